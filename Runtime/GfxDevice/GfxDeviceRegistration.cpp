@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxPlayerServices.h"
 #include "Runtime/GfxDevice/GfxScreenServices.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
@@ -15,6 +16,7 @@ void RegisterGfxDeviceArea(RegistrationLevel level)
         RegisterGfxDeviceGLES();
         RegisterGfxDeviceVK();
         RegisterGfxDeviceD3D12();
+        RegisterGfxDeviceD3D11();
         break;
     case RegistrationLevel::kServices:
         InstallPlayerGraphicsServices();

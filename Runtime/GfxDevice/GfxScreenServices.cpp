@@ -67,8 +67,11 @@ public:
             GetGfxDeviceOrMain()->ReleaseThreadOwnership();
     }
     // The swap chain on the window of a device that presents through one of
-    // its own (the Vulkan and Direct3D 12 devices).
-    static bool HasOwnSwapChain(int type) { return type == kGfxApiVulkan || type == kGfxApiD3D12; }
+    // its own (the Vulkan, Direct3D 11 and Direct3D 12 devices).
+    static bool HasOwnSwapChain(int type)
+    {
+        return type == kGfxApiVulkan || type == kGfxApiD3D12 || type == kGfxApiD3D11;
+    }
     bool SetResolution(int type, const DeviceResolutionRequest& request, int32_t values[3]) override
     {
         return HasOwnSwapChain(type) && IsCreated() && SetSwapChainResolution(request, values);

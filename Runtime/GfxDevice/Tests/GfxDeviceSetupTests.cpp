@@ -378,6 +378,7 @@ TEST_F(GfxDeviceSetupTest, NamesAndCreatorTable)
     // Without its creator (the OpenGL and Vulkan devices register one) an API gives no device.
     const RealGfxDeviceCreator openGL = SetRealGfxDeviceCreator(kGfxApiOpenGLCore, nullptr);
     const RealGfxDeviceCreator vulkan = SetRealGfxDeviceCreator(kGfxApiVulkan, nullptr);
+    const RealGfxDeviceCreator d3d11 = SetRealGfxDeviceCreator(kGfxApiD3D11, nullptr);
     StdoutCapture out;
     EXPECT_EQ(CreateRealGfxDevice(kGfxApiVulkan, false), nullptr);
     EXPECT_EQ(CreateRealGfxDevice(kGfxApiD3D11, false), nullptr);
@@ -403,6 +404,7 @@ TEST_F(GfxDeviceSetupTest, NamesAndCreatorTable)
     SetRealGfxDeviceCreator(kGfxApiOpenGLCore, previous);
     SetRealGfxDeviceCreator(kGfxApiOpenGLCore, openGL);
     SetRealGfxDeviceCreator(kGfxApiVulkan, vulkan);
+    SetRealGfxDeviceCreator(kGfxApiD3D11, d3d11);
 }
 
 TEST_F(GfxDeviceSetupTest, AdapterIndexReadsLeadingDigits)

@@ -97,17 +97,9 @@ void CreateDefaultDevice(void* module, ID3D11Device*& device, ID3D11DeviceContex
                                 nullptr, &context);
 }
 
-// A one-buffer RGBA32 swap chain of a size on a window (null: headless).
 DXGI_SWAP_CHAIN_DESC SwapChainDesc(UINT width, UINT height, DXGIWindowHandle window)
 {
-    DXGI_SWAP_CHAIN_DESC desc = {};
-    desc.BufferDesc = {width, height, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0};
-    desc.SampleDesc = {1, 0};
-    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    desc.BufferCount = 1;
-    desc.OutputWindow = window;
-    desc.Windowed = TRUE;
-    return desc;
+    return MakeD3D11SwapChainDesc(width, height, window);
 }
 
 // A block of each mip of a 4x4 BC1 texture of two mips goes through a

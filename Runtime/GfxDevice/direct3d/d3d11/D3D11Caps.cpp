@@ -60,6 +60,23 @@ constexpr ClassLimits kClassLimits[] = {
 };
 } // namespace
 
+// Whether timestamp queries and their disjoint query can both be made; the
+// test queries are released at once.
+bool CanMakeTimerQueries(ID3D11Device& device)
+{
+    bool made = true;
+    for (D3D11_QUERY kind : {D3D11_QUERY_TIMESTAMP, D3D11_QUERY_TIMESTAMP_DISJOINT})
+    {
+        const D3D11_QUERY_DESC desc = {kind, 0};
+        ID3D11Query* query = nullptr;
+        if (FAILED(device.CreateQuery(&desc, &query)) || query == nullptr)
+            made = false;
+        if (query != nullptr)
+            query->Release();
+    }
+    return made;
+}
+
 D3D11CapsRecord& GetD3D11Caps()
 {
     return s_Caps;
@@ -126,6 +143,7 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     const D3D_FEATURE_LEVEL level = device != nullptr ? device->GetFeatureLevel() : D3D_FEATURE_LEVEL_9_1;
     const int c = GetD3D11FeatureLevelClass(level);
     s_Caps.featureLevelClass = c;
+    caps.d3d11FeatureLevel = c;
     char version[64];
     snprintf(version, sizeof(version), "Direct3D 11.0 [level %i.%i]", (level >> 12) & 0xF, (level >> 8) & 0xF);
     caps.fixedVersionString = String(version);
@@ -144,14 +162,22 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     caps.maxCubeMapSize = limits.maxCubeMapSize;
     caps.maxAnisotropy = limits.maxAnisotropy;
     caps.has3DTexture = true;
+    caps.supports2DArrayTextures = c >= 3;
+    if (caps.supports2DArrayTextures)
+        caps.maxTextureArraySlices = 2048;
+    caps.supportsCubemapArrayTextures = c >= 4;
     caps.maxTexUnits = c >= 3 ? 32 : 16;
+    caps.npot = c >= 3 ? 2 : 1;
+    caps.imageEffectsLevel = caps.npot;
+    caps.hasSeparateMRTBlend = c >= 4;
+    caps.supports3DRenderTextures = c >= 5;
+    caps.maxRandomWriteTargets = c >= 5 ? 8 : (c >= 3 ? 1 : 0);
     caps.hasInstancing = c >= 3;
     caps.hasComputeShaders = c >= 5;
     caps.maxMRTs = c < 3 ? 1 : (limits.maxMRTs < 8 ? limits.maxMRTs : 8);
     caps.shaderCaps = limits.shaderCaps;
     if (c < 3)
         caps.activeTier = 0;
-    caps.copyTextureSupport = 31;
 
     for (int f = 0; f < kD3D11TextureFormatCount && f < kGraphicsCapsTextureFormatCount; ++f)
         caps.supportsTextureFormat[f] = IsTextureFormatSupported(f);
@@ -159,4 +185,64 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     for (int f = 0; f < kD3D11RenderTextureFormatCount && f < kGraphicsCapsRenderTextureFormatCount; ++f)
         if (f != 7 && f != 9)
             caps.supportsRenderTextureFormat[f] = c >= GetRenderTextureMinimumClass(f);
+
+    if (device != nullptr)
+    {
+        FillD3D11SampleMasks(*device, c, caps);
+        caps.hasTimerQuery = !(c < 3 && strstr(renderer, "Capture Adapter") != nullptr) && CanMakeTimerQueries(*device);
+        D3D11_FEATURE_DATA_D3D11_OPTIONS1 options1 = {};
+        if (SUCCEEDED(device->CheckFeatureSupport(D3D11_FEATURE_D3D11_OPTIONS1, &options1, sizeof(options1))))
+            caps.supportsSparseTextures =
+                options1.TiledResourcesTier >= 2 ? 2 : static_cast<int>(options1.TiledResourcesTier);
+    }
+    s_Caps.adreno3xxLevel9 = c < 3 && strstr(renderer, "Adreno 3") != nullptr;
+    // Our DXGI offers no IDXGIFactory2, so windowed stereo stays off.
+    caps.hasStereoscopic3D = false;
+    caps.copyTextureSupport = 31;
+
+    caps.hasAnisoFilter = true;
+    caps.hasMipLevelBias = true;
+    caps.alwaysTrueCapsC = true;
+    caps.hasAutoMipmapGeneration = true;
+    caps.alwaysFalseCapsB = false;
+    caps.requiredVertexChannels = 142;
+    s_Caps.maxVSyncCount = 4;
+    caps.maxSimultaneousTextures = 8;
+    caps.hasSeparateAlphaBlend = c > 0;
+    caps.hasHalfFloatVertices = c >= 2;
+    caps.hasSRGB = c >= 3;
+    s_Caps.level10CapsD = c >= 3 ? 1 : 0;
+    s_Caps.belowLevel10Caps = c < 3;
+    caps.depthFormatCapsA = caps.supportsRenderTextureFormat[1];
+    caps.depthFormatCapsB = caps.supportsRenderTextureFormat[1];
+    caps.shadowMapFormatCapsB = caps.supportsRenderTextureFormat[3];
+    s_Caps.shadowMapFormatCapsA = caps.supportsRenderTextureFormat[3];
+}
+
+void FillD3D11SampleMasks(ID3D11Device& device, int featureLevelClass, GraphicsCaps& caps)
+{
+    const auto maskOf = [&device](int32_t dxgiFormat)
+    {
+        uint32_t mask = 0;
+        for (UINT samples : {2u, 4u, 8u})
+        {
+            UINT levels = 0;
+            if (dxgiFormat != -1 &&
+                SUCCEEDED(
+                    device.CheckMultisampleQualityLevels(static_cast<DXGI_FORMAT>(dxgiFormat), samples, &levels)) &&
+                levels > 0)
+                mask |= 1u << samples;
+        }
+        return mask;
+    };
+    for (int f = 0; f < kGraphicsCapsRenderTextureFormatCount; ++f)
+    {
+        const bool known = f < kD3D11RenderTextureFormatCount;
+        caps.renderTextureSampleMask[f] = known ? maskOf(GetD3D11RenderTextureDXGIFormat(f, false)) : 0;
+        caps.renderTextureSampleMaskSRGB[f] = known ? maskOf(GetD3D11RenderTextureDXGIFormat(f, true)) : 0;
+    }
+    const bool belowTen = featureLevelClass < 3;
+    caps.depthSampleMask[1] = maskOf(belowTen ? DXGI_FORMAT_D16_UNORM : DXGI_FORMAT_R16_TYPELESS);
+    caps.depthSampleMask[2] = maskOf(belowTen ? DXGI_FORMAT_D24_UNORM_S8_UINT : DXGI_FORMAT_R32G8X24_TYPELESS);
+    caps.depthSampleMask[0] = ~0u;
 }

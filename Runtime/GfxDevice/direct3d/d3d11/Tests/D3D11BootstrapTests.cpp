@@ -3,12 +3,15 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11RenderSurfaces.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
@@ -80,6 +83,23 @@ TEST(D3D11BootstrapChild, DISABLED_Scenario)
             targets += GetGraphicsCaps().supportsRenderTextureFormat[f] ? "1" : "0";
         ReportGLChildValue("targets", targets);
         ReportGLChildValue("class", GetD3D11Caps().featureLevelClass);
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        std::string masks;
+        for (int f : {0, 7, 20})
+            masks += std::to_string(caps.renderTextureSampleMask[f]) + "/" +
+                     std::to_string(caps.renderTextureSampleMaskSRGB[f]) + " ";
+        masks += std::to_string(caps.depthSampleMask[0]) + " " + std::to_string(caps.depthSampleMask[2]);
+        ReportGLChildValue("masks", masks);
+        ReportGLChildValue(
+            "fixed", std::to_string(caps.hasTimerQuery) + std::to_string(caps.supportsSparseTextures) +
+                         std::to_string(caps.hasStereoscopic3D) + " " + std::to_string(caps.copyTextureSupport) + " " +
+                         std::to_string(caps.requiredVertexChannels) + " " +
+                         std::to_string(caps.hasSeparateAlphaBlend) + std::to_string(caps.hasSRGB) +
+                         std::to_string(GetD3D11Caps().belowLevel10Caps) + std::to_string(caps.depthFormatCapsA) +
+                         std::to_string(caps.shadowMapFormatCapsB) + " " + std::to_string(caps.maxTextureArraySlices) +
+                         " " + std::to_string(caps.npot) + std::to_string(caps.supportsCubemapArrayTextures) +
+                         std::to_string(caps.supports3DRenderTextures) + " " +
+                         std::to_string(caps.maxRandomWriteTargets));
         ReportGLChildValue("renderer", GetGraphicsCaps().rendererString.CStr());
         ReportGLChildValue("vram", static_cast<long long>(GetGraphicsCaps().videoMemoryMB));
         ReportGLChildValue("maxTexture", GetGraphicsCaps().maxTextureSize);
@@ -93,6 +113,58 @@ TEST(D3D11BootstrapChild, DISABLED_Scenario)
     ReportGLChildValue("asked", s_AskedLevels);
     ShutdownD3D11();
     ReportGLChildValue("cleaned", GetD3D11Device() == nullptr && GetD3D11Factory() == nullptr ? 1 : 0);
+    EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
+}
+
+// The device object: a red clear of the back buffer read back, the GPU index
+// of each present and the frame queries left queued.
+TEST(D3D11BootstrapChild, DISABLED_Device)
+{
+    SetupGLChildCommandLine();
+    ApplyGfxDeviceCommandLine();
+    D3D12ValidationHook hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    GfxDevice* made = CreateD3D11GfxDevice();
+    ReportGLChildValue("made", made != nullptr ? 1 : 0);
+    if (made == nullptr)
+        return;
+    GfxDeviceD3D11& device = *static_cast<GfxDeviceD3D11*>(made);
+    const ColorRGBA red = {1, 0, 0, 1};
+    device.Clear(1, &red, 1, 0);
+    uint8_t pixel[4] = {};
+    ReportGLChildValue("captured", device.CaptureScreenshot(0, 0, 1, 1, pixel) ? 1 : 0);
+    ReportGLChildValue("pixel", std::to_string(pixel[0]) + " " + std::to_string(pixel[1]) + " " +
+                                    std::to_string(pixel[2]) + " " + std::to_string(pixel[3]));
+    ReportGLChildValue("outside", device.CaptureScreenshot(1, 0, 640, 1, pixel) ? 1 : 0);
+    std::string gpus = std::to_string(device.GetGpuCount()) + ":";
+    for (int i = 0; i < 4; ++i)
+    {
+        gpus += " " + std::to_string(device.GetCurrentGpuIndex());
+        device.PresentFrame();
+    }
+    ReportGLChildValue("gpus", gpus);
+    ReportGLChildValue("queued", static_cast<long long>(device.GetPendingFrameQueryCount()));
+    device.SetMaxBufferedFrames(-1);
+    device.PresentFrame();
+    ReportGLChildValue("unlimited", static_cast<long long>(device.GetPendingFrameQueryCount()));
+    // A resize makes new buffers of the new size; an empty size is refused.
+    std::vector<uint8_t> rows(640 * 480 * 4);
+    const SwapChainParams headless = {nullptr, 0, 320, 200, 320, 200};
+    int32_t values[3] = {};
+    const bool emptyResized = device.ResizeWindowSwapChain(0, 200);
+    const bool resized = device.SetWindowSwapChain(&headless, values);
+    const bool inside = device.CaptureScreenshot(0, 0, 320, 200, rows.data());
+    const bool old = device.CaptureScreenshot(0, 0, 640, 480, rows.data());
+    ReportGLChildValue("resize", std::to_string(emptyResized) + std::to_string(resized) + std::to_string(inside) +
+                                     std::to_string(old) + " " + std::to_string(values[0]));
+    std::string samples;
+    for (int requested : {8, 4, 2, 1})
+        samples += std::to_string(ChooseD3D11RenderTextureSampleCount(*GetD3D11Device(), DXGI_FORMAT_R8G8B8A8_UNORM,
+                                                                      requested, 64, 64)) +
+                   " ";
+    ReportGLChildValue("samples", samples);
+    DeleteGfxDevice(made);
+    ReportGLChildValue("cleaned", GetD3D11Device() == nullptr ? 1 : 0);
     EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
 }
 
@@ -159,6 +231,37 @@ TEST_F(D3D11BootstrapTest, TheCapabilitiesDescribeTheVulkanDeviceAndLogTheDirect
                               " (ID=0x0)\n    Vendor:   Unknown (ID=10005)\n    VRAM:     " + r.Get("vram") + " MB\n";
     EXPECT_NE(r.output.find(block), std::string::npos) << r.output;
     EXPECT_GE(r.GetInt("vram"), 128);
+    // Only 4 samples (bit 4) on lavapipe; a format with no DXGI equivalent
+    // (7) never multisamples; depth entry 0 allows every count.
+    EXPECT_EQ(r.Get("masks"), "16/16 0/0 16/16 4294967295 16");
+    // No timestamps, tiled resources or stereo; every copy kind; the fixed flags of level 11.0.
+    EXPECT_EQ(r.Get("fixed"), "000 31 142 11011 2048 211 8");
+}
+
+TEST_F(D3D11BootstrapTest, TheDeviceClearsPresentsOverItsGpusAndReadsBack)
+{
+    const GLChildResult r =
+        RunGLChildTest("D3D11BootstrapChild.DISABLED_Device", D3D12Environment("device", "-force-multigpu 3"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("captured"), "1");
+    EXPECT_EQ(r.Get("pixel"), "255 0 0 255");
+    // A read that reaches past the back buffer reads nothing.
+    EXPECT_EQ(r.Get("outside"), "0");
+    EXPECT_EQ(r.Get("gpus"), "3: 0 1 2 0");
+    // At most two frames ahead; without a limit no query is queued.
+    EXPECT_EQ(r.Get("queued"), "2");
+    EXPECT_EQ(r.Get("unlimited"), "2");
+    EXPECT_EQ(r.Get("resize"), "0110 4");
+    // Lavapipe makes 4 samples only: 8 falls to 4 and 2 to 1, each logged.
+    EXPECT_EQ(r.Get("samples"), "4 4 1 1 ");
+    EXPECT_NE(r.output.find("RenderTexture's (64 x 64) anti-aliasing changed from 8 to 4 due hardware limitations."),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("anti-aliasing changed from 2 to 1"), std::string::npos);
+    EXPECT_EQ(r.output.find("anti-aliasing changed from 4"), std::string::npos);
+    EXPECT_EQ(r.Get("cleaned"), "1");
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }
 
 TEST(D3D11CapsTest, VideoMemoryAndVendorNames)

@@ -317,6 +317,9 @@ public:
         *support = SUCCEEDED(result) ? static_cast<UINT>(data.Support1) : 0;
         return SUCCEEDED(result) && data.Support1 != 0 ? S_OK : E_FAIL;
     }
+    HRESULT STDMETHODCALLTYPE CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount,
+                                                            UINT* levels) override;
+    HRESULT STDMETHODCALLTYPE CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT size) override;
     UINT STDMETHODCALLTYPE GetCreationFlags() override { return m_Flags; }
     void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) override
     {
@@ -916,6 +919,46 @@ HRESULT DeviceImpl::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** quer
         return S_FALSE;
     *query = new QueryImpl(this, desc->Query);
     return S_OK;
+}
+
+HRESULT DeviceImpl::CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount, UINT* levels)
+{
+    if (levels == nullptr)
+        return E_INVALIDARG;
+    *levels = 0;
+    if (static_cast<UINT>(format) == 0 || static_cast<UINT>(format) > 0xFF)
+        return E_INVALIDARG;
+    D3D12_FEATURE_DATA_FORMAT_SUPPORT support = {};
+    support.Format = format;
+    if (FAILED(m_Device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &support, sizeof(support))) ||
+        support.Support1 == 0)
+        return E_INVALIDARG;
+    // Mesa's Vulkan devices make 1 and 4 samples; other counts are absent.
+    if (sampleCount != 1 && sampleCount != 4)
+        return S_OK;
+    D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS data = {};
+    data.Format = format;
+    data.SampleCount = sampleCount;
+    if (FAILED(m_Device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &data, sizeof(data))))
+        return S_OK;
+    *levels = data.NumQualityLevels;
+    return S_OK;
+}
+
+HRESULT DeviceImpl::CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT size)
+{
+    // No logic operations and no tiled resources: both answers are empty.
+    if (feature == D3D11_FEATURE_D3D11_OPTIONS && data != nullptr && size == sizeof(D3D11_FEATURE_DATA_D3D11_OPTIONS))
+    {
+        *static_cast<D3D11_FEATURE_DATA_D3D11_OPTIONS*>(data) = {};
+        return S_OK;
+    }
+    if (feature == D3D11_FEATURE_D3D11_OPTIONS1 && data != nullptr && size == sizeof(D3D11_FEATURE_DATA_D3D11_OPTIONS1))
+    {
+        *static_cast<D3D11_FEATURE_DATA_D3D11_OPTIONS1*>(data) = {};
+        return S_OK;
+    }
+    return E_INVALIDARG;
 }
 
 // The levels Direct3D 11 knows; anything else in a list is refused.

@@ -65,6 +65,46 @@ enum D3D11_MAP
 };
 
 constexpr UINT D3D11_FORMAT_SUPPORT_TEXTURE2D = 0x20;
+
+enum D3D11_FEATURE
+{
+    D3D11_FEATURE_D3D11_OPTIONS = 5,
+    D3D11_FEATURE_D3D11_OPTIONS1 = 10,
+};
+
+struct D3D11_FEATURE_DATA_D3D11_OPTIONS
+{
+    BOOL OutputMergerLogicOp;
+    BOOL UAVOnlyRenderingForcedSampleCount;
+    BOOL DiscardAPIsSeenByDriver;
+    BOOL FlagsForUpdateAndCopySeenByDriver;
+    BOOL ClearView;
+    BOOL CopyWithOverlap;
+    BOOL ConstantBufferPartialUpdate;
+    BOOL ConstantBufferOffsetting;
+    BOOL MapNoOverwriteOnDynamicConstantBuffer;
+    BOOL MapNoOverwriteOnDynamicBufferSRV;
+    BOOL MultisampleRTVWithForcedSampleCountOne;
+    BOOL SAD4ShaderInstructions;
+    BOOL ExtendedDoublesShaderInstructions;
+    BOOL ExtendedResourceSharing;
+};
+
+enum D3D11_TILED_RESOURCES_TIER
+{
+    D3D11_TILED_RESOURCES_NOT_SUPPORTED = 0,
+    D3D11_TILED_RESOURCES_TIER_1 = 1,
+    D3D11_TILED_RESOURCES_TIER_2 = 2,
+    D3D11_TILED_RESOURCES_TIER_3 = 3,
+};
+
+struct D3D11_FEATURE_DATA_D3D11_OPTIONS1
+{
+    D3D11_TILED_RESOURCES_TIER TiledResourcesTier;
+    BOOL MinMaxFiltering;
+    BOOL ClearViewAlsoSupportsDepthOnlyFormats;
+    BOOL MapOnDefaultBuffers;
+};
 constexpr UINT D3D11_MAP_FLAG_DO_NOT_WAIT = 0x100000;
 constexpr UINT D3D11_ASYNC_GETDATA_DONOTFLUSH = 0x1;
 
@@ -230,6 +270,11 @@ struct ID3D11Device : public IUnknown
     virtual void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) = 0;
     // D3D11_FORMAT_SUPPORT bits (the same values as Direct3D 12's first set).
     virtual HRESULT STDMETHODCALLTYPE CheckFormatSupport(DXGI_FORMAT format, UINT* support) = 0;
+    // The quality levels of a sample count for a format: 0 for a count the
+    // device cannot make (only 1 and 4 here); a format it does not know fails.
+    virtual HRESULT STDMETHODCALLTYPE CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount,
+                                                                    UINT* levels) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT size) = 0;
 };
 
 // The DXGI side of a device: the adapter it was made on (the CPU device for

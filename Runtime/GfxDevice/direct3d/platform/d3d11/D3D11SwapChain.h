@@ -33,6 +33,19 @@ struct IDXGISwapChain : public IUnknown
 
 __CRT_UUID_DECL(IDXGISwapChain, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x20)
 
+// A windowed one-buffer RGBA32 description of a size on a window (null: headless).
+inline DXGI_SWAP_CHAIN_DESC MakeD3D11SwapChainDesc(UINT width, UINT height, DXGIWindowHandle window)
+{
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    desc.BufferDesc = {width, height, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0};
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.OutputWindow = window;
+    desc.Windowed = TRUE;
+    return desc;
+}
+
 // A swap chain of a description on a device of ours.
 HRESULT CreateD3D11SwapChain(ID3D11Device* device, const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain);
 // The Direct3D 12 swap chain beneath one of ours (no reference), or null.

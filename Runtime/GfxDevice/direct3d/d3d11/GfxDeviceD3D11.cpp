@@ -1,0 +1,286 @@
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Caps.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
+
+namespace
+{
+// The size of the swap chain before the screen gives one.
+constexpr uint32_t kInitialWidth = 640;
+constexpr uint32_t kInitialHeight = 480;
+
+template <class T> void SafeRelease(T*& object)
+{
+    if (object != nullptr)
+        object->Release();
+    object = nullptr;
+}
+
+GfxDeviceD3D11::Sleeper s_FrameQuerySleeper = ThreadSleep;
+} // namespace
+
+GfxDeviceD3D11::GfxDeviceD3D11(MemoryLabel label) : NullGfxDevice(label), m_GpuCount(ReadD3D11GpuCount()) {}
+
+GfxDeviceD3D11::~GfxDeviceD3D11()
+{
+    for (ID3D11Query* query : m_PendingFrameQueries)
+        query->Release();
+    m_PendingFrameQueries.clear();
+    ReleaseSwapChain();
+    ShutdownD3D11();
+}
+
+bool GfxDeviceD3D11::Initialize()
+{
+    return MakeSwapChain(kInitialWidth, kInitialHeight, nullptr);
+}
+
+void GfxDeviceD3D11::SetBackBufferSize(uint32_t width, uint32_t height)
+{
+    m_Width = width;
+    m_Height = height;
+    m_BackBufferColor->width = static_cast<int32_t>(width);
+    m_BackBufferColor->height = static_cast<int32_t>(height);
+    m_BackBufferDepth->width = static_cast<int32_t>(width);
+    m_BackBufferDepth->height = static_cast<int32_t>(height);
+}
+
+void GfxDeviceD3D11::ReleaseSwapChain()
+{
+    SafeRelease(m_BackBufferView);
+    SafeRelease(m_BackBuffer);
+    SafeRelease(m_SwapChain);
+}
+
+bool GfxDeviceD3D11::MakeBackBufferView()
+{
+    SafeRelease(m_BackBufferView);
+    SafeRelease(m_BackBuffer);
+    if (FAILED(m_SwapChain->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&m_BackBuffer))))
+        return false;
+    return SUCCEEDED(GetD3D11Device()->CreateRenderTargetView(m_BackBuffer, nullptr, &m_BackBufferView));
+}
+
+bool GfxDeviceD3D11::MakeSwapChain(uint32_t width, uint32_t height, DXGIWindow* window)
+{
+    ID3D11Device* device = GetD3D11Device();
+    if (device == nullptr)
+        return false;
+    const DXGI_SWAP_CHAIN_DESC desc = MakeD3D11SwapChainDesc(width, height, window);
+    IDXGISwapChain* swapChain = nullptr;
+    if (FAILED(CreateD3D11SwapChain(device, &desc, &swapChain)))
+    {
+        PrintfConsole("d3d11: swap chain: CreateSwapChain failed\n");
+        return false;
+    }
+    ReleaseSwapChain();
+    m_SwapChain = swapChain;
+    SetBackBufferSize(width, height);
+    if (!MakeBackBufferView())
+    {
+        ReleaseSwapChain();
+        return false;
+    }
+    return true;
+}
+
+bool GfxDeviceD3D11::ResizeSwapChain(uint32_t width, uint32_t height)
+{
+    if (m_SwapChain == nullptr)
+        return false;
+    if (width == m_Width && height == m_Height)
+        return true;
+    // The buffers go before ResizeBuffers; a failure of it, of GetBuffer or
+    // of the view reports false so the screen can try a lower mode.
+    SafeRelease(m_BackBufferView);
+    SafeRelease(m_BackBuffer);
+    if (FAILED(m_SwapChain->ResizeBuffers(1, width, height, DXGI_FORMAT_R8G8B8A8_UNORM, 0)))
+    {
+        MakeBackBufferView();
+        return false;
+    }
+    SetBackBufferSize(width, height);
+    return MakeBackBufferView();
+}
+
+bool GfxDeviceD3D11::SetWindowSwapChain(const SwapChainParams* window, int32_t* values)
+{
+    for (int i = 0; i < 3; ++i)
+        values[i] = 4;
+    if (window == nullptr)
+        return true;
+    m_SyncInterval = static_cast<uint32_t>(window->vSyncCount > 0 ? window->vSyncCount : 0);
+    const uint32_t width = static_cast<uint32_t>(window->width > 0 ? window->width : window->windowWidth);
+    const uint32_t height = static_cast<uint32_t>(window->height > 0 ? window->height : window->windowHeight);
+    if (width == 0 || height == 0)
+        return false;
+    const bool onWindow = window->display != nullptr && window->window != 0;
+    if (onWindow && (window->display != m_Window.display || window->window != m_Window.window))
+    {
+        DXGIWindow target = {window->display, window->window};
+        m_Window = target;
+        if (!MakeSwapChain(width, height, &m_Window))
+        {
+            m_Window = DXGIWindow{};
+            return false;
+        }
+        return true;
+    }
+    return ResizeSwapChain(width, height);
+}
+
+bool GfxDeviceD3D11::ResizeWindowSwapChain(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    return ResizeSwapChain(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+}
+
+void GfxDeviceD3D11::Clear(uint32_t clearFlags, const ColorRGBA* color, float, int32_t)
+{
+    // Only the back buffer has a surface of its own so far.
+    if ((clearFlags & 1) == 0 || color == nullptr || m_BackBufferView == nullptr ||
+        GetActiveRenderColorSurface(0).object != m_BackBufferColor)
+        return;
+    const FLOAT rgba[4] = {color->r, color->g, color->b, color->a};
+    GetD3D11Context()->ClearRenderTargetView(m_BackBufferView, rgba);
+}
+
+GfxDeviceD3D11::Sleeper GfxDeviceD3D11::SetFrameQuerySleeper(Sleeper sleeper)
+{
+    const Sleeper previous = s_FrameQuerySleeper;
+    s_FrameQuerySleeper = sleeper;
+    return previous;
+}
+
+void GfxDeviceD3D11::PresentFrame()
+{
+    if (m_SwapChain == nullptr)
+        return;
+    m_SwapChain->Present(m_SyncInterval, 0);
+    m_CurrentGpuIndex = (m_CurrentGpuIndex + 1) % (m_GpuCount > 0 ? m_GpuCount : 1);
+    LimitFrameLatency();
+}
+
+void GfxDeviceD3D11::LimitFrameLatency()
+{
+    if (m_MaxBufferedFrames < 0)
+        return;
+    ID3D11DeviceContext* context = GetD3D11Context();
+    const D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
+    ID3D11Query* query = nullptr;
+    if (SUCCEEDED(GetD3D11Device()->CreateQuery(&desc, &query)) && query != nullptr)
+    {
+        context->End(query);
+        m_PendingFrameQueries.push_back(query);
+    }
+    while (m_PendingFrameQueries.size() > static_cast<size_t>(m_MaxBufferedFrames))
+    {
+        ID3D11Query* oldest = m_PendingFrameQueries.front();
+        // About a second at most; a query that never completes is dropped.
+        for (int tries = 0; tries < 1000 && context->GetData(oldest, nullptr, 0, 0) == S_FALSE; ++tries)
+            s_FrameQuerySleeper(0.001);
+        oldest->Release();
+        m_PendingFrameQueries.pop_front();
+    }
+}
+
+void GfxDeviceD3D11::Flush()
+{
+    if (ID3D11DeviceContext* context = GetD3D11Context())
+        context->Flush();
+}
+
+bool GfxDeviceD3D11::ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out,
+                                    size_t outRowBytes)
+{
+    if (m_BackBuffer == nullptr || out == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 ||
+        uint32_t(x + width) > m_Width || uint32_t(y + height) > m_Height)
+        return false;
+    ID3D11Device* device = GetD3D11Device();
+    ID3D11DeviceContext* context = GetD3D11Context();
+    const D3D11_TEXTURE2D_DESC desc = {
+        m_Width, m_Height, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0};
+    ID3D11Texture2D* staging = nullptr;
+    if (FAILED(device->CreateTexture2D(&desc, nullptr, &staging)))
+        return false;
+    context->CopyResource(staging, m_BackBuffer);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    const bool mappedOk = SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped));
+    if (mappedOk)
+    {
+        // The engine counts rows from the bottom; the buffer's first row is its top.
+        for (int32_t row = 0; row < height; ++row)
+        {
+            const uint32_t sourceRow = m_Height - 1 - uint32_t(y + row);
+            const uint8_t* in = static_cast<const uint8_t*>(mapped.pData) + size_t(sourceRow) * mapped.RowPitch;
+            memcpy(out + size_t(row) * outRowBytes, in + size_t(x) * 4, size_t(width) * 4);
+        }
+        context->Unmap(staging, 0);
+    }
+    staging->Release();
+    return mappedOk;
+}
+
+bool GfxDeviceD3D11::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels)
+{
+    return ReadBackBuffer(x, y, width, height, outPixels, size_t(width) * 4);
+}
+
+bool GfxDeviceD3D11::ReadbackImage(GfxImageDestination* image, int32_t x, int32_t y, int32_t width, int32_t height,
+                                   int32_t destinationX, int32_t destinationY)
+{
+    // RGBA32 (4) and RGB24 (3) destinations.
+    if (image == nullptr || image->data == nullptr || (image->format != 4 && image->format != 3) || destinationX < 0 ||
+        destinationY < 0 || destinationX + width > image->width || destinationY + height > image->height)
+        return false;
+    std::vector<uint8_t> rows(size_t(width > 0 ? width : 0) * size_t(height > 0 ? height : 0) * 4);
+    if (!ReadBackBuffer(x, y, width, height, rows.data(), size_t(width) * 4))
+        return false;
+    const int bytes = image->format == 4 ? 4 : 3;
+    for (int32_t row = 0; row < height; ++row)
+    {
+        uint8_t* out =
+            image->data + size_t(destinationY + row) * size_t(image->rowBytes) + size_t(destinationX) * bytes;
+        for (int32_t i = 0; i < width; ++i)
+            memcpy(out + size_t(i) * bytes, rows.data() + (size_t(row) * width + i) * 4, bytes);
+    }
+    return true;
+}
+
+GfxDevice* CreateD3D11GfxDevice()
+{
+    if (!InitializeD3D11())
+        return nullptr;
+    InitD3D11FormatTable();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    FillD3D11GraphicsCaps(caps);
+    void* memory = LabelAlloc(sizeof(GfxDeviceD3D11), 32, kMemGfxDevice, 1, __FILE__, __LINE__);
+    if (memory == nullptr)
+    {
+        ShutdownD3D11();
+        return nullptr;
+    }
+    GfxDeviceD3D11* device = new (memory) GfxDeviceD3D11(kMemGfxDevice);
+    if (!device->Initialize())
+    {
+        device->~GfxDeviceD3D11();
+        LabelFree(memory, kMemGfxDevice);
+        return nullptr;
+    }
+    return device;
+}
+
+void RegisterGfxDeviceD3D11()
+{
+    SetRealGfxDeviceCreator(kGfxApiD3D11, [](GraphicsApiKind, bool) { return CreateD3D11GfxDevice(); });
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <deque>
+
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
+
+// The Direct3D 11 device over our Direct3D 11 layer. It starts from the null
+// device's records (states, buffers, render-surface records) and owns the
+// swap chain of the main window: clears of the back buffer, presentation and
+// read-back of the presented picture go to the module-level device.
+class GfxDeviceD3D11 : public NullGfxDevice
+{
+public:
+    explicit GfxDeviceD3D11(MemoryLabel label);
+    ~GfxDeviceD3D11() override;
+
+    // Makes the headless swap chain the window's swap chain replaces.
+    bool Initialize();
+
+    void Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil) override;
+    void PresentFrame() override;
+    void Flush() override;
+    int32_t GetGpuCount() override { return m_GpuCount; }
+    int32_t GetCurrentGpuIndex() override { return m_CurrentGpuIndex; }
+    bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels) override;
+    bool ReadbackImage(GfxImageDestination* image, int32_t x, int32_t y, int32_t width, int32_t height,
+                       int32_t destinationX, int32_t destinationY) override;
+    bool SetWindowSwapChain(const SwapChainParams* window, int32_t* values) override;
+    bool ResizeWindowSwapChain(int32_t width, int32_t height) override;
+
+    IDXGISwapChain* GetSwapChain() const { return m_SwapChain; }
+    // The frames the CPU may run ahead of the GPU (below 0: no limit).
+    void SetMaxBufferedFrames(int32_t frames) { m_MaxBufferedFrames = frames; }
+    size_t GetPendingFrameQueryCount() const { return m_PendingFrameQueries.size(); }
+    // The sleep between polls of a frame query (ThreadSleep; tests replace it).
+    using Sleeper = void (*)(double seconds);
+    static Sleeper SetFrameQuerySleeper(Sleeper sleeper);
+
+private:
+    // A swap chain of a size on a window (null: headless), with the view of
+    // its back buffer; the previous one is kept when this fails.
+    bool MakeSwapChain(uint32_t width, uint32_t height, DXGIWindow* window);
+    bool ResizeSwapChain(uint32_t width, uint32_t height);
+    bool MakeBackBufferView();
+    // The back buffer's rows from (x, y) counted from the bottom, RGBA, the
+    // lowest row first; false outside the buffer.
+    bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out, size_t outRowBytes);
+    void ReleaseSwapChain();
+    void SetBackBufferSize(uint32_t width, uint32_t height);
+    // Queues an event query for the frame just presented and waits for the
+    // oldest while more than the allowed frames are queued.
+    void LimitFrameLatency();
+
+    IDXGISwapChain* m_SwapChain = nullptr;
+    ID3D11Texture2D* m_BackBuffer = nullptr;
+    ID3D11RenderTargetView* m_BackBufferView = nullptr;
+    DXGIWindow m_Window;
+    uint32_t m_Width = 0;
+    uint32_t m_Height = 0;
+    uint32_t m_SyncInterval = 0;
+    int32_t m_GpuCount = 1;
+    int32_t m_CurrentGpuIndex = 0;
+    int32_t m_MaxBufferedFrames = 2;
+    std::deque<ID3D11Query*> m_PendingFrameQueries;
+};
+
+// Creates the module-level device, fills the capabilities and makes the
+// device; null (everything released) when any step fails.
+GfxDevice* CreateD3D11GfxDevice();
+// Installs CreateD3D11GfxDevice for API kind 2.
+void RegisterGfxDeviceD3D11();
