@@ -169,6 +169,54 @@ TEST(GIAlbedoBufferTest, EachClusterAveragesItsOpaqueTexels)
     const Enlighten::InputTexture empty{nullptr, 0, 0, 0};
     EXPECT_FALSE(Enlighten::InitialiseAlbedoBufferFromTexture(&workspace, &materials, empty, 1, buffer));
 }
+// The cluster map decides which texels a cluster averages, whatever the
+// clusters' order: here cluster 1 holds the left column and cluster 0 the
+// right one, over a map twice the image's size (as the renders use it).
+TEST(GIAlbedoBufferTest, ClustersAverageTheTexelsTheirClusterMapGivesThem)
+{
+    Enlighten::Material material{};
+    uint32_t clusterMaterials[2] = {0, 0};
+    Enlighten::ClusterAlbedoWorkspaceMaterialData materials;
+    materials.clusterCount = 2;
+    materials.materialCount = 1;
+    materials.materials = &material;
+    materials.clusterMaterials = clusterMaterials;
+    Enlighten::DynamicMaterialWorkspace workspace{1, {{0, {0, 0, 0}}}};
+    struct
+    {
+        uint32_t clusterCount = 2;
+        float values[2][4];
+    } storage;
+    auto* buffer = reinterpret_cast<Enlighten::ClusterBuffer*>(&storage);
+    // Left column red (255 and 153), right column blue; alpha 255 is an RGBM
+    // multiplier of 8.
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 0, 51, 255, 153, 0, 0, 255, 0, 0, 51, 255};
+    uint32_t map[16];
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            map[y * 4 + x] = x < 2 ? 1u : 0u;
+    const Enlighten::InputTexture texture{texels, 2, 2, 8, map, 4, 4};
+
+    ASSERT_TRUE(Enlighten::InitialiseAlbedoBufferFromTexture(&workspace, &materials, texture, 1, buffer));
+    EXPECT_FLOAT_EQ(storage.values[1][0], 0.8f);
+    EXPECT_FLOAT_EQ(storage.values[1][2], 0.0f);
+    EXPECT_FLOAT_EQ(storage.values[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(storage.values[0][2], 0.2f);
+
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(&workspace, &materials, texture, 97.0f, 1, buffer));
+    EXPECT_FLOAT_EQ(storage.values[1][0], 6.4f);
+    EXPECT_FLOAT_EQ(storage.values[1][2], 0.0f);
+    EXPECT_FLOAT_EQ(storage.values[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(storage.values[0][2], 1.6f);
+    EXPECT_EQ(storage.values[0][3], 1.0f);
+
+    // A map index past the cluster count belongs to no cluster.
+    for (uint32_t& entry : map)
+        entry = entry == 0 ? 7u : entry;
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(&workspace, &materials, texture, 97.0f, 1, buffer));
+    EXPECT_EQ(storage.values[0][3], 0.0f);
+    EXPECT_FLOAT_EQ(storage.values[1][0], 6.4f);
+}
 // Between renders the dynamic material's clusters take its current colour
 // and untextured albedo clusters their material's albedo; the rest keep what
 // the texture gave. Buffers of another cluster count are refused.
