@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
@@ -137,25 +138,39 @@ TEST(GIAlbedoRenderTest, DilateAndHalveAveragesEachBlockAndRefusesAMapOfAnotherS
     DestroyGIClusterMap(small);
 }
 
-TEST(GIAlbedoBufferTest, EachClusterAveragesItsOpaqueTexels)
+namespace
 {
-    // Two clusters over a 2 x 2 texture: cluster 0 the first row, cluster 1
-    // the second, whose texels are transparent (it keeps its material's albedo).
+// Two clusters of one material, and a buffer for them.
+struct TwoClusters
+{
+    TwoClusters()
+    {
+        materials.clusterCount = 2;
+        materials.materialCount = 1;
+        materials.materials = &material;
+        materials.clusterMaterials = clusterMaterials;
+    }
     Enlighten::Material material{};
-    material.albedo[0] = material.albedo[1] = material.albedo[2] = 0.5f;
     uint32_t clusterMaterials[2] = {0, 0};
     Enlighten::ClusterAlbedoWorkspaceMaterialData materials;
-    materials.clusterCount = 2;
-    materials.materialCount = 1;
-    materials.materials = &material;
-    materials.clusterMaterials = clusterMaterials;
     Enlighten::DynamicMaterialWorkspace workspace{1, {{0, {0, 0, 0}}}};
     struct
     {
         uint32_t clusterCount = 2;
         float values[2][4];
     } storage;
-    auto* buffer = reinterpret_cast<Enlighten::AlbedoBuffer*>(&storage);
+    Enlighten::ClusterBuffer* Buffer() { return reinterpret_cast<Enlighten::ClusterBuffer*>(&storage); }
+};
+} // namespace
+
+TEST(GIAlbedoBufferTest, EachClusterAveragesItsOpaqueTexels)
+{
+    // Two clusters over a 2 x 2 texture: cluster 0 the first row, cluster 1
+    // the second, whose texels are transparent (it keeps its material's albedo).
+    TwoClusters two;
+    two.material.albedo[0] = two.material.albedo[1] = two.material.albedo[2] = 0.5f;
+    auto [workspace, materials, storage] = std::tie(two.workspace, two.materials, two.storage);
+    Enlighten::AlbedoBuffer* buffer = two.Buffer();
     const uint8_t texels[16] = {255, 0, 51, 255, 0, 0, 153, 255, 9, 9, 9, 0, 9, 9, 9, 0};
     const Enlighten::InputTexture texture{texels, 2, 2, 8};
     ASSERT_TRUE(Enlighten::InitialiseAlbedoBufferFromTexture(&workspace, &materials, texture, 1, buffer));
@@ -174,20 +189,9 @@ TEST(GIAlbedoBufferTest, EachClusterAveragesItsOpaqueTexels)
 // right one, over a map twice the image's size (as the renders use it).
 TEST(GIAlbedoBufferTest, ClustersAverageTheTexelsTheirClusterMapGivesThem)
 {
-    Enlighten::Material material{};
-    uint32_t clusterMaterials[2] = {0, 0};
-    Enlighten::ClusterAlbedoWorkspaceMaterialData materials;
-    materials.clusterCount = 2;
-    materials.materialCount = 1;
-    materials.materials = &material;
-    materials.clusterMaterials = clusterMaterials;
-    Enlighten::DynamicMaterialWorkspace workspace{1, {{0, {0, 0, 0}}}};
-    struct
-    {
-        uint32_t clusterCount = 2;
-        float values[2][4];
-    } storage;
-    auto* buffer = reinterpret_cast<Enlighten::ClusterBuffer*>(&storage);
+    TwoClusters two;
+    auto [workspace, materials, storage] = std::tie(two.workspace, two.materials, two.storage);
+    Enlighten::ClusterBuffer* buffer = two.Buffer();
     // Left column red (255 and 153), right column blue; alpha 255 is an RGBM
     // multiplier of 8.
     const uint8_t texels[16] = {255, 0, 0, 255, 0, 0, 51, 255, 153, 0, 0, 255, 0, 0, 51, 255};
