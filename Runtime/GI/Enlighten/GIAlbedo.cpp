@@ -316,11 +316,13 @@ bool RefreshSystemInput(EnlightenRuntimeManager& manager, const Hash128& inputHa
     }
     else
         std::memset(data->emissiveTextureData, 0, bytes);
-    const Enlighten::InputTexture albedo{data->albedoTextureData, w, h, 4 * w};
+    const uint32_t* clusters = map ? map->entries : nullptr;
+    const int32_t mapW = map ? map->width : 0, mapH = map ? map->height : 0;
+    const Enlighten::InputTexture albedo{data->albedoTextureData, w, h, 4 * w, clusters, mapW, mapH};
     if (!Enlighten::InitialiseAlbedoBufferFromTexture(data->dynamicMaterialWorkspace, data->materialData, albedo, 1,
                                                       data->albedoBuffer))
         return false;
-    const Enlighten::InputTexture emissive{data->emissiveTextureData, w, h, 4 * w};
+    const Enlighten::InputTexture emissive{data->emissiveTextureData, w, h, 4 * w, clusters, mapW, mapH};
     return Enlighten::InitialiseEmissiveBufferFromTexture(data->dynamicMaterialWorkspace, data->materialData, emissive,
                                                           97.0f, 1, data->emissiveBuffer);
 }

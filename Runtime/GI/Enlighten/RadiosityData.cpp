@@ -102,7 +102,11 @@ bool SetMaterialEmissiveFast(const uint8_t materialGuid[16], RadiosityData* data
     int32_t width = 0, height = 0;
     if (!dynamic || !coloured || !data->GetTextureSize(width, height))
         return false;
+    const GIClusterMap* map = data->clusterMap;
+    const bool mapFits = map && map->entries && map->width > 0 && map->height > 0;
     Enlighten::InputTexture texture{data->emissiveTextureData, width, height, width * 4};
+    if (mapFits)
+        texture.clusterMap = map->entries, texture.clusterMapWidth = map->width, texture.clusterMapHeight = map->height;
     return Enlighten::InitialiseEmissiveBufferFromTexture(data->dynamicMaterialWorkspace, data->materialData, texture,
                                                           97.0f, 1, data->emissiveBuffer);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
@@ -137,25 +138,39 @@ TEST(GIAlbedoRenderTest, DilateAndHalveAveragesEachBlockAndRefusesAMapOfAnotherS
     DestroyGIClusterMap(small);
 }
 
-TEST(GIAlbedoBufferTest, EachClusterAveragesItsOpaqueTexels)
+namespace
 {
-    // Two clusters over a 2 x 2 texture: cluster 0 the first row, cluster 1
-    // the second, whose texels are transparent (it keeps its material's albedo).
+// Two clusters of one material, and a buffer for them.
+struct TwoClusters
+{
+    TwoClusters()
+    {
+        materials.clusterCount = 2;
+        materials.materialCount = 1;
+        materials.materials = &material;
+        materials.clusterMaterials = clusterMaterials;
+    }
     Enlighten::Material material{};
-    material.albedo[0] = material.albedo[1] = material.albedo[2] = 0.5f;
     uint32_t clusterMaterials[2] = {0, 0};
     Enlighten::ClusterAlbedoWorkspaceMaterialData materials;
-    materials.clusterCount = 2;
-    materials.materialCount = 1;
-    materials.materials = &material;
-    materials.clusterMaterials = clusterMaterials;
     Enlighten::DynamicMaterialWorkspace workspace{1, {{0, {0, 0, 0}}}};
     struct
     {
         uint32_t clusterCount = 2;
         float values[2][4];
     } storage;
-    auto* buffer = reinterpret_cast<Enlighten::AlbedoBuffer*>(&storage);
+    Enlighten::ClusterBuffer* Buffer() { return reinterpret_cast<Enlighten::ClusterBuffer*>(&storage); }
+};
+} // namespace
+
+TEST(GIAlbedoBufferTest, EachClusterAveragesItsOpaqueTexels)
+{
+    // Two clusters over a 2 x 2 texture: cluster 0 the first row, cluster 1
+    // the second, whose texels are transparent (it keeps its material's albedo).
+    TwoClusters two;
+    two.material.albedo[0] = two.material.albedo[1] = two.material.albedo[2] = 0.5f;
+    auto [workspace, materials, storage] = std::tie(two.workspace, two.materials, two.storage);
+    Enlighten::AlbedoBuffer* buffer = two.Buffer();
     const uint8_t texels[16] = {255, 0, 51, 255, 0, 0, 153, 255, 9, 9, 9, 0, 9, 9, 9, 0};
     const Enlighten::InputTexture texture{texels, 2, 2, 8};
     ASSERT_TRUE(Enlighten::InitialiseAlbedoBufferFromTexture(&workspace, &materials, texture, 1, buffer));
@@ -168,6 +183,43 @@ TEST(GIAlbedoBufferTest, EachClusterAveragesItsOpaqueTexels)
 
     const Enlighten::InputTexture empty{nullptr, 0, 0, 0};
     EXPECT_FALSE(Enlighten::InitialiseAlbedoBufferFromTexture(&workspace, &materials, empty, 1, buffer));
+}
+// The cluster map decides which texels a cluster averages, whatever the
+// clusters' order: here cluster 1 holds the left column and cluster 0 the
+// right one, over a map twice the image's size (as the renders use it).
+TEST(GIAlbedoBufferTest, ClustersAverageTheTexelsTheirClusterMapGivesThem)
+{
+    TwoClusters two;
+    auto [workspace, materials, storage] = std::tie(two.workspace, two.materials, two.storage);
+    Enlighten::ClusterBuffer* buffer = two.Buffer();
+    // Left column red (255 and 153), right column blue; alpha 255 is an RGBM
+    // multiplier of 8.
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 0, 51, 255, 153, 0, 0, 255, 0, 0, 51, 255};
+    uint32_t map[16];
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            map[y * 4 + x] = x < 2 ? 1u : 0u;
+    const Enlighten::InputTexture texture{texels, 2, 2, 8, map, 4, 4};
+
+    ASSERT_TRUE(Enlighten::InitialiseAlbedoBufferFromTexture(&workspace, &materials, texture, 1, buffer));
+    EXPECT_FLOAT_EQ(storage.values[1][0], 0.8f);
+    EXPECT_FLOAT_EQ(storage.values[1][2], 0.0f);
+    EXPECT_FLOAT_EQ(storage.values[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(storage.values[0][2], 0.2f);
+
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(&workspace, &materials, texture, 97.0f, 1, buffer));
+    EXPECT_FLOAT_EQ(storage.values[1][0], 6.4f);
+    EXPECT_FLOAT_EQ(storage.values[1][2], 0.0f);
+    EXPECT_FLOAT_EQ(storage.values[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(storage.values[0][2], 1.6f);
+    EXPECT_EQ(storage.values[0][3], 1.0f);
+
+    // A map index past the cluster count belongs to no cluster.
+    for (uint32_t& entry : map)
+        entry = entry == 0 ? 7u : entry;
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(&workspace, &materials, texture, 97.0f, 1, buffer));
+    EXPECT_EQ(storage.values[0][3], 0.0f);
+    EXPECT_FLOAT_EQ(storage.values[1][0], 6.4f);
 }
 // Between renders the dynamic material's clusters take its current colour
 // and untextured albedo clusters their material's albedo; the rest keep what

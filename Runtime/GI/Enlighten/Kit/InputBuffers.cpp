@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "Runtime/GI/Enlighten/Kit/GeoAllocator.h"
 
@@ -152,6 +153,61 @@ bool SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const Cluste
                                  });
 }
 
+namespace
+{
+struct TexelMean
+{
+    double sums[3] = {};
+    uint64_t taken = 0;
+};
+
+bool TextureReadable(const InputTexture& texture)
+{
+    if (texture.rowPitch < texture.width * 4)
+        return false;
+    return !texture.clusterMap || (texture.clusterMapWidth > 0 && texture.clusterMapHeight > 0);
+}
+
+// Sums each cluster's opaque texels, decoded by decode; transparent texels
+// had nothing rendered and count for no cluster.
+template <typename Decode>
+std::vector<TexelMean> AverageClusterTexels(const InputTexture& texture, uint32_t clusterCount, Decode decode)
+{
+    std::vector<TexelMean> means(clusterCount);
+    if (clusterCount == 0)
+        return means;
+    const uint64_t width = uint64_t(texture.width), height = uint64_t(texture.height);
+    const uint64_t texels = width * height;
+    auto add = [&](uint32_t cluster, uint64_t x, uint64_t y)
+    {
+        const uint8_t* p = texture.data + y * uint64_t(texture.rowPitch) + x * 4;
+        if (cluster >= clusterCount || p[3] == 0)
+            return;
+        float rgb[3];
+        decode(p, rgb);
+        for (int i = 0; i < 3; ++i)
+            means[cluster].sums[i] += rgb[i];
+        ++means[cluster].taken;
+    };
+    if (texture.clusterMap)
+    {
+        const uint64_t mapWidth = uint64_t(texture.clusterMapWidth), mapHeight = uint64_t(texture.clusterMapHeight);
+        for (uint64_t y = 0; y < height; ++y)
+            for (uint64_t x = 0; x < width; ++x)
+                add(texture.clusterMap[(y * mapHeight / height) * mapWidth + x * mapWidth / width], x, y);
+        return means;
+    }
+    for (uint32_t c = 0; c < clusterCount; ++c)
+    {
+        uint64_t first = 0, count = 0;
+        GetClusterTexelRun(c, clusterCount, texels, first, count);
+        for (uint64_t t = first; t < first + count && t < texels; ++t)
+            add(c, t % width, t / width);
+    }
+    return means;
+}
+} // namespace
+
 bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspace,
                                          const ClusterAlbedoWorkspaceMaterialData* materials,
                                          const InputTexture& texture, float, int32_t, EmissiveBuffer* buffer)
@@ -159,7 +215,19 @@ bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspa
     if (!workspace || !materials || !buffer || buffer->clusterCount != materials->clusterCount ||
         workspace->materialCount != materials->materialCount)
         return false;
-    bool hasTexture = texture.data && texture.width > 0 && texture.height > 0;
+    const bool hasTexture = texture.data && texture.width > 0 && texture.height > 0;
+    if (hasTexture && !TextureReadable(texture))
+        return false;
+    std::vector<TexelMean> means;
+    if (hasTexture)
+        // RGBM of range 8; the scale is the meta pass's boost, already undone there.
+        means = AverageClusterTexels(texture, buffer->clusterCount,
+                                     [](const uint8_t* p, float rgb[3])
+                                     {
+                                         const float m = float(p[3]) / 255.0f * 8.0f;
+                                         for (int i = 0; i < 3; ++i)
+                                             rgb[i] = float(p[i]) / 255.0f * m;
+                                     });
     for (uint32_t c = 0; c < buffer->clusterCount; ++c)
     {
         const DynamicMaterialWorkspace::Entry& entry = workspace->entries[materials->clusterMaterials[c]];
@@ -171,17 +239,10 @@ bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspa
             continue;
         }
         value[0] = value[1] = value[2] = value[3] = 0.0f;
-        if (!hasTexture)
-            continue;
-        // Clusters map onto texels in order, row by row (the writer's layout).
-        uint64_t texel = c % (uint64_t(texture.width) * uint64_t(texture.height));
-        const uint8_t* p = texture.data + (texel / texture.width) * texture.rowPitch + (texel % texture.width) * 4;
-        // RGBM of range 8; the scale is the meta pass's boost, already undone there.
-        if (p[3] == 0)
+        if (!hasTexture || means[c].taken == 0)
             continue; // no input rendered for this cluster
-        float m = float(p[3]) / 255.0f * 8.0f;
         for (int i = 0; i < 3; ++i)
-            value[i] = float(p[i]) / 255.0f * m;
+            value[i] = float(means[c].sums[i] / double(means[c].taken));
         value[3] = 1.0f;
     }
     return true;
@@ -242,32 +303,23 @@ bool InitialiseAlbedoBufferFromTexture(const DynamicMaterialWorkspace* workspace
 {
     if (!workspace || !materials || !buffer || buffer->clusterCount != materials->clusterCount ||
         workspace->materialCount != materials->materialCount || !texture.data || texture.width <= 0 ||
-        texture.height <= 0 || texture.rowPitch < texture.width * 4)
+        texture.height <= 0 || !TextureReadable(texture))
         return false;
-    const uint64_t texels = uint64_t(texture.width) * uint64_t(texture.height);
+    const std::vector<TexelMean> means = AverageClusterTexels(texture, buffer->clusterCount,
+                                                              [](const uint8_t* p, float rgb[3])
+                                                              {
+                                                                  for (int i = 0; i < 3; ++i)
+                                                                      rgb[i] = float(p[i]) / 255.0f;
+                                                              });
     for (uint32_t c = 0; c < buffer->clusterCount; ++c)
     {
         float* value = buffer->values[c];
         const float* own = materials->materials[materials->clusterMaterials[c]].albedo;
         value[0] = own[0], value[1] = own[1], value[2] = own[2], value[3] = 0.0f;
-        uint64_t first = 0, count = 0;
-        GetClusterTexelRun(c, buffer->clusterCount, texels, first, count);
-        double sums[3] = {};
-        uint64_t taken = 0;
-        for (uint64_t t = first; t < first + count && t < texels; ++t)
-        {
-            const uint8_t* p =
-                texture.data + (t / uint64_t(texture.width)) * uint64_t(texture.rowPitch) + (t % texture.width) * 4;
-            if (p[3] == 0)
-                continue; // nothing was rendered there
-            for (int i = 0; i < 3; ++i)
-                sums[i] += p[i];
-            ++taken;
-        }
-        if (taken == 0)
-            continue;
+        if (means[c].taken == 0)
+            continue; // nothing was rendered there
         for (int i = 0; i < 3; ++i)
-            value[i] = float(sums[i] / double(taken) / 255.0);
+            value[i] = float(means[c].sums[i] / double(means[c].taken));
         value[3] = 1.0f;
     }
     return true;

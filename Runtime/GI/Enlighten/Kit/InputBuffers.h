@@ -55,10 +55,16 @@ using AlbedoBuffer = ClusterBuffer;
 using EmissiveBuffer = ClusterBuffer;
 
 // An image the albedo and emission inputs are taken from (RGBA8 by rows).
+// With a cluster map (one cluster index per map texel, by rows, scaled over
+// the image) each texel belongs to the cluster its map texel names; indices
+// past the cluster count belong to none. Without one the texels fall to the
+// clusters in order, row by row, in equal runs.
 struct InputTexture
 {
     const uint8_t* data;
     int32_t width, height, rowPitch;
+    const uint32_t* clusterMap = nullptr;
+    int32_t clusterMapWidth = 0, clusterMapHeight = 0;
 };
 
 size_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* materials);
@@ -79,16 +85,15 @@ bool SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const Cluste
                                const uint8_t guid[16], const uint8_t any1[16], const uint8_t any2[16],
                                const float colour[4], void* lookup);
 // Fills the emissive buffer: dynamic materials give their colour, the others
-// the texture's RGBM value (range scale) at the cluster's pixels. The texture
-// may be empty.
+// the mean RGBM value (range scale) of the cluster's opaque texels. The
+// texture may be empty.
 bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspace,
                                          const ClusterAlbedoWorkspaceMaterialData* materials,
                                          const InputTexture& texture, float scale, int32_t mode,
                                          EmissiveBuffer* buffer);
-// Fills the albedo buffer with each cluster's mean texel colour (RGB / 255).
-// The texture's texels fall to the clusters in order, row by row, in equal
-// runs; clusters whose texels are all transparent keep their material's
-// albedo and flag 0.
+// Fills the albedo buffer with the mean colour (RGB / 255) of each cluster's
+// opaque texels; clusters without one keep their material's albedo and
+// flag 0.
 bool InitialiseAlbedoBufferFromTexture(const DynamicMaterialWorkspace* workspace,
                                        const ClusterAlbedoWorkspaceMaterialData* materials, const InputTexture& texture,
                                        int32_t mode, AlbedoBuffer* buffer);
