@@ -34,6 +34,31 @@
 
 namespace
 {
+// The static nodes (a static node's index is its index in the baked data)
+// that the camera query listed as seen; the others are hidden behind the
+// data's occluders whatever their boxes show. Without a list (no query ran)
+// every node stays.
+void KeepStaticNodesTheQueryListed(const OcclusionCullResult& occlusion, std::vector<int32_t>& visible)
+{
+    if (occlusion.visibleStatic == nullptr)
+        return;
+    int32_t largest = -1;
+    for (int32_t i : visible)
+        largest = std::max(largest, i);
+    std::vector<bool> listed(static_cast<size_t>(largest + 1), false);
+    for (int32_t k = 0; k < occlusion.count; ++k)
+    {
+        const int32_t index = occlusion.visibleStatic[k];
+        if (index >= 0 && index <= largest)
+            listed[static_cast<size_t>(index)] = true;
+    }
+    size_t kept = 0;
+    for (int32_t i : visible)
+        if (listed[static_cast<size_t>(i)])
+            visible[kept++] = i;
+    visible.resize(kept);
+}
+
 bool IsEnabledAndActive(Camera& camera)
 {
     GameObject* go = camera.GetGameObject();
@@ -417,6 +442,7 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
                     visible.push_back(i);
             if (list == kCullingListStatic && results.occlusionEnabled && !visible.empty())
             {
+                KeepStaticNodesTheQueryListed(results.occlusion, visible);
                 OcclusionIndexList kept{visible.data(), static_cast<int32_t>(visible.size()),
                                         static_cast<int32_t>(visible.size())};
                 occlusion->FilterVisibleIndices(source.bounds, occlusion->GetObjectVisibility(visibility), kept);

@@ -4,11 +4,6 @@
 // shows exactly what the camera's culling left: with the data the sphere
 // behind the wall's plane is gone and the cube before it stays; the same
 // folder without the data shows both.
-//
-// Disabled: the built player still draws the sphere with the data (every
-// pixel inside its outline lit), though the same data culls it when the
-// frame is rendered inside the test program; the scene load's binding of the
-// data to the camera's culling in the player is still to be found.
 #include "Runtime/Rendering/Tests/PlayerPictureSupport.h"
 
 using namespace PlayerPictures;
@@ -32,7 +27,7 @@ std::pair<int, int> SphereBackgroundPixels(const RGBImage& image)
     return {background, looked};
 }
 
-TEST_P(PlayerPictureTest, DISABLED_ABakedWallHidesTheSphereBehindItAndTheFolderWithoutDataShowsIt)
+TEST_P(PlayerPictureTest, ABakedWallHidesTheSphereBehindItAndTheFolderWithoutDataShowsIt)
 {
     if (GetParam() != PictureOutput::kHeadless)
         GTEST_SKIP() << "the occlusion picture is taken headless";
