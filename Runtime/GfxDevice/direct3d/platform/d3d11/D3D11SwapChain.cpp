@@ -1,9 +1,34 @@
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
 
+#include <chrono>
+#include <thread>
+
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
 
 namespace
 {
+// Waits for the work the device has recorded so far (an event query at its
+// end): the inner swap chain's buffers, which the presents copy into, are
+// freed at once when they are remade or released.
+void WaitForDeviceWork(ID3D11Device* device)
+{
+    ID3D11DeviceContext* context = nullptr;
+    device->GetImmediateContext(&context);
+    ID3D11Query* query = nullptr;
+    const D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
+    if (context != nullptr && SUCCEEDED(device->CreateQuery(&desc, &query)) && query != nullptr)
+    {
+        context->End(query);
+        // At most ten seconds: a lost device never completes its work.
+        BOOL done = FALSE;
+        for (int waited = 0; waited < 10000 && context->GetData(query, &done, sizeof(done), 0) == S_FALSE; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        query->Release();
+    }
+    if (context != nullptr)
+        context->Release();
+}
+
 class D3D11SwapChainImpl final : public dxgi::Counted<IDXGISwapChain>
 {
 public:
@@ -13,6 +38,7 @@ public:
     }
     ~D3D11SwapChainImpl() override
     {
+        WaitForDeviceWork(m_Device);
         if (m_Buffer != nullptr)
             m_Buffer->Release();
         if (m_Inner != nullptr)
@@ -89,6 +115,7 @@ public:
         const UINT newWidth = width != 0 ? width : m_Desc.BufferDesc.Width;
         const UINT newHeight = height != 0 ? height : m_Desc.BufferDesc.Height;
         const DXGI_FORMAT newFormat = format != DXGI_FORMAT_UNKNOWN ? format : m_Desc.BufferDesc.Format;
+        WaitForDeviceWork(m_Device);
         const HRESULT result = m_Inner->ResizeBuffers(3, newWidth, newHeight, newFormat, flags);
         if (FAILED(result))
             return result;
