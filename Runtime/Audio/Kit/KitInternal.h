@@ -37,7 +37,8 @@ struct Sound::Impl
     float defaultFrequency = 0, defaultVolume = 1, defaultPan = 0;
     int defaultPriority = 128;
     uint64_t loopStart = 0, loopEnd = 0; // loopEnd is inclusive
-    void* userData = nullptr;
+    // Set by the engine after creation while the stream thread may already read it.
+    std::atomic<void*> userData{nullptr};
     int openState = OPENSTATE_READY;
     // Lock: the region is copied out and written back by unlock.
     bool locked = false;
