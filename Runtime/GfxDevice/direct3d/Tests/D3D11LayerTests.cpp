@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
 #include <chrono>
 #include <thread>
 
@@ -285,24 +284,6 @@ void ClearReadBackScenario()
     ReportGLChildValue("lastRelease", static_cast<long long>(left));
     FreePlatformLibrary(module);
 }
-// The window's centre pixel as RGB, or -1 when it cannot be read: read again
-// until it is the one expected, for at most five seconds (the window system
-// shows a present a while after it returns, later on a busy machine).
-long long ReadWindowPixel(Display* display, Window window, long long expected)
-{
-    long long value = -1;
-    for (int attempt = 0; attempt < 50 && value != expected; ++attempt)
-    {
-        XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        XImage* pixels = XGetImage(display, window, 320, 240, 1, 1, AllPlanes, ZPixmap);
-        if (pixels == nullptr)
-            continue;
-        value = static_cast<long long>(XGetPixel(pixels, 0, 0) & 0xFFFFFF);
-        XDestroyImage(pixels);
-    }
-    return value;
-}
 
 // A 640x480 window cleared red and presented with vertical sync.
 void WindowScenario()
@@ -334,7 +315,7 @@ void WindowScenario()
         failures += FAILED(swapChain->Present(1, 0)) ? 1 : 0;
     }
     ReportGLChildValue("failures", failures);
-    ReportGLChildValue("pixel", ReadWindowPixel(display, window, 0xFF0000));
+    ReportGLChildValue("pixel", ReadWindowPixel(display, window, 320, 240, 0xFF0000));
     DXGISwapChainRecord record;
     GetDXGISwapChainRecord(GetD3D11InnerSwapChain(swapChain), record);
     ReportGLChildValue("headless", record.headless ? 1 : 0);

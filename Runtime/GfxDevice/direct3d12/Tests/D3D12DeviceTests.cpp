@@ -26,8 +26,7 @@
 #include "Runtime/Shell/Window/PlatformWindow.h"
 
 // Last: Xlib's macros would rename what the headers above declare.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
 
 namespace
 {
@@ -155,26 +154,6 @@ void RunClear(GfxDeviceD3D12& device)
     ReportGLChildValue("displayBeyondOutputs", device.ActivateDisplay(7) ? 1 : 0);
 }
 
-// The window's centre pixel as RGB, or -1 when it cannot be read. The
-// window system shows a presented image a while after the present returns
-// (later on a busy machine): the pixel is read again until it is the one
-// expected, for at most five seconds.
-long long ReadWindowPixel(Display* display, Window window, long long expected)
-{
-    long long value = -1;
-    for (int attempt = 0; attempt < 50 && value != expected; ++attempt)
-    {
-        XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        XImage* pixels = XGetImage(display, window, 320, 240, 1, 1, AllPlanes, ZPixmap);
-        if (pixels == nullptr)
-            continue;
-        value = static_cast<long long>(XGetPixel(pixels, 0, 0) & 0xFFFFFF);
-        XDestroyImage(pixels);
-    }
-    return value;
-}
-
 // The main swap chain moved onto a 640x480 window: red and then green
 // cleared and presented, with vertical sync and without.
 void RunWindow(GfxDeviceD3D12& device)
@@ -215,7 +194,8 @@ void RunWindow(GfxDeviceD3D12& device)
         }
         device.Finish();
         ReportGLChildValue((std::string(step.name) + "Indices").c_str(), Join(indices));
-        ReportGLChildValue((std::string(step.name) + "Pixel").c_str(), ReadWindowPixel(display, window, step.expected));
+        ReportGLChildValue((std::string(step.name) + "Pixel").c_str(),
+                           ReadWindowPixel(display, window, 320, 240, step.expected));
         DXGISwapChainRecord record;
         GetDXGISwapChainRecord(device.GetSwapChain()->GetDXGISwapChain(), record);
         ReportGLChildValue((std::string(step.name) + "Record").c_str(), std::to_string(record.headless ? 1 : 0) + " " +
@@ -237,7 +217,7 @@ void RunWindow(GfxDeviceD3D12& device)
         device.Finish();
         ReportGLChildValue("secondaryPixel",
                            ReadWindowPixel(static_cast<Display*>(secondary->GetNativeDisplay()),
-                                           static_cast<Window>(secondary->GetNativeWindow()), 0x0000FF));
+                                           static_cast<Window>(secondary->GetNativeWindow()), 320, 240, 0x0000FF));
     }
     // The swap chains go before their windows.
     device.~GfxDeviceD3D12();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -40,4 +42,24 @@ inline long long WindowCentrePixel(const std::string& display, const std::string
     }
     XCloseDisplay(x);
     return pixel;
+}
+
+// The window's pixel at (x, y) as RGB, or -1 when it cannot be read. The
+// window system shows a presented image a while after the present returns
+// (later on a busy machine): the pixel is read again until it is the one
+// expected, for at most five seconds.
+inline long long ReadWindowPixel(Display* display, Window window, int x, int y, long long expected)
+{
+    long long value = -1;
+    for (int attempt = 0; attempt < 50 && value != expected; ++attempt)
+    {
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XImage* pixels = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (pixels == nullptr)
+            continue;
+        value = static_cast<long long>(XGetPixel(pixels, 0, 0) & 0xFFFFFF);
+        XDestroyImage(pixels);
+    }
+    return value;
 }
