@@ -492,6 +492,10 @@ void Lowering::EmitInstruction(const Instruction& in, uint32_t result)
     }
     case OpVectorShuffle:
     {
+        if (in.count < 4 || in.count - 4 > 4)
+        {
+            Fail("vector shuffle of more than four components");
+        }
         const uint32_t first = Components(Get(in[2]).type);
         const Source a = Src(in[2]), b = Src(in[3]);
         const Value& v = Define(in[1], type);

@@ -2,6 +2,7 @@
 // lit shader's programs declare, and malformed code refused without a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -143,4 +144,24 @@ TEST(SpirvLoweringTest, MalformedCodeIsRefusedWithAReason)
         const SpirvLoweredProgram lowered = LowerSpirvToDXBC(changed, false);
         EXPECT_NE(lowered.blob.empty(), lowered.error.empty());
     }
+}
+
+TEST(SpirvLoweringTest, AShuffleWiderThanARegisterIsRefused)
+{
+    if (!VulkanCompilerAvailable())
+        GTEST_SKIP() << "glslangValidator is not installed";
+    std::vector<uint32_t> code = LitStage(false);
+    ASSERT_GT(code.size(), 5u);
+    // The first OpVectorShuffle given four more component literals: eight
+    // components do not fit one register's write mask.
+    size_t at = 5;
+    while (at < code.size() && (code[at] & 0xFFFF) != 79)
+        at += std::max<uint32_t>(code[at] >> 16, 1);
+    ASSERT_LT(at, code.size()) << "the lit program has no shuffle";
+    const uint32_t count = code[at] >> 16;
+    code.insert(code.begin() + long(at + count), {0u, 0u, 0u, 0u});
+    code[at] = ((count + 4) << 16) | 79;
+    const SpirvLoweredProgram lowered = LowerSpirvToDXBC(code, false);
+    EXPECT_TRUE(lowered.blob.empty());
+    EXPECT_EQ(lowered.error, "vector shuffle of more than four components");
 }
