@@ -439,7 +439,7 @@ void UpdateCornersAndVisibility(CrowdStageContext& context, const CrowdJobRange&
         }
         if (agent.cornerCount < 2 || DistanceSquared(agent.cornerPoints[1], corridor.position) < 0.0001f)
             continue;
-        RaycastHit direct, toFirst, onward;
+        Navigation::RaycastHit direct, toFirst, onward;
         query.Raycast(corridor.First(), corridor.position, agent.cornerPoints[1], filter, direct, nullptr, nullptr, 0);
         if (direct.pathCost < 1.0f)
             continue;

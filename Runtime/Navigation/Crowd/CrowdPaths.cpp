@@ -160,7 +160,7 @@ void AgentCorridor::OptimizeVisibility(const Vector3f& point, const NavQuery& qu
 {
     PolygonRef visited[kShortcutVisitedMax];
     int visitedCount = 0;
-    RaycastHit hit;
+    Navigation::RaycastHit hit;
     query.Raycast(First(), position, point, filter, hit, visited, &visitedCount, kShortcutVisitedMax);
     if (visitedCount > 1 && hit.t > 0.99f)
         MergeStartShortcut(visited, visitedCount);

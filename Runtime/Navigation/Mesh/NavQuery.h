@@ -103,6 +103,10 @@ private:
 
 uint32_t HashPolygonRef(PolygonRef ref);
 
+// Kept in its own namespace: the physics seam has a hit record of the same
+// name, and one program links both.
+namespace Navigation
+{
 struct RaycastHit
 {
     float t = 0.0f;
@@ -111,6 +115,8 @@ struct RaycastHit
     PolygonRef lastRef = 0;
     PolygonRef hitRef = 0;
 };
+} // namespace Navigation
+
 
 // Node counts of the queries the engine makes: the one for script calls and
 // each crowd job's.
@@ -165,7 +171,7 @@ public:
 
     // Walking queries in the start tile's frame.
     uint32_t Raycast(PolygonRef startRef, const Vector3f& start, const Vector3f& end, const AreaFilter& filter,
-                     RaycastHit& outHit, PolygonRef* outPath, int* outPathCount, int maximum) const;
+                     Navigation::RaycastHit& outHit, PolygonRef* outPath, int* outPathCount, int maximum) const;
     uint32_t MoveAlongMesh(PolygonRef startRef, const Vector3f& start, const Vector3f& target, const AreaFilter& filter,
                            Vector3f& outResult, PolygonRef* outVisited, int& outVisitedCount, int maximum);
 

@@ -68,9 +68,9 @@ bool OutlinesOverlap(const Vector3f* a, int countA, const Vector3f* b, int count
 } // namespace
 
 uint32_t NavQuery::Raycast(PolygonRef startRef, const Vector3f& start, const Vector3f& end, const AreaFilter& filter,
-                           RaycastHit& hit, PolygonRef* outPath, int* outPathCount, int maximum) const
+                           Navigation::RaycastHit& hit, PolygonRef* outPath, int* outPathCount, int maximum) const
 {
-    hit = RaycastHit();
+    hit = Navigation::RaycastHit();
     if (outPathCount != nullptr)
         *outPathCount = 0;
     const NavMeshTile* startTile;

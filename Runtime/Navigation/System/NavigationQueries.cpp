@@ -88,7 +88,7 @@ bool NavigationSystem::Raycast(QueryHit& hit, const Vector3f& source, const Vect
     m_Query->FindNearestPolygon(source, GetAgentQueryExtents(filter.agentTypeId), filter, &startRef, &start);
     if (startRef == 0)
         return false;
-    RaycastHit cast;
+    Navigation::RaycastHit cast;
     if (NavStatusFailed(m_Query->Raycast(startRef, start, target, filter, cast, nullptr, nullptr, 0)))
         return false;
     Vector3f point = start * (1.0f - cast.t) + target * cast.t;

@@ -22,7 +22,7 @@ TEST(NavRaycastTest, AWallAlongXStopsTheRayWithNormalMinusZAndNoHitPolygon)
     TestNavMesh t;
     const PolygonRef quad = t.AddOrFail(QuadBelowWall(), t.CreateSurface());
     NavQuery query(&t.mesh, 0);
-    RaycastHit hit;
+    Navigation::RaycastHit hit;
     PolygonRef path[4];
     int count = 0;
     EXPECT_EQ(
@@ -42,7 +42,7 @@ TEST(NavRaycastTest, TheCostOfARayIsItsLengthTimesTheAreaCost)
     NavQuery query(&t.mesh, 0);
     AreaFilter filter;
     filter.costs[2] = 2.0f;
-    RaycastHit hit;
+    Navigation::RaycastHit hit;
     const Vector3f start(0.1f, 0, -0.9f), end(0.9f, 0, -0.3f);
     const float length = Magnitude(end - start);
     EXPECT_EQ(query.Raycast(quad, start, end, filter, hit, nullptr, nullptr, 0),
@@ -62,7 +62,7 @@ TEST(NavRaycastTest, AnExcludedNeighbourStopsTheRayAtTheSharedEdge)
     NavQuery query(&t.mesh, 0);
     AreaFilter filter;
     filter.areaMask = ~(1u << 3);
-    RaycastHit hit;
+    Navigation::RaycastHit hit;
     PolygonRef path[4];
     int count = 0;
     EXPECT_EQ(query.Raycast(base, Vector3f(0.5f, 0, 0.5f), Vector3f(2.5f, 0, 0.5f), filter, hit, path, &count, 4),
