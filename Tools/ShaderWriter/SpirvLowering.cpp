@@ -65,6 +65,7 @@ void Lowering::Parse()
                 // Vectors and matrix columns fill at most one register.
                 if ((in.op == OpTypeVector || in.op == OpTypeMatrix) && (in[2] < 2 || in[2] > 4))
                     Fail("vector or matrix of an unsupported size");
+                CheckTypeOperands(in);
                 m_Types[in[0]] = in;
             }
             else if (block != nullptr)
@@ -259,6 +260,53 @@ void Lowering::PhiMoves(const Function& f, uint32_t from)
                     Mov(DXBCTemp(Get(in[1]).slot), Components(in[0]), Src(in[i]));
                 }
         }
+}
+
+// Every type a type names is declared before it, as the format requires, so
+// no type contains itself (the walks over a type's leaves would not end).
+void Lowering::CheckTypeOperands(const Instruction& in) const
+{
+    if (m_Types.count(in[0]) != 0)
+        Fail("type declared twice");
+    const auto declared = [this](uint32_t id)
+    {
+        const auto found = m_Types.find(id);
+        if (found == m_Types.end())
+            Fail("type used before its declaration");
+        return found->second.op;
+    };
+    switch (in.op)
+    {
+    case OpTypeVector:
+    {
+        const uint32_t component = declared(in[1]);
+        if (component != OpTypeFloat && component != OpTypeInt && component != OpTypeBool)
+            Fail("vector of a non-scalar type");
+        break;
+    }
+    case OpTypeMatrix:
+        if (declared(in[1]) != OpTypeVector)
+            Fail("matrix column is not a vector");
+        break;
+    case OpTypeImage:
+    case OpTypeSampledImage:
+    case OpTypeArray:
+    case OpTypeRuntimeArray:
+        declared(in[1]);
+        break;
+    case OpTypePointer:
+        declared(in[2]);
+        break;
+    case OpTypeStruct:
+    case OpTypeFunction:
+        for (uint32_t i = 1; i < in.count; ++i)
+            declared(in[i]);
+        break;
+    case OpTypeForwardPointer:
+        Fail("forward pointers are not supported");
+    default:
+        break;
+    }
 }
 
 bool Lowering::Emit(const Function& f, uint32_t start, uint32_t stop, int depth, uint32_t loopMerge,

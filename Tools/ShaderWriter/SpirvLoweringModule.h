@@ -31,8 +31,11 @@ enum : uint32_t
     OpTypeImage = 25,
     OpTypeSampledImage = 27,
     OpTypeArray = 28,
+    OpTypeRuntimeArray = 29,
     OpTypeStruct = 30,
     OpTypePointer = 32,
+    OpTypeFunction = 33,
+    OpTypeForwardPointer = 39,
     OpConstantTrue = 41,
     OpConstantFalse = 42,
     OpConstant = 43,
@@ -567,6 +570,7 @@ private:
     void Parse();
     void Declare(uint32_t id, const Instruction& in);
     // Emits the blocks from start to stop; true when the path ended in a jump.
+    void CheckTypeOperands(const Instruction& in) const;
     bool Emit(const Function& f, uint32_t start, uint32_t stop, int depth, uint32_t loopMerge, uint32_t loopContinue,
               uint32_t result);
     void EmitInstruction(const Instruction& in, uint32_t result);
