@@ -117,7 +117,6 @@ struct RaycastHit
 };
 } // namespace Navigation
 
-
 // Node counts of the queries the engine makes: the one for script calls and
 // each crowd job's.
 constexpr int kScriptQueryNodeCount = 4096;
