@@ -1,0 +1,29 @@
+#pragma once
+
+// The pieces of the description reader the composer shares with it: the
+// shader kinds a description names, the word readers and one object's words.
+#include <string>
+#include <vector>
+
+#include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/ShaderWriter/SampleShaders.h"
+
+namespace DataFolderParsing
+{
+// The shader kinds a description names, each with its writer.
+struct ShaderKind
+{
+    const char* name;
+    ShaderText (*make)(const char* name);
+};
+
+const ShaderKind* FindShaderKind(const std::string& name);
+std::string ShaderKindNames();
+std::vector<std::string> SplitWords(const std::string& line);
+bool ReadNumber(const std::string& word, float& out, std::string& complaint);
+bool ReadFloats(const std::vector<std::string>& words, size_t& at, float* out, std::string& error, int count = 3);
+bool ReadInt(const std::vector<std::string>& words, size_t& at, int& out, std::string& error);
+bool ReadWord(const std::vector<std::string>& words, size_t& at, std::string& out, std::string& error);
+// Reads an object's words after its name into the object.
+bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, std::string& error);
+} // namespace DataFolderParsing
