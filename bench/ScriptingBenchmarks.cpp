@@ -385,10 +385,9 @@ ScriptWorld& GetScriptWorld()
         }
         made.ready = !made.particlesLoop.IsNull() && !made.eventTypeLoop.IsNull() &&
                      !made.plainEventTypeLoop.IsNull() && !made.sampleLoop.IsNull() && !made.heightsLoop.IsNull() &&
-                     !made.plainHeightsLoop.IsNull() &&
-                     !made.transformLoop.IsNull() && !made.plainLoop.IsNull() && !made.addForceLoop.IsNull() &&
-                     !made.plainAddForceLoop.IsNull() && !made.raycastLoop.IsNull() && !made.animatorLoop.IsNull() &&
-                     !made.plainAnimatorLoop.IsNull();
+                     !made.plainHeightsLoop.IsNull() && !made.transformLoop.IsNull() && !made.plainLoop.IsNull() &&
+                     !made.addForceLoop.IsNull() && !made.plainAddForceLoop.IsNull() && !made.raycastLoop.IsNull() &&
+                     !made.animatorLoop.IsNull() && !made.plainAnimatorLoop.IsNull();
         if (!made.ready)
             made.error = "the loops were not found";
         return made;
@@ -509,8 +508,7 @@ const bool s_Registered = []
     // stays beside it for reference.
     Bench::Register(
         heights, "a plain copy of the floats into a new 513 x 513 array from C#",
-        [](benchmark::State& state)
-        { RunScriptLoop(state, GetScriptWorld().plainHeightsLoop, nullptr, kHeightReads); },
+        [](benchmark::State& state) { RunScriptLoop(state, GetScriptWorld().plainHeightsLoop, nullptr, kHeightReads); },
         "<= 1.5");
     Bench::Register(heights, "a plain native copy into a reused heap block", &RunPlainHeightCopies);
     const char* particles = "ParticleSystem.GetParticles of 10,000 from C#, 100 reads";
