@@ -97,7 +97,7 @@ protected:
 TEST_F(KitBroadphaseTest, ALoadedSceneGetsATreeNearTheDepthItsLeavesNeed)
 {
     // 1,000 leaves need 10 levels; Bullet's own insertion of this pattern
-    // grows 29, and of the same boxes made in place 17.
+    // grows 28, and of the same boxes made in place 17.
     EXPECT_LE(broadphase.Depth(), 16);
 }
 
