@@ -268,7 +268,7 @@ const bool s_Registered = []
         ->Unit(benchmark::kMillisecond);
     const std::string rays = "3D raycasts: 100,000 masked rays into 1,000 static boxes";
     Bench::Register(rays, Bench::kOurs, &RaysOurs, "", true)->Unit(benchmark::kMillisecond);
-    Bench::Register(rays, "Bullet rayTest with the same mask", &RaysBullet, "<= 1.3", true)
+    Bench::Register(rays, "Bullet rayTest with the same mask", &RaysBullet, "<= 1.1", true)
         ->Unit(benchmark::kMillisecond);
     return true;
 }();

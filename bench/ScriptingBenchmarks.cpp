@@ -7,7 +7,7 @@
 // running a controller, against a plain internal call taking the same arguments;
 // NavMesh.SamplePosition from C# on a floor of four quads against the query
 // called natively; TerrainData.GetHeights of a 513 x 513 field from C#
-// against a plain copy of as many floats; ParticleSystem.GetParticles of
+// against as many floats copied into a new float[513, 513] from C#; ParticleSystem.GetParticles of
 // 10,000 particles from C# against a plain copy of the same bytes.
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +132,7 @@ struct ScriptWorld
     bool ready = false;
     ScriptingMethod sampleLoop;
     ScriptingMethod heightsLoop;
+    ScriptingMethod plainHeightsLoop;
     ScriptingObjectPtr terrainData = nullptr;
     std::string error;
     ScriptingObjectPtr transform = nullptr;
@@ -252,7 +253,8 @@ void RunNativeSamples(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSampleCount);
 }
 
-// A plain copy of as many floats into a new buffer, as many times.
+// A plain copy of as many floats into a new buffer, as many times (glibc
+// hands the same freed block back, so no page is ever fresh).
 void RunPlainHeightCopies(benchmark::State& state)
 {
     const std::vector<float> source(size_t(kHeightmapSize) * kHeightmapSize, 0.25f);
@@ -373,6 +375,7 @@ ScriptWorld& GetScriptWorld()
         made.terrainData = GetScriptingWrapper(terrain);
         made.sampleLoop = FindScriptingMethodByName(loops, "SamplePositions", 1);
         made.heightsLoop = FindScriptingMethodByName(loops, "TerrainHeights", 2);
+        made.plainHeightsLoop = FindScriptingMethodByName(loops, "PlainHeightCopies", 1);
         made.particleSystem = MakeParticleSystem();
         made.particlesLoop = FindScriptingMethodByName(loops, "GetParticles", 2);
         if (made.particleSystem == nullptr)
@@ -382,9 +385,9 @@ ScriptWorld& GetScriptWorld()
         }
         made.ready = !made.particlesLoop.IsNull() && !made.eventTypeLoop.IsNull() &&
                      !made.plainEventTypeLoop.IsNull() && !made.sampleLoop.IsNull() && !made.heightsLoop.IsNull() &&
-                     !made.transformLoop.IsNull() && !made.plainLoop.IsNull() && !made.addForceLoop.IsNull() &&
-                     !made.plainAddForceLoop.IsNull() && !made.raycastLoop.IsNull() && !made.animatorLoop.IsNull() &&
-                     !made.plainAnimatorLoop.IsNull();
+                     !made.plainHeightsLoop.IsNull() && !made.transformLoop.IsNull() && !made.plainLoop.IsNull() &&
+                     !made.addForceLoop.IsNull() && !made.plainAddForceLoop.IsNull() && !made.raycastLoop.IsNull() &&
+                     !made.animatorLoop.IsNull() && !made.plainAnimatorLoop.IsNull();
         if (!made.ready)
             made.error = "the loops were not found";
         return made;
@@ -500,7 +503,14 @@ const bool s_Registered = []
                     [](benchmark::State& state) {
                         RunScriptLoop(state, GetScriptWorld().heightsLoop, GetScriptWorld().terrainData, kHeightReads);
                     });
-    Bench::Register(heights, "a plain copy of the floats", &RunPlainHeightCopies, "<= 1.5");
+    // The API answers a new array every call, so the peer with the bar pays
+    // for a new managed array too; the copy into a reused native buffer
+    // stays beside it for reference.
+    Bench::Register(
+        heights, "a plain copy of the floats into a new 513 x 513 array from C#",
+        [](benchmark::State& state) { RunScriptLoop(state, GetScriptWorld().plainHeightsLoop, nullptr, kHeightReads); },
+        "<= 1.5");
+    Bench::Register(heights, "a plain native copy into a reused heap block", &RunPlainHeightCopies);
     const char* particles = "ParticleSystem.GetParticles of 10,000 from C#, 100 reads";
     Bench::Register(
         particles, Bench::kOurs,

@@ -130,6 +130,25 @@ public:
         if (m_ByDistance ? hit.distance < kept.distance : hit.fraction < kept.fraction)
             kept = hit;
     }
+    // A ray's hit on a collider the query cannot have met before: no search,
+    // and the fields written in place (a hit made on the stack and copied
+    // costs a stalled wide load of narrow stores).
+    void KeepNewRayHit(const Vector2f& point, const Vector2f& normal, float fraction, Collider2D* collider)
+    {
+        QueryHit2D& hit = m_Out.emplace_back();
+        hit.centroid = hit.point = point;
+        hit.normal = normal;
+        hit.fraction = fraction;
+        hit.collider = collider;
+        if (m_Table != nullptr)
+        {
+            if (2 * m_Out.size() > m_Mask)
+                Rebuild();
+            else
+                Insert(m_Out.size() - 1);
+        }
+    }
+    bool Empty() const { return m_Out.empty(); }
 
 private:
     static constexpr size_t kNone = ~size_t(0);
@@ -306,6 +325,10 @@ struct RayRun
     const Query* query;
     Vector2f start;
     NearestHits* out;
+    // No hit came before the walk (none from inside at the start): Box2D
+    // reports each fixture at most once a walk (no fixture has more than one
+    // child), so a collider of one fixture is met at most once.
+    bool firstMeetings;
 };
 
 float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const Vector2f& normal, float fraction)
@@ -317,12 +340,15 @@ float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const 
     Collider2D* collider = run.query->Accept(fixture, owner);
     if (collider == nullptr || !run.query->filter.IsFilteringNormalAngle(normal))
         return -1.0f;
+    // The distance comes once the hits are known (KeepDistances).
+    if (run.firstMeetings && collider->GetFixtures().Size() == 1)
+        return run.out->KeepNewRayHit(point, normal, fraction, collider), 1.0f;
     QueryHit2D hit;
     hit.centroid = hit.point = point;
     hit.normal = normal;
     hit.fraction = fraction;
     hit.collider = collider;
-    run.out->Keep(hit); // the distance comes once the hits are known (KeepDistances)
+    run.out->Keep(hit);
     return 1.0f;
 }
 
@@ -358,7 +384,7 @@ void RunRay(const Query& query, const Vector2f& start, const Vector2f& end, bool
     }
     if (lengthSquared > 0.0f)
     {
-        RayRun run{&query, start, &nearest};
+        RayRun run{&query, start, &nearest, nearest.Empty()};
         RayCastWorld(World(), start, end, &VisitRay, &run);
     }
     KeepDistances(start, out);

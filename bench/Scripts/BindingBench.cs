@@ -5,7 +5,8 @@
 // arguments; 2D ray casts into a reused hit array; and a million
 // Animator.SetFloat calls by hash against a plain internal call taking the
 // same arguments; an event's type against a plain internal call answering
-// an integer; a particle system's particles read into an array.
+// an integer; a particle system's particles read into an array; a terrain's
+// heights against the same floats copied into a new array of the same shape.
 using System.Runtime.CompilerServices;
 using SorviEngine;
 
@@ -126,6 +127,30 @@ namespace BenchCode
             int read = 0;
             for (int i = 0; i < count; ++i)
                 read += data.GetHeights(0, 0, 513, 513).Length;
+            return read;
+        }
+
+        static float[] s_PlainHeights;
+
+        // The peer of TerrainHeights: as many floats copied into a fresh
+        // float[513, 513] each time. An API that answers a new array pays
+        // for the array (above Mono's pooled large-object size every one is
+        // fresh pages from the system); this pays the same, plus a plain copy.
+        public static int PlainHeightCopies(int count)
+        {
+            if (s_PlainHeights == null)
+            {
+                s_PlainHeights = new float[513 * 513];
+                for (int i = 0; i < s_PlainHeights.Length; ++i)
+                    s_PlainHeights[i] = 0.25f;
+            }
+            int read = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                float[,] copy = new float[513, 513];
+                System.Buffer.BlockCopy(s_PlainHeights, 0, copy, 0, s_PlainHeights.Length * sizeof(float));
+                read += copy.Length;
+            }
             return read;
         }
 

@@ -14,6 +14,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "Runtime/Physics3D/Kit/KitBroadphase.h"
 #include "Runtime/Physics3D/PhysicsKit.h"
 
 class KitScene;
@@ -415,7 +416,7 @@ private:
 
     btDefaultCollisionConfiguration* m_Configuration = nullptr;
     btCollisionDispatcher* m_Collision = nullptr;
-    btDbvtBroadphase* m_Broadphase = nullptr;
+    KitBroadphase* m_Broadphase = nullptr;
     btSequentialImpulseConstraintSolver* m_Solver = nullptr;
     btDiscreteDynamicsWorld* m_World = nullptr;
     btOverlapFilterCallback* m_PairFilter = nullptr;

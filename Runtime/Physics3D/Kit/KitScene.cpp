@@ -81,7 +81,7 @@ KitScene::KitScene(KitPhysics& physics, const PxSceneDesc& desc)
     }
     m_Configuration = new btDefaultCollisionConfiguration;
     m_Collision = new btCollisionDispatcher(m_Configuration);
-    m_Broadphase = new btDbvtBroadphase;
+    m_Broadphase = new KitBroadphase;
     m_Solver = new btSequentialImpulseConstraintSolver;
     m_World = new btDiscreteDynamicsWorld(m_Collision, m_Broadphase, m_Solver, m_Configuration);
     m_World->setGravity(ToBt(m_Gravity));
