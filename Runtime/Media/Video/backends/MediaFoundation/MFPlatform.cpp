@@ -6,17 +6,21 @@
 
 extern "C"
 {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
+
+#include "Runtime/Media/Video/backends/MediaFoundation/FFmpegLibrary.h"
 
 #include "Runtime/Foundation/Strings/StringUtility.h"
 
 namespace
 {
+// Only called once a reader exists, which needs the libraries loaded.
+const FFmpegLibrary& FF()
+{
+    return *GetFFmpegLibrary();
+}
+
 constexpr int kIOBufferBytes = 32768;
 // Pictures and channel counts past these are refused before anything is allocated.
 constexpr int kMaxPictureSide = 16384;
@@ -189,25 +193,25 @@ struct MFReaderState
         for (Stream& s : streams)
         {
             ClearQueue(s);
-            avcodec_free_context(&s.codec);
-            sws_freeContext(s.scaler);
-            swr_free(&s.resampler);
+            FF().avcodec_free_context(&s.codec);
+            FF().sws_freeContext(s.scaler);
+            FF().swr_free(&s.resampler);
         }
-        av_frame_free(&frame);
-        av_packet_free(&packet);
+        FF().av_frame_free(&frame);
+        FF().av_packet_free(&packet);
         if (format != nullptr)
-            avformat_close_input(&format);
+            FF().avformat_close_input(&format);
         if (io != nullptr)
         {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            FF().av_freep(&io->buffer);
+            FF().avio_context_free(&io);
         }
     }
 
     static void ClearQueue(Stream& s)
     {
         for (AVPacket* queued : s.queue)
-            av_packet_free(&queued);
+            FF().av_packet_free(&queued);
         s.queue.clear();
     }
 
@@ -260,20 +264,22 @@ HRESULT MFSourceReader::CreateFromByteStream(std::shared_ptr<MFRangeByteStream> 
     reader.reset();
     if (!byteStream || byteStream->IsClosed())
         return E_POINTER;
+    if (GetFFmpegLibrary() == nullptr)
+        return E_NOTIMPL;
     // FFmpeg's own messages about bad files stay out of the player's output.
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(quiet, [] { FF().av_log_set_level(AV_LOG_QUIET); });
     std::unique_ptr<MFSourceReader> made(new MFSourceReader());
     MFReaderState& state = *made->m_State;
     state.byteStream = std::move(byteStream);
-    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIOBufferBytes));
+    uint8_t* buffer = static_cast<uint8_t*>(FF().av_malloc(kIOBufferBytes));
     if (buffer == nullptr)
         return E_FAIL;
-    state.io = avio_alloc_context(buffer, kIOBufferBytes, 0, state.byteStream.get(), &MFReaderState::ReadBytes, nullptr,
+    state.io = FF().avio_alloc_context(buffer, kIOBufferBytes, 0, state.byteStream.get(), &MFReaderState::ReadBytes, nullptr,
                                   &MFReaderState::SeekBytes);
     if (state.io == nullptr)
     {
-        av_free(buffer);
+        FF().av_free(buffer);
         return E_FAIL;
     }
     // A source that cannot seek reads straight through.
@@ -282,25 +288,25 @@ HRESULT MFSourceReader::CreateFromByteStream(std::shared_ptr<MFRangeByteStream> 
     if (length > 0 && (!Succeeded(state.byteStream->SetCurrentPosition(length - 1)) ||
                        !Succeeded(state.byteStream->SetCurrentPosition(0))))
         state.io->seekable = 0;
-    state.format = avformat_alloc_context();
+    state.format = FF().avformat_alloc_context();
     if (state.format == nullptr)
         return E_FAIL;
     state.format->pb = state.io;
     state.format->flags |= AVFMT_FLAG_CUSTOM_IO;
     state.format->io_open = &MFReaderState::RefuseNestedOpen;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "none", 0);
-    const int opened = avformat_open_input(&state.format, "", nullptr, &options);
-    av_dict_free(&options);
+    FF().av_dict_set(&options, "protocol_whitelist", "none", 0);
+    const int opened = FF().avformat_open_input(&state.format, "", nullptr, &options);
+    FF().av_dict_free(&options);
     if (opened < 0)
     {
         state.format = nullptr; // freed by the failed open
         return MF_E_UNSUPPORTED_BYTESTREAM_TYPE;
     }
-    if (avformat_find_stream_info(state.format, nullptr) < 0)
+    if (FF().avformat_find_stream_info(state.format, nullptr) < 0)
         return MF_E_UNSUPPORTED_BYTESTREAM_TYPE;
-    state.frame = av_frame_alloc();
-    state.packet = av_packet_alloc();
+    state.frame = FF().av_frame_alloc();
+    state.packet = FF().av_packet_alloc();
     if (state.frame == nullptr || state.packet == nullptr)
         return E_FAIL;
     for (unsigned i = 0; i < state.format->nb_streams; ++i)
@@ -336,15 +342,15 @@ HRESULT MFSourceReader::CreateFromByteStream(std::shared_ptr<MFRangeByteStream> 
         }
         s.native.subtype = MFSubtype::kNative;
         if (s.native.major != MFMajorType::kNone)
-            if (const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id))
+            if (const AVCodec* decoder = FF().avcodec_find_decoder(parameters->codec_id))
             {
-                s.codec = avcodec_alloc_context3(decoder);
+                s.codec = FF().avcodec_alloc_context3(decoder);
                 if (s.codec != nullptr)
                 {
                     s.codec->thread_count = 1;
-                    if (avcodec_parameters_to_context(s.codec, parameters) < 0 ||
-                        avcodec_open2(s.codec, decoder, nullptr) < 0)
-                        avcodec_free_context(&s.codec);
+                    if (FF().avcodec_parameters_to_context(s.codec, parameters) < 0 ||
+                        FF().avcodec_open2(s.codec, decoder, nullptr) < 0)
+                        FF().avcodec_free_context(&s.codec);
                 }
             }
         state.streams.push_back(s);
@@ -452,7 +458,7 @@ bool ConvertVideo(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
     if (!copyPlanes)
     {
         s.scaler =
-            sws_getCachedContext(s.scaler, frame.width, frame.height, AVPixelFormat(frame.format), width, height,
+            FF().sws_getCachedContext(s.scaler, frame.width, frame.height, AVPixelFormat(frame.format), width, height,
                                  rgb ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
         if (s.scaler == nullptr)
             return false;
@@ -489,7 +495,7 @@ bool ConvertVideo(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
         CopyRows(frame.data[2], frame.linesize[2], planes[2], strides[2], width / 2, height / 2);
         return true;
     }
-    sws_scale(s.scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    FF().sws_scale(s.scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
     return true;
 }
 
@@ -500,22 +506,22 @@ bool ConvertAudio(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
     if (s.resampler == nullptr)
     {
         AVChannelLayout layout;
-        av_channel_layout_default(&layout, int(s.current.channels));
-        if (swr_alloc_set_opts2(&s.resampler, &layout, AV_SAMPLE_FMT_FLT, int(s.current.sampleRate), &frame.ch_layout,
+        FF().av_channel_layout_default(&layout, int(s.current.channels));
+        if (FF().swr_alloc_set_opts2(&s.resampler, &layout, AV_SAMPLE_FMT_FLT, int(s.current.sampleRate), &frame.ch_layout,
                                 AVSampleFormat(frame.format), frame.sample_rate, 0, nullptr) < 0 ||
-            swr_init(s.resampler) < 0)
+            FF().swr_init(s.resampler) < 0)
         {
-            swr_free(&s.resampler);
+            FF().swr_free(&s.resampler);
             return false;
         }
     }
-    const int capacity = swr_get_out_samples(s.resampler, frame.nb_samples);
+    const int capacity = FF().swr_get_out_samples(s.resampler, frame.nb_samples);
     if (capacity <= 0)
         return false;
     sample.buffer.resize(size_t(capacity) * s.current.channels * sizeof(float));
     uint8_t* out[1] = {sample.buffer.data()};
     const int converted =
-        swr_convert(s.resampler, out, capacity, const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+        FF().swr_convert(s.resampler, out, capacity, const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
     if (converted < 0)
         return false;
     sample.buffer.resize(size_t(converted) * s.current.channels * sizeof(float));
@@ -543,7 +549,7 @@ HRESULT MFSourceReader::ReadSample(uint32_t streamNumber, uint32_t& flags, std::
         return E_INVALIDARG;
     for (;;)
     {
-        const int received = avcodec_receive_frame(s.codec, state.frame);
+        const int received = FF().avcodec_receive_frame(s.codec, state.frame);
         if (received == 0)
         {
             auto made = std::make_unique<MFSample>();
@@ -553,10 +559,10 @@ HRESULT MFSourceReader::ReadSample(uint32_t streamNumber, uint32_t& flags, std::
                 time = 0;
             if (s.stream->start_time != AV_NOPTS_VALUE)
                 time -= s.stream->start_time;
-            made->time = av_rescale_q(time, s.stream->time_base, k100ns);
+            made->time = FF().av_rescale_q(time, s.stream->time_base, k100ns);
             const bool converted = s.current.major == MFMajorType::kVideo ? ConvertVideo(s, *state.frame, *made)
                                                                           : ConvertAudio(s, *state.frame, *made);
-            av_frame_unref(state.frame);
+            FF().av_frame_unref(state.frame);
             if (!converted)
                 continue; // a frame that cannot be shown is dropped
             sample = std::move(made);
@@ -581,7 +587,7 @@ HRESULT MFSourceReader::ReadSample(uint32_t streamNumber, uint32_t& flags, std::
         }
         else if (!state.demuxerAtEnd)
         {
-            if (av_read_frame(state.format, state.packet) < 0)
+            if (FF().av_read_frame(state.format, state.packet) < 0)
             {
                 state.demuxerAtEnd = true;
                 continue;
@@ -595,16 +601,16 @@ HRESULT MFSourceReader::ReadSample(uint32_t streamNumber, uint32_t& flags, std::
                     MFReaderState::Stream& other = state.streams[size_t(owner)];
                     if (other.queue.size() >= kMaxQueuedPackets)
                     {
-                        av_packet_free(&other.queue.front());
+                        FF().av_packet_free(&other.queue.front());
                         other.queue.pop_front();
                     }
-                    other.queue.push_back(av_packet_clone(state.packet));
+                    other.queue.push_back(FF().av_packet_clone(state.packet));
                 }
-                av_packet_unref(state.packet);
+                FF().av_packet_unref(state.packet);
                 continue;
             }
-            packet = av_packet_clone(state.packet);
-            av_packet_unref(state.packet);
+            packet = FF().av_packet_clone(state.packet);
+            FF().av_packet_unref(state.packet);
         }
         if (packet == nullptr)
         {
@@ -612,29 +618,29 @@ HRESULT MFSourceReader::ReadSample(uint32_t streamNumber, uint32_t& flags, std::
             if (!s.draining)
             {
                 s.draining = true;
-                avcodec_send_packet(s.codec, nullptr);
+                FF().avcodec_send_packet(s.codec, nullptr);
                 continue;
             }
             flags |= kMFSourceReaderEndOfStream;
             return S_OK;
         }
         // A packet the decoder refuses is that frame lost, not the stream.
-        avcodec_send_packet(s.codec, packet);
-        av_packet_free(&packet);
+        FF().avcodec_send_packet(s.codec, packet);
+        FF().av_packet_free(&packet);
     }
 }
 
 HRESULT MFSourceReader::SetCurrentPosition(int64_t time100ns)
 {
     MFReaderState& state = *m_State;
-    const int64_t target = av_rescale_q(std::max<int64_t>(time100ns, 0), k100ns, AV_TIME_BASE_Q);
-    if (av_seek_frame(state.format, -1, target, AVSEEK_FLAG_BACKWARD) < 0)
+    const int64_t target = FF().av_rescale_q(std::max<int64_t>(time100ns, 0), k100ns, AV_TIME_BASE_Q);
+    if (FF().av_seek_frame(state.format, -1, target, AVSEEK_FLAG_BACKWARD) < 0)
         return E_FAIL;
     for (MFReaderState::Stream& s : state.streams)
     {
         MFReaderState::ClearQueue(s);
         if (s.codec != nullptr)
-            avcodec_flush_buffers(s.codec);
+            FF().avcodec_flush_buffers(s.codec);
         s.draining = false;
     }
     state.demuxerAtEnd = false;
@@ -646,7 +652,7 @@ HRESULT MFSourceReader::GetPresentationDuration(int64_t& duration100ns) const
     const AVFormatContext* format = m_State->format;
     if (format->duration == AV_NOPTS_VALUE || format->duration < 0)
         return MF_E_ATTRIBUTENOTFOUND;
-    duration100ns = av_rescale_q(format->duration, AV_TIME_BASE_Q, k100ns);
+    duration100ns = FF().av_rescale_q(format->duration, AV_TIME_BASE_Q, k100ns);
     return S_OK;
 }
 
