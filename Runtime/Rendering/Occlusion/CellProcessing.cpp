@@ -424,24 +424,38 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
             if (n == 0 && left > 0 && decoder.entriesLeft == 0 && decoder.runLeft == 0)
                 break;
             ClassifyObjects(planes, objectBounds, batch, n, answers);
+            // Objects rejected before any per-object record is read get what
+            // TestObject would give them, without its call.
+            const bool settle = objectDistances == nullptr;
+            // With static culling an unreached object may still be culled by it.
+            const uint8_t kept = staticInTile ? 0 : 0xff;
+            int32_t settled = 0, outside = 0;
+            // Visited bits gathered per word, so that neighbours do not wait
+            // on each other's store.
+            uint32_t word = 0, bits = 0;
             for (uint32_t i = 0; i < n; ++i)
             {
                 const uint8_t answer = answers[i];
-                // Rejected before any per-object record is read: what
-                // TestObject would do, without its call.
-                const bool outside = (answer & kObjectOutsideTile) != 0;
-                if (objectDistances == nullptr && (outside || (!staticInTile && (answer & kObjectMayReachRect) == 0)))
+                if (settle && answer != kObjectMayReachRect && answer != kept)
                 {
-                    QueryStats::Increment(context->stats, kObjectsTested);
-                    if (outside)
+                    ++settled;
+                    if (answer == kObjectOutsideTile)
                     {
-                        out.visited[batch[i] >> 5] |= 1u << (batch[i] & 31);
-                        QueryStats::Increment(context->stats, kFrustumCulled);
+                        if ((batch[i] >> 5) != word)
+                        {
+                            out.visited[word] |= bits;
+                            word = batch[i] >> 5, bits = 0;
+                        }
+                        bits |= 1u << (batch[i] & 31);
+                        ++outside;
                     }
                     continue;
                 }
                 TestObject(*this, slot, cellRect, batch[i], answer);
             }
+            out.visited[word] |= bits;
+            QueryStats::Add(context->stats, kObjectsTested, settled);
+            QueryStats::Add(context->stats, kFrustumCulled, outside);
         }
     }
     if (depthOut.grid != nullptr)
