@@ -107,13 +107,34 @@ inline void LoadLanes(const ObjectBatchPlanes& b, const uint8_t* const* boxes, L
     l.hi[0] = _mm_add_ps(r3, px), l.hi[1] = _mm_add_ps(s2, py), l.hi[2] = _mm_add_ps(s3, pz);
 }
 
-void ClassifyFour(const ObjectBatchPlanes& b, const uint8_t* const* boxes, uint8_t* answers)
+// The lanes' value along tile plane i, in PlaneValue's order (y, x, z, w).
+inline __m128 PlaneLanes(const ObjectBatchPlanes& b, uint32_t i, const Lanes& l)
+{
+    const Vec4& p = b.planes[i];
+    const uint32_t* pick = b.pickMax[i];
+    const __m128 x = pick[0] != 0 ? l.hi[0] : l.lo[0], y = pick[1] != 0 ? l.hi[1] : l.lo[1],
+                 z = pick[2] != 0 ? l.hi[2] : l.lo[2];
+    __m128 v = _mm_mul_ps(y, _mm_set1_ps(p.y));
+    v = _mm_add_ps(v, _mm_mul_ps(x, _mm_set1_ps(p.x)));
+    v = _mm_add_ps(v, _mm_mul_ps(z, _mm_set1_ps(p.z)));
+    return _mm_add_ps(v, _mm_set1_ps(p.w));
+}
+
+// lead: the plane that last put all four lanes outside, tried first (the
+// answer does not depend on the order of the planes).
+void ClassifyFour(const ObjectBatchPlanes& b, uint32_t& lead, const uint8_t* const* boxes, uint8_t* answers)
 {
     Lanes l;
     LoadLanes(b, boxes, l);
     __m128 outside = _mm_setzero_ps();
     if (b.testTile)
     {
+        const __m128 zero = _mm_setzero_ps();
+        if (lead < b.planeCount && _mm_movemask_ps(_mm_cmplt_ps(PlaneLanes(b, lead, l), zero)) == 0xf)
+        {
+            std::memset(answers, kObjectOutsideTile, 4);
+            return;
+        }
         outside = _mm_or_ps(_mm_cmplt_ps(l.hi[0], _mm_set1_ps(b.boundsMin.x)),
                             _mm_cmplt_ps(l.hi[1], _mm_set1_ps(b.boundsMin.y)));
         outside = _mm_or_ps(outside, _mm_cmplt_ps(l.hi[2], _mm_set1_ps(b.boundsMin.z)));
@@ -122,16 +143,10 @@ void ClassifyFour(const ObjectBatchPlanes& b, const uint8_t* const* boxes, uint8
         outside = _mm_or_ps(outside, _mm_cmplt_ps(_mm_set1_ps(b.boundsMax.z), l.lo[2]));
         for (uint32_t i = 0; i < b.planeCount && _mm_movemask_ps(outside) != 0xf; ++i)
         {
-            const Vec4& p = b.planes[i];
-            const uint32_t* pick = b.pickMax[i];
-            const __m128 x = pick[0] != 0 ? l.hi[0] : l.lo[0], y = pick[1] != 0 ? l.hi[1] : l.lo[1],
-                         z = pick[2] != 0 ? l.hi[2] : l.lo[2];
-            // PlaneValue's order: y, x, z, then w.
-            __m128 v = _mm_mul_ps(y, _mm_set1_ps(p.y));
-            v = _mm_add_ps(v, _mm_mul_ps(x, _mm_set1_ps(p.x)));
-            v = _mm_add_ps(v, _mm_mul_ps(z, _mm_set1_ps(p.z)));
-            v = _mm_add_ps(v, _mm_set1_ps(p.w));
-            outside = _mm_or_ps(outside, _mm_cmplt_ps(v, _mm_setzero_ps()));
+            const __m128 below = _mm_cmplt_ps(PlaneLanes(b, i, l), zero);
+            if (_mm_movemask_ps(below) == 0xf)
+                lead = i;
+            outside = _mm_or_ps(outside, below);
         }
     }
     const int out = _mm_movemask_ps(outside);
@@ -164,13 +179,13 @@ void ClassifyObjectsScalar(const ObjectBatchPlanes& batch, const uint8_t* bounds
 void ClassifyObjects(const ObjectBatchPlanes& batch, const uint8_t* bounds, const uint32_t* indices, uint32_t n,
                      uint8_t* answers)
 {
-    uint32_t i = 0;
+    uint32_t i = 0, lead = 0;
     for (; i + 4 <= n; i += 4)
     {
         const uint8_t* boxes[4];
         for (int lane = 0; lane < 4; ++lane)
             boxes[lane] = bounds + size_t(indices[i + lane]) * 24;
-        ClassifyFour(batch, boxes, answers + i);
+        ClassifyFour(batch, lead, boxes, answers + i);
     }
     ClassifyObjectsScalar(batch, bounds, indices + i, n - i, answers + i);
 }
