@@ -163,7 +163,7 @@ void ClassifyFour(const ObjectBatchPlanes& b, uint32_t& lead, const uint8_t* con
     beyond = _mm_or_ps(beyond, _mm_cmplt_ps(ExtremeLanes(b.edges[3], l, true), zero));
     const int unreachable = _mm_movemask_ps(_mm_and_ps(ahead, beyond));
     for (int lane = 0; lane < 4; ++lane)
-        answers[lane] = (out >> lane) & 1                 ? kObjectOutsideTile
+        answers[lane] = (out >> lane) & 1                  ? kObjectOutsideTile
                         : ((unreachable >> lane) & 1) != 0 ? uint8_t(0)
                                                            : kObjectMayReachRect;
 }

@@ -10,7 +10,7 @@
 // one give the same answers bit for bit.
 
 // Answer bits per object.
-constexpr uint8_t kObjectOutsideTile = 1; // wholly outside the frustum's bounds or a tile plane
+constexpr uint8_t kObjectOutsideTile = 1;  // wholly outside the frustum's bounds or a tile plane
 constexpr uint8_t kObjectMayReachRect = 2; // not outside, and not wholly beyond an edge of the cell rectangle
 
 struct ObjectBatchPlanes

@@ -112,11 +112,11 @@ TEST(ObjectBatchTest, VectorRejectionsMatchTheScalarOnes)
     ObjectBatchPlanes batch;
     PrepareObjectBatch(batch, f, tile, rightHalf);
     const float boxes[5][6] = {
-        {1, -1, 4, 2, 1, 5},        // right of the centre, ahead: reaches the right half
-        {-3, -1, 4, -2, 1, 5},      // left of x = 0: outside the tile plane, beyond the rectangle
-        {1, -1, 40, 2, 1, 41},      // past the bounds (reaching the rectangle is not asked)
-        {-3, -1, -5, -2, 1, 5},     // a corner behind the eye, outside the tile plane
-        {0.5f, 8, 4, 1, 9, 5}};     // inside the plane and bounds, above the view: beyond the top edge
+        {1, -1, 4, 2, 1, 5},    // right of the centre, ahead: reaches the right half
+        {-3, -1, 4, -2, 1, 5},  // left of x = 0: outside the tile plane, beyond the rectangle
+        {1, -1, 40, 2, 1, 41},  // past the bounds (reaching the rectangle is not asked)
+        {-3, -1, -5, -2, 1, 5}, // a corner behind the eye, outside the tile plane
+        {0.5f, 8, 4, 1, 9, 5}}; // inside the plane and bounds, above the view: beyond the top edge
     const uint32_t indices[5] = {0, 1, 2, 3, 4};
     const auto* bounds = reinterpret_cast<const uint8_t*>(boxes);
     uint8_t answers[5], scalar[5];
