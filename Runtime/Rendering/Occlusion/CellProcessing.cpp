@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Rendering/Occlusion/CoverageMaskOps.h"
+#include "Runtime/Rendering/Occlusion/ObjectBatch.h"
 #include "Runtime/Rendering/Occlusion/OutputBinding.h"
 #include "Runtime/Rendering/Occlusion/PortalTraversal.h"
 #include "Runtime/Rendering/Occlusion/QueryRecords.h"
@@ -274,55 +275,10 @@ bool PassesStaticCulling(const PortalTraversal& t, uint32_t object)
     return limit > std::fabs(planeDistance * Component({f.planes[0].x, f.planes[0].y, f.planes[0].z}, axis));
 }
 
-bool OutsideTilePlanes(const PortalTraversal& t, const Vec4& min, const Vec4& max)
-{
-    const QueryFrustum& f = *t.frustum;
-    if (max.x < f.boundsMin.x || max.y < f.boundsMin.y || max.z < f.boundsMin.z || f.boundsMax.x < min.x ||
-        f.boundsMax.y < min.y || f.boundsMax.z < min.z)
-        return true;
-    for (uint32_t i = 0; i < t.tilePlanes.count; ++i)
-    {
-        const uint32_t plane = t.tilePlanes.indices[i];
-        const uint32_t* m = f.signMasks[plane];
-        if (PlaneValue(f.activePlanes[plane], m[0] ? max.x : min.x, m[1] ? max.y : min.y, m[2] ? max.z : min.z) < 0.0f)
-            return true;
-    }
-    return false;
-}
-
-// Whether the box, wholly in front of the eye, may reach the raster cell
-// rectangle: false when it lies wholly beyond one of the rectangle's four
-// edges (a cheap test before the box's corners are projected).
-bool MayReachCellRect(const float* m, const Vec3& min, const Vec3& max, const int* cellRect)
-{
-    auto lowest = [&](const float* row)
-    {
-        return row[0] * (row[0] >= 0 ? min.x : max.x) + row[1] * (row[1] >= 0 ? min.y : max.y) +
-               row[2] * (row[2] >= 0 ? min.z : max.z) + row[3];
-    };
-    if (!(lowest(m + 12) > 0.0f))
-        return true; // a corner at or behind the eye: leave it to the projection
-    const float edges[4] = {float(cellRect[0]) / 32.0f - 1.0f, float(cellRect[1]) / 32.0f - 1.0f,
-                            float(cellRect[2]) / 32.0f - 1.0f, float(cellRect[3]) / 32.0f - 1.0f};
-    for (int k = 0; k < 4; ++k)
-    {
-        // Inside edge k: x - e w >= 0 for the low edges, e w - x >= 0 for the high ones.
-        const float* axisRow = m + 4 * (k & 1);
-        const float sign = k < 2 ? 1.0f : -1.0f;
-        float plane[4];
-        for (int c = 0; c < 4; ++c)
-            plane[c] = sign * (axisRow[c] - edges[k] * m[12 + c]);
-        const float highest = plane[0] * (plane[0] >= 0 ? max.x : min.x) + plane[1] * (plane[1] >= 0 ? max.y : min.y) +
-                              plane[2] * (plane[2] >= 0 ? max.z : min.z) + plane[3];
-        if (highest < 0.0f)
-            return false;
-    }
-    return true;
-}
-
 // Culls one object seen through the slot; true when it is decided (visible
 // or culled for good), false when it may still show through another cell.
-void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRect, uint32_t object)
+// answer: the object's bits from ClassifyObjects.
+void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRect, uint32_t object, uint8_t answer)
 {
     OutputBinding& out = *t.output;
     QueryStats* stats = t.context->stats;
@@ -331,9 +287,10 @@ void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRe
     const ObjectBox box = ReadObjectBox(t.objectBounds, object);
     const uint32_t bit = 1u << (object & 31);
     uint32_t& visitedWord = out.visited[object >> 5];
-    const float d = SquaredDistanceToBox(f.cameraPosition, box.min, box.max) * t.distanceScale;
+    float d = 0.0f;
     if (t.objectDistances != nullptr)
     {
+        d = SquaredDistanceToBox(f.cameraPosition, box.min, box.max) * t.distanceScale;
         const uint8_t* limits = t.objectDistances + size_t(object) * 32;
         if (ReadFloat(limits, 28) <= d || d < ReadFloat(limits, 12))
         {
@@ -344,7 +301,7 @@ void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRe
     }
     const Vec4 lo = {box.min.x - f.padding.x, box.min.y - f.padding.y, box.min.z - f.padding.z, 1};
     const Vec4 hi = {box.max.x + f.padding.x, box.max.y + f.padding.y, box.max.z + f.padding.z, 1};
-    if (t.tilePlanes.count != 0 && OutsideTilePlanes(t, lo, hi))
+    if ((answer & kObjectOutsideTile) != 0)
     {
         visitedWord |= bit;
         QueryStats::Increment(stats, kFrustumCulled);
@@ -357,7 +314,7 @@ void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRe
         return;
     }
     const Vec3 pmin = {lo.x, lo.y, lo.z}, pmax = {hi.x, hi.y, hi.z};
-    if (!MayReachCellRect(f.clip, pmin, pmax, cellRect))
+    if ((answer & kObjectMayReachRect) == 0)
         return;
     const ScreenRect screen = ProjectBox(f.clip, pmin, pmax, true);
     if (t.minScreenArea > screen.area)
@@ -378,6 +335,8 @@ void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRe
     if (!visible)
         return;
     QueryStats::Increment(stats, kObjectsVisible);
+    if (t.objectDistances == nullptr)
+        d = SquaredDistanceToBox(f.cameraPosition, box.min, box.max) * t.distanceScale;
     out.EmitVisibleObject(object, d, screen.area);
 }
 
@@ -449,7 +408,10 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
                       ReadWord(data, VisibilityHeader::kEntryWidths), ReadWord(cell, 8),
                       ReadWord(data, VisibilityHeader::kObjectEntryCount));
         uint32_t left = ReadWord(cell, 12);
+        ObjectBatchPlanes planes;
+        PrepareObjectBatch(planes, *frustum, tilePlanes, cellRect);
         uint32_t batch[kBatchSize];
+        uint8_t answers[kBatchSize];
         while (left > 0)
         {
             uint32_t n = 0, index;
@@ -461,8 +423,39 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
             }
             if (n == 0 && left > 0 && decoder.entriesLeft == 0 && decoder.runLeft == 0)
                 break;
+            ClassifyObjects(planes, objectBounds, batch, n, answers);
+            // Objects rejected before any per-object record is read get what
+            // TestObject would give them, without its call.
+            const bool settle = objectDistances == nullptr;
+            // With static culling an unreached object may still be culled by it.
+            const uint8_t kept = staticInTile ? 0 : 0xff;
+            int32_t settled = 0, outside = 0;
+            // Visited bits gathered per word, so that neighbours do not wait
+            // on each other's store.
+            uint32_t word = 0, bits = 0;
             for (uint32_t i = 0; i < n; ++i)
-                TestObject(*this, slot, cellRect, batch[i]);
+            {
+                const uint8_t answer = answers[i];
+                if (settle && answer != kObjectMayReachRect && answer != kept)
+                {
+                    ++settled;
+                    if (answer == kObjectOutsideTile)
+                    {
+                        if ((batch[i] >> 5) != word)
+                        {
+                            out.visited[word] |= bits;
+                            word = batch[i] >> 5, bits = 0;
+                        }
+                        bits |= 1u << (batch[i] & 31);
+                        ++outside;
+                    }
+                    continue;
+                }
+                TestObject(*this, slot, cellRect, batch[i], answer);
+            }
+            out.visited[word] |= bits;
+            QueryStats::Add(context->stats, kObjectsTested, settled);
+            QueryStats::Add(context->stats, kFrustumCulled, outside);
         }
     }
     if (depthOut.grid != nullptr)

@@ -30,6 +30,10 @@ struct TraversalSlot
     CoverageMask mask; // its rectangle is the slot's coverage rectangle (8 x 4 units)
 };
 
+// Frees the slot's mask blocks to the pool (never the pool's fallback full
+// mask) and clears the slot's rectangle and storage.
+void ReleaseSlotMask(BlockBitmap* pool, TraversalSlot& slot);
+
 // Cell-slot map entry flags: below 0x4000 the cell holds no live slot.
 constexpr uint16_t kCellProcessed = 0x4000;
 constexpr uint16_t kCellQueued = 0x8000;
@@ -102,7 +106,6 @@ struct PortalTraversal
     uint16_t AllocateSlot(uint16_t cell);
     uint16_t EvictFinishedSlot();
     void ReleaseSlot(uint16_t slot);
-    void FreeMask(CoverageMask& mask);
     void PushReady(uint16_t slot);
     void UnlinkReady(uint16_t slot);
 };

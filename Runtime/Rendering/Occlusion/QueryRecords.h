@@ -187,6 +187,14 @@ struct QueryStats
         int32_t& value = stats->counters[counter];
         value = value < 0 ? 1 : value + 1;
     }
+    // The same as n increments.
+    static void Add(QueryStats* stats, int counter, int32_t n)
+    {
+        if (stats == nullptr || n <= 0)
+            return;
+        int32_t& value = stats->counters[counter];
+        value = value < 0 ? n : value + n;
+    }
 };
 constexpr size_t kQueryStatsBlockSize = 80;
 

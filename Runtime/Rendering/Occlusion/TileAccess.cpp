@@ -67,6 +67,79 @@ bool TreeWalker::PushChildren(int which, float split, bool lowerFirst, uint32_t 
     return true;
 }
 
+float NodeSplit(const CompactTree& tree, const TreeWalker::Entry& entry)
+{
+    if (uint32_t(entry.node) < tree.splitCount && tree.splits != nullptr)
+        return tree.splits[entry.node];
+    const int axis = entry.code;
+    return (Component(entry.min, axis) + Component(entry.max, axis)) * 0.5f;
+}
+
+bool StartCellLeafWalk(CellLeafWalk& walk, const uint8_t* tile)
+{
+    walk.tile = tile;
+    walk.walker.Clear();
+    if (tile == nullptr)
+        return false;
+    return walk.walker.Start(ResolveTree(tile, VisibilityTile::kCellTree), ReadVec3(tile), ReadVec3(tile + 12)) >= 0;
+}
+
+bool NextCellLeaf(CellLeafWalk& walk, uint32_t& leaf, Vec3& min, Vec3& max)
+{
+    TreeWalker& w = walk.walker;
+    while (w.top >= 0)
+    {
+        const TreeWalker::Entry top = w.entries[w.top];
+        if (top.code != kNodeCodeLeaf)
+        {
+            // A tree deeper than the stack is drawn only down to its depth.
+            if (!w.PushChildren(3, NodeSplit(w.tree, top), true))
+                --w.top;
+            continue;
+        }
+        --w.top;
+        leaf = uint32_t(top.node) - CountInternalNodes(w.tree, uint32_t(top.node));
+        min = top.min;
+        max = top.max;
+        return true;
+    }
+    return false;
+}
+
+namespace
+{
+// Plane trees of checked data point forward, so a walk ends; the depth cap
+// keeps a diagnostic walk off a job thread's stack limit on deep trees.
+constexpr int kPlaneTreeDrawDepth = 64;
+
+bool PlaneChildNamesCell(const uint8_t* nodes, uint32_t node, uint32_t cell, int depth)
+{
+    if (nodes == nullptr || depth > kPlaneTreeDrawDepth)
+        return false;
+    const uint32_t flags = ReadWord(nodes, node * 8);
+    const uint32_t children = ReadWord(nodes, node * 8 + 4);
+    const uint32_t low = children & 0xffff, high = children >> 16;
+    const bool lowIsCell = (flags & (1u << 30)) != 0, highIsCell = (flags & (1u << 31)) != 0;
+    if ((lowIsCell && low == cell) || (highIsCell && high == cell))
+        return true;
+    return (!lowIsCell && PlaneChildNamesCell(nodes, low, cell, depth + 1)) ||
+           (!highIsCell && PlaneChildNamesCell(nodes, high, cell, depth + 1));
+}
+} // namespace
+
+bool PlaneTreeNamesCell(const uint8_t* tile, uint32_t node, uint32_t cell)
+{
+    return cell != 0xffff && PlaneChildNamesCell(ResolveOffset(tile, VisibilityTile::kPlaneNodes), node, cell, 0);
+}
+
+bool LeafNamesCell(const uint8_t* tile, uint32_t leaf, uint32_t cell)
+{
+    const int32_t entry = ReadLeafEntry(ResolveTree(tile, VisibilityTile::kCellTree), leaf);
+    if (entry >= -1)
+        return entry == int32_t(cell);
+    return PlaneTreeNamesCell(tile, uint32_t(entry) & 0x7fffffff, cell);
+}
+
 TileView GetTile(QueryWorkspace& workspace, uint32_t nodeIndex)
 {
     TileView view = {workspace.data, nullptr, nullptr, 0, -1};

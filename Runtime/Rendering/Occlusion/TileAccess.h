@@ -45,6 +45,26 @@ struct TreeWalker
 };
 static_assert(sizeof(TreeWalker::Entry) == 40, "walk entries keep their size");
 
+// The split value of a walk entry's node: the tree's explicit value, else
+// the middle of the entry's box on its axis.
+float NodeSplit(const CompactTree& tree, const TreeWalker::Entry& entry);
+
+// A walk over every leaf of a tile's cell tree, lower children first; it
+// serves only the diagnostic drawing of cells.
+struct CellLeafWalk
+{
+    TreeWalker walker;
+    const uint8_t* tile;
+};
+// False for a tile without a cell tree.
+bool StartCellLeafWalk(CellLeafWalk& walk, const uint8_t* tile);
+// The next leaf: its ordinal among the leaves and its box; false at the end.
+bool NextCellLeaf(CellLeafWalk& walk, uint32_t& leaf, Vec3& min, Vec3& max);
+// Whether the tile's plane-tree node, or a node below it, names the cell.
+bool PlaneTreeNamesCell(const uint8_t* tile, uint32_t node, uint32_t cell);
+// Whether a cell-tree leaf belongs to the cell, directly or through its plane tree.
+bool LeafNamesCell(const uint8_t* tile, uint32_t leaf, uint32_t cell);
+
 // A tile-tree node's tile, as the traversal keeps it.
 struct TileView
 {

@@ -18,12 +18,17 @@ constexpr size_t kFullMaskBytes = 512;
 const Vec4 kGrey = {0.5f, 0.5f, 0.5f, 0.5f};
 const Vec4 kYellow = {1, 1, 0, 1};
 
-float SplitOf(const CompactTree& tree, const TreeWalker::Entry& entry)
+// Every leaf of the start cell's region, then its tile.
+void DrawStartCell(QueryDebugSink& sink, const uint8_t* tile, uint32_t cell)
 {
-    if (uint32_t(entry.node) < tree.splitCount && tree.splits != nullptr)
-        return tree.splits[entry.node];
-    const int axis = entry.code;
-    return (Component(entry.min, axis) + Component(entry.max, axis)) * 0.5f;
+    CellLeafWalk walk;
+    uint32_t leaf = 0;
+    Vec3 min, max;
+    if (StartCellLeafWalk(walk, tile))
+        while (NextCellLeaf(walk, leaf, min, max))
+            if (LeafNamesCell(tile, leaf, cell))
+                sink.DrawBox(min, max, kGrey);
+    sink.DrawBox(ReadVec3(tile), ReadVec3(tile + 12), kYellow);
 }
 
 bool BitSet(const uint32_t* bits, uint32_t index)
@@ -123,21 +128,23 @@ uint16_t PortalTraversal::EvictFinishedSlot()
     finishedHead = slots[slot].next;
     --budget;
     ProcessCell(slot);
-    FreeMask(slots[slot].mask);
+    ReleaseSlotMask(pool, slots[slot]);
     cellSlotMap[slots[slot].cell] = slot;
     return slot;
 }
 
-void PortalTraversal::FreeMask(CoverageMask& mask)
+void ReleaseSlotMask(BlockBitmap* pool, TraversalSlot& slot)
 {
-    if (mask.words != nullptr && mask.words != fullMask.words && pool != nullptr)
+    CoverageMask& mask = slot.mask;
+    const uint32_t* fallback = pool != nullptr && pool->fallback != nullptr ? pool->fallback->words : nullptr;
+    if (mask.words != nullptr && mask.words != fallback && pool != nullptr)
         BlockBitmap::Free(*pool, mask.words, MaskBlocks(mask.rect));
     mask = {{0, 0, 0, 0}, nullptr};
 }
 
 void PortalTraversal::ReleaseSlot(uint16_t slot)
 {
-    FreeMask(slots[slot].mask);
+    ReleaseSlotMask(pool, slots[slot]);
     slots[slot].next = freeHead;
     freeHead = slot;
 }
@@ -215,7 +222,7 @@ bool FindStartCellsInTile(PortalTraversal& t, uint32_t tileNode, uint32_t entry,
         }
         if (top.code != kNodeCodeLeaf)
         {
-            if (!walker.PushChildren(3, SplitOf(tree, top), true))
+            if (!walker.PushChildren(3, NodeSplit(tree, top), true))
                 --walker.top;
             continue;
         }
@@ -227,10 +234,7 @@ bool FindStartCellsInTile(PortalTraversal& t, uint32_t tileNode, uint32_t entry,
         SeedStartCell(t, entry, uint32_t(cell));
         found = true;
         if (sink != nullptr)
-        {
-            sink->DrawBox(top.min, top.max, kGrey);
-            sink->DrawBox(ReadVec3(view.tile), ReadVec3(view.tile + 12), kYellow);
-        }
+            DrawStartCell(*sink, view.tile, uint32_t(cell));
     }
     return found;
 }
@@ -320,7 +324,7 @@ bool SelectTiles(PortalTraversal& t, const Vec3* region, int points)
         used += 2;
         s.entries[e] = s.entries[e + 1] = 0;
         s.entries[top.value] = uint16_t(0x8000 | e);
-        if (!walker.PushChildren(3, SplitOf(s.tree, top), true, e, e + 1))
+        if (!walker.PushChildren(3, NodeSplit(s.tree, top), true, e, e + 1))
             return false;
     }
     if (!anyStart && t.context->status == 0)
@@ -398,7 +402,7 @@ uint32_t PortalTraversal::NextTile(uint32_t& nodeIndex)
             return top.value;
         }
         const uint32_t e = v & 0x3fff;
-        const float split = SplitOf(selection.tree, top);
+        const float split = NodeSplit(selection.tree, top);
         bool lowerFirst;
         if ((selection.entries[e + 1] & 0x7fff) == 0)
             lowerFirst = true;

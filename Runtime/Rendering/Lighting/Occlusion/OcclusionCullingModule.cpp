@@ -269,7 +269,7 @@ public:
             for (int32_t k = 0; k < range.count; ++k)
             {
                 const AABB& box = job.bounds[range.first + k];
-                if (m_Runtime.IsBoxVisible(job.objectVisibility, box.GetMin(), box.GetMax()))
+                if (m_Runtime.IsBoxInShadowReach(job.objectVisibility, box.GetMin(), box.GetMax()))
                     list.indices[list.count++] = range.first + k;
             }
         }

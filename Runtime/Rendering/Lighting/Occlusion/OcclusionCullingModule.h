@@ -31,6 +31,10 @@ public:
     // Every box counts as visible while the record holds no query result.
     virtual bool IsBoxVisible(const OcclusionObjectVisibility* visibility, const Vector3f& min,
                               const Vector3f& max) const = 0;
+    // Whether a caster box can throw a shadow onto a receiver the camera sees,
+    // by the shadow buffer a directional light's set-up filled.
+    virtual bool IsBoxInShadowReach(const OcclusionObjectVisibility* shadowBuffer, const Vector3f& min,
+                                    const Vector3f& max) const = 0;
 
     // One query: its state lives in a block of getQueryStateSize bytes.
     virtual size_t GetQueryStateSize() const = 0;
@@ -67,6 +71,10 @@ public:
     void InitObjectVisibility(OcclusionObjectVisibility*) override {}
     void MergeObjectVisibility(OcclusionObjectVisibility*, const OcclusionObjectVisibility*) override {}
     bool IsBoxVisible(const OcclusionObjectVisibility*, const Vector3f&, const Vector3f&) const override
+    {
+        return true;
+    }
+    bool IsBoxInShadowReach(const OcclusionObjectVisibility*, const Vector3f&, const Vector3f&) const override
     {
         return true;
     }

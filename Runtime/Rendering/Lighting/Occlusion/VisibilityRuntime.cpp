@@ -63,6 +63,13 @@ public:
             return true;
         return TestBoxVisible(visibility, {min.x, min.y, min.z}, {max.x, max.y, max.z}) != 0;
     }
+    bool IsBoxInShadowReach(const OcclusionObjectVisibility* shadowBuffer, const Vector3f& min,
+                            const Vector3f& max) const override
+    {
+        if (shadowBuffer == nullptr)
+            return true;
+        return TestBoxAgainstShadowBuffer(shadowBuffer, {min.x, min.y, min.z}, {max.x, max.y, max.z});
+    }
 
     size_t GetQueryStateSize() const override { return kQueryWorkspaceBlockSize; }
     void InitQueryState(void* state, const void* data, const uint32_t* portalStates, uint32_t) override

@@ -71,7 +71,7 @@ struct OcclusionShadowCasterJob
     int32_t listIndex = 0; // 0 = the static list
     const AABB* bounds = nullptr;
     int32_t* indices = nullptr;
-    const OcclusionObjectVisibility* objectVisibility = nullptr;
+    const OcclusionObjectVisibility* objectVisibility = nullptr; // the light's shadow buffer
 };
 
 // The interface every caller reaches the occlusion runtime through; the

@@ -96,6 +96,11 @@ public:
     {
         ++reinterpret_cast<FakeOcclusionRecord*>(into)->merges;
     }
+    bool IsBoxInShadowReach(const OcclusionObjectVisibility* buffer, const Vector3f& min,
+                            const Vector3f& max) const override
+    {
+        return IsBoxVisible(buffer, min, max);
+    }
     bool IsBoxVisible(const OcclusionObjectVisibility*, const Vector3f& min, const Vector3f&) const override
     {
         for (float x : hiddenMinX)

@@ -113,6 +113,16 @@ TEST_F(OcclusionRuntimeBackendTest, ADirectionalLightKeepsOnlyCastersOverWhatThe
     EXPECT_EQ(std::count(casters.begin(), casters.end(), 1), 0);
     for (int32_t seen : {0, 2, 3})
         EXPECT_EQ(std::count(casters.begin(), casters.end(), seen), 1) << seen;
+
+    // A caster box table (not the static list) is tested box by box against
+    // the same shadow buffer: over the seen floor it casts, behind the wall
+    // over unseen floor it does not, and outside the caster volume neither.
+    const AABB boxes[3] = {AABB({2.0f, 1.0f, 2.0f}, {0.2f, 0.2f, 0.2f}), AABB({6.0f, 1.0f, 0.4f}, {0.2f, 0.2f, 0.2f}),
+                           AABB({2.0f, -5.0f, 2.0f}, {0.2f, 0.2f, 0.2f})};
+    job.listIndex = 1;
+    job.bounds = boxes;
+    ASSERT_EQ(m_Backend->CullShadowCasterRange(job, {0, 3, 1}, 0), 1);
+    EXPECT_EQ(indices[0], 0);
     m_Backend->DestroyQueryWorkspace(shadow);
     data->Release();
 }

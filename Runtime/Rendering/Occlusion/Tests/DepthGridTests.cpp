@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "Runtime/Rendering/Occlusion/DepthGrid.h"
+#include "Runtime/Rendering/Occlusion/ObjectBatch.h"
 
 TEST(DepthGridTest, RangeTestsClampAndCompareInclusively)
 {
@@ -86,5 +90,81 @@ TEST(DepthGridTest, VectorKernelsMatchTheScalarOnes)
         ScalarKernels::WriteCoverageDepth(mask, scalarTarget, depth);
         ASSERT_EQ(std::memcmp(vectorGrid.get(), scalarGrid.get(), sizeof(DepthGrid)), 0) << round;
         ASSERT_EQ(vectorTarget.largest, scalarTarget.largest);
+    }
+}
+
+// The cell's object rejections: a box wholly outside a tile plane or the
+// bounds, a box beyond the cell rectangle, one behind the eye (left to the
+// projection); the vector form answers as the scalar one on random frusta.
+TEST(ObjectBatchTest, VectorRejectionsMatchTheScalarOnes)
+{
+    QueryFrustum f = {};
+    f.Init();
+    // Looking along +z from the origin: x and y over w = z.
+    const float clip[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -0.1f, 0, 0, 1, 0};
+    std::memcpy(f.clip, clip, sizeof clip);
+    f.activePlanes[0] = {1, 0, 0, 0}; // x >= 0
+    f.signMasks[0][0] = 1;
+    f.boundsMin = {-10, -10, -10, 1}, f.boundsMax = {10, 10, 10, 1};
+    PlaneList tile;
+    tile.count = 1;
+    const int rightHalf[4] = {32, 0, 64, 64};
+    ObjectBatchPlanes batch;
+    PrepareObjectBatch(batch, f, tile, rightHalf);
+    const float boxes[5][6] = {
+        {1, -1, 4, 2, 1, 5},    // right of the centre, ahead: reaches the right half
+        {-3, -1, 4, -2, 1, 5},  // left of x = 0: outside the tile plane, beyond the rectangle
+        {1, -1, 40, 2, 1, 41},  // past the bounds (reaching the rectangle is not asked)
+        {-3, -1, -5, -2, 1, 5}, // a corner behind the eye, outside the tile plane
+        {0.5f, 8, 4, 1, 9, 5}}; // inside the plane and bounds, above the view: beyond the top edge
+    const uint32_t indices[5] = {0, 1, 2, 3, 4};
+    const auto* bounds = reinterpret_cast<const uint8_t*>(boxes);
+    uint8_t answers[5], scalar[5];
+    ClassifyObjects(batch, bounds, indices, 5, answers);
+    ClassifyObjectsScalar(batch, bounds, indices, 5, scalar);
+    const uint8_t expected[5] = {kObjectMayReachRect, kObjectOutsideTile, kObjectOutsideTile, kObjectOutsideTile, 0};
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(answers[i], expected[i]) << i;
+        EXPECT_EQ(scalar[i], expected[i]) << i;
+    }
+
+    std::mt19937 random(132);
+    std::uniform_real_distribution<float> coordinate(-20.0f, 20.0f), coefficient(-1.0f, 1.0f);
+    std::vector<float> many(6 * 64);
+    std::vector<uint32_t> order(64);
+    for (int round = 0; round < 10000 / 64 + 1; ++round)
+    {
+        for (float& c : f.clip)
+            c = coefficient(random);
+        tile.count = uint32_t(random() % 7);
+        for (uint32_t i = 0; i < tile.count; ++i)
+        {
+            tile.indices[i] = i;
+            f.activePlanes[i] = {coefficient(random), coefficient(random), coefficient(random), coordinate(random)};
+            for (int k = 0; k < 3; ++k)
+                f.signMasks[i][k] = random() % 2 ? ~0u : 0u;
+        }
+        f.padding = {float(random() % 3) * 0.25f, 0.5f, 0.0f, 0.0f};
+        const int rect[4] = {int(random() % 32), int(random() % 32), 32 + int(random() % 33), 32 + int(random() % 33)};
+        PrepareObjectBatch(batch, f, tile, rect);
+        for (int o = 0; o < 64; ++o)
+        {
+            float* b = &many[size_t(o) * 6];
+            for (int k = 0; k < 3; ++k)
+            {
+                b[k] = coordinate(random);
+                b[k + 3] = b[k] + std::fabs(coefficient(random)) * 4.0f;
+            }
+            if (random() % 50 == 0)
+                b[random() % 6] = std::numeric_limits<float>::quiet_NaN();
+            order[size_t(o)] = uint32_t(random() % 64);
+        }
+        const uint32_t n = uint32_t(1 + random() % 64);
+        std::vector<uint8_t> vectorAnswers(n), scalarAnswers(n);
+        ClassifyObjects(batch, reinterpret_cast<const uint8_t*>(many.data()), order.data(), n, vectorAnswers.data());
+        ClassifyObjectsScalar(batch, reinterpret_cast<const uint8_t*>(many.data()), order.data(), n,
+                              scalarAnswers.data());
+        ASSERT_EQ(vectorAnswers, scalarAnswers) << round;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "Runtime/Rendering/Occlusion/CoverageMaskOps.h"
+#include "Runtime/Rendering/Occlusion/PortalTraversal.h"
 #include "Runtime/Rendering/Occlusion/QueryArena.h"
 
 TEST(QueryArenaTest, SplitRangeSharesItemsInAlignedParts)
@@ -65,4 +67,34 @@ TEST(QueryArenaTest, BlockPoolReusesRunsAndKeepsTheTopRegionOutOfTheBitmap)
     EXPECT_EQ(BlockBitmap::Allocate(*pool, 3, false), pool->blocks[0]);
     EXPECT_EQ(BlockBitmap::Allocate(*pool, 1, false), nullptr);
     EXPECT_EQ(BlockBitmap::FindFreeRun(*pool, 1), -1);
+}
+
+TEST(QueryArenaTest, ReleasingASlotMaskFreesItsBlocksButNeverTheFallback)
+{
+    auto pool = std::make_unique<BlockBitmap>();
+    CoverageMask full = {{0, 0, 1, 4}, nullptr};
+    pool->Init(&full);
+    const uint8_t rect[4] = {0, 0, 2, 4}; // 8 units: one block
+    TraversalSlot slot = {};
+    ASSERT_TRUE(AllocateMask(*pool, slot.mask, rect, false));
+    ASSERT_EQ(pool->low, 1u);
+    ReleaseSlotMask(pool.get(), slot);
+    EXPECT_EQ(pool->low, 0u);
+    EXPECT_EQ(pool->bitmap[0], 0u);
+    EXPECT_EQ(slot.mask.words, nullptr);
+    EXPECT_EQ(slot.mask.rect[2], 0);
+
+    // The fallback's storage in the pool's first block: a slot holding the
+    // fallback, or nothing, leaves the pool as it was.
+    full.words = static_cast<uint32_t*>(BlockBitmap::Allocate(*pool, 1, false));
+    ASSERT_EQ(static_cast<void*>(full.words), pool->blocks[0]);
+    for (uint32_t* words : {full.words, static_cast<uint32_t*>(nullptr)})
+    {
+        slot.mask = {{0, 0, 2, 4}, words};
+        ReleaseSlotMask(pool.get(), slot);
+        EXPECT_EQ(pool->low, 1u);
+        EXPECT_EQ(pool->bitmap[0], 1u);
+        EXPECT_EQ(slot.mask.words, nullptr);
+        EXPECT_EQ(slot.mask.rect[2], 0);
+    }
 }

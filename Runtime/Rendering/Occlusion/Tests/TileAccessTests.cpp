@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Rendering/Occlusion/CoverageMaskOps.h"
 #include "Runtime/Rendering/Occlusion/OutputBinding.h"
@@ -213,4 +215,42 @@ TEST(CoverageMaskTest, RasterizedPortalsTakeTheSourceBitsAndTouchedCells)
     EXPECT_TRUE(AnyCoveredInRect(destination, 32, 0, 33, 1));
     EXPECT_TRUE(AnyCoveredInRect(destination, 31, 0, 32, 1));
     EXPECT_FALSE(AnyCoveredInRect(destination, 30, 0, 31, 1));
+}
+
+TEST(TileAccessTest, DiagnosticWalksYieldEveryLeafAndFindCellsInPlaneTrees)
+{
+    VisibilityDataDescription d = DescribeCellRow(3, 3, 0);
+    VisibilityTileDescription& tile = d.tiles[0];
+    // Leaf 2 through a plane tree: node 0 leads low to node 1 and high to
+    // cell 0; node 1 names cell 2 low and nothing high.
+    tile.planes = {0, 1, 0, -2, 0, 0, 1, -1};
+    tile.planeNodes = {{0, 1, 0, false, true}, {1, 2, 0xffff, true, true}};
+    tile.cellTree.leafEntries[2] = int32_t(0x80000000u);
+    LoadedRow row(d);
+    ASSERT_TRUE(CheckVisibilityDataLayout(row.data));
+    const uint8_t* t = GetTile(*row.workspace, 0).tile;
+
+    CellLeafWalk walk;
+    ASSERT_TRUE(StartCellLeafWalk(walk, t));
+    std::vector<std::pair<uint32_t, float>> leaves; // ordinal, box minimum x
+    uint32_t leaf = 0;
+    Vec3 min, max;
+    while (NextCellLeaf(walk, leaf, min, max))
+    {
+        leaves.emplace_back(leaf, min.x);
+        EXPECT_EQ(max.x, min.x + 1.0f);
+    }
+    EXPECT_EQ(leaves, (std::vector<std::pair<uint32_t, float>>{{0, 0.0f}, {1, 1.0f}, {2, 2.0f}}));
+    EXPECT_FALSE(StartCellLeafWalk(walk, nullptr));
+
+    struct Case
+    {
+        uint32_t leaf, cell;
+        bool names;
+    } cases[] = {{0, 0, true}, {0, 1, false}, {1, 1, true}, {2, 0, true}, {2, 2, true}, {2, 1, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(LeafNamesCell(t, c.leaf, c.cell), c.names) << c.leaf << " " << c.cell;
+    EXPECT_TRUE(PlaneTreeNamesCell(t, 1, 2));
+    EXPECT_FALSE(PlaneTreeNamesCell(t, 1, 0)); // only node 0 names cell 0
+    EXPECT_FALSE(PlaneTreeNamesCell(t, 0, 0xffff));
 }

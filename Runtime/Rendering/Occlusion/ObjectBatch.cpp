@@ -1,0 +1,191 @@
+#include "Runtime/Rendering/Occlusion/ObjectBatch.h"
+
+#include <cstring>
+#include <emmintrin.h>
+
+void PrepareObjectBatch(ObjectBatchPlanes& batch, const QueryFrustum& f, const PlaneList& tilePlanes,
+                        const int* cellRect)
+{
+    batch.planeCount = tilePlanes.count;
+    batch.testTile = tilePlanes.count != 0;
+    for (uint32_t i = 0; i < tilePlanes.count; ++i)
+    {
+        const uint32_t plane = tilePlanes.indices[i];
+        batch.planes[i] = f.activePlanes[plane];
+        for (int k = 0; k < 3; ++k)
+            batch.pickMax[i][k] = f.signMasks[plane][k];
+    }
+    batch.boundsMin = f.boundsMin;
+    batch.boundsMax = f.boundsMax;
+    batch.padding = {f.padding.x, f.padding.y, f.padding.z};
+    const float* m = f.clip;
+    for (int c = 0; c < 4; ++c)
+        batch.eye[c] = m[12 + c];
+    for (int k = 0; k < 4; ++k)
+    {
+        // Inside edge k: x - e w >= 0 for the low edges, e w - x >= 0 for the high ones.
+        const float edge = float(cellRect[k]) / 32.0f - 1.0f;
+        const float* axisRow = m + 4 * (k & 1);
+        const float sign = k < 2 ? 1.0f : -1.0f;
+        for (int c = 0; c < 4; ++c)
+            batch.edges[k][c] = sign * (axisRow[c] - edge * m[12 + c]);
+    }
+}
+
+namespace
+{
+// c0 * x + c1 * y + c2 * z + c3 of the corner each coefficient's sign picks:
+// the lowest value over the box, or the highest.
+float Extreme(const float* c, const float* lo, const float* hi, bool highest)
+{
+    const float x = (c[0] >= 0) == highest ? hi[0] : lo[0], y = (c[1] >= 0) == highest ? hi[1] : lo[1],
+                z = (c[2] >= 0) == highest ? hi[2] : lo[2];
+    return c[0] * x + c[1] * y + c[2] * z + c[3];
+}
+
+uint8_t ClassifyOne(const ObjectBatchPlanes& b, const uint8_t* box)
+{
+    float raw[6];
+    std::memcpy(raw, box, sizeof raw);
+    const float lo[3] = {raw[0] - b.padding.x, raw[1] - b.padding.y, raw[2] - b.padding.z};
+    const float hi[3] = {raw[3] + b.padding.x, raw[4] + b.padding.y, raw[5] + b.padding.z};
+    uint8_t answer = 0;
+    if (b.testTile)
+    {
+        bool outside = hi[0] < b.boundsMin.x || hi[1] < b.boundsMin.y || hi[2] < b.boundsMin.z ||
+                       b.boundsMax.x < lo[0] || b.boundsMax.y < lo[1] || b.boundsMax.z < lo[2];
+        for (uint32_t i = 0; i < b.planeCount && !outside; ++i)
+        {
+            const Vec4& p = b.planes[i];
+            const uint32_t* pick = b.pickMax[i];
+            outside = PlaneValue(p, pick[0] ? hi[0] : lo[0], pick[1] ? hi[1] : lo[1], pick[2] ? hi[2] : lo[2]) < 0.0f;
+        }
+        if (outside)
+            return kObjectOutsideTile;
+    }
+    bool reach = true;
+    // A corner at or behind the eye: left to the projection.
+    if (Extreme(b.eye, lo, hi, false) > 0.0f)
+        for (int k = 0; k < 4 && reach; ++k)
+            reach = !(Extreme(b.edges[k], lo, hi, true) < 0.0f);
+    return answer | (reach ? kObjectMayReachRect : 0);
+}
+
+struct Lanes
+{
+    __m128 lo[3], hi[3];
+};
+
+// The lanes' extreme along one plane: per axis the corner the plane picks,
+// summed in the scalar form's order.
+inline __m128 ExtremeLanes(const float* c, const Lanes& l, bool highest)
+{
+    const __m128 x = (c[0] >= 0) == highest ? l.hi[0] : l.lo[0], y = (c[1] >= 0) == highest ? l.hi[1] : l.lo[1],
+                 z = (c[2] >= 0) == highest ? l.hi[2] : l.lo[2];
+    __m128 v = _mm_mul_ps(_mm_set1_ps(c[0]), x);
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(c[1]), y));
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(c[2]), z));
+    return _mm_add_ps(v, _mm_set1_ps(c[3]));
+}
+
+// Four boxes of six floats into lanes: the first four floats and the last
+// four of each box, transposed.
+inline void LoadLanes(const ObjectBatchPlanes& b, const uint8_t* const* boxes, Lanes& l)
+{
+    __m128 r0 = _mm_loadu_ps(reinterpret_cast<const float*>(boxes[0])),
+           r1 = _mm_loadu_ps(reinterpret_cast<const float*>(boxes[1])),
+           r2 = _mm_loadu_ps(reinterpret_cast<const float*>(boxes[2])),
+           r3 = _mm_loadu_ps(reinterpret_cast<const float*>(boxes[3]));
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3); // min x, min y, min z, max x
+    __m128 s0 = _mm_loadu_ps(reinterpret_cast<const float*>(boxes[0]) + 2),
+           s1 = _mm_loadu_ps(reinterpret_cast<const float*>(boxes[1]) + 2),
+           s2 = _mm_loadu_ps(reinterpret_cast<const float*>(boxes[2]) + 2),
+           s3 = _mm_loadu_ps(reinterpret_cast<const float*>(boxes[3]) + 2);
+    _MM_TRANSPOSE4_PS(s0, s1, s2, s3); // min z, max x, max y, max z
+    const __m128 px = _mm_set1_ps(b.padding.x), py = _mm_set1_ps(b.padding.y), pz = _mm_set1_ps(b.padding.z);
+    l.lo[0] = _mm_sub_ps(r0, px), l.lo[1] = _mm_sub_ps(r1, py), l.lo[2] = _mm_sub_ps(r2, pz);
+    l.hi[0] = _mm_add_ps(r3, px), l.hi[1] = _mm_add_ps(s2, py), l.hi[2] = _mm_add_ps(s3, pz);
+}
+
+// The lanes' value along tile plane i, in PlaneValue's order (y, x, z, w).
+inline __m128 PlaneLanes(const ObjectBatchPlanes& b, uint32_t i, const Lanes& l)
+{
+    const Vec4& p = b.planes[i];
+    const uint32_t* pick = b.pickMax[i];
+    const __m128 x = pick[0] != 0 ? l.hi[0] : l.lo[0], y = pick[1] != 0 ? l.hi[1] : l.lo[1],
+                 z = pick[2] != 0 ? l.hi[2] : l.lo[2];
+    __m128 v = _mm_mul_ps(y, _mm_set1_ps(p.y));
+    v = _mm_add_ps(v, _mm_mul_ps(x, _mm_set1_ps(p.x)));
+    v = _mm_add_ps(v, _mm_mul_ps(z, _mm_set1_ps(p.z)));
+    return _mm_add_ps(v, _mm_set1_ps(p.w));
+}
+
+// lead: the plane that last put all four lanes outside, tried first (the
+// answer does not depend on the order of the planes).
+void ClassifyFour(const ObjectBatchPlanes& b, uint32_t& lead, const uint8_t* const* boxes, uint8_t* answers)
+{
+    Lanes l;
+    LoadLanes(b, boxes, l);
+    __m128 outside = _mm_setzero_ps();
+    if (b.testTile)
+    {
+        const __m128 zero = _mm_setzero_ps();
+        if (lead < b.planeCount && _mm_movemask_ps(_mm_cmplt_ps(PlaneLanes(b, lead, l), zero)) == 0xf)
+        {
+            std::memset(answers, kObjectOutsideTile, 4);
+            return;
+        }
+        outside = _mm_or_ps(_mm_cmplt_ps(l.hi[0], _mm_set1_ps(b.boundsMin.x)),
+                            _mm_cmplt_ps(l.hi[1], _mm_set1_ps(b.boundsMin.y)));
+        outside = _mm_or_ps(outside, _mm_cmplt_ps(l.hi[2], _mm_set1_ps(b.boundsMin.z)));
+        outside = _mm_or_ps(outside, _mm_cmplt_ps(_mm_set1_ps(b.boundsMax.x), l.lo[0]));
+        outside = _mm_or_ps(outside, _mm_cmplt_ps(_mm_set1_ps(b.boundsMax.y), l.lo[1]));
+        outside = _mm_or_ps(outside, _mm_cmplt_ps(_mm_set1_ps(b.boundsMax.z), l.lo[2]));
+        for (uint32_t i = 0; i < b.planeCount && _mm_movemask_ps(outside) != 0xf; ++i)
+        {
+            const __m128 below = _mm_cmplt_ps(PlaneLanes(b, i, l), zero);
+            if (_mm_movemask_ps(below) == 0xf)
+                lead = i;
+            outside = _mm_or_ps(outside, below);
+        }
+    }
+    const int out = _mm_movemask_ps(outside);
+    if (out == 0xf)
+    {
+        std::memset(answers, kObjectOutsideTile, 4);
+        return;
+    }
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 ahead = _mm_cmpgt_ps(ExtremeLanes(b.eye, l, false), zero);
+    __m128 beyond = _mm_cmplt_ps(ExtremeLanes(b.edges[0], l, true), zero);
+    beyond = _mm_or_ps(beyond, _mm_cmplt_ps(ExtremeLanes(b.edges[1], l, true), zero));
+    beyond = _mm_or_ps(beyond, _mm_cmplt_ps(ExtremeLanes(b.edges[2], l, true), zero));
+    beyond = _mm_or_ps(beyond, _mm_cmplt_ps(ExtremeLanes(b.edges[3], l, true), zero));
+    const int unreachable = _mm_movemask_ps(_mm_and_ps(ahead, beyond));
+    for (int lane = 0; lane < 4; ++lane)
+        answers[lane] = (out >> lane) & 1                  ? kObjectOutsideTile
+                        : ((unreachable >> lane) & 1) != 0 ? uint8_t(0)
+                                                           : kObjectMayReachRect;
+}
+} // namespace
+
+void ClassifyObjectsScalar(const ObjectBatchPlanes& batch, const uint8_t* bounds, const uint32_t* indices, uint32_t n,
+                           uint8_t* answers)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        answers[i] = ClassifyOne(batch, bounds + size_t(indices[i]) * 24);
+}
+
+void ClassifyObjects(const ObjectBatchPlanes& batch, const uint8_t* bounds, const uint32_t* indices, uint32_t n,
+                     uint8_t* answers)
+{
+    uint32_t i = 0, lead = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const uint8_t* boxes[4];
+        for (int lane = 0; lane < 4; ++lane)
+            boxes[lane] = bounds + size_t(indices[i + lane]) * 24;
+        ClassifyFour(batch, lead, boxes, answers + i);
+    }
+    ClassifyObjectsScalar(batch, bounds, indices + i, n - i, answers + i);
+}
