@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <vector>
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
@@ -63,6 +64,48 @@ private:
     int32_t m_CurrentGpuIndex = 0;
     int32_t m_MaxBufferedFrames = 2;
     std::deque<ID3D11Query*> m_PendingFrameQueries;
+
+    // Textures (GfxDeviceD3D11Textures.cpp).
+public:
+    void UploadTexture2D(DeviceTextureId texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                         int32_t usageMode, int32_t colorSpace) override;
+    void UploadTextureSubData2D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t mipLevel,
+                                int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                                int32_t colorSpace) override;
+    void UploadTextureCube(DeviceTextureId texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                           int32_t width, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                           int32_t colorSpace) override;
+    void UploadTexture3D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(DeviceTextureId texture, const uint8_t* data, size_t elementSize, int32_t width,
+                              int32_t height, int32_t elementCount, int32_t format, int32_t mipCount,
+                              uint32_t uploadFlags, int32_t colorSpace) override;
+    void UploadTextureCubeArray(DeviceTextureId texture, const uint8_t* data, size_t faceSize, int32_t width,
+                                int32_t elementCount, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                                int32_t colorSpace) override;
+    void DeleteTexture(DeviceTextureId texture) override;
+    void RegisterNativeTexture(DeviceTextureId texture, void* nativeTexture, int32_t kind) override;
+    void UnregisterNativeTexture(DeviceTextureId texture) override;
+    void* GetNativeTexturePointer(DeviceTextureId texture) override;
+    void SetTextureName(DeviceTextureId texture, const char* name) override;
+    // Puts a native shader-resource view under an id (its resource too),
+    // registering the id when it has no entry yet. No reference is taken.
+    void SetNativeTextureView(DeviceTextureId texture, ID3D11ShaderResourceView* view);
+
+private:
+    struct TextureLevelUpload;
+    // One mip of one face or slice through a staging texture.
+    void UploadTextureLevel(const TextureLevelUpload& level, const uint8_t* data, int32_t width, int32_t height,
+                            UINT subresource);
+    // Every mip of layerCount faces or slices laid one after the other,
+    // layerBytes apart, each through the staging path.
+    void UploadTextureLayers(const TextureLevelUpload& level, const uint8_t* data, size_t layerBytes,
+                             int32_t layerCount, int32_t width, int32_t height, int32_t firstMip, int32_t mipCount,
+                             int32_t resourceMips);
+    void ReleaseTextures();
+    uint64_t m_UploadedBytes = 0;
+    std::vector<uint8_t> m_UploadScratch;
 };
 
 // Creates the module-level device, fills the capabilities and makes the

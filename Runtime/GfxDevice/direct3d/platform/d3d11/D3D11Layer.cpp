@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -132,6 +133,24 @@ public:
     D3D11_TEXTURE2D_DESC m_Desc = {};
 };
 
+class Texture3DImpl final : public ResourceImpl<ID3D11Texture3D>
+{
+public:
+    using ResourceImpl::ResourceImpl;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return Answer(iid, out,
+                      {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11Resource),
+                       &SORVI_IID(ID3D11Texture3D)});
+    }
+    void STDMETHODCALLTYPE GetType(D3D11_RESOURCE_DIMENSION* dimension) override
+    {
+        *dimension = D3D11_RESOURCE_DIMENSION_TEXTURE3D;
+    }
+    void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE3D_DESC* desc) override { *desc = m_Desc; }
+    D3D11_TEXTURE3D_DESC m_Desc = {};
+};
+
 ResourceCore* CoreOf(ID3D11Resource* resource)
 {
     if (resource == nullptr)
@@ -142,6 +161,8 @@ ResourceCore* CoreOf(ID3D11Resource* resource)
         return &static_cast<BufferImpl*>(static_cast<ID3D11Buffer*>(resource))->core;
     if (dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D)
         return &static_cast<Texture2DImpl*>(static_cast<ID3D11Texture2D*>(resource))->core;
+    if (dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+        return &static_cast<Texture3DImpl*>(static_cast<ID3D11Texture3D*>(resource))->core;
     return nullptr;
 }
 
@@ -179,6 +200,45 @@ public:
     ID3D11Resource* m_Resource;
     ID3D12DescriptorHeap* m_Heap;
     UINT m_Subresource;
+};
+
+// A shader-resource view: a CPU descriptor of a heap of its own, which the
+// draws copy into the shader-visible blocks.
+class ShaderResourceViewImpl final : public Child<ID3D11ShaderResourceView>
+{
+public:
+    ShaderResourceViewImpl(DeviceImpl* device, ID3D11Resource* resource, ID3D12DescriptorHeap* heap,
+                           const D3D11_SHADER_RESOURCE_VIEW_DESC& desc)
+        : Child(device), m_Resource(resource), m_Heap(heap), m_Desc(desc)
+    {
+        m_Resource->AddRef();
+    }
+    ~ShaderResourceViewImpl() override
+    {
+        m_Heap->Release();
+        m_Resource->Release();
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return Answer(iid, out,
+                      {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11View),
+                       &SORVI_IID(ID3D11ShaderResourceView)});
+    }
+    void STDMETHODCALLTYPE GetResource(ID3D11Resource** resource) override
+    {
+        m_Resource->AddRef();
+        *resource = m_Resource;
+    }
+    void STDMETHODCALLTYPE GetDesc(D3D11_SHADER_RESOURCE_VIEW_DESC* desc) override { *desc = m_Desc; }
+    D3D12_CPU_DESCRIPTOR_HANDLE Handle()
+    {
+        D3D12_CPU_DESCRIPTOR_HANDLE handle = {};
+        m_Heap->GetCPUDescriptorHandleForHeapStart(&handle);
+        return handle;
+    }
+    ID3D11Resource* m_Resource;
+    ID3D12DescriptorHeap* m_Heap;
+    D3D11_SHADER_RESOURCE_VIEW_DESC m_Desc;
 };
 
 // A query; an event query completes when the fence passes the value of the
@@ -234,6 +294,10 @@ public:
         core.lastUse = m_Submitted + 1;
         m_Recorded = true;
     }
+    // Writes rows of a box of a texture subresource (all of it without a
+    // box) through an upload page.
+    void UpdateTextureRegion(ResourceCore& core, UINT subresource, const D3D11_BOX* box, const uint8_t* data,
+                             UINT rowPitch, UINT depthPitch);
     // Copies a page's footprint-laid contents into a subresource.
     void CopyFromPage(ResourceCore& core, UINT subresource, ID3D12Resource* page, uint64_t offset);
     void Submit();
@@ -320,6 +384,11 @@ public:
     HRESULT STDMETHODCALLTYPE CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount,
                                                             UINT* levels) override;
     HRESULT STDMETHODCALLTYPE CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT size) override;
+    HRESULT STDMETHODCALLTYPE CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
+                                              ID3D11Texture3D** texture) override;
+    HRESULT STDMETHODCALLTYPE CreateShaderResourceView(ID3D11Resource* resource,
+                                                       const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+                                                       ID3D11ShaderResourceView** view) override;
     UINT STDMETHODCALLTYPE GetCreationFlags() override { return m_Flags; }
     void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) override
     {
@@ -605,10 +674,16 @@ void ContextImpl::CopySubresourceRegion(ID3D11Resource* destination, UINT destin
 }
 
 void ContextImpl::UpdateSubresource(ID3D11Resource* destination, UINT subresource, const D3D11_BOX* box,
-                                    const void* data, UINT rowPitch, UINT)
+                                    const void* data, UINT rowPitch, UINT depthPitch)
 {
     ResourceCore* core = CoreOf(destination);
-    // Whole subresources only: the device updates no part of one.
+    if (core != nullptr && !core->isBuffer && !core->staging && data != nullptr &&
+        subresource < core->footprints.size())
+    {
+        UpdateTextureRegion(*core, subresource, box, static_cast<const uint8_t*>(data), rowPitch, depthPitch);
+        return;
+    }
+    // Whole buffers only: the device updates no part of one.
     if (core == nullptr || core->staging || box != nullptr || subresource >= core->footprints.size())
         return;
     const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint = core->footprints[subresource];
@@ -724,7 +799,8 @@ HRESULT DeviceImpl::MakeResource(ResourceCore& core, const D3D12_RESOURCE_DESC& 
         (usage == D3D11_USAGE_IMMUTABLE && data == nullptr) ||
         ((usage == D3D11_USAGE_DEFAULT || usage == D3D11_USAGE_IMMUTABLE) && cpuAccess != 0))
         return E_INVALIDARG;
-    const UINT count = core.isBuffer ? 1 : desc.MipLevels * desc.DepthOrArraySize;
+    const bool volume = desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+    const UINT count = core.isBuffer ? 1 : desc.MipLevels * (volume ? 1u : desc.DepthOrArraySize);
     core.footprints.resize(count);
     core.rows.resize(count);
     core.rowSizes.resize(count);
@@ -797,10 +873,15 @@ HRESULT DeviceImpl::MakeResource(ResourceCore& core, const D3D12_RESOURCE_DESC& 
             break;
         }
         const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint = core.footprints[i];
-        for (UINT row = 0; row < core.rows[i]; ++row)
-            memcpy(page + footprint.Offset + static_cast<uint64_t>(row) * footprint.Footprint.RowPitch,
-                   static_cast<const uint8_t*>(data[i].pSysMem) + static_cast<uint64_t>(row) * data[i].SysMemPitch,
-                   core.rowSizes[i]);
+        const uint64_t slicePitch = static_cast<uint64_t>(footprint.Footprint.RowPitch) * core.rows[i];
+        for (UINT slice = 0; slice < footprint.Footprint.Depth; ++slice)
+            for (UINT row = 0; row < core.rows[i]; ++row)
+                memcpy(page + footprint.Offset + slice * slicePitch +
+                           static_cast<uint64_t>(row) * footprint.Footprint.RowPitch,
+                       static_cast<const uint8_t*>(data[i].pSysMem) +
+                           static_cast<uint64_t>(slice) * data[i].SysMemSlicePitch +
+                           static_cast<uint64_t>(row) * data[i].SysMemPitch,
+                       core.rowSizes[i]);
     }
     if (upload != nullptr)
         for (UINT i = 0; i < count; ++i)
@@ -1119,4 +1200,226 @@ HRESULT CopyD3D11TextureToResource(ID3D11Device* device, ID3D11Texture2D* source
     context.m_List->ResourceBarrier(1, &barrier);
     context.Submit();
     return S_OK;
+}
+
+namespace
+{
+void ContextImpl::UpdateTextureRegion(ResourceCore& core, UINT subresource, const D3D11_BOX* box, const uint8_t* data,
+                                      UINT rowPitch, UINT depthPitch)
+{
+    const bool volume = core.desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+    const UINT mip = subresource % core.desc.MipLevels;
+    const UINT width = static_cast<UINT>(std::max<uint64_t>(1, core.desc.Width >> mip));
+    const UINT height = std::max(1u, core.desc.Height >> mip);
+    const UINT depth = volume ? std::max(1u, static_cast<UINT>(core.desc.DepthOrArraySize) >> mip) : 1u;
+    D3D11_BOX region = {0, 0, 0, width, height, depth};
+    if (box != nullptr)
+        region = *box;
+    if (region.left >= region.right || region.top >= region.bottom || region.front >= region.back ||
+        region.right > width || region.bottom > height || region.back > depth)
+        return;
+    // The footprint of the box alone, at offset 0 of a page.
+    D3D12_RESOURCE_DESC boxDesc = core.desc;
+    boxDesc.Width = region.right - region.left;
+    boxDesc.Height = region.bottom - region.top;
+    boxDesc.DepthOrArraySize = static_cast<UINT16>(region.back - region.front);
+    boxDesc.MipLevels = 1;
+    boxDesc.SampleDesc = {1, 0};
+    boxDesc.Flags = D3D12_RESOURCE_FLAG_NONE;
+    D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint = {};
+    UINT rows = 0;
+    uint64_t rowSize = 0;
+    uint64_t total = 0;
+    m_Device->m_Device->GetCopyableFootprints(&boxDesc, 0, 1, 0, &footprint, &rows, &rowSize, &total);
+    UploadPage* page = AcquirePage(total);
+    if (page == nullptr)
+        return;
+    const uint64_t slicePitch = static_cast<uint64_t>(footprint.Footprint.RowPitch) * rows;
+    for (UINT slice = 0; slice < footprint.Footprint.Depth; ++slice)
+        for (UINT row = 0; row < rows; ++row)
+            memcpy(page->data + slice * slicePitch + static_cast<uint64_t>(row) * footprint.Footprint.RowPitch,
+                   data + static_cast<uint64_t>(slice) * depthPitch + static_cast<uint64_t>(row) * rowPitch, rowSize);
+    Transition(core, subresource, D3D12_RESOURCE_STATE_COPY_DEST);
+    D3D12_TEXTURE_COPY_LOCATION to = {};
+    to.pResource = core.resource;
+    to.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    to.SubresourceIndex = subresource;
+    D3D12_TEXTURE_COPY_LOCATION from = {};
+    from.pResource = page->buffer;
+    from.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+    from.PlacedFootprint = footprint;
+    m_List->CopyTextureRegion(&to, region.left, region.top, region.front, &from, nullptr);
+}
+
+HRESULT DeviceImpl::CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
+                                    ID3D11Texture3D** texture)
+{
+    if (desc == nullptr || desc->Width == 0 || desc->Height == 0 || desc->Depth == 0 || desc->Depth > 0xFFFF)
+        return E_INVALIDARG;
+    D3D12_RESOURCE_DESC made = {};
+    made.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+    made.Width = desc->Width;
+    made.Height = desc->Height;
+    made.DepthOrArraySize = static_cast<UINT16>(desc->Depth);
+    UINT mips = desc->MipLevels;
+    if (mips == 0)
+        for (UINT size = std::max({desc->Width, desc->Height, desc->Depth}); size != 0; size >>= 1)
+            ++mips;
+    made.MipLevels = static_cast<UINT16>(mips);
+    made.Format = desc->Format;
+    made.SampleDesc = {1, 0};
+    made.Layout = D3D12_TEXTURE_LAYOUT_UNKNOWN;
+    Texture3DImpl* object = new Texture3DImpl(this);
+    object->m_Desc = *desc;
+    object->m_Desc.MipLevels = mips;
+    const HRESULT result = MakeResource(object->core, made, desc->Usage, desc->CPUAccessFlags, desc->BindFlags, data);
+    if (FAILED(result) || texture == nullptr)
+    {
+        object->Release();
+        return FAILED(result) ? result : S_FALSE;
+    }
+    *texture = object;
+    return S_OK;
+}
+
+// The view of a whole resource: every mip of every slice, cubes for cube
+// textures.
+D3D11_SHADER_RESOURCE_VIEW_DESC WholeResourceView(ID3D11Resource* resource, const ResourceCore& core)
+{
+    D3D11_SHADER_RESOURCE_VIEW_DESC desc = {};
+    desc.Format = core.desc.Format;
+    if (core.desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D)
+    {
+        desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE3D;
+        desc.Texture3D = {0, core.desc.MipLevels};
+        return desc;
+    }
+    D3D11_TEXTURE2D_DESC texture = {};
+    static_cast<ID3D11Texture2D*>(resource)->GetDesc(&texture);
+    const UINT slices = core.desc.DepthOrArraySize;
+    if (texture.SampleDesc.Count > 1)
+    {
+        desc.ViewDimension = slices > 1 ? D3D11_SRV_DIMENSION_TEXTURE2DMSARRAY : D3D11_SRV_DIMENSION_TEXTURE2DMS;
+        desc.Texture2DArray = {0, 1, 0, slices};
+    }
+    else if ((texture.MiscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE) != 0 && slices % 6 == 0)
+    {
+        desc.ViewDimension = slices == 6 ? D3D11_SRV_DIMENSION_TEXTURECUBE : D3D11_SRV_DIMENSION_TEXTURECUBEARRAY;
+        desc.TextureCubeArray = {0, core.desc.MipLevels, 0, slices / 6};
+    }
+    else
+    {
+        desc.ViewDimension = slices > 1 ? D3D11_SRV_DIMENSION_TEXTURE2DARRAY : D3D11_SRV_DIMENSION_TEXTURE2D;
+        desc.Texture2DArray = {0, core.desc.MipLevels, 0, slices};
+    }
+    return desc;
+}
+
+HRESULT DeviceImpl::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+                                             ID3D11ShaderResourceView** view)
+{
+    ResourceCore* core = CoreOf(resource);
+    if (core == nullptr || core->staging || (core->isBuffer && desc == nullptr))
+        return E_INVALIDARG;
+    D3D11_SHADER_RESOURCE_VIEW_DESC chosen = desc != nullptr ? *desc : WholeResourceView(resource, *core);
+    if (chosen.Format == DXGI_FORMAT_UNKNOWN && !core->isBuffer)
+        chosen.Format = core->desc.Format;
+    D3D12_SHADER_RESOURCE_VIEW_DESC made = {};
+    made.Format = chosen.Format;
+    made.ViewDimension = static_cast<D3D12_SRV_DIMENSION>(chosen.ViewDimension);
+    made.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    const bool volume = core->desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+    const UINT slices = volume ? 1u : core->desc.DepthOrArraySize;
+    const UINT mips = core->desc.MipLevels;
+    // The view's mips and slices must lie inside the resource.
+    const auto mipsInside = [mips](UINT first, UINT count)
+    { return first < mips && (count == ~0u || (count != 0 && first + count <= mips)); };
+    bool fits = false;
+    switch (chosen.ViewDimension)
+    {
+    case D3D11_SRV_DIMENSION_BUFFER:
+    {
+        D3D11_BUFFER_DESC buffer = {};
+        static_cast<ID3D11Buffer*>(resource)->GetDesc(&buffer);
+        const UINT stride = chosen.Format == DXGI_FORMAT_UNKNOWN ? buffer.StructureByteStride : 0;
+        made.Buffer.FirstElement = chosen.Buffer.FirstElement;
+        made.Buffer.NumElements = chosen.Buffer.NumElements;
+        made.Buffer.StructureByteStride = stride;
+        fits =
+            core->isBuffer && chosen.Buffer.NumElements != 0 && (chosen.Format != DXGI_FORMAT_UNKNOWN || stride != 0);
+        break;
+    }
+    case D3D11_SRV_DIMENSION_TEXTURE2D:
+        made.Texture2D.MostDetailedMip = chosen.Texture2D.MostDetailedMip;
+        made.Texture2D.MipLevels = chosen.Texture2D.MipLevels;
+        fits = !core->isBuffer && !volume && mipsInside(chosen.Texture2D.MostDetailedMip, chosen.Texture2D.MipLevels);
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURE2DARRAY:
+        made.Texture2DArray.MostDetailedMip = chosen.Texture2DArray.MostDetailedMip;
+        made.Texture2DArray.MipLevels = chosen.Texture2DArray.MipLevels;
+        made.Texture2DArray.FirstArraySlice = chosen.Texture2DArray.FirstArraySlice;
+        made.Texture2DArray.ArraySize = chosen.Texture2DArray.ArraySize;
+        fits = !core->isBuffer && !volume &&
+               mipsInside(chosen.Texture2DArray.MostDetailedMip, chosen.Texture2DArray.MipLevels) &&
+               chosen.Texture2DArray.ArraySize != 0 &&
+               chosen.Texture2DArray.FirstArraySlice + chosen.Texture2DArray.ArraySize <= slices;
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURE2DMS:
+        fits = !core->isBuffer && !volume && core->desc.SampleDesc.Count > 1;
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURE2DMSARRAY:
+        made.Texture2DMSArray.FirstArraySlice = chosen.Texture2DArray.FirstArraySlice;
+        made.Texture2DMSArray.ArraySize = chosen.Texture2DArray.ArraySize;
+        fits = !core->isBuffer && !volume && core->desc.SampleDesc.Count > 1 &&
+               chosen.Texture2DArray.FirstArraySlice + chosen.Texture2DArray.ArraySize <= slices;
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURE3D:
+        made.Texture3D.MostDetailedMip = chosen.Texture3D.MostDetailedMip;
+        made.Texture3D.MipLevels = chosen.Texture3D.MipLevels;
+        fits = volume && mipsInside(chosen.Texture3D.MostDetailedMip, chosen.Texture3D.MipLevels);
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURECUBE:
+        made.TextureCube.MostDetailedMip = chosen.TextureCube.MostDetailedMip;
+        made.TextureCube.MipLevels = chosen.TextureCube.MipLevels;
+        fits = !core->isBuffer && !volume && slices >= 6 &&
+               mipsInside(chosen.TextureCube.MostDetailedMip, chosen.TextureCube.MipLevels);
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURECUBEARRAY:
+        made.TextureCubeArray.MostDetailedMip = chosen.TextureCubeArray.MostDetailedMip;
+        made.TextureCubeArray.MipLevels = chosen.TextureCubeArray.MipLevels;
+        made.TextureCubeArray.First2DArrayFace = chosen.TextureCubeArray.First2DArrayFace;
+        made.TextureCubeArray.NumCubes = chosen.TextureCubeArray.NumCubes;
+        fits = !core->isBuffer && !volume && chosen.TextureCubeArray.NumCubes != 0 &&
+               chosen.TextureCubeArray.First2DArrayFace + 6 * chosen.TextureCubeArray.NumCubes <= slices &&
+               mipsInside(chosen.TextureCubeArray.MostDetailedMip, chosen.TextureCubeArray.MipLevels);
+        break;
+    default:
+        break;
+    }
+    if (!fits)
+        return E_INVALIDARG;
+    D3D12_DESCRIPTOR_HEAP_DESC heapDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE,
+                                           0};
+    ID3D12DescriptorHeap* heap = nullptr;
+    const HRESULT result =
+        m_Device->CreateDescriptorHeap(&heapDesc, SORVI_IID(ID3D12DescriptorHeap), reinterpret_cast<void**>(&heap));
+    if (FAILED(result))
+        return result;
+    ShaderResourceViewImpl* object = new ShaderResourceViewImpl(this, resource, heap, chosen);
+    m_Device->CreateShaderResourceView(core->resource, &made, object->Handle());
+    if (view == nullptr)
+    {
+        object->Release();
+        return S_FALSE;
+    }
+    *view = object;
+    return S_OK;
+}
+} // namespace
+
+D3D12_CPU_DESCRIPTOR_HANDLE GetD3D11ShaderResourceViewDescriptor(ID3D11ShaderResourceView* view)
+{
+    if (view == nullptr)
+        return {};
+    return static_cast<ShaderResourceViewImpl*>(view)->Handle();
 }
