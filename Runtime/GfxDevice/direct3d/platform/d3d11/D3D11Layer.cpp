@@ -166,25 +166,25 @@ ResourceCore* CoreOf(ID3D11Resource* resource)
     return nullptr;
 }
 
-// A render-target view: a CPU descriptor of a heap of its own.
-class RenderTargetViewImpl final : public Child<ID3D11RenderTargetView>
+// A view: a CPU descriptor of a heap of its own on a resource it keeps.
+template <class Interface> class DescriptorView : public Child<Interface>
 {
 public:
-    RenderTargetViewImpl(DeviceImpl* device, ID3D11Resource* resource, ID3D12DescriptorHeap* heap, UINT subresource)
-        : Child(device), m_Resource(resource), m_Heap(heap), m_Subresource(subresource)
+    DescriptorView(DeviceImpl* device, ID3D11Resource* resource, ID3D12DescriptorHeap* heap)
+        : Child<Interface>(device), m_Resource(resource), m_Heap(heap)
     {
         m_Resource->AddRef();
     }
-    ~RenderTargetViewImpl() override
+    ~DescriptorView() override
     {
         m_Heap->Release();
         m_Resource->Release();
     }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        return Answer(iid, out,
-                      {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11View),
-                       &SORVI_IID(ID3D11RenderTargetView)});
+        return this->Answer(
+            iid, out,
+            {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11View), &SORVI_IID(Interface)});
     }
     void STDMETHODCALLTYPE GetResource(ID3D11Resource** resource) override
     {
@@ -199,45 +199,29 @@ public:
     }
     ID3D11Resource* m_Resource;
     ID3D12DescriptorHeap* m_Heap;
+};
+
+class RenderTargetViewImpl final : public DescriptorView<ID3D11RenderTargetView>
+{
+public:
+    RenderTargetViewImpl(DeviceImpl* device, ID3D11Resource* resource, ID3D12DescriptorHeap* heap, UINT subresource)
+        : DescriptorView(device, resource, heap), m_Subresource(subresource)
+    {
+    }
     UINT m_Subresource;
 };
 
-// A shader-resource view: a CPU descriptor of a heap of its own, which the
-// draws copy into the shader-visible blocks.
-class ShaderResourceViewImpl final : public Child<ID3D11ShaderResourceView>
+// A shader-resource view, whose descriptor the draws copy into the
+// shader-visible blocks.
+class ShaderResourceViewImpl final : public DescriptorView<ID3D11ShaderResourceView>
 {
 public:
     ShaderResourceViewImpl(DeviceImpl* device, ID3D11Resource* resource, ID3D12DescriptorHeap* heap,
                            const D3D11_SHADER_RESOURCE_VIEW_DESC& desc)
-        : Child(device), m_Resource(resource), m_Heap(heap), m_Desc(desc)
+        : DescriptorView(device, resource, heap), m_Desc(desc)
     {
-        m_Resource->AddRef();
-    }
-    ~ShaderResourceViewImpl() override
-    {
-        m_Heap->Release();
-        m_Resource->Release();
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        return Answer(iid, out,
-                      {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11View),
-                       &SORVI_IID(ID3D11ShaderResourceView)});
-    }
-    void STDMETHODCALLTYPE GetResource(ID3D11Resource** resource) override
-    {
-        m_Resource->AddRef();
-        *resource = m_Resource;
     }
     void STDMETHODCALLTYPE GetDesc(D3D11_SHADER_RESOURCE_VIEW_DESC* desc) override { *desc = m_Desc; }
-    D3D12_CPU_DESCRIPTOR_HANDLE Handle()
-    {
-        D3D12_CPU_DESCRIPTOR_HANDLE handle = {};
-        m_Heap->GetCPUDescriptorHandleForHeapStart(&handle);
-        return handle;
-    }
-    ID3D11Resource* m_Resource;
-    ID3D12DescriptorHeap* m_Heap;
     D3D11_SHADER_RESOURCE_VIEW_DESC m_Desc;
 };
 
