@@ -57,6 +57,18 @@ public:
 
 ResourceCore* CoreOf(ID3D11Resource* resource);
 
+// A typeless family format, which no clear value may name.
+bool IsTypelessFormat(DXGI_FORMAT format)
+{
+    static constexpr DXGI_FORMAT kTypeless[] = {
+        DXGI_FORMAT_R32G32B32A32_TYPELESS, DXGI_FORMAT_R32G32B32_TYPELESS, DXGI_FORMAT_R16G16B16A16_TYPELESS,
+        DXGI_FORMAT_R32G32_TYPELESS,       DXGI_FORMAT_R32G8X24_TYPELESS,  DXGI_FORMAT_R10G10B10A2_TYPELESS,
+        DXGI_FORMAT_R8G8B8A8_TYPELESS,     DXGI_FORMAT_R16G16_TYPELESS,    DXGI_FORMAT_R32_TYPELESS,
+        DXGI_FORMAT_R24G8_TYPELESS,        DXGI_FORMAT_R8G8_TYPELESS,      DXGI_FORMAT_R16_TYPELESS,
+        DXGI_FORMAT_R8_TYPELESS,           DXGI_FORMAT_B8G8R8A8_TYPELESS,  DXGI_FORMAT_B8G8R8X8_TYPELESS};
+    return std::find(std::begin(kTypeless), std::end(kTypeless), format) != std::end(kTypeless);
+}
+
 void SetObjectName(ID3D12Object* object, UINT size, const void* data)
 {
     std::vector<WCHAR> wide(size + 1, 0);
@@ -201,15 +213,20 @@ public:
     ID3D12DescriptorHeap* m_Heap;
 };
 
-class RenderTargetViewImpl final : public DescriptorView<ID3D11RenderTargetView>
+// The views draws write: each knows the subresources it covers, and a
+// released one leaves the context's binding.
+template <class Interface> class TargetView final : public DescriptorView<Interface>
 {
 public:
-    RenderTargetViewImpl(DeviceImpl* device, ID3D11Resource* resource, ID3D12DescriptorHeap* heap, UINT subresource)
-        : DescriptorView(device, resource, heap), m_Subresource(subresource)
+    TargetView(DeviceImpl* device, ID3D11Resource* resource, ID3D12DescriptorHeap* heap, std::vector<UINT> subresources)
+        : DescriptorView<Interface>(device, resource, heap), m_Subresources(std::move(subresources))
     {
     }
-    UINT m_Subresource;
+    ~TargetView() override;
+    std::vector<UINT> m_Subresources;
 };
+using RenderTargetViewImpl = TargetView<ID3D11RenderTargetView>;
+using DepthStencilViewImpl = TargetView<ID3D11DepthStencilView>;
 
 // A shader-resource view, whose descriptor the draws copy into the
 // shader-visible blocks.
@@ -270,6 +287,20 @@ public:
     void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) override;
     HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT size, UINT flags) override;
     void STDMETHODCALLTYPE Flush() override { Submit(); }
+    void STDMETHODCALLTYPE OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views,
+                                              ID3D11DepthStencilView* depth) override;
+    void STDMETHODCALLTYPE ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth,
+                                                 UINT8 stencil) override;
+    void STDMETHODCALLTYPE ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource,
+                                              ID3D11Resource* source, UINT sourceSubresource,
+                                              DXGI_FORMAT format) override;
+    // Moves the bound targets into their write states and sets them on the
+    // command list (which forgets them at every submission): draws call it.
+    void ApplyRenderTargets();
+    void TransitionView(ResourceCore& core, const std::vector<UINT>& subresources, D3D12_RESOURCE_STATES state);
+    RenderTargetViewImpl* m_Targets[8] = {};
+    UINT m_TargetCount = 0;
+    DepthStencilViewImpl* m_DepthTarget = nullptr;
 
     // Moves a subresource (all of them for ~0u) to a state.
     void Transition(ResourceCore& core, UINT subresource, D3D12_RESOURCE_STATES state);
@@ -373,6 +404,9 @@ public:
     HRESULT STDMETHODCALLTYPE CreateShaderResourceView(ID3D11Resource* resource,
                                                        const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                                        ID3D11ShaderResourceView** view) override;
+    HRESULT STDMETHODCALLTYPE CreateDepthStencilView(ID3D11Resource* resource,
+                                                     const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
+                                                     ID3D11DepthStencilView** view) override;
     UINT STDMETHODCALLTYPE GetCreationFlags() override { return m_Flags; }
     void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) override
     {
@@ -610,8 +644,7 @@ D3D12_TEXTURE_COPY_LOCATION CopyLocation(ResourceCore& core, UINT subresource)
 void ContextImpl::ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4])
 {
     auto* target = static_cast<RenderTargetViewImpl*>(view);
-    ResourceCore* core = CoreOf(target->m_Resource);
-    Transition(*core, target->m_Subresource, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    TransitionView(*CoreOf(target->m_Resource), target->m_Subresources, D3D12_RESOURCE_STATE_RENDER_TARGET);
     m_List->ClearRenderTargetView(target->Handle(), color, 0, nullptr);
 }
 
@@ -822,10 +855,13 @@ HRESULT DeviceImpl::MakeResource(ResourceCore& core, const D3D12_RESOURCE_DESC& 
     }
     if ((bindFlags & D3D11_BIND_UNORDERED_ACCESS) != 0)
         made.Flags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+    if ((bindFlags & D3D11_BIND_DEPTH_STENCIL) != 0)
+        made.Flags |= D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL;
     core.desc.Flags = made.Flags;
-    HRESULT result = m_Device->CreateCommittedResource(
-        &heap, D3D12_HEAP_FLAG_NONE, &made, initial, target && !core.isBuffer ? &clear : nullptr,
-        SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&core.resource));
+    HRESULT result =
+        m_Device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &made, initial,
+                                          target && !core.isBuffer && !IsTypelessFormat(desc.Format) ? &clear : nullptr,
+                                          SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&core.resource));
     if (FAILED(result))
         return result;
     if (core.staging)
@@ -938,7 +974,11 @@ HRESULT DeviceImpl::CreateRenderTargetView(ID3D11Resource* resource, const D3D11
         return E_INVALIDARG;
     const UINT mip = desc != nullptr ? desc->MipSlice : 0;
     const UINT slice = desc != nullptr ? desc->FirstArraySlice : 0;
-    if (mip >= core->desc.MipLevels || slice >= core->desc.DepthOrArraySize)
+    const UINT count = desc != nullptr && desc->ArraySize > 1 ? desc->ArraySize : 1;
+    const bool volume = core->desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+    const UINT slices =
+        volume ? std::max(1u, static_cast<UINT>(core->desc.DepthOrArraySize) >> mip) : core->desc.DepthOrArraySize;
+    if (mip >= core->desc.MipLevels || slice + count > slices)
         return E_INVALIDARG;
     D3D12_DESCRIPTOR_HEAP_DESC heapDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
     ID3D12DescriptorHeap* heap = nullptr;
@@ -949,13 +989,22 @@ HRESULT DeviceImpl::CreateRenderTargetView(ID3D11Resource* resource, const D3D11
     D3D12_RENDER_TARGET_VIEW_DESC made = {};
     made.Format = desc != nullptr && desc->Format != DXGI_FORMAT_UNKNOWN ? desc->Format : core->desc.Format;
     const bool multisampled = core->desc.SampleDesc.Count > 1;
-    if (core->desc.DepthOrArraySize > 1)
+    // A volume's slices are one subresource per mip.
+    std::vector<UINT> subresources;
+    for (UINT i = 0; i < (volume ? 1 : count); ++i)
+        subresources.push_back(mip + (volume ? 0 : slice + i) * core->desc.MipLevels);
+    if (volume)
+    {
+        made.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE3D;
+        made.Texture3D = {mip, slice, count};
+    }
+    else if (core->desc.DepthOrArraySize > 1)
     {
         made.ViewDimension = multisampled ? D3D12_RTV_DIMENSION_TEXTURE2DMSARRAY : D3D12_RTV_DIMENSION_TEXTURE2DARRAY;
         if (multisampled)
-            made.Texture2DMSArray = {slice, 1};
+            made.Texture2DMSArray = {slice, count};
         else
-            made.Texture2DArray = {mip, slice, 1, 0};
+            made.Texture2DArray = {mip, slice, count, 0};
     }
     else if (multisampled)
         made.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DMS;
@@ -964,7 +1013,7 @@ HRESULT DeviceImpl::CreateRenderTargetView(ID3D11Resource* resource, const D3D11
         made.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
         made.Texture2D.MipSlice = mip;
     }
-    RenderTargetViewImpl* object = new RenderTargetViewImpl(this, resource, heap, mip + slice * core->desc.MipLevels);
+    RenderTargetViewImpl* object = new RenderTargetViewImpl(this, resource, heap, std::move(subresources));
     m_Device->CreateRenderTargetView(core->resource, &made, object->Handle());
     if (view == nullptr)
     {
@@ -1407,3 +1456,132 @@ D3D12_CPU_DESCRIPTOR_HANDLE GetD3D11ShaderResourceViewDescriptor(ID3D11ShaderRes
         return {};
     return static_cast<ShaderResourceViewImpl*>(view)->Handle();
 }
+
+namespace
+{
+template <class Interface> TargetView<Interface>::~TargetView()
+{
+    ContextImpl& context = this->m_Device->m_Context;
+    for (RenderTargetViewImpl*& target : context.m_Targets)
+        if (static_cast<void*>(target) == static_cast<void*>(this))
+            target = nullptr;
+    if (static_cast<void*>(context.m_DepthTarget) == static_cast<void*>(this))
+        context.m_DepthTarget = nullptr;
+}
+
+void ContextImpl::TransitionView(ResourceCore& core, const std::vector<UINT>& subresources, D3D12_RESOURCE_STATES state)
+{
+    for (UINT subresource : subresources)
+        Transition(core, subresource, state);
+}
+
+void ContextImpl::OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth)
+{
+    m_TargetCount = std::min(count, 8u);
+    for (UINT i = 0; i < 8; ++i)
+        m_Targets[i] = i < m_TargetCount && views != nullptr ? static_cast<RenderTargetViewImpl*>(views[i]) : nullptr;
+    m_DepthTarget = static_cast<DepthStencilViewImpl*>(depth);
+    ApplyRenderTargets();
+}
+
+void ContextImpl::ApplyRenderTargets()
+{
+    D3D12_CPU_DESCRIPTOR_HANDLE handles[8] = {};
+    UINT count = 0;
+    for (UINT i = 0; i < m_TargetCount; ++i)
+    {
+        // A null slot stays empty: Direct3D 12 takes no gaps, so the views
+        // after it are not bound either.
+        if (m_Targets[i] == nullptr)
+            break;
+        TransitionView(*CoreOf(m_Targets[i]->m_Resource), m_Targets[i]->m_Subresources,
+                       D3D12_RESOURCE_STATE_RENDER_TARGET);
+        handles[count++] = m_Targets[i]->Handle();
+    }
+    D3D12_CPU_DESCRIPTOR_HANDLE depthHandle = {};
+    if (m_DepthTarget != nullptr)
+    {
+        TransitionView(*CoreOf(m_DepthTarget->m_Resource), m_DepthTarget->m_Subresources,
+                       D3D12_RESOURCE_STATE_DEPTH_WRITE);
+        depthHandle = m_DepthTarget->Handle();
+    }
+    m_List->OMSetRenderTargets(count, count != 0 ? handles : nullptr, FALSE,
+                               m_DepthTarget != nullptr ? &depthHandle : nullptr);
+    m_Recorded = true;
+}
+
+void ContextImpl::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth, UINT8 stencil)
+{
+    auto* target = static_cast<DepthStencilViewImpl*>(view);
+    if (target == nullptr || (flags & (D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL)) == 0)
+        return;
+    TransitionView(*CoreOf(target->m_Resource), target->m_Subresources, D3D12_RESOURCE_STATE_DEPTH_WRITE);
+    m_List->ClearDepthStencilView(target->Handle(), static_cast<D3D12_CLEAR_FLAGS>(flags), depth, stencil, 0, nullptr);
+}
+
+void ContextImpl::ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource, ID3D11Resource* source,
+                                     UINT sourceSubresource, DXGI_FORMAT format)
+{
+    ResourceCore* to = CoreOf(destination);
+    ResourceCore* from = CoreOf(source);
+    if (to == nullptr || from == nullptr || to->isBuffer || from->isBuffer || to->staging || from->staging ||
+        destinationSubresource >= to->states.size() || sourceSubresource >= from->states.size() ||
+        from->desc.SampleDesc.Count <= 1 || to->desc.SampleDesc.Count != 1 || to->desc.Width != from->desc.Width ||
+        to->desc.Height != from->desc.Height)
+        return;
+    Transition(*to, destinationSubresource, D3D12_RESOURCE_STATE_RESOLVE_DEST);
+    Transition(*from, sourceSubresource, D3D12_RESOURCE_STATE_RESOLVE_SOURCE);
+    m_List->ResolveSubresource(to->resource, destinationSubresource, from->resource, sourceSubresource, format);
+}
+
+HRESULT DeviceImpl::CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
+                                           ID3D11DepthStencilView** view)
+{
+    ResourceCore* core = CoreOf(resource);
+    if (core == nullptr || core->isBuffer || core->staging ||
+        core->desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D ||
+        (core->desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL) == 0)
+        return E_INVALIDARG;
+    const UINT mip = desc != nullptr ? desc->MipSlice : 0;
+    const UINT slice = desc != nullptr ? desc->FirstArraySlice : 0;
+    const UINT count = desc != nullptr && desc->ArraySize > 1 ? desc->ArraySize : 1;
+    if (mip >= core->desc.MipLevels || slice + count > core->desc.DepthOrArraySize)
+        return E_INVALIDARG;
+    D3D12_DESCRIPTOR_HEAP_DESC heapDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+    ID3D12DescriptorHeap* heap = nullptr;
+    const HRESULT result =
+        m_Device->CreateDescriptorHeap(&heapDesc, SORVI_IID(ID3D12DescriptorHeap), reinterpret_cast<void**>(&heap));
+    if (FAILED(result))
+        return result;
+    D3D12_DEPTH_STENCIL_VIEW_DESC made = {};
+    made.Format = desc != nullptr && desc->Format != DXGI_FORMAT_UNKNOWN ? desc->Format : core->desc.Format;
+    const bool multisampled = core->desc.SampleDesc.Count > 1;
+    if (core->desc.DepthOrArraySize > 1)
+    {
+        made.ViewDimension = multisampled ? D3D12_DSV_DIMENSION_TEXTURE2DMSARRAY : D3D12_DSV_DIMENSION_TEXTURE2DARRAY;
+        if (multisampled)
+            made.Texture2DMSArray = {slice, count};
+        else
+            made.Texture2DArray = {mip, slice, count};
+    }
+    else if (multisampled)
+        made.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2DMS;
+    else
+    {
+        made.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
+        made.Texture2D.MipSlice = mip;
+    }
+    std::vector<UINT> subresources;
+    for (UINT i = 0; i < count; ++i)
+        subresources.push_back(mip + (slice + i) * core->desc.MipLevels);
+    DepthStencilViewImpl* object = new DepthStencilViewImpl(this, resource, heap, std::move(subresources));
+    m_Device->CreateDepthStencilView(core->resource, &made, object->Handle());
+    if (view == nullptr)
+    {
+        object->Release();
+        return S_FALSE;
+    }
+    *view = object;
+    return S_OK;
+}
+} // namespace

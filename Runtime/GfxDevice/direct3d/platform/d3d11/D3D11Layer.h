@@ -179,8 +179,9 @@ struct D3D11_QUERY_DESC
     UINT MiscFlags;
 };
 
-// A render-target view of one mip of one slice, or of the first mip when no
-// description is given.
+// A render-target view of one mip of ArraySize slices (or depth slices of a
+// volume) from FirstArraySlice (0 counts as 1), or of the first mip and
+// slice when no description is given.
 struct D3D11_RENDER_TARGET_VIEW_DESC
 {
     DXGI_FORMAT Format;
@@ -235,6 +236,8 @@ struct ID3D11Query : public ID3D11Asynchronous
 {
 };
 
+struct ID3D11DepthStencilView;
+
 struct ID3D11DeviceContext : public ID3D11DeviceChild
 {
     virtual void STDMETHODCALLTYPE ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) = 0;
@@ -252,12 +255,22 @@ struct ID3D11DeviceContext : public ID3D11DeviceChild
     virtual void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT size, UINT flags) = 0;
     virtual void STDMETHODCALLTYPE Flush() = 0;
+    // The colour views and depth view draws and clears of draws write; the
+    // context keeps no reference (a released view unbinds itself).
+    virtual void STDMETHODCALLTYPE OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views,
+                                                      ID3D11DepthStencilView* depth) = 0;
+    virtual void STDMETHODCALLTYPE ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth,
+                                                         UINT8 stencil) = 0;
+    virtual void STDMETHODCALLTYPE ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource,
+                                                      ID3D11Resource* source, UINT sourceSubresource,
+                                                      DXGI_FORMAT format) = 0;
 };
 
 struct ID3D11Texture3D;
 struct ID3D11ShaderResourceView;
 struct D3D11_TEXTURE3D_DESC;
 struct D3D11_SHADER_RESOURCE_VIEW_DESC;
+struct D3D11_DEPTH_STENCIL_VIEW_DESC;
 
 struct ID3D11Device : public IUnknown
 {
@@ -287,6 +300,9 @@ struct ID3D11Device : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE CreateShaderResourceView(ID3D11Resource* resource,
                                                                const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                                                ID3D11ShaderResourceView** view) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateDepthStencilView(ID3D11Resource* resource,
+                                                             const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
+                                                             ID3D11DepthStencilView** view) = 0;
 };
 
 // The DXGI side of a device: the adapter it was made on (the CPU device for
@@ -427,3 +443,24 @@ __CRT_UUID_DECL(ID3D11ShaderResourceView, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61
 
 // The CPU descriptor of a shader-resource view (null handle for null).
 D3D12_CPU_DESCRIPTOR_HANDLE GetD3D11ShaderResourceViewDescriptor(ID3D11ShaderResourceView* view);
+
+// Depth-stencil views, of one slice or ArraySize slices from
+// FirstArraySlice (0 counts as 1).
+constexpr UINT D3D11_CLEAR_DEPTH = 0x1;
+constexpr UINT D3D11_CLEAR_STENCIL = 0x2;
+
+struct D3D11_DEPTH_STENCIL_VIEW_DESC
+{
+    DXGI_FORMAT Format;
+    UINT ViewDimension;
+    UINT Flags;
+    UINT MipSlice;
+    UINT FirstArraySlice;
+    UINT ArraySize;
+};
+
+struct ID3D11DepthStencilView : public ID3D11View
+{
+};
+
+__CRT_UUID_DECL(ID3D11DepthStencilView, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x22)
