@@ -57,6 +57,8 @@ void GfxDeviceD3D11::SetBackBufferSize(uint32_t width, uint32_t height)
 
 void GfxDeviceD3D11::ReleaseSwapChain()
 {
+    SafeRelease(m_BackBufferDepthView);
+    SafeRelease(m_BackBufferDepthTexture);
     SafeRelease(m_BackBufferView);
     SafeRelease(m_BackBuffer);
     SafeRelease(m_SwapChain);
@@ -68,7 +70,14 @@ bool GfxDeviceD3D11::MakeBackBufferView()
     SafeRelease(m_BackBuffer);
     if (FAILED(m_SwapChain->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&m_BackBuffer))))
         return false;
-    return SUCCEEDED(GetD3D11Device()->CreateRenderTargetView(m_BackBuffer, nullptr, &m_BackBufferView));
+    if (FAILED(GetD3D11Device()->CreateRenderTargetView(m_BackBuffer, nullptr, &m_BackBufferView)))
+        return false;
+    // The depth buffer follows the back buffer's size; a bound back buffer
+    // takes the new views.
+    MakeBackBufferDepth();
+    if (!m_HasBinding || (m_Bound.colorCount > 0 && m_Bound.color[0] == m_BackBufferColor))
+        BindBackBuffer();
+    return true;
 }
 
 bool GfxDeviceD3D11::MakeSwapChain(uint32_t width, uint32_t height, DXGIWindow* window)
@@ -146,14 +155,25 @@ bool GfxDeviceD3D11::ResizeWindowSwapChain(int32_t width, int32_t height)
     return ResizeSwapChain(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 }
 
-void GfxDeviceD3D11::Clear(uint32_t clearFlags, const ColorRGBA* color, float, int32_t)
+void GfxDeviceD3D11::Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil)
 {
-    // Only the back buffer has a surface of its own so far.
-    if ((clearFlags & 1) == 0 || color == nullptr || m_BackBufferView == nullptr ||
-        GetActiveRenderColorSurface(0).object != m_BackBufferColor)
+    // The bound colour targets, then the bound depth target.
+    ID3D11DeviceContext* context = GetD3D11Context();
+    if (context == nullptr)
         return;
-    const FLOAT rgba[4] = {color->r, color->g, color->b, color->a};
-    GetD3D11Context()->ClearRenderTargetView(m_BackBufferView, rgba);
+    if ((clearFlags & 1) != 0 && color != nullptr)
+    {
+        const FLOAT rgba[4] = {color->r, color->g, color->b, color->a};
+        for (ID3D11RenderTargetView* view : m_BoundViews)
+            if (view != nullptr)
+                context->ClearRenderTargetView(view, rgba);
+    }
+    const UINT depthFlags =
+        ((clearFlags & 2) != 0 ? D3D11_CLEAR_DEPTH : 0u) | ((clearFlags & 4) != 0 ? D3D11_CLEAR_STENCIL : 0u);
+    if (depthFlags != 0 && m_BoundDepthView != nullptr)
+        context->ClearDepthStencilView(m_BoundDepthView, depthFlags,
+                                       GetGraphicsCaps().usesReverseZ ? 1.0f - depth : depth,
+                                       static_cast<UINT8>(stencil));
 }
 
 GfxDeviceD3D11::Sleeper GfxDeviceD3D11::SetFrameQuerySleeper(Sleeper sleeper)

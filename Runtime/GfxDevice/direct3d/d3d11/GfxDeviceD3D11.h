@@ -106,6 +106,37 @@ private:
     void ReleaseTextures();
     uint64_t m_UploadedBytes = 0;
     std::vector<uint8_t> m_UploadScratch;
+
+    // Render surfaces and their binding (GfxDeviceD3D11RenderSurfaces.cpp).
+public:
+    int32_t RenderSurfaceStructMemorySize(bool colorSurface) override;
+    RenderSurface* AllocRenderSurface(bool colorSurface) override;
+    void DeallocRenderSurface(RenderSurface* surface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
+    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void AliasRenderSurface(RenderSurface* destination, const RenderSurface* source) override;
+    void SetRenderTargets(const RenderTargetSetup* setup) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
+    // The views the output merger writes now.
+    ID3D11RenderTargetView* GetBoundRenderTargetView(int32_t index) const
+    {
+        return index >= 0 && index < 8 ? m_BoundViews[index] : nullptr;
+    }
+    ID3D11DepthStencilView* GetBoundDepthStencilView() const { return m_BoundDepthView; }
+
+private:
+    // Binds the back buffer's colour and depth (mip 0, no face, slice 0).
+    void BindBackBuffer();
+    void BindRenderTargets(const RenderTargetSetup& setup, bool force);
+    bool MakeBackBufferDepth();
+    ID3D11Texture2D* m_BackBufferDepthTexture = nullptr;
+    ID3D11DepthStencilView* m_BackBufferDepthView = nullptr;
+    ID3D11RenderTargetView* m_BoundViews[8] = {};
+    ID3D11DepthStencilView* m_BoundDepthView = nullptr;
+    RenderTargetSetup m_Bound = {};
+    bool m_HasBinding = false;
 };
 
 // Creates the module-level device, fills the capabilities and makes the
