@@ -327,6 +327,113 @@ TEST(D3D11TextureTest, TexturesReachTheDeviceDirectlyOrThroughStaging)
     EXPECT_FALSE(r.Has("validation")) << r.output;
 }
 
+namespace
+{
+RenderTargetSetup Targets(RenderSurface* color, RenderSurface* depth, int32_t slice = 0)
+{
+    RenderTargetSetup setup = {};
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    setup.depthSlice = slice;
+    return setup;
+}
+
+std::string FirstPixel(DeviceTextureId id, UINT subresource = 0)
+{
+    ID3D11Resource* resource = ResourceOf(id);
+    if (resource == nullptr)
+        return "none";
+    const std::vector<uint8_t> bytes = ReadSubresource(resource, subresource, 4, 1);
+    return bytes.size() == 4 ? Bytes(bytes.data(), 4) : std::string("unread");
+}
+} // namespace
+
+// Render surfaces on the real device: cleared through their binding and read
+// back through their texture entries.
+TEST(D3D11TextureChild, DISABLED_Surfaces)
+{
+    SetupGLChildCommandLine();
+    ApplyGfxDeviceCommandLine();
+    D3D12ValidationHook hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    GfxDevice* made = CreateD3D11GfxDevice();
+    ReportGLChildValue("made", made != nullptr ? 1 : 0);
+    if (made == nullptr)
+        return;
+    GfxDeviceD3D11& device = *static_cast<GfxDeviceD3D11*>(made);
+    const ColorRGBA red = {1, 0, 0, 1};
+    const ColorRGBA green = {0, 1, 0, 1};
+    const ColorRGBA blue = {0, 0, 1, 1};
+
+    // A colour and a depth surface bound together and cleared.
+    RenderSurfaceHandle color = device.CreateRenderColorSurface(DeviceTextureId{20}, 4, 4, 1, 1, 2, 0, 0);
+    RenderSurfaceHandle depth = device.CreateRenderDepthSurface(DeviceTextureId{}, 4, 4, 1, 1, 2, 2, 0);
+    RenderTargetSetup setup = Targets(color.object, depth.object);
+    device.SetRenderTargets(&setup);
+    device.Clear(7, &green, 1, 0);
+    ReportGLChildValue("bound", std::to_string(device.GetActiveRenderColorSurface(0).object == color.object) +
+                                    std::to_string(device.GetBoundDepthStencilView() != nullptr) + " " +
+                                    FirstPixel(DeviceTextureId{20}));
+
+    // 8 samples asked: 4 made; cleared blue and resolved into one sample.
+    RenderSurfaceHandle msaa = device.CreateRenderColorSurface(DeviceTextureId{21}, 64, 64, 8, 1, 2, 0, 0);
+    RenderSurfaceHandle resolved = device.CreateRenderColorSurface(DeviceTextureId{22}, 64, 64, 1, 1, 2, 0, 0);
+    setup = Targets(msaa.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &blue, 1, 0);
+    device.ResolveColorSurface(msaa, resolved);
+    device.ResolveColorSurface(msaa, color);
+    ReportGLChildValue("msaa", std::to_string(msaa.object->samples) + " " + FirstPixel(DeviceTextureId{22}));
+
+    // Every slice of an array cleared blue, then slice 3 alone red.
+    RenderSurfaceHandle array = device.CreateRenderColorSurface(DeviceTextureId{23}, 2, 2, 1, 4, 5, 0, 0);
+    setup = Targets(array.object, nullptr, -1);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &blue, 1, 0);
+    setup = Targets(array.object, nullptr, 3);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &red, 1, 0);
+    ReportGLChildValue("slices", FirstPixel(DeviceTextureId{23}, 2) + " | " + FirstPixel(DeviceTextureId{23}, 3));
+
+    // Destroying the bound surface binds the back buffer, which clears.
+    setup = Targets(color.object, depth.object);
+    device.SetRenderTargets(&setup);
+    device.DestroyRenderSurface(&color);
+    device.Clear(1, &red, 1, 0);
+    uint8_t pixel[4] = {};
+    device.CaptureScreenshot(0, 0, 1, 1, pixel);
+    ReportGLChildValue("destroyed", std::to_string(device.GetActiveRenderColorSurface(0).object->backBuffer) + " " +
+                                        std::to_string(FindD3D11TextureEntry(DeviceTextureId{20}) == nullptr) + " " +
+                                        Bytes(pixel, 4));
+    for (RenderSurfaceHandle* handle : {&depth, &msaa, &resolved, &array})
+        device.DestroyRenderSurface(handle);
+    DeleteGfxDevice(made);
+    ReportGLChildValue("cleaned", GetD3D11Device() == nullptr ? 1 : 0);
+    if (D3D12ValidationHook::messages.load() != 0)
+        ReportGLChildValue("validation", static_cast<long long>(D3D12ValidationHook::messages.load()));
+}
+
+TEST(D3D11TextureTest, RenderSurfacesBindClearResolveAndGiveWayToTheBackBuffer)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D11TextureChild.DISABLED_Surfaces", D3D12Environment("surfaces", ""));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("bound"), "11 0 255 0 255");
+    EXPECT_EQ(r.Get("msaa"), "4 0 0 255 255");
+    EXPECT_NE(r.output.find("RenderTexture's (64 x 64) anti-aliasing changed from 8 to 4 due hardware limitations."),
+              std::string::npos);
+    EXPECT_NE(r.output.find("RenderTexture: Resolving surfaces of different sizes."), std::string::npos);
+    EXPECT_EQ(r.Get("slices"), "0 0 255 255 | 255 0 0 255");
+    EXPECT_NE(r.output.find("RenderTexture warning: Destroying active render texture. Switching to backbuffer."),
+              std::string::npos);
+    EXPECT_EQ(r.Get("destroyed"), "1 1 255 0 0 255");
+    EXPECT_EQ(r.Get("cleaned"), "1");
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+}
+
 // The upload decisions and conversions the Direct3D devices share.
 TEST(D3DTextureUploadTest, ClassificationDecompressionAndUsageModeConversion)
 {
