@@ -28,7 +28,12 @@ template <class T> void SafeRelease(T*& object)
 GfxDeviceD3D11::Sleeper s_FrameQuerySleeper = ThreadSleep;
 } // namespace
 
-GfxDeviceD3D11::GfxDeviceD3D11(MemoryLabel label) : NullGfxDevice(label), m_GpuCount(ReadD3D11GpuCount()) {}
+GfxDeviceD3D11::GfxDeviceD3D11(MemoryLabel label) : NullGfxDevice(label), m_GpuCount(ReadD3D11GpuCount())
+{
+    // The screen hands its window to the devices of their own swap chains
+    // by this kind.
+    m_Renderer = kGfxApiD3D11;
+}
 
 GfxDeviceD3D11::~GfxDeviceD3D11()
 {
