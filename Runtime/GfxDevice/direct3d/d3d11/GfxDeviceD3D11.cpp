@@ -41,6 +41,7 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
         query->Release();
     m_PendingFrameQueries.clear();
     ReleaseTextures();
+    ReleaseResolveTextures();
     ReleaseSwapChain();
     ShutdownD3D11();
 }
@@ -224,63 +225,6 @@ void GfxDeviceD3D11::Flush()
 {
     if (ID3D11DeviceContext* context = GetD3D11Context())
         context->Flush();
-}
-
-bool GfxDeviceD3D11::ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out,
-                                    size_t outRowBytes)
-{
-    if (m_BackBuffer == nullptr || out == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 ||
-        uint32_t(x + width) > m_Width || uint32_t(y + height) > m_Height)
-        return false;
-    ID3D11Device* device = GetD3D11Device();
-    ID3D11DeviceContext* context = GetD3D11Context();
-    const D3D11_TEXTURE2D_DESC desc = {
-        m_Width, m_Height, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0};
-    ID3D11Texture2D* staging = nullptr;
-    if (FAILED(device->CreateTexture2D(&desc, nullptr, &staging)))
-        return false;
-    context->CopyResource(staging, m_BackBuffer);
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    const bool mappedOk = SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped));
-    if (mappedOk)
-    {
-        // The engine counts rows from the bottom; the buffer's first row is its top.
-        for (int32_t row = 0; row < height; ++row)
-        {
-            const uint32_t sourceRow = m_Height - 1 - uint32_t(y + row);
-            const uint8_t* in = static_cast<const uint8_t*>(mapped.pData) + size_t(sourceRow) * mapped.RowPitch;
-            memcpy(out + size_t(row) * outRowBytes, in + size_t(x) * 4, size_t(width) * 4);
-        }
-        context->Unmap(staging, 0);
-    }
-    staging->Release();
-    return mappedOk;
-}
-
-bool GfxDeviceD3D11::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels)
-{
-    return ReadBackBuffer(x, y, width, height, outPixels, size_t(width) * 4);
-}
-
-bool GfxDeviceD3D11::ReadbackImage(GfxImageDestination* image, int32_t x, int32_t y, int32_t width, int32_t height,
-                                   int32_t destinationX, int32_t destinationY)
-{
-    // RGBA32 (4) and RGB24 (3) destinations.
-    if (image == nullptr || image->data == nullptr || (image->format != 4 && image->format != 3) || destinationX < 0 ||
-        destinationY < 0 || destinationX + width > image->width || destinationY + height > image->height)
-        return false;
-    std::vector<uint8_t> rows(size_t(width > 0 ? width : 0) * size_t(height > 0 ? height : 0) * 4);
-    if (!ReadBackBuffer(x, y, width, height, rows.data(), size_t(width) * 4))
-        return false;
-    const int bytes = image->format == 4 ? 4 : 3;
-    for (int32_t row = 0; row < height; ++row)
-    {
-        uint8_t* out =
-            image->data + size_t(destinationY + row) * size_t(image->rowBytes) + size_t(destinationX) * bytes;
-        for (int32_t i = 0; i < width; ++i)
-            memcpy(out + size_t(i) * bytes, rows.data() + (size_t(row) * width + i) * 4, bytes);
-    }
-    return true;
 }
 
 GfxDevice* CreateD3D11GfxDevice()

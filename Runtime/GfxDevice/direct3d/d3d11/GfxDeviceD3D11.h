@@ -44,9 +44,6 @@ private:
     bool MakeSwapChain(uint32_t width, uint32_t height, DXGIWindow* window);
     bool ResizeSwapChain(uint32_t width, uint32_t height);
     bool MakeBackBufferView();
-    // The back buffer's rows from (x, y) counted from the bottom, RGBA, the
-    // lowest row first; false outside the buffer.
-    bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out, size_t outRowBytes);
     void ReleaseSwapChain();
     void SetBackBufferSize(uint32_t width, uint32_t height);
     // Queues an event query for the frame just presented and waits for the
@@ -137,6 +134,41 @@ private:
     ID3D11DepthStencilView* m_BoundDepthView = nullptr;
     RenderTargetSetup m_Bound = {};
     bool m_HasBinding = false;
+
+    // Texture copies and read-back of the current target
+    // (GfxDeviceD3D11Readback.cpp).
+public:
+    void CopyTexture(DeviceTextureId source, DeviceTextureId destination) override;
+    void CopyTextureElement(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
+                            DeviceTextureId destination, int32_t destinationElement, int32_t destinationMip,
+                            int32_t destinationMipCount) override;
+    void CopyTextureRegion(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
+                           int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, DeviceTextureId destination,
+                           int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount,
+                           int32_t destinationX, int32_t destinationY) override;
+    // A single-sampled texture multisampled targets resolve into, from a
+    // cache of eight (the least recently used replaced); null on failure.
+    struct ResolveTexture
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t format = 0;
+        uint8_t sRGB = 0;
+        ID3D11Texture2D* texture = nullptr;
+        ID3D11ShaderResourceView* view = nullptr;
+        uint64_t lastUse = 0;
+    };
+    ResolveTexture* RequestResolveTexture(int32_t width, int32_t height, int32_t format, bool sRGB);
+
+private:
+    // The texture of the bound colour target (resolved when multisampled),
+    // its description and the subresource read; false when there is none.
+    bool FindReadSource(ID3D11Texture2D*& texture, D3D11_TEXTURE2D_DESC& desc, UINT& subresource, bool resolveSRGB);
+    void CopyTextureEntries(DeviceTextureId source, DeviceTextureId destination, bool whole, UINT sourceSubresource,
+                            UINT destinationSubresource, const D3D11_BOX* box, UINT x, UINT y);
+    void ReleaseResolveTextures();
+    ResolveTexture m_ResolveTextures[8];
+    uint64_t m_ResolveUseCounter = 0;
 };
 
 // Creates the module-level device, fills the capabilities and makes the
