@@ -407,7 +407,53 @@ TEST(D3D11TextureChild, DISABLED_Surfaces)
     ReportGLChildValue("destroyed", std::to_string(device.GetActiveRenderColorSurface(0).object->backBuffer) + " " +
                                         std::to_string(FindD3D11TextureEntry(DeviceTextureId{20}) == nullptr) + " " +
                                         Bytes(pixel, 4));
-    for (RenderSurfaceHandle* handle : {&depth, &msaa, &resolved, &array})
+    // Read-back of a 4 x 4 target, inside and past its bounds.
+    RenderSurfaceHandle small = device.CreateRenderColorSurface(DeviceTextureId{30}, 4, 4, 1, 1, 2, 0, 0);
+    setup = Targets(small.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &green, 1, 0);
+    std::vector<uint8_t> rgbaImage(4 * 4 * 4);
+    GfxImageDestination image = {rgbaImage.data(), 4, 4, 16, 4};
+    const bool inside = device.ReadbackImage(&image, 0, 0, 4, 4, 0, 0);
+    const bool outside = device.ReadbackImage(&image, 1, 0, 4, 4, 0, 0);
+    ReportGLChildValue("readback", std::to_string(inside) + std::to_string(outside) + " " + Bytes(&rgbaImage[60], 4));
+
+    // A B8G8R8A8 target cleared red with a blue pixel at the top left, read
+    // into RGB24: the lowest target row comes first.
+    RenderSurfaceHandle bgraTarget = device.CreateRenderColorSurface(DeviceTextureId{31}, 4, 4, 1, 1, 2, 20, 0);
+    setup = Targets(bgraTarget.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &red, 1, 0);
+    const uint8_t blueBGRA[4] = {255, 0, 0, 255};
+    device.UploadTextureSubData2D(DeviceTextureId{31}, blueBGRA, 4, 0, 0, 0, 1, 1, 14, 0);
+    std::vector<uint8_t> rgbImage(4 * 4 * 3);
+    image = {rgbImage.data(), 4, 4, 12, 3};
+    const bool bgraRead = device.ReadbackImage(&image, 0, 0, 4, 4, 0, 0);
+    ReportGLChildValue("bgraReadback",
+                       std::to_string(bgraRead) + " " + Bytes(&rgbImage[0], 3) + " | " + Bytes(&rgbImage[36], 3));
+
+    // Copies: R8G8B8A8 into B8G8R8A8 is refused, into its sRGB twin made.
+    const std::vector<uint8_t> linearPixels = NumberedPixels(4 * 4 * 4, 0);
+    device.UploadTexture2D(DeviceTextureId{32}, 2, linearPixels.data(), linearPixels.size(), 4, 4, 4, 1, 0, 0, 0);
+    device.UploadTexture2D(DeviceTextureId{33}, 2, linearPixels.data(), linearPixels.size(), 4, 4, 14, 1, 0, 0, 0);
+    const std::vector<uint8_t> zeros(4 * 4 * 4, 0);
+    device.UploadTexture2D(DeviceTextureId{34}, 2, zeros.data(), zeros.size(), 4, 4, 4, 1, 0, 0, 1);
+    device.CopyTexture(DeviceTextureId{32}, DeviceTextureId{33});
+    device.CopyTexture(DeviceTextureId{32}, DeviceTextureId{34});
+    ReportGLChildValue("copied",
+                       std::to_string(ReadSubresource(ResourceOf(DeviceTextureId{34}), 0, 16, 4) == linearPixels));
+
+    // Eight resolve sizes fill the cache; after size 1 is used again, a
+    // ninth replaces size 2, the least recently used.
+    GfxDeviceD3D11::ResolveTexture* entries[9] = {};
+    for (int32_t size = 1; size <= 8; ++size)
+        entries[size] = device.RequestResolveTexture(size, size, 0, false);
+    const bool reused = device.RequestResolveTexture(1, 1, 0, false) == entries[1];
+    GfxDeviceD3D11::ResolveTexture* ninth = device.RequestResolveTexture(9, 9, 0, false);
+    ReportGLChildValue("resolveCache", std::to_string(reused) + std::to_string(ninth == entries[2]) +
+                                           std::to_string(ninth != nullptr && ninth->width == 9));
+
+    for (RenderSurfaceHandle* handle : {&depth, &msaa, &resolved, &array, &small, &bgraTarget})
         device.DestroyRenderSurface(handle);
     DeleteGfxDevice(made);
     ReportGLChildValue("cleaned", GetD3D11Device() == nullptr ? 1 : 0);
@@ -430,6 +476,16 @@ TEST(D3D11TextureTest, RenderSurfacesBindClearResolveAndGiveWayToTheBackBuffer)
     EXPECT_NE(r.output.find("RenderTexture warning: Destroying active render texture. Switching to backbuffer."),
               std::string::npos);
     EXPECT_EQ(r.Get("destroyed"), "1 1 255 0 0 255");
+    EXPECT_EQ(r.Get("readback"), "10 0 255 0 255");
+    EXPECT_NE(r.output.find("[d3d11] attempting to ReadPixels outside of RenderTexture bounds! Reading (1, 0, 5, 4) "
+                            "from (4, 4)"),
+              std::string::npos);
+    EXPECT_EQ(r.Get("bgraReadback"), "1 255 0 0 | 0 0 255");
+    EXPECT_NE(r.output.find("Graphics.CopyTexture can only copy between same texture format groups (d3d11 base "
+                            "formats: src=27 dst=90)"),
+              std::string::npos);
+    EXPECT_EQ(r.Get("copied"), "1");
+    EXPECT_EQ(r.Get("resolveCache"), "111");
     EXPECT_EQ(r.Get("cleaned"), "1");
     EXPECT_FALSE(r.Has("validation")) << r.output;
 }
