@@ -265,6 +265,12 @@ TEST(D3D11TextureChild, DISABLED_Textures)
     ReportGLChildValue("native", std::to_string(shared) + std::to_string(stillThere) +
                                      std::to_string(device.GetNativeTexturePointer(DeviceTextureId{50}) == nullptr));
 
+    // A larger second upload goes into the first size's resource, whose mips
+    // take nothing that does not fit.
+    const std::vector<uint8_t> larger = NumberedPixels(8 * 8 * 4 + 4 * 4 * 4, 90);
+    device.UploadTexture2D(DeviceTextureId{1}, 2, larger.data(), larger.size(), 8, 8, 4, 2, 0, 0, 0);
+    ReportGLChildValue("larger", std::to_string(ReadSubresource(ResourceOf(DeviceTextureId{1}), 1, 8, 2) == mip1));
+
     // Deleting removes the entry; unknown ids do nothing.
     device.DeleteTexture(DeviceTextureId{1});
     device.DeleteTexture(DeviceTextureId{999});
@@ -321,6 +327,7 @@ TEST(D3D11TextureTest, TexturesReachTheDeviceDirectlyOrThroughStaging)
     EXPECT_EQ(r.Get("array"), "16 17 18 19 view 5");
     EXPECT_EQ(r.Get("cubeArray"), "20 21 22 23 view 10");
     EXPECT_EQ(r.Get("native"), "111");
+    EXPECT_EQ(r.Get("larger"), "1");
     EXPECT_EQ(r.Get("deleted"), "1");
     EXPECT_EQ(r.Get("views"), "111");
     EXPECT_EQ(r.Get("cleaned"), "1");

@@ -622,6 +622,32 @@ void ContextImpl::CopyFromPage(ResourceCore& core, UINT subresource, ID3D12Resou
     m_Recorded = true;
 }
 
+// The width, height and depth of a texture subresource.
+D3D11_BOX SubresourceExtent(const ResourceCore& core, UINT subresource)
+{
+    const UINT mip = subresource % core.desc.MipLevels;
+    const bool volume = core.desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+    return {0,
+            0,
+            0,
+            static_cast<UINT>(std::max<uint64_t>(1, core.desc.Width >> mip)),
+            std::max(1u, core.desc.Height >> mip),
+            volume ? std::max(1u, static_cast<UINT>(core.desc.DepthOrArraySize) >> mip) : 1u};
+}
+
+bool CopyFits(const ResourceCore& to, UINT toSubresource, UINT x, UINT y, UINT z, const ResourceCore& from,
+              UINT fromSubresource, const D3D11_BOX* box)
+{
+    const D3D11_BOX source = SubresourceExtent(from, fromSubresource);
+    const D3D11_BOX region = box != nullptr ? *box : source;
+    const D3D11_BOX destination = SubresourceExtent(to, toSubresource);
+    return region.left < region.right && region.top < region.bottom && region.front < region.back &&
+           region.right <= source.right && region.bottom <= source.bottom && region.back <= source.back &&
+           x + (region.right - region.left) <= destination.right &&
+           y + (region.bottom - region.top) <= destination.bottom &&
+           z + (region.back - region.front) <= destination.back;
+}
+
 // Where a subresource of a resource sits for a copy: the subresource itself,
 // or its footprint in a staging buffer.
 D3D12_TEXTURE_COPY_LOCATION CopyLocation(ResourceCore& core, UINT subresource)
@@ -672,6 +698,10 @@ void ContextImpl::CopySubresourceRegion(ID3D11Resource* destination, UINT destin
     ResourceCore* from = CoreOf(source);
     if (to == nullptr || from == nullptr || destinationSubresource >= to->states.size() ||
         sourceSubresource >= from->states.size())
+        return;
+    // A region reaching past either subresource is dropped, as the runtime
+    // drops it, rather than handed to the GPU.
+    if (!to->isBuffer && !CopyFits(*to, destinationSubresource, x, y, z, *from, sourceSubresource, box))
         return;
     Transition(*to, destinationSubresource, D3D12_RESOURCE_STATE_COPY_DEST);
     Transition(*from, sourceSubresource, D3D12_RESOURCE_STATE_COPY_SOURCE);
