@@ -529,25 +529,11 @@ HRESULT DeviceImpl::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D1
     made.Width = desc->Width;
     made.Height = desc->Height;
     made.DepthOrArraySize = static_cast<UINT16>(desc->ArraySize);
-    UINT mips = desc->MipLevels;
-    if (mips == 0)
-        for (UINT size = desc->Width > desc->Height ? desc->Width : desc->Height; size != 0; size >>= 1)
-            ++mips;
-    made.MipLevels = static_cast<UINT16>(mips);
+    made.MipLevels = MipLevelsOf(desc->MipLevels, std::max(desc->Width, desc->Height));
     made.Format = desc->Format;
     made.SampleDesc = desc->SampleDesc;
     made.Layout = D3D12_TEXTURE_LAYOUT_UNKNOWN;
-    Texture2DImpl* object = new Texture2DImpl(this);
-    object->m_Desc = *desc;
-    object->m_Desc.MipLevels = mips;
-    const HRESULT result = MakeResource(object->core, made, desc->Usage, desc->CPUAccessFlags, desc->BindFlags, data);
-    if (FAILED(result) || texture == nullptr)
-    {
-        object->Release();
-        return FAILED(result) ? result : S_FALSE;
-    }
-    *texture = object;
-    return S_OK;
+    return MakeTextureObject<Texture2DImpl>(*this, *desc, made, data, texture);
 }
 
 HRESULT DeviceImpl::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,

@@ -468,4 +468,34 @@ template <class Interface> TargetView<Interface>::~TargetView()
     if (static_cast<void*>(context.m_DepthTarget) == static_cast<void*>(this))
         context.m_DepthTarget = nullptr;
 }
+
+// Makes the object of a texture description over a Direct3D 12 description
+// with the mips counted, filled from the initial data.
+template <class Impl, class Interface, class Desc>
+HRESULT MakeTextureObject(DeviceImpl& device, const Desc& desc, const D3D12_RESOURCE_DESC& made,
+                          const D3D11_SUBRESOURCE_DATA* data, Interface** texture)
+{
+    Impl* object = new Impl(&device);
+    object->m_Desc = desc;
+    object->m_Desc.MipLevels = made.MipLevels;
+    const HRESULT result =
+        device.MakeResource(object->core, made, desc.Usage, desc.CPUAccessFlags, desc.BindFlags, data);
+    if (FAILED(result) || texture == nullptr)
+    {
+        object->Release();
+        return FAILED(result) ? result : S_FALSE;
+    }
+    *texture = object;
+    return S_OK;
+}
+
+// The mips asked for, or the whole chain of the largest side for 0.
+inline UINT16 MipLevelsOf(UINT asked, UINT largest)
+{
+    UINT mips = asked;
+    if (mips == 0)
+        for (UINT size = largest; size != 0; size >>= 1)
+            ++mips;
+    return static_cast<UINT16>(mips);
+}
 } // namespace d3d11layer

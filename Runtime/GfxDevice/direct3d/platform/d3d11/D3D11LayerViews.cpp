@@ -62,25 +62,11 @@ HRESULT DeviceImpl::CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc, const D3D1
     made.Width = desc->Width;
     made.Height = desc->Height;
     made.DepthOrArraySize = static_cast<UINT16>(desc->Depth);
-    UINT mips = desc->MipLevels;
-    if (mips == 0)
-        for (UINT size = std::max({desc->Width, desc->Height, desc->Depth}); size != 0; size >>= 1)
-            ++mips;
-    made.MipLevels = static_cast<UINT16>(mips);
+    made.MipLevels = MipLevelsOf(desc->MipLevels, std::max({desc->Width, desc->Height, desc->Depth}));
     made.Format = desc->Format;
     made.SampleDesc = {1, 0};
     made.Layout = D3D12_TEXTURE_LAYOUT_UNKNOWN;
-    Texture3DImpl* object = new Texture3DImpl(this);
-    object->m_Desc = *desc;
-    object->m_Desc.MipLevels = mips;
-    const HRESULT result = MakeResource(object->core, made, desc->Usage, desc->CPUAccessFlags, desc->BindFlags, data);
-    if (FAILED(result) || texture == nullptr)
-    {
-        object->Release();
-        return FAILED(result) ? result : S_FALSE;
-    }
-    *texture = object;
-    return S_OK;
+    return MakeTextureObject<Texture3DImpl>(*this, *desc, made, data, texture);
 }
 
 // The view of a whole resource: every mip of every slice, cubes for cube
