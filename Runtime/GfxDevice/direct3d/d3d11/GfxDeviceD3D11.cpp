@@ -28,13 +28,20 @@ template <class T> void SafeRelease(T*& object)
 GfxDeviceD3D11::Sleeper s_FrameQuerySleeper = ThreadSleep;
 } // namespace
 
-GfxDeviceD3D11::GfxDeviceD3D11(MemoryLabel label) : NullGfxDevice(label), m_GpuCount(ReadD3D11GpuCount()) {}
+GfxDeviceD3D11::GfxDeviceD3D11(MemoryLabel label) : NullGfxDevice(label), m_GpuCount(ReadD3D11GpuCount())
+{
+    // The screen hands its window to the devices of their own swap chains
+    // by this kind.
+    m_Renderer = kGfxApiD3D11;
+}
 
 GfxDeviceD3D11::~GfxDeviceD3D11()
 {
     for (ID3D11Query* query : m_PendingFrameQueries)
         query->Release();
     m_PendingFrameQueries.clear();
+    ReleaseTextures();
+    ReleaseResolveTextures();
     ReleaseSwapChain();
     ShutdownD3D11();
 }
@@ -56,6 +63,8 @@ void GfxDeviceD3D11::SetBackBufferSize(uint32_t width, uint32_t height)
 
 void GfxDeviceD3D11::ReleaseSwapChain()
 {
+    SafeRelease(m_BackBufferDepthView);
+    SafeRelease(m_BackBufferDepthTexture);
     SafeRelease(m_BackBufferView);
     SafeRelease(m_BackBuffer);
     SafeRelease(m_SwapChain);
@@ -67,7 +76,14 @@ bool GfxDeviceD3D11::MakeBackBufferView()
     SafeRelease(m_BackBuffer);
     if (FAILED(m_SwapChain->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&m_BackBuffer))))
         return false;
-    return SUCCEEDED(GetD3D11Device()->CreateRenderTargetView(m_BackBuffer, nullptr, &m_BackBufferView));
+    if (FAILED(GetD3D11Device()->CreateRenderTargetView(m_BackBuffer, nullptr, &m_BackBufferView)))
+        return false;
+    // The depth buffer follows the back buffer's size; a bound back buffer
+    // takes the new views.
+    MakeBackBufferDepth();
+    if (!m_HasBinding || (m_Bound.colorCount > 0 && m_Bound.color[0] == m_BackBufferColor))
+        BindBackBuffer();
+    return true;
 }
 
 bool GfxDeviceD3D11::MakeSwapChain(uint32_t width, uint32_t height, DXGIWindow* window)
@@ -145,14 +161,25 @@ bool GfxDeviceD3D11::ResizeWindowSwapChain(int32_t width, int32_t height)
     return ResizeSwapChain(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 }
 
-void GfxDeviceD3D11::Clear(uint32_t clearFlags, const ColorRGBA* color, float, int32_t)
+void GfxDeviceD3D11::Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil)
 {
-    // Only the back buffer has a surface of its own so far.
-    if ((clearFlags & 1) == 0 || color == nullptr || m_BackBufferView == nullptr ||
-        GetActiveRenderColorSurface(0).object != m_BackBufferColor)
+    // The bound colour targets, then the bound depth target.
+    ID3D11DeviceContext* context = GetD3D11Context();
+    if (context == nullptr)
         return;
-    const FLOAT rgba[4] = {color->r, color->g, color->b, color->a};
-    GetD3D11Context()->ClearRenderTargetView(m_BackBufferView, rgba);
+    if ((clearFlags & 1) != 0 && color != nullptr)
+    {
+        const FLOAT rgba[4] = {color->r, color->g, color->b, color->a};
+        for (ID3D11RenderTargetView* view : m_BoundViews)
+            if (view != nullptr)
+                context->ClearRenderTargetView(view, rgba);
+    }
+    const UINT depthFlags =
+        ((clearFlags & 2) != 0 ? D3D11_CLEAR_DEPTH : 0u) | ((clearFlags & 4) != 0 ? D3D11_CLEAR_STENCIL : 0u);
+    if (depthFlags != 0 && m_BoundDepthView != nullptr)
+        context->ClearDepthStencilView(m_BoundDepthView, depthFlags,
+                                       GetGraphicsCaps().usesReverseZ ? 1.0f - depth : depth,
+                                       static_cast<UINT8>(stencil));
 }
 
 GfxDeviceD3D11::Sleeper GfxDeviceD3D11::SetFrameQuerySleeper(Sleeper sleeper)
@@ -198,63 +225,6 @@ void GfxDeviceD3D11::Flush()
 {
     if (ID3D11DeviceContext* context = GetD3D11Context())
         context->Flush();
-}
-
-bool GfxDeviceD3D11::ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out,
-                                    size_t outRowBytes)
-{
-    if (m_BackBuffer == nullptr || out == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 ||
-        uint32_t(x + width) > m_Width || uint32_t(y + height) > m_Height)
-        return false;
-    ID3D11Device* device = GetD3D11Device();
-    ID3D11DeviceContext* context = GetD3D11Context();
-    const D3D11_TEXTURE2D_DESC desc = {
-        m_Width, m_Height, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0};
-    ID3D11Texture2D* staging = nullptr;
-    if (FAILED(device->CreateTexture2D(&desc, nullptr, &staging)))
-        return false;
-    context->CopyResource(staging, m_BackBuffer);
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    const bool mappedOk = SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped));
-    if (mappedOk)
-    {
-        // The engine counts rows from the bottom; the buffer's first row is its top.
-        for (int32_t row = 0; row < height; ++row)
-        {
-            const uint32_t sourceRow = m_Height - 1 - uint32_t(y + row);
-            const uint8_t* in = static_cast<const uint8_t*>(mapped.pData) + size_t(sourceRow) * mapped.RowPitch;
-            memcpy(out + size_t(row) * outRowBytes, in + size_t(x) * 4, size_t(width) * 4);
-        }
-        context->Unmap(staging, 0);
-    }
-    staging->Release();
-    return mappedOk;
-}
-
-bool GfxDeviceD3D11::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels)
-{
-    return ReadBackBuffer(x, y, width, height, outPixels, size_t(width) * 4);
-}
-
-bool GfxDeviceD3D11::ReadbackImage(GfxImageDestination* image, int32_t x, int32_t y, int32_t width, int32_t height,
-                                   int32_t destinationX, int32_t destinationY)
-{
-    // RGBA32 (4) and RGB24 (3) destinations.
-    if (image == nullptr || image->data == nullptr || (image->format != 4 && image->format != 3) || destinationX < 0 ||
-        destinationY < 0 || destinationX + width > image->width || destinationY + height > image->height)
-        return false;
-    std::vector<uint8_t> rows(size_t(width > 0 ? width : 0) * size_t(height > 0 ? height : 0) * 4);
-    if (!ReadBackBuffer(x, y, width, height, rows.data(), size_t(width) * 4))
-        return false;
-    const int bytes = image->format == 4 ? 4 : 3;
-    for (int32_t row = 0; row < height; ++row)
-    {
-        uint8_t* out =
-            image->data + size_t(destinationY + row) * size_t(image->rowBytes) + size_t(destinationX) * bytes;
-        for (int32_t i = 0; i < width; ++i)
-            memcpy(out + size_t(i) * bytes, rows.data() + (size_t(row) * width + i) * 4, bytes);
-    }
-    return true;
 }
 
 GfxDevice* CreateD3D11GfxDevice()

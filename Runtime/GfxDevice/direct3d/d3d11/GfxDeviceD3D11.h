@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <vector>
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
@@ -43,9 +44,6 @@ private:
     bool MakeSwapChain(uint32_t width, uint32_t height, DXGIWindow* window);
     bool ResizeSwapChain(uint32_t width, uint32_t height);
     bool MakeBackBufferView();
-    // The back buffer's rows from (x, y) counted from the bottom, RGBA, the
-    // lowest row first; false outside the buffer.
-    bool ReadBackBuffer(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out, size_t outRowBytes);
     void ReleaseSwapChain();
     void SetBackBufferSize(uint32_t width, uint32_t height);
     // Queues an event query for the frame just presented and waits for the
@@ -63,6 +61,114 @@ private:
     int32_t m_CurrentGpuIndex = 0;
     int32_t m_MaxBufferedFrames = 2;
     std::deque<ID3D11Query*> m_PendingFrameQueries;
+
+    // Textures (GfxDeviceD3D11Textures.cpp).
+public:
+    void UploadTexture2D(DeviceTextureId texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                         int32_t usageMode, int32_t colorSpace) override;
+    void UploadTextureSubData2D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t mipLevel,
+                                int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                                int32_t colorSpace) override;
+    void UploadTextureCube(DeviceTextureId texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                           int32_t width, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                           int32_t colorSpace) override;
+    void UploadTexture3D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(DeviceTextureId texture, const uint8_t* data, size_t elementSize, int32_t width,
+                              int32_t height, int32_t elementCount, int32_t format, int32_t mipCount,
+                              uint32_t uploadFlags, int32_t colorSpace) override;
+    void UploadTextureCubeArray(DeviceTextureId texture, const uint8_t* data, size_t faceSize, int32_t width,
+                                int32_t elementCount, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                                int32_t colorSpace) override;
+    void DeleteTexture(DeviceTextureId texture) override;
+    void RegisterNativeTexture(DeviceTextureId texture, void* nativeTexture, int32_t kind) override;
+    void UnregisterNativeTexture(DeviceTextureId texture) override;
+    void* GetNativeTexturePointer(DeviceTextureId texture) override;
+    void SetTextureName(DeviceTextureId texture, const char* name) override;
+    // Puts a native shader-resource view under an id (its resource too),
+    // registering the id when it has no entry yet. No reference is taken.
+    void SetNativeTextureView(DeviceTextureId texture, ID3D11ShaderResourceView* view);
+
+private:
+    struct TextureLevelUpload;
+    // One mip of one face or slice through a staging texture.
+    void UploadTextureLevel(const TextureLevelUpload& level, const uint8_t* data, int32_t width, int32_t height,
+                            UINT subresource);
+    // Every mip of layerCount faces or slices laid one after the other,
+    // layerBytes apart, each through the staging path.
+    void UploadTextureLayers(const TextureLevelUpload& level, const uint8_t* data, size_t layerBytes,
+                             int32_t layerCount, int32_t width, int32_t height, int32_t firstMip, int32_t mipCount,
+                             int32_t resourceMips);
+    void ReleaseTextures();
+    uint64_t m_UploadedBytes = 0;
+    std::vector<uint8_t> m_UploadScratch;
+
+    // Render surfaces and their binding (GfxDeviceD3D11RenderSurfaces.cpp).
+public:
+    int32_t RenderSurfaceStructMemorySize(bool colorSurface) override;
+    RenderSurface* AllocRenderSurface(bool colorSurface) override;
+    void DeallocRenderSurface(RenderSurface* surface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
+    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void AliasRenderSurface(RenderSurface* destination, const RenderSurface* source) override;
+    void SetRenderTargets(const RenderTargetSetup* setup) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
+    // The views the output merger writes now.
+    ID3D11RenderTargetView* GetBoundRenderTargetView(int32_t index) const
+    {
+        return index >= 0 && index < 8 ? m_BoundViews[index] : nullptr;
+    }
+    ID3D11DepthStencilView* GetBoundDepthStencilView() const { return m_BoundDepthView; }
+
+private:
+    // Binds the back buffer's colour and depth (mip 0, no face, slice 0).
+    void BindBackBuffer();
+    void BindRenderTargets(const RenderTargetSetup& setup, bool force);
+    bool MakeBackBufferDepth();
+    ID3D11Texture2D* m_BackBufferDepthTexture = nullptr;
+    ID3D11DepthStencilView* m_BackBufferDepthView = nullptr;
+    ID3D11RenderTargetView* m_BoundViews[8] = {};
+    ID3D11DepthStencilView* m_BoundDepthView = nullptr;
+    RenderTargetSetup m_Bound = {};
+    bool m_HasBinding = false;
+
+    // Texture copies and read-back of the current target
+    // (GfxDeviceD3D11Readback.cpp).
+public:
+    void CopyTexture(DeviceTextureId source, DeviceTextureId destination) override;
+    void CopyTextureElement(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
+                            DeviceTextureId destination, int32_t destinationElement, int32_t destinationMip,
+                            int32_t destinationMipCount) override;
+    void CopyTextureRegion(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
+                           int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, DeviceTextureId destination,
+                           int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount,
+                           int32_t destinationX, int32_t destinationY) override;
+    // A single-sampled texture multisampled targets resolve into, from a
+    // cache of eight (the least recently used replaced); null on failure.
+    struct ResolveTexture
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t format = 0;
+        uint8_t sRGB = 0;
+        ID3D11Texture2D* texture = nullptr;
+        ID3D11ShaderResourceView* view = nullptr;
+        uint64_t lastUse = 0;
+    };
+    ResolveTexture* RequestResolveTexture(int32_t width, int32_t height, int32_t format, bool sRGB);
+
+private:
+    // The texture of the bound colour target (resolved when multisampled),
+    // its description and the subresource read; false when there is none.
+    bool FindReadSource(ID3D11Texture2D*& texture, D3D11_TEXTURE2D_DESC& desc, UINT& subresource, bool resolveSRGB);
+    void CopyTextureEntries(DeviceTextureId source, DeviceTextureId destination, bool whole, UINT sourceSubresource,
+                            UINT destinationSubresource, const D3D11_BOX* box, UINT x, UINT y);
+    void ReleaseResolveTextures();
+    ResolveTexture m_ResolveTextures[8];
+    uint64_t m_ResolveUseCounter = 0;
 };
 
 // Creates the module-level device, fills the capabilities and makes the

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+#include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
 namespace
@@ -69,4 +71,47 @@ TEST(D3D11PlayerTest, ForceD3D11ClearsPresentsAndReadsBackTheCamerasBackground)
         EXPECT_EQ(std::to_string(pixels[at]) + " " + std::to_string(pixels[at + 1]) + " " +
                       std::to_string(pixels[at + 2]),
                   "49 77 121");
+}
+
+// The same camera played in a window of a private X server: the screen
+// hands the device its window, whose swap chain shows the background.
+TEST(D3D11PlayerTest, ForceD3D11ShowsTheCamerasBackgroundInAWindow)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "no X server could be started";
+    TemporaryFolder folder("sorvi-d3d11-window");
+    const std::string player = CopyPlayerInto(folder, "Clear");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeFolder("product Clear\n"
+                            "scene Assets/Scenes/Clear.sorvi\n"
+                            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n",
+                            player + "_Data"),
+              "");
+    const std::string png = folder / "frame.png", logFile = folder / "player.log", out = folder / "player.out",
+                      pidFile = folder / "player.pid";
+    const std::string frame = std::to_string(kFrame);
+    // The player stays up after its screenshot, so the window can be read.
+    const std::string start = "DISPLAY=" + xvfb.Display() + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
+                              " VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation XDG_CONFIG_HOME='" +
+                              std::string(folder / "config") + "' '" + player +
+                              "' -force-d3d11 -force-gfx-without-build -screen-width 320 -screen-height 240 "
+                              "-screen-fullscreen 0 -screenshot " +
+                              frame + " '" + png + "' -logfile '" + logFile + "' > '" + out + "' 2>&1 & echo $! > '" +
+                              pidFile + "'; for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" +
+                              logFile + "' 2>/dev/null && break; kill -0 $(cat '" + pidFile +
+                              "') 2>/dev/null || break; sleep 0.1; done";
+    std::system(start.c_str());
+    const long long pixel = WindowCentrePixel(xvfb.Display(), "Clear");
+    const std::string stop = "kill -TERM $(cat '" + pidFile + "') 2>/dev/null; sleep 0.5; kill -KILL $(cat '" +
+                             pidFile + "') 2>/dev/null; true";
+    std::system(stop.c_str());
+    const std::string log = ReadText(logFile), printed = ReadText(out);
+    EXPECT_NE(log.find("Screenshot of frame " + frame), std::string::npos) << log;
+    EXPECT_NE(log.find("Direct3D 11.0 [level 11.0]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("d3d11: swap chain"), std::string::npos) << log;
+    for (const std::string* where : {&printed, &log})
+        EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
+    EXPECT_EQ(pixel, (49 << 16) | (77 << 8) | 121) << std::hex << pixel << "\n" << log;
 }

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -7,369 +8,10 @@
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGI.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11LayerObjects.h"
 
-namespace
+namespace d3d11layer
 {
-class DeviceImpl;
-class ContextImpl;
-
-template <class T> void SafeRelease(T*& object)
-{
-    if (object != nullptr)
-        object->Release();
-    object = nullptr;
-}
-
-// A fenced page of the upload heap: written by the CPU, read by copies that
-// the context records, reusable once the fence passed its value.
-struct UploadPage
-{
-    ID3D12Resource* buffer = nullptr;
-    uint8_t* data = nullptr;
-    uint64_t size = 0;
-    uint64_t fenceValue = 0;
-};
-
-// What every resource of ours holds: the Direct3D 12 resource, the state of
-// each subresource, and the last submission that used it.
-class ResourceCore
-{
-public:
-    ID3D12Resource* resource = nullptr;
-    D3D11_USAGE usage = D3D11_USAGE_DEFAULT;
-    UINT cpuAccess = 0;
-    // Staging resources live in a buffer of the readback or upload heap with
-    // the subresources at their copyable footprints.
-    bool staging = false;
-    std::vector<D3D12_RESOURCE_STATES> states;
-    std::vector<D3D12_PLACED_SUBRESOURCE_FOOTPRINT> footprints;
-    std::vector<UINT> rows;
-    std::vector<uint64_t> rowSizes;
-    uint64_t totalBytes = 0;
-    uint64_t lastUse = 0;
-    // The page of the last WRITE_DISCARD map, which NO_OVERWRITE keeps.
-    UploadPage* page = nullptr;
-    uint8_t* mapped = nullptr;
-    D3D12_RESOURCE_DESC desc = {};
-    bool isBuffer = false;
-};
-
-ResourceCore* CoreOf(ID3D11Resource* resource);
-
-void SetObjectName(ID3D12Object* object, UINT size, const void* data)
-{
-    std::vector<WCHAR> wide(size + 1, 0);
-    for (UINT i = 0; i < size; ++i)
-        wide[i] = static_cast<unsigned char>(static_cast<const char*>(data)[i]);
-    object->SetName(wide.data());
-}
-
-template <class Interface> class Child : public dxgi::Counted<Interface>
-{
-public:
-    // Every child but the immediate context (a part of the device) keeps the
-    // device alive, so a resource released after the device still finds it.
-    explicit Child(DeviceImpl* device, bool holdsDevice = true);
-    ~Child() override;
-    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override;
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, UINT size, const void* data) override
-    {
-        if (dxgi::SameIid(guid, WKPDID_D3DDebugObjectName) && NamedObject() != nullptr && data != nullptr)
-            SetObjectName(NamedObject(), size, data);
-        return S_OK;
-    }
-
-protected:
-    virtual ID3D12Object* NamedObject() { return nullptr; }
-    DeviceImpl* m_Device;
-    bool m_HoldsDevice;
-};
-
-template <class Interface> class ResourceImpl : public Child<Interface>
-{
-public:
-    using Child<Interface>::Child;
-    ~ResourceImpl() override;
-    ResourceCore core;
-
-protected:
-    ID3D12Object* NamedObject() override { return core.resource; }
-};
-
-class BufferImpl final : public ResourceImpl<ID3D11Buffer>
-{
-public:
-    using ResourceImpl::ResourceImpl;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        return Answer(iid, out,
-                      {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11Resource),
-                       &SORVI_IID(ID3D11Buffer)});
-    }
-    void STDMETHODCALLTYPE GetType(D3D11_RESOURCE_DIMENSION* dimension) override
-    {
-        *dimension = D3D11_RESOURCE_DIMENSION_BUFFER;
-    }
-    void STDMETHODCALLTYPE GetDesc(D3D11_BUFFER_DESC* desc) override { *desc = m_Desc; }
-    D3D11_BUFFER_DESC m_Desc = {};
-};
-
-class Texture2DImpl final : public ResourceImpl<ID3D11Texture2D>
-{
-public:
-    using ResourceImpl::ResourceImpl;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        return Answer(iid, out,
-                      {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11Resource),
-                       &SORVI_IID(ID3D11Texture2D)});
-    }
-    void STDMETHODCALLTYPE GetType(D3D11_RESOURCE_DIMENSION* dimension) override
-    {
-        *dimension = D3D11_RESOURCE_DIMENSION_TEXTURE2D;
-    }
-    void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE2D_DESC* desc) override { *desc = m_Desc; }
-    D3D11_TEXTURE2D_DESC m_Desc = {};
-};
-
-ResourceCore* CoreOf(ID3D11Resource* resource)
-{
-    if (resource == nullptr)
-        return nullptr;
-    D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
-    resource->GetType(&dimension);
-    if (dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
-        return &static_cast<BufferImpl*>(static_cast<ID3D11Buffer*>(resource))->core;
-    if (dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D)
-        return &static_cast<Texture2DImpl*>(static_cast<ID3D11Texture2D*>(resource))->core;
-    return nullptr;
-}
-
-// A render-target view: a CPU descriptor of a heap of its own.
-class RenderTargetViewImpl final : public Child<ID3D11RenderTargetView>
-{
-public:
-    RenderTargetViewImpl(DeviceImpl* device, ID3D11Resource* resource, ID3D12DescriptorHeap* heap, UINT subresource)
-        : Child(device), m_Resource(resource), m_Heap(heap), m_Subresource(subresource)
-    {
-        m_Resource->AddRef();
-    }
-    ~RenderTargetViewImpl() override
-    {
-        m_Heap->Release();
-        m_Resource->Release();
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        return Answer(iid, out,
-                      {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11View),
-                       &SORVI_IID(ID3D11RenderTargetView)});
-    }
-    void STDMETHODCALLTYPE GetResource(ID3D11Resource** resource) override
-    {
-        m_Resource->AddRef();
-        *resource = m_Resource;
-    }
-    D3D12_CPU_DESCRIPTOR_HANDLE Handle()
-    {
-        D3D12_CPU_DESCRIPTOR_HANDLE handle = {};
-        m_Heap->GetCPUDescriptorHandleForHeapStart(&handle);
-        return handle;
-    }
-    ID3D11Resource* m_Resource;
-    ID3D12DescriptorHeap* m_Heap;
-    UINT m_Subresource;
-};
-
-// A query; an event query completes when the fence passes the value of the
-// submission that carries its End.
-class QueryImpl final : public Child<ID3D11Query>
-{
-public:
-    QueryImpl(DeviceImpl* device, D3D11_QUERY kind) : Child(device), m_Kind(kind) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        return Answer(iid, out,
-                      {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11Asynchronous),
-                       &SORVI_IID(ID3D11Query)});
-    }
-    UINT STDMETHODCALLTYPE GetDataSize() override { return sizeof(BOOL); }
-    D3D11_QUERY m_Kind;
-    uint64_t m_FenceValue = 0;
-    bool m_Ended = false;
-};
-
-class ContextImpl final : public Child<ID3D11DeviceContext>
-{
-public:
-    explicit ContextImpl(DeviceImpl* device);
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        return Answer(iid, out, {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11DeviceContext)});
-    }
-    // The device owns the context's objects: the context keeps no reference
-    // on the device (it is the device's own part).
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-
-    void STDMETHODCALLTYPE ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) override;
-    void STDMETHODCALLTYPE CopyResource(ID3D11Resource* destination, ID3D11Resource* source) override;
-    void STDMETHODCALLTYPE CopySubresourceRegion(ID3D11Resource* destination, UINT destinationSubresource, UINT x,
-                                                 UINT y, UINT z, ID3D11Resource* source, UINT sourceSubresource,
-                                                 const D3D11_BOX* box) override;
-    void STDMETHODCALLTYPE UpdateSubresource(ID3D11Resource* destination, UINT subresource, const D3D11_BOX* box,
-                                             const void* data, UINT rowPitch, UINT depthPitch) override;
-    HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT flags,
-                                  D3D11_MAPPED_SUBRESOURCE* mapped) override;
-    void STDMETHODCALLTYPE Unmap(ID3D11Resource* resource, UINT subresource) override;
-    void STDMETHODCALLTYPE Begin(ID3D11Asynchronous*) override {}
-    void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) override;
-    HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT size, UINT flags) override;
-    void STDMETHODCALLTYPE Flush() override { Submit(); }
-
-    // Moves a subresource (all of them for ~0u) to a state.
-    void Transition(ResourceCore& core, UINT subresource, D3D12_RESOURCE_STATES state);
-    void Use(ResourceCore& core)
-    {
-        core.lastUse = m_Submitted + 1;
-        m_Recorded = true;
-    }
-    // Copies a page's footprint-laid contents into a subresource.
-    void CopyFromPage(ResourceCore& core, UINT subresource, ID3D12Resource* page, uint64_t offset);
-    void Submit();
-    void WaitFor(uint64_t value);
-    bool Completed(uint64_t value) { return m_Fence->GetCompletedValue() >= value; }
-    UploadPage* AcquirePage(uint64_t size);
-
-    ID3D12GraphicsCommandList* m_List = nullptr;
-    ID3D12Fence* m_Fence = nullptr;
-    uint64_t m_Submitted = 0;
-    bool m_Recorded = false;
-    struct Allocator
-    {
-        ID3D12CommandAllocator* allocator;
-        uint64_t fenceValue;
-    };
-    std::vector<Allocator> m_Allocators;
-    ID3D12CommandAllocator* m_Current = nullptr;
-    std::vector<UploadPage*> m_Pages;
-    D3D12Event m_Event;
-};
-
-// The device's DXGI side: part of the device, whose references it counts.
-class DXGIDeviceImpl final : public IDXGIDevice3
-{
-public:
-    explicit DXGIDeviceImpl(ID3D11Device* device) : m_Device(device) {}
-    ~DXGIDeviceImpl() { SafeRelease(m_Adapter); }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        return m_Device->QueryInterface(iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return m_Device->AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return m_Device->Release(); }
-    HRESULT STDMETHODCALLTYPE GetAdapter(IDXGIAdapter** adapter) override
-    {
-        *adapter = m_Adapter;
-        if (m_Adapter == nullptr)
-            return DXGI_ERROR_NOT_FOUND;
-        m_Adapter->AddRef();
-        return S_OK;
-    }
-    void STDMETHODCALLTYPE Trim() override {}
-    ID3D11Device* m_Device;
-    IDXGIAdapter* m_Adapter = nullptr;
-};
-
-class DeviceImpl final : public dxgi::Counted<ID3D11Device>
-{
-public:
-    DeviceImpl(ID3D12Device* device, ID3D12CommandQueue* queue, D3D_FEATURE_LEVEL level, UINT flags)
-        : m_Device(device), m_Queue(queue), m_Level(level), m_Flags(flags), m_Context(this), m_DXGIDevice(this)
-    {
-    }
-    ~DeviceImpl() override;
-    bool CreateContextObjects();
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (dxgi::SameIid(iid, SORVI_IID(IDXGIDevice)) || dxgi::SameIid(iid, SORVI_IID(IDXGIDevice3)))
-        {
-            AddRef();
-            *out = static_cast<IDXGIDevice3*>(&m_DXGIDevice);
-            return S_OK;
-        }
-        return Answer(iid, out, {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11Device)});
-    }
-    HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
-                                           ID3D11Buffer** buffer) override;
-    HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
-                                              ID3D11Texture2D** texture) override;
-    HRESULT STDMETHODCALLTYPE CreateRenderTargetView(ID3D11Resource* resource,
-                                                     const D3D11_RENDER_TARGET_VIEW_DESC* desc,
-                                                     ID3D11RenderTargetView** view) override;
-    HRESULT STDMETHODCALLTYPE CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) override;
-    D3D_FEATURE_LEVEL STDMETHODCALLTYPE GetFeatureLevel() override { return m_Level; }
-    HRESULT STDMETHODCALLTYPE CheckFormatSupport(DXGI_FORMAT format, UINT* support) override
-    {
-        D3D12_FEATURE_DATA_FORMAT_SUPPORT data = {};
-        data.Format = format;
-        const HRESULT result = m_Device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &data, sizeof(data));
-        *support = SUCCEEDED(result) ? static_cast<UINT>(data.Support1) : 0;
-        return SUCCEEDED(result) && data.Support1 != 0 ? S_OK : E_FAIL;
-    }
-    HRESULT STDMETHODCALLTYPE CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount,
-                                                            UINT* levels) override;
-    HRESULT STDMETHODCALLTYPE CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT size) override;
-    UINT STDMETHODCALLTYPE GetCreationFlags() override { return m_Flags; }
-    void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) override
-    {
-        m_Context.AddRef();
-        *context = &m_Context;
-    }
-
-    // Makes the Direct3D 12 resource of a description and fills it from the
-    // initial data.
-    HRESULT MakeResource(ResourceCore& core, const D3D12_RESOURCE_DESC& desc, D3D11_USAGE usage, UINT cpuAccess,
-                         UINT bindFlags, const D3D11_SUBRESOURCE_DATA* data);
-
-    ID3D12Device* m_Device;
-    ID3D12CommandQueue* m_Queue;
-    D3D_FEATURE_LEVEL m_Level;
-    UINT m_Flags;
-    ContextImpl m_Context;
-    DXGIDeviceImpl m_DXGIDevice;
-};
-
-template <class Interface>
-Child<Interface>::Child(DeviceImpl* device, bool holdsDevice) : m_Device(device), m_HoldsDevice(holdsDevice)
-{
-    if (m_HoldsDevice)
-        m_Device->AddRef();
-}
-
-template <class Interface> Child<Interface>::~Child()
-{
-    if (m_HoldsDevice)
-        m_Device->Release();
-}
-
-template <class Interface> void Child<Interface>::GetDevice(ID3D11Device** device)
-{
-    m_Device->AddRef();
-    *device = m_Device;
-}
-
-template <class Interface> ResourceImpl<Interface>::~ResourceImpl()
-{
-    // A resource the GPU may still read goes once the work that uses it ran.
-    if (core.lastUse > this->m_Device->m_Context.m_Submitted)
-        this->m_Device->m_Context.Submit();
-    this->m_Device->m_Context.WaitFor(core.lastUse);
-    if (core.mapped != nullptr)
-        core.resource->Unmap(0, nullptr);
-    SafeRelease(core.resource);
-}
-
 ContextImpl::ContextImpl(DeviceImpl* device) : Child(device, false) {}
 
 ULONG ContextImpl::AddRef()
@@ -535,6 +177,32 @@ void ContextImpl::CopyFromPage(ResourceCore& core, UINT subresource, ID3D12Resou
     m_Recorded = true;
 }
 
+// The width, height and depth of a texture subresource.
+D3D11_BOX SubresourceExtent(const ResourceCore& core, UINT subresource)
+{
+    const UINT mip = subresource % core.desc.MipLevels;
+    const bool volume = core.desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+    return {0,
+            0,
+            0,
+            static_cast<UINT>(std::max<uint64_t>(1, core.desc.Width >> mip)),
+            std::max(1u, core.desc.Height >> mip),
+            volume ? std::max(1u, static_cast<UINT>(core.desc.DepthOrArraySize) >> mip) : 1u};
+}
+
+bool CopyFits(const ResourceCore& to, UINT toSubresource, UINT x, UINT y, UINT z, const ResourceCore& from,
+              UINT fromSubresource, const D3D11_BOX* box)
+{
+    const D3D11_BOX source = SubresourceExtent(from, fromSubresource);
+    const D3D11_BOX region = box != nullptr ? *box : source;
+    const D3D11_BOX destination = SubresourceExtent(to, toSubresource);
+    return region.left < region.right && region.top < region.bottom && region.front < region.back &&
+           region.right <= source.right && region.bottom <= source.bottom && region.back <= source.back &&
+           x + (region.right - region.left) <= destination.right &&
+           y + (region.bottom - region.top) <= destination.bottom &&
+           z + (region.back - region.front) <= destination.back;
+}
+
 // Where a subresource of a resource sits for a copy: the subresource itself,
 // or its footprint in a staging buffer.
 D3D12_TEXTURE_COPY_LOCATION CopyLocation(ResourceCore& core, UINT subresource)
@@ -557,8 +225,7 @@ D3D12_TEXTURE_COPY_LOCATION CopyLocation(ResourceCore& core, UINT subresource)
 void ContextImpl::ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4])
 {
     auto* target = static_cast<RenderTargetViewImpl*>(view);
-    ResourceCore* core = CoreOf(target->m_Resource);
-    Transition(*core, target->m_Subresource, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    TransitionView(*CoreOf(target->m_Resource), target->m_Subresources, D3D12_RESOURCE_STATE_RENDER_TARGET);
     m_List->ClearRenderTargetView(target->Handle(), color, 0, nullptr);
 }
 
@@ -587,6 +254,10 @@ void ContextImpl::CopySubresourceRegion(ID3D11Resource* destination, UINT destin
     if (to == nullptr || from == nullptr || destinationSubresource >= to->states.size() ||
         sourceSubresource >= from->states.size())
         return;
+    // A region reaching past either subresource is dropped, as the runtime
+    // drops it, rather than handed to the GPU.
+    if (!to->isBuffer && !CopyFits(*to, destinationSubresource, x, y, z, *from, sourceSubresource, box))
+        return;
     Transition(*to, destinationSubresource, D3D12_RESOURCE_STATE_COPY_DEST);
     Transition(*from, sourceSubresource, D3D12_RESOURCE_STATE_COPY_SOURCE);
     if (to->isBuffer)
@@ -605,10 +276,16 @@ void ContextImpl::CopySubresourceRegion(ID3D11Resource* destination, UINT destin
 }
 
 void ContextImpl::UpdateSubresource(ID3D11Resource* destination, UINT subresource, const D3D11_BOX* box,
-                                    const void* data, UINT rowPitch, UINT)
+                                    const void* data, UINT rowPitch, UINT depthPitch)
 {
     ResourceCore* core = CoreOf(destination);
-    // Whole subresources only: the device updates no part of one.
+    if (core != nullptr && !core->isBuffer && !core->staging && data != nullptr &&
+        subresource < core->footprints.size())
+    {
+        UpdateTextureRegion(*core, subresource, box, static_cast<const uint8_t*>(data), rowPitch, depthPitch);
+        return;
+    }
+    // Whole buffers only: the device updates no part of one.
     if (core == nullptr || core->staging || box != nullptr || subresource >= core->footprints.size())
         return;
     const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint = core->footprints[subresource];
@@ -724,7 +401,8 @@ HRESULT DeviceImpl::MakeResource(ResourceCore& core, const D3D12_RESOURCE_DESC& 
         (usage == D3D11_USAGE_IMMUTABLE && data == nullptr) ||
         ((usage == D3D11_USAGE_DEFAULT || usage == D3D11_USAGE_IMMUTABLE) && cpuAccess != 0))
         return E_INVALIDARG;
-    const UINT count = core.isBuffer ? 1 : desc.MipLevels * desc.DepthOrArraySize;
+    const bool volume = desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+    const UINT count = core.isBuffer ? 1 : desc.MipLevels * (volume ? 1u : desc.DepthOrArraySize);
     core.footprints.resize(count);
     core.rows.resize(count);
     core.rowSizes.resize(count);
@@ -762,10 +440,13 @@ HRESULT DeviceImpl::MakeResource(ResourceCore& core, const D3D12_RESOURCE_DESC& 
     }
     if ((bindFlags & D3D11_BIND_UNORDERED_ACCESS) != 0)
         made.Flags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+    if ((bindFlags & D3D11_BIND_DEPTH_STENCIL) != 0)
+        made.Flags |= D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL;
     core.desc.Flags = made.Flags;
-    HRESULT result = m_Device->CreateCommittedResource(
-        &heap, D3D12_HEAP_FLAG_NONE, &made, initial, target && !core.isBuffer ? &clear : nullptr,
-        SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&core.resource));
+    HRESULT result =
+        m_Device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &made, initial,
+                                          target && !core.isBuffer && !IsTypelessFormat(desc.Format) ? &clear : nullptr,
+                                          SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&core.resource));
     if (FAILED(result))
         return result;
     if (core.staging)
@@ -797,10 +478,15 @@ HRESULT DeviceImpl::MakeResource(ResourceCore& core, const D3D12_RESOURCE_DESC& 
             break;
         }
         const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint = core.footprints[i];
-        for (UINT row = 0; row < core.rows[i]; ++row)
-            memcpy(page + footprint.Offset + static_cast<uint64_t>(row) * footprint.Footprint.RowPitch,
-                   static_cast<const uint8_t*>(data[i].pSysMem) + static_cast<uint64_t>(row) * data[i].SysMemPitch,
-                   core.rowSizes[i]);
+        const uint64_t slicePitch = static_cast<uint64_t>(footprint.Footprint.RowPitch) * core.rows[i];
+        for (UINT slice = 0; slice < footprint.Footprint.Depth; ++slice)
+            for (UINT row = 0; row < core.rows[i]; ++row)
+                memcpy(page + footprint.Offset + slice * slicePitch +
+                           static_cast<uint64_t>(row) * footprint.Footprint.RowPitch,
+                       static_cast<const uint8_t*>(data[i].pSysMem) +
+                           static_cast<uint64_t>(slice) * data[i].SysMemSlicePitch +
+                           static_cast<uint64_t>(row) * data[i].SysMemPitch,
+                       core.rowSizes[i]);
     }
     if (upload != nullptr)
         for (UINT i = 0; i < count; ++i)
@@ -843,25 +529,11 @@ HRESULT DeviceImpl::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D1
     made.Width = desc->Width;
     made.Height = desc->Height;
     made.DepthOrArraySize = static_cast<UINT16>(desc->ArraySize);
-    UINT mips = desc->MipLevels;
-    if (mips == 0)
-        for (UINT size = desc->Width > desc->Height ? desc->Width : desc->Height; size != 0; size >>= 1)
-            ++mips;
-    made.MipLevels = static_cast<UINT16>(mips);
+    made.MipLevels = MipLevelsOf(desc->MipLevels, std::max(desc->Width, desc->Height));
     made.Format = desc->Format;
     made.SampleDesc = desc->SampleDesc;
     made.Layout = D3D12_TEXTURE_LAYOUT_UNKNOWN;
-    Texture2DImpl* object = new Texture2DImpl(this);
-    object->m_Desc = *desc;
-    object->m_Desc.MipLevels = mips;
-    const HRESULT result = MakeResource(object->core, made, desc->Usage, desc->CPUAccessFlags, desc->BindFlags, data);
-    if (FAILED(result) || texture == nullptr)
-    {
-        object->Release();
-        return FAILED(result) ? result : S_FALSE;
-    }
-    *texture = object;
-    return S_OK;
+    return MakeTextureObject<Texture2DImpl>(*this, *desc, made, data, texture);
 }
 
 HRESULT DeviceImpl::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
@@ -873,7 +545,11 @@ HRESULT DeviceImpl::CreateRenderTargetView(ID3D11Resource* resource, const D3D11
         return E_INVALIDARG;
     const UINT mip = desc != nullptr ? desc->MipSlice : 0;
     const UINT slice = desc != nullptr ? desc->FirstArraySlice : 0;
-    if (mip >= core->desc.MipLevels || slice >= core->desc.DepthOrArraySize)
+    const UINT count = desc != nullptr && desc->ArraySize > 1 ? desc->ArraySize : 1;
+    const bool volume = core->desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+    const UINT slices =
+        volume ? std::max(1u, static_cast<UINT>(core->desc.DepthOrArraySize) >> mip) : core->desc.DepthOrArraySize;
+    if (mip >= core->desc.MipLevels || slice + count > slices)
         return E_INVALIDARG;
     D3D12_DESCRIPTOR_HEAP_DESC heapDesc = {D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
     ID3D12DescriptorHeap* heap = nullptr;
@@ -884,13 +560,22 @@ HRESULT DeviceImpl::CreateRenderTargetView(ID3D11Resource* resource, const D3D11
     D3D12_RENDER_TARGET_VIEW_DESC made = {};
     made.Format = desc != nullptr && desc->Format != DXGI_FORMAT_UNKNOWN ? desc->Format : core->desc.Format;
     const bool multisampled = core->desc.SampleDesc.Count > 1;
-    if (core->desc.DepthOrArraySize > 1)
+    // A volume's slices are one subresource per mip.
+    std::vector<UINT> subresources;
+    for (UINT i = 0; i < (volume ? 1 : count); ++i)
+        subresources.push_back(mip + (volume ? 0 : slice + i) * core->desc.MipLevels);
+    if (volume)
+    {
+        made.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE3D;
+        made.Texture3D = {mip, slice, count};
+    }
+    else if (core->desc.DepthOrArraySize > 1)
     {
         made.ViewDimension = multisampled ? D3D12_RTV_DIMENSION_TEXTURE2DMSARRAY : D3D12_RTV_DIMENSION_TEXTURE2DARRAY;
         if (multisampled)
-            made.Texture2DMSArray = {slice, 1};
+            made.Texture2DMSArray = {slice, count};
         else
-            made.Texture2DArray = {mip, slice, 1, 0};
+            made.Texture2DArray = {mip, slice, count, 0};
     }
     else if (multisampled)
         made.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DMS;
@@ -899,7 +584,7 @@ HRESULT DeviceImpl::CreateRenderTargetView(ID3D11Resource* resource, const D3D11
         made.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
         made.Texture2D.MipSlice = mip;
     }
-    RenderTargetViewImpl* object = new RenderTargetViewImpl(this, resource, heap, mip + slice * core->desc.MipLevels);
+    RenderTargetViewImpl* object = new RenderTargetViewImpl(this, resource, heap, std::move(subresources));
     m_Device->CreateRenderTargetView(core->resource, &made, object->Handle());
     if (view == nullptr)
     {
@@ -1000,7 +685,9 @@ HRESULT FindAdapter(D3D_DRIVER_TYPE driverType, IDXGIAdapter** adapter)
     factory->Release();
     return result;
 }
-} // namespace
+} // namespace d3d11layer
+
+using namespace d3d11layer;
 
 HRESULT STDMETHODCALLTYPE D3D11CreateDevice(IUnknown* adapter, D3D_DRIVER_TYPE driverType, void* software, UINT flags,
                                             const D3D_FEATURE_LEVEL* levels, UINT levelCount, UINT sdkVersion,

@@ -179,8 +179,9 @@ struct D3D11_QUERY_DESC
     UINT MiscFlags;
 };
 
-// A render-target view of one mip of one slice, or of the first mip when no
-// description is given.
+// A render-target view of one mip of ArraySize slices (or depth slices of a
+// volume) from FirstArraySlice (0 counts as 1), or of the first mip and
+// slice when no description is given.
 struct D3D11_RENDER_TARGET_VIEW_DESC
 {
     DXGI_FORMAT Format;
@@ -235,6 +236,8 @@ struct ID3D11Query : public ID3D11Asynchronous
 {
 };
 
+struct ID3D11DepthStencilView;
+
 struct ID3D11DeviceContext : public ID3D11DeviceChild
 {
     virtual void STDMETHODCALLTYPE ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) = 0;
@@ -252,7 +255,22 @@ struct ID3D11DeviceContext : public ID3D11DeviceChild
     virtual void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT size, UINT flags) = 0;
     virtual void STDMETHODCALLTYPE Flush() = 0;
+    // The colour views and depth view draws and clears of draws write; the
+    // context keeps no reference (a released view unbinds itself).
+    virtual void STDMETHODCALLTYPE OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views,
+                                                      ID3D11DepthStencilView* depth) = 0;
+    virtual void STDMETHODCALLTYPE ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth,
+                                                         UINT8 stencil) = 0;
+    virtual void STDMETHODCALLTYPE ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource,
+                                                      ID3D11Resource* source, UINT sourceSubresource,
+                                                      DXGI_FORMAT format) = 0;
 };
+
+struct ID3D11Texture3D;
+struct ID3D11ShaderResourceView;
+struct D3D11_TEXTURE3D_DESC;
+struct D3D11_SHADER_RESOURCE_VIEW_DESC;
+struct D3D11_DEPTH_STENCIL_VIEW_DESC;
 
 struct ID3D11Device : public IUnknown
 {
@@ -275,6 +293,16 @@ struct ID3D11Device : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount,
                                                                     UINT* levels) = 0;
     virtual HRESULT STDMETHODCALLTYPE CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT size) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc,
+                                                      const D3D11_SUBRESOURCE_DATA* data,
+                                                      ID3D11Texture3D** texture) = 0;
+    // A CPU descriptor of the view; the draws copy it where shaders read it.
+    virtual HRESULT STDMETHODCALLTYPE CreateShaderResourceView(ID3D11Resource* resource,
+                                                               const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+                                                               ID3D11ShaderResourceView** view) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateDepthStencilView(ID3D11Resource* resource,
+                                                             const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
+                                                             ID3D11DepthStencilView** view) = 0;
 };
 
 // The DXGI side of a device: the adapter it was made on (the CPU device for
@@ -317,3 +345,122 @@ typedef decltype(&D3D11CreateDevice) PFN_D3D11_CREATE_DEVICE_ENTRY;
 // the common state, submitted with everything recorded before it.
 ID3D12CommandQueue* GetD3D11LayerQueue(ID3D11Device* device);
 HRESULT CopyD3D11TextureToResource(ID3D11Device* device, ID3D11Texture2D* source, ID3D12Resource* destination);
+
+// Textures of faces, slices and depth, and the views shaders read them by.
+constexpr UINT D3D11_RESOURCE_MISC_GENERATE_MIPS = 0x1;
+constexpr UINT D3D11_RESOURCE_MISC_TEXTURECUBE = 0x4;
+
+enum D3D11_SRV_DIMENSION
+{
+    D3D11_SRV_DIMENSION_UNKNOWN = 0,
+    D3D11_SRV_DIMENSION_BUFFER = 1,
+    D3D11_SRV_DIMENSION_TEXTURE1D = 2,
+    D3D11_SRV_DIMENSION_TEXTURE1DARRAY = 3,
+    D3D11_SRV_DIMENSION_TEXTURE2D = 4,
+    D3D11_SRV_DIMENSION_TEXTURE2DARRAY = 5,
+    D3D11_SRV_DIMENSION_TEXTURE2DMS = 6,
+    D3D11_SRV_DIMENSION_TEXTURE2DMSARRAY = 7,
+    D3D11_SRV_DIMENSION_TEXTURE3D = 8,
+    D3D11_SRV_DIMENSION_TEXTURECUBE = 9,
+    D3D11_SRV_DIMENSION_TEXTURECUBEARRAY = 10,
+};
+
+struct D3D11_TEXTURE3D_DESC
+{
+    UINT Width;
+    UINT Height;
+    UINT Depth;
+    UINT MipLevels;
+    DXGI_FORMAT Format;
+    D3D11_USAGE Usage;
+    UINT BindFlags;
+    UINT CPUAccessFlags;
+    UINT MiscFlags;
+};
+
+struct D3D11_BUFFER_SRV
+{
+    UINT FirstElement;
+    UINT NumElements;
+};
+struct D3D11_TEX2D_SRV
+{
+    UINT MostDetailedMip;
+    UINT MipLevels;
+};
+struct D3D11_TEX2D_ARRAY_SRV
+{
+    UINT MostDetailedMip;
+    UINT MipLevels;
+    UINT FirstArraySlice;
+    UINT ArraySize;
+};
+struct D3D11_TEX3D_SRV
+{
+    UINT MostDetailedMip;
+    UINT MipLevels;
+};
+struct D3D11_TEXCUBE_SRV
+{
+    UINT MostDetailedMip;
+    UINT MipLevels;
+};
+struct D3D11_TEXCUBE_ARRAY_SRV
+{
+    UINT MostDetailedMip;
+    UINT MipLevels;
+    UINT First2DArrayFace;
+    UINT NumCubes;
+};
+
+struct D3D11_SHADER_RESOURCE_VIEW_DESC
+{
+    DXGI_FORMAT Format;
+    D3D11_SRV_DIMENSION ViewDimension;
+    union
+    {
+        D3D11_BUFFER_SRV Buffer;
+        D3D11_TEX2D_SRV Texture2D;
+        D3D11_TEX2D_ARRAY_SRV Texture2DArray;
+        D3D11_TEX3D_SRV Texture3D;
+        D3D11_TEXCUBE_SRV TextureCube;
+        D3D11_TEXCUBE_ARRAY_SRV TextureCubeArray;
+    };
+};
+
+struct ID3D11Texture3D : public ID3D11Resource
+{
+    virtual void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE3D_DESC* desc) = 0;
+};
+
+struct ID3D11ShaderResourceView : public ID3D11View
+{
+    virtual void STDMETHODCALLTYPE GetDesc(D3D11_SHADER_RESOURCE_VIEW_DESC* desc) = 0;
+};
+
+__CRT_UUID_DECL(ID3D11Texture3D, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x20)
+__CRT_UUID_DECL(ID3D11ShaderResourceView, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x21)
+
+// The CPU descriptor of a shader-resource view (null handle for null).
+D3D12_CPU_DESCRIPTOR_HANDLE GetD3D11ShaderResourceViewDescriptor(ID3D11ShaderResourceView* view);
+
+// Depth-stencil views, of one slice or ArraySize slices from
+// FirstArraySlice (0 counts as 1).
+constexpr UINT D3D11_CLEAR_DEPTH = 0x1;
+constexpr UINT D3D11_CLEAR_STENCIL = 0x2;
+
+struct D3D11_DEPTH_STENCIL_VIEW_DESC
+{
+    DXGI_FORMAT Format;
+    UINT ViewDimension;
+    UINT Flags;
+    UINT MipSlice;
+    UINT FirstArraySlice;
+    UINT ArraySize;
+};
+
+struct ID3D11DepthStencilView : public ID3D11View
+{
+};
+
+__CRT_UUID_DECL(ID3D11DepthStencilView, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x22)

@@ -1,0 +1,555 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxImageServices.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/direct3d/D3DTextureUpload.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Textures.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+
+namespace
+{
+// Sizes and conversions of the formats the scenarios upload: Alpha8 (1),
+// RGBA32 (4), BGRA32 (14), DXT1 (10) and DXT5 (12). The stand-in
+// decompressor paints every pixel 10 20 30 ff.
+class TestImageServices final : public GfxImageServicesInterface
+{
+public:
+    uint32_t CalculateImageSize(int width, int height, int format) override
+    {
+        if (format == 10 || format == 12)
+            return uint32_t((width + 3) / 4 * ((height + 3) / 4) * (format == 10 ? 8 : 16));
+        return uint32_t(RowBytes(width, format) * height);
+    }
+    bool IsCompressedFormat(int format) override { return format == 10 || format == 12; }
+    bool ConvertPixels(int sourceFormat, const void* source, int sourceRowBytes, int destinationFormat,
+                       void* destination, int destinationRowBytes, int width, int height) override
+    {
+        if (RowBytes(1, sourceFormat) != 4 || RowBytes(1, destinationFormat) != 4)
+            return false;
+        const bool swap = sourceFormat != destinationFormat;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto* in = static_cast<const uint8_t*>(source) + y * sourceRowBytes + x * 4;
+                auto* out = static_cast<uint8_t*>(destination) + y * destinationRowBytes + x * 4;
+                const uint8_t pixel[4] = {in[swap ? 2 : 0], in[1], in[swap ? 0 : 2], in[3]};
+                memcpy(out, pixel, 4);
+            }
+        return true;
+    }
+    bool CanDecompress() override { return true; }
+    bool Decompress(int, int destinationFormat, int width, int height, const void*, void* destination) override
+    {
+        if (destinationFormat != 4)
+            return false;
+        for (int i = 0; i < width * height; ++i)
+        {
+            const uint8_t pixel[4] = {0x10, 0x20, 0x30, 0xff};
+            memcpy(static_cast<uint8_t*>(destination) + i * 4, pixel, 4);
+        }
+        return true;
+    }
+    int RowBytes(int width, int format) override
+    {
+        if (format == 10 || format == 12)
+            return (width + 3) / 4 * (format == 10 ? 8 : 16);
+        return format == 1 ? width : format == 4 || format == 14 ? width * 4 : 0;
+    }
+};
+
+std::string Bytes(const uint8_t* bytes, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += (i != 0 ? " " : "") + std::to_string(bytes[i]);
+    return text;
+}
+
+// Rows of one subresource of a 2D or 3D texture, read through a staging
+// copy: rowBytes of each of rows rows of each of slices slices.
+std::vector<uint8_t> ReadSubresource(ID3D11Resource* resource, UINT subresource, UINT rowBytes, UINT rows,
+                                     UINT slices = 1)
+{
+    ID3D11Device* device = GetD3D11Device();
+    ID3D11DeviceContext* context = GetD3D11Context();
+    ID3D11Resource* staging = nullptr;
+    D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+    resource->GetType(&dimension);
+    if (dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+    {
+        D3D11_TEXTURE3D_DESC desc = {};
+        static_cast<ID3D11Texture3D*>(resource)->GetDesc(&desc);
+        desc = {desc.Width, desc.Height,           desc.Depth, desc.MipLevels, desc.Format, D3D11_USAGE_STAGING,
+                0,          D3D11_CPU_ACCESS_READ, 0};
+        device->CreateTexture3D(&desc, nullptr, reinterpret_cast<ID3D11Texture3D**>(&staging));
+    }
+    else
+    {
+        D3D11_TEXTURE2D_DESC desc = {};
+        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&desc);
+        desc.Usage = D3D11_USAGE_STAGING;
+        desc.BindFlags = 0;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        desc.MiscFlags = 0;
+        device->CreateTexture2D(&desc, nullptr, reinterpret_cast<ID3D11Texture2D**>(&staging));
+    }
+    std::vector<uint8_t> bytes;
+    if (staging == nullptr)
+        return bytes;
+    context->CopySubresourceRegion(staging, subresource, 0, 0, 0, resource, subresource, nullptr);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (SUCCEEDED(context->Map(staging, subresource, D3D11_MAP_READ, 0, &mapped)))
+    {
+        for (UINT slice = 0; slice < slices; ++slice)
+            for (UINT row = 0; row < rows; ++row)
+            {
+                const auto* in =
+                    static_cast<const uint8_t*>(mapped.pData) + slice * mapped.DepthPitch + row * mapped.RowPitch;
+                bytes.insert(bytes.end(), in, in + rowBytes);
+            }
+        context->Unmap(staging, subresource);
+    }
+    staging->Release();
+    return bytes;
+}
+
+std::string ViewKind(DeviceTextureId id)
+{
+    const D3D11TextureEntry* entry = FindD3D11TextureEntry(id);
+    if (entry == nullptr || entry->view == nullptr)
+        return "none";
+    D3D11_SHADER_RESOURCE_VIEW_DESC desc = {};
+    entry->view->GetDesc(&desc);
+    return std::to_string(desc.ViewDimension);
+}
+
+ID3D11Resource* ResourceOf(DeviceTextureId id)
+{
+    const D3D11TextureEntry* entry = FindD3D11TextureEntry(id);
+    return entry != nullptr ? entry->resource : nullptr;
+}
+
+// 4 x 4 RGBA pixels and their 2 x 2 mip, every byte numbered by its place
+// plus a base.
+std::vector<uint8_t> NumberedPixels(size_t count, uint8_t base)
+{
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(base + i);
+    return bytes;
+}
+} // namespace
+
+// The texture scenarios on the real device: each reports what it read back.
+TEST(D3D11TextureChild, DISABLED_Textures)
+{
+    SetupGLChildCommandLine();
+    ApplyGfxDeviceCommandLine();
+    D3D12ValidationHook hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    TestImageServices services;
+    ScopedSeamInstall<GfxImageServicesInterface> installServices(GfxImageServicesSeam(), &services);
+    GfxDevice* made = CreateD3D11GfxDevice();
+    ReportGLChildValue("made", made != nullptr ? 1 : 0);
+    if (made == nullptr)
+        return;
+    GfxDeviceD3D11& device = *static_cast<GfxDeviceD3D11*>(made);
+    GraphicsCaps& caps = GetGraphicsCaps();
+
+    // RGBA32 goes to the device as it is, both mips at once; a region is
+    // written into mip 0 afterwards.
+    const std::vector<uint8_t> rgba = NumberedPixels(4 * 4 * 4 + 2 * 2 * 4, 0);
+    device.UploadTexture2D(DeviceTextureId{1}, 2, rgba.data(), rgba.size(), 4, 4, 4, 2, 0, 0, 0);
+    const uint8_t marked[4] = {200, 201, 202, 203};
+    device.UploadTextureSubData2D(DeviceTextureId{1}, marked, 4, 0, 1, 2, 1, 1, 4, 0);
+    const std::vector<uint8_t> mip0 = ReadSubresource(ResourceOf(DeviceTextureId{1}), 0, 16, 4);
+    const std::vector<uint8_t> mip1 = ReadSubresource(ResourceOf(DeviceTextureId{1}), 1, 8, 2);
+    ReportGLChildValue("rgba", mip0.size() == 64 && mip1.size() == 16
+                                   ? Bytes(&mip0[2 * 16], 8) + " | " + Bytes(&mip1[12], 4)
+                                   : std::string("unread"));
+    ReportGLChildValue("rgbaView", ViewKind(DeviceTextureId{1}));
+
+    // BGRA32 goes through a staging texture of its substitute, B8G8R8A8.
+    const std::vector<uint8_t> bgra = NumberedPixels(2 * 2 * 4, 50);
+    device.UploadTexture2D(DeviceTextureId{2}, 2, bgra.data(), bgra.size(), 2, 2, 14, 1, 0, 0, 0);
+    const std::vector<uint8_t> bgraRead = ReadSubresource(ResourceOf(DeviceTextureId{2}), 0, 8, 2);
+    ReportGLChildValue("bgra", bgraRead == bgra ? 1 : 0);
+
+    // DXT1 of two mips: made with its data; uploaded again into the same
+    // resource, its 2 x 2 mip lands through a 4 x 4 staging texture of two
+    // mips.
+    const std::vector<uint8_t> dxt1 = NumberedPixels(16, 1);
+    const std::vector<uint8_t> dxt1Again = NumberedPixels(16, 100);
+    device.UploadTexture2D(DeviceTextureId{3}, 2, dxt1.data(), dxt1.size(), 4, 4, 10, 2, 0, 0, 0);
+    const std::vector<uint8_t> firstBlocks = ReadSubresource(ResourceOf(DeviceTextureId{3}), 1, 8, 1);
+    device.UploadTexture2D(DeviceTextureId{3}, 2, dxt1Again.data(), dxt1Again.size(), 4, 4, 10, 2, 0, 0, 1);
+    const std::vector<uint8_t> againBlocks = ReadSubresource(ResourceOf(DeviceTextureId{3}), 1, 8, 1);
+    ReportGLChildValue("dxt1", Bytes(firstBlocks.data(), firstBlocks.size()) + " | " +
+                                   Bytes(againBlocks.data(), againBlocks.size()));
+
+    // DXT5 the device cannot sample is decompressed into RGBA32, with the
+    // warning once per upload.
+    const bool dxt5Supported = caps.supportsTextureFormat[12];
+    caps.supportsTextureFormat[12] = false;
+    const std::vector<uint8_t> dxt5(16 + 16, 7);
+    device.UploadTexture2D(DeviceTextureId{4}, 2, dxt5.data(), dxt5.size(), 4, 4, 12, 2, 0, 0, 0);
+    device.UploadTexture2D(DeviceTextureId{4}, 2, dxt5.data(), dxt5.size(), 4, 4, 12, 2, 0, 0, 0);
+    caps.supportsTextureFormat[12] = dxt5Supported;
+    const std::vector<uint8_t> decoded = ReadSubresource(ResourceOf(DeviceTextureId{4}), 1, 8, 2);
+    ReportGLChildValue("dxt5", Bytes(decoded.data(), decoded.size() >= 8 ? 8 : 0) + " format " +
+                                   std::to_string(FindD3D11TextureEntry(DeviceTextureId{4})->format));
+
+    // A cube of 16 with three mips where 8 is the largest: 8 with two mips,
+    // each face from its own second mip (face f, mip m bytes are 10f + m).
+    const int32_t maxCube = caps.maxCubeMapSize;
+    caps.maxCubeMapSize = 8;
+    const size_t faceBytes = (16 * 16 + 8 * 8 + 4 * 4) * 4;
+    std::vector<uint8_t> cube(faceBytes * 6);
+    for (int face = 0; face < 6; ++face)
+    {
+        uint8_t* at = cube.data() + faceBytes * face;
+        memset(at, 10 * face, 16 * 16 * 4);
+        memset(at + 16 * 16 * 4, 10 * face + 1, 8 * 8 * 4);
+        memset(at + (16 * 16 + 8 * 8) * 4, 10 * face + 2, 4 * 4 * 4);
+    }
+    device.UploadTextureCube(DeviceTextureId{5}, cube.data(), cube.size(), faceBytes, 16, 4, 3, 0, 0);
+    std::string cubeRead = "none";
+    if (ID3D11Resource* resource = ResourceOf(DeviceTextureId{5}))
+    {
+        D3D11_TEXTURE2D_DESC desc = {};
+        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&desc);
+        const std::vector<uint8_t> face1 = ReadSubresource(resource, 1 * 2 + 0, 4, 1);
+        const std::vector<uint8_t> face5Mip1 = ReadSubresource(resource, 5 * 2 + 1, 4, 1);
+        cubeRead = std::to_string(desc.Width) + "x" + std::to_string(desc.MipLevels) + " " +
+                   std::to_string(face1.empty() ? -1 : face1[0]) + " " +
+                   std::to_string(face5Mip1.empty() ? -1 : face5Mip1[0]);
+    }
+    ReportGLChildValue("cube", cubeRead + " view " + ViewKind(DeviceTextureId{5}));
+    caps.maxCubeMapSize = 4096;
+    const uint8_t unread = 0;
+    device.UploadTextureCube(DeviceTextureId{6}, &unread, 0, 8192 * 8192 * 4, 8192, 4, 1, 0, 0);
+    ReportGLChildValue(
+        "largeCube",
+        ResourceOf(DeviceTextureId{6}) == nullptr && FindD3D11TextureEntry(DeviceTextureId{6}) == nullptr ? 1 : 0);
+    caps.maxCubeMapSize = maxCube;
+
+    // A 2 x 2 x 2 volume, a two-slice array and a cube array, each read at
+    // its last slice or face.
+    const std::vector<uint8_t> volume = NumberedPixels(2 * 2 * 2 * 4, 0);
+    device.UploadTexture3D(DeviceTextureId{7}, volume.data(), volume.size(), 2, 2, 2, 4, 1, 0);
+    const std::vector<uint8_t> volumeRead = ReadSubresource(ResourceOf(DeviceTextureId{7}), 0, 8, 2, 2);
+    ReportGLChildValue("volume", std::to_string(volumeRead == volume) + " view " + ViewKind(DeviceTextureId{7}));
+    const std::vector<uint8_t> slices = NumberedPixels(2 * 2 * 4 * 2, 0);
+    device.UploadTexture2DArray(DeviceTextureId{8}, slices.data(), 16, 2, 2, 2, 4, 1, 0, 0);
+    const std::vector<uint8_t> slice1 = ReadSubresource(ResourceOf(DeviceTextureId{8}), 1, 8, 2);
+    ReportGLChildValue("array",
+                       Bytes(slice1.data(), slice1.size() >= 4 ? 4 : 0) + " view " + ViewKind(DeviceTextureId{8}));
+    const std::vector<uint8_t> faces = NumberedPixels(4 * 6, 0);
+    device.UploadTextureCubeArray(DeviceTextureId{9}, faces.data(), 4, 1, 1, 4, 1, 0, 0);
+    const std::vector<uint8_t> face5 = ReadSubresource(ResourceOf(DeviceTextureId{9}), 5, 4, 1);
+    ReportGLChildValue("cubeArray", Bytes(face5.data(), face5.size()) + " view " + ViewKind(DeviceTextureId{9}));
+
+    // A native view under another id shares the resource and is left alone
+    // when the id goes.
+    device.RegisterNativeTexture(DeviceTextureId{50}, FindD3D11TextureEntry(DeviceTextureId{2})->view, 0);
+    const bool shared = device.GetNativeTexturePointer(DeviceTextureId{50}) == ResourceOf(DeviceTextureId{2});
+    device.UnregisterNativeTexture(DeviceTextureId{50});
+    const bool stillThere = ReadSubresource(ResourceOf(DeviceTextureId{2}), 0, 8, 2) == bgra;
+    ReportGLChildValue("native", std::to_string(shared) + std::to_string(stillThere) +
+                                     std::to_string(device.GetNativeTexturePointer(DeviceTextureId{50}) == nullptr));
+
+    // A larger second upload goes into the first size's resource, whose mips
+    // take nothing that does not fit.
+    const std::vector<uint8_t> larger = NumberedPixels(8 * 8 * 4 + 4 * 4 * 4, 90);
+    device.UploadTexture2D(DeviceTextureId{1}, 2, larger.data(), larger.size(), 8, 8, 4, 2, 0, 0, 0);
+    ReportGLChildValue("larger", std::to_string(ReadSubresource(ResourceOf(DeviceTextureId{1}), 1, 8, 2) == mip1));
+
+    // Deleting removes the entry; unknown ids do nothing.
+    device.DeleteTexture(DeviceTextureId{1});
+    device.DeleteTexture(DeviceTextureId{999});
+    device.SetTextureName(DeviceTextureId{999}, "none");
+    device.UploadTextureSubData2D(DeviceTextureId{999}, marked, 4, 0, 0, 0, 1, 1, 4, 0);
+    ReportGLChildValue("deleted", FindD3D11TextureEntry(DeviceTextureId{1}) == nullptr ? 1 : 0);
+
+    // Views must fit their resource.
+    D3D11_SHADER_RESOURCE_VIEW_DESC flat = {};
+    flat.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    flat.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+    flat.Texture2D = {0, 1};
+    ID3D11ShaderResourceView* view = nullptr;
+    const HRESULT onVolume = GetD3D11Device()->CreateShaderResourceView(ResourceOf(DeviceTextureId{7}), &flat, &view);
+    flat.Texture2D = {2, 1};
+    const HRESULT pastMips = GetD3D11Device()->CreateShaderResourceView(ResourceOf(DeviceTextureId{4}), &flat, &view);
+    flat.Texture2D = {0, ~0u};
+    const HRESULT allMips = GetD3D11Device()->CreateShaderResourceView(ResourceOf(DeviceTextureId{4}), &flat, &view);
+    if (SUCCEEDED(allMips))
+        view->Release();
+    ReportGLChildValue("views", std::to_string(onVolume == E_INVALIDARG) + std::to_string(pastMips == E_INVALIDARG) +
+                                    std::to_string(allMips == S_OK));
+
+    DeleteGfxDevice(made);
+    ReportGLChildValue("cleaned", GetD3D11Device() == nullptr ? 1 : 0);
+    if (D3D12ValidationHook::messages.load() != 0)
+        ReportGLChildValue("validation", static_cast<long long>(D3D12ValidationHook::messages.load()));
+}
+
+TEST(D3D11TextureTest, TexturesReachTheDeviceDirectlyOrThroughStaging)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D11TextureChild.DISABLED_Textures", D3D12Environment("textures", ""));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    // Row 2 of mip 0 with the written pixel at x 1; the last pixel of mip 1.
+    EXPECT_EQ(r.Get("rgba"), "32 33 34 35 200 201 202 203 | 76 77 78 79");
+    EXPECT_EQ(r.Get("rgbaView"), "4");
+    EXPECT_EQ(r.Get("bgra"), "1");
+    EXPECT_EQ(r.Get("dxt1"), "9 10 11 12 13 14 15 16 | 108 109 110 111 112 113 114 115");
+    EXPECT_EQ(r.Get("dxt5"), "16 32 48 255 16 32 48 255 format 28");
+    size_t warnings = 0;
+    for (size_t at = r.output.find("WARNING: DXT texture format is not supported, decompressing texture\n");
+         at != std::string::npos; at = r.output.find("WARNING: DXT texture format", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 2u);
+    EXPECT_EQ(r.Get("cube"), "8x2 11 52 view 9");
+    EXPECT_EQ(r.Get("largeCube"), "1");
+    EXPECT_NE(r.output.find("Failed to create cubemap because it is too large for the GPU.\n\tMax cubemap size "
+                            "supported by hardware: 4096\n\tCubemap size: 8192\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.Get("volume"), "1 view 8");
+    EXPECT_EQ(r.Get("array"), "16 17 18 19 view 5");
+    EXPECT_EQ(r.Get("cubeArray"), "20 21 22 23 view 10");
+    EXPECT_EQ(r.Get("native"), "111");
+    EXPECT_EQ(r.Get("larger"), "1");
+    EXPECT_EQ(r.Get("deleted"), "1");
+    EXPECT_EQ(r.Get("views"), "111");
+    EXPECT_EQ(r.Get("cleaned"), "1");
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+}
+
+namespace
+{
+RenderTargetSetup Targets(RenderSurface* color, RenderSurface* depth, int32_t slice = 0)
+{
+    RenderTargetSetup setup = {};
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    setup.depthSlice = slice;
+    return setup;
+}
+
+std::string FirstPixel(DeviceTextureId id, UINT subresource = 0)
+{
+    ID3D11Resource* resource = ResourceOf(id);
+    if (resource == nullptr)
+        return "none";
+    const std::vector<uint8_t> bytes = ReadSubresource(resource, subresource, 4, 1);
+    return bytes.size() == 4 ? Bytes(bytes.data(), 4) : std::string("unread");
+}
+} // namespace
+
+// Render surfaces on the real device: cleared through their binding and read
+// back through their texture entries.
+TEST(D3D11TextureChild, DISABLED_Surfaces)
+{
+    SetupGLChildCommandLine();
+    ApplyGfxDeviceCommandLine();
+    D3D12ValidationHook hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    GfxDevice* made = CreateD3D11GfxDevice();
+    ReportGLChildValue("made", made != nullptr ? 1 : 0);
+    if (made == nullptr)
+        return;
+    GfxDeviceD3D11& device = *static_cast<GfxDeviceD3D11*>(made);
+    const ColorRGBA red = {1, 0, 0, 1};
+    const ColorRGBA green = {0, 1, 0, 1};
+    const ColorRGBA blue = {0, 0, 1, 1};
+
+    // A colour and a depth surface bound together and cleared.
+    RenderSurfaceHandle color = device.CreateRenderColorSurface(DeviceTextureId{20}, 4, 4, 1, 1, 2, 0, 0);
+    RenderSurfaceHandle depth = device.CreateRenderDepthSurface(DeviceTextureId{}, 4, 4, 1, 1, 2, 2, 0);
+    RenderTargetSetup setup = Targets(color.object, depth.object);
+    device.SetRenderTargets(&setup);
+    device.Clear(7, &green, 1, 0);
+    ReportGLChildValue("bound", std::to_string(device.GetActiveRenderColorSurface(0).object == color.object) +
+                                    std::to_string(device.GetBoundDepthStencilView() != nullptr) + " " +
+                                    FirstPixel(DeviceTextureId{20}));
+
+    // 8 samples asked: 4 made; cleared blue and resolved into one sample.
+    RenderSurfaceHandle msaa = device.CreateRenderColorSurface(DeviceTextureId{21}, 64, 64, 8, 1, 2, 0, 0);
+    RenderSurfaceHandle resolved = device.CreateRenderColorSurface(DeviceTextureId{22}, 64, 64, 1, 1, 2, 0, 0);
+    setup = Targets(msaa.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &blue, 1, 0);
+    device.ResolveColorSurface(msaa, resolved);
+    device.ResolveColorSurface(msaa, color);
+    ReportGLChildValue("msaa", std::to_string(msaa.object->samples) + " " + FirstPixel(DeviceTextureId{22}));
+
+    // Every slice of an array cleared blue, then slice 3 alone red.
+    RenderSurfaceHandle array = device.CreateRenderColorSurface(DeviceTextureId{23}, 2, 2, 1, 4, 5, 0, 0);
+    setup = Targets(array.object, nullptr, -1);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &blue, 1, 0);
+    setup = Targets(array.object, nullptr, 3);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &red, 1, 0);
+    ReportGLChildValue("slices", FirstPixel(DeviceTextureId{23}, 2) + " | " + FirstPixel(DeviceTextureId{23}, 3));
+
+    // Destroying the bound surface binds the back buffer, which clears.
+    setup = Targets(color.object, depth.object);
+    device.SetRenderTargets(&setup);
+    device.DestroyRenderSurface(&color);
+    device.Clear(1, &red, 1, 0);
+    uint8_t pixel[4] = {};
+    device.CaptureScreenshot(0, 0, 1, 1, pixel);
+    ReportGLChildValue("destroyed", std::to_string(device.GetActiveRenderColorSurface(0).object->backBuffer) + " " +
+                                        std::to_string(FindD3D11TextureEntry(DeviceTextureId{20}) == nullptr) + " " +
+                                        Bytes(pixel, 4));
+    // Read-back of a 4 x 4 target, inside and past its bounds.
+    RenderSurfaceHandle small = device.CreateRenderColorSurface(DeviceTextureId{30}, 4, 4, 1, 1, 2, 0, 0);
+    setup = Targets(small.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &green, 1, 0);
+    std::vector<uint8_t> rgbaImage(4 * 4 * 4);
+    GfxImageDestination image = {rgbaImage.data(), 4, 4, 16, 4};
+    const bool inside = device.ReadbackImage(&image, 0, 0, 4, 4, 0, 0);
+    const bool outside = device.ReadbackImage(&image, 1, 0, 4, 4, 0, 0);
+    ReportGLChildValue("readback", std::to_string(inside) + std::to_string(outside) + " " + Bytes(&rgbaImage[60], 4));
+
+    // A B8G8R8A8 target cleared red with a blue pixel at the top left, read
+    // into RGB24: the lowest target row comes first.
+    RenderSurfaceHandle bgraTarget = device.CreateRenderColorSurface(DeviceTextureId{31}, 4, 4, 1, 1, 2, 20, 0);
+    setup = Targets(bgraTarget.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &red, 1, 0);
+    const uint8_t blueBGRA[4] = {255, 0, 0, 255};
+    device.UploadTextureSubData2D(DeviceTextureId{31}, blueBGRA, 4, 0, 0, 0, 1, 1, 14, 0);
+    std::vector<uint8_t> rgbImage(4 * 4 * 3);
+    image = {rgbImage.data(), 4, 4, 12, 3};
+    const bool bgraRead = device.ReadbackImage(&image, 0, 0, 4, 4, 0, 0);
+    ReportGLChildValue("bgraReadback",
+                       std::to_string(bgraRead) + " " + Bytes(&rgbImage[0], 3) + " | " + Bytes(&rgbImage[36], 3));
+
+    // Copies: R8G8B8A8 into B8G8R8A8 is refused, into its sRGB twin made.
+    const std::vector<uint8_t> linearPixels = NumberedPixels(4 * 4 * 4, 0);
+    device.UploadTexture2D(DeviceTextureId{32}, 2, linearPixels.data(), linearPixels.size(), 4, 4, 4, 1, 0, 0, 0);
+    device.UploadTexture2D(DeviceTextureId{33}, 2, linearPixels.data(), linearPixels.size(), 4, 4, 14, 1, 0, 0, 0);
+    const std::vector<uint8_t> zeros(4 * 4 * 4, 0);
+    device.UploadTexture2D(DeviceTextureId{34}, 2, zeros.data(), zeros.size(), 4, 4, 4, 1, 0, 0, 1);
+    device.CopyTexture(DeviceTextureId{32}, DeviceTextureId{33});
+    device.CopyTexture(DeviceTextureId{32}, DeviceTextureId{34});
+    ReportGLChildValue("copied",
+                       std::to_string(ReadSubresource(ResourceOf(DeviceTextureId{34}), 0, 16, 4) == linearPixels));
+
+    // Eight resolve sizes fill the cache; after size 1 is used again, a
+    // ninth replaces size 2, the least recently used.
+    GfxDeviceD3D11::ResolveTexture* entries[9] = {};
+    for (int32_t size = 1; size <= 8; ++size)
+        entries[size] = device.RequestResolveTexture(size, size, 0, false);
+    const bool reused = device.RequestResolveTexture(1, 1, 0, false) == entries[1];
+    GfxDeviceD3D11::ResolveTexture* ninth = device.RequestResolveTexture(9, 9, 0, false);
+    ReportGLChildValue("resolveCache", std::to_string(reused) + std::to_string(ninth == entries[2]) +
+                                           std::to_string(ninth != nullptr && ninth->width == 9));
+
+    for (RenderSurfaceHandle* handle : {&depth, &msaa, &resolved, &array, &small, &bgraTarget})
+        device.DestroyRenderSurface(handle);
+    DeleteGfxDevice(made);
+    ReportGLChildValue("cleaned", GetD3D11Device() == nullptr ? 1 : 0);
+    if (D3D12ValidationHook::messages.load() != 0)
+        ReportGLChildValue("validation", static_cast<long long>(D3D12ValidationHook::messages.load()));
+}
+
+TEST(D3D11TextureTest, RenderSurfacesBindClearResolveAndGiveWayToTheBackBuffer)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D11TextureChild.DISABLED_Surfaces", D3D12Environment("surfaces", ""));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("bound"), "11 0 255 0 255");
+    EXPECT_EQ(r.Get("msaa"), "4 0 0 255 255");
+    EXPECT_NE(r.output.find("RenderTexture's (64 x 64) anti-aliasing changed from 8 to 4 due hardware limitations."),
+              std::string::npos);
+    EXPECT_NE(r.output.find("RenderTexture: Resolving surfaces of different sizes."), std::string::npos);
+    EXPECT_EQ(r.Get("slices"), "0 0 255 255 | 255 0 0 255");
+    EXPECT_NE(r.output.find("RenderTexture warning: Destroying active render texture. Switching to backbuffer."),
+              std::string::npos);
+    EXPECT_EQ(r.Get("destroyed"), "1 1 255 0 0 255");
+    EXPECT_EQ(r.Get("readback"), "10 0 255 0 255");
+    EXPECT_NE(r.output.find("[d3d11] attempting to ReadPixels outside of RenderTexture bounds! Reading (1, 0, 5, 4) "
+                            "from (4, 4)"),
+              std::string::npos);
+    EXPECT_EQ(r.Get("bgraReadback"), "1 255 0 0 | 0 0 255");
+    EXPECT_NE(r.output.find("Graphics.CopyTexture can only copy between same texture format groups (d3d11 base "
+                            "formats: src=27 dst=90)"),
+              std::string::npos);
+    EXPECT_EQ(r.Get("copied"), "1");
+    EXPECT_EQ(r.Get("resolveCache"), "111");
+    EXPECT_EQ(r.Get("cleaned"), "1");
+    EXPECT_FALSE(r.Has("validation")) << r.output;
+}
+
+// The upload decisions and conversions the Direct3D devices share.
+TEST(D3DTextureUploadTest, ClassificationDecompressionAndUsageModeConversion)
+{
+    TestImageServices services;
+    ScopedSeamInstall<GfxImageServicesInterface> install(GfxImageServicesSeam(), &services);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool saved[3] = {caps.supportsTextureFormat[4], caps.supportsTextureFormat[10],
+                           caps.supportsTextureFormat[12]};
+    caps.supportsTextureFormat[4] = true;
+    caps.supportsTextureFormat[10] = true;
+    caps.supportsTextureFormat[12] = false;
+    struct Case
+    {
+        int32_t format;
+        int32_t usage;
+        bool blocks;
+        bool decompress;
+        int32_t usageAfter;
+    };
+    const Case cases[] = {
+        {10, 0, true, false, 0},                          // supported blocks stay blocks
+        {10, 2, false, true, 2},                          // RGBM data is decoded on the CPU
+        {12, 0, false, true, 0},                          // unsupported blocks are decompressed
+        {4, 2, false, false, 2}, {4, 1, false, false, 0}, // other modes become 0
+    };
+    for (const Case& c : cases)
+    {
+        int32_t usage = c.usage;
+        const TextureUploadClass use = ClassifyTextureUpload(c.format, usage);
+        EXPECT_EQ(use.copyAsBlocks, c.blocks) << c.format << " " << c.usage;
+        EXPECT_EQ(use.decompress, c.decompress) << c.format << " " << c.usage;
+        EXPECT_EQ(usage, c.usageAfter) << c.format << " " << c.usage;
+    }
+
+    // A 2 x 2 level decompresses into a scratch image of 4 x 4, rows of the
+    // real width; RGBM scales colour by 5 x alpha / 510 and makes it opaque.
+    std::vector<uint8_t> scratch;
+    int32_t rowBytes = 0;
+    const uint8_t block[16] = {};
+    EXPECT_EQ(DecompressToScratch(2, 2, 12, block, 0, scratch, rowBytes), 4);
+    EXPECT_EQ(scratch.size(), 64u);
+    EXPECT_EQ(rowBytes, 8);
+    EXPECT_EQ(DecompressToScratch(2, 2, 12, block, 2, scratch, rowBytes), 4);
+    EXPECT_EQ(Bytes(scratch.data(), 4), "40 80 120 255");
+
+    // Usage mode 0 changes nothing; mode 2 decodes in a 32-bit destination.
+    uint8_t destination[4] = {1, 2, 3, 4};
+    const uint8_t source[4] = {100, 10, 0, 102};
+    EXPECT_FALSE(ConvertForUsageMode(destination, 4, source, 4, 4, 4, 0, 1, 1, scratch, rowBytes));
+    EXPECT_EQ(Bytes(destination, 4), "1 2 3 4");
+    EXPECT_TRUE(ConvertForUsageMode(destination, 4, source, 4, 4, 4, 2, 1, 1, scratch, rowBytes));
+    EXPECT_EQ(Bytes(destination, 4), "100 10 0 255");
+    caps.supportsTextureFormat[4] = saved[0];
+    caps.supportsTextureFormat[10] = saved[1];
+    caps.supportsTextureFormat[12] = saved[2];
+}
