@@ -46,6 +46,10 @@ struct CanvasBatchElement
     Matrix4x4f matrix;
     ColorRGBA color;
     uint32_t baseVertex;
+    // Where its vertices and indices go in the canvas buffers (for an
+    // element not drawn, where the next drawn element's go).
+    uint32_t destinationVertex;
+    uint32_t destinationIndex;
     uint8_t drawn;
 };
 
@@ -62,6 +66,11 @@ struct CanvasBatchData
     DynamicArray<uint16_t> indices{kMemGeometry};
     JobGroupHandle batchFence;
     JobGroupHandle geometryFence;
+    // The rebuild jobs' records, sorted order and draw elements: kept from
+    // one rebuild to the next so that their memory is not made afresh each time.
+    DynamicArray<CanvasSortRecord> sortRecords{kMemDynamicArray};
+    DynamicArray<int32_t> sortOrder{kMemDynamicArray};
+    DynamicArray<CanvasBatchElement> elements{kMemDynamicArray};
     // The device's copies of the two buffers, refreshed before the first draw after a rebuild.
     MeshBuffer* deviceVertices = nullptr;
     MeshBuffer* deviceIndices = nullptr;

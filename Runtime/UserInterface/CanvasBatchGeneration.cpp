@@ -45,6 +45,13 @@ struct GenerationContext
     MinMaxAABB bounds;
 };
 
+// The preparation's records in sorted order.
+struct SortedRecords
+{
+    const CanvasPreparationHeader& header;
+    const CanvasSortRecord& operator[](int i) const { return header.records[header.order[i]]; }
+};
+
 ColorRGBA ElementColor(const GenerationContext& context, const CanvasSortRecord& record)
 {
     CanvasDrawInstruction tint;
@@ -64,6 +71,8 @@ CanvasBatchElement& AppendElement(GenerationContext& context, const CanvasSortRe
                                  record.matrix,
                                  ColorRGBA(),
                                  0,
+                                 context.vertices,
+                                 context.indices,
                                  0};
     return element;
 }
@@ -93,7 +102,7 @@ int BuildDrawRecord(GenerationContext& context, int first, int end)
     if (data.drawRecordsInUse == int(data.drawRecords.Size()))
         data.drawRecords.PushBack(CanvasDrawRecord());
     CanvasDrawRecord& draw = data.drawRecords[data.drawRecordsInUse++];
-    const CanvasSortRecord* records = context.header.sorted;
+    const SortedRecords records{context.header};
     PropertyValueSheet* sheet = GetPooledPropertySheet(data);
     sheet->AddRef();
     draw.sheet = sheet;
@@ -140,7 +149,7 @@ int BuildDrawRecord(GenerationContext& context, int first, int end)
 int GenerateGroup(GenerationContext& context, int first, int end)
 {
     CanvasBatchData& data = context.data;
-    const CanvasSortRecord* records = context.header.sorted;
+    const SortedRecords records{context.header};
     data.groups.PushBack(CanvasBatchGroup{0, 0, 0, 0});
     const size_t groupIndex = data.groups.Size() - 1;
     if (records[first].nestedCanvas)
@@ -213,6 +222,9 @@ void ClearBatchData(CanvasBatchData& data)
     data.drawRecords.ClearDealloc();
     data.vertices.ClearDealloc();
     data.indices.ClearDealloc();
+    data.sortRecords.ClearDealloc();
+    data.sortOrder.ClearDealloc();
+    data.elements.ClearDealloc();
     for (MeshBuffer** holder : {&data.deviceVertices, &data.deviceIndices})
     {
         if (*holder != nullptr)

@@ -27,3 +27,9 @@ void CanvasBatchTransformVertices(const CanvasBatchElement& element, CanvasVerte
 // Writes every drawn element's vertices and rebased indices; returns the vertices written.
 uint32_t WriteCanvasGeometry(const CanvasPreparationHeader& header, CanvasVertex* vertices, uint16_t* indices,
                              bool linear, bool bgra);
+// The same for elements [first, end) only: parts of the elements write disjoint ranges.
+void WriteCanvasGeometryElements(const CanvasPreparationHeader& header, int first, int end, CanvasVertex* vertices,
+                                 uint16_t* indices, bool linear, bool bgra);
+// The first element of part `part` of `parts` splitting the vertices evenly;
+// part `parts` starts at the element count.
+int CanvasGeometryPartStart(const CanvasPreparationHeader& header, int part, int parts);

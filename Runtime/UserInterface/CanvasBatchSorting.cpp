@@ -179,85 +179,252 @@ struct SortKey
     uint32_t mainTexture;
 };
 
-struct CellEntry
+// Sorting cell coordinates beyond int range are clamped.
+int32_t ClampCell(float v)
+{
+    if (!(v > -1e9f))
+        return -1000000000;
+    return v < 1e9f ? int32_t(v) : 1000000000;
+}
+
+struct GridEntry
 {
     CanvasRectForms rect;
+    // The sorting cells the record covers: [x0, x1) x [y0, y1).
+    int32_t x0, y0, x1, y1;
     int32_t index;
     int32_t depth;
 };
 
-// Records placed so far, by the cells their rectangles cover.
+// Records placed so far, by the sorting cells their rectangles cover. A
+// record's depth only depends on the placed records that overlap it in a cell
+// both cover (the highest of them, and whether one of those at that height
+// cannot batch with it), so the cells are not kept as lists: the placed
+// records are found through a finer grid over the records' extent, and each
+// candidate is tested for both the overlap and a shared cell.
 class SortingGrid
 {
 public:
-    SortingGrid(const CanvasSortRecord* records, float cell) : m_Records(records), m_Cell(cell) {}
+    SortingGrid(const CanvasSortRecord* records, int count, float cell) : m_Records(records), m_Cell(cell)
+    {
+        MeasureExtent(count);
+        m_Heads.assign(size_t(m_Width) * size_t(m_Height), Head{0, -1});
+        m_Entries.reserve(size_t(count));
+        m_Nodes.reserve(size_t(count) * 2);
+    }
 
     void Clear(int baseDepth)
     {
-        m_Cells.clear();
+        ++m_Stamp;
+        m_Entries.clear();
+        m_Nodes.clear();
+        m_Large.clear();
         m_Base = baseDepth;
     }
 
     int GridDepth(const CanvasSortRecord& record, int index)
     {
-        const float x0 = std::floor(record.rect.a[0] / m_Cell), y0 = std::floor(record.rect.a[1] / m_Cell);
-        const float x1 = std::ceil(-record.rect.a[2] / m_Cell), y1 = std::ceil(-record.rect.a[3] / m_Cell);
-        m_Covered.clear();
-        int depth = 0;
-        // Coordinates beyond int range are clamped; such rectangles only meet themselves.
-        for (int64_t x = Clamp(x0); x < Clamp(x1); ++x)
-        {
-            for (int64_t y = Clamp(y0); y < Clamp(y1); ++y)
-            {
-                std::vector<CellEntry>& cell = m_Cells[{int32_t(x), int32_t(y)}];
-                depth = std::max(depth, CellDepth(cell, record, index));
-                m_Covered.push_back(&cell);
-            }
-        }
-        for (std::vector<CellEntry>* cell : m_Covered)
-            cell->push_back({record.rect, index, depth});
-        return m_Base + depth;
-    }
-
-private:
-    static int64_t Clamp(float v)
-    {
-        if (!(v > -1e9f))
-            return -1000000000;
-        return v < 1e9f ? int64_t(v) : 1000000000;
-    }
-
-    int CellDepth(const std::vector<CellEntry>& cell, const CanvasSortRecord& record, int index) const
-    {
+        const CanvasRectForms& r = record.rect;
+        const int32_t x0 = ClampCell(std::floor(r.a[0] / m_Cell)), y0 = ClampCell(std::floor(r.a[1] / m_Cell));
+        const int32_t x1 = ClampCell(std::ceil(-r.a[2] / m_Cell)), y1 = ClampCell(std::ceil(-r.a[3] / m_Cell));
+        // A rectangle that covers no cell meets nothing and is not placed.
+        if (x0 >= x1 || y0 >= y1)
+            return m_Base;
         int top = -1;
         bool incompatible = false;
-        for (const CellEntry& entry : cell)
+        auto visit = [&](const GridEntry& entry)
         {
-            if (entry.depth < top || !CanvasRectsOverlap(entry.rect, record.rect))
-                continue;
+            if (entry.depth < top || !CanvasRectsOverlap(entry.rect, r))
+                return;
+            if (std::max(entry.x0, x0) >= std::min(entry.x1, x1) || std::max(entry.y0, y0) >= std::min(entry.y1, y1))
+                return;
             if (entry.depth > top)
             {
                 top = entry.depth;
                 incompatible = false;
             }
-            if (entry.index != index && !CanvasRecordsBatchTogether(m_Records[entry.index], record))
+            if (!incompatible && !CanvasRecordsBatchTogether(m_Records[entry.index], record))
                 incompatible = true;
+        };
+        // The overlap test takes the placed rectangle's form A against this one's form B.
+        const Span query = FineSpan(-r.b[2], r.b[0], -r.b[3], r.b[1]);
+        if (query.Cells() > int64_t(m_Entries.size()))
+        {
+            for (const GridEntry& entry : m_Entries)
+                visit(entry);
         }
-        return top < 0 || incompatible ? top + 1 : top;
+        else
+        {
+            for (int y = query.y0; y <= query.y1; ++y)
+            {
+                for (int x = query.x0; x <= query.x1; ++x)
+                {
+                    const Head& head = m_Heads[size_t(y) * size_t(m_Width) + size_t(x)];
+                    for (int32_t n = head.stamp == m_Stamp ? head.first : -1; n >= 0; n = m_Nodes[size_t(n)].next)
+                        visit(m_Entries[size_t(m_Nodes[size_t(n)].entry)]);
+                }
+            }
+            for (int32_t e : m_Large)
+                visit(m_Entries[size_t(e)]);
+        }
+        const int depth = top < 0 ? 0 : top + (incompatible ? 1 : 0);
+        Place(GridEntry{r, x0, y0, x1, y1, index, depth});
+        return m_Base + depth;
+    }
+
+private:
+    // Inclusive ranges of fine cells.
+    struct Span
+    {
+        int x0, y0, x1, y1;
+        int64_t Cells() const { return int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1); }
+    };
+    struct Head
+    {
+        uint32_t stamp;
+        int32_t first;
+    };
+    struct Node
+    {
+        int32_t entry;
+        int32_t next;
+    };
+    // Records spanning more fine cells than this are tried by every query instead.
+    static constexpr int64_t kLargeSpan = 64;
+
+    void MeasureExtent(int count)
+    {
+        float minX = kInfinity, minY = kInfinity, maxX = -kInfinity, maxY = -kInfinity;
+        for (int i = 0; i < count; ++i)
+        {
+            const CanvasRectForms& r = m_Records[i].rect;
+            const float xs[4] = {r.a[0], -r.a[2], r.b[0], -r.b[2]}, ys[4] = {r.a[1], -r.a[3], r.b[1], -r.b[3]};
+            for (int k = 0; k < 4; ++k)
+            {
+                if (std::isfinite(xs[k]))
+                {
+                    minX = std::min(minX, xs[k]);
+                    maxX = std::max(maxX, xs[k]);
+                }
+                if (std::isfinite(ys[k]))
+                {
+                    minY = std::min(minY, ys[k]);
+                    maxY = std::max(maxY, ys[k]);
+                }
+            }
+        }
+        if (!(minX <= maxX) || !(minY <= maxY))
+            return;
+        // About one fine cell per record, at most 1024 a side.
+        const double width = double(maxX) - minX, height = double(maxY) - minY;
+        const double cells = std::clamp(count, 16, 1 << 16);
+        const double size = std::max(std::sqrt(width * height / cells), std::max(width, height) / 1024.0);
+        if (!(size > 0.0) || !std::isfinite(size))
+            return;
+        m_OriginX = minX;
+        m_OriginY = minY;
+        m_Scale = float(1.0 / size);
+        m_Width = int(std::min(1024.0, width / size + 1.0));
+        m_Height = int(std::min(1024.0, height / size + 1.0));
+    }
+
+    // Monotonic in v, so rectangles that overlap share a fine cell of their inclusive ranges.
+    static int FineCell(float v, float origin, float scale, int size)
+    {
+        const float t = (v - origin) * scale;
+        if (!(t > 0.0f))
+            return 0;
+        return t >= float(size - 1) ? size - 1 : int(t);
+    }
+
+    Span FineSpan(float xa, float xb, float ya, float yb) const
+    {
+        return {FineCell(std::min(xa, xb), m_OriginX, m_Scale, m_Width),
+                FineCell(std::min(ya, yb), m_OriginY, m_Scale, m_Height),
+                FineCell(std::max(xa, xb), m_OriginX, m_Scale, m_Width),
+                FineCell(std::max(ya, yb), m_OriginY, m_Scale, m_Height)};
+    }
+
+    void Place(const GridEntry& entry)
+    {
+        const int32_t e = int32_t(m_Entries.size());
+        m_Entries.push_back(entry);
+        const CanvasRectForms& r = entry.rect;
+        const Span span = FineSpan(r.a[0], -r.a[2], r.a[1], -r.a[3]);
+        if (span.Cells() > kLargeSpan)
+        {
+            m_Large.push_back(e);
+            return;
+        }
+        for (int y = span.y0; y <= span.y1; ++y)
+        {
+            for (int x = span.x0; x <= span.x1; ++x)
+            {
+                Head& head = m_Heads[size_t(y) * size_t(m_Width) + size_t(x)];
+                const int32_t next = head.stamp == m_Stamp ? head.first : -1;
+                head = Head{m_Stamp, int32_t(m_Nodes.size())};
+                m_Nodes.push_back(Node{e, next});
+            }
+        }
     }
 
     const CanvasSortRecord* m_Records;
     float m_Cell;
     int m_Base = 0;
-    std::map<std::pair<int32_t, int32_t>, std::vector<CellEntry>> m_Cells;
-    std::vector<std::vector<CellEntry>*> m_Covered;
+    float m_OriginX = 0.0f, m_OriginY = 0.0f, m_Scale = 0.0f;
+    int m_Width = 1, m_Height = 1;
+    uint32_t m_Stamp = 1;
+    std::vector<GridEntry> m_Entries;
+    std::vector<int32_t> m_Large;
+    std::vector<Head> m_Heads;
+    std::vector<Node> m_Nodes;
 };
+
+uint32_t SortField(const SortKey& key, int field)
+{
+    // Signed fields with the sign bit flipped order as unsigned.
+    return field == 0 ? key.mainTexture : (field == 1 ? uint32_t(key.material) : uint32_t(key.depth)) ^ 0x80000000u;
+}
+
+// Depth, then material, then main texture, then index: stable byte passes,
+// least significant first, over the bytes that differ anywhere; the keys
+// start in index order, which equal keys keep.
+void SortKeys(std::vector<SortKey>& keys)
+{
+    const size_t n = keys.size();
+    if (n < 2)
+        return;
+    uint32_t differ[3] = {0, 0, 0};
+    for (const SortKey& key : keys)
+    {
+        for (int field = 0; field < 3; ++field)
+            differ[field] |= SortField(key, field) ^ SortField(keys[0], field);
+    }
+    std::vector<SortKey> other(n);
+    for (int field = 0; field < 3; ++field)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            if (((differ[field] >> shift) & 0xffu) == 0)
+                continue;
+            size_t starts[256] = {};
+            for (const SortKey& key : keys)
+                ++starts[(SortField(key, field) >> shift) & 0xffu];
+            size_t sum = 0;
+            for (size_t& start : starts)
+                sum += std::exchange(start, sum);
+            for (const SortKey& key : keys)
+                other[starts[(SortField(key, field) >> shift) & 0xffu]++] = key;
+            keys.swap(other);
+        }
+    }
+}
 } // namespace
 
-void SortRecords(const CanvasSortRecord* records, int count, CanvasSortRecord* out, float cell)
+void SortRecordOrder(const CanvasSortRecord* records, int count, float cell, int32_t* order)
 {
     std::vector<SortKey> keys(size_t(std::max(count, 0)));
-    SortingGrid grid(records, cell);
+    SortingGrid grid(records, count, cell);
     int next = 0;
     auto keyOf = [&](int i, int depth) {
         return SortKey{i, depth, records[i].material, uint32_t(records[i].mainTexture)};
@@ -286,17 +453,15 @@ void SortRecords(const CanvasSortRecord* records, int count, CanvasSortRecord* o
             grid.Clear(next);
         }
     }
-    std::sort(keys.begin(), keys.end(),
-              [](const SortKey& a, const SortKey& b)
-              {
-                  if (a.depth != b.depth)
-                      return a.depth < b.depth;
-                  if (a.material != b.material)
-                      return a.material < b.material;
-                  if (a.mainTexture != b.mainTexture)
-                      return a.mainTexture < b.mainTexture;
-                  return a.index < b.index;
-              });
+    SortKeys(keys);
     for (int k = 0; k < count; ++k)
-        out[k] = records[keys[k].index];
+        order[k] = keys[size_t(k)].index;
+}
+
+void SortRecords(const CanvasSortRecord* records, int count, CanvasSortRecord* out, float cell)
+{
+    std::vector<int32_t> order(size_t(std::max(count, 0)));
+    SortRecordOrder(records, count, cell, order.data());
+    for (int k = 0; k < count; ++k)
+        out[k] = records[order[size_t(k)]];
 }

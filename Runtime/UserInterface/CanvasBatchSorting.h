@@ -41,7 +41,8 @@ struct CanvasPreparationHeader
     int32_t indexCount = 0;
     int32_t recordCount = 0;
     CanvasSortRecord* records = nullptr;
-    CanvasSortRecord* sorted = nullptr;
+    // The records in sorted order, as indices into records.
+    int32_t* order = nullptr;
     CanvasBatchElement* elements = nullptr;
     int32_t elementCount = 0;
     MinMaxAABB bounds;
@@ -79,3 +80,5 @@ float ChooseSortCellSize(int recordCount, const MinMaxAABB& bounds, float bucket
 // Stacks overlapping records by hierarchy order (sharing depth where they
 // batch together) and orders them by depth, material, main texture and index.
 void SortRecords(const CanvasSortRecord* records, int count, CanvasSortRecord* out, float cell);
+// The same order as indices: order[i] is the record that goes i-th.
+void SortRecordOrder(const CanvasSortRecord* records, int count, float cell, int32_t* order);
