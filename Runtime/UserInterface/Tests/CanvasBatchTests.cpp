@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <tuple>
+
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/UserInterface/CanvasGroup.h"
@@ -170,4 +176,126 @@ TEST_F(CanvasBatchConcurrencyTest, EightWorkersMatchInlineRun)
     }
     ClearBatchData(m_Batches);
     ShutdownJobSystem();
+}
+
+namespace
+{
+// The sorting order computed cell by cell: every cell keeps the rectangles
+// placed in it, and a record's depth is the highest over its cells.
+std::vector<int32_t> SortCellByCell(const std::vector<CanvasSortRecord>& records, float cell)
+{
+    struct Entry
+    {
+        int index;
+        int depth;
+    };
+    std::map<std::pair<int64_t, int64_t>, std::vector<Entry>> cells;
+    struct Key
+    {
+        int index, depth, material;
+        uint32_t texture;
+    };
+    std::vector<Key> keys;
+    int base = 0, next = 0;
+    const int count = int(records.size());
+    for (int i = 0; i < count;)
+    {
+        const CanvasSortRecord& r = records[size_t(i)];
+        if (r.flat && !r.nestedCanvas)
+        {
+            const int64_t x0 = int64_t(std::floor(r.rect.a[0] / cell)), y0 = int64_t(std::floor(r.rect.a[1] / cell));
+            const int64_t x1 = int64_t(std::ceil(-r.rect.a[2] / cell)), y1 = int64_t(std::ceil(-r.rect.a[3] / cell));
+            int depth = 0;
+            std::vector<std::vector<Entry>*> covered;
+            for (int64_t x = x0; x < x1; ++x)
+            {
+                for (int64_t y = y0; y < y1; ++y)
+                {
+                    std::vector<Entry>& entries = cells[{x, y}];
+                    int top = -1;
+                    bool incompatible = false;
+                    for (const Entry& e : entries)
+                    {
+                        if (e.depth < top || !CanvasRectsOverlap(records[size_t(e.index)].rect, r.rect))
+                            continue;
+                        if (e.depth > top)
+                            incompatible = false;
+                        top = e.depth;
+                        incompatible = incompatible || !CanvasRecordsBatchTogether(records[size_t(e.index)], r);
+                    }
+                    depth = std::max(depth, top < 0 || incompatible ? top + 1 : top);
+                    covered.push_back(&entries);
+                }
+            }
+            for (std::vector<Entry>* entries : covered)
+                entries->push_back({i, depth});
+            next = std::max(next, base + depth);
+            keys.push_back({i, base + depth, r.material, uint32_t(r.mainTexture)});
+            ++i;
+            continue;
+        }
+        for (; i < count && (!records[size_t(i)].flat || records[size_t(i)].nestedCanvas); ++i)
+            keys.push_back({i, ++next, records[size_t(i)].material, uint32_t(records[size_t(i)].mainTexture)});
+        if (i < count)
+        {
+            cells.clear();
+            base = ++next;
+        }
+    }
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& a, const Key& b) {
+                  return std::tie(a.depth, a.material, a.texture, a.index) <
+                         std::tie(b.depth, b.material, b.texture, b.index);
+              });
+    std::vector<int32_t> order;
+    for (const Key& key : keys)
+        order.push_back(key.index);
+    return order;
+}
+} // namespace
+
+// Random layouts (small and canvas-wide rectangles, zero-width ones on cell
+// edges, negative coordinates, 3D barriers, clipping) sort as the cells stack them.
+TEST(CanvasBatchSortingTest, OrderMatchesCellByCellStacking)
+{
+    std::mt19937 random(2027);
+    struct Layout
+    {
+        int count;
+        float extent;
+        float largest;
+        float cell;
+    };
+    const Layout layouts[] = {{300, 200, 30, 120}, {500, 1000, 60, 50}, {200, 100, 120, 7}, {400, 400, 400, 120}};
+    for (const Layout& layout : layouts)
+    {
+        for (int round = 0; round < 4; ++round)
+        {
+            std::vector<CanvasSortRecord> records(size_t(layout.count));
+            std::uniform_real_distribution<float> place(-layout.extent / 4, layout.extent);
+            std::uniform_real_distribution<float> size(0, layout.largest);
+            for (CanvasSortRecord& r : records)
+            {
+                r = CanvasSortRecord{};
+                // Snapped to whole units so that edges touch and zero widths land on cell edges.
+                float x = std::round(place(random)), y = std::round(place(random));
+                float w = std::round(size(random)), h = std::round(size(random));
+                if (random() % 16 == 0)
+                {
+                    x = layout.cell * float(int(random() % 4));
+                    w = 0;
+                }
+                r.rect = MakeCanvasRectForms(MinMaxAABB(Vector3f(x, y, 0), Vector3f(x + w, y + h, 0)));
+                r.material = int32_t(random() % 3);
+                r.mainTexture = int32_t(random() % 2);
+                r.clipping = random() % 8 == 0;
+                r.clipRect[2] = r.clipping && random() % 2 ? 10.0f : 0.0f;
+                r.flat = random() % 50 != 0;
+                r.nestedCanvas = random() % 100 == 0;
+            }
+            std::vector<int32_t> order(records.size());
+            SortRecordOrder(records.data(), int(records.size()), layout.cell, order.data());
+            EXPECT_EQ(SortCellByCell(records, layout.cell), order) << layout.count << " round " << round;
+        }
+    }
 }
