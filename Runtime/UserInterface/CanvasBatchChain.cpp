@@ -46,16 +46,16 @@ void BatchJob(void* user)
     header.elements = data.elements.Data();
     GenerateBatches(*job.data, header, job.color, job.settings.linear);
     header.order = nullptr;
-    header.records = nullptr;
 }
 
 void GeometryPartJob(void* user, unsigned part)
 {
     CanvasRebuildJob& job = *static_cast<CanvasRebuildJob*>(user);
     CanvasBatchData& data = *job.data;
-    const CanvasPreparationHeader& header = job.header;
+    CanvasPreparationHeader& header = job.header;
     const int first = CanvasGeometryPartStart(header, int(part), job.geometryParts);
     const int end = CanvasGeometryPartStart(header, int(part) + 1, job.geometryParts);
+    CompleteCanvasElements(header, first, end, job.color, job.settings.linear);
     // The buffers were sized from the renderers' totals; what is drawn never needs more.
     if (size_t(header.vertexCount) * sizeof(CanvasVertex) <= data.vertices.Size() &&
         size_t(header.indexCount) <= data.indices.Size())

@@ -38,6 +38,7 @@ struct CanvasDrawRecord
 // What the geometry step copies for one sorted record.
 struct CanvasBatchElement
 {
+    const CanvasSortRecord* record;
     MeshSharedState* meshData;
     uint32_t firstVertex;
     uint32_t vertexCount;
@@ -89,6 +90,9 @@ PropertyValueSheet* GetPooledPropertySheet(CanvasBatchData& data);
 // Cuts sorted records into groups and draw records and writes one element per record.
 void GenerateBatches(CanvasBatchData& data, CanvasPreparationHeader& header, const ColorRGBA32& canvasColor,
                      bool linear);
+// Fills in elements [first, end) from their records: mesh, ranges, matrix and colour.
+void CompleteCanvasElements(CanvasPreparationHeader& header, int first, int end, const ColorRGBA32& canvasColor,
+                            bool linear);
 // Drops the draw records' sheet references and empties groups and bounds.
 void ResetBatches(CanvasBatchData& data);
 // Copies the rebuilt buffers to the device when they changed; call after the jobs ended.

@@ -247,6 +247,19 @@ void WriteCanvasGeometryElements(const CanvasPreparationHeader& header, int firs
 {
     for (int e = first; e < end; ++e)
     {
+        // Each element reads a mesh other threads touched last: its state a few
+        // elements ahead, its vertices and indices the element before.
+        if (e + 4 < end && header.elements[e + 4].meshData != nullptr)
+            PrefetchBytes(header.elements[e + 4].meshData, sizeof(MeshSharedState));
+        if (e + 2 < end && header.elements[e + 2].meshData != nullptr)
+        {
+            const CanvasBatchElement& ahead = header.elements[e + 2];
+            const VertexData& vertices = ahead.meshData->vertexData;
+            if (vertices.GetDataPtr() != nullptr)
+                PrefetchBytes(vertices.GetDataPtr() + size_t(ahead.firstVertex) * vertices.GetVertexSize(),
+                              size_t(ahead.vertexCount) * vertices.GetVertexSize());
+            PrefetchBytes(ahead.meshData->indexBuffer.Data() + ahead.firstIndexByte, size_t(ahead.indexCount) * 2);
+        }
         const CanvasBatchElement& element = header.elements[e];
         if (!element.drawn)
             continue;

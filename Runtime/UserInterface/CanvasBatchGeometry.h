@@ -21,6 +21,15 @@ struct CanvasVertex
 static_assert(sizeof(CanvasVertex) == 60, "the canvas vertex is 60 bytes");
 constexpr uint32_t kCanvasVertexChannels = 0x9f;
 
+// Asks the cache for the lines of [p, p + size), at most 8 of them.
+inline void PrefetchBytes(const void* p, size_t size)
+{
+    const char* first = static_cast<const char*>(p);
+    const size_t lines = size / 64 + 1;
+    for (size_t l = 0; l < lines && l < 8; ++l)
+        __builtin_prefetch(first + l * 64);
+}
+
 // Writes the element's vertices at destination[destinationIndex...] in canvas space.
 void CanvasBatchTransformVertices(const CanvasBatchElement& element, CanvasVertex* destination,
                                   uint32_t destinationIndex, bool linear, bool bgra);

@@ -100,6 +100,9 @@ void PrepareInstructionsJob(CanvasPreparationJobData* data, unsigned jobIndex)
     MaterialLookup materials;
     for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
     {
+        // The mesh's reference count was last changed on another thread.
+        if (i + 4 < range.startIndex + range.rangeSize && data->instructions[i + 4].meshData != nullptr)
+            __builtin_prefetch(data->instructions[i + 4].meshData, 1);
         const CanvasRenderInstruction& instruction = data->instructions[i];
         const int records = CanvasRecordSlots(instruction);
         for (int k = 0; k < records; ++k)
