@@ -24,6 +24,9 @@ struct CanvasRebuildJob
 // hand out than it saves.
 constexpr int kVerticesPerGeometryPart = 1024;
 
+void GeometryPartJob(void* user, unsigned part);
+void GeometryDoneJob(void* user);
+
 void PrepareJob(void* user, unsigned index)
 {
     PrepareInstructionsJob(&static_cast<CanvasRebuildJob*>(user)->preparation, index);
@@ -46,6 +49,12 @@ void BatchJob(void* user)
     header.elements = data.elements.Data();
     GenerateBatches(*job.data, header, job.color, job.settings.linear);
     header.order = nullptr;
+    // Geometry too small to share goes on here rather than in a job of its own.
+    if (job.geometryParts == 1)
+    {
+        GeometryPartJob(&job, 0);
+        GeometryDoneJob(&job);
+    }
 }
 
 void GeometryPartJob(void* user, unsigned part)
@@ -129,7 +138,11 @@ void RebuildCanvasBatches(CanvasBatchData& data, int count, const CanvasRenderIn
     // Geometry in parts where the vertices are enough to share among the workers.
     const int threads = GetJobWorkerCount() + 1;
     job->geometryParts = std::max(1, std::min(threads, vertexTotal / kVerticesPerGeometryPart));
+    const int geometryParts = job->geometryParts;
     SubmitParallelJob(data.batchFence, &PrepareJob, job, preparation.jobCount, &BatchJob);
-    SubmitParallelJobAfter(data.geometryFence, &GeometryPartJob, job, job->geometryParts, &GeometryDoneJob,
-                           data.batchFence);
+    if (geometryParts > 1)
+    {
+        SubmitParallelJobAfter(data.geometryFence, &GeometryPartJob, job, geometryParts, &GeometryDoneJob,
+                               data.batchFence);
+    }
 }

@@ -157,22 +157,39 @@ class CanvasBatchConcurrencyTest : public CanvasBatchTest
 {
 };
 
-// The chain on 8 workers gives what it gives without workers, and leaves every mesh reference as it found it.
+// The chain on 8 workers (the geometry in parts) gives what it gives without
+// workers, and leaves every mesh reference as it found it. Undrawn elements
+// (an unloaded material, one past 65535 vertices) sit between the parts' vertices.
 TEST_F(CanvasBatchConcurrencyTest, EightWorkersMatchInlineRun)
 {
     const int32_t material = MakeMaterialId();
     for (int i = 0; i < 2000; ++i)
-        AddImage(material, 1 + (i % 2), float(i % 50) * 10, float(i / 50) * 10, 9, 9);
+    {
+        AddImage(i % 397 == 5 ? 123456789 : material, 1 + (i % 2), float(i % 50) * 10, float(i / 50) * 10, 9, 9,
+                 i == 1001 ? 70000 : 4);
+        m_Instructions.back().color = ColorRGBA(1, 1, float(i % 7) / 7.0f, 1);
+    }
+    LogCapture log;
     Rebuild();
-    const std::vector<uint8_t> inlineVertices(m_Batches.vertices.begin(), m_Batches.vertices.end());
     const int inlineRecords = m_Batches.drawRecordsInUse;
+    ASSERT_EQ(2, inlineRecords);
+    // What the records draw; the buffers' tails, sized for what was not drawn, stay unwritten.
+    const CanvasDrawRecord& last = m_Batches.drawRecords[1];
+    const std::vector<uint8_t> inlineVertices(m_Batches.vertices.begin(),
+                                              m_Batches.vertices.begin() + (last.baseVertex + last.vertexCount) * 60);
+    const std::vector<uint16_t> inlineIndices(m_Batches.indices.begin(),
+                                              m_Batches.indices.begin() + last.firstIndexByte / 2 + last.indexCount);
 
     InitializeJobSystem(9);
     for (int round = 0; round < 4; ++round)
     {
+        // Whatever a part leaves unwritten shows.
+        std::fill(m_Batches.vertices.begin(), m_Batches.vertices.end(), uint8_t(0xcd));
+        std::fill(m_Batches.indices.begin(), m_Batches.indices.end(), uint16_t(0xcdcd));
         Rebuild();
         EXPECT_EQ(inlineRecords, m_Batches.drawRecordsInUse);
         EXPECT_TRUE(std::equal(inlineVertices.begin(), inlineVertices.end(), m_Batches.vertices.begin()));
+        EXPECT_TRUE(std::equal(inlineIndices.begin(), inlineIndices.end(), m_Batches.indices.begin()));
     }
     ClearBatchData(m_Batches);
     ShutdownJobSystem();
