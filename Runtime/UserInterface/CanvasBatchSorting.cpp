@@ -1,5 +1,7 @@
 #include "Runtime/UserInterface/CanvasBatchSorting.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -182,14 +184,6 @@ struct SortKey
     uint32_t mainTexture;
 };
 
-// Sorting cell coordinates beyond int range are clamped.
-int32_t ClampCell(float v)
-{
-    if (!(v > -1e9f))
-        return -1000000000;
-    return v < 1e9f ? int32_t(v) : 1000000000;
-}
-
 struct GridEntry
 {
     CanvasRectForms rect;
@@ -228,8 +222,9 @@ public:
     int GridDepth(const CanvasSortRecord& record, int index)
     {
         const CanvasRectForms& r = record.rect;
-        const int32_t x0 = ClampCell(std::floor(r.a[0] / m_Cell)), y0 = ClampCell(std::floor(r.a[1] / m_Cell));
-        const int32_t x1 = ClampCell(std::ceil(-r.a[2] / m_Cell)), y1 = ClampCell(std::ceil(-r.a[3] / m_Cell));
+        alignas(16) int32_t cells[4];
+        CoveredCells(r, cells);
+        const int32_t x0 = cells[0], y0 = cells[1], x1 = cells[2], y1 = cells[3];
         // A rectangle that covers no cell meets nothing and is not placed.
         if (x0 >= x1 || y0 >= y1)
             return m_Base;
@@ -250,7 +245,7 @@ public:
                 incompatible = true;
         };
         // The overlap test takes the placed rectangle's form A against this one's form B.
-        const Span query = FineSpan(-r.b[2], r.b[0], -r.b[3], r.b[1]);
+        const Span query = FineSpan(_mm_load_ps(r.b));
         if (query.Cells() > int64_t(m_Entries.size()))
         {
             for (const GridEntry& entry : m_Entries)
@@ -295,27 +290,47 @@ private:
     // Records spanning more fine cells than this are tried by every query instead.
     static constexpr int64_t kLargeSpan = 64;
 
+    // Lanes 2 and 3 of a rectangle form hold negated coordinates.
+    static __m128 Unnegate(__m128 form) { return _mm_xor_ps(form, _mm_set_ps(-0.0f, -0.0f, 0.0f, 0.0f)); }
+
+    // floor(min / cell) and ceil(max / cell), clamped to +-1e9 (NaN to -1e9), four lanes at once.
+    void CoveredCells(const CanvasRectForms& r, int32_t* out) const
+    {
+        __m128 q = _mm_div_ps(Unnegate(_mm_load_ps(r.a)), _mm_set1_ps(m_Cell));
+        // NaN and what lies below the range go to its floor (max answers its second operand for NaN).
+        q = _mm_min_ps(_mm_max_ps(q, _mm_set1_ps(-1e9f)), _mm_set1_ps(1e9f));
+        const __m128i truncated = _mm_cvttps_epi32(q);
+        const __m128 back = _mm_cvtepi32_ps(truncated);
+        // Floor: one less where truncation went up (lanes 0, 1); ceiling: one more where it went down (lanes 2, 3).
+        const __m128 up = _mm_cmpgt_ps(back, q), down = _mm_cmplt_ps(back, q);
+        const __m128i lowLanes = _mm_set_epi32(0, 0, -1, -1);
+        // The masks are -1 where a lane moves.
+        const __m128i lower = _mm_and_si128(lowLanes, _mm_castps_si128(up));
+        const __m128i higher = _mm_andnot_si128(lowLanes, _mm_castps_si128(down));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_sub_epi32(_mm_add_epi32(truncated, lower), higher));
+    }
+
     void MeasureExtent(int count)
     {
-        float minX = kInfinity, minY = kInfinity, maxX = -kInfinity, maxY = -kInfinity;
+        __m128 low = _mm_set1_ps(kInfinity), high = _mm_set1_ps(-kInfinity);
+        const __m128 infinity = _mm_set1_ps(kInfinity), magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         for (int i = 0; i < count; ++i)
         {
             const CanvasRectForms& r = m_Records[i].rect;
-            const float xs[4] = {r.a[0], -r.a[2], r.b[0], -r.b[2]}, ys[4] = {r.a[1], -r.a[3], r.b[1], -r.b[3]};
-            for (int k = 0; k < 4; ++k)
+            for (const float* form : {r.a, r.b})
             {
-                if (std::isfinite(xs[k]))
-                {
-                    minX = std::min(minX, xs[k]);
-                    maxX = std::max(maxX, xs[k]);
-                }
-                if (std::isfinite(ys[k]))
-                {
-                    minY = std::min(minY, ys[k]);
-                    maxY = std::max(maxY, ys[k]);
-                }
+                const __m128 v = Unnegate(_mm_load_ps(form));
+                const __m128 finite = _mm_cmplt_ps(_mm_and_ps(v, magnitude), infinity);
+                low = _mm_min_ps(low, _mm_or_ps(_mm_and_ps(finite, v), _mm_andnot_ps(finite, infinity)));
+                high =
+                    _mm_max_ps(high, _mm_or_ps(_mm_and_ps(finite, v), _mm_andnot_ps(finite, _mm_set1_ps(-kInfinity))));
             }
         }
+        alignas(16) float lows[4], highs[4];
+        _mm_store_ps(lows, low);
+        _mm_store_ps(highs, high);
+        const float minX = std::min(lows[0], lows[2]), minY = std::min(lows[1], lows[3]);
+        const float maxX = std::max(highs[0], highs[2]), maxY = std::max(highs[1], highs[3]);
         if (!(minX <= maxX) || !(minY <= maxY))
             return;
         // About one fine cell per record, at most 1024 a side.
@@ -324,28 +339,28 @@ private:
         const double size = std::max(std::sqrt(width * height / cells), std::max(width, height) / 1024.0);
         if (!(size > 0.0) || !std::isfinite(size))
             return;
-        m_OriginX = minX;
-        m_OriginY = minY;
+        m_FineOrigin = _mm_set_ps(minY, minX, minY, minX);
         m_Scale = float(1.0 / size);
         m_Width = int(std::min(1024.0, width / size + 1.0));
         m_Height = int(std::min(1024.0, height / size + 1.0));
+        m_FineLast = _mm_set_ps(float(m_Height - 1), float(m_Width - 1), float(m_Height - 1), float(m_Width - 1));
     }
 
-    // Monotonic in v, so rectangles that overlap share a fine cell of their inclusive ranges.
-    static int FineCell(float v, float origin, float scale, int size)
+    // The inclusive fine cells of a rectangle form: (v - origin) x scale
+    // truncated, clamped to the grid; monotonic in v, so rectangles that
+    // overlap share a fine cell of their ranges.
+    Span FineSpan(__m128 form) const
     {
-        const float t = (v - origin) * scale;
-        if (!(t > 0.0f))
-            return 0;
-        return t >= float(size - 1) ? size - 1 : int(t);
-    }
-
-    Span FineSpan(float xa, float xb, float ya, float yb) const
-    {
-        return {FineCell(std::min(xa, xb), m_OriginX, m_Scale, m_Width),
-                FineCell(std::min(ya, yb), m_OriginY, m_Scale, m_Height),
-                FineCell(std::max(xa, xb), m_OriginX, m_Scale, m_Width),
-                FineCell(std::max(ya, yb), m_OriginY, m_Scale, m_Height)};
+        const __m128 v = Unnegate(form);
+        // Each axis's lesser and greater value, as (min x, min y, max x, max y).
+        const __m128 swapped = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 ordered = _mm_movelh_ps(_mm_min_ps(v, swapped), _mm_max_ps(v, swapped));
+        __m128 t = _mm_mul_ps(_mm_sub_ps(ordered, m_FineOrigin), _mm_set1_ps(m_Scale));
+        // Not above 0 (NaN included: max answers its second operand) is cell 0.
+        t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), m_FineLast);
+        alignas(16) int32_t cells[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(cells), _mm_cvttps_epi32(t));
+        return {cells[0], cells[1], cells[2], cells[3]};
     }
 
     void Place(const GridEntry& entry)
@@ -353,7 +368,7 @@ private:
         const int32_t e = int32_t(m_Entries.size());
         m_Entries.push_back(entry);
         const CanvasRectForms& r = entry.rect;
-        const Span span = FineSpan(r.a[0], -r.a[2], r.a[1], -r.a[3]);
+        const Span span = FineSpan(_mm_load_ps(r.a));
         if (span.Cells() > kLargeSpan)
         {
             m_Large.push_back(e);
@@ -374,7 +389,9 @@ private:
     const CanvasSortRecord* m_Records;
     float m_Cell;
     int m_Base = 0;
-    float m_OriginX = 0.0f, m_OriginY = 0.0f, m_Scale = 0.0f;
+    __m128 m_FineOrigin = _mm_setzero_ps();
+    __m128 m_FineLast = _mm_setzero_ps();
+    float m_Scale = 0.0f;
     int m_Width = 1, m_Height = 1;
     uint32_t m_Stamp = 1;
     std::vector<GridEntry> m_Entries;
