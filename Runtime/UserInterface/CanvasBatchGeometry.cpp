@@ -1,6 +1,10 @@
 #include "Runtime/UserInterface/CanvasBatchGeometry.h"
 
 #include <cmath>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -209,6 +213,20 @@ void CanvasBatchTransformVertices(const CanvasBatchElement& element, CanvasVerte
     kTransformLoops[linear][bgra](element, destination + destinationIndex);
 }
 
+bool CanPrefetchForWrite()
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    static const bool s_Supported = []
+    {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 8)) != 0;
+    }();
+    return s_Supported;
+#else
+    return false;
+#endif
+}
+
 namespace
 {
 void WriteElementIndices(const CanvasBatchElement& element, uint16_t* indices)
@@ -250,7 +268,11 @@ void WriteCanvasGeometryElements(const CanvasPreparationHeader& header, int firs
         // Each element reads a mesh other threads touched last: its state a few
         // elements ahead, its vertices and indices the element before.
         if (e + 4 < end && header.elements[e + 4].meshData != nullptr)
+        {
+            // The first line holds the reference count the part drops afterwards.
+            PrefetchForWrite(header.elements[e + 4].meshData);
             PrefetchBytes(header.elements[e + 4].meshData, sizeof(MeshSharedState));
+        }
         if (e + 2 < end && header.elements[e + 2].meshData != nullptr)
         {
             const CanvasBatchElement& ahead = header.elements[e + 2];

@@ -30,6 +30,27 @@ inline void PrefetchBytes(const void* p, size_t size)
         __builtin_prefetch(first + l * 64);
 }
 
+// Whether the processor has the prefetch-for-writing instruction.
+bool CanPrefetchForWrite();
+
+// Asks for the lines of [p, p + size), at most 8 of them, to be written: the
+// line arrives owned, so the write does not have to take it from another core.
+inline void PrefetchForWrite(const void* p, size_t size = 1)
+{
+    const char* first = static_cast<const char*>(p);
+    const size_t lines = (size + 63) / 64;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (CanPrefetchForWrite())
+    {
+        for (size_t l = 0; l < lines && l < 8; ++l)
+            asm volatile("prefetchw %0" ::"m"(first[l * 64]));
+        return;
+    }
+#endif
+    for (size_t l = 0; l < lines && l < 8; ++l)
+        __builtin_prefetch(first + l * 64, 1);
+}
+
 // Writes the element's vertices at destination[destinationIndex...] in canvas space.
 void CanvasBatchTransformVertices(const CanvasBatchElement& element, CanvasVertex* destination,
                                   uint32_t destinationIndex, bool linear, bool bgra);

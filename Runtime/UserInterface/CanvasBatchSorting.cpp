@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/UserInterface/CanvasBatchGeometry.h"
 #include "Runtime/UserInterface/CanvasUtility.h"
 
 bool CanvasRecordsBatchTogether(const CanvasSortRecord& a, const CanvasSortRecord& b)
@@ -103,8 +104,14 @@ void PrepareInstructionsJob(CanvasPreparationJobData* data, unsigned jobIndex)
     for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
     {
         // The mesh's reference count was last changed on another thread.
-        if (i + 4 < range.startIndex + range.rangeSize && data->instructions[i + 4].meshData != nullptr)
-            __builtin_prefetch(data->instructions[i + 4].meshData, 1);
+        // The records' lines were last written on other threads too: asked
+        // for writing four ahead (each instruction makes at least one record).
+        if (i + 4 < range.startIndex + range.rangeSize)
+        {
+            if (data->instructions[i + 4].meshData != nullptr)
+                PrefetchForWrite(data->instructions[i + 4].meshData);
+            PrefetchForWrite(out + written + 4, sizeof(CanvasSortRecord));
+        }
         const CanvasRenderInstruction& instruction = data->instructions[i];
         const int records = CanvasRecordSlots(instruction);
         for (int k = 0; k < records; ++k)
