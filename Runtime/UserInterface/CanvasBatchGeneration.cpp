@@ -104,6 +104,9 @@ int BuildDrawRecord(GenerationContext& context, int first, int end)
     int i = first;
     for (; i < end; ++i)
     {
+        // The records were written on other threads: asked for a few ahead.
+        if (i + 8 < end)
+            PrefetchBytes(&records[i + 8], sizeof(CanvasSortRecord));
         const CanvasSortRecord& record = records[i];
         if (i != first && (record.nestedCanvas || !CanvasRecordsBatchTogether(records[first], record)))
             break;

@@ -266,16 +266,16 @@ void WriteCanvasGeometryElements(const CanvasPreparationHeader& header, int firs
     for (int e = first; e < end; ++e)
     {
         // Each element reads a mesh other threads touched last: its state a few
-        // elements ahead, its vertices and indices the element before.
-        if (e + 4 < end && header.elements[e + 4].meshData != nullptr)
+        // elements ahead, its vertices and indices once the state is in.
+        if (e + 8 < end && header.elements[e + 8].meshData != nullptr)
         {
             // The first line holds the reference count the part drops afterwards.
-            PrefetchForWrite(header.elements[e + 4].meshData);
-            PrefetchBytes(header.elements[e + 4].meshData, sizeof(MeshSharedState));
+            PrefetchForWrite(header.elements[e + 8].meshData);
+            PrefetchBytes(header.elements[e + 8].meshData, sizeof(MeshSharedState));
         }
-        if (e + 2 < end && header.elements[e + 2].meshData != nullptr)
+        if (e + 4 < end && header.elements[e + 4].meshData != nullptr)
         {
-            const CanvasBatchElement& ahead = header.elements[e + 2];
+            const CanvasBatchElement& ahead = header.elements[e + 4];
             const VertexData& vertices = ahead.meshData->vertexData;
             if (vertices.GetDataPtr() != nullptr)
                 PrefetchBytes(vertices.GetDataPtr() + size_t(ahead.firstVertex) * vertices.GetVertexSize(),
