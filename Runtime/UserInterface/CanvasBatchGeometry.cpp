@@ -234,7 +234,7 @@ void WriteElementIndices(const CanvasBatchElement& element, uint16_t* indices)
     const int64_t offset = int64_t(element.destinationVertex) - element.baseVertex - element.firstVertex;
     const DynamicArray<uint8_t>& source = element.meshData->indexBuffer;
     const size_t available = source.Size() >= element.firstIndexByte ? (source.Size() - element.firstIndexByte) / 2 : 0;
-    const uint8_t* from = source.Data() + element.firstIndexByte;
+    const uint8_t* from = available > 0 ? source.Data() + element.firstIndexByte : nullptr;
     uint16_t* to = indices + element.destinationIndex;
     // Truncated to 16 bits, adding the offset's low bits is the same sum.
     const uint16_t shift = uint16_t(offset);
@@ -276,11 +276,13 @@ void WriteCanvasGeometryElements(const CanvasPreparationHeader& header, int firs
         if (e + 4 < end && header.elements[e + 4].meshData != nullptr)
         {
             const CanvasBatchElement& ahead = header.elements[e + 4];
-            const VertexData& vertices = ahead.meshData->vertexData;
-            if (vertices.GetDataPtr() != nullptr)
-                PrefetchBytes(vertices.GetDataPtr() + size_t(ahead.firstVertex) * vertices.GetVertexSize(),
-                              size_t(ahead.vertexCount) * vertices.GetVertexSize());
-            PrefetchBytes(ahead.meshData->indexBuffer.Data() + ahead.firstIndexByte, size_t(ahead.indexCount) * 2);
+            const VertexData& sourceVertices = ahead.meshData->vertexData;
+            if (sourceVertices.GetDataPtr() != nullptr && ahead.firstVertex < sourceVertices.GetVertexCount())
+                PrefetchBytes(sourceVertices.GetDataPtr() + size_t(ahead.firstVertex) * sourceVertices.GetVertexSize(),
+                              size_t(ahead.vertexCount) * sourceVertices.GetVertexSize());
+            const DynamicArray<uint8_t>& sourceIndices = ahead.meshData->indexBuffer;
+            if (ahead.firstIndexByte < sourceIndices.Size())
+                PrefetchBytes(sourceIndices.Data() + ahead.firstIndexByte, size_t(ahead.indexCount) * 2);
         }
         const CanvasBatchElement& element = header.elements[e];
         if (!element.drawn)
