@@ -45,7 +45,7 @@ void BatchJob(void* user)
     header.order = data.sortOrder.Data();
     const float cell =
         ChooseSortCellSize(header.recordCount, header.bounds, job.settings.bucket, job.settings.cellPixels);
-    SortRecordOrder(header.records, header.recordCount, cell, header.order);
+    SortRecordOrder(header.records, header.recordCount, cell, header.order, &header.bounds);
     header.elements = data.elements.Data();
     GenerateBatches(*job.data, header, job.color, job.settings.linear);
     header.order = nullptr;

@@ -209,9 +209,17 @@ struct GridEntry
 class SortingGrid
 {
 public:
-    SortingGrid(const CanvasSortRecord* records, int count, float cell) : m_Records(records), m_Cell(cell)
+    // extent, when given and not empty, spares a pass over the records: any
+    // extent gives the same depths, the fine grid only clamps what lies outside.
+    SortingGrid(const CanvasSortRecord* records, int count, float cell, const MinMaxAABB* extent)
+        : m_Records(records), m_Cell(cell)
     {
-        MeasureExtent(count);
+        const bool given = extent != nullptr && std::isfinite(extent->m_Min.x) && std::isfinite(extent->m_Min.y) &&
+                           std::isfinite(extent->m_Max.x) && std::isfinite(extent->m_Max.y);
+        if (given)
+            SetExtent(count, extent->m_Min.x, extent->m_Min.y, extent->m_Max.x, extent->m_Max.y);
+        else
+            MeasureExtent(count);
         m_Heads.assign(size_t(m_Width) * size_t(m_Height), Head{0, -1});
         m_Entries.reserve(size_t(count));
         m_Nodes.reserve(size_t(count) * 2);
@@ -338,6 +346,11 @@ private:
         _mm_store_ps(highs, high);
         const float minX = std::min(lows[0], lows[2]), minY = std::min(lows[1], lows[3]);
         const float maxX = std::max(highs[0], highs[2]), maxY = std::max(highs[1], highs[3]);
+        SetExtent(count, minX, minY, maxX, maxY);
+    }
+
+    void SetExtent(int count, float minX, float minY, float maxX, float maxY)
+    {
         if (!(minX <= maxX) || !(minY <= maxY))
             return;
         // About one fine cell per record, at most 1024 a side.
@@ -448,10 +461,10 @@ void SortKeys(std::vector<SortKey>& keys)
 }
 } // namespace
 
-void SortRecordOrder(const CanvasSortRecord* records, int count, float cell, int32_t* order)
+void SortRecordOrder(const CanvasSortRecord* records, int count, float cell, int32_t* order, const MinMaxAABB* extent)
 {
     std::vector<SortKey> keys(size_t(std::max(count, 0)));
-    SortingGrid grid(records, count, cell);
+    SortingGrid grid(records, count, cell, extent);
     int next = 0;
     auto keyOf = [&](int i, int depth) {
         return SortKey{i, depth, records[i].material, uint32_t(records[i].mainTexture)};
@@ -461,6 +474,9 @@ void SortRecordOrder(const CanvasSortRecord* records, int count, float cell, int
     {
         if (records[i].flat && !records[i].nestedCanvas)
         {
+            // The records were written on other threads: asked for a few ahead.
+            if (i + 8 < count)
+                PrefetchBytes(records + i + 8, sizeof(CanvasSortRecord));
             const int depth = grid.GridDepth(records[i], i);
             next = std::max(next, depth);
             keys[i] = keyOf(i, depth);

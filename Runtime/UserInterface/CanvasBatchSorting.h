@@ -80,5 +80,7 @@ float ChooseSortCellSize(int recordCount, const MinMaxAABB& bounds, float bucket
 // Stacks overlapping records by hierarchy order (sharing depth where they
 // batch together) and orders them by depth, material, main texture and index.
 void SortRecords(const CanvasSortRecord* records, int count, CanvasSortRecord* out, float cell);
-// The same order as indices: order[i] is the record that goes i-th.
-void SortRecordOrder(const CanvasSortRecord* records, int count, float cell, int32_t* order);
+// The same order as indices: order[i] is the record that goes i-th. extent,
+// when given, bounds the records' rectangles (the preparation's bounds).
+void SortRecordOrder(const CanvasSortRecord* records, int count, float cell, int32_t* order,
+                     const MinMaxAABB* extent = nullptr);

@@ -312,7 +312,12 @@ TEST(CanvasBatchSortingTest, OrderMatchesCellByCellStacking)
             }
             std::vector<int32_t> order(records.size());
             SortRecordOrder(records.data(), int(records.size()), layout.cell, order.data());
-            EXPECT_EQ(SortCellByCell(records, layout.cell), order) << layout.count << " round " << round;
+            const std::vector<int32_t> expected = SortCellByCell(records, layout.cell);
+            EXPECT_EQ(expected, order) << layout.count << " round " << round;
+            // An extent given for the records that misses most of them sorts the same.
+            const MinMaxAABB corner(Vector3f(0, 0, 0), Vector3f(layout.extent / 5, layout.extent / 7, 0));
+            SortRecordOrder(records.data(), int(records.size()), layout.cell, order.data(), &corner);
+            EXPECT_EQ(expected, order) << layout.count << " round " << round << " in a corner";
         }
     }
 }
