@@ -130,8 +130,7 @@ int BuildDrawRecord(GenerationContext& context, int first, int end)
         element.drawn = 1;
         context.vertices += record.subMesh.vertexCount;
         context.indices += record.subMesh.indexCount;
-        context.bounds.Encapsulate(record.canvasBounds.m_Min);
-        context.bounds.Encapsulate(record.canvasBounds.m_Max);
+        EncapsulateBox(context.bounds, record.canvasBounds);
     }
     draw.indexCount = context.indices - draw.firstIndexByte / 2;
     draw.vertexCount = context.vertices - draw.baseVertex;

@@ -124,8 +124,7 @@ void PrepareInstructionsJob(CanvasPreparationJobData* data, unsigned jobIndex)
             ++written;
             vertices += int(record.subMesh.vertexCount);
             indices += int(record.subMesh.indexCount);
-            bounds.Encapsulate(record.canvasBounds.m_Min);
-            bounds.Encapsulate(record.canvasBounds.m_Max);
+            EncapsulateBox(bounds, record.canvasBounds);
         }
     }
     data->recordCounts[jobIndex] = written;
@@ -150,8 +149,7 @@ void CombinePrepared(CanvasPreparationJobData* data)
         header.indexCount += data->indexSums[job];
         if (data->vertexSums[job] != 0)
         {
-            header.bounds.Encapsulate(data->bounds[job].m_Min);
-            header.bounds.Encapsulate(data->bounds[job].m_Max);
+            EncapsulateBox(header.bounds, data->bounds[job]);
         }
     }
     header.recordCount = count;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 
 #include "Runtime/Foundation/Jobs/BlockRange.h"
 #include "Runtime/UserInterface/CanvasRenderInstruction.h"
@@ -28,6 +30,20 @@ struct CanvasSortRecord
     uint8_t cull;
     uint8_t visible;
 };
+
+// bounds.Encapsulate of the box's minimum, then of its maximum, inline: the
+// chain grows bounds once a record.
+inline void EncapsulateBox(MinMaxAABB& bounds, const MinMaxAABB& box)
+{
+    for (const Vector3f* corner : {&box.m_Min, &box.m_Max})
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            bounds.m_Min[i] = std::min(bounds.m_Min[i], (*corner)[i]);
+            bounds.m_Max[i] = std::max(bounds.m_Max[i], (*corner)[i]);
+        }
+    }
+}
 
 // Whether b may share a draw call with a: same material, clipping, main
 // texture and alpha format, and with clipping clip rectangles within 1e-6.
