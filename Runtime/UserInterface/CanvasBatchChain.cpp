@@ -1,5 +1,6 @@
 #include "Runtime/UserInterface/CanvasBatchChain.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
@@ -15,57 +16,72 @@ struct CanvasRebuildJob
     CanvasBatchData* data;
     CanvasBatchSettings settings;
     ColorRGBA32 color;
+    // The geometry job's parallel parts.
+    int geometryParts;
 };
+
+// Vertices one geometry part writes at least: below that a part costs more to
+// hand out than it saves.
+constexpr int kVerticesPerGeometryPart = 1024;
+
+void GeometryPartJob(void* user, unsigned part);
+void GeometryDoneJob(void* user);
 
 void PrepareJob(void* user, unsigned index)
 {
     PrepareInstructionsJob(&static_cast<CanvasRebuildJob*>(user)->preparation, index);
 }
 
-void CombineJob(void* user)
-{
-    CombinePrepared(&static_cast<CanvasRebuildJob*>(user)->preparation);
-}
-
-void SortJob(void* user)
+// The preparation's completion: the sorting and the batch generation need all
+// of it and each other, so they follow on the thread that finished the last
+// preparation instead of waiting for another worker to take them.
+void BatchJob(void* user)
 {
     CanvasRebuildJob& job = *static_cast<CanvasRebuildJob*>(user);
+    CombinePrepared(&job.preparation);
     CanvasPreparationHeader& header = job.header;
-    header.sorted = new CanvasSortRecord[size_t(header.recordCount > 0 ? header.recordCount : 1)];
+    CanvasBatchData& data = *job.data;
+    // Both hold as many entries as the record buffer, sized before the jobs started.
+    header.order = data.sortOrder.Data();
     const float cell =
         ChooseSortCellSize(header.recordCount, header.bounds, job.settings.bucket, job.settings.cellPixels);
-    SortRecords(header.records, header.recordCount, header.sorted, cell);
-    delete[] header.records;
-    header.records = nullptr;
+    SortRecordOrder(header.records, header.recordCount, cell, header.order, &header.bounds);
+    header.elements = data.elements.Data();
+    GenerateBatches(*job.data, header, job.color, job.settings.linear);
+    header.order = nullptr;
+    // Geometry too small to share goes on here rather than in a job of its own.
+    if (job.geometryParts == 1)
+    {
+        GeometryPartJob(&job, 0);
+        GeometryDoneJob(&job);
+    }
 }
 
-void GenerateJob(void* user)
-{
-    CanvasRebuildJob& job = *static_cast<CanvasRebuildJob*>(user);
-    job.header.elements = new CanvasBatchElement[size_t(job.header.recordCount > 0 ? job.header.recordCount : 1)];
-    GenerateBatches(*job.data, job.header, job.color, job.settings.linear);
-    delete[] job.header.sorted;
-    job.header.sorted = nullptr;
-}
-
-void GeometryJob(void* user)
+void GeometryPartJob(void* user, unsigned part)
 {
     CanvasRebuildJob& job = *static_cast<CanvasRebuildJob*>(user);
     CanvasBatchData& data = *job.data;
     CanvasPreparationHeader& header = job.header;
+    const int first = CanvasGeometryPartStart(header, int(part), job.geometryParts);
+    const int end = CanvasGeometryPartStart(header, int(part) + 1, job.geometryParts);
+    CompleteCanvasElements(header, first, end, job.color, job.settings.linear);
     // The buffers were sized from the renderers' totals; what is drawn never needs more.
     if (size_t(header.vertexCount) * sizeof(CanvasVertex) <= data.vertices.Size() &&
         size_t(header.indexCount) <= data.indices.Size())
     {
-        WriteCanvasGeometry(header, reinterpret_cast<CanvasVertex*>(data.vertices.Data()), data.indices.Data(),
-                            job.settings.linear, job.settings.bgra);
+        WriteCanvasGeometryElements(header, first, end, reinterpret_cast<CanvasVertex*>(data.vertices.Data()),
+                                    data.indices.Data(), job.settings.linear, job.settings.bgra);
     }
-    for (int e = 0; e < header.elementCount; ++e)
+    for (int e = first; e < end; ++e)
     {
         if (header.elements[e].meshData != nullptr)
             header.elements[e].meshData->Release();
     }
-    delete[] header.elements;
+}
+
+void GeometryDoneJob(void* user)
+{
+    CanvasRebuildJob& job = *static_cast<CanvasRebuildJob*>(user);
     delete &job;
 }
 } // namespace
@@ -105,15 +121,28 @@ void RebuildCanvasBatches(CanvasBatchData& data, int count, const CanvasRenderIn
         for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
             slots += CanvasRecordSlots(instructions[i]);
     }
-    job->header.records = new CanvasSortRecord[size_t(slots)];
+    data.sortRecords.ResizeUninitialized(size_t(slots));
+    data.sortOrder.ResizeUninitialized(size_t(slots));
+    data.elements.ResizeUninitialized(size_t(slots));
+    if (data.sortRecords.Size() != size_t(slots) || data.sortOrder.Size() != size_t(slots) ||
+        data.elements.Size() != size_t(slots))
+    {
+        delete job;
+        return;
+    }
+    job->header.records = data.sortRecords.Data();
     preparation.screenSpace = settings.screenSpace;
     preparation.header = &job->header;
     preparation.instructions = instructions;
 
-    JobGroupHandle prepared;
-    SubmitParallelJob(prepared, &PrepareJob, job, preparation.jobCount, &CombineJob);
-    JobGroupHandle sorted;
-    SubmitJobAfter(sorted, &SortJob, job, prepared);
-    SubmitJobAfter(data.batchFence, &GenerateJob, job, sorted);
-    SubmitJobAfter(data.geometryFence, &GeometryJob, job, data.batchFence);
+    // Geometry in parts where the vertices are enough to share among the workers.
+    const int threads = GetJobWorkerCount() + 1;
+    job->geometryParts = std::max(1, std::min(threads, vertexTotal / kVerticesPerGeometryPart));
+    const int geometryParts = job->geometryParts;
+    SubmitParallelJob(data.batchFence, &PrepareJob, job, preparation.jobCount, &BatchJob);
+    if (geometryParts > 1)
+    {
+        SubmitParallelJobAfter(data.geometryFence, &GeometryPartJob, job, geometryParts, &GeometryDoneJob,
+                               data.batchFence);
+    }
 }

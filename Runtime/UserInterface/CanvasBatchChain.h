@@ -15,7 +15,8 @@ struct CanvasBatchSettings
 };
 
 // Preparation, sorting, batch generation and geometry of one canvas on the
-// job system: batchFence ends with the batches, geometryFence with the buffers.
+// job system: batchFence ends with the batches, geometryFence with the buffers
+// (empty when the batch job wrote them itself, being too few to share).
 void RebuildCanvasBatches(CanvasBatchData& data, int count, const CanvasRenderInstruction* instructions, float alpha,
                           int vertexTotal, int indexTotal, const CanvasBatchSettings& settings);
 // Waits until the last rebuild's batches and buffers are complete.

@@ -38,6 +38,7 @@ struct CanvasDrawRecord
 // What the geometry step copies for one sorted record.
 struct CanvasBatchElement
 {
+    const CanvasSortRecord* record;
     MeshSharedState* meshData;
     uint32_t firstVertex;
     uint32_t vertexCount;
@@ -46,6 +47,10 @@ struct CanvasBatchElement
     Matrix4x4f matrix;
     ColorRGBA color;
     uint32_t baseVertex;
+    // Where its vertices and indices go in the canvas buffers (for an
+    // element not drawn, where the next drawn element's go).
+    uint32_t destinationVertex;
+    uint32_t destinationIndex;
     uint8_t drawn;
 };
 
@@ -62,6 +67,11 @@ struct CanvasBatchData
     DynamicArray<uint16_t> indices{kMemGeometry};
     JobGroupHandle batchFence;
     JobGroupHandle geometryFence;
+    // The rebuild jobs' records, sorted order and draw elements: kept from
+    // one rebuild to the next so that their memory is not made afresh each time.
+    DynamicArray<CanvasSortRecord> sortRecords{kMemDynamicArray};
+    DynamicArray<int32_t> sortOrder{kMemDynamicArray};
+    DynamicArray<CanvasBatchElement> elements{kMemDynamicArray};
     // The device's copies of the two buffers, refreshed before the first draw after a rebuild.
     MeshBuffer* deviceVertices = nullptr;
     MeshBuffer* deviceIndices = nullptr;
@@ -80,6 +90,9 @@ PropertyValueSheet* GetPooledPropertySheet(CanvasBatchData& data);
 // Cuts sorted records into groups and draw records and writes one element per record.
 void GenerateBatches(CanvasBatchData& data, CanvasPreparationHeader& header, const ColorRGBA32& canvasColor,
                      bool linear);
+// Fills in elements [first, end) from their records: mesh, ranges, matrix and colour.
+void CompleteCanvasElements(CanvasPreparationHeader& header, int first, int end, const ColorRGBA32& canvasColor,
+                            bool linear);
 // Drops the draw records' sheet references and empties groups and bounds.
 void ResetBatches(CanvasBatchData& data);
 // Copies the rebuilt buffers to the device when they changed; call after the jobs ended.

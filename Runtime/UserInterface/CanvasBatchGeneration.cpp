@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Camera/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/UserInterface/CanvasBatchData.h"
+#include "Runtime/UserInterface/CanvasBatchGeometry.h"
 #include "Runtime/UserInterface/CanvasUtility.h"
 
 namespace
@@ -45,26 +47,23 @@ struct GenerationContext
     MinMaxAABB bounds;
 };
 
-ColorRGBA ElementColor(const GenerationContext& context, const CanvasSortRecord& record)
+// The preparation's records in sorted order.
+struct SortedRecords
 {
-    CanvasDrawInstruction tint;
-    tint.color = record.color;
-    tint.alphaFactor = record.inheritedAlpha;
-    return ComputeBatchColor(context.canvasColor, tint, context.linear);
-}
+    const CanvasPreparationHeader& header;
+    const CanvasSortRecord& operator[](int i) const { return header.records[header.order[i]]; }
+};
 
+// The element of a record: where it goes; the rest is filled in by
+// CompleteCanvasElements on the geometry job's threads.
 CanvasBatchElement& AppendElement(GenerationContext& context, const CanvasSortRecord& record)
 {
     CanvasBatchElement& element = context.header.elements[context.header.elementCount++];
-    element = CanvasBatchElement{record.meshData,
-                                 record.subMesh.firstVertex,
-                                 record.subMesh.vertexCount,
-                                 record.subMesh.firstByte,
-                                 record.subMesh.indexCount,
-                                 record.matrix,
-                                 ColorRGBA(),
-                                 0,
-                                 0};
+    element.record = &record;
+    element.baseVertex = 0;
+    element.destinationVertex = context.vertices;
+    element.destinationIndex = context.indices;
+    element.drawn = 0;
     return element;
 }
 
@@ -93,7 +92,7 @@ int BuildDrawRecord(GenerationContext& context, int first, int end)
     if (data.drawRecordsInUse == int(data.drawRecords.Size()))
         data.drawRecords.PushBack(CanvasDrawRecord());
     CanvasDrawRecord& draw = data.drawRecords[data.drawRecordsInUse++];
-    const CanvasSortRecord* records = context.header.sorted;
+    const SortedRecords records{context.header};
     PropertyValueSheet* sheet = GetPooledPropertySheet(data);
     sheet->AddRef();
     draw.sheet = sheet;
@@ -105,6 +104,9 @@ int BuildDrawRecord(GenerationContext& context, int first, int end)
     int i = first;
     for (; i < end; ++i)
     {
+        // The records were written on other threads: asked for a few ahead.
+        if (i + 8 < end)
+            PrefetchBytes(&records[i + 8], sizeof(CanvasSortRecord));
         const CanvasSortRecord& record = records[i];
         if (i != first && (record.nestedCanvas || !CanvasRecordsBatchTogether(records[first], record)))
             break;
@@ -124,13 +126,11 @@ int BuildDrawRecord(GenerationContext& context, int first, int end)
         if (inRecord + record.subMesh.vertexCount > kMaxBatchVertices)
             break;
         CanvasBatchElement& element = AppendElement(context, record);
-        element.color = ElementColor(context, record);
         element.baseVertex = draw.baseVertex;
         element.drawn = 1;
         context.vertices += record.subMesh.vertexCount;
         context.indices += record.subMesh.indexCount;
-        context.bounds.Encapsulate(record.canvasBounds.m_Min);
-        context.bounds.Encapsulate(record.canvasBounds.m_Max);
+        EncapsulateBox(context.bounds, record.canvasBounds);
     }
     draw.indexCount = context.indices - draw.firstIndexByte / 2;
     draw.vertexCount = context.vertices - draw.baseVertex;
@@ -140,7 +140,7 @@ int BuildDrawRecord(GenerationContext& context, int first, int end)
 int GenerateGroup(GenerationContext& context, int first, int end)
 {
     CanvasBatchData& data = context.data;
-    const CanvasSortRecord* records = context.header.sorted;
+    const SortedRecords records{context.header};
     data.groups.PushBack(CanvasBatchGroup{0, 0, 0, 0});
     const size_t groupIndex = data.groups.Size() - 1;
     if (records[first].nestedCanvas)
@@ -163,6 +163,45 @@ int GenerateGroup(GenerationContext& context, int first, int end)
     return next;
 }
 } // namespace
+
+void CompleteCanvasElements(CanvasPreparationHeader& header, int first, int end, const ColorRGBA32& canvasColor,
+                            bool linear)
+{
+    // Runs of elements share their colour inputs: the last colour is kept.
+    ColorRGBA lastInput(-1, -1, -1, -1);
+    float lastAlpha = -1.0f;
+    ColorRGBA lastColor;
+    for (int e = first; e < end; ++e)
+    {
+        // The records were written on other threads: ask for them a few elements ahead.
+        if (e + 8 < end)
+            PrefetchBytes(header.elements[e + 8].record, sizeof(CanvasSortRecord));
+        CanvasBatchElement& element = header.elements[e];
+        const CanvasSortRecord& record = *element.record;
+        element.meshData = record.meshData;
+        element.firstVertex = record.subMesh.firstVertex;
+        element.vertexCount = record.subMesh.vertexCount;
+        element.firstIndexByte = record.subMesh.firstByte;
+        element.indexCount = record.subMesh.indexCount;
+        element.matrix = record.matrix;
+        if (!element.drawn)
+        {
+            element.color = ColorRGBA();
+            continue;
+        }
+        if (std::memcmp(&record.color, &lastInput, sizeof(ColorRGBA)) != 0 ||
+            std::memcmp(&record.inheritedAlpha, &lastAlpha, sizeof(float)) != 0)
+        {
+            CanvasDrawInstruction tint;
+            tint.color = record.color;
+            tint.alphaFactor = record.inheritedAlpha;
+            lastColor = ComputeBatchColor(canvasColor, tint, linear);
+            lastInput = record.color;
+            lastAlpha = record.inheritedAlpha;
+        }
+        element.color = lastColor;
+    }
+}
 
 PropertyValueSheet* GetPooledPropertySheet(CanvasBatchData& data)
 {
@@ -213,6 +252,9 @@ void ClearBatchData(CanvasBatchData& data)
     data.drawRecords.ClearDealloc();
     data.vertices.ClearDealloc();
     data.indices.ClearDealloc();
+    data.sortRecords.ClearDealloc();
+    data.sortOrder.ClearDealloc();
+    data.elements.ClearDealloc();
     for (MeshBuffer** holder : {&data.deviceVertices, &data.deviceIndices})
     {
         if (*holder != nullptr)

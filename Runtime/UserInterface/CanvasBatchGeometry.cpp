@@ -1,6 +1,11 @@
 #include "Runtime/UserInterface/CanvasBatchGeometry.h"
 
 #include <cmath>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
+#endif
+
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
@@ -49,6 +54,95 @@ uint8_t TintChannel(float value, float tint)
     return uint8_t(v * 255.0f + 0.5f);
 }
 
+// The element's 3x3 normal matrix, each entry scaled by s.
+struct NormalMatrix
+{
+    float m[9];
+    float s;
+    Vector3f Apply(const float* v) const
+    {
+        return Vector3f((m[0] * v[0] + m[3] * v[1] + m[6] * v[2]) * s, (m[1] * v[0] + m[4] * v[1] + m[7] * v[2]) * s,
+                        (m[2] * v[0] + m[5] * v[1] + m[8] * v[2]) * s);
+    }
+};
+
+// A channel read without checks: its values, or a fallback at stride 0.
+struct PlainChannel
+{
+    const uint8_t* base;
+    size_t stride;
+    const float* At(uint32_t vertex) const { return reinterpret_cast<const float*>(base + size_t(vertex) * stride); }
+};
+
+// The element's vertices when every channel present holds at least the floats
+// the canvas vertex takes and the range lies inside the mesh: no per-vertex
+// checks, and the element's one colour computed once when the mesh has none.
+template <bool kLinear, bool kBGRA>
+bool TransformVerticesPlain(const CanvasBatchElement& element, const FloatChannel* channels, const uint8_t* colors,
+                            uint32_t colorStride, const NormalMatrix& normal, const float* tint, CanvasVertex* out)
+{
+    static const float kZero[4] = {0, 0, 0, 0};
+    static const float kNormal[3] = {0, 0, -1};
+    static const float kTangent[4] = {1, 0, 0, -1};
+    const float* fallbacks[5] = {kZero, kNormal, kZero, kZero, kTangent};
+    const int dimensions[5] = {3, 3, 2, 2, 4};
+    PlainChannel plain[5];
+    for (int c = 0; c < 5; ++c)
+    {
+        const FloatChannel& channel = channels[c];
+        if (channel.base != nullptr && channel.dimension < dimensions[c])
+            return false;
+        if (channel.base != nullptr &&
+            uint64_t(element.firstVertex) + element.vertexCount > uint64_t(channel.vertexCount))
+            return false;
+        plain[c] = channel.base != nullptr ? PlainChannel{channel.base, channel.stride}
+                                           : PlainChannel{reinterpret_cast<const uint8_t*>(fallbacks[c]), 0};
+    }
+    const int red = kBGRA ? 2 : 0;
+    const int blue = kBGRA ? 0 : 2;
+    auto tinted = [&](const uint8_t* bytes, uint8_t* to)
+    {
+        float channel[4] = {bytes[red] / 255.0f, bytes[1] / 255.0f, bytes[blue] / 255.0f, bytes[3] / 255.0f};
+        if (kLinear)
+        {
+            for (int c = 0; c < 3; ++c)
+                channel[c] = GammaToLinearSpace(channel[c]);
+        }
+        to[red] = TintChannel(channel[0], tint[0]);
+        to[1] = TintChannel(channel[1], tint[1]);
+        to[blue] = TintChannel(channel[2], tint[2]);
+        to[3] = TintChannel(channel[3], tint[3]);
+    };
+    static const uint8_t kWhite[4] = {255, 255, 255, 255};
+    uint8_t white[4];
+    tinted(kWhite, white);
+    const Matrix4x4f& m = element.matrix;
+    const double p[12] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10], m[12], m[13], m[14]};
+    for (uint32_t v = 0; v < element.vertexCount; ++v)
+    {
+        const uint32_t index = element.firstVertex + v;
+        CanvasVertex& vertex = out[v];
+        const float* position = plain[0].At(index);
+        const double x = position[0], y = position[1], z = position[2];
+        vertex.position =
+            Vector3f(float(p[0] * x + p[3] * y + p[6] * z + p[9]), float(p[1] * x + p[4] * y + p[7] * z + p[10]),
+                     float(p[2] * x + p[5] * y + p[8] * z + p[11]));
+        vertex.normal = normal.Apply(plain[1].At(index));
+        if (colors != nullptr)
+            tinted(colors + size_t(index) * colorStride, vertex.color);
+        else
+            std::memcpy(vertex.color, white, 4);
+        const float* uv0 = plain[2].At(index);
+        const float* uv1 = plain[3].At(index);
+        vertex.uv0 = Vector2f(uv0[0], uv0[1]);
+        vertex.uv1 = Vector2f(uv1[0], uv1[1]);
+        const float* tangent = plain[4].At(index);
+        const Vector3f direction = normal.Apply(tangent);
+        vertex.tangent = Vector4f(direction.x, direction.y, direction.z, tangent[3]);
+    }
+    return true;
+}
+
 // One loop per colour flag pair so the per-vertex path does not test them.
 template <bool kLinear, bool kBGRA> void TransformVertices(const CanvasBatchElement& element, CanvasVertex* out)
 {
@@ -56,11 +150,8 @@ template <bool kLinear, bool kBGRA> void TransformVertices(const CanvasBatchElem
     const Matrix4x4f& m = element.matrix;
     const float length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
     const float s = length <= 0.000001f ? 1.0f : 1.0f / length;
-    auto rotate = [&](const float* v)
-    {
-        return Vector3f((m[0] * v[0] + m[4] * v[1] + m[8] * v[2]) * s, (m[1] * v[0] + m[5] * v[1] + m[9] * v[2]) * s,
-                        (m[2] * v[0] + m[6] * v[1] + m[10] * v[2]) * s);
-    };
+    const NormalMatrix normal{{m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]}, s};
+    auto rotate = [&](const float* v) { return normal.Apply(v); };
     static const float kZero[4] = {0, 0, 0, 0};
     static const float kNormal[3] = {0, 0, -1};
     static const float kTangent[4] = {1, 0, 0, -1};
@@ -70,10 +161,18 @@ template <bool kLinear, bool kBGRA> void TransformVertices(const CanvasBatchElem
     const int red = kBGRA ? 2 : 0;
     const int blue = kBGRA ? 0 : 2;
     const float tint[4] = {element.color.r, element.color.g, element.color.b, element.color.a};
-    const FloatChannel positions(source, kShaderChannelPosition), normals(source, kShaderChannelNormal),
-        uv0(source, kShaderChannelTexCoord0), uv1(source, kShaderChannelTexCoord1),
-        tangents(source, kShaderChannelTangent);
+    const FloatChannel channels[5] = {{source, kShaderChannelPosition},
+                                      {source, kShaderChannelNormal},
+                                      {source, kShaderChannelTexCoord0},
+                                      {source, kShaderChannelTexCoord1},
+                                      {source, kShaderChannelTangent}};
     const uint32_t sourceCount = source.GetVertexCount();
+    const bool colorsInRange = !byteColors || uint64_t(element.firstVertex) + element.vertexCount <= sourceCount;
+    if (colorsInRange && TransformVerticesPlain<kLinear, kBGRA>(element, channels, byteColors ? colors : nullptr,
+                                                                colorStride, normal, tint, out))
+        return;
+    const FloatChannel &positions = channels[0], &normals = channels[1], &uv0 = channels[2], &uv1 = channels[3],
+                       &tangents = channels[4];
     for (uint32_t v = 0; v < element.vertexCount; ++v)
     {
         const uint32_t index = element.firstVertex + v;
@@ -114,31 +213,95 @@ void CanvasBatchTransformVertices(const CanvasBatchElement& element, CanvasVerte
     kTransformLoops[linear][bgra](element, destination + destinationIndex);
 }
 
+bool CanPrefetchForWrite()
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    static const bool s_Supported = []
+    {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 8)) != 0;
+    }();
+    return s_Supported;
+#else
+    return false;
+#endif
+}
+
+namespace
+{
+void WriteElementIndices(const CanvasBatchElement& element, uint16_t* indices)
+{
+    const int64_t offset = int64_t(element.destinationVertex) - element.baseVertex - element.firstVertex;
+    const DynamicArray<uint8_t>& source = element.meshData->indexBuffer;
+    const size_t available = source.Size() >= element.firstIndexByte ? (source.Size() - element.firstIndexByte) / 2 : 0;
+    const uint8_t* from = available > 0 ? source.Data() + element.firstIndexByte : nullptr;
+    uint16_t* to = indices + element.destinationIndex;
+    // Truncated to 16 bits, adding the offset's low bits is the same sum.
+    const uint16_t shift = uint16_t(offset);
+    const uint32_t plain = uint32_t(std::min<size_t>(available, element.indexCount));
+    for (uint32_t i = 0; i < plain; ++i)
+    {
+        uint16_t index;
+        std::memcpy(&index, from + size_t(i) * 2, 2);
+        to[i] = uint16_t(index + shift);
+    }
+    for (uint32_t i = plain; i < element.indexCount; ++i)
+        to[i] = shift;
+}
+} // namespace
+
 uint32_t WriteCanvasGeometry(const CanvasPreparationHeader& header, CanvasVertex* vertices, uint16_t* indices,
                              bool linear, bool bgra)
 {
-    uint32_t cursor = 0;
-    uint32_t written = 0;
-    for (int e = 0; e < header.elementCount; ++e)
+    WriteCanvasGeometryElements(header, 0, header.elementCount, vertices, indices, linear, bgra);
+    if (header.elementCount == 0)
+        return 0;
+    const CanvasBatchElement& last = header.elements[header.elementCount - 1];
+    return last.destinationVertex + (last.drawn ? last.vertexCount : 0);
+}
+
+void WriteCanvasGeometryElements(const CanvasPreparationHeader& header, int first, int end, CanvasVertex* vertices,
+                                 uint16_t* indices, bool linear, bool bgra)
+{
+    for (int e = first; e < end; ++e)
     {
+        // Each element reads a mesh other threads touched last: its state a few
+        // elements ahead, its vertices and indices once the state is in.
+        if (e + 8 < end && header.elements[e + 8].meshData != nullptr)
+        {
+            // The first line holds the reference count the part drops afterwards.
+            PrefetchForWrite(header.elements[e + 8].meshData);
+            PrefetchBytes(header.elements[e + 8].meshData, sizeof(MeshSharedState));
+        }
+        if (e + 4 < end && header.elements[e + 4].meshData != nullptr)
+        {
+            const CanvasBatchElement& ahead = header.elements[e + 4];
+            const VertexData& sourceVertices = ahead.meshData->vertexData;
+            if (sourceVertices.GetDataPtr() != nullptr && ahead.firstVertex < sourceVertices.GetVertexCount())
+                PrefetchBytes(sourceVertices.GetDataPtr() + size_t(ahead.firstVertex) * sourceVertices.GetVertexSize(),
+                              size_t(ahead.vertexCount) * sourceVertices.GetVertexSize());
+            const DynamicArray<uint8_t>& sourceIndices = ahead.meshData->indexBuffer;
+            if (ahead.firstIndexByte < sourceIndices.Size())
+                PrefetchBytes(sourceIndices.Data() + ahead.firstIndexByte, size_t(ahead.indexCount) * 2);
+        }
         const CanvasBatchElement& element = header.elements[e];
         if (!element.drawn)
             continue;
-        CanvasBatchTransformVertices(element, vertices, cursor, linear, bgra);
-        const int64_t offset = int64_t(cursor) - element.baseVertex - element.firstVertex;
-        const DynamicArray<uint8_t>& source = element.meshData->indexBuffer;
-        const size_t available =
-            source.Size() >= element.firstIndexByte ? (source.Size() - element.firstIndexByte) / 2 : 0;
-        const uint8_t* from = source.Data() + element.firstIndexByte;
-        for (uint32_t i = 0; i < element.indexCount; ++i)
-        {
-            uint16_t index = 0;
-            if (i < available)
-                std::memcpy(&index, from + size_t(i) * 2, 2);
-            indices[written + i] = uint16_t(int64_t(index) + offset);
-        }
-        cursor += element.vertexCount;
-        written += element.indexCount;
+        CanvasBatchTransformVertices(element, vertices, element.destinationVertex, linear, bgra);
+        WriteElementIndices(element, indices);
     }
-    return cursor;
+}
+
+int CanvasGeometryPartStart(const CanvasPreparationHeader& header, int part, int parts)
+{
+    if (part <= 0)
+        return 0;
+    if (part >= parts)
+        return header.elementCount;
+    const uint32_t from = uint32_t(uint64_t(header.vertexCount) * uint64_t(part) / uint64_t(parts));
+    const CanvasBatchElement* begin = header.elements;
+    const CanvasBatchElement* found =
+        std::lower_bound(begin, begin + header.elementCount, from,
+                         [](const CanvasBatchElement& element, uint32_t v) { return element.destinationVertex < v; });
+    return int(found - begin);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 
 #include "Runtime/Foundation/Jobs/BlockRange.h"
 #include "Runtime/UserInterface/CanvasRenderInstruction.h"
@@ -29,6 +31,20 @@ struct CanvasSortRecord
     uint8_t visible;
 };
 
+// bounds.Encapsulate of the box's minimum, then of its maximum, inline: the
+// chain grows bounds once a record.
+inline void EncapsulateBox(MinMaxAABB& bounds, const MinMaxAABB& box)
+{
+    for (const Vector3f* corner : {&box.m_Min, &box.m_Max})
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            bounds.m_Min[i] = std::min(bounds.m_Min[i], (*corner)[i]);
+            bounds.m_Max[i] = std::max(bounds.m_Max[i], (*corner)[i]);
+        }
+    }
+}
+
 // Whether b may share a draw call with a: same material, clipping, main
 // texture and alpha format, and with clipping clip rectangles within 1e-6.
 bool CanvasRecordsBatchTogether(const CanvasSortRecord& a, const CanvasSortRecord& b);
@@ -41,7 +57,8 @@ struct CanvasPreparationHeader
     int32_t indexCount = 0;
     int32_t recordCount = 0;
     CanvasSortRecord* records = nullptr;
-    CanvasSortRecord* sorted = nullptr;
+    // The records in sorted order, as indices into records.
+    int32_t* order = nullptr;
     CanvasBatchElement* elements = nullptr;
     int32_t elementCount = 0;
     MinMaxAABB bounds;
@@ -79,3 +96,7 @@ float ChooseSortCellSize(int recordCount, const MinMaxAABB& bounds, float bucket
 // Stacks overlapping records by hierarchy order (sharing depth where they
 // batch together) and orders them by depth, material, main texture and index.
 void SortRecords(const CanvasSortRecord* records, int count, CanvasSortRecord* out, float cell);
+// The same order as indices: order[i] is the record that goes i-th. extent,
+// when given, bounds the records' rectangles (the preparation's bounds).
+void SortRecordOrder(const CanvasSortRecord* records, int count, float cell, int32_t* order,
+                     const MinMaxAABB* extent = nullptr);

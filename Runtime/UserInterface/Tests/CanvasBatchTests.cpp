@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <tuple>
+
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/UserInterface/CanvasGroup.h"
@@ -151,23 +157,167 @@ class CanvasBatchConcurrencyTest : public CanvasBatchTest
 {
 };
 
-// The chain on 8 workers gives what it gives without workers, and leaves every mesh reference as it found it.
+// The chain on 8 workers (the geometry in parts) gives what it gives without
+// workers, and leaves every mesh reference as it found it. Undrawn elements
+// (an unloaded material, one past 65535 vertices) sit between the parts' vertices.
 TEST_F(CanvasBatchConcurrencyTest, EightWorkersMatchInlineRun)
 {
     const int32_t material = MakeMaterialId();
     for (int i = 0; i < 2000; ++i)
-        AddImage(material, 1 + (i % 2), float(i % 50) * 10, float(i / 50) * 10, 9, 9);
+    {
+        AddImage(i % 397 == 5 ? 123456789 : material, 1 + (i % 2), float(i % 50) * 10, float(i / 50) * 10, 9, 9,
+                 i == 1001 ? 70000 : 4);
+        m_Instructions.back().color = ColorRGBA(1, 1, float(i % 7) / 7.0f, 1);
+    }
+    LogCapture log;
     Rebuild();
-    const std::vector<uint8_t> inlineVertices(m_Batches.vertices.begin(), m_Batches.vertices.end());
     const int inlineRecords = m_Batches.drawRecordsInUse;
+    ASSERT_EQ(2, inlineRecords);
+    // What the records draw; the buffers' tails, sized for what was not drawn, stay unwritten.
+    const CanvasDrawRecord& last = m_Batches.drawRecords[1];
+    const std::vector<uint8_t> inlineVertices(m_Batches.vertices.begin(),
+                                              m_Batches.vertices.begin() + (last.baseVertex + last.vertexCount) * 60);
+    const std::vector<uint16_t> inlineIndices(m_Batches.indices.begin(),
+                                              m_Batches.indices.begin() + last.firstIndexByte / 2 + last.indexCount);
 
     InitializeJobSystem(9);
     for (int round = 0; round < 4; ++round)
     {
+        // Whatever a part leaves unwritten shows.
+        std::fill(m_Batches.vertices.begin(), m_Batches.vertices.end(), uint8_t(0xcd));
+        std::fill(m_Batches.indices.begin(), m_Batches.indices.end(), uint16_t(0xcdcd));
         Rebuild();
         EXPECT_EQ(inlineRecords, m_Batches.drawRecordsInUse);
         EXPECT_TRUE(std::equal(inlineVertices.begin(), inlineVertices.end(), m_Batches.vertices.begin()));
+        EXPECT_TRUE(std::equal(inlineIndices.begin(), inlineIndices.end(), m_Batches.indices.begin()));
     }
     ClearBatchData(m_Batches);
     ShutdownJobSystem();
+}
+
+namespace
+{
+// The sorting order computed cell by cell: every cell keeps the rectangles
+// placed in it, and a record's depth is the highest over its cells.
+std::vector<int32_t> SortCellByCell(const std::vector<CanvasSortRecord>& records, float cell)
+{
+    struct Entry
+    {
+        int index;
+        int depth;
+    };
+    std::map<std::pair<int64_t, int64_t>, std::vector<Entry>> cells;
+    struct Key
+    {
+        int index, depth, material;
+        uint32_t texture;
+    };
+    std::vector<Key> keys;
+    int base = 0, next = 0;
+    const int count = int(records.size());
+    for (int i = 0; i < count;)
+    {
+        const CanvasSortRecord& r = records[size_t(i)];
+        if (r.flat && !r.nestedCanvas)
+        {
+            const int64_t x0 = int64_t(std::floor(r.rect.a[0] / cell)), y0 = int64_t(std::floor(r.rect.a[1] / cell));
+            const int64_t x1 = int64_t(std::ceil(-r.rect.a[2] / cell)), y1 = int64_t(std::ceil(-r.rect.a[3] / cell));
+            int depth = 0;
+            std::vector<std::vector<Entry>*> covered;
+            for (int64_t x = x0; x < x1; ++x)
+            {
+                for (int64_t y = y0; y < y1; ++y)
+                {
+                    std::vector<Entry>& entries = cells[{x, y}];
+                    int top = -1;
+                    bool incompatible = false;
+                    for (const Entry& e : entries)
+                    {
+                        if (e.depth < top || !CanvasRectsOverlap(records[size_t(e.index)].rect, r.rect))
+                            continue;
+                        if (e.depth > top)
+                            incompatible = false;
+                        top = e.depth;
+                        incompatible = incompatible || !CanvasRecordsBatchTogether(records[size_t(e.index)], r);
+                    }
+                    depth = std::max(depth, top < 0 || incompatible ? top + 1 : top);
+                    covered.push_back(&entries);
+                }
+            }
+            for (std::vector<Entry>* entries : covered)
+                entries->push_back({i, depth});
+            next = std::max(next, base + depth);
+            keys.push_back({i, base + depth, r.material, uint32_t(r.mainTexture)});
+            ++i;
+            continue;
+        }
+        for (; i < count && (!records[size_t(i)].flat || records[size_t(i)].nestedCanvas); ++i)
+            keys.push_back({i, ++next, records[size_t(i)].material, uint32_t(records[size_t(i)].mainTexture)});
+        if (i < count)
+        {
+            cells.clear();
+            base = ++next;
+        }
+    }
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& a, const Key& b) {
+                  return std::tie(a.depth, a.material, a.texture, a.index) <
+                         std::tie(b.depth, b.material, b.texture, b.index);
+              });
+    std::vector<int32_t> order;
+    for (const Key& key : keys)
+        order.push_back(key.index);
+    return order;
+}
+} // namespace
+
+// Random layouts (small and canvas-wide rectangles, zero-width ones on cell
+// edges, negative coordinates, 3D barriers, clipping) sort as the cells stack them.
+TEST(CanvasBatchSortingTest, OrderMatchesCellByCellStacking)
+{
+    std::mt19937 random(2027);
+    struct Layout
+    {
+        int count;
+        float extent;
+        float largest;
+        float cell;
+    };
+    const Layout layouts[] = {{300, 200, 30, 120}, {500, 1000, 60, 50}, {200, 100, 120, 7}, {400, 400, 400, 120}};
+    for (const Layout& layout : layouts)
+    {
+        for (int round = 0; round < 4; ++round)
+        {
+            std::vector<CanvasSortRecord> records(size_t(layout.count));
+            std::uniform_real_distribution<float> place(-layout.extent / 4, layout.extent);
+            std::uniform_real_distribution<float> size(0, layout.largest);
+            for (CanvasSortRecord& r : records)
+            {
+                r = CanvasSortRecord{};
+                // Snapped to whole units so that edges touch and zero widths land on cell edges.
+                float x = std::round(place(random)), y = std::round(place(random));
+                float w = std::round(size(random)), h = std::round(size(random));
+                if (random() % 16 == 0)
+                {
+                    x = layout.cell * float(int(random() % 4));
+                    w = 0;
+                }
+                r.rect = MakeCanvasRectForms(MinMaxAABB(Vector3f(x, y, 0), Vector3f(x + w, y + h, 0)));
+                r.material = int32_t(random() % 3);
+                r.mainTexture = int32_t(random() % 2);
+                r.clipping = random() % 8 == 0;
+                r.clipRect[2] = r.clipping && random() % 2 ? 10.0f : 0.0f;
+                r.flat = random() % 50 != 0;
+                r.nestedCanvas = random() % 100 == 0;
+            }
+            std::vector<int32_t> order(records.size());
+            SortRecordOrder(records.data(), int(records.size()), layout.cell, order.data());
+            const std::vector<int32_t> expected = SortCellByCell(records, layout.cell);
+            EXPECT_EQ(expected, order) << layout.count << " round " << round;
+            // An extent given for the records that misses most of them sorts the same.
+            const MinMaxAABB corner(Vector3f(0, 0, 0), Vector3f(layout.extent / 5, layout.extent / 7, 0));
+            SortRecordOrder(records.data(), int(records.size()), layout.cell, order.data(), &corner);
+            EXPECT_EQ(expected, order) << layout.count << " round " << round << " in a corner";
+        }
+    }
 }
