@@ -401,7 +401,12 @@ bool Lowering::Emit(const Function& f, uint32_t start, uint32_t stop, int depth,
                 if (flag == ~0u)
                     Fail("return inside a loop of a called function");
                 m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(flag).Mask(1), DXBCImmediateBits(~0u)});
-                m_W.Instruction(DXBCOpcode::BreakC, {DXBCTemp(flag).Select(0)}, kDXBCTestNonZero);
+                // vkd3d takes no conditional break inside a switch, and no
+                // plain one just before the end of a loop.
+                if (!m_OpenSwitches.empty() && m_OpenSwitches.back() == m_LoopDepth)
+                    m_W.Instruction(DXBCOpcode::Break, {});
+                else
+                    m_W.Instruction(DXBCOpcode::BreakC, {DXBCTemp(flag).Select(0)}, kDXBCTestNonZero);
                 return true;
             }
             if (depth == 0)
@@ -515,7 +520,7 @@ void Lowering::Switch(const Function& f, const Block& b, int depth, uint32_t loo
     std::sort(targets.begin(), targets.end(),
               [&](uint32_t x, uint32_t y) { return position(x) < position(y); });
     m_W.Instruction(DXBCOpcode::Switch, {Src(t[0]).Component(0).Operand()});
-    ++m_LoopDepth;
+    m_OpenSwitches.push_back(++m_LoopDepth);
     for (size_t k = 0; k < targets.size(); ++k)
     {
         for (uint32_t i = 2; i + 1 < t.count; i += 2)
@@ -528,6 +533,7 @@ void Lowering::Switch(const Function& f, const Block& b, int depth, uint32_t loo
             m_W.Instruction(DXBCOpcode::Break, {});
     }
     m_W.Instruction(DXBCOpcode::EndSwitch, {});
+    m_OpenSwitches.pop_back();
     --m_LoopDepth;
     LeaveIfReturned();
 }

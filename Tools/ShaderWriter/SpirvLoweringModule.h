@@ -653,6 +653,7 @@ private:
         int depth;
     };
     std::vector<OpenLoop> m_Loops;
+    std::vector<int> m_OpenSwitches; // the depth inside each open switch
     int m_LoopDepth = 0;
 };
 
