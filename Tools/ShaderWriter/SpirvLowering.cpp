@@ -517,8 +517,7 @@ void Lowering::Switch(const Function& f, const Block& b, int depth, uint32_t loo
     for (uint32_t i = 2; i + 1 < t.count; i += 2)
         if (t[i + 1] != merge && std::find(targets.begin(), targets.end(), t[i + 1]) == targets.end())
             targets.push_back(t[i + 1]);
-    std::sort(targets.begin(), targets.end(),
-              [&](uint32_t x, uint32_t y) { return position(x) < position(y); });
+    std::sort(targets.begin(), targets.end(), [&](uint32_t x, uint32_t y) { return position(x) < position(y); });
     m_W.Instruction(DXBCOpcode::Switch, {Src(t[0]).Component(0).Operand()});
     m_OpenSwitches.push_back(++m_LoopDepth);
     for (size_t k = 0; k < targets.size(); ++k)

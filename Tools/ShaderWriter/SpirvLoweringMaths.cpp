@@ -93,8 +93,8 @@ void Lowering::MatrixDeterminant(uint32_t columns, uint32_t n, uint32_t det, uin
     auto cross = [&](uint32_t into, const DXBCOperand& p, const DXBCOperand& q)
     {
         m_W.Instruction(DXBCOpcode::Mul, {DXBCTemp(into).Mask(7), p.Swizzle(2, 0, 1, 1), q.Swizzle(1, 2, 0, 0)});
-        m_W.Instruction(DXBCOpcode::Mad,
-                        {DXBCTemp(into).Mask(7), p.Swizzle(1, 2, 0, 0), q.Swizzle(2, 0, 1, 1), DXBCTemp(into).Negate()});
+        m_W.Instruction(DXBCOpcode::Mad, {DXBCTemp(into).Mask(7), p.Swizzle(1, 2, 0, 0), q.Swizzle(2, 0, 1, 1),
+                                          DXBCTemp(into).Negate()});
     };
     if (n == 2)
     {
@@ -147,8 +147,8 @@ void Lowering::MatrixDeterminant(uint32_t columns, uint32_t n, uint32_t det, uin
         cross(rows + i, p, q);
         // Rows 0 and 2 add, rows 1 and 3 subtract the scaled vector.
         const DXBCOperand scaled = r.negate ? DXBCTemp(r.add).Negate() : DXBCTemp(r.add);
-        m_W.Instruction(DXBCOpcode::Mad, {DXBCTemp(rows + i).Mask(7), scaled, column(r.scale).Select(3),
-                                          DXBCTemp(rows + i)});
+        m_W.Instruction(DXBCOpcode::Mad,
+                        {DXBCTemp(rows + i).Mask(7), scaled, column(r.scale).Select(3), DXBCTemp(rows + i)});
         const DXBCOperand dot = r.negate ? column(r.dotColumn) : column(r.dotColumn).Negate();
         m_W.Instruction(DXBCOpcode::Dp3, {DXBCTemp(rows + i).Mask(8), dot, DXBCTemp(r.dotWith)});
     }
@@ -185,7 +185,8 @@ bool Lowering::ExtMaths(const Instruction& in)
     {
         const Source x = arg(0);
         const uint32_t root = Scratch();
-        m_W.Instruction(DXBCOpcode::Mad, {DXBCTemp(root).Mask(Mask(n)), x.Operand().Negate(), x.Operand(), Splat(1.0f)});
+        m_W.Instruction(DXBCOpcode::Mad,
+                        {DXBCTemp(root).Mask(Mask(n)), x.Operand().Negate(), x.Operand(), Splat(1.0f)});
         m_W.Instruction(DXBCOpcode::Sqrt, {DXBCTemp(root).Mask(Mask(n)), DXBCTemp(root)});
         const DXBCOperand d = DXBCTemp(Define(id, type).slot).Mask(Mask(n));
         if (number == kExtAsin)
@@ -213,14 +214,13 @@ bool Lowering::ExtMaths(const Instruction& in)
         {
             // Rows (d, -b) and (-c, a) of the matrix (a b; c d).
             m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(rows).Mask(3), DXBCTemp(columns + 1).Swizzle(1, 0, 0, 0)});
-            m_W.Instruction(DXBCOpcode::Mov,
-                            {DXBCTemp(rows).Mask(2), DXBCTemp(columns + 1).Select(0).Negate()});
+            m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(rows).Mask(2), DXBCTemp(columns + 1).Select(0).Negate()});
             m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(rows + 1).Mask(1), DXBCTemp(columns).Select(1).Negate()});
             m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(rows + 1).Mask(2), DXBCTemp(columns).Select(0)});
         }
         for (uint32_t i = 0; i < size; ++i)
-            m_W.Instruction(DXBCOpcode::Div, {DXBCTemp(rows + i).Mask(Mask(size)), DXBCTemp(rows + i),
-                                              DXBCTemp(det).Select(0)});
+            m_W.Instruction(DXBCOpcode::Div,
+                            {DXBCTemp(rows + i).Mask(Mask(size)), DXBCTemp(rows + i), DXBCTemp(det).Select(0)});
         StoreRowsAsColumns(rows, Define(id, type).slot, size);
         return true;
     }
@@ -240,15 +240,15 @@ bool Lowering::ExtMaths(const Instruction& in)
         const Source i = arg(0), normal = arg(1), eta = arg(2).Component(0);
         const uint32_t s = Scratch();
         m_W.Instruction(n == 1 ? DXBCOpcode::Mul : DotOf(n), {DXBCTemp(s).Mask(1), normal.Operand(), i.Operand()});
-        m_W.Instruction(DXBCOpcode::Mad, {DXBCTemp(s).Mask(2), DXBCTemp(s).Select(0).Negate(), DXBCTemp(s).Select(0),
-                                          Splat(1.0f)});
+        m_W.Instruction(DXBCOpcode::Mad,
+                        {DXBCTemp(s).Mask(2), DXBCTemp(s).Select(0).Negate(), DXBCTemp(s).Select(0), Splat(1.0f)});
         m_W.Instruction(DXBCOpcode::Mul, {DXBCTemp(s).Mask(4), eta.Operand(), eta.Operand()});
-        m_W.Instruction(DXBCOpcode::Mad, {DXBCTemp(s).Mask(2), DXBCTemp(s).Select(2).Negate(), DXBCTemp(s).Select(1),
-                                          Splat(1.0f)});
+        m_W.Instruction(DXBCOpcode::Mad,
+                        {DXBCTemp(s).Mask(2), DXBCTemp(s).Select(2).Negate(), DXBCTemp(s).Select(1), Splat(1.0f)});
         m_W.Instruction(DXBCOpcode::Ge, {DXBCTemp(s).Mask(8), DXBCTemp(s).Select(1), Splat(0.0f)});
         m_W.Instruction(DXBCOpcode::Sqrt, {DXBCTemp(s).Mask(2), DXBCTemp(s).Select(1).Absolute()});
-        m_W.Instruction(DXBCOpcode::Mad, {DXBCTemp(s).Mask(2), eta.Operand(), DXBCTemp(s).Select(0),
-                                          DXBCTemp(s).Select(1)});
+        m_W.Instruction(DXBCOpcode::Mad,
+                        {DXBCTemp(s).Mask(2), eta.Operand(), DXBCTemp(s).Select(0), DXBCTemp(s).Select(1)});
         const uint32_t r = Scratch();
         m_W.Instruction(DXBCOpcode::Mul, {DXBCTemp(r).Mask(Mask(n)), normal.Operand(), DXBCTemp(s).Select(1)});
         m_W.Instruction(DXBCOpcode::Mad, {DXBCTemp(r).Mask(Mask(n)), eta.Operand(), i.Operand(), DXBCTemp(r).Negate()});

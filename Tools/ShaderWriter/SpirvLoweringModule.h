@@ -543,9 +543,10 @@ private:
                 m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(slot).Mask(Mask(n)), value.Operand()});
                 continue;
             }
-            m_W.Instruction(DXBCOpcode::IEq, {DXBCTemp(match).Mask(1), DXBCTemp(uint32_t(p.relative)).Select(0),
-                                              DXBCImmediateBits(k)});
-            const DXBCOperand into = load ? DXBCTemp(slot).Mask(Mask(n)) : Register(element, 0).Mask(Mask(n, p.component));
+            m_W.Instruction(DXBCOpcode::IEq,
+                            {DXBCTemp(match).Mask(1), DXBCTemp(uint32_t(p.relative)).Select(0), DXBCImmediateBits(k)});
+            const DXBCOperand into =
+                load ? DXBCTemp(slot).Mask(Mask(n)) : Register(element, 0).Mask(Mask(n, p.component));
             const DXBCOperand kept = load ? DXBCTemp(slot) : Register(element, 0);
             m_W.Instruction(DXBCOpcode::MovC, {into, DXBCTemp(match).Select(0), value.Operand(), kept});
         }

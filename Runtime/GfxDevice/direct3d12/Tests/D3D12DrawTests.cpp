@@ -546,15 +546,19 @@ std::array<float, 4> Mat4Inverse(float x, float y)
 }
 
 const LoweringCase kLoweringCases[] = {
-    {"trigonometry", "c = vec4(tan(p.x) * 0.5, asin(p.x * 2.0 - 1.0) / 3.2 + 0.5, acos(p.y * 2.0 - 1.0) / 3.2, "
-                     "atan(p.x * 4.0 - 2.0) / 3.2 + 0.5);",
-     [](float x, float y, int) -> std::array<float, 4> {
+    {"trigonometry",
+     "c = vec4(tan(p.x) * 0.5, asin(p.x * 2.0 - 1.0) / 3.2 + 0.5, acos(p.y * 2.0 - 1.0) / 3.2, "
+     "atan(p.x * 4.0 - 2.0) / 3.2 + 0.5);",
+     [](float x, float y, int) -> std::array<float, 4>
+     {
          return {std::tan(x) * 0.5f, std::asin(x * 2 - 1) / 3.2f + 0.5f, std::acos(y * 2 - 1) / 3.2f,
                  std::atan(x * 4 - 2) / 3.2f + 0.5f};
      }},
-    {"atan2", "c = vec4(atan(p.y - 0.5, p.x - 0.5) / 6.4 + 0.5, atan(0.5 - p.y, p.x - 0.5) / 6.4 + 0.5, "
-              "atan(p.y - 0.5, 0.5 - p.x) / 6.4 + 0.5, 1.0);",
-     [](float x, float y, int) -> std::array<float, 4> {
+    {"atan2",
+     "c = vec4(atan(p.y - 0.5, p.x - 0.5) / 6.4 + 0.5, atan(0.5 - p.y, p.x - 0.5) / 6.4 + 0.5, "
+     "atan(p.y - 0.5, 0.5 - p.x) / 6.4 + 0.5, 1.0);",
+     [](float x, float y, int) -> std::array<float, 4>
+     {
          return {std::atan2(y - 0.5f, x - 0.5f) / 6.4f + 0.5f, std::atan2(0.5f - y, x - 0.5f) / 6.4f + 0.5f,
                  std::atan2(y - 0.5f, 0.5f - x) / 6.4f + 0.5f, 1.0f};
      }},
@@ -562,7 +566,8 @@ const LoweringCase kLoweringCases[] = {
      "c = vec4(determinant(mat2(p.x, p.y, 0.5, 1.0)) + 0.5, determinant(mat3(1.0, p.x, 0.0, p.y, 1.0, 0.0, 0.25, "
      "0.0, 0.5)), determinant(mat4(1.0, p.x, 0.0, 0.0, 0.0, 1.0, p.y, 0.0, 0.0, 0.0, 0.5, 0.0, p.x, 0.0, 0.0, "
      "1.0)), 1.0);",
-     [](float x, float y, int) -> std::array<float, 4> {
+     [](float x, float y, int) -> std::array<float, 4>
+     {
          // The mat4's last row is (0, 0, 0, 1): its determinant is that of
          // the upper 3 x 3, lower triangular with diagonal 1, 1, 0.5.
          return {x * 1.0f - 0.5f * y + 0.5f, 0.5f * (1 - x * y), 0.5f, 1.0f};
@@ -570,21 +575,24 @@ const LoweringCase kLoweringCases[] = {
     {"inverse2and3",
      "mat2 a = inverse(mat2(2.0, p.x, p.y, 1.0)); mat3 b = inverse(mat3(1.0, 0.0, 0.0, p.x, 1.0, 0.0, 0.0, p.y, "
      "2.0)); c = vec4(a[0][1] + 0.5, a[1][1] * 0.5, b[1][0] + 1.0, b[2][2] + b[1][2] + 0.5);",
-     [](float x, float y, int) -> std::array<float, 4> {
+     [](float x, float y, int) -> std::array<float, 4>
+     {
          // a = (2 y; x 1)^-1 = 1 / (2 - x y) (1 -y; -x 2): a[0][1] is row 1
          // of column 0, -x / det. b's columns (1 0 0), (x 1 0), (0 y 2):
          // b^-1 column 1 = (-x, 1, 0) and column 2 = (x y / 2, -y / 2, 1 / 2).
          const float det = 2 - x * y;
          return {-x / det + 0.5f, 2 / det * 0.5f, -x + 1.0f, 0.5f + 0.0f + 0.5f};
      }},
-    {"inverse4", "c = inverse(mat4(2.0, p.x, 0.0, 0.0, 0.0, 1.0, p.y, 0.0, 0.0, 0.0, 1.0, 0.0, p.x, 0.0, 0.0, "
-                 "1.0))[0] * 0.25 + 0.5;",
+    {"inverse4",
+     "c = inverse(mat4(2.0, p.x, 0.0, 0.0, 0.0, 1.0, p.y, 0.0, 0.0, 0.0, 1.0, 0.0, p.x, 0.0, 0.0, "
+     "1.0))[0] * 0.25 + 0.5;",
      [](float x, float y, int) { return Mat4Inverse(x, y); }},
     {"refractFaceforward",
      "vec3 n = vec3(0.0, 1.0, 0.0); vec3 d = normalize(vec3(p.x - 0.5, -1.0, 0.0)); "
      "vec3 r = refract(d, n, 0.5 + p.y); vec3 f = faceforward(n, vec3(0.0, p.x - 0.5, 0.0), n); "
      "c = vec4(r.x + 0.5, r.y + 1.0, f.y * 0.25 + 0.5, 1.0);",
-     [](float x, float y, int) -> std::array<float, 4> {
+     [](float x, float y, int) -> std::array<float, 4>
+     {
          const float l = std::sqrt((x - 0.5f) * (x - 0.5f) + 1), dx = (x - 0.5f) / l, dy = -1 / l, eta = 0.5f + y;
          const float d = dy, k = 1 - eta * eta * (1 - d * d);
          float rx = 0, ry = 0;
@@ -599,7 +607,8 @@ const LoweringCase kLoweringCases[] = {
     {"switch",
      "float v = 0.0; switch (i % 4u) { case 0u: v = 0.1; break; case 1u: v = 0.3; case 2u: v += 0.2; break; "
      "default: v = 0.9; } c = vec4(v, caseValue(i % 3u), 0.0, 1.0);",
-     [](float, float, int i) -> std::array<float, 4> {
+     [](float, float, int i) -> std::array<float, 4>
+     {
          const float v = i % 4 == 0 ? 0.1f : i % 4 == 1 ? 0.5f : i % 4 == 2 ? 0.2f : 0.9f;
          return {v, i % 3 == 0 ? 0.25f : i % 3 == 1 ? 0.5f : 0.75f, 0.0f, 1.0f};
      }},
@@ -608,7 +617,8 @@ const LoweringCase kLoweringCases[] = {
      "s += 0.125; } "
      "int n = 0; do { ++n; if (n == 2) continue; } while (n < 3); "
      "c = vec4(s, firstAbove(p.x), float(n) * 0.25, 1.0);",
-     [](float x, float, int i) -> std::array<float, 4> {
+     [](float x, float, int i) -> std::array<float, 4>
+     {
          float s = 0;
          for (int k = 0; k < 8; k += 2)
              if (k <= i % 8)
@@ -626,7 +636,8 @@ const LoweringCase kLoweringCases[] = {
      "float a[4] = float[](0.1, 0.2, 0.3, 0.4); vec2 b[3] = vec2[](vec2(0.0), vec2(0.5), vec2(1.0)); "
      "a[(i + 1u) % 4u] = 0.9; b[i % 3u].y = 0.25; "
      "c = vec4(a[i % 4u], a[(i + 1u) % 4u], b[i % 3u].x, b[(i + 1u) % 3u].y);",
-     [](float, float, int i) -> std::array<float, 4> {
+     [](float, float, int i) -> std::array<float, 4>
+     {
          const float a[4] = {0.1f, 0.2f, 0.3f, 0.4f}, b[3] = {0.0f, 0.5f, 1.0f};
          return {a[i % 4], 0.9f, b[i % 3], b[(i + 1) % 3]};
      }},
