@@ -65,6 +65,10 @@ void Lowering::Parse()
                 // Vectors and matrix columns fill at most one register.
                 if ((in.op == OpTypeVector || in.op == OpTypeMatrix) && (in[2] < 2 || in[2] > 4))
                     Fail("vector or matrix of an unsupported size");
+                if (in.op == OpTypeMatrix && (m_Types.count(in[1]) == 0 || m_Types.at(in[1]).op != OpTypeVector))
+                    Fail("matrix of columns that are not vectors");
+                if (m_Types.count(in[0]) != 0)
+                    Fail("type defined twice");
                 m_Types[in[0]] = in;
             }
             else if (block != nullptr)

@@ -482,8 +482,10 @@ private:
         return r;
     }
     // Copies between a pointer's target and temps, leaf by leaf.
-    void Transfer(const Pointer& p, uint32_t type, uint32_t slot, bool load)
+    void Transfer(const Pointer& p, uint32_t type, uint32_t slot, bool load, int nesting = 0)
     {
+        if (nesting > 16)
+            Fail("types nested too deeply");
         (void)Slots(type); // refuses types nested too deeply
         const Instruction& t = TypeOf(type);
         if (IsLeaf(type))
@@ -519,7 +521,7 @@ private:
         {
             const uint32_t member = Element(type, i);
             Pointer q = Step(p, type, i);
-            Transfer(q, member, slot, load);
+            Transfer(q, member, slot, load, nesting + 1);
             slot += Slots(member);
         }
     }
