@@ -311,13 +311,15 @@ void Lowering::Sample(const Instruction& in)
         m_W.Instruction(DXBCOpcode::SampleCLz, {d, coord.Operand(), texture.Select(0), sampler, reference.Operand()});
         return;
     }
-    default: // OpImageFetch: the level in the component after the coordinates
+    default: // OpImageFetch: the level in the address's last component
     {
         const uint32_t m = Components(Get(in[3]).type);
+        if (m > 3)
+            Fail("texel fetch with more than three coordinates");
         const uint32_t s = Scratch();
         Mov(DXBCTemp(s), m, coord);
         const Source lod = operandMask == 2 ? Src(in[next]) : Source{DXBCOperand(), true, {}, {0, 1, 2, 3}};
-        Mov(DXBCTemp(s), 1, lod.Component(0), m);
+        Mov(DXBCTemp(s), 1, lod.Component(0), 3);
         m_W.Instruction(DXBCOpcode::Ld, {d, DXBCTemp(s), t});
         return;
     }

@@ -498,7 +498,18 @@ struct LoweringCase
     const char* name;
     const char* body; // sets vec4 c from vec2 p, int i
     std::array<float, 4> (*expected)(float x, float y, int i);
+    bool sampled = false; // reads kLoweringTexture through "tex"
 };
+
+// A 2 x 2 RGBA32 texture uploaded through the device: red, green on its
+// first row, blue, white on its second.
+constexpr uint8_t kLoweringTexels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+constexpr DeviceTextureId kLoweringTexture{4242};
+std::array<float, 4> TexelAt(int column, int row)
+{
+    const uint8_t* t = kLoweringTexels + (row * 2 + column) * 4;
+    return {t[0] / 255.0f, t[1] / 255.0f, t[2] / 255.0f, t[3] / 255.0f};
+}
 
 const char kLoweringFunctions[] =
     "float firstAbove(float limit) {\n"
@@ -641,6 +652,12 @@ const LoweringCase kLoweringCases[] = {
          const float a[4] = {0.1f, 0.2f, 0.3f, 0.4f}, b[3] = {0.0f, 0.5f, 1.0f};
          return {a[i % 4], 0.9f, b[i % 3], b[(i + 1) % 3]};
      }},
+    // Sampled at the texels' centres (any filter gives the texel) and
+    // fetched by number: row 0 of the data is v = 0, at the target's top.
+    {"sampledTexture", "c = texture(tex, vec2(p.x < 0.5 ? 0.25 : 0.75, p.y < 0.5 ? 0.25 : 0.75));",
+     [](float x, float y, int) { return TexelAt(x < 0.5f ? 0 : 1, y < 0.5f ? 0 : 1); }, true},
+    {"fetchedTexture", "c = texelFetch(tex, ivec2(p.x < 0.5 ? 1 : 0, p.y < 0.5 ? 1 : 0), 0);",
+     [](float x, float y, int) { return TexelAt(x < 0.5f ? 1 : 0, y < 0.5f ? 1 : 0); }, true},
 };
 
 constexpr int kLoweringColumns[] = {5, 22, 33, 41, 60};
@@ -674,9 +691,11 @@ void RunLowering(GfxDeviceD3D12& device)
     GpuProgramParameters noParameters;
     noParameters.Finalize();
     std::vector<GpuProgram*> made;
+    device.UploadTexture2D(kLoweringTexture, 2, kLoweringTexels, sizeof(kLoweringTexels), 2, 2, 4, 1, 0, 0, 0);
     for (const LoweringCase& c : kLoweringCases)
     {
         const std::string source = std::string("#version 450\nlayout(location = 0) out vec4 fragColor;\n") +
+                                   (c.sampled ? "layout(binding = 1) uniform sampler2D tex;\n" : "") +
                                    kLoweringFunctions +
                                    "void main() {\n    vec2 p = gl_FragCoord.xy / 64.0;\n    uint i = "
                                    "uint(gl_FragCoord.x);\n    vec4 c;\n    " +
@@ -696,6 +715,11 @@ void RunLowering(GfxDeviceD3D12& device)
         const ColorRGBA black = {0.0f, 0.0f, 0.0f, 0.0f};
         device.Clear(1, &black, 1.0f, 0);
         device.SetShaders(programs, parameters, noValues);
+        if (c.sampled)
+        {
+            const GfxTextureBinding binding = {0, 0, kLoweringTexture};
+            device.SetTextures(kShaderStageFragment, 1, &binding);
+        }
         device.DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
         const std::vector<uint32_t> pixels = ReadBackBuffer(device);
         for (const int y : kLoweringRows)
@@ -714,6 +738,7 @@ void RunLowering(GfxDeviceD3D12& device)
     for (GpuProgram* program : made)
         delete program;
     delete vertex;
+    device.DeleteTexture(kLoweringTexture);
     device.DeleteBuffer(vertices);
 }
 
@@ -789,8 +814,9 @@ TEST(D3D12DrawTest, TranslatedBonesSkinTwoVerticesExactly)
 
 // The lowering's functions of several instructions, switches, continues,
 // returns from loops of called functions and computed indices of local
-// arrays, drawn on vkd3d: each pixel within one step of the value worked out
-// on the processor.
+// arrays, and a texture the device uploaded, sampled and fetched, drawn on
+// vkd3d: each pixel within one step of the value worked out on the
+// processor.
 TEST(D3D12DrawTest, LoweredFunctionsAndControlFlowDrawTheirValues)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
