@@ -281,6 +281,10 @@ bool Lowering::Emit(const Function& f, uint32_t start, uint32_t stop, int depth,
         const Block& b = found->second;
         for (const Instruction& in : b.body)
             EmitInstruction(in, result);
+        // Inlined calls and continue blocks written at each continue repeat
+        // code: a program past any real one's length is refused.
+        if (m_W.Tokens().size() > kMaxProgramTokens)
+            Fail("program too long");
         const Instruction& t = b.terminator;
         if (b.loop)
         {

@@ -172,6 +172,8 @@ constexpr uint32_t kMaxTemps = 4096;
 // A local array indexed by a computed index compares the index with each
 // element, up to this many.
 constexpr uint32_t kMaxDynamicElements = 256;
+// The most tokens a lowered program's body may take (4 MiB).
+constexpr size_t kMaxProgramTokens = size_t(1) << 20;
 
 // The dot product instruction of n components.
 inline DXBCOpcode DotOf(uint32_t n)
