@@ -26,30 +26,15 @@
 #include "Tools/ShaderWriter/D3DProgramWriter.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "bench/BenchSupport.h"
+#include "bench/CubeFrameGeometry.h"
 
 namespace
 {
-constexpr int kCubes = 2000, kMaterials = 20, kColumns = 50;
+using namespace CubeFrame;
 constexpr uint32_t kWidth = 1024, kHeight = 768;
 // A constant-buffer view's size and alignment.
 constexpr uint32_t kBlock = 256;
 constexpr int kCoveredAtLeast = int(kWidth * kHeight / 8);
-
-void CubeWorld(int i, float out[16])
-{
-    const float x = (float(i % kColumns) - kColumns * 0.5f) * 1.5f;
-    const float y = (float(i / kColumns) - float(kCubes / kColumns) * 0.5f) * 1.5f;
-    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 60.0f, 1};
-    memcpy(out, m, sizeof(m));
-}
-
-void MaterialColour(int m, float rgba[4])
-{
-    rgba[0] = float(m) / kMaterials;
-    rgba[1] = 0.5f;
-    rgba[2] = 1.0f - float(m) / kMaterials;
-    rgba[3] = 1.0f;
-}
 
 // Property names numbered in the order they are first asked for.
 class BenchNames final : public ShaderPropertyNameInterface
@@ -132,8 +117,8 @@ struct D3D12Frame
     {
         setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 1);
         BuildBuiltinShaderParamNames();
-        installNames = std::make_unique<ScopedSeamInstall<ShaderPropertyNameInterface>>(ShaderPropertyNameSeam(),
-                                                                                         &names);
+        installNames =
+            std::make_unique<ScopedSeamInstall<ShaderPropertyNameInterface>>(ShaderPropertyNameSeam(), &names);
         device = static_cast<GfxDeviceD3D12*>(CreateGfxDeviceD3D12());
         if (device == nullptr)
         {
@@ -213,35 +198,27 @@ struct D3D12Frame
 
     bool MakeTargetsAndCube()
     {
-        color = device->CreateRenderColorSurface(DeviceTextureId{7001}, int32_t(kWidth), int32_t(kHeight), 1, 1, 2, 0,
-                                                 0);
-        depth = device->CreateRenderDepthSurface(DeviceTextureId{7002}, int32_t(kWidth), int32_t(kHeight), 1, 1, 2, 2,
-                                                 0);
+        color =
+            device->CreateRenderColorSurface(DeviceTextureId{7001}, int32_t(kWidth), int32_t(kHeight), 1, 1, 2, 0, 0);
+        depth =
+            device->CreateRenderDepthSurface(DeviceTextureId{7002}, int32_t(kWidth), int32_t(kHeight), 1, 1, 2, 2, 0);
         if (GetD3D12SurfaceResource(color.object) == nullptr || GetD3D12SurfaceResource(depth.object) == nullptr)
         {
             error = "the off-screen target could not be made";
             return false;
         }
-        const float corners[24] = {-0.5f, -0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, -0.5f,
-                                   -0.5f, -0.5f, 0.5f,  0.5f, -0.5f, 0.5f,  0.5f, 0.5f, 0.5f,  -0.5f, 0.5f, 0.5f};
-        const uint16_t triangles[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                        3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
         GfxBufferDesc desc;
-        desc.size = sizeof(corners);
+        desc.size = sizeof(kCorners);
         desc.target = 1;
-        vertices = device->CreateBuffer(desc, corners, 0);
-        desc.size = sizeof(triangles);
+        vertices = device->CreateBuffer(desc, kCorners, 0);
+        desc.size = sizeof(kTriangles);
         desc.target = 2;
-        indices = device->CreateBuffer(desc, triangles, 0);
+        indices = device->CreateBuffer(desc, kTriangles, 0);
         const uint8_t layout[32] = {0, 0, 0, 3};
         declaration = device->GetVertexDeclaration(*reinterpret_cast<const VertexChannelLayout*>(layout));
-        // A camera at the origin looking along +z, 60 degrees vertically.
-        const float f = 1.0f / 0.57735f, aspect = float(kWidth) / float(kHeight), n = 0.3f, far = 1000.0f;
-        const float projection[16] = {
-            -f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (far + n) / (far - n), 1, 0, 0, -2 * far * n / (far - n), 0};
         Matrix4x4f view, proj;
         view.SetIdentity();
-        memcpy(proj.m_Data, projection, sizeof(projection));
+        CameraProjection(float(kWidth) / float(kHeight), proj.m_Data);
         device->SetProjectionMatrix(&proj);
         device->SetViewMatrix(&view);
         return vertices != nullptr && indices != nullptr && declaration != nullptr;
@@ -337,7 +314,8 @@ struct D3D12Frame
         desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
         ID3D12Resource* resource = nullptr;
         if (FAILED(GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
-                                                             SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(&resource))))
+                                                             SORVI_IID(ID3D12Resource),
+                                                             reinterpret_cast<void**>(&resource))))
             return nullptr;
         return resource;
     }
@@ -349,8 +327,7 @@ struct D3D12Frame
         desc.NumDescriptors = count;
         desc.Flags = visible ? D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE : D3D12_DESCRIPTOR_HEAP_FLAG_NONE;
         ID3D12DescriptorHeap* heap = nullptr;
-        GetD3D12Device()->CreateDescriptorHeap(&desc, SORVI_IID(ID3D12DescriptorHeap),
-                                               reinterpret_cast<void**>(&heap));
+        GetD3D12Device()->CreateDescriptorHeap(&desc, SORVI_IID(ID3D12DescriptorHeap), reinterpret_cast<void**>(&heap));
         return heap;
     }
 
@@ -366,8 +343,8 @@ struct D3D12Frame
         views = Heap(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kCubes + kMaterials, true);
         targetViews = Heap(D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, false);
         depthViews = Heap(D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1, false);
-        uniforms = Buffer(D3D12_HEAP_TYPE_UPLOAD, size_t(kBlock) * (kCubes + kMaterials),
-                          D3D12_RESOURCE_STATE_GENERIC_READ);
+        uniforms =
+            Buffer(D3D12_HEAP_TYPE_UPLOAD, size_t(kBlock) * (kCubes + kMaterials), D3D12_RESOURCE_STATE_GENERIC_READ);
         geometry = Buffer(D3D12_HEAP_TYPE_UPLOAD, 256, D3D12_RESOURCE_STATE_GENERIC_READ);
         if (list == nullptr || fence->GetFence() == nullptr || views == nullptr || targetViews == nullptr ||
             depthViews == nullptr || uniforms == nullptr || geometry == nullptr)
@@ -393,12 +370,8 @@ struct D3D12Frame
         // The cube's corners and triangles.
         uint8_t* mapped = nullptr;
         geometry->Map(0, &none, reinterpret_cast<void**>(&mapped));
-        const float corners[24] = {-0.5f, -0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, -0.5f,
-                                   -0.5f, -0.5f, 0.5f,  0.5f, -0.5f, 0.5f,  0.5f, 0.5f, 0.5f,  -0.5f, 0.5f, 0.5f};
-        const uint16_t triangles[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                        3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
-        memcpy(mapped, corners, sizeof(corners));
-        memcpy(mapped + 128, triangles, sizeof(triangles));
+        memcpy(mapped, kCorners, sizeof(kCorners));
+        memcpy(mapped + 128, kTriangles, sizeof(kTriangles));
         geometry->Unmap(0, nullptr);
         // The device's targets, viewed in the formats its pipeline takes.
         const D3D12_RESOURCE_DESC colourDesc = GetD3D12SurfaceResource(color.object)->GetDesc();
@@ -411,12 +384,12 @@ struct D3D12Frame
                                     targetViews->GetCPUDescriptorHandleForHeapStart());
         const DXGI_FORMAT depthFormat = GetD3D12SurfaceResource(depth.object)->GetDesc().Format;
         D3D12_DEPTH_STENCIL_VIEW_DESC dsv = {};
-        dsv.Format = depthFormat == DXGI_FORMAT_R32_TYPELESS   ? DXGI_FORMAT_D32_FLOAT
-                     : depthFormat == DXGI_FORMAT_R16_TYPELESS ? DXGI_FORMAT_D16_UNORM
-                     : depthFormat == DXGI_FORMAT_R24G8_TYPELESS
-                         ? DXGI_FORMAT_D24_UNORM_S8_UINT
-                         : (depthFormat == DXGI_FORMAT_R32G8X24_TYPELESS ? DXGI_FORMAT_D32_FLOAT_S8X24_UINT
-                                                                          : depthFormat);
+        dsv.Format =
+            depthFormat == DXGI_FORMAT_R32_TYPELESS   ? DXGI_FORMAT_D32_FLOAT
+            : depthFormat == DXGI_FORMAT_R16_TYPELESS ? DXGI_FORMAT_D16_UNORM
+            : depthFormat == DXGI_FORMAT_R24G8_TYPELESS
+                ? DXGI_FORMAT_D24_UNORM_S8_UINT
+                : (depthFormat == DXGI_FORMAT_R32G8X24_TYPELESS ? DXGI_FORMAT_D32_FLOAT_S8X24_UINT : depthFormat);
         dsv.ViewDimension = D3D12_DSV_DIMENSION_TEXTURE2D;
         d3d->CreateDepthStencilView(GetD3D12SurfaceResource(depth.object), &dsv,
                                     depthViews->GetCPUDescriptorHandleForHeapStart());
@@ -434,8 +407,7 @@ struct D3D12Frame
         const float background[4] = {0.19f, 0.3f, 0.47f, 1};
         list->ClearRenderTargetView(target, background, 0, nullptr);
         // Depth is reversed: the far plane is 0.
-        list->ClearDepthStencilView(depthView, D3D12_CLEAR_FLAG_DEPTH | D3D12_CLEAR_FLAG_STENCIL, 0.0f, 0, 0,
-                                    nullptr);
+        list->ClearDepthStencilView(depthView, D3D12_CLEAR_FLAG_DEPTH | D3D12_CLEAR_FLAG_STENCIL, 0.0f, 0, 0, nullptr);
         list->SetDescriptorHeaps(1, &views);
         list->SetGraphicsRootSignature(rootSignature);
         list->RSSetViewports(1, &viewport);
@@ -477,7 +449,8 @@ D3D12Frame& Frame()
 
 const bool s_Registered = []
 {
-    const std::string name = "cube frame, Direct3D 12: 2000 cubes, 20 materials (vkd3d on lavapipe, off-screen 1024x768)";
+    const std::string name =
+        "cube frame, Direct3D 12: 2000 cubes, 20 materials (vkd3d on lavapipe, off-screen 1024x768)";
     Bench::Register(name, Bench::kOurs,
                     [](benchmark::State& state)
                     {
