@@ -24,12 +24,13 @@
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 #include "bench/BenchSupport.h"
+#include "bench/CubeFrameGeometry.h"
 
 namespace
 {
 using namespace VulkanEntryPoints;
 
-constexpr int kCubes = 2000, kMaterials = 20, kColumns = 50;
+using namespace CubeFrame;
 constexpr uint32_t kWidth = 1024, kHeight = 768;
 // The unlit program's block: the world matrix, the view-projection, the colour.
 constexpr uint32_t kBlockSize = 144;
@@ -42,14 +43,6 @@ void CaptureBindPipeline(VkCommandBuffer commands, VkPipelineBindPoint point, Vk
 {
     s_Bound = pipeline;
     s_RealBindPipeline(commands, point, pipeline);
-}
-
-void CubeWorld(int i, float out[16])
-{
-    const float x = (float(i % kColumns) - kColumns * 0.5f) * 1.5f;
-    const float y = (float(i / kColumns) - float(kCubes / kColumns) * 0.5f) * 1.5f;
-    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 60.0f, 1};
-    memcpy(out, m, sizeof(m));
 }
 
 struct VKFrame
@@ -140,7 +133,8 @@ struct VKFrame
                 colorIndex = int(i);
         for (int m = 0; m < kMaterials && colorIndex >= 0; ++m)
         {
-            const float rgba[4] = {float(m) / kMaterials, 0.5f, 1.0f - float(m) / kMaterials, 1};
+            float rgba[4];
+            MaterialColour(m, rgba);
             std::vector<uint8_t> out;
             auto word = [&](uint32_t w)
             { out.insert(out.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 4); };
@@ -176,27 +170,18 @@ struct VKFrame
             error = "the off-screen target could not be made";
             return false;
         }
-        // A unit cube: 8 corners, 12 triangles.
-        const float corners[24] = {-0.5f, -0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, -0.5f,
-                                   -0.5f, -0.5f, 0.5f,  0.5f, -0.5f, 0.5f,  0.5f, 0.5f, 0.5f,  -0.5f, 0.5f, 0.5f};
-        const uint16_t triangles[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                        3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
         GfxBufferDesc desc;
-        desc.size = sizeof(corners);
+        desc.size = sizeof(kCorners);
         desc.target = 1;
-        vertices = device->CreateBuffer(desc, corners, 0);
-        desc.size = sizeof(triangles);
+        vertices = device->CreateBuffer(desc, kCorners, 0);
+        desc.size = sizeof(kTriangles);
         desc.target = 2;
-        indices = device->CreateBuffer(desc, triangles, 0);
+        indices = device->CreateBuffer(desc, kTriangles, 0);
         uint8_t layout[8][4] = {{0, 0, 0, 3}};
         declaration = device->GetVertexDeclaration(*reinterpret_cast<VertexChannelLayout*>(layout));
-        // A camera at the origin looking along +z, 60 degrees vertically.
-        const float f = 1.0f / 0.57735f, aspect = float(kWidth) / float(kHeight), n = 0.3f, far = 1000.0f;
-        const float projection[16] = {
-            -f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (far + n) / (far - n), 1, 0, 0, -2 * far * n / (far - n), 0};
         Matrix4x4f view, proj;
         view.SetIdentity();
-        memcpy(proj.m_Data, projection, sizeof(projection));
+        CameraProjection(float(kWidth) / float(kHeight), proj.m_Data);
         device->SetProjectionMatrix(&proj);
         device->SetViewMatrix(&view);
         memcpy(viewProjection, device->GetBuiltinParamValues().matrices[kBuiltinMatrixViewProjection].m_Data, 64);
@@ -361,7 +346,8 @@ struct VKFrame
         vkCmdBindIndexBuffer(commands, static_cast<BufferVK*>(indices)->GetVkBuffer(), 0, VK_INDEX_TYPE_UINT16);
         for (int m = 0; m < kMaterials; ++m)
         {
-            const float rgba[4] = {float(m) / kMaterials, 0.5f, 1.0f - float(m) / kMaterials, 1};
+            float rgba[4];
+            MaterialColour(m, rgba);
             for (int i = m; i < kCubes; i += kMaterials)
             {
                 uint8_t* block = data + size_t(i) * stride;

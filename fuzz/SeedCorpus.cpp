@@ -368,7 +368,9 @@ bool WriteDXBCSeeds()
 
 // The composer's lowering: a stage of each kind compiled by glslangValidator
 // (the selector byte first, 1 for the vertex stage), with constant-buffer
-// matrices, a loop, a selection, varyings and sampling between them.
+// matrices, a loop, a selection, varyings and sampling between them; a
+// third with a switch, a continue, a return from a called function's loop,
+// a computed local index and the maths functions of several instructions.
 bool WriteSpirvLoweringSeeds()
 {
     if (!VulkanCompilerAvailable())
@@ -384,6 +386,15 @@ bool WriteSpirvLoweringSeeds()
                  "layout(location = 0) in vec2 uv;\nlayout(location = 1) in vec4 col;\n"
                  "layout(location = 0) out vec4 frag;\n"
                  "void main() {\n  vec4 t = texture(tex, uv);\n  if (t.a < 0.5) frag = col; else frag = t * col;\n}\n"},
+        {"frag", "#version 450\nlayout(location = 0) in vec2 uv;\nlayout(location = 0) out vec4 frag;\n"
+                 "float pick(uint k) {\n  for (uint j = 0u; j < 4u; ++j) { if (j == k) return float(j); }\n"
+                 "  switch (k) { case 5u: return 2.0; case 6u: break; default: return 1.0; }\n  return 0.5;\n}\n"
+                 "void main() {\n  float a[3] = float[](0.1, 0.2, 0.3);\n  uint i = uint(gl_FragCoord.x) % 3u;\n"
+                 "  a[i] = atan(uv.x, uv.y) + asin(uv.x) + acos(uv.y) + tan(uv.x);\n"
+                 "  mat3 m = inverse(mat3(uv.x, 0.0, 0.0, 0.0, uv.y, 0.0, 0.0, 0.0, 1.0));\n"
+                 "  vec3 r = refract(vec3(uv, 1.0), vec3(0.0, 0.0, 1.0), 0.5) + faceforward(m[0], m[1], m[2]);\n"
+                 "  float s = 0.0;\n  for (int k = 0; k < 4; ++k) { if (k == 1) continue; s += a[uint(k) % 3u]; }\n"
+                 "  frag = vec4(r * s, pick(i) + determinant(m));\n}\n"},
     };
     bool ok = true;
     int n = 0;

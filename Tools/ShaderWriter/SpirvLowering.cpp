@@ -267,7 +267,7 @@ void Lowering::PhiMoves(const Function& f, uint32_t from)
 void Lowering::CheckTypeOperands(const Instruction& in) const
 {
     if (m_Types.count(in[0]) != 0)
-        Fail("type declared twice");
+        Fail("type defined twice");
     const auto declared = [this](uint32_t id)
     {
         const auto found = m_Types.find(id);
@@ -286,7 +286,7 @@ void Lowering::CheckTypeOperands(const Instruction& in) const
     }
     case OpTypeMatrix:
         if (declared(in[1]) != OpTypeVector)
-            Fail("matrix column is not a vector");
+            Fail("matrix of columns that are not vectors");
         break;
     case OpTypeImage:
     case OpTypeSampledImage:
@@ -325,6 +325,10 @@ bool Lowering::Emit(const Function& f, uint32_t start, uint32_t stop, int depth,
         const Block& b = found->second;
         for (const Instruction& in : b.body)
             EmitInstruction(in, result);
+        // Inlined calls and continue blocks written at each continue repeat
+        // code: a program past any real one's length is refused.
+        if (m_W.Tokens().size() > kMaxProgramTokens)
+            Fail("program too long");
         const Instruction& t = b.terminator;
         if (b.loop)
         {
@@ -344,11 +348,14 @@ bool Lowering::Emit(const Function& f, uint32_t start, uint32_t stop, int depth,
             }
             else
                 Fail("unsupported loop header");
+            m_Loops.push_back({b.label, b.continueTarget, b.merge, m_LoopDepth});
             if (body != b.continueTarget)
                 Emit(f, body, b.continueTarget, depth + 1, b.merge, b.continueTarget, result);
             Emit(f, b.continueTarget, b.label, depth + 1, b.merge, b.label, result);
             m_W.Instruction(DXBCOpcode::EndLoop, {});
+            m_Loops.pop_back();
             --m_LoopDepth;
+            LeaveIfReturned();
             current = b.merge;
             continue;
         }
@@ -364,7 +371,13 @@ bool Lowering::Emit(const Function& f, uint32_t start, uint32_t stop, int depth,
                 return true;
             }
             if (t[0] == loopContinue)
-                Fail("continue inside a loop body");
+            {
+                Continue(f, depth, result);
+                return true;
+            }
+            for (const OpenLoop& loop : m_Loops)
+                if (t[0] == loop.merge)
+                    Fail("break out of a loop inside a switch");
             current = t[0];
             break;
         case OpBranchConditional:
@@ -383,7 +396,10 @@ bool Lowering::Emit(const Function& f, uint32_t start, uint32_t stop, int depth,
                     if (next == stop)
                         return false;
                     if (next == loopContinue)
-                        Fail("continue inside a loop body");
+                    {
+                        Continue(f, depth, result);
+                        return true;
+                    }
                     current = next;
                     break;
                 }
@@ -422,9 +438,8 @@ bool Lowering::Emit(const Function& f, uint32_t start, uint32_t stop, int depth,
                 return true;
             }
             // A called function runs inside a loop of its own, which a
-            // return leaves.
-            if (m_LoopDepth != m_CallLoopDepth.back())
-                Fail("return inside a loop of a called function");
+            // return leaves; from inside a loop or switch of its own the
+            // return is flagged, and each of them left on the way out.
             if (t.op == OpReturnValue)
             {
                 const Value& v = Get(t[0]);
@@ -432,11 +447,30 @@ bool Lowering::Emit(const Function& f, uint32_t start, uint32_t stop, int depth,
                 for (uint32_t i = 0; i < Slots(v.type); ++i)
                     m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(result + i), DXBCTemp(from + i)});
             }
+            if (m_LoopDepth != m_CallLoopDepth.back())
+            {
+                const uint32_t flag = m_CallReturnFlags.back();
+                if (flag == ~0u)
+                    Fail("return inside a loop of a called function");
+                m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(flag).Mask(1), DXBCImmediateBits(~0u)});
+                // vkd3d takes no conditional break inside a switch, and no
+                // plain one just before the end of a loop.
+                if (!m_OpenSwitches.empty() && m_OpenSwitches.back() == m_LoopDepth)
+                    m_W.Instruction(DXBCOpcode::Break, {});
+                else
+                    m_W.Instruction(DXBCOpcode::BreakC, {DXBCTemp(flag).Select(0)}, kDXBCTestNonZero);
+                return true;
+            }
             if (depth == 0)
                 return false; // the loop's own end leaves it
             m_W.Instruction(DXBCOpcode::Break, {});
             return true;
         }
+        case OpSwitch:
+            PhiMoves(f, b.label);
+            Switch(f, b, depth, loopContinue, result);
+            current = b.merge;
+            break;
         case OpKill:
             m_W.Instruction(DXBCOpcode::Discard, {DXBCImmediateBits(~0u)}, kDXBCTestNonZero);
             return false;
@@ -465,6 +499,15 @@ void Lowering::Call(uint32_t functionId, const Instruction& in, uint32_t resultT
             if (phi.op == OpPhi)
                 Define(phi[1], phi[0]);
     m_CallStack.push_back(functionId);
+    // A function with loops or switches flags a return from inside them.
+    uint32_t flag = ~0u;
+    for (const auto& [label, block] : f.blocks)
+        if ((block.loop || block.terminator.op == OpSwitch) && flag == ~0u)
+        {
+            flag = Scratch();
+            m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(flag).Mask(1), DXBCImmediateBits(0)});
+        }
+    m_CallReturnFlags.push_back(flag);
     m_CallLoopDepth.push_back(++m_LoopDepth);
     const uint32_t resultSlot = Op(resultType) == OpTypeVoid ? 0 : Define(result, resultType).slot;
     m_W.Instruction(DXBCOpcode::Loop, {});
@@ -475,7 +518,75 @@ void Lowering::Call(uint32_t functionId, const Instruction& in, uint32_t resultT
     m_W.Instruction(DXBCOpcode::EndLoop, {});
     --m_LoopDepth;
     m_CallLoopDepth.pop_back();
+    m_CallReturnFlags.pop_back();
     m_CallStack.pop_back();
+}
+
+void Lowering::LeaveIfReturned()
+{
+    if (!m_CallStack.empty() && m_CallReturnFlags.back() != ~0u && m_LoopDepth >= m_CallLoopDepth.back())
+        m_W.Instruction(DXBCOpcode::BreakC, {DXBCTemp(m_CallReturnFlags.back()).Select(0)}, kDXBCTestNonZero);
+}
+
+// A continue: the loop's continue construct written here, then back to the
+// loop's start.
+void Lowering::Continue(const Function& f, int depth, uint32_t result)
+{
+    if (m_Loops.empty())
+        Fail("continue outside a loop");
+    const OpenLoop loop = m_Loops.back();
+    const auto target = f.blocks.find(loop.continueTarget);
+    if (target == f.blocks.end())
+        Fail("branch to an unknown block");
+    // Inside a switch a break would leave the switch, not the loop.
+    if (m_LoopDepth != loop.depth && target->second.terminator.op == OpBranchConditional)
+        Fail("continue inside a switch to a conditional continue block");
+    if (loop.continueTarget != loop.header)
+        Emit(f, loop.continueTarget, loop.header, depth + 1, loop.merge, loop.header, result);
+    m_W.Instruction(DXBCOpcode::Continue, {});
+}
+
+// A switch: its cases in the order of their blocks, each falling into the
+// next unless it breaks.
+void Lowering::Switch(const Function& f, const Block& b, int depth, uint32_t loopContinue, uint32_t result)
+{
+    const Instruction& t = b.terminator;
+    if (b.merge == 0 || b.loop)
+        Fail("switch without a selection merge");
+    if (ComponentType(Get(t[0]).type) == kDXBCComponentFloat)
+        Fail("switch on a float");
+    const uint32_t fallback = t[1], merge = b.merge;
+    auto position = [&](uint32_t label)
+    {
+        const auto at = std::find(f.order.begin(), f.order.end(), label);
+        if (at == f.order.end())
+            Fail("branch to an unknown block");
+        return at - f.order.begin();
+    };
+    std::vector<uint32_t> targets;
+    if (fallback != merge)
+        targets.push_back(fallback);
+    for (uint32_t i = 2; i + 1 < t.count; i += 2)
+        if (t[i + 1] != merge && std::find(targets.begin(), targets.end(), t[i + 1]) == targets.end())
+            targets.push_back(t[i + 1]);
+    std::sort(targets.begin(), targets.end(), [&](uint32_t x, uint32_t y) { return position(x) < position(y); });
+    m_W.Instruction(DXBCOpcode::Switch, {Src(t[0]).Component(0).Operand()});
+    m_OpenSwitches.push_back(++m_LoopDepth);
+    for (size_t k = 0; k < targets.size(); ++k)
+    {
+        for (uint32_t i = 2; i + 1 < t.count; i += 2)
+            if (t[i + 1] == targets[k])
+                m_W.Instruction(DXBCOpcode::Case, {DXBCImmediateBits(t[i])});
+        if (targets[k] == fallback)
+            m_W.Instruction(DXBCOpcode::Default, {});
+        const uint32_t next = k + 1 < targets.size() ? targets[k + 1] : merge;
+        if (!Emit(f, targets[k], next, depth + 1, merge, loopContinue, result) && next == merge)
+            m_W.Instruction(DXBCOpcode::Break, {});
+    }
+    m_W.Instruction(DXBCOpcode::EndSwitch, {});
+    m_OpenSwitches.pop_back();
+    --m_LoopDepth;
+    LeaveIfReturned();
 }
 
 void Lowering::Binary(DXBCOpcode op, uint32_t type, uint32_t id, const Source& a, const Source& b)

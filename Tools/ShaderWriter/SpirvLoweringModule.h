@@ -172,6 +172,17 @@ enum : uint32_t
 
 // The temps a shader model 5.0 program may declare.
 constexpr uint32_t kMaxTemps = 4096;
+// A local array indexed by a computed index compares the index with each
+// element, up to this many.
+constexpr uint32_t kMaxDynamicElements = 256;
+// The most tokens a lowered program's body may take (4 MiB).
+constexpr size_t kMaxProgramTokens = size_t(1) << 20;
+
+// The dot product instruction of n components.
+inline DXBCOpcode DotOf(uint32_t n)
+{
+    return n == 2 ? DXBCOpcode::Dp2 : n == 3 ? DXBCOpcode::Dp3 : DXBCOpcode::Dp4;
+}
 
 struct LoweringError
 {
@@ -232,6 +243,7 @@ struct Pointer
     uint32_t byteOffset = 0;
     int relative = -1;
     uint32_t relativeStride = 1;
+    uint32_t relativeCount = 0; // the elements a temp's relative index chooses from
 };
 
 struct Value
@@ -475,8 +487,10 @@ private:
         return r;
     }
     // Copies between a pointer's target and temps, leaf by leaf.
-    void Transfer(const Pointer& p, uint32_t type, uint32_t slot, bool load)
+    void Transfer(const Pointer& p, uint32_t type, uint32_t slot, bool load, int nesting = 0)
     {
+        if (nesting > 16)
+            Fail("types nested too deeply");
         (void)Slots(type); // refuses types nested too deeply
         const Instruction& t = TypeOf(type);
         if (IsLeaf(type))
@@ -487,6 +501,8 @@ private:
                 Fail("vector crosses a register");
             if (p.file == File::Constant)
                 m_ConstantVectors = std::max(m_ConstantVectors, p.byteOffset / 16 + 1);
+            if (p.file == File::Temp && p.relative >= 0)
+                return TransferChosen(p, n, slot, load);
             if (load)
             {
                 Source s;
@@ -510,8 +526,36 @@ private:
         {
             const uint32_t member = Element(type, i);
             Pointer q = Step(p, type, i);
-            Transfer(q, member, slot, load);
+            Transfer(q, member, slot, load, nesting + 1);
             slot += Slots(member);
+        }
+    }
+    // A leaf of a local array element chosen by the index in component x
+    // of temp `relative`: a load takes each element whose number matches,
+    // a store writes only the matching one.
+    void TransferChosen(const Pointer& p, uint32_t n, uint32_t slot, bool load)
+    {
+        const uint32_t match = Scratch();
+        for (uint32_t k = 0; k < p.relativeCount; ++k)
+        {
+            Pointer element = p;
+            element.slot += k * p.relativeStride;
+            Source value;
+            value.base = load ? Register(element, 0) : DXBCTemp(slot);
+            for (uint32_t i = 0; i < 4; ++i)
+                value.swizzle[i] = load ? std::min(p.component + i, 3u) : (i >= p.component ? i - p.component : 0);
+            if (load && k == 0)
+            {
+                // Element 0 unless another matches.
+                m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(slot).Mask(Mask(n)), value.Operand()});
+                continue;
+            }
+            m_W.Instruction(DXBCOpcode::IEq,
+                            {DXBCTemp(match).Mask(1), DXBCTemp(uint32_t(p.relative)).Select(0), DXBCImmediateBits(k)});
+            const DXBCOperand into =
+                load ? DXBCTemp(slot).Mask(Mask(n)) : Register(element, 0).Mask(Mask(n, p.component));
+            const DXBCOperand kept = load ? DXBCTemp(slot) : Register(element, 0);
+            m_W.Instruction(DXBCOpcode::MovC, {into, DXBCTemp(match).Select(0), value.Operand(), kept});
         }
     }
     uint32_t Element(uint32_t type, uint32_t i) const
@@ -576,9 +620,17 @@ private:
     void EmitInstruction(const Instruction& in, uint32_t result);
     void PhiMoves(const Function& f, uint32_t from);
     void Call(uint32_t functionId, const Instruction& in, uint32_t resultType, uint32_t result);
+    void Continue(const Function& f, int depth, uint32_t result);
+    void Switch(const Function& f, const Block& b, int depth, uint32_t loopContinue, uint32_t result);
+    void LeaveIfReturned();
     void Binary(DXBCOpcode op, uint32_t type, uint32_t id, const Source& a, const Source& b);
     void Unary(DXBCOpcode op, uint32_t type, uint32_t id, const Source& a);
     void ExtInst(const Instruction& in);
+    // The functions of several instructions each; false for the others.
+    bool ExtMaths(const Instruction& in);
+    void Atan2(const DXBCOperand& dst, uint32_t n, const Source& y, const Source& x);
+    void MatrixDeterminant(uint32_t columns, uint32_t n, uint32_t det, uint32_t rows);
+    void StoreRowsAsColumns(uint32_t rows, uint32_t result, uint32_t n);
     void Sample(const Instruction& in);
     uint32_t Scratch() { return NewTemps(1); }
 
@@ -601,6 +653,16 @@ private:
     uint32_t m_ConstantVectors = 0;
     std::vector<uint32_t> m_CallStack;
     std::vector<int> m_CallLoopDepth;
+    std::vector<uint32_t> m_CallReturnFlags; // a temp set by a return from inside a loop, or ~0u
+    // The loops open where the code is written, innermost last; `depth` is
+    // the loop and switch count inside which their body runs.
+    struct OpenLoop
+    {
+        uint32_t header, continueTarget, merge;
+        int depth;
+    };
+    std::vector<OpenLoop> m_Loops;
+    std::vector<int> m_OpenSwitches; // the depth inside each open switch
     int m_LoopDepth = 0;
 };
 

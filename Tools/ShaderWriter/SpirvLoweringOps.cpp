@@ -95,10 +95,6 @@ DXBCOperand Neg(const Source& s)
     return s.Operand().Negate();
 }
 
-DXBCOpcode DotOf(uint32_t n)
-{
-    return n == 2 ? DXBCOpcode::Dp2 : n == 3 ? DXBCOpcode::Dp3 : DXBCOpcode::Dp4;
-}
 } // namespace
 
 void Lowering::ExtInst(const Instruction& in)
@@ -120,6 +116,8 @@ void Lowering::ExtInst(const Instruction& in)
     for (const ExtOp& e : kExtBinary)
         if (e.number == number)
             return Binary(e.dxbc, type, id, arg(0), arg(1));
+    if (ExtMaths(in))
+        return;
     const uint32_t s = Scratch();
     const DXBCOperand scratch = DXBCTemp(s).Mask(Mask(n));
     Source scratchSource;
@@ -313,13 +311,15 @@ void Lowering::Sample(const Instruction& in)
         m_W.Instruction(DXBCOpcode::SampleCLz, {d, coord.Operand(), texture.Select(0), sampler, reference.Operand()});
         return;
     }
-    default: // OpImageFetch: the level in the component after the coordinates
+    default: // OpImageFetch: the level in the address's last component
     {
         const uint32_t m = Components(Get(in[3]).type);
+        if (m > 3)
+            Fail("texel fetch with more than three coordinates");
         const uint32_t s = Scratch();
         Mov(DXBCTemp(s), m, coord);
         const Source lod = operandMask == 2 ? Src(in[next]) : Source{DXBCOperand(), true, {}, {0, 1, 2, 3}};
-        Mov(DXBCTemp(s), 1, lod.Component(0), m);
+        Mov(DXBCTemp(s), 1, lod.Component(0), 3);
         m_W.Instruction(DXBCOpcode::Ld, {d, DXBCTemp(s), t});
         return;
     }
@@ -405,8 +405,24 @@ void Lowering::EmitInstruction(const Instruction& in, uint32_t result)
                 continue;
             }
             const Instruction& t = TypeOf(p.type);
-            if (p.file != File::Constant || p.relative >= 0 || (t.op != OpTypeArray && t.op != OpTypeMatrix))
+            if (p.relative >= 0 || (t.op != OpTypeArray && t.op != OpTypeMatrix) ||
+                (p.file != File::Constant && p.file != File::Temp))
                 Fail("dynamic index");
+            if (p.file == File::Temp)
+            {
+                // A local array: its elements chosen by comparing the index
+                // with each of them (Transfer).
+                const uint32_t length = t.op == OpTypeMatrix ? t[2] : ArrayLength(t);
+                if (length > kMaxDynamicElements)
+                    Fail("dynamic index of a local array too long");
+                const uint32_t s = Scratch();
+                Mov(DXBCTemp(s), 1, Src(in[i]).Component(0));
+                p.relative = int(s);
+                p.relativeStride = Slots(t[1]);
+                p.relativeCount = length;
+                p.type = t[1];
+                continue;
+            }
             const uint32_t stride = t.op == OpTypeMatrix ? 16 : Decoration(p.type, DecorationArrayStride, 16);
             if (stride % 16 != 0)
                 Fail("dynamic index of a packed array");

@@ -103,8 +103,8 @@ TEST(SpirvLoweringTest, MalformedCodeIsRefusedWithAReason)
     EXPECT_EQ(LowerSpirvToDXBC({}, true).error, "not SPIR-V");
     EXPECT_EQ(LowerSpirvToDXBC({0x07230203, 0x10000, 0, 10, 0, 0x00FF0001}, false).error, "truncated code");
     // Small modules after the header: a vector too wide for a register, types
-    // that contain themselves, an import whose name is cut short, an entry
-    // point without blocks.
+    // that contain themselves or the wrong kind, a type defined twice, an
+    // import whose name is cut short, an entry point without blocks.
     const struct
     {
         std::vector<uint32_t> words;
@@ -112,10 +112,12 @@ TEST(SpirvLoweringTest, MalformedCodeIsRefusedWithAReason)
     } modules[] = {
         {{0x00030016, 1, 32, 0x00040017, 2, 1, 393220}, "vector or matrix of an unsupported size"},
         {{0x00030016, 1, 32, 0x00040018, 2, 1, 1}, "vector or matrix of an unsupported size"},
-        // A matrix whose columns are itself, a vector of vectors, a type named twice.
-        {{0x00040018, 1, 1, 2}, "type used before its declaration"},
+        // A matrix whose columns are itself (its loads and stores recursed
+        // without end) or a scalar, a vector of vectors.
+        {{0x00030016, 1, 32, 0x00040018, 2, 2, 2}, "type used before its declaration"},
+        {{0x00030016, 1, 32, 0x00040018, 2, 1, 2}, "matrix of columns that are not vectors"},
         {{0x00030016, 1, 32, 0x00040017, 2, 1, 4, 0x00040017, 3, 2, 4}, "vector of a non-scalar type"},
-        {{0x00030016, 1, 32, 0x00030016, 1, 32}, "type declared twice"},
+        {{0x00030016, 1, 32, 0x00030016, 1, 16}, "type defined twice"},
         {{0x0002000B, 1}, "no entry point"},
         {{0x0005000F, 4, 3, 0x6E69616D, 0, 0x00020013, 1, 0x00030021, 2, 1, 0x00050036, 1, 3, 0, 2, 0x00010038},
          "entry point without a body"},

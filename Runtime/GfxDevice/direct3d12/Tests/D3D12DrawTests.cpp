@@ -2,6 +2,10 @@
 // 12 device on lavapipe under the validation layer, the pixels read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -27,6 +31,8 @@
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Tools/ShaderWriter/D3DProgramWriter.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
+#include "Tools/ShaderWriter/SpirvLowering.h"
+#include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
 namespace
 {
@@ -483,6 +489,259 @@ void RunSkinning(GfxDeviceD3D12& device)
 }
 } // namespace
 
+// Pixel programs of functions and control flow the lowering writes as
+// several instructions, each colouring the pixel from gl_FragCoord, and the
+// same colour worked out here (x, y the pixel's centre over the target's
+// size, i its column's number).
+struct LoweringCase
+{
+    const char* name;
+    const char* body; // sets vec4 c from vec2 p, int i
+    std::array<float, 4> (*expected)(float x, float y, int i);
+    bool sampled = false; // reads kLoweringTexture through "tex"
+};
+
+// A 2 x 2 RGBA32 texture uploaded through the device: red, green on its
+// first row, blue, white on its second.
+constexpr uint8_t kLoweringTexels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+constexpr DeviceTextureId kLoweringTexture{4242};
+std::array<float, 4> TexelAt(int column, int row)
+{
+    const uint8_t* t = kLoweringTexels + (row * 2 + column) * 4;
+    return {t[0] / 255.0f, t[1] / 255.0f, t[2] / 255.0f, t[3] / 255.0f};
+}
+
+const char kLoweringFunctions[] =
+    "float firstAbove(float limit) {\n"
+    "    for (int k = 0; k < 16; ++k) { if (float(k) * 0.0625 > limit) return float(k) / 16.0; }\n"
+    "    return 1.0;\n"
+    "}\n"
+    "float caseValue(uint k) {\n"
+    "    switch (k) { case 0u: return 0.25; case 1u: return 0.5; default: break; }\n"
+    "    return 0.75;\n"
+    "}\n";
+
+std::array<float, 4> Mat4Inverse(float x, float y)
+{
+    // Column 0 of the inverse of the matrix with columns (2, x, 0, 0),
+    // (0, 1, y, 0), (0, 0, 1, 0), (x, 0, 0, 1), by Gauss-Jordan elimination,
+    // scaled into colour as the program scales it.
+    double m[4][8] = {};
+    const double columns[4][4] = {{2, x, 0, 0}, {0, 1, y, 0}, {0, 0, 1, 0}, {x, 0, 0, 1}};
+    for (int r = 0; r < 4; ++r)
+    {
+        for (int c = 0; c < 4; ++c)
+            m[r][c] = columns[c][r];
+        m[r][4 + r] = 1;
+    }
+    for (int c = 0; c < 4; ++c)
+    {
+        int pivot = c;
+        for (int r = c; r < 4; ++r)
+            if (std::fabs(m[r][c]) > std::fabs(m[pivot][c]))
+                pivot = r;
+        std::swap(m[c], m[pivot]);
+        const double d = m[c][c];
+        for (double& v : m[c])
+            v /= d;
+        for (int r = 0; r < 4; ++r)
+            if (r != c)
+            {
+                const double f = m[r][c];
+                for (int k = 0; k < 8; ++k)
+                    m[r][k] -= f * m[c][k];
+            }
+    }
+    return {float(m[0][4] * 0.25 + 0.5), float(m[1][4] * 0.25 + 0.5), float(m[2][4] * 0.25 + 0.5),
+            float(m[3][4] * 0.25 + 0.5)};
+}
+
+const LoweringCase kLoweringCases[] = {
+    {"trigonometry",
+     "c = vec4(tan(p.x) * 0.5, asin(p.x * 2.0 - 1.0) / 3.2 + 0.5, acos(p.y * 2.0 - 1.0) / 3.2, "
+     "atan(p.x * 4.0 - 2.0) / 3.2 + 0.5);",
+     [](float x, float y, int) -> std::array<float, 4>
+     {
+         return {std::tan(x) * 0.5f, std::asin(x * 2 - 1) / 3.2f + 0.5f, std::acos(y * 2 - 1) / 3.2f,
+                 std::atan(x * 4 - 2) / 3.2f + 0.5f};
+     }},
+    {"atan2",
+     "c = vec4(atan(p.y - 0.5, p.x - 0.5) / 6.4 + 0.5, atan(0.5 - p.y, p.x - 0.5) / 6.4 + 0.5, "
+     "atan(p.y - 0.5, 0.5 - p.x) / 6.4 + 0.5, 1.0);",
+     [](float x, float y, int) -> std::array<float, 4>
+     {
+         return {std::atan2(y - 0.5f, x - 0.5f) / 6.4f + 0.5f, std::atan2(0.5f - y, x - 0.5f) / 6.4f + 0.5f,
+                 std::atan2(y - 0.5f, 0.5f - x) / 6.4f + 0.5f, 1.0f};
+     }},
+    {"determinant",
+     "c = vec4(determinant(mat2(p.x, p.y, 0.5, 1.0)) + 0.5, determinant(mat3(1.0, p.x, 0.0, p.y, 1.0, 0.0, 0.25, "
+     "0.0, 0.5)), determinant(mat4(1.0, p.x, 0.0, 0.0, 0.0, 1.0, p.y, 0.0, 0.0, 0.0, 0.5, 0.0, p.x, 0.0, 0.0, "
+     "1.0)), 1.0);",
+     [](float x, float y, int) -> std::array<float, 4>
+     {
+         // The mat4's last row is (0, 0, 0, 1): its determinant is that of
+         // the upper 3 x 3, lower triangular with diagonal 1, 1, 0.5.
+         return {x * 1.0f - 0.5f * y + 0.5f, 0.5f * (1 - x * y), 0.5f, 1.0f};
+     }},
+    {"inverse2and3",
+     "mat2 a = inverse(mat2(2.0, p.x, p.y, 1.0)); mat3 b = inverse(mat3(1.0, 0.0, 0.0, p.x, 1.0, 0.0, 0.0, p.y, "
+     "2.0)); c = vec4(a[0][1] + 0.5, a[1][1] * 0.5, b[1][0] + 1.0, b[2][2] + b[1][2] + 0.5);",
+     [](float x, float y, int) -> std::array<float, 4>
+     {
+         // a = (2 y; x 1)^-1 = 1 / (2 - x y) (1 -y; -x 2): a[0][1] is row 1
+         // of column 0, -x / det. b's columns (1 0 0), (x 1 0), (0 y 2):
+         // b^-1 column 1 = (-x, 1, 0) and column 2 = (x y / 2, -y / 2, 1 / 2).
+         const float det = 2 - x * y;
+         return {-x / det + 0.5f, 2 / det * 0.5f, -x + 1.0f, 0.5f + 0.0f + 0.5f};
+     }},
+    {"inverse4",
+     "c = inverse(mat4(2.0, p.x, 0.0, 0.0, 0.0, 1.0, p.y, 0.0, 0.0, 0.0, 1.0, 0.0, p.x, 0.0, 0.0, "
+     "1.0))[0] * 0.25 + 0.5;",
+     [](float x, float y, int) { return Mat4Inverse(x, y); }},
+    {"refractFaceforward",
+     "vec3 n = vec3(0.0, 1.0, 0.0); vec3 d = normalize(vec3(p.x - 0.5, -1.0, 0.0)); "
+     "vec3 r = refract(d, n, 0.5 + p.y); vec3 f = faceforward(n, vec3(0.0, p.x - 0.5, 0.0), n); "
+     "c = vec4(r.x + 0.5, r.y + 1.0, f.y * 0.25 + 0.5, 1.0);",
+     [](float x, float y, int) -> std::array<float, 4>
+     {
+         const float l = std::sqrt((x - 0.5f) * (x - 0.5f) + 1), dx = (x - 0.5f) / l, dy = -1 / l, eta = 0.5f + y;
+         const float d = dy, k = 1 - eta * eta * (1 - d * d);
+         float rx = 0, ry = 0;
+         if (k >= 0)
+         {
+             rx = eta * dx;
+             ry = eta * dy - (eta * d + std::sqrt(k));
+         }
+         const float fy = (x - 0.5f) < 0 ? 1.0f : -1.0f;
+         return {rx + 0.5f, ry + 1.0f, fy * 0.25f + 0.5f, 1.0f};
+     }},
+    {"switch",
+     "float v = 0.0; switch (i % 4u) { case 0u: v = 0.1; break; case 1u: v = 0.3; case 2u: v += 0.2; break; "
+     "default: v = 0.9; } c = vec4(v, caseValue(i % 3u), 0.0, 1.0);",
+     [](float, float, int i) -> std::array<float, 4>
+     {
+         const float v = i % 4 == 0 ? 0.1f : i % 4 == 1 ? 0.5f : i % 4 == 2 ? 0.2f : 0.9f;
+         return {v, i % 3 == 0 ? 0.25f : i % 3 == 1 ? 0.5f : 0.75f, 0.0f, 1.0f};
+     }},
+    {"continueAndReturn",
+     "float s = 0.0; for (int k = 0; k < 8; ++k) { if ((k & 1) == 1) continue; if (k > int(i % 8u)) continue; "
+     "s += 0.125; } "
+     "int n = 0; do { ++n; if (n == 2) continue; } while (n < 3); "
+     "c = vec4(s, firstAbove(p.x), float(n) * 0.25, 1.0);",
+     [](float x, float, int i) -> std::array<float, 4>
+     {
+         float s = 0;
+         for (int k = 0; k < 8; k += 2)
+             if (k <= i % 8)
+                 s += 0.125f;
+         float above = 1.0f;
+         for (int k = 0; k < 16; ++k)
+             if (k * 0.0625f > x)
+             {
+                 above = k / 16.0f;
+                 break;
+             }
+         return {s, above, 0.75f, 1.0f};
+     }},
+    {"localArrayIndex",
+     "float a[4] = float[](0.1, 0.2, 0.3, 0.4); vec2 b[3] = vec2[](vec2(0.0), vec2(0.5), vec2(1.0)); "
+     "a[(i + 1u) % 4u] = 0.9; b[i % 3u].y = 0.25; "
+     "c = vec4(a[i % 4u], a[(i + 1u) % 4u], b[i % 3u].x, b[(i + 1u) % 3u].y);",
+     [](float, float, int i) -> std::array<float, 4>
+     {
+         const float a[4] = {0.1f, 0.2f, 0.3f, 0.4f}, b[3] = {0.0f, 0.5f, 1.0f};
+         return {a[i % 4], 0.9f, b[i % 3], b[(i + 1) % 3]};
+     }},
+    // Sampled at the texels' centres (any filter gives the texel) and
+    // fetched by number: row 0 of the data is v = 0, at the target's top.
+    {"sampledTexture", "c = texture(tex, vec2(p.x < 0.5 ? 0.25 : 0.75, p.y < 0.5 ? 0.25 : 0.75));",
+     [](float x, float y, int) { return TexelAt(x < 0.5f ? 0 : 1, y < 0.5f ? 0 : 1); }, true},
+    {"fetchedTexture", "c = texelFetch(tex, ivec2(p.x < 0.5 ? 1 : 0, p.y < 0.5 ? 1 : 0), 0);",
+     [](float x, float y, int) { return TexelAt(x < 0.5f ? 1 : 0, y < 0.5f ? 1 : 0); }, true},
+};
+
+constexpr int kLoweringColumns[] = {5, 22, 33, 41, 60};
+constexpr int kLoweringRows[] = {10, 50};
+
+// Each case's program drawn over the whole target, its pixels reported as
+// "name_x_y" = "r g b a".
+void RunLowering(GfxDeviceD3D12& device)
+{
+    device.ResizeWindowSwapChain(kSize, kSize);
+    device.PresentFrame();
+    RenderSurface* color = device.GetBackBufferColorSurface().object;
+    SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, -1, 0);
+    const RectInt whole = {0, 0, kSize, kSize};
+    device.SetViewport(&whole);
+    const float corners[9] = {-1.0f, -1.0f, 0.5f, 3.0f, -1.0f, 0.5f, -1.0f, 3.0f, 0.5f};
+    GfxBufferDesc desc;
+    desc.size = sizeof(corners);
+    desc.target = 1;
+    GfxBuffer* vertices = device.CreateBuffer(desc, corners, 0);
+    const uint8_t channels[32] = {0, 0, 0, 3};
+    VertexDeclaration* declaration =
+        device.GetVertexDeclaration(*reinterpret_cast<const VertexChannelLayout*>(channels));
+    const VertexStreamSource stream = {vertices, 12};
+    DrawBuffersRange range;
+    range.topology = 0;
+    range.vertexCount = 3;
+    const GpuProgramMakers& makers = GetGpuProgramMakers();
+    const std::vector<uint8_t> vertexBlob = WriteDXBCProgramBlob({}, WritePassThroughVertexProgram());
+    GpuProgram* vertex = makers.d3d12(16, reinterpret_cast<const char*>(vertexBlob.data()), vertexBlob.size());
+    GpuProgramParameters noParameters;
+    noParameters.Finalize();
+    std::vector<GpuProgram*> made;
+    device.UploadTexture2D(kLoweringTexture, 2, kLoweringTexels, sizeof(kLoweringTexels), 2, 2, 4, 1, 0, 0, 0);
+    for (const LoweringCase& c : kLoweringCases)
+    {
+        const std::string source = std::string("#version 450\nlayout(location = 0) out vec4 fragColor;\n") +
+                                   (c.sampled ? "layout(binding = 1) uniform sampler2D tex;\n" : "") +
+                                   kLoweringFunctions +
+                                   "void main() {\n    vec2 p = gl_FragCoord.xy / 64.0;\n    uint i = "
+                                   "uint(gl_FragCoord.x);\n    vec4 c;\n    " +
+                                   c.body + "\n    fragColor = c;\n}\n";
+        std::string error;
+        const std::vector<uint32_t> spirv = CompileVulkanGLSL(source, "frag", &error);
+        const SpirvLoweredProgram lowered = LowerSpirvToDXBC(spirv, false);
+        if (lowered.blob.empty())
+        {
+            ReportGLChildValue((std::string(c.name) + "_error").c_str(), error + lowered.error);
+            continue;
+        }
+        GpuProgram* pixel = makers.d3d12(18, reinterpret_cast<const char*>(lowered.blob.data()), lowered.blob.size());
+        GpuProgram* programs[kShaderStageCount] = {nullptr, vertex, pixel};
+        GpuProgramParameters* parameters[kShaderStageCount] = {nullptr, &noParameters, &noParameters};
+        const uint8_t* noValues[kShaderStageCount] = {};
+        const ColorRGBA black = {0.0f, 0.0f, 0.0f, 0.0f};
+        device.Clear(1, &black, 1.0f, 0);
+        device.SetShaders(programs, parameters, noValues);
+        if (c.sampled)
+        {
+            const GfxTextureBinding binding = {0, 0, kLoweringTexture};
+            device.SetTextures(kShaderStageFragment, 1, &binding);
+        }
+        device.DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
+        const std::vector<uint32_t> pixels = ReadBackBuffer(device);
+        for (const int y : kLoweringRows)
+            for (const int x : kLoweringColumns)
+            {
+                const uint32_t rgba = pixels[size_t(y) * kSize + size_t(x)];
+                ReportGLChildValue((std::string(c.name) + "_" + std::to_string(x) + "_" + std::to_string(y)).c_str(),
+                                   std::to_string(rgba & 0xFF) + " " + std::to_string((rgba >> 8) & 0xFF) + " " +
+                                       std::to_string((rgba >> 16) & 0xFF) + " " + std::to_string(rgba >> 24));
+            }
+        device.Finish();
+        made.push_back(pixel);
+    }
+    // Deleted at the end: a new program at a freed one's address would find
+    // the old one's pipeline.
+    for (GpuProgram* program : made)
+        delete program;
+    delete vertex;
+    device.DeleteTexture(kLoweringTexture);
+    device.DeleteBuffer(vertices);
+}
+
 TEST(D3D12DrawChild, DISABLED_Scenario)
 {
     SetupGLChildCommandLine();
@@ -497,6 +756,8 @@ TEST(D3D12DrawChild, DISABLED_Scenario)
     auto* device = static_cast<GfxDeviceD3D12*>(made);
     if (std::string(getenv("SORVI_D3D12_SCENARIO")) == "skinning")
         RunSkinning(*device);
+    else if (std::string(getenv("SORVI_D3D12_SCENARIO")) == "lowering")
+        RunLowering(*device);
     else
         RunDraw(*device);
     device->~GfxDeviceD3D12();
@@ -549,4 +810,37 @@ TEST(D3D12DrawTest, TranslatedBonesSkinTwoVerticesExactly)
     EXPECT_EQ(r.Get("oneBone"), "1: 1.000000 2.000000 3.000000 2.000000 1.000000 3.500000") << r.output;
     EXPECT_EQ(r.Get("twoBones"), "2: 2.000000 2.000000 2.000000 3.000000 1.000000 2.500000") << r.output;
     EXPECT_EQ(r.Get("boneBuffers"), "960 1008 1008 new reused");
+}
+
+// The lowering's functions of several instructions, switches, continues,
+// returns from loops of called functions and computed indices of local
+// arrays, and a texture the device uploaded, sampled and fetched, drawn on
+// vkd3d: each pixel within one step of the value worked out on the
+// processor.
+TEST(D3D12DrawTest, LoweredFunctionsAndControlFlowDrawTheirValues)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    if (!VulkanCompilerAvailable())
+        GTEST_SKIP() << "glslangValidator is not installed";
+    const GLChildResult r = RunGLChildTest("D3D12DrawChild.DISABLED_Scenario", D3D12Environment("lowering"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    for (const LoweringCase& c : kLoweringCases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(r.Has(std::string(c.name) + "_error")) << r.Get(std::string(c.name) + "_error");
+        for (const int y : kLoweringRows)
+            for (const int x : kLoweringColumns)
+            {
+                const std::array<float, 4> expected = c.expected((x + 0.5f) / kSize, (y + 0.5f) / kSize, x);
+                const std::string key = std::string(c.name) + "_" + std::to_string(x) + "_" + std::to_string(y);
+                int read[4] = {-1, -1, -1, -1};
+                std::sscanf(r.Get(key).c_str(), "%d %d %d %d", &read[0], &read[1], &read[2], &read[3]);
+                for (int k = 0; k < 4; ++k)
+                {
+                    const float want = std::clamp(expected[size_t(k)], 0.0f, 1.0f) * 255.0f;
+                    EXPECT_NEAR(read[k], want, 1.01f) << key << " channel " << k << ": " << r.Get(key);
+                }
+            }
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 #include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
+#include "Tools/ShaderWriter/SampleShaders.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
 // Last: Xlib's macros would rename what the headers above declare.
@@ -266,4 +268,22 @@ TEST(D3D12PlayerTest, ForceD3D12PlaysTheSampleGameWithItsObjects)
     // No part of the frame is left undrawn (the camera's image reaches the
     // back buffer whole).
     EXPECT_LT(dark, pixels / 50);
+    // The sky behind the objects, high and just above the horizon on the
+    // right, where nothing passes: the gradient from the ground colour to the
+    // zenith colour by the view direction's height (the camera looks along z
+    // with a vertical field of view of 60 degrees).
+    for (const uint32_t y : {8u, 100u})
+    {
+        SCOPED_TRACE(y);
+        const uint32_t x = 300;
+        const float halfHeight = std::tan(30.0f * 3.14159265f / 180.0f);
+        const float dx = ((x + 0.5f) / (run.width / 2.0f) - 1.0f) * halfHeight * run.width / run.height;
+        const float dy = (1.0f - (y + 0.5f) / (run.height / 2.0f)) * halfHeight;
+        const float t = dy / std::sqrt(dx * dx + dy * dy + 1.0f) * 0.5f + 0.5f;
+        for (int c = 0; c < 3; ++c)
+        {
+            const float expected = 255.0f * (kSkyGroundColor[c] + (kSkyZenithColor[c] - kSkyGroundColor[c]) * t);
+            EXPECT_NEAR(run.pixels[(size_t(y) * run.width + x) * 3 + c], expected, 2.0f) << PixelAt(run, x, y);
+        }
+    }
 }
