@@ -140,16 +140,33 @@ void WritePlainBillboardQuadsSSE2(const PlainBillboardConstants& constants, cons
     BillboardLanes::WriteAllGroups<SSE2Lanes>(constants, lanes, groups, out);
 }
 
+bool BillboardKernelsHaveAVX512()
+{
+#if defined(__x86_64__)
+    static const bool s_HasAVX512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    return s_HasAVX512;
+#else
+    return false;
+#endif
+}
+
 void WritePlainBillboardQuads(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes, size_t groups,
                               uint8_t* out)
 {
     size_t done = 0;
+#if defined(__x86_64__)
+    if (BillboardKernelsHaveAVX512())
+    {
+        done = groups & ~size_t(3);
+        WritePlainBillboardQuadsAVX512(constants, lanes, done, out);
+    }
+#endif
 #if defined(__x86_64__) || defined(__i386__)
     if (ParticleKernelsHaveAVX())
     {
-        const size_t pairs = groups / 2;
-        WritePlainBillboardQuadPairsAVX(constants, lanes, pairs, out);
-        done = 2 * pairs;
+        const size_t pairs = (groups - done) / 2;
+        WritePlainBillboardQuadPairsAVX(constants, lanes + done, pairs, out + done * PlainBillboardLanes::kBytes);
+        done += 2 * pairs;
     }
 #endif
 #if defined(__SSE2__)
