@@ -137,7 +137,8 @@ inline typename W::V TransformRow(const Prepared<W>& k, int row, typename W::V x
     }
     using D = typename W::D;
     const D m0 = k.matrix[row], m4 = k.matrix[4 + row], m8 = k.matrix[8 + row], m12 = k.matrix[12 + row];
-    auto half = [&](D hx, D hy, D hz) { return W::DAdd(W::DAdd(W::DAdd(W::DMul(m0, hx), W::DMul(m4, hy)), W::DMul(m8, hz)), m12); };
+    auto half = [&](D hx, D hy, D hz)
+    { return W::DAdd(W::DAdd(W::DAdd(W::DMul(m0, hx), W::DMul(m4, hy)), W::DMul(m8, hz)), m12); };
     const D low = half(W::ToDoubleLow(x), W::ToDoubleLow(y), W::ToDoubleLow(z));
     const D high = half(W::ToDoubleHigh(x), W::ToDoubleHigh(y), W::ToDoubleHigh(z));
     return W::FromDoubles(low, high);
@@ -155,8 +156,8 @@ template <class W> inline void WriteGroups(const Prepared<W>& k, const PlainBill
                           TransformRow<W>(k, 2, x, y, z)};
 
     // Half extents: the size limits at the particle's depth.
-    const V depth = W::Add(
-        W::Add(W::Add(W::Mul(k.depthRow[0], x), W::Mul(k.depthRow[1], y)), W::Mul(k.depthRow[2], z)), k.depthRow[3]);
+    const V depth = W::Add(W::Add(W::Add(W::Mul(k.depthRow[0], x), W::Mul(k.depthRow[1], y)), W::Mul(k.depthRow[2], z)),
+                           k.depthRow[3]);
     const V minSize = W::Add(W::Mul(k.minScale, depth), k.minOffset);
     const V maxSize = W::Add(W::Mul(k.maxScale, depth), k.maxOffset);
     const V zero = W::Zero(), half = W::Splat(0.5f);
@@ -208,7 +209,7 @@ template <class W> inline void WriteGroups(const Prepared<W>& k, const PlainBill
         }
         // Per lane: position and normal x; normal y and z, colour and u; v.
         V a0 = p[0], a1 = p[1], a2 = p[2], a3 = normal[0];
-        V b0 = normal[1], b1 = normal[2], b2 = color, b3 = load([c](const PlainBillboardLanes& g) { return g.u[c]; });
+        V b0 = normal[1], b1 = normal[2], b2 = color, b3 = load([c](const PlainBillboardLanes&g) { return g.u[c]; });
         Transpose<W>(a0, a1, a2, a3);
         Transpose<W>(b0, b1, b2, b3);
         const V v = load([c](const PlainBillboardLanes& g) { return g.v[c]; });
@@ -221,8 +222,9 @@ template <class W> inline void WriteGroups(const Prepared<W>& k, const PlainBill
 }
 
 // groups consecutive groups, a multiple of W::kGroups.
-template <class W> void WriteAllGroups(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes,
-                                       size_t groups, uint8_t* out)
+template <class W>
+void WriteAllGroups(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes, size_t groups,
+                    uint8_t* out)
 {
     const Prepared<W> k(constants);
     for (size_t g = 0; g < groups; g += W::kGroups)
