@@ -7,7 +7,8 @@
 // gives the bytes of the scalar twin. Included only by the kernel sources,
 // each instantiating its own width where its instructions are enabled: the
 // whole body has internal linkage, so no width's code leaks into another
-// width's source.
+// width's source. Its short fixed loops are unrolled at every optimisation
+// level, so that their vectors stay in registers.
 //
 // W provides:
 //   Splat, Zero, Add, Sub, Mul, Div, Sqrt, Min, Max, And, AndNot, Or, Xor;
@@ -109,6 +110,7 @@ template <class W> inline void NormalizeEstimateLanes(typename W::V v[3])
     const V r0 = W::Min(estimate, W::Splat(3.4028235e38f));
     const V r = W::Mul(W::Mul(W::Sub(W::Splat(3.0000002f), W::Mul(W::Mul(q, r0), r0)), r0), W::Splat(0.5f));
     const V positive = W::CmpGt(q, W::Zero());
+#pragma GCC unroll 3
     for (int a = 0; a < 3; ++a)
         v[a] = W::And(positive, W::Mul(v[a], r));
 }
@@ -183,6 +185,7 @@ template <class W> inline void WriteGroups(const Prepared<W>& k, const PlainBill
     const V xl = W::Add(Negate<W>(hx), zero), xr = W::Add(hx, zero);
     const V yt = W::Add(hy, zero), yb = W::Add(Negate<W>(hy), zero);
     V corner[4][3];
+#pragma GCC unroll 3
     for (int a = 0; a < 3; ++a)
     {
         const V X = W::Sub(W::Mul(k.B0[a], cr), W::Mul(k.B1[a], sr));
@@ -198,9 +201,11 @@ template <class W> inline void WriteGroups(const Prepared<W>& k, const PlainBill
     NormalizeEstimateLanes<W>(n[0]);
     NormalizeEstimateLanes<W>(n[1]);
     const V color = load([](const PlainBillboardLanes& g) { return reinterpret_cast<const float*>(g.color); });
+#pragma GCC unroll 4
     for (int c = 0; c < 4; ++c)
     {
         V p[3], normal[3];
+#pragma GCC unroll 3
         for (int a = 0; a < 3; ++a)
         {
             p[a] = W::Add(centres[a], corner[c][a]);
@@ -215,6 +220,7 @@ template <class W> inline void WriteGroups(const Prepared<W>& k, const PlainBill
         const V v = load([c](const PlainBillboardLanes& g) { return g.v[c]; });
         const V first[4] = {a0, a1, a2, a3}, second[4] = {b0, b1, b2, b3};
         const V last[4] = {v, W::template Shuffle<1>(v, v), W::template Shuffle<2>(v, v), W::template Shuffle<3>(v, v)};
+#pragma GCC unroll 4
         for (int j = 0; j < 4; ++j)
             W::StoreVertex(out, (size_t(j) * 4 + size_t(c)) * PlainBillboardLanes::kVertexStride, first[j], second[j],
                            last[j]);
