@@ -42,10 +42,10 @@ inline void StoreEightFields(__m256 (&r)[8], float* const (&record)[8], int f)
 }
 } // namespace
 
-size_t ReadParticleRecordsAVX(const ParticleRecordRows& rows, float* records, size_t n)
+size_t ReadParticleRecordsAVX(const ParticleRecordRows& rows, float* records, size_t first, size_t n)
 {
     const __m256 one = _mm256_set1_ps(1.0f), percent = _mm256_set1_ps(0.01f);
-    size_t k = 0;
+    size_t k = first;
     for (; k + 8 <= n; k += 8)
     {
         const auto row = [&](int r) { return _mm256_loadu_ps(rows.sources[r] + (k & rows.masks[r])); };
@@ -79,8 +79,8 @@ size_t ReadParticleRecordsAVX(const ParticleRecordRows& rows, float* records, si
 
 #pragma GCC pop_options
 #else
-size_t ReadParticleRecordsAVX(const ParticleRecordRows&, float*, size_t)
+size_t ReadParticleRecordsAVX(const ParticleRecordRows&, float*, size_t first, size_t)
 {
-    return 0;
+    return first;
 }
 #endif
