@@ -3,6 +3,7 @@
 #include <chrono>
 #include <new>
 
+#include "Runtime/Foundation/Jobs/IdleSpin.h"
 #include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
@@ -12,22 +13,6 @@
 namespace
 {
 constexpr int32_t kJobSemaphoreFloor = int32_t(0x80000001);
-// How long an idle worker, or a main thread waiting for a running group,
-// keeps looking for work before it sleeps: at least this many pauses and
-// this much time, so that short gaps between submissions cost no system call
-// on either side, nor the wake-up of a sleeping processor, which takes far
-// longer than the gap.
-constexpr int kIdleSpinPauses = 4096;
-constexpr std::chrono::microseconds kIdleSpinTime(500);
-// A looking thread pauses this many times between looks at first. An idle
-// worker doubles that every few fruitless looks, up to the most below: each
-// look reads the shared heads, and a thread that then submits or takes a job
-// has to win their cache lines back from every worker that looked.
-constexpr int kPausesPerSpinRound = 16;
-constexpr int kRoundsPerBackoffStep = 16;
-constexpr int kMostPausesPerWorkerRound = 256;
-// The clock is read at most once per this many pauses.
-constexpr int kPausesPerTimeCheck = 256;
 // A worker takes at most this many ready jobs at once, and no more than the
 // pending jobs divided by this much per thread.
 constexpr int kMaxJobShare = 16;
@@ -113,52 +98,6 @@ void WaiterMarker(void* semaphore)
 
 // The semaphore the main thread sleeps on while it waits for a group.
 thread_local Semaphore t_WaitSemaphore;
-
-// Counts the pauses of an idle thread between its looks for work.
-class IdleSpin
-{
-public:
-    explicit IdleSpin(int mostPausesPerRound) : m_MostPausesPerRound(mostPausesPerRound) {}
-    void Reset()
-    {
-        m_Pauses = 0;
-        m_Rounds = 0;
-        m_PausesPerRound = kPausesPerSpinRound;
-        m_LookedLongEnough = false;
-    }
-    // One round of pauses; false once the thread has looked long enough.
-    bool Spin()
-    {
-        if (m_Pauses == 0)
-        {
-            m_Start = std::chrono::steady_clock::now();
-            m_NextTimeCheck = kIdleSpinPauses;
-        }
-        for (int i = 0; i < m_PausesPerRound; ++i)
-            CpuPause();
-        m_Pauses += m_PausesPerRound;
-        if (++m_Rounds % kRoundsPerBackoffStep == 0 && m_PausesPerRound < m_MostPausesPerRound)
-            m_PausesPerRound *= 2;
-        if (m_LookedLongEnough)
-            return false; // checked again every round from now on
-        if (m_Pauses < m_NextTimeCheck)
-            return true;
-        m_NextTimeCheck = m_Pauses + kPausesPerTimeCheck;
-        if (std::chrono::steady_clock::now() - m_Start < kIdleSpinTime)
-            return true;
-        m_LookedLongEnough = true;
-        return false;
-    }
-
-private:
-    const int m_MostPausesPerRound;
-    int m_PausesPerRound = kPausesPerSpinRound;
-    int m_Rounds = 0;
-    int64_t m_Pauses = 0;
-    int64_t m_NextTimeCheck = 0;
-    bool m_LookedLongEnough = false;
-    std::chrono::steady_clock::time_point m_Start;
-};
 
 // Ready jobs a worker took from the ready stack together and has not started
 // yet. They are out of every other thread's reach, so before the thread waits
@@ -588,7 +527,7 @@ JobNode* JobScheduler::PopReadyJob()
 void JobScheduler::WorkerLoop()
 {
     m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
-    IdleSpin idle(kMostPausesPerWorkerRound);
+    IdleSpin idle(kMostPausesPerWorkerRound, true);
     while (m_QuitMode.load(std::memory_order_seq_cst) != kQuitNow)
     {
         if (RunReadyJobs(nullptr))
@@ -1050,7 +989,7 @@ void JobScheduler::WaitUntilDone(JobGroup* group, uint32_t version, bool maySlee
     }
     // A waiting thread keeps its rounds short: it watches for its group's
     // completion as well as for work.
-    IdleSpin idle(kPausesPerSpinRound);
+    IdleSpin idle(kPausesPerSpinRound, false);
     while (group->state.Load().tag == version - 1)
     {
         if (int ran = RunReadyJobs(group))

@@ -23,15 +23,19 @@ inline __m128i MultiplyLow(__m128i a, __m128i b)
 
 // The first float draw of four generators seeded with seed + offset, as
 // ParticleRandom01 draws one.
+// The generator's fourth word is three steps of w * 1812433253 + 1 from x,
+// which modulo 2^32 is x * 1812433253^3 + (1812433253^2 + 1812433253 + 1):
+// one lane product instead of three.
+constexpr uint32_t kSeedFactor = 1812433253u;
+constexpr uint32_t kThirdWordFactor = kSeedFactor * kSeedFactor * kSeedFactor;
+constexpr uint32_t kThirdWordAddend = kSeedFactor * kSeedFactor + kSeedFactor + 1u;
+
 inline __m128 FirstDraw(const uint32_t* seeds, uint32_t offset)
 {
-    const __m128i factor = _mm_set1_epi32(int32_t(1812433253u));
-    const __m128i one = _mm_set1_epi32(1);
     const __m128i x =
         _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(seeds)), _mm_set1_epi32(int32_t(offset)));
-    __m128i w = _mm_add_epi32(MultiplyLow(x, factor), one);
-    w = _mm_add_epi32(MultiplyLow(w, factor), one);
-    w = _mm_add_epi32(MultiplyLow(w, factor), one);
+    const __m128i w = _mm_add_epi32(MultiplyLow(x, _mm_set1_epi32(int32_t(kThirdWordFactor))),
+                                    _mm_set1_epi32(int32_t(kThirdWordAddend)));
     const __m128i t = _mm_xor_si128(x, _mm_slli_epi32(x, 11));
     const __m128i next = _mm_xor_si128(_mm_xor_si128(w, _mm_srli_epi32(w, 19)), _mm_xor_si128(t, _mm_srli_epi32(t, 8)));
     const __m128i bits = _mm_and_si128(next, _mm_set1_epi32(0x7FFFFF));

@@ -9,8 +9,9 @@
 // Quads of plain camera-facing billboards (turned about z, no pivot, no 3D
 // rotation) in the default 36-byte layout (position, normal, colour, UV0),
 // four drawn particles at a time: the world centre, the on-screen size
-// limits, the rotation, the corners and the bent normals of each. Two forms
-// of one kernel: four-lane SSE2 and its scalar twin, giving the same bytes
+// limits, the rotation, the corners and the bent normals of each. One lane
+// body at three register widths (SSE2, AVX, AVX-512) and its scalar twin,
+// giving the same bytes
 // for every input (no fused operations, every step in the same order); a
 // NaN comes out as a NaN, its bits those of whichever NaN operand the
 // instruction passed on.
@@ -65,6 +66,11 @@ void WritePlainBillboardQuadsSSE2(const PlainBillboardConstants& constants, cons
 // processor that has AVX (ParticleKernelsHaveAVX).
 void WritePlainBillboardQuadPairsAVX(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes,
                                      size_t pairs, uint8_t* out);
+// Sixteen lanes at a time: groups a multiple of 4. Only on a processor that
+// has AVX-512 F and DQ (BillboardKernelsHaveAVX512).
+void WritePlainBillboardQuadsAVX512(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes,
+                                    size_t groups, uint8_t* out);
+bool BillboardKernelsHaveAVX512();
 // The widest form the processor runs: the same bytes as each of them.
 void WritePlainBillboardQuads(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes, size_t groups,
                               uint8_t* out);

@@ -271,6 +271,16 @@ bool ParticleKernelsHaveAVX()
 #endif
 }
 
+bool ParticleKernelsHaveAVX512()
+{
+#if defined(__x86_64__)
+    static const bool s_HasAVX512 = __builtin_cpu_supports("avx512f");
+    return s_HasAVX512;
+#else
+    return false;
+#endif
+}
+
 // Eight particles a step where the processor has AVX, then four: each
 // field's values are one row, and the rows are transposed into the records;
 // the last records one at a time. A field the buffer does not keep reads its
@@ -278,8 +288,10 @@ bool ParticleKernelsHaveAVX()
 void ParticleBuffer::ReadParticles(Particle* records, size_t n, size_t first) const
 {
     static_assert(sizeof(Particle) == kParticleRecordFields * sizeof(float));
-    alignas(32) static const float kZeros[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    alignas(32) static const float kOnes[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    // A fixed row is read sixteen lanes at a time.
+    alignas(64) static const float kZeros[16] = {};
+    alignas(64) static const float kOnes[16] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                                1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     ParticleRecordRows rows;
     const float** sources = rows.sources;
     size_t* masks = rows.masks;
@@ -312,7 +324,9 @@ void ParticleBuffer::ReadParticles(Particle* records, size_t n, size_t first) co
     for (int j = 0; j < kMaxEmitAccumulators; ++j)
         j < emitAccumulatorCount ? kept(28 + j, emitAccumulator[j].Data()) : fixed(28 + j, kZeros);
 
-    size_t k = ParticleKernelsHaveAVX() ? ReadParticleRecordsAVX(rows, reinterpret_cast<float*>(records), n) : 0;
+    float* const floats = reinterpret_cast<float*>(records);
+    size_t k = ParticleKernelsHaveAVX512() ? ReadParticleRecordsAVX512(rows, floats, 0, n) : 0;
+    k = ParticleKernelsHaveAVX() ? ReadParticleRecordsAVX(rows, floats, k, n) : k;
     const __m128 one = _mm_set1_ps(1.0f), percent = _mm_set1_ps(0.01f);
     for (; k + 4 <= n; k += 4)
     {

@@ -1,6 +1,8 @@
 // Script records eight particles a step: each field's eight values are one
 // row, and 8 x 8 blocks of rows are transposed into the records. Only this
 // file is built for AVX; the buffer reaches it after asking the processor.
+// The fixed loops are unrolled at every optimisation level: rolled, their
+// rows and records went through the stack.
 #include <immintrin.h>
 
 #include "Runtime/Particles/Simulation/ParticleRecordReader.h"
@@ -27,9 +29,11 @@ inline void StoreEightFields(__m256 (&r)[8], float* const (&record)[8], int f)
                            _mm256_permute2f128_ps(u0, u4, 0x31), _mm256_permute2f128_ps(u1, u5, 0x31),
                            _mm256_permute2f128_ps(u2, u6, 0x31), _mm256_permute2f128_ps(u3, u7, 0x31)};
     if (f + 8 <= kParticleRecordFields)
+#pragma GCC unroll 8
         for (int p = 0; p < 8; ++p)
             _mm256_storeu_ps(record[p] + f, out[p]);
     else // the last six fields: nothing past the record is written
+#pragma GCC unroll 8
         for (int p = 0; p < 8; ++p)
         {
             _mm_storeu_ps(record[p] + f, _mm256_castps256_ps128(out[p]));
@@ -38,10 +42,10 @@ inline void StoreEightFields(__m256 (&r)[8], float* const (&record)[8], int f)
 }
 } // namespace
 
-size_t ReadParticleRecordsAVX(const ParticleRecordRows& rows, float* records, size_t n)
+size_t ReadParticleRecordsAVX(const ParticleRecordRows& rows, float* records, size_t first, size_t n)
 {
     const __m256 one = _mm256_set1_ps(1.0f), percent = _mm256_set1_ps(0.01f);
-    size_t k = 0;
+    size_t k = first;
     for (; k + 8 <= n; k += 8)
     {
         const auto row = [&](int r) { return _mm256_loadu_ps(rows.sources[r] + (k & rows.masks[r])); };
@@ -49,9 +53,11 @@ size_t ReadParticleRecordsAVX(const ParticleRecordRows& rows, float* records, si
                                   records + (k + 2) * kParticleRecordFields, records + (k + 3) * kParticleRecordFields,
                                   records + (k + 4) * kParticleRecordFields, records + (k + 5) * kParticleRecordFields,
                                   records + (k + 6) * kParticleRecordFields, records + (k + 7) * kParticleRecordFields};
+#pragma GCC unroll 3
         for (int f = 0; f < 24; f += 8)
         {
             __m256 r[8];
+#pragma GCC unroll 8
             for (int i = 0; i < 8; ++i)
                 r[i] = row(f + i);
             StoreEightFields(r, record, f);
@@ -73,8 +79,8 @@ size_t ReadParticleRecordsAVX(const ParticleRecordRows& rows, float* records, si
 
 #pragma GCC pop_options
 #else
-size_t ReadParticleRecordsAVX(const ParticleRecordRows&, float*, size_t)
+size_t ReadParticleRecordsAVX(const ParticleRecordRows&, float*, size_t first, size_t)
 {
-    return 0;
+    return first;
 }
 #endif

@@ -231,12 +231,13 @@ TEST_F(ParticleBufferTest, RecordsWithoutOptionalChannels)
     EXPECT_EQ(p[1].randomSeed, 1002u);
 }
 
-// Records are read eight at a time (where the processor allows), then four
-// at a time, with one at a time for the rest: all give the same bytes,
+// Records are read sixteen and eight at a time (where the processor allows),
+// then four at a time, with one at a time for the rest (29 records: one step
+// of each): all give the same bytes,
 // whichever optional channels the buffer keeps.
 TEST_F(ParticleBufferTest, RecordsReadInGroupsMatchRecordsReadOneByOne)
 {
-    Fill(15);
+    Fill(31);
     const auto distinct = [&](ParticleChannel<float>& channel, float base)
     {
         for (size_t i = 0; i < buffer->Count(); ++i)
@@ -244,13 +245,13 @@ TEST_F(ParticleBufferTest, RecordsReadInGroupsMatchRecordsReadOneByOne)
     };
     const auto check = [&](const char* step)
     {
-        Particle grouped[14];
+        Particle grouped[30];
         std::memset(static_cast<void*>(grouped), 0xCD, sizeof(grouped));
-        buffer->ReadParticles(grouped, 13, 1);
-        const Particle* untouched = &grouped[13];
+        buffer->ReadParticles(grouped, 29, 1);
+        const Particle* untouched = &grouped[29];
         for (size_t b = 0; b < sizeof(Particle); ++b)
             EXPECT_EQ(reinterpret_cast<const uint8_t*>(untouched)[b], 0xCD) << step << ": written past the records";
-        for (size_t k = 0; k < 13; ++k)
+        for (size_t k = 0; k < 29; ++k)
         {
             Particle single;
             buffer->ReadParticle(single, 1 + k);

@@ -1,4 +1,4 @@
-// The four- and eight-lane billboard kernels against their scalar twin: the same bytes for
+// The four-, eight- and sixteen-lane billboard kernels against their scalar twin: the same bytes for
 // ordinary quads and for the inputs where a lane form most easily departs
 // from the scalar one (signed zeros, NaNs, limits, dead particles, large
 // angles, a rotated and scaled basis).
@@ -156,16 +156,18 @@ void ExpectSameBytes(const std::vector<uint8_t>& expected, const std::vector<uin
     }
 }
 
-// Three groups: the case, the case turned by a lane, the case again (a
-// pair of groups for the eight-lane form and one left over).
+// Seven groups: the case, then turned by one, two and three lanes, and so
+// on, so that the dispatched form runs sixteen lanes, eight and four over
+// them where the processor has the wider ones.
 TEST(BillboardQuadKernels, LaneKernelsWriteTheScalarTwinsBytes)
 {
-    constexpr size_t kGroups = 3, kBytes = kGroups * PlainBillboardLanes::kBytes;
+    constexpr size_t kGroups = 7, kBytes = kGroups * PlainBillboardLanes::kBytes;
     for (const KernelCase& c : kCases)
     {
         KernelInput in = BaseInput();
         c.edit(in.constants, in.lanes);
-        const PlainBillboardLanes groups[kGroups] = {in.lanes, Turned(in.lanes), in.lanes};
+        const PlainBillboardLanes once = Turned(in.lanes), twice = Turned(once), thrice = Turned(twice);
+        const PlainBillboardLanes groups[kGroups] = {in.lanes, once, twice, thrice, in.lanes, twice, once};
         std::vector<uint8_t> scalar(kBytes, 0xAB), lanes(kBytes, 0xCD), widest(kBytes, 0xEF);
         WritePlainBillboardQuadsScalar(in.constants, groups, kGroups, scalar.data());
         WritePlainBillboardQuadsSSE2(in.constants, groups, kGroups, lanes.data());
@@ -175,9 +177,16 @@ TEST(BillboardQuadKernels, LaneKernelsWriteTheScalarTwinsBytes)
         if (ParticleKernelsHaveAVX())
         {
             std::vector<uint8_t> eight(kBytes, 0x12);
-            WritePlainBillboardQuadPairsAVX(in.constants, groups, 1, eight.data());
-            ExpectSameBytes(scalar, eight, 2 * PlainBillboardLanes::kBytes, "eight lanes", c.name);
-            EXPECT_EQ(eight[2 * PlainBillboardLanes::kBytes], 0x12) << "the pair wrote past its two groups";
+            WritePlainBillboardQuadPairsAVX(in.constants, groups, 3, eight.data());
+            ExpectSameBytes(scalar, eight, 6 * PlainBillboardLanes::kBytes, "eight lanes", c.name);
+            EXPECT_EQ(eight[6 * PlainBillboardLanes::kBytes], 0x12) << "the pairs wrote past their groups";
+        }
+        if (BillboardKernelsHaveAVX512())
+        {
+            std::vector<uint8_t> sixteen(kBytes, 0x34);
+            WritePlainBillboardQuadsAVX512(in.constants, groups, 4, sixteen.data());
+            ExpectSameBytes(scalar, sixteen, 4 * PlainBillboardLanes::kBytes, "sixteen lanes", c.name);
+            EXPECT_EQ(sixteen[4 * PlainBillboardLanes::kBytes], 0x34) << "sixteen lanes wrote past their groups";
         }
     }
 }
