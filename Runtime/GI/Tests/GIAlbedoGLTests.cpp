@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/GI/Tests/GIGLTestSupport.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GI/Enlighten/GIAlbedo.h"
 // The child-process runner, compiled into this program once, here.
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.cpp"
@@ -22,6 +23,10 @@
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Tests/ComposedGLChildScene.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Landscape/Terrain/Terrain.h"
+#include "Runtime/Landscape/Terrain/TerrainData.h"
+#include "Runtime/Landscape/Terrain/TerrainManager.h"
+#include "Tools/ShaderWriter/SampleShaders.h"
 
 namespace
 {
@@ -33,7 +38,9 @@ void RegisterAlbedoGLClasses(TypeRegistry& registry)
                                           {"Light", &Light::RegisterClass},
                                           {"Texture2D", &Texture2D::RegisterClass},
                                           {"RenderTexture", &RenderTexture::RegisterClass},
-                                          {"ScriptMapper", &ScriptMapper::RegisterClass}});
+                                          {"ScriptMapper", &ScriptMapper::RegisterClass},
+                                          {"TerrainData", &TerrainData::RegisterClass},
+                                          {"Terrain", &Terrain::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterAlbedoGLClasses);
 
@@ -134,5 +141,73 @@ TEST(GIAlbedoRenderGL, TheCheckerIsDilatedAndHalvedIntoTheBoxAverageInRGBAOrder)
             expected.push_back(255);
         }
     EXPECT_EQ(result.Get("albedo"), Hex(expected));
+}
+// A terrain of one orange layer, its terrain manager and the built-in
+// "Diffuse" (the base map's shader, every terrain shader falling back to it)
+// in the script mapper: the terrain item's albedo is its base map's colour.
+class GITerrainAlbedoGLChild : public CameraTest
+{
+};
+
+const char* const kTerrainDescription = "product TerrainAlbedo\n"
+                                        "terrain Field resolution 33 size 4 1 4 base-map 16\n"
+                                        "terrain-layer Field color 0.8 0.4 0.2 1 tile 4 4\n"
+                                        "scene Assets/Scenes/Field.sorvi\n"
+                                        "object Ground terrain-data Field components Terrain\n";
+
+TEST_F(GITerrainAlbedoGLChild, DISABLED_Scenario)
+{
+    TerrainManager terrains;
+    TerrainInterface* const previous = GetTerrainInterface();
+    SetTerrainInterface(&terrains);
+    {
+        ComposedGLChildScene scene("TerrainAlbedo", kTerrainDescription);
+        ReportGLChildValue("complaint", scene.Complaint().empty() ? "none" : scene.Complaint());
+        Shader* diffuse = LoadTestShader(MakeDiffuseShaderText("Diffuse"));
+        ScriptMapper* mapper = ObjectCast<ScriptMapper>(GlobalManagerSlots::GetManager(kScriptMapperSlot));
+        Terrain* terrain = nullptr;
+        for (GameObject* gameObject : scene.GameObjects())
+            if (Terrain* found = gameObject->FindComponent<Terrain>())
+                terrain = found;
+        ReportGLChildValue("terrain", (long long)(terrain != nullptr && mapper != nullptr));
+        if (scene.Complaint().empty() && terrain != nullptr && mapper != nullptr)
+        {
+            mapper->AddShader(*diffuse);
+            // Made again with the shader there.
+            terrain->GetGameObject()->Deactivate(kNormalDeactivate);
+            terrain->GetGameObject()->Activate();
+            GIRendererItem item;
+            item.instanceID = terrain->GetInstanceID();
+            const GITestSupport::TemporaryPoolScope pool;
+            LogCapture log;
+            scene.Device()->BeginFrame();
+            std::vector<uint8_t> out(size_t(kOut * kOut * 4));
+            const bool rendered = RenderGIAlbedo(kRender, kRender, {item}, out.data(), kGIMetaAlbedo, nullptr);
+            scene.Device()->EndFrame();
+            ReportGLChildValue("rendered", (long long)rendered);
+            ReportGLChildValue("albedo", Hex(out));
+            ReportGLChildValue("no-meta", (long long)log.Count("does not have Meta pass"));
+        }
+        DestroyObjectInstance(diffuse);
+    }
+    SetTerrainInterface(previous);
+    SetGfxDeviceForThread(&device);
+}
+
+TEST(GIAlbedoRenderGL, ATerrainsAlbedoIsItsBaseMapThroughTheDiffuseMetaPass)
+{
+    const GLChildResult result = GITestSupport::RunHeadlessGLChild("GITerrainAlbedoGLChild.DISABLED_Scenario");
+    ASSERT_EQ(result.exitCode, 0) << result.output.substr(0, 4000);
+    ASSERT_EQ(result.Get("complaint"), "none");
+    ASSERT_EQ(result.GetInt("terrain"), 1);
+    ASSERT_EQ(result.GetInt("rendered"), 1);
+    EXPECT_EQ(result.GetInt("no-meta"), 0);
+    const std::string albedo = result.Get("albedo");
+    ASSERT_EQ(albedo.size(), size_t(kOut * kOut * 8));
+    const int orange[4] = {204, 102, 51, 255};
+    for (size_t texel = 0; texel < size_t(kOut * kOut); ++texel)
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(std::stoi(albedo.substr(texel * 8 + c * 2, 2), nullptr, 16), orange[c], 3)
+                << "texel " << texel << " channel " << c;
 }
 } // namespace
