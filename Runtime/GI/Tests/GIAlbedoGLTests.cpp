@@ -149,11 +149,17 @@ class GITerrainAlbedoGLChild : public CameraTest
 {
 };
 
+// An orange layer under the terrain's left half, a blue one under its right.
 const char* const kTerrainDescription = "product TerrainAlbedo\n"
                                         "terrain Field resolution 33 size 4 1 4 base-map 16\n"
                                         "terrain-layer Field color 0.8 0.4 0.2 1 tile 4 4\n"
+                                        "terrain-layer Field color 0.2 0.4 0.8 1 tile 4 4\n"
+                                        "terrain-paint Field 1 0.5 0 1 1\n"
                                         "scene Assets/Scenes/Field.sorvi\n"
                                         "object Ground terrain-data Field components Terrain\n";
+constexpr int kOrange[3] = {204, 102, 51}, kBlue[3] = {51, 102, 204};
+// The items' chunks: the whole terrain, its right half, its left half.
+constexpr float kTerrainChunks[3][4] = {{1, 1, 0, 0}, {0.5f, 1, 0.5f, 0}, {0.5f, 1, 0, 0}};
 
 TEST_F(GITerrainAlbedoGLChild, DISABLED_Scenario)
 {
@@ -176,16 +182,22 @@ TEST_F(GITerrainAlbedoGLChild, DISABLED_Scenario)
             // Made again with the shader there.
             terrain->GetGameObject()->Deactivate(kNormalDeactivate);
             terrain->GetGameObject()->Activate();
-            GIRendererItem item;
-            item.instanceID = terrain->GetInstanceID();
             const GITestSupport::TemporaryPoolScope pool;
             LogCapture log;
-            scene.Device()->BeginFrame();
-            std::vector<uint8_t> out(size_t(kOut * kOut * 4));
-            const bool rendered = RenderGIAlbedo(kRender, kRender, {item}, out.data(), kGIMetaAlbedo, nullptr);
-            scene.Device()->EndFrame();
-            ReportGLChildValue("rendered", (long long)rendered);
-            ReportGLChildValue("albedo", Hex(out));
+            long long rendered = 0;
+            for (int chunk = 0; chunk < 3; ++chunk)
+            {
+                GIRendererItem item;
+                item.instanceID = terrain->GetInstanceID();
+                item.chunkScale[0] = kTerrainChunks[chunk][0], item.chunkScale[1] = kTerrainChunks[chunk][1];
+                item.chunkOffset[0] = kTerrainChunks[chunk][2], item.chunkOffset[1] = kTerrainChunks[chunk][3];
+                scene.Device()->BeginFrame();
+                std::vector<uint8_t> out(size_t(kOut * kOut * 4));
+                rendered += RenderGIAlbedo(kRender, kRender, {item}, out.data(), kGIMetaAlbedo, nullptr);
+                scene.Device()->EndFrame();
+                ReportGLChildValue(("albedo" + std::to_string(chunk)).c_str(), Hex(out));
+            }
+            ReportGLChildValue("rendered", rendered);
             ReportGLChildValue("no-meta", (long long)log.Count("does not have Meta pass"));
         }
         DestroyObjectInstance(diffuse);
@@ -194,20 +206,33 @@ TEST_F(GITerrainAlbedoGLChild, DISABLED_Scenario)
     SetGfxDeviceForThread(&device);
 }
 
+// The whole terrain shows its left half orange and its right half blue; a
+// chunk's scale and offset pick its half of the base map for the whole render.
 TEST(GIAlbedoRenderGL, ATerrainsAlbedoIsItsBaseMapThroughTheDiffuseMetaPass)
 {
     const GLChildResult result = GITestSupport::RunHeadlessGLChild("GITerrainAlbedoGLChild.DISABLED_Scenario");
     ASSERT_EQ(result.exitCode, 0) << result.output.substr(0, 4000);
     ASSERT_EQ(result.Get("complaint"), "none");
     ASSERT_EQ(result.GetInt("terrain"), 1);
-    ASSERT_EQ(result.GetInt("rendered"), 1);
+    ASSERT_EQ(result.GetInt("rendered"), 3);
     EXPECT_EQ(result.GetInt("no-meta"), 0);
-    const std::string albedo = result.Get("albedo");
-    ASSERT_EQ(albedo.size(), size_t(kOut * kOut * 8));
-    const int orange[4] = {204, 102, 51, 255};
-    for (size_t texel = 0; texel < size_t(kOut * kOut); ++texel)
-        for (size_t c = 0; c < 4; ++c)
-            EXPECT_NEAR(std::stoi(albedo.substr(texel * 8 + c * 2, 2), nullptr, 16), orange[c], 3)
-                << "texel " << texel << " channel " << c;
+    for (int chunk = 0; chunk < 3; ++chunk)
+    {
+        const std::string albedo = result.Get(("albedo" + std::to_string(chunk)).c_str());
+        ASSERT_EQ(albedo.size(), size_t(kOut * kOut * 8)) << chunk;
+        for (int y = 0; y < kOut; ++y)
+            for (int x = 0; x < kOut; ++x)
+            {
+                // The base map is filtered across the layers' border: the
+                // column at the border is a blend.
+                if (x == (chunk == 0 ? 1 : chunk == 1 ? 0 : 2))
+                    continue;
+                const int* colour = chunk == 2 || (chunk == 0 && x == 0) ? kOrange : kBlue;
+                const size_t texel = size_t(y * kOut + x) * 8;
+                for (size_t c = 0; c < 4; ++c)
+                    EXPECT_NEAR(std::stoi(albedo.substr(texel + c * 2, 2), nullptr, 16), c < 3 ? colour[c] : 255, 3)
+                        << "chunk " << chunk << " texel " << x << ", " << y << " channel " << c;
+            }
+    }
 }
 } // namespace
