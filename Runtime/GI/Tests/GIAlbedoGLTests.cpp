@@ -5,12 +5,21 @@
 // the render is dilated and halved into 3 x 3 texels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/GI/Tests/GIGLTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIAlbedo.h"
+#include "Runtime/GI/Enlighten/RadiosityData.h"
+#include "Runtime/GI/Enlighten/Kit/InputBuffers.h"
+#include "Runtime/GI/Tests/GITestSupport.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Tools/GI/GIDataWriter.h"
+#include "Tools/Testing/TemporaryFolder.h"
 // The child-process runner, compiled into this program once, here.
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.cpp"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
@@ -161,6 +170,59 @@ constexpr int kOrange[3] = {204, 102, 51}, kBlue[3] = {51, 102, 204};
 // The items' chunks: the whole terrain, its right half, its left half.
 constexpr float kTerrainChunks[3][4] = {{1, 1, 0, 0}, {0.5f, 1, 0.5f, 0}, {0.5f, 1, 0, 0}};
 
+// A system of the terrain alone, its 4 x 4 output in two clusters side by
+// side, refreshed as the frame update refreshes it: each cluster's albedo
+// (bytes of 0..255) as "r g b r g b", or the step that failed.
+std::string RefreshTerrainSystem(Terrain& terrain)
+{
+    const GITestSupport::KitAllocatorScope kit;
+    const TemporaryFolder folder("sorvi-gi-terrain");
+    Hash128 inputHash, radiosityHash;
+    for (int i = 0; i < 16; ++i)
+        inputHash.bytes[i] = uint8_t(0x10 + i), radiosityHash.bytes[i] = uint8_t(0xA0 + i);
+    GIDataWriter::Quad field{};
+    const float corner[3] = {0, 0, 0}, edgeU[3] = {4, 0, 0}, edgeV[3] = {0, 0, 4};
+    std::copy(corner, corner + 3, field.corner), std::copy(edgeU, edgeU + 3, field.edgeU);
+    std::copy(edgeV, edgeV + 3, field.edgeV);
+    field.clustersU = 2, field.clustersV = 1;
+    field.outputWidth = field.outputHeight = 4;
+    if (!GIDataWriter::WriteSystem(folder.Path(), radiosityHash, GIDataWriter::BuildSystem({field}, inputHash)))
+        return "not written";
+    Object* const previous = GlobalManagerSlots::GetManager(kLightmapSettingsSlot);
+    LightmapSettings* settings = Object::Produce<LightmapSettings>();
+    settings->Reset();
+    GlobalManagerSlots::SetManager(kLightmapSettingsSlot, settings);
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    EnlightenSystemInformation system;
+    system.inputSystemHash = inputHash;
+    system.radiositySystemHash = radiosityHash;
+    system.rendererSize = 1;
+    mapping.m_Systems.push_back(system);
+    EnlightenRendererInformation renderer;
+    renderer.renderer = PPtr<Object>(&terrain);
+    renderer.dynamicLightmapSTInSystem = Vector4f(1, 1, 0, 0);
+    mapping.m_Renderers.push_back(renderer);
+    mapping.RebuildLookup();
+    std::string result = "not refreshed";
+    {
+        EnlightenRuntimeManager manager;
+        manager.LoadGIData(folder.Path().c_str());
+        const RadiosityData* data = manager.GetStore().FindRadiosityData(radiosityHash);
+        if (RefreshSystemInput(manager, inputHash, false) && data != nullptr && data->albedoBuffer != nullptr &&
+            data->albedoBuffer->clusterCount == 2)
+        {
+            result.clear();
+            for (uint32_t c = 0; c < 2; ++c)
+                for (int channel = 0; channel < 3; ++channel)
+                    result += (result.empty() ? "" : " ") +
+                              std::to_string(int(std::lround(data->albedoBuffer->values[c][channel] * 255.0f)));
+        }
+    }
+    GlobalManagerSlots::SetManager(kLightmapSettingsSlot, previous);
+    DestroyObjectInstance(settings);
+    return result;
+}
+
 TEST_F(GITerrainAlbedoGLChild, DISABLED_Scenario)
 {
     TerrainManager terrains;
@@ -198,6 +260,7 @@ TEST_F(GITerrainAlbedoGLChild, DISABLED_Scenario)
                 ReportGLChildValue(("albedo" + std::to_string(chunk)).c_str(), Hex(out));
             }
             ReportGLChildValue("rendered", rendered);
+            ReportGLChildValue("system", RefreshTerrainSystem(*terrain));
             ReportGLChildValue("no-meta", (long long)log.Count("does not have Meta pass"));
         }
         DestroyObjectInstance(diffuse);
@@ -216,6 +279,15 @@ TEST(GIAlbedoRenderGL, ATerrainsAlbedoIsItsBaseMapThroughTheDiffuseMetaPass)
     ASSERT_EQ(result.GetInt("terrain"), 1);
     ASSERT_EQ(result.GetInt("rendered"), 3);
     EXPECT_EQ(result.GetInt("no-meta"), 0);
+    // The system's refresh gives its left cluster the orange and its right one the blue.
+    std::istringstream system(result.Get("system"));
+    for (const int* colour : {kOrange, kBlue})
+        for (int c = 0; c < 3; ++c)
+        {
+            int value = -1;
+            system >> value;
+            EXPECT_NEAR(value, colour[c], 4) << result.Get("system");
+        }
     for (int chunk = 0; chunk < 3; ++chunk)
     {
         const std::string albedo = result.Get(("albedo" + std::to_string(chunk)).c_str());
