@@ -17,7 +17,6 @@
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/GI/Enlighten/Kit/InputBuffers.h"
 #include "Runtime/GI/Tests/GITestSupport.h"
-#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Tools/GI/GIDataWriter.h"
 #include "Tools/Testing/TemporaryFolder.h"
 // The child-process runner, compiled into this program once, here.
@@ -192,17 +191,10 @@ std::string RefreshTerrainSystem(Terrain& terrain)
     LightmapSettings* settings = Object::Produce<LightmapSettings>();
     settings->Reset();
     GlobalManagerSlots::SetManager(kLightmapSettingsSlot, settings);
-    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
-    EnlightenSystemInformation system;
-    system.inputSystemHash = inputHash;
-    system.radiositySystemHash = radiosityHash;
-    system.rendererSize = 1;
-    mapping.m_Systems.push_back(system);
     EnlightenRendererInformation renderer;
     renderer.renderer = PPtr<Object>(&terrain);
     renderer.dynamicLightmapSTInSystem = Vector4f(1, 1, 0, 0);
-    mapping.m_Renderers.push_back(renderer);
-    mapping.RebuildLookup();
+    GITestSupport::AddOneRendererSystem(settings->GetEnlightenSceneMapping(), inputHash, radiosityHash, renderer);
     std::string result = "not refreshed";
     {
         EnlightenRuntimeManager manager;
