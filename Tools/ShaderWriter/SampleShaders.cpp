@@ -266,34 +266,42 @@ std::string SkyProgram()
 // the third by "sorvi_DynamicLightmapST") and coloured with the albedo
 // ("_Color" raised to 1/boost, at most "sorvi_MaxOutputValue") or the
 // emission ("_EmissionColor" as RGBM of range 8), as the fragment control asks.
-std::string MetaProgram()
+// A textured albedo is "_MainTex" (scaled and offset by "_MainTex_ST") at the
+// first UV set times "_Color".
+std::string MetaProgram(bool textured = false)
 {
+    const std::string albedo =
+        textured ? "texture(_MainTex, mainUV * _MainTex_ST.xy + _MainTex_ST.zw).rgb * _Color.rgb" : "_Color.rgb";
     return Program(
-        std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD1;\nin vec4 in_TEXCOORD2;\n"
+        std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nin vec4 in_TEXCOORD1;\nin vec4 in_TEXCOORD2;\n"
                     "uniform vec4 sorvi_MetaVertexControl;\nuniform vec4 sorvi_LightmapST;\n"
-                    "uniform vec4 sorvi_DynamicLightmapST;\n") +
+                    "uniform vec4 sorvi_DynamicLightmapST;\nout vec2 mainUV;\n") +
             kTransform +
             "void main() {\n"
+            "    mainUV = in_TEXCOORD0.xy;\n"
             "    vec2 uv = sorvi_MetaVertexControl.x > 0.0\n"
             "        ? in_TEXCOORD1.xy * sorvi_LightmapST.xy + sorvi_LightmapST.zw\n"
             "        : in_TEXCOORD2.xy * sorvi_DynamicLightmapST.xy + sorvi_DynamicLightmapST.zw;\n"
             "    gl_Position = WorldToClip(vec4(uv, 0.0, 1.0));\n"
             "}\n",
-        "uniform vec4 _Color;\nuniform vec4 _EmissionColor;\nuniform vec4 sorvi_MetaFragmentControl;\n"
-        "uniform float sorvi_OneOverOutputBoost;\nuniform float sorvi_MaxOutputValue;\n"
-        "out vec4 fragColor;\n"
-        "void main() {\n"
-        "    fragColor = vec4(0.0);\n"
-        "    if (sorvi_MetaFragmentControl.x > 0.0) {\n"
-        "        vec3 albedo = pow(max(_Color.rgb, vec3(0.0)), vec3(clamp(sorvi_OneOverOutputBoost, 0.0, 1.0)));\n"
-        "        fragColor = vec4(clamp(albedo, vec3(0.0), vec3(sorvi_MaxOutputValue)), 1.0);\n"
-        "    }\n"
-        "    if (sorvi_MetaFragmentControl.y > 0.0) {\n"
-        "        vec3 e = max(_EmissionColor.rgb, vec3(0.0)) / 8.0;\n"
-        "        float m = ceil(clamp(max(max(e.r, e.g), max(e.b, 1e-6)), 1.0 / 255.0, 1.0) * 255.0) / 255.0;\n"
-        "        fragColor = vec4(e / m, m);\n"
-        "    }\n"
-        "}\n");
+        std::string(textured ? "uniform sampler2D _MainTex;\nuniform vec4 _MainTex_ST;\n" : "") +
+            "uniform vec4 _Color;\nuniform vec4 _EmissionColor;\nuniform vec4 sorvi_MetaFragmentControl;\n"
+            "uniform float sorvi_OneOverOutputBoost;\nuniform float sorvi_MaxOutputValue;\n"
+            "in vec2 mainUV;\nout vec4 fragColor;\n"
+            "void main() {\n"
+            "    fragColor = vec4(0.0);\n"
+            "    if (sorvi_MetaFragmentControl.x > 0.0) {\n"
+            "        vec3 albedo = pow(max(" +
+            albedo +
+            ", vec3(0.0)), vec3(clamp(sorvi_OneOverOutputBoost, 0.0, 1.0)));\n"
+            "        fragColor = vec4(clamp(albedo, vec3(0.0), vec3(sorvi_MaxOutputValue)), 1.0);\n"
+            "    }\n"
+            "    if (sorvi_MetaFragmentControl.y > 0.0) {\n"
+            "        vec3 e = max(_EmissionColor.rgb, vec3(0.0)) / 8.0;\n"
+            "        float m = ceil(clamp(max(max(e.r, e.g), max(e.b, 1e-6)), 1.0 / 255.0, 1.0) * 255.0) / 255.0;\n"
+            "        fragColor = vec4(e / m, m);\n"
+            "    }\n"
+            "}\n");
 }
 
 // The error shader's program: every fragment magenta.
@@ -381,6 +389,16 @@ ShaderPassText OnePass(const std::string& program, float zTest, bool zWrite, flo
         pass.stages[stage].push_back(variant);
     }
     return pass;
+}
+
+// Realtime GI's albedo and emission input (no culling: charts face any way).
+ShaderPassText MetaPass(bool textured)
+{
+    ShaderPassText meta = OnePass(MetaProgram(textured), kCompareAlways, false, kCullOff, 0);
+    meta.state.m_Name = "META";
+    meta.state.m_Tags.Add("LightMode", "Meta");
+    meta.stages[kShaderStageVertex].front().channels = {{0, 0}, {3, 3}, {4, 4}, {5, 5}};
+    return meta;
 }
 
 // A sprite shader: one pass, depth always passing and not written, no culling,
@@ -615,12 +633,7 @@ ShaderText MakeLitColorShaderText(const char* name)
     }
     text.subShaders[0].passes.push_back(caster);
     AddDeferredLitPasses(text);
-    // Realtime GI's albedo and emission input (no culling: charts face any way).
-    ShaderPassText meta = OnePass(MetaProgram(), kCompareAlways, false, kCullOff, 0);
-    meta.state.m_Name = "META";
-    meta.state.m_Tags.Add("LightMode", "Meta");
-    meta.stages[kShaderStageVertex].front().channels = {{0, 0}, {4, 4}, {5, 5}};
-    text.subShaders[0].passes.push_back(meta);
+    text.subShaders[0].passes.push_back(MetaPass(false));
     return text;
 }
 
@@ -1008,10 +1021,13 @@ ShaderText MakeDiffuseShaderText(const char* name)
                                                      "_MainTex_ST.zw).rgb * _Color.rgb;\n"
                                                      "    fragColor = vec4(Lit(albedo), _Color.a);\n"
                                                      "}\n");
-    return OneSubShader(name,
-                        {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
-                         MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
-                        TexturedLitPass(program, false, false, kCullBack));
+    ShaderText text = OneSubShader(name,
+                                   {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
+                                    MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
+                                   TexturedLitPass(program, false, false, kCullBack));
+    // The terrain's base map gives realtime GI its albedo through this.
+    text.subShaders[0].passes.push_back(MetaPass(true));
+    return text;
 }
 
 ShaderText MakeUnlitTextureShaderText(const char* name)

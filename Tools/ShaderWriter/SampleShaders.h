@@ -114,7 +114,9 @@ ShaderText MakeClearShaderText();
 // "...-AddPass" passes, added onto the first) blends the four layer textures
 // "_Splat0".."_Splat3" (tiled by their "_ST") by the weights of "_Control";
 // the first pass names its add pass and its base-map shader as dependencies.
-// "Diffuse" draws "_MainTex" times "_Color". The detail shaders draw
+// "Diffuse" draws "_MainTex" times "_Color", and its "META" pass gives realtime
+// GI that albedo (the lit shader's meta pass with the texture at the first UV
+// set; a terrain's base map takes its chunk there). The detail shaders draw
 // "_MainTex" times the vertex colour, cut out below "_Cutoff"; the billboard
 // one stands each vertex up along "_CameraRight" and "_CameraUp" by its tangent.
 ShaderText MakeTerrainSplatShaderText(const char* name, const char* addPass, const char* baseMap);

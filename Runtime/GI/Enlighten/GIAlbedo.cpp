@@ -150,7 +150,8 @@ bool RenderMetaPassToImage(bool emissionMode, const std::vector<GIRendererItem>&
     RenderTexturePool* pool = GetTemporaryRenderTexturePool();
     if (device == nullptr || globals == nullptr || pool == nullptr)
         return false;
-    RenderTexture* target = pool->GetTemporary(width, height, 0, 0, emissionMode ? 1 : 0, 0, 0, 1);
+    // The emission's RGBM is written linear (read/write 1), never through sRGB.
+    RenderTexture* target = pool->GetTemporary(width, height, 0, 0, 0, emissionMode ? 1 : 0, 0, 1);
     if (target == nullptr)
         return false;
     const bool beganFrame = !device->IsInsideFrame();

@@ -54,17 +54,10 @@ protected:
             inputHash.bytes[i] = uint8_t(0x10 + i);
             quadGuid.bytes[i] = uint8_t(0x50 + i);
         }
-        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
-        EnlightenSystemInformation system;
-        system.inputSystemHash = inputHash;
-        system.radiositySystemHash = radiosityHash;
-        system.rendererSize = 1;
-        mapping.m_Systems.push_back(system);
         EnlightenRendererInformation renderer;
         renderer.renderer.SetInstanceID(kQuadRenderer);
         renderer.instanceHash = quadGuid;
-        mapping.m_Renderers.push_back(renderer);
-        mapping.RebuildLookup();
+        GITestSupport::AddOneRendererSystem(m_Settings->GetEnlightenSceneMapping(), inputHash, radiosityHash, renderer);
 
         ASSERT_TRUE(
             GIDataWriter::WriteSystem(m_Folder.Path(), radiosityHash, GIDataWriter::BuildSystem(Quads(), inputHash)));

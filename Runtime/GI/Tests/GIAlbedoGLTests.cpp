@@ -5,11 +5,20 @@
 // the render is dilated and halved into 3 x 3 texels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/GI/Tests/GIGLTestSupport.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIAlbedo.h"
+#include "Runtime/GI/Enlighten/RadiosityData.h"
+#include "Runtime/GI/Enlighten/Kit/InputBuffers.h"
+#include "Runtime/GI/Tests/GITestSupport.h"
+#include "Tools/GI/GIDataWriter.h"
+#include "Tools/Testing/TemporaryFolder.h"
 // The child-process runner, compiled into this program once, here.
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.cpp"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
@@ -22,6 +31,10 @@
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Tests/ComposedGLChildScene.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Landscape/Terrain/Terrain.h"
+#include "Runtime/Landscape/Terrain/TerrainData.h"
+#include "Runtime/Landscape/Terrain/TerrainManager.h"
+#include "Tools/ShaderWriter/SampleShaders.h"
 
 namespace
 {
@@ -33,7 +46,9 @@ void RegisterAlbedoGLClasses(TypeRegistry& registry)
                                           {"Light", &Light::RegisterClass},
                                           {"Texture2D", &Texture2D::RegisterClass},
                                           {"RenderTexture", &RenderTexture::RegisterClass},
-                                          {"ScriptMapper", &ScriptMapper::RegisterClass}});
+                                          {"ScriptMapper", &ScriptMapper::RegisterClass},
+                                          {"TerrainData", &TerrainData::RegisterClass},
+                                          {"Terrain", &Terrain::RegisterClass}});
 }
 const TypeSystemTestRegistration s_Registration(&RegisterAlbedoGLClasses);
 
@@ -134,5 +149,154 @@ TEST(GIAlbedoRenderGL, TheCheckerIsDilatedAndHalvedIntoTheBoxAverageInRGBAOrder)
             expected.push_back(255);
         }
     EXPECT_EQ(result.Get("albedo"), Hex(expected));
+}
+// A terrain of one orange layer, its terrain manager and the built-in
+// "Diffuse" (the base map's shader, every terrain shader falling back to it)
+// in the script mapper: the terrain item's albedo is its base map's colour.
+class GITerrainAlbedoGLChild : public CameraTest
+{
+};
+
+// An orange layer under the terrain's left half, a blue one under its right.
+const char* const kTerrainDescription = "product TerrainAlbedo\n"
+                                        "terrain Field resolution 33 size 4 1 4 base-map 16\n"
+                                        "terrain-layer Field color 0.8 0.4 0.2 1 tile 4 4\n"
+                                        "terrain-layer Field color 0.2 0.4 0.8 1 tile 4 4\n"
+                                        "terrain-paint Field 1 0.5 0 1 1\n"
+                                        "scene Assets/Scenes/Field.sorvi\n"
+                                        "object Ground terrain-data Field components Terrain\n";
+constexpr int kOrange[3] = {204, 102, 51}, kBlue[3] = {51, 102, 204};
+// The items' chunks: the whole terrain, its right half, its left half.
+constexpr float kTerrainChunks[3][4] = {{1, 1, 0, 0}, {0.5f, 1, 0.5f, 0}, {0.5f, 1, 0, 0}};
+
+// A system of the terrain alone, its 4 x 4 output in two clusters side by
+// side, refreshed as the frame update refreshes it: each cluster's albedo
+// (bytes of 0..255) as "r g b r g b", or the step that failed.
+std::string RefreshTerrainSystem(Terrain& terrain)
+{
+    const GITestSupport::KitAllocatorScope kit;
+    const TemporaryFolder folder("sorvi-gi-terrain");
+    Hash128 inputHash, radiosityHash;
+    for (int i = 0; i < 16; ++i)
+        inputHash.bytes[i] = uint8_t(0x10 + i), radiosityHash.bytes[i] = uint8_t(0xA0 + i);
+    GIDataWriter::Quad field{};
+    const float corner[3] = {0, 0, 0}, edgeU[3] = {4, 0, 0}, edgeV[3] = {0, 0, 4};
+    std::copy(corner, corner + 3, field.corner), std::copy(edgeU, edgeU + 3, field.edgeU);
+    std::copy(edgeV, edgeV + 3, field.edgeV);
+    field.clustersU = 2, field.clustersV = 1;
+    field.outputWidth = field.outputHeight = 4;
+    if (!GIDataWriter::WriteSystem(folder.Path(), radiosityHash, GIDataWriter::BuildSystem({field}, inputHash)))
+        return "not written";
+    Object* const previous = GlobalManagerSlots::GetManager(kLightmapSettingsSlot);
+    LightmapSettings* settings = Object::Produce<LightmapSettings>();
+    settings->Reset();
+    GlobalManagerSlots::SetManager(kLightmapSettingsSlot, settings);
+    EnlightenRendererInformation renderer;
+    renderer.renderer = PPtr<Object>(&terrain);
+    renderer.dynamicLightmapSTInSystem = Vector4f(1, 1, 0, 0);
+    GITestSupport::AddOneRendererSystem(settings->GetEnlightenSceneMapping(), inputHash, radiosityHash, renderer);
+    std::string result = "not refreshed";
+    {
+        EnlightenRuntimeManager manager;
+        manager.LoadGIData(folder.Path().c_str());
+        const RadiosityData* data = manager.GetStore().FindRadiosityData(radiosityHash);
+        if (RefreshSystemInput(manager, inputHash, false) && data != nullptr && data->albedoBuffer != nullptr &&
+            data->albedoBuffer->clusterCount == 2)
+        {
+            result.clear();
+            for (uint32_t c = 0; c < 2; ++c)
+                for (int channel = 0; channel < 3; ++channel)
+                    result += (result.empty() ? "" : " ") +
+                              std::to_string(int(std::lround(data->albedoBuffer->values[c][channel] * 255.0f)));
+        }
+    }
+    GlobalManagerSlots::SetManager(kLightmapSettingsSlot, previous);
+    DestroyObjectInstance(settings);
+    return result;
+}
+
+TEST_F(GITerrainAlbedoGLChild, DISABLED_Scenario)
+{
+    TerrainManager terrains;
+    TerrainInterface* const previous = GetTerrainInterface();
+    SetTerrainInterface(&terrains);
+    {
+        ComposedGLChildScene scene("TerrainAlbedo", kTerrainDescription);
+        ReportGLChildValue("complaint", scene.Complaint().empty() ? "none" : scene.Complaint());
+        Shader* diffuse = LoadTestShader(MakeDiffuseShaderText("Diffuse"));
+        ScriptMapper* mapper = ObjectCast<ScriptMapper>(GlobalManagerSlots::GetManager(kScriptMapperSlot));
+        Terrain* terrain = nullptr;
+        for (GameObject* gameObject : scene.GameObjects())
+            if (Terrain* found = gameObject->FindComponent<Terrain>())
+                terrain = found;
+        ReportGLChildValue("terrain", (long long)(terrain != nullptr && mapper != nullptr));
+        if (scene.Complaint().empty() && terrain != nullptr && mapper != nullptr)
+        {
+            mapper->AddShader(*diffuse);
+            // Made again with the shader there.
+            terrain->GetGameObject()->Deactivate(kNormalDeactivate);
+            terrain->GetGameObject()->Activate();
+            const GITestSupport::TemporaryPoolScope pool;
+            LogCapture log;
+            long long rendered = 0;
+            for (int chunk = 0; chunk < 3; ++chunk)
+            {
+                GIRendererItem item;
+                item.instanceID = terrain->GetInstanceID();
+                item.chunkScale[0] = kTerrainChunks[chunk][0], item.chunkScale[1] = kTerrainChunks[chunk][1];
+                item.chunkOffset[0] = kTerrainChunks[chunk][2], item.chunkOffset[1] = kTerrainChunks[chunk][3];
+                scene.Device()->BeginFrame();
+                std::vector<uint8_t> out(size_t(kOut * kOut * 4));
+                rendered += RenderGIAlbedo(kRender, kRender, {item}, out.data(), kGIMetaAlbedo, nullptr);
+                scene.Device()->EndFrame();
+                ReportGLChildValue(("albedo" + std::to_string(chunk)).c_str(), Hex(out));
+            }
+            ReportGLChildValue("rendered", rendered);
+            ReportGLChildValue("system", RefreshTerrainSystem(*terrain));
+            ReportGLChildValue("no-meta", (long long)log.Count("does not have Meta pass"));
+        }
+        DestroyObjectInstance(diffuse);
+    }
+    SetTerrainInterface(previous);
+    SetGfxDeviceForThread(&device);
+}
+
+// The whole terrain shows its left half orange and its right half blue; a
+// chunk's scale and offset pick its half of the base map for the whole render.
+TEST(GIAlbedoRenderGL, ATerrainsAlbedoIsItsBaseMapThroughTheDiffuseMetaPass)
+{
+    const GLChildResult result = GITestSupport::RunHeadlessGLChild("GITerrainAlbedoGLChild.DISABLED_Scenario");
+    ASSERT_EQ(result.exitCode, 0) << result.output.substr(0, 4000);
+    ASSERT_EQ(result.Get("complaint"), "none");
+    ASSERT_EQ(result.GetInt("terrain"), 1);
+    ASSERT_EQ(result.GetInt("rendered"), 3);
+    EXPECT_EQ(result.GetInt("no-meta"), 0);
+    // The system's refresh gives its left cluster the orange and its right one the blue.
+    std::istringstream system(result.Get("system"));
+    for (const int* colour : {kOrange, kBlue})
+        for (int c = 0; c < 3; ++c)
+        {
+            int value = -1;
+            system >> value;
+            EXPECT_NEAR(value, colour[c], 4) << result.Get("system");
+        }
+    for (int chunk = 0; chunk < 3; ++chunk)
+    {
+        const std::string albedo = result.Get(("albedo" + std::to_string(chunk)).c_str());
+        ASSERT_EQ(albedo.size(), size_t(kOut * kOut * 8)) << chunk;
+        for (int y = 0; y < kOut; ++y)
+            for (int x = 0; x < kOut; ++x)
+            {
+                // The base map is filtered across the layers' border: the
+                // column at the border is a blend.
+                if (x == (chunk == 0 ? 1 : chunk == 1 ? 0 : 2))
+                    continue;
+                const int* colour = chunk == 2 || (chunk == 0 && x == 0) ? kOrange : kBlue;
+                const size_t texel = size_t(y * kOut + x) * 8;
+                for (size_t c = 0; c < 4; ++c)
+                    EXPECT_NEAR(std::stoi(albedo.substr(texel + c * 2, 2), nullptr, 16), c < 3 ? colour[c] : 255, 3)
+                        << "chunk " << chunk << " texel " << x << ", " << y << " channel " << c;
+            }
+    }
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/GI/Enlighten/Kit/GeoAllocator.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 
 namespace GITestSupport
 {
@@ -17,4 +18,17 @@ private:
     Geo::IGeoMemoryAllocator* m_Previous;
 };
 
+// Adds to the mapping one system of the two hashes holding the one renderer,
+// and rebuilds its lookup.
+inline void AddOneRendererSystem(EnlightenSceneMapping& mapping, const Hash128& inputHash, const Hash128& radiosityHash,
+                                 const EnlightenRendererInformation& renderer)
+{
+    EnlightenSystemInformation system;
+    system.inputSystemHash = inputHash;
+    system.radiositySystemHash = radiosityHash;
+    system.rendererSize = 1;
+    mapping.m_Systems.push_back(system);
+    mapping.m_Renderers.push_back(renderer);
+    mapping.RebuildLookup();
+}
 } // namespace GITestSupport

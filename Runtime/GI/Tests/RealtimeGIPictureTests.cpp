@@ -20,7 +20,9 @@ class RealtimeGIPictureTest : public PlayerPictureTest
 // enough that the filtered texels near the centre stay within a level of
 // the centre's value), the quad's bottom face 1 x 1, black itself so that
 // nothing bounces back.
-std::string EmissiveQuadDescription(const char* script, int floorOutput = 15)
+// With a lamp output the quad's bottom gets its own chart in the system's
+// input, which its material's meta pass renders.
+std::string EmissiveQuadDescription(const char* script, int floorOutput = 15, int lampOutput = 0)
 {
     return "product Picture\n"
            "assembly " +
@@ -40,7 +42,9 @@ std::string EmissiveQuadDescription(const char* script, int floorOutput = 15)
            "realtime-gi Floor face +y output " +
            std::to_string(floorOutput) +
            " clusters 8 albedo 0.5 0.5 0.5\n"
-           "realtime-gi Lamp face -y clusters 8 albedo 0 0 0\n";
+           "realtime-gi Lamp face -y " +
+           (lampOutput > 0 ? "output " + std::to_string(lampOutput) + " " : std::string()) +
+           "clusters 8 albedo 0 0 0\n";
 }
 
 // The mean of the 3 x 3 pixels at the screen's centre, per channel.
@@ -79,6 +83,30 @@ TEST_P(RealtimeGIPictureTest, TheEmissiveQuadLightsTheFloorUnderIt)
     const PictureColour edgeOn = ColourAt(lit, lit.width / 2, lit.height / 2 - 60);
     const PictureColour edgeOff = ColourAt(dark, dark.width / 2, dark.height / 2 - 60);
     EXPECT_LT(edgeOn[0] - edgeOff[0], on[0] - off[0]);
+}
+
+// The lamp's emission from its material's meta pass (set from the script,
+// with the realtime-emissive flag): white lights the floor as the fast path
+// does; turned red on a later frame and asked for again, the floor under it
+// turns red by the same amount.
+TEST_P(RealtimeGIPictureTest, TheMaterialsEmissionLightsTheFloorAndTurnsItRed)
+{
+    RGBImage white, red, dark;
+    std::string log;
+    ASSERT_TRUE(PlayDescription(EmissiveQuadDescription("EmissiveMaterialWhite", 16, 16), "gi-white", white, &log));
+    EXPECT_EQ(log.find("does not have Meta pass"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to issue albedo update."), std::string::npos) << log;
+    ASSERT_TRUE(PlayDescription(EmissiveQuadDescription("EmissiveMaterialTurnsRed", 16, 16), "gi-red", red, &log));
+    EXPECT_EQ(log.find("Failed to issue albedo update."), std::string::npos) << log;
+    ASSERT_TRUE(PlayDescription(EmissiveQuadDescription("EmissiveQuadOff", 16, 16), "gi-dark", dark));
+    const double rise = 255.0 * 0.5 * 0.2394;
+    const std::array<double, 3> on = CentreColour(white), turned = CentreColour(red), off = CentreColour(dark);
+    for (size_t c = 0; c < 3; ++c)
+    {
+        EXPECT_NEAR(on[c] - off[c], rise, 4.0) << "channel " << c << " white: " << on[c] << ", dark: " << off[c];
+        EXPECT_NEAR(turned[c] - off[c], c == 0 ? rise : 0.0, 4.0)
+            << "channel " << c << " turned red: " << turned[c] << ", dark: " << off[c];
+    }
 }
 
 // The colour seen most often in the rectangle (x, y from the bottom-left).

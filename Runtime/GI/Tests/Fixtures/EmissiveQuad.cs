@@ -35,3 +35,44 @@ public class EmissiveQuadDebugView : MonoBehaviour
         SorviEngineInternal.GIDebugVisualisation.texType = 1;
     }
 }
+
+// The lamp's emission from its material: "_EmissionColor" with the
+// realtime-emissive flag, rendered through the material's meta pass when the
+// script asks for the renderer's GI materials again.
+static class MaterialEmission
+{
+    public static void Set(Renderer renderer, Color colour)
+    {
+        Material material = renderer.sharedMaterial;
+        material.SetColor("_EmissionColor", colour);
+        material.globalIlluminationFlags = MaterialGlobalIlluminationFlags.RealtimeEmissive;
+        RendererExtensions.UpdateGIMaterialsForRenderer(renderer);
+    }
+}
+
+public class EmissiveMaterialWhite : MonoBehaviour
+{
+    void Start()
+    {
+        DynamicGI.synchronousMode = true;
+        MaterialEmission.Set(GetComponent<Renderer>(), new Color(1, 1, 1, 1));
+    }
+}
+
+// White as above, turning red on the fifth frame.
+public class EmissiveMaterialTurnsRed : MonoBehaviour
+{
+    int m_Frames;
+
+    void Start()
+    {
+        DynamicGI.synchronousMode = true;
+        MaterialEmission.Set(GetComponent<Renderer>(), new Color(1, 1, 1, 1));
+    }
+
+    void Update()
+    {
+        if (++m_Frames == 5)
+            MaterialEmission.Set(GetComponent<Renderer>(), new Color(1, 0, 0, 1));
+    }
+}
