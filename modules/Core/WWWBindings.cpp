@@ -13,6 +13,7 @@
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Rendering/Textures/ImageLoading.h"
+#include "Runtime/Rendering/Textures/NewTexture2D.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "modules/Core/CoreBindingFunctions.h"
 #include "modules/Core/CoreBindingHelpers.h"
@@ -234,11 +235,7 @@ ScriptingObjectPtr WWW_GetTexture(ScriptingObjectPtr self, bool markNonReadable)
     WWW* www = LiveRecord(self);
     if (www == nullptr || RefusesData(*www))
         return nullptr;
-    Texture2D* texture = Object::Produce<Texture2D>();
-    if (texture == nullptr)
-        return nullptr;
-    texture->Reset();
-    texture->OnCreatedOrLoaded(kAwakeModeCloned);
+    Texture2D* texture = NewTexture2D(kAwakeModeCloned, kMemBaseObject);
     // Without data the texture becomes the placeholder image.
     if (www->CanAccessData())
     {

@@ -1,5 +1,8 @@
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 #include <cmath>
 
 #include "Runtime/Foundation/Math/FloatConversion.h"
@@ -73,9 +76,31 @@ void SphericalHarmonicsL2::AddDirectionalLight(const Vector3f& direction, const 
 void SphericalHarmonicsL2::AddWeightedCoefficients(SphericalHarmonicsL2& target,
                                                    const float coefficients[kCoefficientCount], const Vector3f& colour)
 {
+    alignas(16) float basis[12] = {};
+    alignas(16) float weights[kChannelCount * 4];
+    for (int i = 0; i < kCoefficientCount; ++i)
+        basis[i] = coefficients[i];
     for (int c = 0; c < kChannelCount; ++c)
-        for (int i = 0; i < kCoefficientCount; ++i)
-            target.GetCoefficient(c, i) += coefficients[i] * colour[c];
+        for (int lane = 0; lane < 4; ++lane)
+            weights[4 * c + lane] = colour[c];
+    AddWeightedBasis(target, basis, weights);
+}
+
+void SphericalHarmonicsL2::AddWeightedBasis(SphericalHarmonicsL2& coefficients, const float* basis, const float* colour)
+{
+    // The coefficients are read and written unaligned: a channel starts nine
+    // floats after the one before it.
+    const __m128 basisLow = _mm_load_ps(basis);
+    const __m128 basisHigh = _mm_load_ps(basis + 4);
+    const __m128 basisLast = _mm_load_ss(basis + 8);
+    for (int c = 0; c < kChannelCount; ++c)
+    {
+        float* channel = coefficients.sh + c * kCoefficientCount;
+        const __m128 weight = _mm_load_ps(colour + 4 * c);
+        _mm_storeu_ps(channel, _mm_add_ps(_mm_loadu_ps(channel), _mm_mul_ps(weight, basisLow)));
+        _mm_storeu_ps(channel + 4, _mm_add_ps(_mm_loadu_ps(channel + 4), _mm_mul_ps(weight, basisHigh)));
+        _mm_store_ss(channel + 8, _mm_add_ss(_mm_load_ss(channel + 8), _mm_mul_ss(weight, basisLast)));
+    }
 }
 
 void SphericalHarmonicsL2::GetShaderConstants(SHConstants& out) const

@@ -39,6 +39,11 @@ struct SphericalHarmonicsL2
     void Evaluate(const Vector3f* directions, int count, ColorRGBA* out) const;
 
     // sh[c][i] += coefficients[i] × colour[c] for every channel c and coefficient i.
+    // coefficients[c][k] += colour[c] lane x basis[k] for k = 0..8, four
+    // coefficients a multiply and add. basis: twelve floats (nine used) in
+    // three 16-byte aligned groups of four; colour: one aligned group of four a
+    // channel (red, green, blue) with the channel's weight in every lane.
+    static void AddWeightedBasis(SphericalHarmonicsL2& coefficients, const float* basis, const float* colour);
     static void AddWeightedCoefficients(SphericalHarmonicsL2& sh, const float coefficients[kCoefficientCount],
                                         const Vector3f& colour);
 

@@ -3,38 +3,30 @@
 #include <atomic>
 #include <cstdint>
 
-// A reader-writer guard in one 32-bit word: 0 idle, the number of readers
-// while readers hold it, -15 while a writer holds it. Waiters spin with a
-// processor pause; it suits short lookups and insertions only.
+#include "Runtime/Foundation/Threads/ReadWriteSpinLock.h"
+
+// A reader-writer guard on one spin lock word (0 idle, the number of readers
+// while readers hold it, -15 while a writer holds it), readers taking their
+// holds as SpinReadGuard does. Waiters spin with a processor pause; it suits
+// short lookups and insertions only.
 class SpinReadWriteGuard
 {
 public:
-    static constexpr int32_t kWriterHeld = -15;
+    static constexpr int32_t kWriterHeld = ReadWriteSpinLock::kWriter;
 
-    void ReadLock()
-    {
-        int32_t expected = 0;
-        while (!m_Word.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire))
-        {
-            if (expected == kWriterHeld)
-            {
-                Pause();
-                expected = 0;
-            }
-        }
-    }
-    void ReadUnlock() { m_Word.fetch_sub(1, std::memory_order_release); }
+    void ReadLock() { SpinReadGuard::Acquire(&m_Lock.word); }
+    void ReadUnlock() { m_Lock.word.fetch_sub(1, std::memory_order_seq_cst); }
 
     void WriteLock()
     {
         int32_t expected = 0;
-        while (!m_Word.compare_exchange_weak(expected, kWriterHeld, std::memory_order_acquire))
+        while (!m_Lock.word.compare_exchange_weak(expected, kWriterHeld, std::memory_order_acquire))
         {
             expected = 0;
             Pause();
         }
     }
-    void WriteUnlock() { m_Word.store(0, std::memory_order_release); }
+    void WriteUnlock() { m_Lock.word.store(0, std::memory_order_release); }
 
 private:
     static void Pause()
@@ -44,5 +36,5 @@ private:
 #endif
     }
 
-    std::atomic<int32_t> m_Word{0};
+    ReadWriteSpinLock m_Lock;
 };

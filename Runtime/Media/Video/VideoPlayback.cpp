@@ -8,6 +8,7 @@
 #include "Runtime/Media/Video/VideoDecodeMaterial.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/NewTexture2D.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureImageData.h"
 
@@ -209,7 +210,7 @@ bool VideoClipPlayback::AllocateFrames()
     const int sizes[3][2] = {{lumaWidth, h}, {chromaWidth, chromaHeight}, {chromaWidth, chromaHeight}};
     for (int plane = 0; plane < (m_SeparateChroma ? 3 : 2); ++plane)
     {
-        Texture2D* texture = Object::Produce<Texture2D>();
+        Texture2D* texture = NewTexture2D(kAwakeModeCloned, kMemBaseObject);
         texture->InitTexture(sizes[plane][0], sizes[plane][1], kTexFormatAlpha8, 0, 1, 1);
         m_PlaneTextures[plane] = texture;
     }

@@ -147,3 +147,30 @@ TEST(SphericalHarmonicsTest, SerializedNamesRightAlignTheIndex)
     EXPECT_EQ(transfer.fields[26].value, double(sh.GetCoefficient(2, 8)));
     EXPECT_STREQ(SphericalHarmonicsL2::GetTypeString(), "SphericalHarmonicsL2");
 }
+
+TEST(AddWeightedBasisTest, AddsEachChannelsWeightTimesTheBasis)
+{
+    alignas(16) const float basis[12] = {0.5f, -1.0f, 2.0f, 0.25f, 3.0f, -0.5f, 1.5f, 4.0f, -2.0f, 9.0f, 9.0f, 9.0f};
+    alignas(16) const float zero[12] = {};
+    alignas(16) const float redOnly[12] = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    alignas(16) const float mixed[12] = {2, 2, 2, 2, 0.5f, 0.5f, 0.5f, 0.5f, -1, -1, -1, -1};
+
+    SphericalHarmonicsL2 start;
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        start.sh[i] = float(i) * 0.1f;
+
+    SphericalHarmonicsL2 sh = start;
+    SphericalHarmonicsL2::AddWeightedBasis(sh, basis, zero);
+    EXPECT_EQ(sh, start);
+
+    SphericalHarmonicsL2::AddWeightedBasis(sh, basis, redOnly);
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        EXPECT_FLOAT_EQ(sh.sh[i], start.sh[i] + (i < 9 ? basis[i] : 0.0f)) << i;
+
+    sh = start;
+    SphericalHarmonicsL2::AddWeightedBasis(sh, basis, mixed);
+    const float weights[3] = {2.0f, 0.5f, -1.0f};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 9; ++k)
+            EXPECT_FLOAT_EQ(sh.GetCoefficient(c, k), start.GetCoefficient(c, k) + weights[c] * basis[k]);
+}
