@@ -152,8 +152,10 @@ struct Connection
     // The timer kinds this connection stands in on its worker's wheel.
     uint8_t wheelArmed = 0;
     // The worker that runs this connection's protocol, given when the slot is
-    // taken (kNoWorker until then).
+    // taken (kNoWorker until then), and how many times a worker was given:
+    // timer entries of an earlier assignment are no longer the connection's.
     uint8_t worker = 255;
+    uint32_t assignment = 0;
     uint32_t ackAt = 0;
     int ackRepeat = 0;
     uint32_t lastPacketAt = 0;
@@ -254,6 +256,27 @@ struct DiscoverySender
 // and not loopback, each once, at most 16.
 std::vector<sockaddr_in> GatherSNetBroadcastAddresses();
 
+namespace SNet
+{
+// States of a host table slot.
+enum HostSlotState : uint8_t
+{
+    kHostFree = 0,
+    kHostInUse = 1,
+    kHostRemoving = 2,
+};
+
+// A host table slot. The state and the hold flags change by compare-and-swap;
+// a host is destroyed by whoever lets go of it last.
+struct HostSlot
+{
+    std::atomic<uint8_t> state{kHostFree};
+    // The reactor's hold (index 0) and one for each worker (1 + its index).
+    std::unique_ptr<std::atomic<uint8_t>[]> holds;
+    std::atomic<int> holders{0};
+};
+} // namespace SNet
+
 struct SNetManagerState
 {
     using Host = SNet::Host;
@@ -264,6 +287,7 @@ struct SNetManagerState
     bool started = false;
     std::mutex lock;
     Host* hosts[kSNetHostTableSize] = {};
+    SNet::HostSlot slots[kSNetHostTableSize];
     int receiveCursor = 0;
     SNetRandom random;
     int epoll = -1;
@@ -294,6 +318,19 @@ struct SNetManagerState
     std::vector<sockaddr_in> broadcastAddresses;
 
     // Everything below runs with the lock held.
+    // A host that neither is being removed nor has been.
+    bool InUse(int hostId) const
+    {
+        return hosts[hostId] != nullptr && slots[hostId].state.load(std::memory_order_acquire) == SNet::kHostInUse;
+    }
+    // Takes a free slot for the host, held by the reactor and every worker; -1 when none is free.
+    int TakeSlot(Host* host);
+    // In use to being removed, with a removal event to every worker; false
+    // when the slot holds no host in use.
+    bool StartRemoval(int hostId);
+    // The holder (0 the reactor, 1 + n worker n) lets go of a host being
+    // removed; the last one destroys it and frees the slot.
+    void LetGo(int hostId, size_t holder);
     Host* HostOf(int hostId, uint8_t* error);
     Connection* ConnectionOf(Host& host, int connectionId, uint8_t* error, bool mustBeConnected);
     void Wake();
@@ -322,6 +359,7 @@ struct SNetManagerState
     void ConnectionRequest(SNet::WorkerEventKind kind, int hostId, Host& host, Connection& c, uint32_t now);
     // Hands a request for the connection to its worker and wakes the worker.
     void PostToWorker(SNet::WorkerEventKind kind, int hostId, const Connection& c);
+    void Post(SNet::Worker& worker, SNet::WorkerEventKind kind, int hostId, int connection, uint32_t assignment);
     void ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now);
     // Puts each armed timer of the connection not yet on the wheel there.
     void ScheduleTimers(SNet::Worker& worker, int hostId, Connection& c, uint32_t now);
@@ -333,8 +371,9 @@ struct SNetManagerState
     void RunWorker(SNet::Worker& worker);
     // The worker with the fewest connections ever given to it.
     int FewestWorker() const;
-    // Gives a connection whose slot was just taken to that worker.
-    void AssignWorker(Connection& c);
+    // Gives a connection whose slot was just taken to that worker; the
+    // worker it had before takes the connection's timers off its wheel.
+    void AssignWorker(int hostId, Connection& c);
     // Calls OnEventAvailable and OnConnectionSendable for what the step announced.
     void CallBack(std::vector<int>& toNotify, std::vector<std::pair<int, int>>& toCallBack);
     // Counts a datagram; false (with the warning) when it is too short to have a header.

@@ -76,7 +76,7 @@ Host* SNetManagerState::HostOf(int hostId, uint8_t* error)
         *error = ErrHost;
         return nullptr;
     }
-    if (hosts[hostId] == nullptr)
+    if (!InUse(hostId))
     {
         LogError(FormatString("host id {%d} has been already deleted", hostId));
         *error = ErrHost;
@@ -334,9 +334,9 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
 void SNetManagerState::ReactorTick(uint32_t now)
 {
     Announce(now);
-    for (Host* host : hosts)
-        if (host != nullptr)
-            RelayTick(*host, now);
+    for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+        if (InUse(hostId))
+            RelayTick(*hosts[hostId], now);
 }
 
 void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now)
@@ -508,7 +508,7 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         }
         Connection& c = *slot;
         ResetConnection(c, now);
-        AssignWorker(c);
+        AssignWorker(hostId, c);
         if (relayed)
         {
             c.relayMode = kRelayRouted;

@@ -135,6 +135,10 @@ enum class WorkerEventKind : uint8_t
     Connect,
     Flush,
     Disconnect,
+    // The connection went to another worker: its entries leave this wheel.
+    Forget,
+    // The host is being removed: its timers leave the wheel and the worker lets go.
+    RemoveHost,
 };
 
 struct WorkerEvent
@@ -144,6 +148,7 @@ struct WorkerEvent
     uint8_t generation = 0;
     int hostId = 0;
     int connection = 0;
+    uint32_t assignment = 0;
 };
 
 // The records of a worker's event queue, recycled. The worker gives them
@@ -165,7 +170,7 @@ struct Worker
     int index = 0;
     // Connections ever given to this worker.
     uint64_t assigned = 0;
-    // The timers of the worker's connections (touched under the manager's lock).
+    // The timers of the worker's connections (touched by the worker, under the manager's lock).
     std::unique_ptr<TimerWheel> wheel;
     PacketQueue received;
     // The caller's requests for this worker's connections, in order.
