@@ -237,6 +237,9 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
     host->descriptor = descriptor;
     host->family = family;
     host->connections.resize(static_cast<size_t>(topology.TotalConnections()));
+    host->workerOf = std::make_unique<std::atomic<uint8_t>[]>(host->connections.size());
+    for (size_t id = 0; id < host->connections.size(); ++id)
+        host->workerOf[id].store(kNoWorker, std::memory_order_relaxed);
     const uint32_t now = SNetNowMs();
     for (size_t id = 0; id < host->connections.size(); ++id)
     {
@@ -255,10 +258,8 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
     if (inUse == 1)
     {
         // The only host: the discard measurement starts again.
-        state.receivedBaseline = state.datagramsReceived.load(std::memory_order_relaxed);
-        state.discardedBaseline = state.datagramsDiscarded.load(std::memory_order_relaxed);
         state.discardPercent.store(0, std::memory_order_relaxed);
-        state.lastMeasurement = now;
+        state.restartMeasurement.store(true, std::memory_order_release);
     }
     epoll_event event = {};
     event.events = EPOLLIN;

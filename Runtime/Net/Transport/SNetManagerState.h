@@ -39,6 +39,7 @@ enum SlotState : int
 
 constexpr int kOrderingWindow = 66;
 constexpr uint8_t kStateChannel = 255;
+constexpr uint8_t kNoWorker = 255;
 
 inline void LogError(const String& text)
 {
@@ -154,7 +155,7 @@ struct Connection
     // The worker that runs this connection's protocol, given when the slot is
     // taken (kNoWorker until then), and how many times a worker was given:
     // timer entries of an earlier assignment are no longer the connection's.
-    uint8_t worker = 255;
+    uint8_t worker = kNoWorker;
     uint32_t assignment = 0;
     uint32_t ackAt = 0;
     int ackRepeat = 0;
@@ -213,6 +214,8 @@ struct Host
     int family = AF_INET;
     uint16_t largestPacket = 0;
     std::vector<Connection> connections;
+    // Each connection's worker as the reactor reads it (without the lock).
+    std::unique_ptr<std::atomic<uint8_t>[]> workerOf;
     std::deque<Event> events;
     // Discovery credentials as the wire carries them: key block, version, subversion.
     uint8_t credentials[44] = {};
@@ -300,12 +303,14 @@ struct SNetManagerState
     std::atomic<uint64_t> datagramsReceived{0};
     // User packets discarded because the received-packet pool was past its capacity.
     std::atomic<uint64_t> datagramsDiscarded{0};
-    // The last measurement (reactor only) and the discard percentage of its interval.
+    // The last measurement (reactor only) and the discard percentage of its
+    // interval; a host alone in the table has the reactor start it again.
     uint64_t receivedBaseline = 0, discardedBaseline = 0;
     uint32_t lastMeasurement = 0;
+    std::atomic<bool> restartMeasurement{false};
     std::atomic<uint8_t> discardPercent{0};
     // Incremented each time a host slot is freed: late packets of the old host are dropped.
-    uint8_t generations[kSNetHostTableSize] = {};
+    std::atomic<uint8_t> generations[kSNetHostTableSize] = {};
     // "ReceivedMessagesBus": datagrams on their way from the sockets to the workers.
     std::unique_ptr<SNet::PacketPool> receivedPool;
     std::vector<std::unique_ptr<SNet::Worker>> workers;
@@ -319,10 +324,9 @@ struct SNetManagerState
 
     // Everything below runs with the lock held.
     // A host that neither is being removed nor has been.
-    bool InUse(int hostId) const
-    {
-        return hosts[hostId] != nullptr && slots[hostId].state.load(std::memory_order_acquire) == SNet::kHostInUse;
-    }
+    // The reactor asks without the lock: a slot in use has its host, which
+    // stays until the reactor itself has let go.
+    bool InUse(int hostId) const { return slots[hostId].state.load(std::memory_order_acquire) == SNet::kHostInUse; }
     // Takes a free slot for the host, held by the reactor and every worker; -1 when none is free.
     int TakeSlot(Host* host);
     // In use to being removed, with a removal event to every worker; false
@@ -364,7 +368,8 @@ struct SNetManagerState
     // Puts each armed timer of the connection not yet on the wheel there.
     void ScheduleTimers(SNet::Worker& worker, int hostId, Connection& c, uint32_t now);
     // The reactor's receive step for one datagram in a pool buffer: stamped,
-    // counted, then handed to the worker of its connection (or handled here).
+    // counted, then handed to the worker of its connection (or handled here,
+    // under the lock). The one step below run without the lock.
     void ReceivePacket(SNet::PacketBuffer* buffer, int hostId, uint32_t now, std::vector<bool>& woken);
     // A worker's step: its queued packets, handled in arrival order.
     void WorkerStep(SNet::Worker& worker);

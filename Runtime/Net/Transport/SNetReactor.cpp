@@ -27,6 +27,12 @@ void SNetManagerState::CallBack(std::vector<int>& toNotify, std::vector<std::pai
 
 void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t now, std::vector<bool>& woken)
 {
+    if (restartMeasurement.exchange(false, std::memory_order_acquire))
+    {
+        receivedBaseline = datagramsReceived.load(std::memory_order_relaxed);
+        discardedBaseline = datagramsDiscarded.load(std::memory_order_relaxed);
+        lastMeasurement = now;
+    }
     packet->time = now;
     packet->hostId = hostId;
     packet->generation = generations[hostId];
@@ -39,7 +45,10 @@ void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t 
         // system packet too short to name its connection (it only warns).
         if (connectionId == 0 && (type == kSNetBroadcastDiscovery || type == kSNetRelayConnect ||
                                   type == kSNetRelayDisconnect || packet->size < 11))
+        {
+            std::lock_guard<std::mutex> guard(lock);
             DispatchDatagram(hostId, *hosts[hostId], data, packet->size, packet->from, packet->fromLength, now);
+        }
         else if (connectionId >= hosts[hostId]->connections.size())
             PrintfConsole("Warning: wrong connectionId in received user packet\n");
         else
@@ -47,11 +56,12 @@ void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t 
             // A connect request takes its connection on the worker that will own it.
             const bool request = connectionId == 0 && (type == kSNetConnectRequest || type == kSNetRelayConnectRequest);
             const uint16_t target = connectionId != 0 ? connectionId : ReadBE16(data + 9);
-            const std::vector<Connection>& connections = hosts[hostId]->connections;
+            const Host& host = *hosts[hostId];
             // A system packet naming no connection of the host is a worker's to warn about.
-            const size_t owner = request                        ? static_cast<size_t>(FewestWorker())
-                                 : target >= connections.size() ? 0
-                                                                : connections[target].worker;
+            const size_t owner = request ? static_cast<size_t>(FewestWorker())
+                                 : target >= host.connections.size()
+                                     ? 0
+                                     : host.workerOf[target].load(std::memory_order_acquire);
             // A packet for a connection no worker owns yet is dropped.
             if (owner < workers.size())
             {
@@ -182,7 +192,8 @@ int SNetManagerState::FewestWorker() const
 {
     size_t fewest = 0;
     for (size_t i = 1; i < workers.size(); ++i)
-        if (workers[i]->assigned < workers[fewest]->assigned)
+        if (workers[i]->assigned.load(std::memory_order_relaxed) <
+            workers[fewest]->assigned.load(std::memory_order_relaxed))
             fewest = i;
     return static_cast<int>(fewest);
 }
@@ -194,8 +205,9 @@ void SNetManagerState::AssignWorker(int hostId, Connection& c)
     ++c.assignment;
     c.wheelArmed = 0;
     const int index = FewestWorker();
-    ++workers[static_cast<size_t>(index)]->assigned;
+    workers[static_cast<size_t>(index)]->assigned.fetch_add(1, std::memory_order_relaxed);
     c.worker = static_cast<uint8_t>(index);
+    hosts[hostId]->workerOf[c.id].store(c.worker, std::memory_order_release);
 }
 
 void SNetManagerState::PostToWorker(WorkerEventKind kind, int hostId, const Connection& c)
@@ -332,43 +344,46 @@ void SNetManagerState::Run()
                                   : epoll_wait(epoll, ready, kSNetHostTableSize + 1, std::max(left, 0));
         std::vector<int> toNotify;
         std::vector<std::pair<int, int>> toCallBack;
+        for (int i = 0; i < count; ++i)
+            if (ready[i].data.u32 == kSNetHostTableSize)
+            {
+                uint64_t value;
+                (void)!read(wake, &value, sizeof(value));
+            }
+        const uint32_t now = SNetNowMs();
+        for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+            if (slots[hostId].state.load(std::memory_order_acquire) == kHostRemoving &&
+                slots[hostId].holds[0].load(std::memory_order_acquire) != 0)
+            {
+                // A host being removed: its socket closes, and the reactor lets go.
+                std::lock_guard<std::mutex> guard(lock);
+                Host& host = *hosts[hostId];
+                epoll_ctl(epoll, EPOLL_CTL_DEL, host.descriptor, nullptr);
+                close(host.descriptor);
+                host.descriptor = -1;
+                LetGo(hostId, 0);
+            }
+        // Every socket is drained until it would block, without the lock: a
+        // host in use stays until the reactor has let go of it, and its
+        // socket and connection table do not change meanwhile.
+        for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+            for (Host* host = InUse(hostId) ? hosts[hostId] : nullptr; host != nullptr;)
+            {
+                PacketBuffer* packet = receivedPool->Take();
+                socklen_t fromLength = sizeof(packet->from);
+                const ssize_t got = recvfrom(host->descriptor, packet->data.data(), packet->data.size(), 0,
+                                             reinterpret_cast<sockaddr*>(&packet->from), &fromLength);
+                if (got < 0)
+                {
+                    PacketPool::Release(packet);
+                    break;
+                }
+                packet->size = static_cast<size_t>(got);
+                packet->fromLength = fromLength;
+                ReceivePacket(packet, hostId, now, woken);
+            }
         {
             std::lock_guard<std::mutex> guard(lock);
-            for (int i = 0; i < count; ++i)
-                if (ready[i].data.u32 == kSNetHostTableSize)
-                {
-                    uint64_t value;
-                    (void)!read(wake, &value, sizeof(value));
-                }
-            const uint32_t now = SNetNowMs();
-            for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
-                if (hosts[hostId] != nullptr && slots[hostId].state.load(std::memory_order_acquire) == kHostRemoving &&
-                    slots[hostId].holds[0].load(std::memory_order_acquire) != 0)
-                {
-                    // A host being removed: its socket closes, and the reactor lets go.
-                    Host& host = *hosts[hostId];
-                    epoll_ctl(epoll, EPOLL_CTL_DEL, host.descriptor, nullptr);
-                    close(host.descriptor);
-                    host.descriptor = -1;
-                    LetGo(hostId, 0);
-                }
-            // Every socket is drained until it would block.
-            for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
-                for (Host* host = InUse(hostId) ? hosts[hostId] : nullptr; host != nullptr;)
-                {
-                    PacketBuffer* packet = receivedPool->Take();
-                    socklen_t fromLength = sizeof(packet->from);
-                    const ssize_t got = recvfrom(host->descriptor, packet->data.data(), packet->data.size(), 0,
-                                                 reinterpret_cast<sockaddr*>(&packet->from), &fromLength);
-                    if (got < 0)
-                    {
-                        PacketPool::Release(packet);
-                        break;
-                    }
-                    packet->size = static_cast<size_t>(got);
-                    packet->fromLength = fromLength;
-                    ReceivePacket(packet, hostId, now, woken);
-                }
             // A worker takes its datagrams as soon as they are read (held
             // until the tick, a burst would outgrow the received-packet pool
             // and be discarded), and runs its connections' timers after each

@@ -169,7 +169,7 @@ struct Worker
 {
     int index = 0;
     // Connections ever given to this worker.
-    uint64_t assigned = 0;
+    std::atomic<uint64_t> assigned{0};
     // The timers of the worker's connections (touched by the worker, under the manager's lock).
     std::unique_ptr<TimerWheel> wheel;
     PacketQueue received;
