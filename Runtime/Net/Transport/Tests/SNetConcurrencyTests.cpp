@@ -317,8 +317,10 @@ TEST(SNetConcurrencyTest, UserPacketsPastTheReceivedPoolAreDiscardedAndCounted)
 
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     send({1, 2, 3}); // too short to be dispatched, but counted
-    for (int i = 0; i < 2000 && manager.GetIncomingPacketCountForAllHosts() <= kBurst; ++i)
+    // The reactor counts the datagram before it measures.
+    for (int i = 0; i < 2000 && manager.GetIncomingPacketDiscardPercent() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(manager.GetIncomingPacketCountForAllHosts(), static_cast<uint64_t>(kBurst + 1));
     EXPECT_EQ(manager.GetIncomingPacketDiscardPercent(), static_cast<int>(dropped * 100 / (kBurst + 1)));
     EXPECT_EQ(manager.GetIncomingPacketDropCountForAllHosts(), dropped);
 }
