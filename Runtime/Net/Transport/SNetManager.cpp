@@ -114,11 +114,13 @@ SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_uni
     state.broadcastAddresses = GatherSNetBroadcastAddresses();
     state.receivedPool = std::make_unique<PacketPool>(
         "ReceivedMessagesBus", state.config.ReactorMaximumReceivedMessages, state.config.MaxPacketSize + 1u);
+    state.workerEvents = std::make_unique<WorkerEventPool>(state.config.ReactorMaximumSentMessages);
     const int workerCount = std::max<int>(1, state.config.ThreadPoolSize);
     for (int i = 0; i < workerCount; ++i)
     {
         state.workers.push_back(std::make_unique<Worker>());
         state.workers.back()->index = i;
+        state.workers.back()->eventRecords = state.workerEvents.get();
         state.workers.back()->wheel =
             std::make_unique<TimerWheel>(state.config.MinTimerTimeout, state.config.MaxTimerTimeout, SNetNowMs());
     }

@@ -313,6 +313,7 @@ struct SNetManagerState
     std::atomic<uint8_t> generations[kSNetHostTableSize] = {};
     // "ReceivedMessagesBus": datagrams on their way from the sockets to the workers.
     std::unique_ptr<SNet::PacketPool> receivedPool;
+    std::unique_ptr<SNet::WorkerEventPool> workerEvents;
     std::vector<std::unique_ptr<SNet::Worker>> workers;
     int32_t packetStats[2][255] = {};
     SNet::DiscoverySender discovery;

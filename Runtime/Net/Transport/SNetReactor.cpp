@@ -149,7 +149,7 @@ void SNetManagerState::WorkerStep(Worker& worker)
             else if (sameHost && InUse(event->hostId))
                 ConnectionRequest(event->kind, event->hostId, *hosts[event->hostId],
                                   hosts[event->hostId]->connections[static_cast<size_t>(event->connection)], now);
-            worker.eventRecords.Give(event);
+            worker.eventRecords->Give(event);
         }
         for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
             if (InUse(hostId))
@@ -218,7 +218,7 @@ void SNetManagerState::PostToWorker(WorkerEventKind kind, int hostId, const Conn
 
 void SNetManagerState::Post(Worker& worker, WorkerEventKind kind, int hostId, int connection, uint32_t assignment)
 {
-    WorkerEvent* event = worker.eventRecords.Take();
+    WorkerEvent* event = worker.eventRecords->Take();
     event->kind = kind;
     event->hostId = hostId;
     event->generation = generations[hostId];
@@ -320,7 +320,7 @@ void SNetManagerState::RunWorker(Worker& worker)
     while (PacketBuffer* packet = worker.received.Pop())
         PacketPool::Release(packet);
     while (WorkerEvent* event = worker.events.Pop())
-        worker.eventRecords.Give(event);
+        worker.eventRecords->Give(event);
 }
 
 void SNetManagerState::Run()

@@ -398,14 +398,15 @@ TEST(SNetConcurrencyTest, LateDatagramsOfARemovedHostMissTheHostInItsSlot)
 }
 } // namespace
 
-// Callers on several threads post requests to one worker (taking records one
-// at a time, as the manager's callers do) while the worker drains its queue
-// and gives the records back: each request arrives once, each caller's in the
-// order posted, and the records are reused instead of growing without end.
+// Callers on several threads take records and post requests to one worker
+// while the worker drains its queue and gives the records back: each request
+// arrives once, each caller's in the order posted, and the records' blocks
+// (64 records each here) are used again instead of growing without end.
 TEST(SNetConcurrencyTest, CallersPostRequestsToAWorkerThroughItsEventQueue)
 {
+    SNet::WorkerEventPool pool(64);
     SNet::Worker worker;
-    std::mutex takeLock;
+    worker.eventRecords = &pool;
     constexpr int kCallers = 4, kRequests = 5000;
     std::atomic<bool> done{false};
     std::vector<std::vector<int>> seen(kCallers);
@@ -421,7 +422,7 @@ TEST(SNetConcurrencyTest, CallersPostRequestsToAWorkerThroughItsEventQueue)
                 {
                     seen[static_cast<size_t>(event->hostId)].push_back(event->connection);
                     records.insert(event);
-                    worker.eventRecords.Give(event);
+                    worker.eventRecords->Give(event);
                     ++received;
                 }
             }
@@ -434,11 +435,7 @@ TEST(SNetConcurrencyTest, CallersPostRequestsToAWorkerThroughItsEventQueue)
             {
                 for (int r = 0; r < kRequests; ++r)
                 {
-                    SNet::WorkerEvent* event;
-                    {
-                        std::lock_guard<std::mutex> guard(takeLock);
-                        event = worker.eventRecords.Take();
-                    }
+                    SNet::WorkerEvent* event = worker.eventRecords->Take();
                     event->kind = SNet::WorkerEventKind::Flush;
                     event->hostId = c;
                     event->connection = r;
