@@ -115,6 +115,9 @@ SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_uni
     state.receivedPool = std::make_unique<PacketPool>(
         "ReceivedMessagesBus", state.config.ReactorMaximumReceivedMessages, state.config.MaxPacketSize + 1u);
     state.workerEvents = std::make_unique<WorkerEventPool>(state.config.ReactorMaximumSentMessages);
+    state.fragmentAllocator = std::make_unique<ThreadsafeLinearAllocator>(
+        static_cast<size_t>(state.config.MaxPacketSize) * kSNetMaxFragments + 168, 32,
+        "Received fragmented message allocator");
     const int workerCount = std::max<int>(1, state.config.ThreadPoolSize);
     for (int i = 0; i < workerCount; ++i)
     {
@@ -238,7 +241,8 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
     Host* host = new Host(topology);
     host->descriptor = descriptor;
     host->family = family;
-    host->connections.resize(static_cast<size_t>(topology.TotalConnections()));
+    // Made once at their size: a connection is not copied (its reassembly buffers are its own).
+    host->connections = std::vector<Connection>(static_cast<size_t>(topology.TotalConnections()));
     host->workerOf = std::make_unique<std::atomic<uint8_t>[]>(host->connections.size());
     for (size_t id = 0; id < host->connections.size(); ++id)
         host->workerOf[id].store(kNoWorker, std::memory_order_relaxed);

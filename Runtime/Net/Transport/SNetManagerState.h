@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <bitset>
 #include <deque>
 #include <map>
 #include <memory>
@@ -95,13 +96,26 @@ struct InFlightGroup
     uint32_t timeout;
 };
 
+// A fragmented message being joined, in one buffer of the "Received
+// fragmented message allocator": fragment i at i x the stride (MaxPacketSize).
 struct FragmentSet
 {
+    FragmentSet() = default;
+    FragmentSet(const FragmentSet&) = delete;
+    FragmentSet& operator=(const FragmentSet&) = delete;
+    ~FragmentSet()
+    {
+        if (buffer != nullptr)
+            allocator->Deallocate(buffer);
+    }
     uint8_t count = 0;
     int received = 0;
     size_t bytes = 0;
-    std::vector<std::vector<uint8_t>> parts;
-    std::vector<bool> have;
+    size_t stride = 0;
+    ThreadsafeLinearAllocator* allocator = nullptr;
+    uint8_t* buffer = nullptr;
+    uint16_t sizes[kSNetMaxFragments] = {};
+    std::bitset<kSNetMaxFragments> have;
 };
 
 struct ChannelState
@@ -314,6 +328,8 @@ struct SNetManagerState
     // "ReceivedMessagesBus": datagrams on their way from the sockets to the workers.
     std::unique_ptr<SNet::PacketPool> receivedPool;
     std::unique_ptr<SNet::WorkerEventPool> workerEvents;
+    // Reassembly buffers, one a fragmented message being joined.
+    std::unique_ptr<ThreadsafeLinearAllocator> fragmentAllocator;
     std::vector<std::unique_ptr<SNet::Worker>> workers;
     int32_t packetStats[2][255] = {};
     SNet::DiscoverySender discovery;
