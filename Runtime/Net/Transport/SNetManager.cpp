@@ -114,14 +114,21 @@ SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_uni
     state.broadcastAddresses = GatherSNetBroadcastAddresses();
     state.receivedPool = std::make_unique<PacketPool>(
         "ReceivedMessagesBus", state.config.ReactorMaximumReceivedMessages, state.config.MaxPacketSize + 1u);
+    state.workerEvents = std::make_unique<WorkerEventPool>(state.config.ReactorMaximumSentMessages);
+    state.fragmentAllocator = std::make_unique<ThreadsafeLinearAllocator>(
+        static_cast<size_t>(state.config.MaxPacketSize) * kSNetMaxFragments + 168, 32,
+        "Received fragmented message allocator");
     const int workerCount = std::max<int>(1, state.config.ThreadPoolSize);
     for (int i = 0; i < workerCount; ++i)
     {
         state.workers.push_back(std::make_unique<Worker>());
         state.workers.back()->index = i;
+        state.workers.back()->eventRecords = state.workerEvents.get();
         state.workers.back()->wheel =
             std::make_unique<TimerWheel>(state.config.MinTimerTimeout, state.config.MaxTimerTimeout, SNetNowMs());
     }
+    for (HostSlot& slot : state.slots)
+        slot.holds = std::make_unique<std::atomic<uint8_t>[]>(state.workers.size() + 1);
     state.lastMeasurement = SNetNowMs();
     state.started = true;
     for (std::unique_ptr<Worker>& worker : state.workers)
@@ -146,7 +153,7 @@ SNetManager::~SNetManager()
         }
     for (Host*& host : state.hosts)
     {
-        if (host != nullptr)
+        if (host != nullptr && host->descriptor >= 0)
             close(host->descriptor);
         delete host;
         host = nullptr;
@@ -209,11 +216,9 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
     if (tooLarge)
         return -1;
     std::lock_guard<std::mutex> guard(state.lock);
-    int slot = -1;
-    for (int i = 0; i < kSNetHostTableSize && slot < 0; ++i)
-        if (state.hosts[i] == nullptr)
-            slot = i;
-    if (slot < 0)
+    // A slot being removed is not free until its last holder lets go.
+    if (std::none_of(std::begin(state.slots), std::end(state.slots),
+                     [](const HostSlot& slot) { return slot.state.load(std::memory_order_acquire) == kHostFree; }))
     {
         LogError(FormatString("maximum hosts cannot exceed {%d}", kSNetHostTableSize));
         return -1;
@@ -236,7 +241,11 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
     Host* host = new Host(topology);
     host->descriptor = descriptor;
     host->family = family;
-    host->connections.resize(static_cast<size_t>(topology.TotalConnections()));
+    // Made once at their size: a connection is not copied (its reassembly buffers are its own).
+    host->connections = std::vector<Connection>(static_cast<size_t>(topology.TotalConnections()));
+    host->workerOf = std::make_unique<std::atomic<uint8_t>[]>(host->connections.size());
+    for (size_t id = 0; id < host->connections.size(); ++id)
+        host->workerOf[id].store(kNoWorker, std::memory_order_relaxed);
     const uint32_t now = SNetNowMs();
     for (size_t id = 0; id < host->connections.size(); ++id)
     {
@@ -248,14 +257,15 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
         if (c.config->PacketSize > host->largestPacket)
             host->largestPacket = c.config->PacketSize;
     }
-    state.hosts[slot] = host;
-    if (std::count(std::begin(state.hosts), std::end(state.hosts), nullptr) == kSNetHostTableSize - 1)
+    const int slot = state.TakeSlot(host);
+    int inUse = 0;
+    for (int i = 0; i < kSNetHostTableSize; ++i)
+        inUse += state.InUse(i) ? 1 : 0;
+    if (inUse == 1)
     {
         // The only host: the discard measurement starts again.
-        state.receivedBaseline = state.datagramsReceived.load(std::memory_order_relaxed);
-        state.discardedBaseline = state.datagramsDiscarded.load(std::memory_order_relaxed);
         state.discardPercent.store(0, std::memory_order_relaxed);
-        state.lastMeasurement = now;
+        state.restartMeasurement.store(true, std::memory_order_release);
     }
     epoll_event event = {};
     event.events = EPOLLIN;
@@ -322,20 +332,29 @@ bool SNetManager::RemoveHost(int hostId)
         return true;
     }
     std::lock_guard<std::mutex> guard(state.lock);
-    if (hostId < 0 || hostId >= kSNetHostTableSize || state.hosts[hostId] == nullptr)
+    // The workers and the reactor let go of the host in their own time; the
+    // last one frees it.
+    if (hostId < 0 || hostId >= kSNetHostTableSize || !state.StartRemoval(hostId))
     {
         LogError(FormatString("host id {%d} out of bound or host has been already removed", hostId));
         return false;
     }
-    // The reactor holds the lock whenever it touches a host, so the host is
-    // released here once no thread can still see it.
-    Host* host = state.hosts[hostId];
-    epoll_ctl(state.epoll, EPOLL_CTL_DEL, host->descriptor, nullptr);
-    close(host->descriptor);
-    state.hosts[hostId] = nullptr;
-    ++state.generations[hostId];
-    delete host;
     return true;
+}
+
+int SNetManager::GetHostSlotState(int hostId) const
+{
+    if (hostId < 0 || hostId >= kSNetHostTableSize)
+        return -1;
+    return m_State->slots[hostId].state.load(std::memory_order_acquire);
+}
+
+size_t SNetManager::GetArmedTimerCount(int worker) const
+{
+    std::lock_guard<std::mutex> guard(m_State->lock);
+    if (worker < 0 || static_cast<size_t>(worker) >= m_State->workers.size())
+        return 0;
+    return m_State->workers[static_cast<size_t>(worker)]->wheel->Armed();
 }
 
 void SNetManager::ReceiveDatagram(int hostId, const void* data, size_t size, const void* fromAddress,
@@ -344,7 +363,7 @@ void SNetManager::ReceiveDatagram(int hostId, const void* data, size_t size, con
     std::vector<int> toNotify;
     {
         std::lock_guard<std::mutex> guard(m_State->lock);
-        if (hostId < 0 || hostId >= kSNetHostTableSize || m_State->hosts[hostId] == nullptr ||
+        if (hostId < 0 || hostId >= kSNetHostTableSize || !m_State->InUse(hostId) ||
             fromLength > sizeof(sockaddr_storage))
             return;
         sockaddr_storage from = {};
@@ -366,7 +385,7 @@ int SNetManager::GetHostPort(int hostId) const
         return m_State->webSocket ? m_State->webSocket->GetPort() : -1;
     }
     std::lock_guard<std::mutex> guard(m_State->lock);
-    if (hostId < 0 || hostId >= kSNetHostTableSize || m_State->hosts[hostId] == nullptr)
+    if (hostId < 0 || hostId >= kSNetHostTableSize || !m_State->InUse(hostId))
         return -1;
     return GetBoundPort(m_State->hosts[hostId]->descriptor);
 }
@@ -436,12 +455,12 @@ int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const socka
         *error = ErrNoResources;
         return 0;
     }
+    const int hostId = static_cast<int>(std::find(state.hosts, state.hosts + kSNetHostTableSize, host) - state.hosts);
     state.ResetConnection(*slot, SNetNowMs());
-    state.AssignWorker(*slot);
+    state.AssignWorker(hostId, *slot);
     slot->address = target;
     slot->addressLength = length;
     slot->state = kSlotConnecting;
-    const int hostId = static_cast<int>(std::find(state.hosts, state.hosts + kSNetHostTableSize, host) - state.hosts);
     state.PostToWorker(WorkerEventKind::Connect, hostId, *slot);
     return slot->id;
 }
@@ -788,7 +807,7 @@ SNetEventType SNetManager::Receive(int* hostId, int* connectionId, int* channelI
         const int candidate = (m_State->receiveCursor + step) % kSNetHostTableSize;
         {
             std::lock_guard<std::mutex> guard(m_State->lock);
-            if (m_State->hosts[candidate] == nullptr || m_State->hosts[candidate]->events.empty())
+            if (!m_State->InUse(candidate) || m_State->hosts[candidate]->events.empty())
                 continue;
         }
         const SNetEventType type =

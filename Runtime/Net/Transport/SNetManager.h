@@ -144,6 +144,10 @@ public:
 
     // Tests: the seed of session ids and packet counters.
     void SeedRandom(const uint32_t (&seed)[4]);
+    // Tests: a host table slot's state (0 free, 1 in use, 2 being removed;
+    // -1 out of the table), and the timers armed on a worker's wheel.
+    int GetHostSlotState(int hostId) const;
+    size_t GetArmedTimerCount(int worker) const;
 
 private:
     std::unique_ptr<SNetManagerState> m_State;

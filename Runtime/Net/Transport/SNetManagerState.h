@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <bitset>
 #include <deque>
 #include <map>
 #include <memory>
@@ -39,6 +40,7 @@ enum SlotState : int
 
 constexpr int kOrderingWindow = 66;
 constexpr uint8_t kStateChannel = 255;
+constexpr uint8_t kNoWorker = 255;
 
 inline void LogError(const String& text)
 {
@@ -94,13 +96,26 @@ struct InFlightGroup
     uint32_t timeout;
 };
 
+// A fragmented message being joined, in one buffer of the "Received
+// fragmented message allocator": fragment i at i x the stride (MaxPacketSize).
 struct FragmentSet
 {
+    FragmentSet() = default;
+    FragmentSet(const FragmentSet&) = delete;
+    FragmentSet& operator=(const FragmentSet&) = delete;
+    ~FragmentSet()
+    {
+        if (buffer != nullptr)
+            allocator->Deallocate(buffer);
+    }
     uint8_t count = 0;
     int received = 0;
     size_t bytes = 0;
-    std::vector<std::vector<uint8_t>> parts;
-    std::vector<bool> have;
+    size_t stride = 0;
+    ThreadsafeLinearAllocator* allocator = nullptr;
+    uint8_t* buffer = nullptr;
+    uint16_t sizes[kSNetMaxFragments] = {};
+    std::bitset<kSNetMaxFragments> have;
 };
 
 struct ChannelState
@@ -152,8 +167,10 @@ struct Connection
     // The timer kinds this connection stands in on its worker's wheel.
     uint8_t wheelArmed = 0;
     // The worker that runs this connection's protocol, given when the slot is
-    // taken (kNoWorker until then).
-    uint8_t worker = 255;
+    // taken (kNoWorker until then), and how many times a worker was given:
+    // timer entries of an earlier assignment are no longer the connection's.
+    uint8_t worker = kNoWorker;
+    uint32_t assignment = 0;
     uint32_t ackAt = 0;
     int ackRepeat = 0;
     uint32_t lastPacketAt = 0;
@@ -211,6 +228,8 @@ struct Host
     int family = AF_INET;
     uint16_t largestPacket = 0;
     std::vector<Connection> connections;
+    // Each connection's worker as the reactor reads it (without the lock).
+    std::unique_ptr<std::atomic<uint8_t>[]> workerOf;
     std::deque<Event> events;
     // Discovery credentials as the wire carries them: key block, version, subversion.
     uint8_t credentials[44] = {};
@@ -254,6 +273,27 @@ struct DiscoverySender
 // and not loopback, each once, at most 16.
 std::vector<sockaddr_in> GatherSNetBroadcastAddresses();
 
+namespace SNet
+{
+// States of a host table slot.
+enum HostSlotState : uint8_t
+{
+    kHostFree = 0,
+    kHostInUse = 1,
+    kHostRemoving = 2,
+};
+
+// A host table slot. The state and the hold flags change by compare-and-swap;
+// a host is destroyed by whoever lets go of it last.
+struct HostSlot
+{
+    std::atomic<uint8_t> state{kHostFree};
+    // The reactor's hold (index 0) and one for each worker (1 + its index).
+    std::unique_ptr<std::atomic<uint8_t>[]> holds;
+    std::atomic<int> holders{0};
+};
+} // namespace SNet
+
 struct SNetManagerState
 {
     using Host = SNet::Host;
@@ -264,6 +304,7 @@ struct SNetManagerState
     bool started = false;
     std::mutex lock;
     Host* hosts[kSNetHostTableSize] = {};
+    SNet::HostSlot slots[kSNetHostTableSize];
     int receiveCursor = 0;
     SNetRandom random;
     int epoll = -1;
@@ -276,14 +317,19 @@ struct SNetManagerState
     std::atomic<uint64_t> datagramsReceived{0};
     // User packets discarded because the received-packet pool was past its capacity.
     std::atomic<uint64_t> datagramsDiscarded{0};
-    // The last measurement (reactor only) and the discard percentage of its interval.
+    // The last measurement (reactor only) and the discard percentage of its
+    // interval; a host alone in the table has the reactor start it again.
     uint64_t receivedBaseline = 0, discardedBaseline = 0;
     uint32_t lastMeasurement = 0;
+    std::atomic<bool> restartMeasurement{false};
     std::atomic<uint8_t> discardPercent{0};
     // Incremented each time a host slot is freed: late packets of the old host are dropped.
-    uint8_t generations[kSNetHostTableSize] = {};
+    std::atomic<uint8_t> generations[kSNetHostTableSize] = {};
     // "ReceivedMessagesBus": datagrams on their way from the sockets to the workers.
     std::unique_ptr<SNet::PacketPool> receivedPool;
+    std::unique_ptr<SNet::WorkerEventPool> workerEvents;
+    // Reassembly buffers, one a fragmented message being joined.
+    std::unique_ptr<ThreadsafeLinearAllocator> fragmentAllocator;
     std::vector<std::unique_ptr<SNet::Worker>> workers;
     int32_t packetStats[2][255] = {};
     SNet::DiscoverySender discovery;
@@ -294,6 +340,18 @@ struct SNetManagerState
     std::vector<sockaddr_in> broadcastAddresses;
 
     // Everything below runs with the lock held.
+    // A host that neither is being removed nor has been.
+    // The reactor asks without the lock: a slot in use has its host, which
+    // stays until the reactor itself has let go.
+    bool InUse(int hostId) const { return slots[hostId].state.load(std::memory_order_acquire) == SNet::kHostInUse; }
+    // Takes a free slot for the host, held by the reactor and every worker; -1 when none is free.
+    int TakeSlot(Host* host);
+    // In use to being removed, with a removal event to every worker; false
+    // when the slot holds no host in use.
+    bool StartRemoval(int hostId);
+    // The holder (0 the reactor, 1 + n worker n) lets go of a host being
+    // removed; the last one destroys it and frees the slot.
+    void LetGo(int hostId, size_t holder);
     Host* HostOf(int hostId, uint8_t* error);
     Connection* ConnectionOf(Host& host, int connectionId, uint8_t* error, bool mustBeConnected);
     void Wake();
@@ -322,19 +380,22 @@ struct SNetManagerState
     void ConnectionRequest(SNet::WorkerEventKind kind, int hostId, Host& host, Connection& c, uint32_t now);
     // Hands a request for the connection to its worker and wakes the worker.
     void PostToWorker(SNet::WorkerEventKind kind, int hostId, const Connection& c);
+    void Post(SNet::Worker& worker, SNet::WorkerEventKind kind, int hostId, int connection, uint32_t assignment);
     void ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now);
     // Puts each armed timer of the connection not yet on the wheel there.
     void ScheduleTimers(SNet::Worker& worker, int hostId, Connection& c, uint32_t now);
     // The reactor's receive step for one datagram in a pool buffer: stamped,
-    // counted, then handed to the worker of its connection (or handled here).
+    // counted, then handed to the worker of its connection (or handled here,
+    // under the lock). The one step below run without the lock.
     void ReceivePacket(SNet::PacketBuffer* buffer, int hostId, uint32_t now, std::vector<bool>& woken);
     // A worker's step: its queued packets, handled in arrival order.
     void WorkerStep(SNet::Worker& worker);
     void RunWorker(SNet::Worker& worker);
     // The worker with the fewest connections ever given to it.
     int FewestWorker() const;
-    // Gives a connection whose slot was just taken to that worker.
-    void AssignWorker(Connection& c);
+    // Gives a connection whose slot was just taken to that worker; the
+    // worker it had before takes the connection's timers off its wheel.
+    void AssignWorker(int hostId, Connection& c);
     // Calls OnEventAvailable and OnConnectionSendable for what the step announced.
     void CallBack(std::vector<int>& toNotify, std::vector<std::pair<int, int>>& toCallBack);
     // Counts a datagram; false (with the warning) when it is too short to have a header.

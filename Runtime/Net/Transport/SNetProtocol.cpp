@@ -76,7 +76,7 @@ Host* SNetManagerState::HostOf(int hostId, uint8_t* error)
         *error = ErrHost;
         return nullptr;
     }
-    if (hosts[hostId] == nullptr)
+    if (!InUse(hostId))
     {
         LogError(FormatString("host id {%d} has been already deleted", hostId));
         *error = ErrHost;
@@ -132,7 +132,7 @@ void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
     c.relayOwnSlot = c.relayPeerSlot = 0;
     c.networkId = c.sourceId = 0;
     c.nodeId = 0;
-    c.channels.assign(c.config->Channels.size(), ChannelState());
+    c.channels = std::vector<ChannelState>(c.config->Channels.size());
     for (size_t i = 0; i < c.channels.size(); ++i)
     {
         c.channels[i].kind = c.config->Channels[i] < kSNetQosKindCount ? c.config->Channels[i] : 0;
@@ -334,9 +334,9 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
 void SNetManagerState::ReactorTick(uint32_t now)
 {
     Announce(now);
-    for (Host* host : hosts)
-        if (host != nullptr)
-            RelayTick(*host, now);
+    for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+        if (InUse(hostId))
+            RelayTick(*hosts[hostId], now);
 }
 
 void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now)
@@ -508,7 +508,7 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         }
         Connection& c = *slot;
         ResetConnection(c, now);
-        AssignWorker(c);
+        AssignWorker(hostId, c);
         if (relayed)
         {
             c.relayMode = kRelayRouted;
@@ -725,15 +725,18 @@ void SNetManagerState::Deliver(int hostId, Host& host, Connection& c, const SNet
             return;
         }
         FragmentSet& set = channel.reassembly[message.fragmentSet];
+        const size_t stride = config.MaxPacketSize;
         if (set.count == 0)
         {
             set.count = message.fragmentCount;
-            set.parts.assign(set.count, {});
-            set.have.assign(set.count, false);
+            set.stride = stride;
+            set.allocator = fragmentAllocator.get();
+            set.buffer = static_cast<uint8_t*>(fragmentAllocator->Allocate(stride * kSNetMaxFragments, 16));
         }
-        const size_t limit = static_cast<size_t>(config.MaxPacketSize) * kSNetMaxFragments;
+        // A fragment larger than a packet can only be fed, never read from a socket.
         if (!IsSNetFragmentHeaderValid(message.fragmentIndex, message.fragmentCount, set.count) ||
-            set.bytes + message.payloadSize > limit)
+            set.bytes + message.payloadSize > stride * kSNetMaxFragments || message.payloadSize > stride ||
+            set.buffer == nullptr)
         {
             PrintfConsole("%s", SNetParseWarning(kSNetParseBadFragment));
             Teardown(hostId, host, c, ErrBadMessage);
@@ -742,7 +745,9 @@ void SNetManagerState::Deliver(int hostId, Host& host, Connection& c, const SNet
         if (set.have[message.fragmentIndex])
             return;
         set.have[message.fragmentIndex] = true;
-        set.parts[message.fragmentIndex].assign(message.payload, message.payload + message.payloadSize);
+        if (message.payloadSize != 0)
+            memcpy(set.buffer + message.fragmentIndex * set.stride, message.payload, message.payloadSize);
+        set.sizes[message.fragmentIndex] = static_cast<uint16_t>(message.payloadSize);
         set.bytes += message.payloadSize;
         if (++set.received < set.count)
         {
@@ -751,12 +756,20 @@ void SNetManagerState::Deliver(int hostId, Host& host, Connection& c, const SNet
                 channel.reassembly.erase(channel.reassembly.begin());
             return;
         }
-        std::vector<uint8_t> joined;
-        joined.reserve(set.bytes);
-        for (const std::vector<uint8_t>& part : set.parts)
-            joined.insert(joined.end(), part.begin(), part.end());
+        // Joined in place: each fragment moves down behind the one before it.
+        size_t joined = 0;
+        for (uint8_t i = 0; i < set.count; ++i)
+        {
+            if (joined != i * set.stride && set.sizes[i] != 0)
+                memmove(set.buffer + joined, set.buffer + i * set.stride, set.sizes[i]);
+            joined += set.sizes[i];
+        }
+        // The set goes before the delivery, which may reset the connection.
+        uint8_t* buffer = set.buffer;
+        set.buffer = nullptr;
         channel.reassembly.erase(message.fragmentSet);
-        DeliverPayload(hostId, host, c, message.channel, joined.data(), joined.size(), false);
+        DeliverPayload(hostId, host, c, message.channel, buffer, joined, false);
+        fragmentAllocator->Deallocate(buffer);
         return;
     }
     if ((channel.flags & kSNetQosSequenced) && (channel.flags & kSNetQosReliable))

@@ -27,6 +27,12 @@ void SNetManagerState::CallBack(std::vector<int>& toNotify, std::vector<std::pai
 
 void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t now, std::vector<bool>& woken)
 {
+    if (restartMeasurement.exchange(false, std::memory_order_acquire))
+    {
+        receivedBaseline = datagramsReceived.load(std::memory_order_relaxed);
+        discardedBaseline = datagramsDiscarded.load(std::memory_order_relaxed);
+        lastMeasurement = now;
+    }
     packet->time = now;
     packet->hostId = hostId;
     packet->generation = generations[hostId];
@@ -39,7 +45,10 @@ void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t 
         // system packet too short to name its connection (it only warns).
         if (connectionId == 0 && (type == kSNetBroadcastDiscovery || type == kSNetRelayConnect ||
                                   type == kSNetRelayDisconnect || packet->size < 11))
+        {
+            std::lock_guard<std::mutex> guard(lock);
             DispatchDatagram(hostId, *hosts[hostId], data, packet->size, packet->from, packet->fromLength, now);
+        }
         else if (connectionId >= hosts[hostId]->connections.size())
             PrintfConsole("Warning: wrong connectionId in received user packet\n");
         else
@@ -47,11 +56,12 @@ void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t 
             // A connect request takes its connection on the worker that will own it.
             const bool request = connectionId == 0 && (type == kSNetConnectRequest || type == kSNetRelayConnectRequest);
             const uint16_t target = connectionId != 0 ? connectionId : ReadBE16(data + 9);
-            const std::vector<Connection>& connections = hosts[hostId]->connections;
+            const Host& host = *hosts[hostId];
             // A system packet naming no connection of the host is a worker's to warn about.
-            const size_t owner = request                        ? static_cast<size_t>(FewestWorker())
-                                 : target >= connections.size() ? 0
-                                                                : connections[target].worker;
+            const size_t owner = request ? static_cast<size_t>(FewestWorker())
+                                 : target >= host.connections.size()
+                                     ? 0
+                                     : host.workerOf[target].load(std::memory_order_acquire);
             // A packet for a connection no worker owns yet is dropped.
             if (owner < workers.size())
             {
@@ -88,7 +98,7 @@ void SNetManagerState::WorkerStep(Worker& worker)
         {
             Host* host = hosts[packet->hostId];
             // A host removed (or replaced in its slot) since the packet was read.
-            if (host != nullptr && generations[packet->hostId] == packet->generation)
+            if (InUse(packet->hostId) && generations[packet->hostId] == packet->generation)
             {
                 if (ReadBE16(packet->data.data()) != 0 && receivedPool->Beyond(*packet))
                     datagramsDiscarded.fetch_add(1, std::memory_order_relaxed);
@@ -103,27 +113,47 @@ void SNetManagerState::WorkerStep(Worker& worker)
         worker.wheel->Advance(now,
                               [&](TimerKind kind, const TimerEntry& entry)
                               {
-                                  // Entries of a removed host are dropped with it.
-                                  Host* host = hosts[entry.host];
-                                  if (host == nullptr || generations[entry.host] != entry.generation)
+                                  // Entries of a removed host are dropped with it, and so
+                                  // are those of a connection given to a worker since.
+                                  if (!InUse(entry.host) || generations[entry.host] != entry.generation)
                                       return;
-                                  host->connections[entry.connection].wheelArmed &= static_cast<uint8_t>(~(1u << kind));
+                                  Connection& c = hosts[entry.host]->connections[entry.connection];
+                                  if (c.assignment != entry.assignment || c.worker != worker.index)
+                                      return;
+                                  c.wheelArmed &= static_cast<uint8_t>(~(1u << kind));
                                   fired.push_back(entry);
                               });
         for (const TimerEntry& entry : fired)
             ConnectionTick(entry.host, *hosts[entry.host], hosts[entry.host]->connections[entry.connection], now);
         while (WorkerEvent* event = worker.events.Pop())
         {
+            const bool sameHost = hosts[event->hostId] != nullptr && generations[event->hostId] == event->generation;
+            auto ofTheHost = [&](const TimerEntry& entry)
+            { return entry.host == event->hostId && entry.generation == event->generation; };
+            if (event->kind == WorkerEventKind::RemoveHost)
+            {
+                // The host's connections of this worker go with their timers.
+                if (sameHost)
+                {
+                    worker.wheel->Remove(ofTheHost);
+                    LetGo(event->hostId, 1 + static_cast<size_t>(worker.index));
+                }
+            }
+            else if (event->kind == WorkerEventKind::Forget)
+                worker.wheel->Remove(
+                    [&](const TimerEntry& entry) {
+                        return ofTheHost(entry) && entry.connection == event->connection &&
+                               entry.assignment == event->assignment;
+                    });
             // A request for a host removed (or replaced in its slot) since it was posted is dropped.
-            Host* host = hosts[event->hostId];
-            if (host != nullptr && generations[event->hostId] == event->generation)
-                ConnectionRequest(event->kind, event->hostId, *host,
-                                  host->connections[static_cast<size_t>(event->connection)], now);
-            worker.eventRecords.Give(event);
+            else if (sameHost && InUse(event->hostId))
+                ConnectionRequest(event->kind, event->hostId, *hosts[event->hostId],
+                                  hosts[event->hostId]->connections[static_cast<size_t>(event->connection)], now);
+            worker.eventRecords->Give(event);
         }
         for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
-            if (Host* host = hosts[hostId])
-                for (Connection& c : host->connections)
+            if (InUse(hostId))
+                for (Connection& c : hosts[hostId]->connections)
                     if (c.worker == worker.index)
                         ScheduleTimers(worker, hostId, c, now);
         toNotify.swap(notify);
@@ -136,7 +166,7 @@ void SNetManagerState::ScheduleTimers(Worker& worker, int hostId, Connection& c,
 {
     if (c.state == kSlotFree || c.state == kSlotClosed)
         return;
-    const TimerEntry entry = {hostId, generations[hostId], c.id};
+    const TimerEntry entry = {hostId, generations[hostId], c.id, c.assignment};
     auto arm = [&](TimerKind kind, bool armed, uint32_t at)
     {
         if (!armed || (c.wheelArmed & (1u << kind)) != 0)
@@ -162,30 +192,90 @@ int SNetManagerState::FewestWorker() const
 {
     size_t fewest = 0;
     for (size_t i = 1; i < workers.size(); ++i)
-        if (workers[i]->assigned < workers[fewest]->assigned)
+        if (workers[i]->assigned.load(std::memory_order_relaxed) <
+            workers[fewest]->assigned.load(std::memory_order_relaxed))
             fewest = i;
     return static_cast<int>(fewest);
 }
 
-void SNetManagerState::AssignWorker(Connection& c)
+void SNetManagerState::AssignWorker(int hostId, Connection& c)
 {
+    if (c.worker < workers.size())
+        Post(*workers[c.worker], WorkerEventKind::Forget, hostId, c.id, c.assignment);
+    ++c.assignment;
+    c.wheelArmed = 0;
     const int index = FewestWorker();
-    ++workers[static_cast<size_t>(index)]->assigned;
+    workers[static_cast<size_t>(index)]->assigned.fetch_add(1, std::memory_order_relaxed);
     c.worker = static_cast<uint8_t>(index);
+    hosts[hostId]->workerOf[c.id].store(c.worker, std::memory_order_release);
 }
 
 void SNetManagerState::PostToWorker(WorkerEventKind kind, int hostId, const Connection& c)
 {
-    if (c.worker >= workers.size())
-        return;
-    Worker& worker = *workers[c.worker];
-    WorkerEvent* event = worker.eventRecords.Take();
+    if (c.worker < workers.size())
+        Post(*workers[c.worker], kind, hostId, c.id, c.assignment);
+}
+
+void SNetManagerState::Post(Worker& worker, WorkerEventKind kind, int hostId, int connection, uint32_t assignment)
+{
+    WorkerEvent* event = worker.eventRecords->Take();
     event->kind = kind;
     event->hostId = hostId;
     event->generation = generations[hostId];
-    event->connection = c.id;
+    event->connection = connection;
+    event->assignment = assignment;
     worker.events.Push(event);
     worker.wake.release();
+}
+
+int SNetManagerState::TakeSlot(Host* host)
+{
+    for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+    {
+        HostSlot& slot = slots[hostId];
+        if (slot.state.load(std::memory_order_acquire) != kHostFree)
+            continue;
+        for (size_t holder = 0; holder <= workers.size(); ++holder)
+            slot.holds[holder].store(1, std::memory_order_relaxed);
+        slot.holders.store(static_cast<int>(workers.size()) + 1, std::memory_order_relaxed);
+        hosts[hostId] = host;
+        uint8_t expected = kHostFree;
+        if (slot.state.compare_exchange_strong(expected, kHostInUse, std::memory_order_acq_rel))
+            return hostId;
+        hosts[hostId] = nullptr;
+    }
+    return -1;
+}
+
+bool SNetManagerState::StartRemoval(int hostId)
+{
+    uint8_t expected = kHostInUse;
+    if (hosts[hostId] == nullptr ||
+        !slots[hostId].state.compare_exchange_strong(expected, kHostRemoving, std::memory_order_acq_rel))
+        return false;
+    for (std::unique_ptr<Worker>& worker : workers)
+        Post(*worker, WorkerEventKind::RemoveHost, hostId, 0, 0);
+    Wake();
+    return true;
+}
+
+void SNetManagerState::LetGo(int hostId, size_t holder)
+{
+    HostSlot& slot = slots[hostId];
+    uint8_t held = 1;
+    if (!slot.holds[holder].compare_exchange_strong(held, 0, std::memory_order_acq_rel) ||
+        slot.holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    // The last holder, with the table's lock held: the host goes, and late
+    // packets and events of it miss whatever host takes the slot next.
+    Host* host = hosts[hostId];
+    hosts[hostId] = nullptr;
+    if (host->descriptor >= 0)
+        close(host->descriptor);
+    delete host;
+    ++generations[hostId];
+    uint8_t removing = kHostRemoving;
+    slot.state.compare_exchange_strong(removing, kHostFree, std::memory_order_acq_rel);
 }
 
 void SNetManagerState::ConnectionRequest(WorkerEventKind kind, int hostId, Host& host, Connection& c, uint32_t now)
@@ -208,6 +298,9 @@ void SNetManagerState::ConnectionRequest(WorkerEventKind kind, int hostId, Host&
         if (c.state == kSlotConnected)
             Flush(hostId, host, c, now, false);
         break;
+    case WorkerEventKind::Forget:
+    case WorkerEventKind::RemoveHost:
+        break; // the worker's own, handled by its step
     }
 }
 
@@ -227,7 +320,7 @@ void SNetManagerState::RunWorker(Worker& worker)
     while (PacketBuffer* packet = worker.received.Pop())
         PacketPool::Release(packet);
     while (WorkerEvent* event = worker.events.Pop())
-        worker.eventRecords.Give(event);
+        worker.eventRecords->Give(event);
 }
 
 void SNetManagerState::Run()
@@ -251,32 +344,46 @@ void SNetManagerState::Run()
                                   : epoll_wait(epoll, ready, kSNetHostTableSize + 1, std::max(left, 0));
         std::vector<int> toNotify;
         std::vector<std::pair<int, int>> toCallBack;
+        for (int i = 0; i < count; ++i)
+            if (ready[i].data.u32 == kSNetHostTableSize)
+            {
+                uint64_t value;
+                (void)!read(wake, &value, sizeof(value));
+            }
+        const uint32_t now = SNetNowMs();
+        for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+            if (slots[hostId].state.load(std::memory_order_acquire) == kHostRemoving &&
+                slots[hostId].holds[0].load(std::memory_order_acquire) != 0)
+            {
+                // A host being removed: its socket closes, and the reactor lets go.
+                std::lock_guard<std::mutex> guard(lock);
+                Host& host = *hosts[hostId];
+                epoll_ctl(epoll, EPOLL_CTL_DEL, host.descriptor, nullptr);
+                close(host.descriptor);
+                host.descriptor = -1;
+                LetGo(hostId, 0);
+            }
+        // Every socket is drained until it would block, without the lock: a
+        // host in use stays until the reactor has let go of it, and its
+        // socket and connection table do not change meanwhile.
+        for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+            for (Host* host = InUse(hostId) ? hosts[hostId] : nullptr; host != nullptr;)
+            {
+                PacketBuffer* packet = receivedPool->Take();
+                socklen_t fromLength = sizeof(packet->from);
+                const ssize_t got = recvfrom(host->descriptor, packet->data.data(), packet->data.size(), 0,
+                                             reinterpret_cast<sockaddr*>(&packet->from), &fromLength);
+                if (got < 0)
+                {
+                    PacketPool::Release(packet);
+                    break;
+                }
+                packet->size = static_cast<size_t>(got);
+                packet->fromLength = fromLength;
+                ReceivePacket(packet, hostId, now, woken);
+            }
         {
             std::lock_guard<std::mutex> guard(lock);
-            for (int i = 0; i < count; ++i)
-                if (ready[i].data.u32 == kSNetHostTableSize)
-                {
-                    uint64_t value;
-                    (void)!read(wake, &value, sizeof(value));
-                }
-            const uint32_t now = SNetNowMs();
-            // Every socket is drained until it would block.
-            for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
-                for (Host* host = hosts[hostId]; host != nullptr;)
-                {
-                    PacketBuffer* packet = receivedPool->Take();
-                    socklen_t fromLength = sizeof(packet->from);
-                    const ssize_t got = recvfrom(host->descriptor, packet->data.data(), packet->data.size(), 0,
-                                                 reinterpret_cast<sockaddr*>(&packet->from), &fromLength);
-                    if (got < 0)
-                    {
-                        PacketPool::Release(packet);
-                        break;
-                    }
-                    packet->size = static_cast<size_t>(got);
-                    packet->fromLength = fromLength;
-                    ReceivePacket(packet, hostId, now, woken);
-                }
             // A worker takes its datagrams as soon as they are read (held
             // until the tick, a burst would outgrow the received-packet pool
             // and be discarded), and runs its connections' timers after each

@@ -54,7 +54,7 @@ void SNetManager::ConnectAsNetworkHost(int hostId, const char* relayAddress, int
     SNetManagerState& state = *m_State;
     *error = ErrNone;
     std::lock_guard<std::mutex> guard(state.lock);
-    if (hostId < 0 || hostId >= kSNetHostTableSize || state.hosts[hostId] == nullptr)
+    if (hostId < 0 || hostId >= kSNetHostTableSize || !state.InUse(hostId))
     {
         LogError("Host doesn't exist");
         *error = ErrHost;

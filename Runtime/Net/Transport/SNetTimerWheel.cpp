@@ -56,4 +56,13 @@ bool TimerWheel::Arm(TimerKind kind, const TimerEntry& entry, uint32_t timeoutMs
     armed |= bit;
     return true;
 }
+
+size_t TimerWheel::Armed() const
+{
+    size_t count = 0;
+    for (const Slot& slot : m_Slots)
+        for (const std::vector<TimerEntry>& list : slot.lists)
+            count += list.size();
+    return count;
+}
 } // namespace SNet

@@ -24,6 +24,9 @@ struct TimerEntry
     int host;
     uint8_t generation;
     int connection;
+    // Which of the connection's worker assignments armed it: an entry left
+    // from an earlier one is not the connection's any more.
+    uint32_t assignment = 0;
 };
 
 class TimerWheel
@@ -40,6 +43,11 @@ public:
     // Every entry of each slot whose time has come, in the order connect,
     // ping, resend, send, ack; due(kind, entry) clears the entry's bit.
     template <typename Due> void Advance(uint32_t now, Due due);
+    // Takes every entry match(entry) accepts off the wheel, whenever it was
+    // due; the connections' armed bits are left to the caller.
+    template <typename Match> size_t Remove(Match match);
+    // The entries on the wheel.
+    size_t Armed() const;
 
     uint32_t Tick() const { return m_Tick; }
     size_t SlotCount() const { return m_Slots.size(); }
@@ -81,5 +89,18 @@ template <typename Due> void TimerWheel::Advance(uint32_t now, Due due)
                 due(kind, entry);
         }
     }
+}
+
+template <typename Match> size_t TimerWheel::Remove(Match match)
+{
+    size_t removed = 0;
+    for (Slot& slot : m_Slots)
+        for (std::vector<TimerEntry>& list : slot.lists)
+        {
+            const size_t before = list.size();
+            std::erase_if(list, match);
+            removed += before - list.size();
+        }
+    return removed;
 }
 } // namespace SNet

@@ -47,7 +47,8 @@ struct SNetWebSocketHost::Record
     bool pingWanted = false;
     std::deque<std::vector<uint8_t>> sendQueue;
     // A message arriving in fragments, joined before its event is queued.
-    std::vector<uint8_t> partial;
+    uint8_t* partial = nullptr;
+    size_t partialSize = 0;
     bool dropping = false;
 };
 
@@ -146,7 +147,7 @@ struct SNetWebSocketHost::Library
 
 SNetWebSocketHost::SNetWebSocketHost(const SNetHostTopology& topology, uint16_t maxPacketSize)
     : m_Topology(topology), m_MaxMessage(static_cast<size_t>(maxPacketSize) * 128u),
-      m_Library(std::make_unique<Library>())
+      m_PieceAllocator(m_MaxMessage + 185, 32, "web socket allocator"), m_Library(std::make_unique<Library>())
 {
     const int count = topology.DefaultConnectionCount;
     m_Records.resize(static_cast<size_t>(count) + 1);
@@ -206,6 +207,26 @@ SNetWebSocketHost::~SNetWebSocketHost()
         lws_context_destroy(m_Client);
     if (m_Server != nullptr)
         lws_context_destroy(m_Server);
+    for (std::unique_ptr<Record>& record : m_Records)
+        ClearPieces(*record);
+}
+
+void SNetWebSocketHost::AppendPiece(Record& record, const uint8_t* data, size_t size)
+{
+    if (record.partial == nullptr)
+        record.partial = static_cast<uint8_t*>(m_PieceAllocator.Allocate(m_MaxMessage, 16));
+    if (record.partial == nullptr)
+        return; // no memory: the message is lost
+    memcpy(record.partial + record.partialSize, data, size);
+    record.partialSize += size;
+}
+
+void SNetWebSocketHost::ClearPieces(Record& record)
+{
+    if (record.partial != nullptr)
+        m_PieceAllocator.Deallocate(record.partial);
+    record.partial = nullptr;
+    record.partialSize = 0;
 }
 
 uint32_t SNetWebSocketHost::PingInterval() const
@@ -228,7 +249,7 @@ void SNetWebSocketHost::Accept(Record& record, lws* wsi)
     record.pingWanted = false;
     record.pingArmed = true;
     record.pingAt = record.lastActivity + PingInterval();
-    record.partial.clear();
+    ClearPieces(record);
     record.dropping = false;
     m_Received.push_back({record.id, 0, false, ErrNone, {}});
 }
@@ -259,7 +280,7 @@ void SNetWebSocketHost::FreeRecord(Record& record)
     record.state = kFree;
     record.wsi = nullptr;
     record.sendQueue.clear();
-    record.partial.clear();
+    ClearPieces(record);
     m_FreeIds.push_back(record.id);
 }
 
@@ -467,32 +488,32 @@ void SNetWebSocketHost::OnFragment(int connectionId, const uint8_t* data, size_t
     record->pingAt = record->lastActivity + PingInterval();
     if (first)
     {
-        record->partial.clear();
+        ClearPieces(*record);
         record->dropping = false;
     }
-    if (!record->dropping && record->partial.size() + size > m_MaxMessage)
+    if (!record->dropping && record->partialSize + size > m_MaxMessage)
     {
         PrintfConsole("Received web socket message is too long to be handled. Max message length should be <= "
                       "{%d}\n",
                       static_cast<int>(m_MaxMessage));
         record->dropping = true;
-        record->partial.clear();
+        ClearPieces(*record);
     }
     if (!record->dropping && size > 0)
-        record->partial.insert(record->partial.end(), data, data + size);
+        AppendPiece(*record, data, size);
     if (!final)
         return;
-    std::vector<uint8_t> message;
-    message.swap(record->partial);
-    if (record->dropping || message.empty())
-        return; // no channel byte: nothing to deliver
-    if (m_Received.size() >= m_Topology.ReceivedPoolSize)
+    const uint8_t* message = record->partial;
+    const size_t length = record->partialSize;
+    if (!record->dropping && length != 0)
     {
-        PrintfConsole("No free events for incoming message\n");
-        return;
+        if (m_Received.size() >= m_Topology.ReceivedPoolSize)
+            PrintfConsole("No free events for incoming message\n");
+        else
+            m_Received.push_back(
+                {connectionId, message[0], true, ErrNone, std::vector<uint8_t>(message + 1, message + length)});
     }
-    m_Received.push_back(
-        {connectionId, message[0], true, ErrNone, std::vector<uint8_t>(message.begin() + 1, message.end())});
+    ClearPieces(*record); // no channel byte: nothing to deliver
 }
 
 int SNetWebSocketHost::AdoptConnection()

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Net/Transport/SNetConfig.h"
 
 struct lws;
@@ -62,9 +63,14 @@ private:
     void FreeRecord(Record& record);
     Record* RecordOf(int connectionId);
     uint32_t PingInterval() const;
+    // A message arriving in pieces is joined in one buffer of the "web
+    // socket allocator", taken at its first piece.
+    void AppendPiece(Record& record, const uint8_t* data, size_t size);
+    void ClearPieces(Record& record);
 
     SNetHostTopology m_Topology;
     size_t m_MaxMessage;
+    ThreadsafeLinearAllocator m_PieceAllocator;
     int m_Port = 0;
     std::unique_ptr<Library> m_Library;
     lws_context* m_Server = nullptr;

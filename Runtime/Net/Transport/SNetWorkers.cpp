@@ -1,5 +1,7 @@
 #include "Runtime/Net/Transport/SNetWorkers.h"
 
+#include <new>
+
 namespace SNet
 {
 PacketPool::PacketPool(const char* name, uint32_t capacity, size_t bufferSize)
@@ -59,26 +61,19 @@ void PacketPool::Return(PacketBuffer* buffer)
     while (!m_Free.compare_exchange_weak(head, buffer, std::memory_order_release, std::memory_order_relaxed));
 }
 
+WorkerEventPool::WorkerEventPool(uint32_t records)
+    : m_Allocator((records != 0 ? records : 65535u) * kRecordSize, 16, "Worker events allocator")
+{
+}
+
 WorkerEvent* WorkerEventPool::Take()
 {
-    WorkerEvent* event = m_Free.load(std::memory_order_acquire);
-    while (event != nullptr && !m_Free.compare_exchange_weak(event, event->next.load(std::memory_order_relaxed),
-                                                             std::memory_order_acquire, std::memory_order_acquire))
-    {
-    }
-    if (event == nullptr)
-    {
-        m_All.push_back(std::make_unique<WorkerEvent>());
-        event = m_All.back().get();
-    }
-    return event;
+    return new (m_Allocator.Allocate(sizeof(WorkerEvent), alignof(WorkerEvent))) WorkerEvent();
 }
 
 void WorkerEventPool::Give(WorkerEvent* event)
 {
-    WorkerEvent* head = m_Free.load(std::memory_order_relaxed);
-    do
-        event->next.store(head, std::memory_order_relaxed);
-    while (!m_Free.compare_exchange_weak(head, event, std::memory_order_release, std::memory_order_relaxed));
+    event->~WorkerEvent();
+    m_Allocator.Deallocate(event);
 }
 } // namespace SNet

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Net/Transport/SNetTimerWheel.h"
 
 namespace SNet
@@ -135,6 +136,10 @@ enum class WorkerEventKind : uint8_t
     Connect,
     Flush,
     Disconnect,
+    // The connection went to another worker: its entries leave this wheel.
+    Forget,
+    // The host is being removed: its timers leave the wheel and the worker lets go.
+    RemoveHost,
 };
 
 struct WorkerEvent
@@ -144,33 +149,39 @@ struct WorkerEvent
     uint8_t generation = 0;
     int hostId = 0;
     int connection = 0;
+    uint32_t assignment = 0;
 };
 
-// The records of a worker's event queue, recycled. The worker gives them
-// back; they are taken by one thread at a time (the caller's side holds the
-// manager's lock), so the free list needs no tag.
+// The records of the workers' event queues, from the "Worker events
+// allocator": taken by any thread, given back by the worker that ran them.
+// A block of records is used again once all of its records are back; past
+// the 16 blocks records come from the overflow label.
 class WorkerEventPool
 {
 public:
+    // One record's room in a block, header included.
+    static constexpr size_t kRecordSize = sizeof(WorkerEvent) + ThreadsafeLinearAllocator::kHeaderSize;
+    // Blocks of `records` records, 65535 when 0.
+    explicit WorkerEventPool(uint32_t records);
     WorkerEvent* Take();
     void Give(WorkerEvent* event);
 
 private:
-    std::atomic<WorkerEvent*> m_Free{nullptr};
-    std::vector<std::unique_ptr<WorkerEvent>> m_All;
+    ThreadsafeLinearAllocator m_Allocator;
 };
 
 struct Worker
 {
     int index = 0;
     // Connections ever given to this worker.
-    uint64_t assigned = 0;
-    // The timers of the worker's connections (touched under the manager's lock).
+    std::atomic<uint64_t> assigned{0};
+    // The timers of the worker's connections (touched by the worker, under the manager's lock).
     std::unique_ptr<TimerWheel> wheel;
     PacketQueue received;
     // The caller's requests for this worker's connections, in order.
     IntrusiveQueue<WorkerEvent> events;
-    WorkerEventPool eventRecords;
+    // The manager's, shared by every worker.
+    WorkerEventPool* eventRecords = nullptr;
     std::counting_semaphore<0x7FFFFFFF> wake{0};
     std::thread thread;
 };

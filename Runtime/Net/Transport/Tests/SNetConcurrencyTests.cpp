@@ -317,8 +317,10 @@ TEST(SNetConcurrencyTest, UserPacketsPastTheReceivedPoolAreDiscardedAndCounted)
 
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     send({1, 2, 3}); // too short to be dispatched, but counted
-    for (int i = 0; i < 2000 && manager.GetIncomingPacketCountForAllHosts() <= kBurst; ++i)
+    // The reactor counts the datagram before it measures.
+    for (int i = 0; i < 2000 && manager.GetIncomingPacketDiscardPercent() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(manager.GetIncomingPacketCountForAllHosts(), static_cast<uint64_t>(kBurst + 1));
     EXPECT_EQ(manager.GetIncomingPacketDiscardPercent(), static_cast<int>(dropped * 100 / (kBurst + 1)));
     EXPECT_EQ(manager.GetIncomingPacketDropCountForAllHosts(), dropped);
 }
@@ -337,9 +339,9 @@ void HoldFirstAnnouncement(int)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// A host removed while a datagram for it waits at its worker: a new host
-// takes the slot, and the late datagram is dropped by the slot's generation
-// instead of reaching the new host.
+// A host removed while a datagram for it waits at its worker: the slot stays
+// taken until that worker lets go (another host goes elsewhere meanwhile),
+// the late datagram is dropped, and a new host in the freed slot never sees it.
 TEST(SNetConcurrencyTest, LateDatagramsOfARemovedHostMissTheHostInItsSlot)
 {
     SNetConnectionConfig config;
@@ -376,9 +378,14 @@ TEST(SNetConcurrencyTest, LateDatagramsOfARemovedHostMissTheHostInItsSlot)
     ASSERT_TRUE(WaitFor([&] { return manager.GetIncomingPacketCountForAllHosts() > before; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20)); // read, and queued at the held worker
     ASSERT_TRUE(manager.RemoveHost(oldHost));
+    EXPECT_FALSE(manager.RemoveHost(oldHost));
+    const int otherHost = manager.AddHost(topology, "127.0.0.1", 0);
+    EXPECT_NE(otherHost, oldHost);
+    EXPECT_EQ(manager.GetHostSlotState(oldHost), 2); // the held worker still holds it
+    s_HoldWorker.store(false);
+    ASSERT_TRUE(WaitFor([&] { return manager.GetHostSlotState(oldHost) == 0; }));
     const int newHost = manager.AddHost(topology, "127.0.0.1", 0);
     EXPECT_EQ(newHost, oldHost);
-    s_HoldWorker.store(false);
 
     EXPECT_TRUE(late.Next(300).empty()); // no acceptance from the new host
     std::vector<uint8_t> buffer(64);
@@ -391,14 +398,15 @@ TEST(SNetConcurrencyTest, LateDatagramsOfARemovedHostMissTheHostInItsSlot)
 }
 } // namespace
 
-// Callers on several threads post requests to one worker (taking records one
-// at a time, as the manager's callers do) while the worker drains its queue
-// and gives the records back: each request arrives once, each caller's in the
-// order posted, and the records are reused instead of growing without end.
+// Callers on several threads take records and post requests to one worker
+// while the worker drains its queue and gives the records back: each request
+// arrives once, each caller's in the order posted, and the records' blocks
+// (64 records each here) are used again instead of growing without end.
 TEST(SNetConcurrencyTest, CallersPostRequestsToAWorkerThroughItsEventQueue)
 {
+    SNet::WorkerEventPool pool(64);
     SNet::Worker worker;
-    std::mutex takeLock;
+    worker.eventRecords = &pool;
     constexpr int kCallers = 4, kRequests = 5000;
     std::atomic<bool> done{false};
     std::vector<std::vector<int>> seen(kCallers);
@@ -414,7 +422,7 @@ TEST(SNetConcurrencyTest, CallersPostRequestsToAWorkerThroughItsEventQueue)
                 {
                     seen[static_cast<size_t>(event->hostId)].push_back(event->connection);
                     records.insert(event);
-                    worker.eventRecords.Give(event);
+                    worker.eventRecords->Give(event);
                     ++received;
                 }
             }
@@ -427,11 +435,7 @@ TEST(SNetConcurrencyTest, CallersPostRequestsToAWorkerThroughItsEventQueue)
             {
                 for (int r = 0; r < kRequests; ++r)
                 {
-                    SNet::WorkerEvent* event;
-                    {
-                        std::lock_guard<std::mutex> guard(takeLock);
-                        event = worker.eventRecords.Take();
-                    }
+                    SNet::WorkerEvent* event = worker.eventRecords->Take();
                     event->kind = SNet::WorkerEventKind::Flush;
                     event->hostId = c;
                     event->connection = r;
@@ -508,4 +512,42 @@ TEST(SNetConcurrencyTest, EachConnectionGoesToTheWorkerWithTheFewestConnections)
     }
     const std::vector<std::string> expected = {"snetworker 0", "snetworker 1", "snetworker 0", "snetworker 1"};
     EXPECT_EQ(announcers, expected);
+}
+
+// A slot taken again goes to the other worker: the old worker takes the
+// connection's timers off its wheel at once instead of keeping them until
+// they would have fired (a ping of 5 s here).
+TEST(SNetConcurrencyTest, AConnectionGivenToAnotherWorkerLeavesNothingOnTheOldWheel)
+{
+    SNetGlobalConfig global;
+    global.ThreadPoolSize = 2;
+    global.ThreadAwakeTimeout = 2;
+    SNetManager manager(global);
+    SNetManager peer((SNetGlobalConfig()));
+    SNetConnectionConfig config;
+    config.AddChannel(0);
+    config.PingTimeout = 5000;
+    const int host = manager.AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0);
+    const int peerHost = peer.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    ASSERT_GE(host, 0);
+    ASSERT_GE(peerHost, 0);
+    std::vector<uint8_t> buffer(64);
+    auto next = [&](SNetEventType wanted)
+    {
+        uint8_t error = 0;
+        int connection = 0;
+        bool seen = false;
+        return WaitFor([&] { return seen = seen || ReceiveOne(manager, &connection, buffer, &error) == wanted; });
+    };
+    uint8_t error = 0;
+    const int first = manager.Connect(host, "127.0.0.1", peer.GetHostPort(peerHost), 0, &error);
+    ASSERT_TRUE(next(EventConnect));
+    ASSERT_TRUE(WaitFor([&] { return manager.GetArmedTimerCount(0) > 0; }));
+    EXPECT_EQ(manager.GetArmedTimerCount(1), 0u);
+    manager.Disconnect(host, first, &error);
+    ASSERT_TRUE(next(EventDisconnect));
+    EXPECT_EQ(manager.Connect(host, "127.0.0.1", peer.GetHostPort(peerHost), 0, &error), first);
+    ASSERT_TRUE(next(EventConnect));
+    EXPECT_TRUE(WaitFor([&] { return manager.GetArmedTimerCount(0) == 0; }, 1000));
+    EXPECT_GT(manager.GetArmedTimerCount(1), 0u);
 }

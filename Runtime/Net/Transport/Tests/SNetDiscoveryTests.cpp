@@ -305,7 +305,7 @@ public:
         std::lock_guard<std::mutex> guard(m_Lock);
         return m_Requests;
     }
-    int forwarded = 0;
+    std::atomic<int> forwarded{0};
 
 private:
     void Reply(const sockaddr_in& to, uint16_t connection, uint16_t own, uint16_t peer)
@@ -405,7 +405,7 @@ TEST(SNetRelayTest, HostRegistersAndPeersExchangeDataThroughTheRelay)
     EXPECT_EQ(onB.data, (Bytes{'h', 'e', 'l', 'l', 'o'}));
     ASSERT_TRUE(b.Send(hostB, accepted.connection, 0, "back", 4, &error));
     EXPECT_EQ(WaitHostEvent(a, hostA).data, (Bytes{'b', 'a', 'c', 'k'}));
-    EXPECT_GT(relay.forwarded, 3);
+    EXPECT_GT(relay.forwarded.load(), 3);
     // Both ends report the relay identifiers of their connection: the caller the
     // ones it connected with, the accepting end the network id of its request.
     struct Info

@@ -386,6 +386,9 @@ TEST(SNetManagerTest, SeventeenthHostAndOversizedPacketsAreRefused)
     EXPECT_EQ(manager.AddHost(SNetHostTopology(ConfigWith({0}), 1), "127.0.0.1", 0), -1);
     EXPECT_TRUE(manager.RemoveHost(3));
     EXPECT_FALSE(manager.RemoveHost(3));
+    // The slot is free once the reactor and the worker have let go.
+    for (int i = 0; i < 3000 && manager.GetHostSlotState(3) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(manager.AddHost(SNetHostTopology(ConfigWith({0}), 1), "127.0.0.1", 0), 3);
 }
 
