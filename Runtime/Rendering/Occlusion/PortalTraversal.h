@@ -68,6 +68,7 @@ struct PortalTraversal
 
     TraversalSlot* slots;
     uint32_t slotCount;
+    uint32_t freshSlot; // the first slot never handed out
     uint16_t freeHead;
     uint16_t finishedHead;
     uint16_t outsideSlot;
