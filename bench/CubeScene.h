@@ -137,6 +137,25 @@ public:
     }
     // The build setting that lets the forward loop batch small meshes.
     void BatchDynamically(bool on) { m_Build->enableDynamicBatching = on; }
+    Camera* MainCamera() const { return m_Camera; }
+    // Every cube's renderer, the scene's first, then those added.
+    const std::vector<MeshRenderer*>& CubeRenderers() const { return m_Renderers; }
+    // One more cube of the first material, standing at position; null when
+    // it could not be made.
+    MeshRenderer* AddCube(const Vector3f& position, const std::string& name)
+    {
+        static const char* const kCubeClasses[] = {"Transform", "MeshFilter", "MeshRenderer", nullptr};
+        GameObject* object = m_Materials.empty() ? nullptr : CreateEngineGameObject(name.c_str(), kCubeClasses);
+        if (object == nullptr)
+            return nullptr;
+        object->GetTransform()->SetLocalPosition(position);
+        object->FindComponent<MeshFilter>()->SetSharedMesh(m_Cube);
+        MeshRenderer* renderer = object->FindComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAtIndex(m_Materials[0]->GetInstanceID(), 0);
+        m_Renderers.push_back(renderer);
+        return renderer;
+    }
 
     std::string error;
 
@@ -153,6 +172,7 @@ private:
             material->SetColor(FastPropertyName{GetPropertyIDFromString("_Color")}, MaterialColor(i));
             materials.push_back(material);
         }
+        m_Materials = materials;
         Mesh* cube = Object::Produce<Mesh>();
         if (!BuildBuiltinPrimitiveMesh("Cube.fbx", *cube))
             return false;
@@ -168,6 +188,7 @@ private:
             MeshRenderer* renderer = object->FindComponent<MeshRenderer>();
             renderer->SetMaterialCount(1);
             renderer->SetMaterialAtIndex(materials[size_t(i % kMaterialCount)]->GetInstanceID(), 0);
+            m_Renderers.push_back(renderer);
         }
         static const char* const kCameraClasses[] = {"Transform", "Camera", nullptr};
         GameObject* camera = CreateEngineGameObject("Camera", kCameraClasses);
@@ -198,5 +219,7 @@ private:
     GraphicsSettings* m_Settings = nullptr;
     BuildSettings* m_Build = nullptr;
     Camera* m_Camera = nullptr;
+    std::vector<Material*> m_Materials;
+    std::vector<MeshRenderer*> m_Renderers;
 };
 } // namespace Bench

@@ -1,7 +1,8 @@
 // Occlusion culling: one camera query of six jobs over a scene where a wall
 // with a doorway hides 2,000 of 2,048 static cubes, against the brute-force
 // loop a frustum-only cull runs (every cube's box against the frustum's
-// planes).
+// planes). The frame rows of a walled cube scene are in
+// OcclusionFrameBenchmarks.cpp.
 
 #include <cstdlib>
 #include <cstring>

@@ -412,17 +412,37 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
         PrepareObjectBatch(planes, *frustum, tilePlanes, cellRect);
         uint32_t batch[kBatchSize];
         uint8_t answers[kBatchSize];
-        while (left > 0)
+        bool spent = false;
+        while (left > 0 && !spent)
         {
-            uint32_t n = 0, index;
-            while (n < kBatchSize && left > 0 && decoder.Next(index))
+            // The unvisited objects of the next indices, a visited word at a
+            // time along each run.
+            uint32_t n = 0;
+            while (n < kBatchSize && left > 0)
             {
-                --left;
-                if (index < objectCount && ((out.visited[index >> 5] >> (index & 31)) & 1) == 0)
-                    batch[n++] = index;
+                uint32_t first = 0;
+                const uint32_t take = decoder.Take(std::min(left, kBatchSize - n), first);
+                if (take == 0)
+                {
+                    spent = true;
+                    break;
+                }
+                left -= take;
+                const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t(first) + take, objectCount));
+                for (uint64_t index = first; index < end;)
+                {
+                    const uint32_t w = uint32_t(index >> 5);
+                    const uint64_t wordEnd = (uint64_t(w) + 1) << 5;
+                    uint32_t open = ~out.visited[w] & (~0u << (index & 31));
+                    if (end < wordEnd)
+                        open &= (1u << (end & 31)) - 1;
+                    for (; open != 0; open &= open - 1)
+                        batch[n++] = (w << 5) | uint32_t(__builtin_ctz(open));
+                    index = wordEnd;
+                }
             }
-            if (n == 0 && left > 0 && decoder.entriesLeft == 0 && decoder.runLeft == 0)
-                break;
+            if (n == 0)
+                continue;
             ClassifyObjects(planes, objectBounds, batch, n, answers);
             // Objects rejected before any per-object record is read get what
             // TestObject would give them, without its call.

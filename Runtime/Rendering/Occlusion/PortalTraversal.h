@@ -68,6 +68,7 @@ struct PortalTraversal
 
     TraversalSlot* slots;
     uint32_t slotCount;
+    uint32_t freshSlot; // the first slot never handed out
     uint16_t freeHead;
     uint16_t finishedHead;
     uint16_t outsideSlot;
@@ -157,7 +158,7 @@ struct RunDecoder
         indexWidth = widths & 31, runWidth = (widths >> 5) & 31;
         position = uint64_t(indexWidth + runWidth) * first;
         entriesLeft = first < totalEntries ? totalEntries - first : 0;
-        runLeft = 0;
+        current = runLeft = 0;
     }
     bool Next(uint32_t& index)
     {
@@ -173,6 +174,19 @@ struct RunDecoder
         index = current++;
         --runLeft;
         return true;
+    }
+    // Up to most consecutive indices of the current run (loading the next
+    // run when it is spent), from first on; 0 when no entry is left.
+    uint32_t Take(uint32_t most, uint32_t& first)
+    {
+        uint32_t index;
+        if (most == 0 || !Next(index))
+            return 0;
+        const uint32_t more = most - 1 < runLeft ? most - 1 : runLeft;
+        first = index;
+        current += more;
+        runLeft -= more;
+        return more + 1;
     }
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "Runtime/Rendering/Occlusion/TreeCodes.h"
 #include "Runtime/Rendering/Occlusion/VisibilityData.h"
 
@@ -81,6 +83,20 @@ void VisibilityBuffer::UnionWith(const VisibilityBuffer& other)
     frustum.SetScreenRect(std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3]));
     if (grid == nullptr || other.grid == nullptr || grid == other.grid)
         return;
+    // A job's rectangle of whole 4 x 4 blocks: each block is 16 floats in a
+    // row. _mm_max_ps(o, g) picks as std::max(g, o) does, NaN included.
+    if (((b[0] | b[1] | b[2] | b[3]) & 3) == 0)
+    {
+        for (int y = b[1]; y < b[3]; y += 4)
+            for (int x = b[0]; x < b[2]; x += 4)
+            {
+                float* g = &grid->At(x, y);
+                const float* o = &other.grid->At(x, y);
+                for (int k = 0; k < 16; k += 4)
+                    _mm_storeu_ps(g + k, _mm_max_ps(_mm_loadu_ps(o + k), _mm_loadu_ps(g + k)));
+            }
+        return;
+    }
     for (int y = b[1]; y < b[3]; ++y)
         for (int x = b[0]; x < b[2]; ++x)
             grid->At(x, y) = std::max(grid->At(x, y), other.grid->At(x, y));

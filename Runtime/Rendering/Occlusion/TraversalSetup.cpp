@@ -64,7 +64,9 @@ bool PortalTraversal::Construct(QueryContext& queryContext, const QueryFrustum& 
         return false;
     std::memcpy(table, &slotTotal, 4);
     slots = reinterpret_cast<TraversalSlot*>(table + 16);
-    std::memset(slots, 0, size_t(slotTotal) * sizeof(TraversalSlot));
+    // Only the ready ring's sentinel is read before it is written: every
+    // other slot is set when it is first handed out.
+    std::memset(slots, 0, sizeof(TraversalSlot));
     slotCount = slotTotal;
     const Vec4& nearPlane = queryFrustum.planes[0];
     const float normal[3] = {nearPlane.x, nearPlane.y, nearPlane.z};
@@ -109,6 +111,8 @@ uint16_t PortalTraversal::AllocateSlot(uint16_t cell)
     uint16_t slot = freeHead;
     if (slot != 0)
         freeHead = slots[slot].next;
+    else if (freshSlot < slotCount)
+        slot = uint16_t(freshSlot++);
     else
         slot = EvictFinishedSlot();
     if (slot == 0)
@@ -116,6 +120,7 @@ uint16_t PortalTraversal::AllocateSlot(uint16_t cell)
     TraversalSlot& s = slots[slot];
     s.next = s.prev = 0;
     s.cell = cell;
+    s.reserved = 0;
     s.mask = {{0, 0, 0, 0}, nullptr};
     return slot;
 }
@@ -336,10 +341,11 @@ bool SelectTiles(PortalTraversal& t, const Vec3* region, int points)
 
 bool BeginPortalTraversal(PortalTraversal& t, bool nearPlaneStart, bool staticCullingAllowed)
 {
-    for (uint32_t i = 1; i < t.slotCount; ++i)
-        t.slots[i].next = uint16_t(i + 1 < t.slotCount ? i + 1 : 0);
+    // Slots never handed out are taken in order from freshSlot on; the free
+    // list holds only released ones.
     t.slots[0].next = t.slots[0].prev = 0;
-    t.freeHead = t.slotCount > 1 ? 1 : 0;
+    t.freeHead = 0;
+    t.freshSlot = 1;
     t.finishedHead = 0;
     t.outsideSlot = t.AllocateSlot(0);
     const QueryFrustum& f = *t.frustum;
