@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/GfxDevice/direct3d/d3d9/D3D9DeviceCombos.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGISwapChain.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
@@ -99,9 +100,10 @@ void IdentityScenario(void* module)
     note(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, TRUE));
     ReportGLChildValue("deviceType", answers);
     answers.clear();
-    for (D3DFORMAT depth : {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D16, kD3D9FourCCINTZ, kD3D9FourCCDF16, D3DFMT_D32,
-                            kD3D9FourCCRESZ})
-        note(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, depth));
+    for (D3DFORMAT depth :
+         {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D16, kD3D9FourCCINTZ, kD3D9FourCCDF16, D3DFMT_D32, kD3D9FourCCRESZ})
+        note(
+            d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, depth));
     ReportGLChildValue("depthFormats", answers);
     answers.clear();
     note(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE,
@@ -114,8 +116,8 @@ void IdentityScenario(void* module)
                                 D3DFMT_DXT1));
     ReportGLChildValue("codes", answers);
     answers.clear();
-    for (D3DMULTISAMPLE_TYPE samples : {D3DMULTISAMPLE_NONE, D3DMULTISAMPLE_2_SAMPLES, D3DMULTISAMPLE_4_SAMPLES,
-                                        D3DMULTISAMPLE_8_SAMPLES})
+    for (D3DMULTISAMPLE_TYPE samples :
+         {D3DMULTISAMPLE_NONE, D3DMULTISAMPLE_2_SAMPLES, D3DMULTISAMPLE_4_SAMPLES, D3DMULTISAMPLE_8_SAMPLES})
         note(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, TRUE, samples, nullptr));
     note(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_D24S8, TRUE, D3DMULTISAMPLE_4_SAMPLES, nullptr));
     ReportGLChildValue("samples", answers);
@@ -127,12 +129,20 @@ void IdentityScenario(void* module)
     D3DCAPS9 caps = {};
     ReportGLChildValue("refCaps", Code(d3d->GetDeviceCaps(0, D3DDEVTYPE_REF, &caps)));
     d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps);
-    ReportGLChildValue("caps", std::to_string(caps.VertexShaderVersion) + " " +
-                                   std::to_string(caps.PixelShaderVersion) + " " + std::to_string(caps.DevCaps) + " " +
-                                   std::to_string(caps.MaxTextureWidth) + " " +
-                                   std::to_string(caps.MaxSimultaneousTextures) + " " +
-                                   std::to_string(caps.NumSimultaneousRTs) + " " +
-                                   std::to_string(caps.PresentationIntervals));
+    ReportGLChildValue("caps",
+                       std::to_string(caps.VertexShaderVersion) + " " + std::to_string(caps.PixelShaderVersion) + " " +
+                           std::to_string(caps.DevCaps) + " " + std::to_string(caps.MaxTextureWidth) + " " +
+                           std::to_string(caps.MaxSimultaneousTextures) + " " +
+                           std::to_string(caps.NumSimultaneousRTs) + " " + std::to_string(caps.PresentationIntervals));
+    // The combos the device starts from, and what it chooses for a windowed
+    // X8R8G8B8 desktop without vsync.
+    D3D9DeviceCombos combos;
+    ReportGLChildValue("combos", EnumerateDeviceCombos(*d3d, 0, D3DDEVTYPE_HAL, combos) ? 1 : 0);
+    D3DPRESENT_PARAMETERS chosen = {};
+    ChoosePresentParameters(combos, D3DFMT_X8R8G8B8, true, 0, chosen);
+    ReportGLChildValue("chosen", std::to_string(chosen.BackBufferFormat) + " " +
+                                     std::to_string(chosen.AutoDepthStencilFormat) + " " +
+                                     std::to_string(chosen.PresentationInterval));
     ReportGLChildValue("lastRelease", static_cast<long long>(d3d->Release()));
 }
 
@@ -159,8 +169,8 @@ void DeviceScenario(void* module)
 
     // An off-screen target of its own, bound as the second target, cleared green.
     IDirect3DSurface9* target = nullptr;
-    ReportGLChildValue("target", Code(device->CreateRenderTarget(64, 32, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0,
-                                                                 FALSE, &target, nullptr)));
+    ReportGLChildValue("target", Code(device->CreateRenderTarget(64, 32, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                                                 &target, nullptr)));
     IDirect3DSurface9* backBuffer = nullptr;
     device->GetRenderTarget(0, &backBuffer);
     device->SetRenderTarget(0, target);
@@ -326,6 +336,9 @@ TEST_F(D3D9LayerTest, AdaptersModesAndChecksAnswerFromWhatTheLayerBeneathMakes)
     EXPECT_EQ(r.Get("codes"), "OK OK OK OK NO NO ");
     EXPECT_EQ(r.Get("samples"), "OK NO OK NO OK ");
     EXPECT_EQ(r.Get("depthMatch"), "OK NO ");
+    EXPECT_EQ(r.Get("combos"), "1");
+    EXPECT_EQ(r.Get("chosen"), std::to_string(D3DFMT_A8R8G8B8) + " " + std::to_string(D3DFMT_D24S8) + " " +
+                                   std::to_string(D3DPRESENT_INTERVAL_IMMEDIATE));
     EXPECT_EQ(r.Get("refCaps"), std::to_string(0x8876086Au));
     EXPECT_EQ(r.Get("caps"), std::to_string(0xFFFE0300u) + " " + std::to_string(0xFFFF0300u) + " 65536 16384 8 4 " +
                                  std::to_string(0x80000001u));

@@ -30,7 +30,9 @@ enum D3DFORMAT : UINT
     D3DFMT_X1R5G5B5 = 24,
     D3DFMT_A1R5G5B5 = 25,
     D3DFMT_A4R4G4B4 = 26,
+    D3DFMT_R3G3B2 = 27,
     D3DFMT_A8 = 28,
+    D3DFMT_A8R3G3B2 = 29,
     D3DFMT_X4R4G4B4 = 30,
     D3DFMT_A2B10G10R10 = 31,
     D3DFMT_A8B8G8R8 = 32,
@@ -338,12 +340,10 @@ struct IDirect3D9 : public IUnknown
                                                                  BOOL windowed, D3DMULTISAMPLE_TYPE samples,
                                                                  DWORD* qualityLevels) = 0;
     virtual HRESULT STDMETHODCALLTYPE CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                                                             D3DFORMAT renderTargetFormat,
-                                                             D3DFORMAT depthFormat) = 0;
+                                                             D3DFORMAT renderTargetFormat, D3DFORMAT depthFormat) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateDevice(UINT adapter, D3DDEVTYPE type, void* focusWindow, DWORD flags,
-                                                   D3DPRESENT_PARAMETERS* parameters,
-                                                   IDirect3DDevice9** device) = 0;
+                                                   D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) = 0;
 };
 
 // Identifiers of our own for the interfaces above.
