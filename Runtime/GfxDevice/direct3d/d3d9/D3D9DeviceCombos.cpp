@@ -9,8 +9,8 @@ constexpr D3DFORMAT kBackBufferFormats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3
                                             D3DFMT_R5G6B5,   D3DFMT_A1R5G5B5, D3DFMT_X1R5G5B5};
 constexpr D3DFORMAT kDepthFormats[] = {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D24X4S4,
                                        D3DFMT_D16,   D3DFMT_D15S1, D3DFMT_D32};
-constexpr D3DFORMAT kAlphaFormats[] = {D3DFMT_A8R8G8B8,    D3DFMT_A1R5G5B5,    D3DFMT_A4R4G4B4,
-                                       D3DFMT_A8R3G3B2,    D3DFMT_A2B10G10R10, D3DFMT_A2R10G10B10};
+constexpr D3DFORMAT kAlphaFormats[] = {D3DFMT_A8R8G8B8, D3DFMT_A1R5G5B5,    D3DFMT_A4R4G4B4,
+                                       D3DFMT_A8R3G3B2, D3DFMT_A2B10G10R10, D3DFMT_A2R10G10B10};
 constexpr UINT kMinimumModeWidth = 512;
 constexpr UINT kMinimumModeHeight = 384;
 
@@ -66,8 +66,8 @@ bool EnumerateDeviceCombos(IDirect3D9& d3d, UINT adapter, D3DDEVTYPE type, D3D9D
             D3DDISPLAYMODE mode = {};
             if (FAILED(d3d.EnumAdapterModes(adapter, candidate, i, &mode)))
                 continue;
-            if (mode.Width < kMinimumModeWidth || mode.Height < kMinimumModeHeight ||
-                mode.Format == D3DFMT_R3G3B2 || mode.Format == D3DFMT_A8R3G3B2)
+            if (mode.Width < kMinimumModeWidth || mode.Height < kMinimumModeHeight || mode.Format == D3DFMT_R3G3B2 ||
+                mode.Format == D3DFMT_A8R3G3B2)
                 continue;
             if (std::find(displayFormats.begin(), displayFormats.end(), mode.Format) == displayFormats.end())
                 displayFormats.push_back(mode.Format);

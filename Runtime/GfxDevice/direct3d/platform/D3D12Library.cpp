@@ -345,7 +345,8 @@ void FreePlatformLibrary(void* library)
 {
     // The Vulkan loader stays loaded (the Vulkan device shares it and unloads
     // it at exit); vkd3d's library is released with its last user.
-    if ((library == &s_Vkd3d || library == &s_D3D11Module || library == &s_D3D9Module) && s_Vkd3d.library != nullptr && --s_Vkd3dUsers <= 0)
+    if ((library == &s_Vkd3d || library == &s_D3D11Module || library == &s_D3D9Module) && s_Vkd3d.library != nullptr &&
+        --s_Vkd3dUsers <= 0)
     {
         D3D12LibrarySeam().Get().Close(s_Vkd3d.library);
         s_Vkd3d = {};

@@ -35,8 +35,8 @@ std::vector<D3DDISPLAYMODE> ListDisplayModes(D3DDISPLAYMODE& current)
                              static_cast<UINT>(mode.refreshRate), D3DFMT_X8R8G8B8});
         DisplayModeDescription now;
         if (GetDisplayBackend().GetCurrentMode(monitor.deviceName, now))
-            current = {static_cast<UINT>(now.width), static_cast<UINT>(now.height),
-                       static_cast<UINT>(now.refreshRate), D3DFMT_X8R8G8B8};
+            current = {static_cast<UINT>(now.width), static_cast<UINT>(now.height), static_cast<UINT>(now.refreshRate),
+                       D3DFMT_X8R8G8B8};
         else
             current = {static_cast<UINT>(monitor.width), static_cast<UINT>(monitor.height), 0, D3DFMT_X8R8G8B8};
         if (modes.empty())

@@ -215,20 +215,15 @@ public:
         result = m_SwapChain->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&buffer));
         if (FAILED(result))
             return result;
-        const D3DSURFACE_DESC surfaceDesc = {chosen.BackBufferFormat,
-                                             D3DRTYPE_SURFACE,
-                                             D3DUSAGE_RENDERTARGET,
-                                             D3DPOOL_DEFAULT,
-                                             D3DMULTISAMPLE_NONE,
-                                             0,
-                                             chosen.BackBufferWidth,
-                                             chosen.BackBufferHeight};
+        const D3DSURFACE_DESC surfaceDesc = {chosen.BackBufferFormat, D3DRTYPE_SURFACE,       D3DUSAGE_RENDERTARGET,
+                                             D3DPOOL_DEFAULT,         D3DMULTISAMPLE_NONE,    0,
+                                             chosen.BackBufferWidth,  chosen.BackBufferHeight};
         m_BackBuffer = new Surface9(m_Shared, this, surfaceDesc, buffer, false);
         m_Parameters = chosen;
-        if (chosen.EnableAutoDepthStencil && SUCCEEDED(CreateDepthStencilSurface(
-                                                 chosen.BackBufferWidth, chosen.BackBufferHeight,
-                                                 chosen.AutoDepthStencilFormat, D3DMULTISAMPLE_NONE, 0, TRUE,
-                                                 reinterpret_cast<IDirect3DSurface9**>(&m_AutoDepth), nullptr)))
+        if (chosen.EnableAutoDepthStencil &&
+            SUCCEEDED(CreateDepthStencilSurface(chosen.BackBufferWidth, chosen.BackBufferHeight,
+                                                chosen.AutoDepthStencilFormat, D3DMULTISAMPLE_NONE, 0, TRUE,
+                                                reinterpret_cast<IDirect3DSurface9**>(&m_AutoDepth), nullptr)))
         {
             std::erase(m_Shared->defaultPool, m_AutoDepth);
         }
@@ -312,9 +307,8 @@ public:
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
-                                                 D3DMULTISAMPLE_TYPE samples, DWORD, BOOL,
-                                                 IDirect3DSurface9** surface, void*) override
+    HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples,
+                                                 DWORD, BOOL, IDirect3DSurface9** surface, void*) override
     {
         return MakeSurface(width, height, format, samples, D3DUSAGE_RENDERTARGET, kD3D9FormatColor, surface);
     }
@@ -471,17 +465,15 @@ public:
     }
 
     // The whole bound targets; rectangles are not offered.
-    HRESULT STDMETHODCALLTYPE Clear(DWORD count, const void*, DWORD flags, DWORD color, float z,
-                                    DWORD stencil) override
+    HRESULT STDMETHODCALLTYPE Clear(DWORD count, const void*, DWORD flags, DWORD color, float z, DWORD stencil) override
     {
         if (count != 0)
             return D3DERR_INVALIDCALL;
         if ((flags & D3DCLEAR_TARGET) != 0)
         {
-            const FLOAT rgba[4] = {static_cast<float>((color >> 16) & 0xff) / 255.0f,
-                                   static_cast<float>((color >> 8) & 0xff) / 255.0f,
-                                   static_cast<float>(color & 0xff) / 255.0f,
-                                   static_cast<float>((color >> 24) & 0xff) / 255.0f};
+            const FLOAT rgba[4] = {
+                static_cast<float>((color >> 16) & 0xff) / 255.0f, static_cast<float>((color >> 8) & 0xff) / 255.0f,
+                static_cast<float>(color & 0xff) / 255.0f, static_cast<float>((color >> 24) & 0xff) / 255.0f};
             for (Surface9* target : m_Targets)
                 if (target != nullptr && target->ColorView() != nullptr)
                     m_Shared->context->ClearRenderTargetView(target->ColorView(), rgba);
@@ -492,8 +484,7 @@ public:
         {
             if (m_Depth == nullptr || m_Depth->DepthView() == nullptr)
                 return D3DERR_INVALIDCALL;
-            m_Shared->context->ClearDepthStencilView(m_Depth->DepthView(), depthFlags, z,
-                                                     static_cast<UINT8>(stencil));
+            m_Shared->context->ClearDepthStencilView(m_Depth->DepthView(), depthFlags, z, static_cast<UINT8>(stencil));
         }
         return S_OK;
     }
@@ -534,8 +525,8 @@ public:
 private:
     static constexpr DWORD kMaxTargets = 4;
 
-    HRESULT MakeSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples, DWORD usage,
-                        UINT needs, IDirect3DSurface9** surface)
+    HRESULT MakeSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples, DWORD usage, UINT needs,
+                        IDirect3DSurface9** surface)
     {
         if (surface == nullptr)
             return D3DERR_INVALIDCALL;
@@ -546,23 +537,23 @@ private:
             (samples != D3DMULTISAMPLE_NONE && samples != D3DMULTISAMPLE_4_SAMPLES))
             return D3DERR_INVALIDCALL;
         const UINT sampleCount = samples == D3DMULTISAMPLE_NONE ? 1 : static_cast<UINT>(samples);
-        const D3D11_TEXTURE2D_DESC desc = {
-            width,
-            height,
-            1,
-            1,
-            entry->dxgi,
-            {sampleCount, 0},
-            D3D11_USAGE_DEFAULT,
-            (usage & D3DUSAGE_DEPTHSTENCIL) != 0 ? static_cast<UINT>(D3D11_BIND_DEPTH_STENCIL)
-                                                 : static_cast<UINT>(D3D11_BIND_RENDER_TARGET),
-            0,
-            0};
+        const D3D11_TEXTURE2D_DESC desc = {width,
+                                           height,
+                                           1,
+                                           1,
+                                           entry->dxgi,
+                                           {sampleCount, 0},
+                                           D3D11_USAGE_DEFAULT,
+                                           (usage & D3DUSAGE_DEPTHSTENCIL) != 0
+                                               ? static_cast<UINT>(D3D11_BIND_DEPTH_STENCIL)
+                                               : static_cast<UINT>(D3D11_BIND_RENDER_TARGET),
+                                           0,
+                                           0};
         ID3D11Texture2D* texture = nullptr;
         if (FAILED(m_Shared->device->CreateTexture2D(&desc, nullptr, &texture)))
             return D3DERR_OUTOFVIDEOMEMORY;
-        const D3DSURFACE_DESC surfaceDesc = {format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT, samples, 0,
-                                             width,  height};
+        const D3DSURFACE_DESC surfaceDesc = {format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT, samples, 0, width,
+                                             height};
         *surface = new Surface9(m_Shared, this, surfaceDesc, texture, true);
         return S_OK;
     }
