@@ -38,6 +38,7 @@ struct D3D9CapsRecord
     bool slowINTZ = false;
     bool hasBuggyFullscreenAA = false;
     int32_t maxVSyncCount = 0;
+    bool hasVertexTextures = false;
 };
 
 // The capabilities of the active graphics device, filled by the device when it

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/D3D9Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
@@ -33,9 +34,16 @@ TEST(D3D9ModuleChild, DISABLED_Scenario)
         ReportGLChildValue("adapter", static_cast<long long>(GetD3D9AdapterIndex()));
         ReportGLChildValue("preferred", static_cast<long long>(GetD3D9DeviceCombos().preferredDisplayFormat));
         GraphicsCaps caps;
-        ReadD3D9AdapterIdentity(caps);
+        ReadD3D9Caps(caps);
         fflush(stdout);
         ReportGLChildValue("vendorID", caps.vendorID);
+        ReportGLChildValue(
+            "caps", std::to_string(caps.shaderCaps) + " " + std::to_string(caps.d3d9.hasVertexTextures) + " " +
+                        std::to_string(caps.maxTextureSize) + " " +
+                        std::to_string(caps.supportsRenderTextureFormat[7]) + " " + std::to_string(caps.d3d9.hasRESZ) +
+                        " " + std::to_string(caps.d3d9.hasINTZ) + " " + std::to_string(caps.d3d9.maxVSyncCount) + " " +
+                        std::to_string(caps.maxMRTs) + " " + std::to_string(caps.maxSimultaneousTextures));
+        ReportGLChildValue("vram", caps.videoMemoryMB >= 32.0f ? 1 : 0);
     }
     ShutdownD3D9();
     ReportGLChildValue("shutDown", GetD3D9() == nullptr ? 1 : 0);
@@ -61,6 +69,12 @@ TEST_F(D3D9ModuleTest, LoadsOnLavapipeFallsBackToAdapterZeroAndReportsTheAdapter
     EXPECT_EQ(r.Get("adapter"), "0");
     EXPECT_EQ(r.Get("preferred"), std::to_string(D3DFMT_X8R8G8B8));
     EXPECT_EQ(r.Get("vendorID"), std::to_string(0x10005));
+    // Shader model 3 with vertex textures, 16384 textures, the render texture
+    // every adapter has; no RESZ (no depth resolve beneath) but INTZ; vsync
+    // one; four targets and eight textures.
+    EXPECT_EQ(r.Get("caps"), "30 1 16384 1 0 1 1 4 8");
+    EXPECT_EQ(r.Get("vram"), "1");
+    EXPECT_NE(r.output.find("    VRAM:     "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Direct3D:\n    Version:  Direct3D 9.0c [libvkd3d.so.1 0.0.0.1]\n    Renderer: llvmpipe"),
               std::string::npos)
         << r.output;

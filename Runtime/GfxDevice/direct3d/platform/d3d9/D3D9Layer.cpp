@@ -229,6 +229,12 @@ void FillD3D9LayerCaps(UINT adapter, D3DCAPS9& caps)
     caps.Caps2 = D3DCAPS2_CANAUTOGENMIPMAP;
     caps.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
     caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps.PrimitiveMiscCaps = D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS |
+                             D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING | D3DPMISCCAPS_SEPARATEALPHABLEND;
+    caps.RasterCaps = D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_ANISOTROPY;
+    // Any size of texture, with mipmaps and wrapping.
+    caps.TextureCaps = D3DPTEXTURECAPS_VOLUMEMAP;
+    caps.DeclTypes = D3DDTCAPS_FLOAT16_2 | D3DDTCAPS_FLOAT16_4;
     caps.MaxTextureWidth = 16384;
     caps.MaxTextureHeight = 16384;
     caps.MaxVolumeExtent = 2048;
