@@ -64,7 +64,13 @@ long long FirstTexel(IDirect3DDevice9* device)
         copy->UnlockRect();
     }
     if (copy != nullptr)
+    {
+        // A rectangle past the surface does not lock.
+        const RECT outside = {0, 0, static_cast<LONG>(desc.Width) + 1, 1};
+        if (SUCCEEDED(copy->LockRect(&locked, &outside, 0)))
+            texel = -2;
         copy->Release();
+    }
     target->Release();
     return texel;
 }

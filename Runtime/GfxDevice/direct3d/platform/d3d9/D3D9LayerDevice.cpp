@@ -73,6 +73,10 @@ public:
     {
         if (m_Texture != nullptr || locked == nullptr || m_Locked)
             return D3DERR_INVALIDCALL;
+        if (rect != nullptr &&
+            (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+             static_cast<UINT>(rect->right) > m_Desc.Width || static_cast<UINT>(rect->bottom) > m_Desc.Height))
+            return D3DERR_INVALIDCALL;
         const size_t offset = rect == nullptr ? 0 : (static_cast<size_t>(rect->top) * m_Desc.Width + rect->left) * 4;
         locked->Pitch = static_cast<INT>(m_Desc.Width * 4);
         locked->pBits = m_Bytes.data() + offset;
