@@ -218,8 +218,8 @@ struct D3DPRESENT_PARAMETERS
     UINT PresentationInterval;
 };
 
-// The capability fields the Direct3D 9 device reads, in the published order
-// of those it keeps.
+// The capability fields the Direct3D 9 device reads (not the full published
+// record).
 struct D3DCAPS9
 {
     D3DDEVTYPE DeviceType;
