@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/DXGISwapChain.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerFormats.h"
+#include "Runtime/GfxDevice/direct3d/Tests/D3DLayerValidation.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 #include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
@@ -275,7 +276,7 @@ TEST(D3D9LayerChild, DISABLED_Scenario)
 {
     const char* scenario = getenv("SORVI_D3D12_SCENARIO");
     ASSERT_NE(scenario, nullptr);
-    D3D12ValidationHook hook;
+    EveryInstanceValidation hook;
     ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
     ScopedPlatformModuleRemoval restore;
     if (strcmp(scenario, "nomodule") == 0)

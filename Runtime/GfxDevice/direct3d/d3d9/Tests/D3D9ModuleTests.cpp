@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/direct3d/Tests/D3DLayerValidation.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 // What the parent asks of a child: InitD3D9 in the case named by
@@ -17,7 +18,7 @@ TEST(D3D9ModuleChild, DISABLED_Scenario)
 {
     const char* scenario = getenv("SORVI_D3D12_SCENARIO");
     ASSERT_NE(scenario, nullptr);
-    D3D12ValidationHook hook;
+    EveryInstanceValidation hook;
     ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
     ScopedPlatformModuleRemoval restore;
     if (strcmp(scenario, "nomodule") == 0)
