@@ -24,6 +24,21 @@ struct D3D9CapsRecord
     uint32_t srcBlendCaps = 0;
     uint32_t destBlendCaps = 0;
     uint32_t stencilCaps = 0;
+
+    // What the Direct3D 9 device alone reports: the depth and render-target
+    // codes the adapter accepts, and the corrections its driver needs.
+    bool hasDF16 = false;
+    bool hasINTZ = false;
+    bool hasNullRenderTarget = false;
+    bool hasRESZ = false;
+    bool hasATOC = false;
+    bool isATI = false;
+    bool intzUnsupported = false;
+    bool shadowMapFormatCapsA = false;
+    bool slowINTZ = false;
+    bool hasBuggyFullscreenAA = false;
+    int32_t maxVSyncCount = 0;
+    bool hasVertexTextures = false;
 };
 
 // The capabilities of the active graphics device, filled by the device when it

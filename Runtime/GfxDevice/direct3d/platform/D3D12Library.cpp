@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Event.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGI.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
 #include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
 
 namespace
@@ -243,6 +244,7 @@ struct PlatformModule
 };
 
 int s_D3D11Module = 0;
+int s_D3D9Module = 0;
 // vkd3d's library stays open while "d3d12.dll" or "d3d11.dll" holds it.
 int s_Vkd3dUsers = 0;
 
@@ -269,6 +271,13 @@ std::vector<PlatformModule>& ModuleTable()
          []() -> void* { return LoadVkd3dUser() != nullptr ? &s_D3D11Module : nullptr; },
          &s_D3D11Module,
          {{"D3D11CreateDevice", reinterpret_cast<void*>(&D3D11CreateDevice)}},
+         false,
+         {},
+         {}},
+        {"d3d9.dll",
+         []() -> void* { return LoadVkd3dUser() != nullptr ? &s_D3D9Module : nullptr; },
+         &s_D3D9Module,
+         {{"Direct3DCreate9", reinterpret_cast<void*>(&Direct3DCreate9)}},
          false,
          {},
          {}},
@@ -336,7 +345,8 @@ void FreePlatformLibrary(void* library)
 {
     // The Vulkan loader stays loaded (the Vulkan device shares it and unloads
     // it at exit); vkd3d's library is released with its last user.
-    if ((library == &s_Vkd3d || library == &s_D3D11Module) && s_Vkd3d.library != nullptr && --s_Vkd3dUsers <= 0)
+    if ((library == &s_Vkd3d || library == &s_D3D11Module || library == &s_D3D9Module) && s_Vkd3d.library != nullptr &&
+        --s_Vkd3dUsers <= 0)
     {
         D3D12LibrarySeam().Get().Close(s_Vkd3d.library);
         s_Vkd3d = {};

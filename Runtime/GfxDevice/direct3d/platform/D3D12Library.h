@@ -12,7 +12,8 @@
 constexpr const char* kVkd3dLibraryName = "libvkd3d.so.1";
 
 // The library handle, or null; null for a name the module table does not
-// hold. "d3d11.dll", our Direct3D 11 layer (d3d11/D3D11Layer.h), loads
+// hold. "d3d11.dll", our Direct3D 11 layer (d3d11/D3D11Layer.h), and
+// "d3d9.dll", our Direct3D 9 layer over it (d3d9/D3D9Layer.h), load
 // exactly when vkd3d does.
 void* LoadPlatformLibrary(const char* name);
 // An export of a loaded library, or null.

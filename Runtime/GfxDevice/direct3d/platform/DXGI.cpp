@@ -124,6 +124,12 @@ public:
     ~DXGIAdapterImpl() override;
 
     uint32_t GetIndex() const { return m_Index; }
+    uint32_t GetDriverVersion() const
+    {
+        VkPhysicalDeviceProperties properties = {};
+        VulkanEntryPoints::vkGetPhysicalDeviceProperties(m_Device, &properties);
+        return properties.driverVersion;
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
@@ -309,6 +315,17 @@ bool GetDXGIAdapterDeviceIndex(IUnknown* adapter, uint32_t& index)
         FAILED(adapter->QueryInterface(SORVI_IID(IDXGIAdapter3), reinterpret_cast<void**>(&ours))))
         return false;
     index = static_cast<DXGIAdapterImpl*>(ours)->GetIndex();
+    ours->Release();
+    return true;
+}
+
+bool GetDXGIAdapterDriverVersion(IUnknown* adapter, uint32_t& version)
+{
+    IDXGIAdapter3* ours = nullptr;
+    if (adapter == nullptr ||
+        FAILED(adapter->QueryInterface(SORVI_IID(IDXGIAdapter3), reinterpret_cast<void**>(&ours))))
+        return false;
+    version = static_cast<DXGIAdapterImpl*>(ours)->GetDriverVersion();
     ours->Release();
     return true;
 }

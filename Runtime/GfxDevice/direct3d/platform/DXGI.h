@@ -100,6 +100,8 @@ HRESULT STDMETHODCALLTYPE CreateDXGIFactory(REFIID iid, void** factory);
 // The loader's index of the physical device an adapter of ours stands for;
 // false for anything else.
 bool GetDXGIAdapterDeviceIndex(IUnknown* adapter, uint32_t& index);
+// The Vulkan driverVersion of the physical device an adapter of ours stands for.
+bool GetDXGIAdapterDriverVersion(IUnknown* adapter, uint32_t& version);
 
 // What a video-memory query reads: the device-local heap's budget and usage,
 // from VK_EXT_memory_budget when the device has it. Tests install their own

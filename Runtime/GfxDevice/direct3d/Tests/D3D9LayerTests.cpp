@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/GfxDevice/direct3d/d3d9/D3D9DeviceCombos.h"
+#include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/direct3d/platform/DXGISwapChain.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerFormats.h"
+#include "Runtime/GfxDevice/direct3d/Tests/D3DLayerValidation.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+#include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
+
+namespace
+{
+long long Code(HRESULT result)
+{
+    return static_cast<long long>(static_cast<uint32_t>(result));
+}
+
+IDirect3D9* CreateD3D9(void* module)
+{
+    auto create = reinterpret_cast<PFN_DIRECT3D_CREATE9_ENTRY>(GetPlatformProcAddress(module, "Direct3DCreate9"));
+    return create != nullptr ? create(D3D_SDK_VERSION) : nullptr;
+}
+
+D3DPRESENT_PARAMETERS Parameters(UINT width, UINT height, void* window)
+{
+    D3DPRESENT_PARAMETERS parameters = {};
+    parameters.BackBufferWidth = width;
+    parameters.BackBufferHeight = height;
+    parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
+    parameters.BackBufferCount = 1;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.hDeviceWindow = window;
+    parameters.Windowed = TRUE;
+    parameters.EnableAutoDepthStencil = TRUE;
+    parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+    parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return parameters;
+}
+
+// The first texel of the current render target as Direct3D 9 shows it
+// (0xAARRGGBB), through a system-memory surface.
+long long FirstTexel(IDirect3DDevice9* device)
+{
+    IDirect3DSurface9* target = nullptr;
+    device->GetRenderTarget(0, &target);
+    D3DSURFACE_DESC desc = {};
+    target->GetDesc(&desc);
+    IDirect3DSurface9* copy = nullptr;
+    device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+    long long texel = -1;
+    D3DLOCKED_RECT locked = {};
+    if (copy != nullptr && SUCCEEDED(device->GetRenderTargetData(target, copy)) &&
+        SUCCEEDED(copy->LockRect(&locked, nullptr, 0)))
+    {
+        uint32_t value = 0;
+        memcpy(&value, locked.pBits, 4);
+        texel = value;
+        copy->UnlockRect();
+    }
+    if (copy != nullptr)
+    {
+        // A rectangle past the surface does not lock.
+        const RECT outside = {0, 0, static_cast<LONG>(desc.Width) + 1, 1};
+        if (SUCCEEDED(copy->LockRect(&locked, &outside, 0)))
+            texel = -2;
+        copy->Release();
+    }
+    target->Release();
+    return texel;
+}
+
+// The adapters, their identifiers and modes, and what the Check* calls answer.
+void IdentityScenario(void* module)
+{
+    auto create = reinterpret_cast<PFN_DIRECT3D_CREATE9_ENTRY>(GetPlatformProcAddress(module, "Direct3DCreate9"));
+    ReportGLChildValue("otherSdk", create(31) == nullptr ? 1 : 0);
+    IDirect3D9* d3d = create(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    ReportGLChildValue("adapters", d3d->GetAdapterCount() >= 1 ? 1 : 0);
+    D3DADAPTER_IDENTIFIER9 identifier = {};
+    ReportGLChildValue("identifier", Code(d3d->GetAdapterIdentifier(0, 0, &identifier)));
+    ReportGLChildValue("driver", std::string(identifier.Driver));
+    ReportGLChildValue("driverVersion", static_cast<long long>(identifier.DriverVersion));
+    ReportGLChildValue("description", std::string(identifier.Description));
+    ReportGLChildValue("vendor", static_cast<long long>(identifier.VendorId));
+    ReportGLChildValue("pastLast", Code(d3d->GetAdapterIdentifier(d3d->GetAdapterCount(), 0, &identifier)));
+    ReportGLChildValue("modesX8", d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8) >= 1 ? 1 : 0);
+    ReportGLChildValue("modesA8", static_cast<long long>(d3d->GetAdapterModeCount(0, D3DFMT_A8R8G8B8)));
+    D3DDISPLAYMODE mode = {};
+    d3d->GetAdapterDisplayMode(0, &mode);
+    ReportGLChildValue("modeFormat", static_cast<long long>(mode.Format));
+    ReportGLChildValue("modeSized", mode.Width > 0 && mode.Height > 0 ? 1 : 0);
+
+    // Answers as "OK" or "NO", one letter pair per call, in table order.
+    std::string answers;
+    auto note = [&answers](HRESULT result) { answers += SUCCEEDED(result) ? "OK " : "NO "; };
+    note(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, TRUE));
+    note(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE));
+    note(d3d->CheckDeviceType(0, D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, TRUE));
+    note(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, TRUE));
+    ReportGLChildValue("deviceType", answers);
+    answers.clear();
+    for (D3DFORMAT depth :
+         {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D16, kD3D9FourCCINTZ, kD3D9FourCCDF16, D3DFMT_D32, kD3D9FourCCRESZ})
+        note(
+            d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, depth));
+    ReportGLChildValue("depthFormats", answers);
+    answers.clear();
+    note(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE,
+                                kD3D9FourCCNULL));
+    note(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_SURFACE, kD3D9FourCCATOC));
+    note(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, kD3D9FourCCATI1));
+    note(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, kD3D9FourCCATI2));
+    note(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_SURFACE, kD3D9FourCCRESZ));
+    note(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE,
+                                D3DFMT_DXT1));
+    ReportGLChildValue("codes", answers);
+    answers.clear();
+    for (D3DMULTISAMPLE_TYPE samples :
+         {D3DMULTISAMPLE_NONE, D3DMULTISAMPLE_2_SAMPLES, D3DMULTISAMPLE_4_SAMPLES, D3DMULTISAMPLE_8_SAMPLES})
+        note(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, TRUE, samples, nullptr));
+    note(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_D24S8, TRUE, D3DMULTISAMPLE_4_SAMPLES, nullptr));
+    ReportGLChildValue("samples", answers);
+    answers.clear();
+    note(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_D24S8));
+    note(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8));
+    ReportGLChildValue("depthMatch", answers);
+
+    D3DCAPS9 caps = {};
+    ReportGLChildValue("refCaps", Code(d3d->GetDeviceCaps(0, D3DDEVTYPE_REF, &caps)));
+    d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps);
+    ReportGLChildValue("caps",
+                       std::to_string(caps.VertexShaderVersion) + " " + std::to_string(caps.PixelShaderVersion) + " " +
+                           std::to_string(caps.DevCaps) + " " + std::to_string(caps.MaxTextureWidth) + " " +
+                           std::to_string(caps.MaxSimultaneousTextures) + " " +
+                           std::to_string(caps.NumSimultaneousRTs) + " " + std::to_string(caps.PresentationIntervals));
+    // The combos the device starts from, and what it chooses for a windowed
+    // X8R8G8B8 desktop without vsync.
+    D3D9DeviceCombos combos;
+    ReportGLChildValue("combos", EnumerateDeviceCombos(*d3d, 0, D3DDEVTYPE_HAL, combos) ? 1 : 0);
+    D3DPRESENT_PARAMETERS chosen = {};
+    ChoosePresentParameters(combos, D3DFMT_X8R8G8B8, true, 0, chosen);
+    ReportGLChildValue("chosen", std::to_string(chosen.BackBufferFormat) + " " +
+                                     std::to_string(chosen.AutoDepthStencilFormat) + " " +
+                                     std::to_string(chosen.PresentationInterval));
+    ReportGLChildValue("lastRelease", static_cast<long long>(d3d->Release()));
+}
+
+// A headless device: clear and read back, present, an event query, the
+// rules of Reset and a scripted loss.
+void DeviceScenario(void* module)
+{
+    IDirect3D9* d3d = CreateD3D9(module);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS parameters = Parameters(64, 32, nullptr);
+    IDirect3DDevice9* device = nullptr;
+    ReportGLChildValue("refDevice", Code(d3d->CreateDevice(0, D3DDEVTYPE_REF, nullptr, 0, &parameters, &device)));
+    D3DPRESENT_PARAMETERS multisampled = parameters;
+    multisampled.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+    ReportGLChildValue("multisampledSwapChain",
+                       Code(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &multisampled, &device)));
+    ReportGLChildValue("created", Code(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &parameters, &device)));
+    ASSERT_NE(device, nullptr);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFFFF0000, 1.0f, 0);
+    device->EndScene();
+    ReportGLChildValue("red", FirstTexel(device));
+    ReportGLChildValue("present", Code(device->Present(nullptr, nullptr, nullptr, nullptr)));
+
+    // An off-screen target of its own, bound as the second target, cleared green.
+    IDirect3DSurface9* target = nullptr;
+    ReportGLChildValue("target", Code(device->CreateRenderTarget(64, 32, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                                                 &target, nullptr)));
+    IDirect3DSurface9* backBuffer = nullptr;
+    device->GetRenderTarget(0, &backBuffer);
+    device->SetRenderTarget(0, target);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    ReportGLChildValue("green", FirstTexel(device));
+    D3DVIEWPORT9 viewport = {};
+    device->GetViewport(&viewport);
+    ReportGLChildValue("viewport", std::to_string(viewport.Width) + "x" + std::to_string(viewport.Height));
+    ReportGLChildValue("nullFirstTarget", Code(device->SetRenderTarget(0, nullptr)));
+    ReportGLChildValue("fifthTarget", Code(device->SetRenderTarget(4, target)));
+    // A copy of the target into the back buffer.
+    ReportGLChildValue("stretch", Code(device->StretchRect(target, nullptr, backBuffer, nullptr, D3DTEXF_NONE)));
+    device->SetRenderTarget(0, backBuffer);
+    ReportGLChildValue("stretched", FirstTexel(device));
+
+    IDirect3DQuery9* query = nullptr;
+    ReportGLChildValue("timestampQuery", Code(device->CreateQuery(D3DQUERYTYPE_TIMESTAMP, nullptr)));
+    ReportGLChildValue("eventOffered", Code(device->CreateQuery(D3DQUERYTYPE_EVENT, nullptr)));
+    device->CreateQuery(D3DQUERYTYPE_EVENT, &query);
+    ASSERT_NE(query, nullptr);
+    ReportGLChildValue("unissued", Code(query->GetData(nullptr, 0, 0)));
+    query->Issue(D3DISSUE_END);
+    BOOL done = FALSE;
+    int polls = 0;
+    while (query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH) == S_FALSE && polls < 10000)
+    {
+        usleep(1000);
+        ++polls;
+    }
+    ReportGLChildValue("eventDone", done);
+    query->Release();
+
+    // A default-pool surface the caller holds, or the back buffer, keeps
+    // Reset from running; bound by the device only, it does not.
+    ReportGLChildValue("resetHeldTarget", Code(device->Reset(&parameters)));
+    target->Release();
+    ReportGLChildValue("resetHeldBackBuffer", Code(device->Reset(&parameters)));
+    backBuffer->Release();
+    parameters.BackBufferWidth = 32;
+    ReportGLChildValue("reset", Code(device->Reset(&parameters)));
+    device->GetRenderTarget(0, &backBuffer);
+    D3DSURFACE_DESC desc = {};
+    backBuffer->GetDesc(&desc);
+    backBuffer->Release();
+    ReportGLChildValue("resized", std::to_string(desc.Width) + "x" + std::to_string(desc.Height));
+
+    // A scripted loss: LOST, then NOTRESET until Reset, then OK.
+    LoseD3D9Device(device);
+    std::string loss = std::to_string(static_cast<uint32_t>(device->TestCooperativeLevel())) + " ";
+    loss += std::to_string(static_cast<uint32_t>(device->Present(nullptr, nullptr, nullptr, nullptr))) + " ";
+    loss += std::to_string(static_cast<uint32_t>(device->TestCooperativeLevel())) + " ";
+    loss += std::to_string(static_cast<uint32_t>(device->TestCooperativeLevel())) + " ";
+    loss += std::to_string(static_cast<uint32_t>(device->Present(nullptr, nullptr, nullptr, nullptr))) + " ";
+    loss += std::to_string(static_cast<uint32_t>(device->Reset(&parameters))) + " ";
+    loss += std::to_string(static_cast<uint32_t>(device->TestCooperativeLevel())) + " ";
+    loss += std::to_string(static_cast<uint32_t>(device->Present(nullptr, nullptr, nullptr, nullptr)));
+    ReportGLChildValue("loss", loss);
+
+    ReportGLChildValue("deviceRelease", static_cast<long long>(device->Release()));
+    ReportGLChildValue("lastRelease", static_cast<long long>(d3d->Release()));
+}
+
+// A 640x480 window cleared red and presented.
+void WindowScenario(void* module)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    IDirect3D9* d3d = CreateD3D9(module);
+    ASSERT_NE(d3d, nullptr);
+    DXGIWindow target = {display, window};
+    D3DPRESENT_PARAMETERS parameters = Parameters(640, 480, &target);
+    parameters.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    IDirect3DDevice9* device = nullptr;
+    ReportGLChildValue("created", Code(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &parameters, &device)));
+    ASSERT_NE(device, nullptr);
+    long long failures = 0;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+        failures += FAILED(device->Present(nullptr, nullptr, nullptr, nullptr)) ? 1 : 0;
+    }
+    ReportGLChildValue("failures", failures);
+    ReportGLChildValue("pixel", ReadWindowPixel(display, window, 320, 240, 0xFF0000));
+    device->Release();
+    d3d->Release();
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+}
+} // namespace
+
+// What the parent asks of a child: the scenario named by SORVI_D3D12_SCENARIO.
+TEST(D3D9LayerChild, DISABLED_Scenario)
+{
+    const char* scenario = getenv("SORVI_D3D12_SCENARIO");
+    ASSERT_NE(scenario, nullptr);
+    EveryInstanceValidation hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    ScopedPlatformModuleRemoval restore;
+    if (strcmp(scenario, "nomodule") == 0)
+        RemovePlatformModule("d3d9.dll");
+    if (strcmp(scenario, "noentry") == 0)
+        RemovePlatformEntryPoint("d3d9.dll", "Direct3DCreate9");
+    void* module = LoadPlatformLibrary("d3d9.dll");
+    ReportGLChildValue("loaded", module != nullptr ? 1 : 0);
+    if (module == nullptr)
+        return;
+    ReportGLChildValue("entry", GetPlatformProcAddress(module, "Direct3DCreate9") != nullptr ? 1 : 0);
+    if (strcmp(scenario, "identity") == 0)
+        IdentityScenario(module);
+    else if (strcmp(scenario, "device") == 0)
+        DeviceScenario(module);
+    else if (strcmp(scenario, "window") == 0)
+        WindowScenario(module);
+    FreePlatformLibrary(module);
+    EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
+}
+
+class D3D9LayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE(); }
+    static GLChildResult Run(const std::string& scenario)
+    {
+        return RunGLChildTest("D3D9LayerChild.DISABLED_Scenario", D3D12Environment(scenario));
+    }
+};
+
+TEST_F(D3D9LayerTest, TheModuleLoadsWithTheDirect3D11LayerAndCanLoseItsEntryPoint)
+{
+    const GLChildResult removed = Run("nomodule");
+    ASSERT_EQ(removed.exitCode, 0) << removed.output;
+    EXPECT_EQ(removed.Get("loaded"), "0");
+    const GLChildResult noEntry = Run("noentry");
+    ASSERT_EQ(noEntry.exitCode, 0) << noEntry.output;
+    EXPECT_EQ(noEntry.Get("loaded"), "1");
+    EXPECT_EQ(noEntry.Get("entry"), "0");
+}
+
+TEST_F(D3D9LayerTest, AdaptersModesAndChecksAnswerFromWhatTheLayerBeneathMakes)
+{
+    const GLChildResult r = Run("identity");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Get("otherSdk"), "1");
+    EXPECT_EQ(r.Get("adapters"), "1");
+    EXPECT_EQ(r.Get("identifier"), "0");
+    EXPECT_EQ(r.Get("driver"), "libvkd3d.so.1");
+    // lavapipe's Vulkan driverVersion.
+    EXPECT_EQ(r.Get("driverVersion"), "1");
+    EXPECT_NE(r.Get("description").find("llvmpipe"), std::string::npos) << r.Get("description");
+    EXPECT_EQ(r.Get("vendor"), std::to_string(0x10005));
+    EXPECT_EQ(r.Get("pastLast"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("modesX8"), "1");
+    EXPECT_EQ(r.Get("modesA8"), "0");
+    EXPECT_EQ(r.Get("modeFormat"), std::to_string(D3DFMT_X8R8G8B8));
+    EXPECT_EQ(r.Get("modeSized"), "1");
+    EXPECT_EQ(r.Get("deviceType"), "OK OK NO NO ");
+    // D24S8 D24X8 D16 INTZ DF16 take depth; D32 and RESZ do not.
+    EXPECT_EQ(r.Get("depthFormats"), "OK OK OK OK OK NO NO ");
+    // NULL, ATOC, ATI1, ATI2 accepted; RESZ refused; DXT1 is no render target.
+    EXPECT_EQ(r.Get("codes"), "OK OK OK OK NO NO ");
+    EXPECT_EQ(r.Get("samples"), "OK NO OK NO OK ");
+    EXPECT_EQ(r.Get("depthMatch"), "OK NO ");
+    EXPECT_EQ(r.Get("combos"), "1");
+    EXPECT_EQ(r.Get("chosen"), std::to_string(D3DFMT_A8R8G8B8) + " " + std::to_string(D3DFMT_D24S8) + " " +
+                                   std::to_string(D3DPRESENT_INTERVAL_IMMEDIATE));
+    EXPECT_EQ(r.Get("refCaps"), std::to_string(0x8876086Au));
+    EXPECT_EQ(r.Get("caps"), std::to_string(0xFFFE0300u) + " " + std::to_string(0xFFFF0300u) + " 65536 16384 8 4 " +
+                                 std::to_string(0x80000001u));
+    EXPECT_EQ(r.Get("lastRelease"), "0");
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+}
+
+TEST_F(D3D9LayerTest, TheDeviceClearsPresentsQueriesResetsAndRecoversFromLoss)
+{
+    const GLChildResult r = Run("device");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Get("refDevice"), std::to_string(0x8876086Au));
+    EXPECT_EQ(r.Get("multisampledSwapChain"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("created"), "0");
+    EXPECT_EQ(r.Get("red"), std::to_string(0xFFFF0000u));
+    EXPECT_EQ(r.Get("present"), "0");
+    EXPECT_EQ(r.Get("target"), "0");
+    EXPECT_EQ(r.Get("green"), std::to_string(0xFF00FF00u));
+    EXPECT_EQ(r.Get("viewport"), "64x32");
+    EXPECT_EQ(r.Get("nullFirstTarget"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("fifthTarget"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("stretch"), "0");
+    EXPECT_EQ(r.Get("stretched"), std::to_string(0xFF00FF00u));
+    EXPECT_EQ(r.Get("timestampQuery"), std::to_string(0x8876086Au));
+    EXPECT_EQ(r.Get("eventOffered"), "0");
+    EXPECT_EQ(r.Get("unissued"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("eventDone"), "1");
+    EXPECT_EQ(r.Get("resetHeldTarget"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("resetHeldBackBuffer"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("reset"), "0");
+    EXPECT_EQ(r.Get("resized"), "32x32");
+    // TestCooperativeLevel OK before the loss shows at Present; then LOST,
+    // NOTRESET until Reset, and OK again.
+    EXPECT_EQ(r.Get("loss"), "0 " + std::to_string(0x88760868u) + " " + std::to_string(0x88760868u) + " " +
+                                 std::to_string(0x88760869u) + " " + std::to_string(0x88760868u) + " 0 0 0");
+    EXPECT_EQ(r.Get("deviceRelease"), "0");
+    EXPECT_EQ(r.Get("lastRelease"), "0");
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+}
+
+TEST_F(D3D9LayerTest, AFrameClearedRedShowsRedOnAWindow)
+{
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "no X server could be started";
+    std::vector<std::string> environment = D3D12Environment("window");
+    environment.push_back("DISPLAY=" + xvfb.Display());
+    const GLChildResult r = RunGLChildTest("D3D9LayerChild.DISABLED_Scenario", environment);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Get("created"), "0");
+    EXPECT_EQ(r.Get("failures"), "0");
+    EXPECT_EQ(r.Get("pixel"), std::to_string(0xFF0000)) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+}
+
+TEST(D3D9LayerViewport, PixelCentresSitOnIntegers)
+{
+    const D3D9ShiftedViewport shifted = ShiftD3D9Viewport({10, 20, 640, 480, 0.0f, 1.0f});
+    EXPECT_FLOAT_EQ(shifted.x, 10.5f);
+    EXPECT_FLOAT_EQ(shifted.y, 20.5f);
+    EXPECT_FLOAT_EQ(shifted.width, 640.0f);
+    EXPECT_FLOAT_EQ(shifted.height, 480.0f);
+}
