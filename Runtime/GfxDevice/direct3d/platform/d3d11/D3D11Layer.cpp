@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGI.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Pipeline.h"
 
 namespace
 {
@@ -52,6 +53,9 @@ public:
     uint8_t* mapped = nullptr;
     D3D12_RESOURCE_DESC desc = {};
     bool isBuffer = false;
+    // A buffer's own width (a constant buffer's resource is larger: its views
+    // cover whole multiples of 256 bytes).
+    uint64_t dataWidth = 0;
 };
 
 ResourceCore* CoreOf(ID3D11Resource* resource);
@@ -199,7 +203,7 @@ public:
     bool m_Ended = false;
 };
 
-class ContextImpl final : public Child<ID3D11DeviceContext>
+class ContextImpl final : public Child<D3D11PipelineContextBase>
 {
 public:
     explicit ContextImpl(DeviceImpl* device);
@@ -226,6 +230,20 @@ public:
     void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) override;
     HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT size, UINT flags) override;
     void STDMETHODCALLTYPE Flush() override { Submit(); }
+    using D3D11PipelineContextBase::ReleasePipelineObjects;
+
+    ID3D12Device* PipelineDevice() override;
+    ID3D12GraphicsCommandList* PipelineList() override { return m_List; }
+    uint64_t PipelineRecordingValue() override { return m_Submitted + 1; }
+    bool PipelineCompleted(uint64_t value) override { return Completed(value); }
+    void PipelineWaitIdle() override
+    {
+        Submit();
+        WaitFor(m_Submitted);
+    }
+    bool PrepareBuffer(ID3D11Buffer* buffer, D3D12_RESOURCE_STATES state, D3D12_GPU_VIRTUAL_ADDRESS* address,
+                       UINT64* size) override;
+    bool PrepareRenderTarget(ID3D11RenderTargetView* view, D3D11PreparedTarget& target) override;
 
     // Moves a subresource (all of them for ~0u) to a state.
     void Transition(ResourceCore& core, UINT subresource, D3D12_RESOURCE_STATES state);
@@ -281,7 +299,7 @@ public:
     IDXGIAdapter* m_Adapter = nullptr;
 };
 
-class DeviceImpl final : public dxgi::Counted<ID3D11Device>
+class DeviceImpl final : public dxgi::Counted<D3D11PipelineDeviceBase>
 {
 public:
     DeviceImpl(ID3D12Device* device, ID3D12CommandQueue* queue, D3D_FEATURE_LEVEL level, UINT flags)
@@ -338,6 +356,9 @@ public:
     UINT m_Flags;
     ContextImpl m_Context;
     DXGIDeviceImpl m_DXGIDevice;
+
+protected:
+    ID3D12Device* PipelineDevice() override { return m_Device; }
 };
 
 template <class Interface>
@@ -372,6 +393,11 @@ template <class Interface> ResourceImpl<Interface>::~ResourceImpl()
 
 ContextImpl::ContextImpl(DeviceImpl* device) : Child(device, false) {}
 
+ID3D12Device* ContextImpl::PipelineDevice()
+{
+    return m_Device->m_Device;
+}
+
 ULONG ContextImpl::AddRef()
 {
     return m_Device->AddRef();
@@ -403,6 +429,7 @@ DeviceImpl::~DeviceImpl()
         c.Submit();
         c.WaitFor(c.m_Submitted);
     }
+    c.ReleasePipelineObjects();
     for (UploadPage* page : c.m_Pages)
     {
         page->buffer->Release();
@@ -613,7 +640,7 @@ void ContextImpl::UpdateSubresource(ID3D11Resource* destination, UINT subresourc
         return;
     const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint = core->footprints[subresource];
     const uint64_t bytes = core->isBuffer
-                               ? core->desc.Width
+                               ? core->dataWidth
                                : static_cast<uint64_t>(footprint.Footprint.RowPitch) * core->rows[subresource];
     UploadPage* page = AcquirePage(bytes);
     if (page == nullptr)
@@ -793,7 +820,7 @@ HRESULT DeviceImpl::MakeResource(ResourceCore& core, const D3D12_RESOURCE_DESC& 
     {
         if (core.isBuffer)
         {
-            memcpy(page, data[0].pSysMem, core.totalBytes);
+            memcpy(page, data[0].pSysMem, core.dataWidth);
             break;
         }
         const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint = core.footprints[i];
@@ -816,6 +843,8 @@ HRESULT DeviceImpl::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBR
     D3D12_RESOURCE_DESC made = {};
     made.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
     made.Width = desc->ByteWidth;
+    if ((desc->BindFlags & D3D11_BIND_CONSTANT_BUFFER) != 0)
+        made.Width = (made.Width + 255) & ~UINT64(255);
     made.Height = 1;
     made.DepthOrArraySize = 1;
     made.MipLevels = 1;
@@ -823,6 +852,7 @@ HRESULT DeviceImpl::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBR
     made.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
     BufferImpl* object = new BufferImpl(this);
     object->m_Desc = *desc;
+    object->core.dataWidth = desc->ByteWidth;
     const HRESULT result = MakeResource(object->core, made, desc->Usage, desc->CPUAccessFlags, desc->BindFlags, data);
     if (FAILED(result) || buffer == nullptr)
     {
@@ -908,6 +938,31 @@ HRESULT DeviceImpl::CreateRenderTargetView(ID3D11Resource* resource, const D3D11
     }
     *view = object;
     return S_OK;
+}
+
+bool ContextImpl::PrepareBuffer(ID3D11Buffer* buffer, D3D12_RESOURCE_STATES state, D3D12_GPU_VIRTUAL_ADDRESS* address,
+                                UINT64* size)
+{
+    ResourceCore* core = CoreOf(buffer);
+    if (core == nullptr || core->staging)
+        return false;
+    Transition(*core, ~0u, state);
+    *address = core->resource->GetGPUVirtualAddress();
+    *size = core->dataWidth;
+    return true;
+}
+
+bool ContextImpl::PrepareRenderTarget(ID3D11RenderTargetView* view, D3D11PreparedTarget& target)
+{
+    auto* impl = static_cast<RenderTargetViewImpl*>(view);
+    ResourceCore* core = CoreOf(impl->m_Resource);
+    if (core == nullptr)
+        return false;
+    Transition(*core, impl->m_Subresource, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    target.handle = impl->Handle();
+    target.format = core->desc.Format;
+    target.samples = core->desc.SampleDesc.Count;
+    return true;
 }
 
 HRESULT DeviceImpl::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query)
