@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11Programs.h"
 
 namespace
 {
@@ -36,6 +37,7 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
         query->Release();
     m_PendingFrameQueries.clear();
     ReleaseSwapChain();
+    m_InputSignatures.reset();
     ShutdownD3D11();
 }
 
@@ -283,4 +285,5 @@ GfxDevice* CreateD3D11GfxDevice()
 void RegisterGfxDeviceD3D11()
 {
     SetRealGfxDeviceCreator(kGfxApiD3D11, [](GraphicsApiKind, bool) { return CreateD3D11GfxDevice(); });
+    RegisterD3D11GpuProgramMaker();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
+
+class D3D11InputSignatures;
 
 // The Direct3D 11 device over our Direct3D 11 layer. It starts from the null
 // device's records (states, buffers, render-surface records) and owns the
@@ -37,6 +40,12 @@ public:
     using Sleeper = void (*)(double seconds);
     static Sleeper SetFrameQuerySleeper(Sleeper sleeper);
 
+    // Programs and vertex input (GfxDeviceD3D11Programs.cpp).
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    // The device's signature registry, made with the first program.
+    D3D11InputSignatures& GetInputSignatures();
+
 private:
     // A swap chain of a size on a window (null: headless), with the view of
     // its back buffer; the previous one is kept when this fails.
@@ -63,6 +72,7 @@ private:
     int32_t m_CurrentGpuIndex = 0;
     int32_t m_MaxBufferedFrames = 2;
     std::deque<ID3D11Query*> m_PendingFrameQueries;
+    std::unique_ptr<D3D11InputSignatures> m_InputSignatures;
 };
 
 // Creates the module-level device, fills the capabilities and makes the
@@ -70,3 +80,5 @@ private:
 GfxDevice* CreateD3D11GfxDevice();
 // Installs CreateD3D11GfxDevice for API kind 2.
 void RegisterGfxDeviceD3D11();
+// Installs the maker of Direct3D 11 programs (called by the registration).
+void RegisterD3D11GpuProgramMaker();

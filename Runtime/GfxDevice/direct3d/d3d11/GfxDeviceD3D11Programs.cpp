@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 
 namespace
 {
@@ -236,6 +239,7 @@ const InputSignatureBlob* D3D11InputSignatures::Register(const uint8_t* bytecode
 {
     // The chunk table (32 + 4 x count bytes) and every chunk must lie inside
     // the container before anything of it is read.
+    std::lock_guard<std::mutex> hold(m_Lock);
     std::vector<DXBCChunk> chunks;
     if (bytecode == nullptr || !ReadDXBCContainer(bytecode, size, chunks))
     {
@@ -287,4 +291,35 @@ ID3D11InputLayout* D3D11InputSignatures::GetInputLayout(D3D11VertexDeclaration* 
         NameObject(layout, "InputLayout-%d", static_cast<int>(elements.size()));
     declaration->layouts[key] = layout;
     return layout;
+}
+
+D3D11InputSignatures& GfxDeviceD3D11::GetInputSignatures()
+{
+    if (m_InputSignatures == nullptr)
+        m_InputSignatures = std::make_unique<D3D11InputSignatures>(GetD3D11Device());
+    return *m_InputSignatures;
+}
+
+VertexDeclaration* GfxDeviceD3D11::GetVertexDeclaration(const VertexChannelLayout& layout)
+{
+    return reinterpret_cast<VertexDeclaration*>(GetInputSignatures().GetDeclaration(layout));
+}
+
+void GfxDeviceD3D11::DestroyGpuProgram(GpuProgram* program)
+{
+    delete program;
+}
+
+void RegisterD3D11GpuProgramMaker()
+{
+    GpuProgramMakers makers = GetGpuProgramMakers();
+    makers.d3d11Sized = [](int32_t type, const char* source, size_t size) -> GpuProgram*
+    {
+        auto* device = static_cast<GfxDeviceD3D11*>(GetRealGfxDevice());
+        if (device == nullptr || device->GetRenderer() != kGfxApiD3D11)
+            return nullptr;
+        return CreateD3D11GpuProgram(type, reinterpret_cast<const uint8_t*>(source), size, GetD3D11Device(),
+                                     device->GetInputSignatures());
+    };
+    SetGpuProgramMakers(makers);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -106,5 +107,7 @@ private:
     };
 
     ID3D11Device* m_Device;
+    // Programs may be made on loading threads.
+    std::mutex m_Lock;
     std::set<InputSignatureBlob, SizeThenBytes> m_Signatures;
 };

@@ -9,7 +9,13 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11Programs.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Tools/ShaderWriter/D3DProgramWriter.h"
+#include "Tools/ShaderWriter/SampleShaders.h"
 
 namespace
 {
@@ -208,4 +214,81 @@ TEST(D3D11ProgramTest, DeclarationsNameEveryChannelAndSkinStreamsFollowOnSlotOne
     EXPECT_EQ(D3D11InputElementsWithSkin(*declaration, 2)[9].AlignedByteOffset, 8u);
     // Without a signature there is no layout.
     EXPECT_EQ(signatures.GetInputLayout(declaration, nullptr, 0), nullptr);
+}
+
+namespace
+{
+// The composer's program of a stage of the unlit colour shader.
+const ShaderProgramText* UnlitProgram(const ShaderText& text, int stage)
+{
+    const auto& programs = text.subShaders[0].passes[0].stages[stage][0].programs;
+    const auto found = programs.find(kShaderPlatformD3D11);
+    return found != programs.end() ? &found->second : nullptr;
+}
+} // namespace
+
+// The composer's Direct3D programs made on the device: both stages get their
+// shaders, vertex programs of one signature share it, and the input layouts
+// of a declaration are made once per signature and skin kind.
+TEST(D3D11ProgramChild, DISABLED_Device)
+{
+    SetupGLChildCommandLine();
+    ApplyGfxDeviceCommandLine();
+    D3D12ValidationHook hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    GfxDevice* made = CreateD3D11GfxDevice();
+    ReportGLChildValue("made", made != nullptr ? 1 : 0);
+    if (made == nullptr)
+        return;
+    GfxDeviceD3D11& device = *static_cast<GfxDeviceD3D11*>(made);
+    ShaderText text = MakeUnlitColorShaderText("Unlit");
+    AddD3DPrograms(text);
+    const ShaderProgramText* vertexText = UnlitProgram(text, kShaderStageVertex);
+    const ShaderProgramText* pixelText = UnlitProgram(text, kShaderStageFragment);
+    ASSERT_TRUE(vertexText != nullptr && pixelText != nullptr);
+    auto make = [&](const ShaderProgramText& program)
+    {
+        return std::unique_ptr<D3D11GpuProgram>(
+            CreateD3D11GpuProgram(program.programType, reinterpret_cast<const uint8_t*>(program.code.data()),
+                                  program.code.size(), GetD3D11Device(), device.GetInputSignatures()));
+    };
+    auto vertex = make(*vertexText);
+    auto again = make(*vertexText);
+    auto pixel = make(*pixelText);
+    ReportGLChildValue("supported", std::to_string(vertex->IsSupported()) + std::to_string(pixel->IsSupported()));
+    ReportGLChildValue("levels", std::to_string(vertex->level) + " " + std::to_string(pixel->level));
+    ReportGLChildValue("shared",
+                       vertex->inputSignature != nullptr && vertex->inputSignature == again->inputSignature ? 1 : 0);
+    Channels channels;
+    const uint8_t position[4] = {0, 0, 0, 3};
+    memcpy(channels.records[0], position, 4);
+    auto* declaration = reinterpret_cast<D3D11VertexDeclaration*>(device.GetVertexDeclaration(channels.Layout()));
+    D3D11InputSignatures& signatures = device.GetInputSignatures();
+    ID3D11InputLayout* plain = signatures.GetInputLayout(declaration, vertex->inputSignature, 0);
+    ID3D11InputLayout* skinned = signatures.GetInputLayout(declaration, vertex->inputSignature, 2);
+    ReportGLChildValue("layouts",
+                       std::to_string(plain != nullptr) + std::to_string(skinned != nullptr) +
+                           std::to_string(plain != skinned) +
+                           std::to_string(signatures.GetInputLayout(declaration, again->inputSignature, 0) == plain) +
+                           " " + std::to_string(declaration->layouts.size()));
+    vertex.reset();
+    again.reset();
+    pixel.reset();
+    DeleteGfxDevice(made);
+    ReportGLChildValue("cleaned", GetD3D11Device() == nullptr ? 1 : 0);
+    EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
+}
+
+TEST(D3D11ProgramTest, TheComposersProgramsGetShadersAndShareSignaturesOnTheDevice)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D11ProgramChild.DISABLED_Device", D3D12Environment("programs"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("supported"), "11");
+    EXPECT_EQ(r.Get("levels"), "7 7");
+    EXPECT_EQ(r.Get("shared"), "1");
+    EXPECT_EQ(r.Get("layouts"), "1111 2");
+    EXPECT_EQ(r.Get("cleaned"), "1");
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }
