@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11Programs.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11States.h"
 
 namespace
 {
@@ -37,7 +38,11 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
         query->Release();
     m_PendingFrameQueries.clear();
     ReleaseSwapChain();
+    // The context's bindings hold their objects (and those the device).
+    if (GetD3D11Context() != nullptr)
+        GetD3D11Context()->ClearState();
     m_InputSignatures.reset();
+    m_StateObjects.reset();
     ShutdownD3D11();
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <deque>
+#include <map>
+#include <string>
 #include <memory>
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
 
 class D3D11InputSignatures;
+class D3D11StateObjects;
+struct D3D11BlendRecord;
 
 // The Direct3D 11 device over our Direct3D 11 layer. It starts from the null
 // device's records (states, buffers, render-surface records) and owns the
@@ -46,6 +50,15 @@ public:
     // The device's signature registry, made with the first program.
     D3D11InputSignatures& GetInputSignatures();
 
+    // State descriptions and objects (GfxDeviceD3D11States.cpp): equal
+    // descriptions give the same handle; a blend state is bound at once.
+    DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    D3D11StateObjects& GetStateObjects();
+
 private:
     // A swap chain of a size on a window (null: headless), with the view of
     // its back buffer; the previous one is kept when this fails.
@@ -73,6 +86,11 @@ private:
     int32_t m_MaxBufferedFrames = 2;
     std::deque<ID3D11Query*> m_PendingFrameQueries;
     std::unique_ptr<D3D11InputSignatures> m_InputSignatures;
+    std::unique_ptr<D3D11StateObjects> m_StateObjects;
+    std::map<std::string, std::unique_ptr<DepthStateDesc>> m_DepthDescs;
+    std::map<std::string, std::unique_ptr<StencilStateDesc>> m_StencilDescs;
+    std::map<std::string, std::unique_ptr<RasterStateDesc>> m_RasterDescs;
+    const D3D11BlendRecord* m_CurrentBlend = nullptr;
 };
 
 // Creates the module-level device, fills the capabilities and makes the

@@ -3,9 +3,13 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 
 namespace
 {
@@ -72,6 +76,15 @@ void Name(ID3D11DeviceChild* object, const char* format, int a, int b)
     const int length = snprintf(text, sizeof(text), format, a, b);
     object->SetPrivateData(WKPDID_D3DDebugObjectName, 0, nullptr);
     object->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<UINT>(length), text);
+}
+
+// The stored copy of a description, one per distinct bytes.
+template <class Desc> Desc* Intern(std::map<std::string, std::unique_ptr<Desc>>& map, const Desc& desc)
+{
+    std::unique_ptr<Desc>& stored = map[Bytes(desc)];
+    if (stored == nullptr)
+        stored = std::make_unique<Desc>(desc);
+    return stored.get();
 }
 
 template <class Map> void ReleaseAll(Map& map)
@@ -279,4 +292,46 @@ ID3D11SamplerState* D3D11StateObjects::GetSampler(const D3D11SamplerKey& key, in
         at->second = nullptr;
     Name(at->second, "SamplerState-%d-%d", key.filterMode, key.wrapMode);
     return at->second;
+}
+
+D3D11StateObjects& GfxDeviceD3D11::GetStateObjects()
+{
+    if (m_StateObjects == nullptr)
+        m_StateObjects = std::make_unique<D3D11StateObjects>(GetD3D11Device());
+    return *m_StateObjects;
+}
+
+DeviceBlendState* GfxDeviceD3D11::CreateBlendState(const BlendStateDesc& desc)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const D3D11BlendRecord* record =
+        GetStateObjects().GetBlend(desc, caps.d3d11FeatureLevel >= 3, caps.hasSeparateMRTBlend);
+    return reinterpret_cast<DeviceBlendState*>(const_cast<D3D11BlendRecord*>(record));
+}
+
+// The description records are the stored descriptions themselves.
+DeviceDepthState* GfxDeviceD3D11::CreateDepthState(const DepthStateDesc& desc)
+{
+    return reinterpret_cast<DeviceDepthState*>(Intern(m_DepthDescs, desc));
+}
+
+DeviceStencilState* GfxDeviceD3D11::CreateStencilState(const StencilStateDesc& desc)
+{
+    return reinterpret_cast<DeviceStencilState*>(Intern(m_StencilDescs, desc));
+}
+
+DeviceRasterState* GfxDeviceD3D11::CreateRasterState(const RasterStateDesc& desc)
+{
+    return reinterpret_cast<DeviceRasterState*>(Intern(m_RasterDescs, desc));
+}
+
+void GfxDeviceD3D11::SetBlendState(const DeviceBlendState* state)
+{
+    const auto* record = reinterpret_cast<const D3D11BlendRecord*>(state);
+    if (record == m_CurrentBlend)
+        return;
+    m_CurrentBlend = record;
+    ID3D11DeviceContext* context = GetD3D11Context();
+    if (context != nullptr)
+        context->OMSetBlendState(record != nullptr ? record->object : nullptr, nullptr, 0xFFFFFFFFu);
 }

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11States.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
@@ -224,5 +227,48 @@ TEST(D3D11StateTest, EqualDescriptionsShareOneLayerObject)
     EXPECT_EQ(r.Get("oddCull"), "1");
     EXPECT_EQ(r.Get("depth"), "1");
     EXPECT_EQ(r.Get("lastRelease"), "0");
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+}
+
+// The device's handles: equal descriptions give the same handle and one
+// layer object, bound at once.
+TEST(D3D11StateChild, DISABLED_Device)
+{
+    SetupGLChildCommandLine();
+    ApplyGfxDeviceCommandLine();
+    D3D12ValidationHook hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    GfxDevice* made = CreateD3D11GfxDevice();
+    ReportGLChildValue("made", made != nullptr ? 1 : 0);
+    if (made == nullptr)
+        return;
+    GfxDeviceD3D11& device = *static_cast<GfxDeviceD3D11*>(made);
+    BlendStateDesc alpha;
+    alpha.rt[0].srcBlend = 5;
+    alpha.rt[0].dstBlend = 10;
+    DeviceBlendState* first = device.CreateBlendState(alpha);
+    DeviceBlendState* again = device.CreateBlendState(alpha);
+    DeviceBlendState* other = device.CreateBlendState(BlendStateDesc());
+    device.SetBlendState(first);
+    DepthStateDesc depth;
+    RasterStateDesc raster;
+    ReportGLChildValue("handles",
+                       std::to_string(first == again) + std::to_string(first != other) +
+                           std::to_string(device.CreateDepthState(depth) == device.CreateDepthState(depth)) +
+                           std::to_string(device.CreateRasterState(raster) == device.CreateRasterState(raster)) + " " +
+                           std::to_string(device.GetStateObjects().GetBlendCount()));
+    DeleteGfxDevice(made);
+    ReportGLChildValue("cleaned", GetD3D11Device() == nullptr ? 1 : 0);
+    EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
+}
+
+TEST(D3D11StateTest, TheDeviceGivesEqualDescriptionsOneHandle)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D11StateChild.DISABLED_Device", D3D12Environment("device"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("handles"), "1111 2");
+    EXPECT_EQ(r.Get("cleaned"), "1");
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }
