@@ -86,28 +86,36 @@ void NameObject(ID3D11DeviceChild* object, const char* format, int value)
     object->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<UINT>(length), text);
 }
 
+template <class Interface>
+HRESULT CreateWith(HRESULT (STDMETHODCALLTYPE ID3D11Device::*create)(const void*, SIZE_T, ID3D11ClassLinkage*,
+                                                                     Interface**),
+                   ID3D11Device* device, const std::vector<uint8_t>& code, ID3D11DeviceChild** shader)
+{
+    Interface* made = nullptr;
+    const HRESULT result = (device->*create)(code.data(), code.size(), nullptr, &made);
+    *shader = made;
+    return result;
+}
+
 HRESULT CreateStageShader(ID3D11Device* device, int32_t stage, const std::vector<uint8_t>& code,
                           ID3D11DeviceChild** shader)
 {
     *shader = nullptr;
     if (device == nullptr)
         return E_INVALIDARG;
-    if (stage == kShaderStageVertex)
+    switch (stage)
     {
-        ID3D11VertexShader* made = nullptr;
-        const HRESULT result = device->CreateVertexShader(code.data(), code.size(), nullptr, &made);
-        *shader = made;
-        return result;
+    case kShaderStageVertex:
+        return CreateWith(&ID3D11Device::CreateVertexShader, device, code, shader);
+    case kShaderStageFragment:
+        return CreateWith(&ID3D11Device::CreatePixelShader, device, code, shader);
+    case kShaderStageGeometry:
+        return CreateWith(&ID3D11Device::CreateGeometryShader, device, code, shader);
+    case kShaderStageHull:
+        return CreateWith(&ID3D11Device::CreateHullShader, device, code, shader);
+    default:
+        return CreateWith(&ID3D11Device::CreateDomainShader, device, code, shader);
     }
-    if (stage == kShaderStageFragment)
-    {
-        ID3D11PixelShader* made = nullptr;
-        const HRESULT result = device->CreatePixelShader(code.data(), code.size(), nullptr, &made);
-        *shader = made;
-        return result;
-    }
-    // The layer makes no geometry, hull or domain shaders yet.
-    return E_NOTIMPL;
 }
 } // namespace
 

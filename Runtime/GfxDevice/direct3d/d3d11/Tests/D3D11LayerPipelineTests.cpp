@@ -172,10 +172,20 @@ void DrawScenario()
     context->UpdateSubresource(constants, 0, nullptr, green, 0, 0);
     context->Draw(3, 0);
     ReportGLChildValue("scissoredBlend", texels.Row({0, 15}));
-    // A patch list without a hull shader draws nothing.
+    // A patch list without a hull shader draws nothing, nor triangles with one.
     context->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_3_CONTROL_POINT_PATCHLIST);
     context->Draw(3, 0);
     ReportGLChildValue("patches", texels.Row({0}));
+    ID3D11HullShader* hull = nullptr;
+    device->CreateHullShader(vertexCode.data(), vertexCode.size(), nullptr, &hull);
+    ASSERT_NE(hull, nullptr);
+    context->HSSetShader(hull, nullptr, 0);
+    context->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    const size_t before = pipeline->GetPipelineStateCount();
+    context->Draw(3, 0);
+    ReportGLChildValue("hullTriangles", texels.Row({0}) + std::to_string(pipeline->GetPipelineStateCount() - before));
+    context->HSSetShader(nullptr, nullptr, 0);
+    hull->Release();
 
     // The bindings hold references until ClearState lets them go.
     context->ClearState();
@@ -209,6 +219,7 @@ TEST(D3D11LayerPipelineTest, DrawsWithShadersConstantBuffersAndStates)
     EXPECT_EQ(r.Get("pipelines"), "2");
     EXPECT_EQ(r.Get("scissoredBlend"), "ffffff00 ffff0000 ");
     EXPECT_EQ(r.Get("patches"), "ffffff00 ");
+    EXPECT_EQ(r.Get("hullTriangles"), "ffffff00 0");
     EXPECT_EQ(r.Get("lastRelease"), "0");
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }

@@ -258,6 +258,18 @@ struct ID3D11PixelShader : public ID3D11DeviceChild
 {
 };
 
+struct ID3D11GeometryShader : public ID3D11DeviceChild
+{
+};
+
+struct ID3D11HullShader : public ID3D11DeviceChild
+{
+};
+
+struct ID3D11DomainShader : public ID3D11DeviceChild
+{
+};
+
 struct ID3D11InputLayout : public ID3D11DeviceChild
 {
 };
@@ -336,6 +348,24 @@ struct ID3D11DeviceContext : public ID3D11DeviceChild
     // Unbinds everything (releasing the bindings' references) and puts the
     // default states back.
     virtual void STDMETHODCALLTYPE ClearState() = 0;
+    virtual void STDMETHODCALLTYPE GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances,
+                                               UINT instanceCount) = 0;
+    virtual void STDMETHODCALLTYPE HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* instances,
+                                               UINT instanceCount) = 0;
+    virtual void STDMETHODCALLTYPE DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances,
+                                               UINT instanceCount) = 0;
+    virtual void STDMETHODCALLTYPE GSSetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers) = 0;
+    virtual void STDMETHODCALLTYPE HSSetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers) = 0;
+    virtual void STDMETHODCALLTYPE DSSetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers) = 0;
+    virtual void STDMETHODCALLTYPE GSSetShaderResources(UINT first, UINT count,
+                                                        ID3D11ShaderResourceView* const* views) = 0;
+    virtual void STDMETHODCALLTYPE HSSetShaderResources(UINT first, UINT count,
+                                                        ID3D11ShaderResourceView* const* views) = 0;
+    virtual void STDMETHODCALLTYPE DSSetShaderResources(UINT first, UINT count,
+                                                        ID3D11ShaderResourceView* const* views) = 0;
+    virtual void STDMETHODCALLTYPE GSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) = 0;
+    virtual void STDMETHODCALLTYPE HSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) = 0;
+    virtual void STDMETHODCALLTYPE DSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) = 0;
 };
 
 struct ID3D11Device : public IUnknown
@@ -376,6 +406,13 @@ struct ID3D11Device : public IUnknown
                                                               ID3D11DepthStencilState** state) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateSamplerState(const D3D11_SAMPLER_DESC* desc,
                                                          ID3D11SamplerState** state) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateGeometryShader(const void* bytecode, SIZE_T length,
+                                                           ID3D11ClassLinkage* linkage,
+                                                           ID3D11GeometryShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateHullShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                                       ID3D11HullShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateDomainShader(const void* bytecode, SIZE_T length,
+                                                         ID3D11ClassLinkage* linkage, ID3D11DomainShader** shader) = 0;
 };
 
 // The DXGI side of a device: the adapter it was made on (the CPU device for
@@ -410,6 +447,9 @@ __CRT_UUID_DECL(ID3D11RasterizerState, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0
 __CRT_UUID_DECL(ID3D11BlendState, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x05)
 __CRT_UUID_DECL(ID3D11DepthStencilState, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x06)
 __CRT_UUID_DECL(ID3D11SamplerState, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x07)
+__CRT_UUID_DECL(ID3D11GeometryShader, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x08)
+__CRT_UUID_DECL(ID3D11HullShader, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x09)
+__CRT_UUID_DECL(ID3D11DomainShader, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x0a)
 
 // "d3d11.dll"'s entry point. Grants the first listed level the Direct3D 12
 // device beneath supports (11_0, 10_1, 10_0, 9_3, 9_2, 9_1 without a list);

@@ -28,6 +28,12 @@ public:
     HRESULT STDMETHODCALLTYPE CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
                                                       ID3D11DepthStencilState** state) override;
     HRESULT STDMETHODCALLTYPE CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) override;
+    HRESULT STDMETHODCALLTYPE CreateGeometryShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                                   ID3D11GeometryShader** shader) override;
+    HRESULT STDMETHODCALLTYPE CreateHullShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                               ID3D11HullShader** shader) override;
+    HRESULT STDMETHODCALLTYPE CreateDomainShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                                 ID3D11DomainShader** shader) override;
 
 protected:
     virtual ID3D12Device* PipelineDevice() = 0;
@@ -81,6 +87,24 @@ public:
     void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, INT baseVertex,
                                                 UINT startInstance) override;
     void STDMETHODCALLTYPE ClearState() override;
+    void STDMETHODCALLTYPE GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances,
+                                       UINT instanceCount) override;
+    void STDMETHODCALLTYPE HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* instances,
+                                       UINT instanceCount) override;
+    void STDMETHODCALLTYPE DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances,
+                                       UINT instanceCount) override;
+    void STDMETHODCALLTYPE GSSetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers) override;
+    void STDMETHODCALLTYPE HSSetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers) override;
+    void STDMETHODCALLTYPE DSSetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers) override;
+    void STDMETHODCALLTYPE GSSetShaderResources(UINT first, UINT count,
+                                                ID3D11ShaderResourceView* const* views) override;
+    void STDMETHODCALLTYPE HSSetShaderResources(UINT first, UINT count,
+                                                ID3D11ShaderResourceView* const* views) override;
+    void STDMETHODCALLTYPE DSSetShaderResources(UINT first, UINT count,
+                                                ID3D11ShaderResourceView* const* views) override;
+    void STDMETHODCALLTYPE GSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) override;
+    void STDMETHODCALLTYPE HSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) override;
+    void STDMETHODCALLTYPE DSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) override;
 
     // How many Direct3D 12 pipeline states the draws have made so far.
     size_t GetPipelineStateCount() const;

@@ -359,16 +359,6 @@ void D3D11PipelineContextBase::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY t
     m_Bindings->topology = topology;
 }
 
-void D3D11PipelineContextBase::VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const*, UINT)
-{
-    SetShader(m_Bindings->stages[kStageVertex], static_cast<VertexShaderImpl*>(shader));
-}
-
-void D3D11PipelineContextBase::PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const*, UINT)
-{
-    SetShader(m_Bindings->stages[kStagePixel], static_cast<PixelShaderImpl*>(shader));
-}
-
 namespace
 {
 template <class T, UINT N> void BindRange(StageBindings& stage, T* (&slots)[N], UINT first, UINT count, T* const* from)
@@ -379,41 +369,35 @@ template <class T, UINT N> void BindRange(StageBindings& stage, T* (&slots)[N], 
 }
 } // namespace
 
-void D3D11PipelineContextBase::VSSetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers)
-{
-    StageBindings& stage = m_Bindings->stages[kStageVertex];
-    BindRange(stage, stage.constants, first, count, buffers);
-}
+// Each stage's shader, constant buffers, views and samplers.
+#define SORVI_D3D11_STAGE_BINDINGS(Prefix, stageIndex, Interface, Impl)                                                \
+    void D3D11PipelineContextBase::Prefix##SetShader(Interface* shader, ID3D11ClassInstance* const*, UINT)             \
+    {                                                                                                                  \
+        SetShader(m_Bindings->stages[stageIndex], static_cast<Impl*>(shader));                                         \
+    }                                                                                                                  \
+    void D3D11PipelineContextBase::Prefix##SetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers)    \
+    {                                                                                                                  \
+        StageBindings& stage = m_Bindings->stages[stageIndex];                                                         \
+        BindRange(stage, stage.constants, first, count, buffers);                                                      \
+    }                                                                                                                  \
+    void D3D11PipelineContextBase::Prefix##SetShaderResources(UINT first, UINT count,                                  \
+                                                              ID3D11ShaderResourceView* const* views)                  \
+    {                                                                                                                  \
+        StageBindings& stage = m_Bindings->stages[stageIndex];                                                         \
+        BindRange(stage, stage.views, first, count, views);                                                            \
+    }                                                                                                                  \
+    void D3D11PipelineContextBase::Prefix##SetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers)    \
+    {                                                                                                                  \
+        StageBindings& stage = m_Bindings->stages[stageIndex];                                                         \
+        BindRange(stage, stage.samplers, first, count, samplers);                                                      \
+    }
 
-void D3D11PipelineContextBase::PSSetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers)
-{
-    StageBindings& stage = m_Bindings->stages[kStagePixel];
-    BindRange(stage, stage.constants, first, count, buffers);
-}
-
-void D3D11PipelineContextBase::VSSetShaderResources(UINT first, UINT count, ID3D11ShaderResourceView* const* views)
-{
-    StageBindings& stage = m_Bindings->stages[kStageVertex];
-    BindRange(stage, stage.views, first, count, views);
-}
-
-void D3D11PipelineContextBase::PSSetShaderResources(UINT first, UINT count, ID3D11ShaderResourceView* const* views)
-{
-    StageBindings& stage = m_Bindings->stages[kStagePixel];
-    BindRange(stage, stage.views, first, count, views);
-}
-
-void D3D11PipelineContextBase::VSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers)
-{
-    StageBindings& stage = m_Bindings->stages[kStageVertex];
-    BindRange(stage, stage.samplers, first, count, samplers);
-}
-
-void D3D11PipelineContextBase::PSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers)
-{
-    StageBindings& stage = m_Bindings->stages[kStagePixel];
-    BindRange(stage, stage.samplers, first, count, samplers);
-}
+SORVI_D3D11_STAGE_BINDINGS(VS, kStageVertex, ID3D11VertexShader, VertexShaderImpl)
+SORVI_D3D11_STAGE_BINDINGS(HS, kStageHull, ID3D11HullShader, HullShaderImpl)
+SORVI_D3D11_STAGE_BINDINGS(DS, kStageDomain, ID3D11DomainShader, DomainShaderImpl)
+SORVI_D3D11_STAGE_BINDINGS(GS, kStageGeometry, ID3D11GeometryShader, GeometryShaderImpl)
+SORVI_D3D11_STAGE_BINDINGS(PS, kStagePixel, ID3D11PixelShader, PixelShaderImpl)
+#undef SORVI_D3D11_STAGE_BINDINGS
 
 void D3D11PipelineContextBase::RSSetState(ID3D11RasterizerState* state)
 {

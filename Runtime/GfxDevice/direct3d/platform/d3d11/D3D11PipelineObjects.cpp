@@ -129,6 +129,24 @@ HRESULT D3D11PipelineDeviceBase::CreatePixelShader(const void* bytecode, SIZE_T 
     return MakeShader<PixelShaderImpl>(this, bytecode, length, shader);
 }
 
+HRESULT D3D11PipelineDeviceBase::CreateGeometryShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage*,
+                                                      ID3D11GeometryShader** shader)
+{
+    return MakeShader<GeometryShaderImpl>(this, bytecode, length, shader);
+}
+
+HRESULT D3D11PipelineDeviceBase::CreateHullShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage*,
+                                                  ID3D11HullShader** shader)
+{
+    return MakeShader<HullShaderImpl>(this, bytecode, length, shader);
+}
+
+HRESULT D3D11PipelineDeviceBase::CreateDomainShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage*,
+                                                    ID3D11DomainShader** shader)
+{
+    return MakeShader<DomainShaderImpl>(this, bytecode, length, shader);
+}
+
 HRESULT D3D11PipelineDeviceBase::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
                                                    const void* bytecode, SIZE_T length, ID3D11InputLayout** layout)
 {

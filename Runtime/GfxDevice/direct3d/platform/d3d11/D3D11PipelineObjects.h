@@ -53,6 +53,9 @@ public:
 };
 using VertexShaderImpl = ShaderImpl<ID3D11VertexShader>;
 using PixelShaderImpl = ShaderImpl<ID3D11PixelShader>;
+using GeometryShaderImpl = ShaderImpl<ID3D11GeometryShader>;
+using HullShaderImpl = ShaderImpl<ID3D11HullShader>;
+using DomainShaderImpl = ShaderImpl<ID3D11DomainShader>;
 
 class InputLayoutImpl final : public PipelineChild<ID3D11InputLayout>
 {
