@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11ConstantBuffers.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
-#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/Tests/D3D11TestSupport.h"
 
 namespace
 {
@@ -144,13 +144,9 @@ TEST(D3D11ConstantBufferTest, AWritePastTheSizeIsSkippedAndLoggedOnce)
 // the stages whose slots it holds.
 TEST(D3D11ConstantBufferChild, DISABLED_Upload)
 {
-    D3D12ValidationHook hook;
-    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
-    void* module = LoadPlatformLibrary("d3d11.dll");
-    auto create = reinterpret_cast<PFN_D3D11_CREATE_DEVICE_ENTRY>(GetPlatformProcAddress(module, "D3D11CreateDevice"));
-    ID3D11Device* device = nullptr;
-    ID3D11DeviceContext* context = nullptr;
-    create(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device, nullptr, &context);
+    D3D11ChildLayerDevice child;
+    ID3D11Device* device = child.device;
+    ID3D11DeviceContext* context = child.context;
     ASSERT_NE(device, nullptr);
     {
         D3D11ConstantBufferSet set(device);
@@ -176,19 +172,14 @@ TEST(D3D11ConstantBufferChild, DISABLED_Upload)
         staging->Release();
         context->ClearState();
     }
-    context->Release();
-    ReportGLChildValue("lastRelease", static_cast<long long>(device->Release()));
-    FreePlatformLibrary(module);
-    EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
 }
 
 TEST(D3D11ConstantBufferTest, DirtyRecordsAreUploadedToTheirLayerBuffers)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     const GLChildResult r = RunGLChildTest("D3D11ConstantBufferChild.DISABLED_Upload", D3D12Environment("constants"));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
     EXPECT_EQ(r.Get("clean"), "1");
     EXPECT_EQ(r.Get("uploaded"), "1234");
     EXPECT_EQ(r.Get("lastRelease"), "0");
-    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Pipeline.h"
-#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/Tests/D3D11TestSupport.h"
 
 namespace
 {
@@ -66,14 +66,8 @@ struct Texels
     }
 };
 
-void DrawScenario()
+void DrawScenario(ID3D11Device* device, ID3D11DeviceContext* context)
 {
-    void* module = LoadPlatformLibrary("d3d11.dll");
-    auto create = reinterpret_cast<PFN_D3D11_CREATE_DEVICE_ENTRY>(GetPlatformProcAddress(module, "D3D11CreateDevice"));
-    ID3D11Device* device = nullptr;
-    ID3D11DeviceContext* context = nullptr;
-    create(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device, nullptr, &context);
-    ASSERT_NE(device, nullptr);
     D3D11_TEXTURE2D_DESC textureDesc = {
         kSize, kSize, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
     ID3D11Texture2D* target = nullptr;
@@ -187,29 +181,26 @@ void DrawScenario()
     context->HSSetShader(nullptr, nullptr, 0);
     hull->Release();
 
-    // The bindings hold references until ClearState lets them go.
-    context->ClearState();
+    // The bindings hold references until ClearState lets them go (the
+    // device's last release follows).
     for (IUnknown* object : std::initializer_list<IUnknown*>{vertex, color, fromBuffer, layout, vertices, constants,
-                                                             rasterizer, blend, view, target, staging, context})
+                                                             rasterizer, blend, view, target, staging})
         object->Release();
-    ReportGLChildValue("lastRelease", static_cast<long long>(device->Release()));
-    FreePlatformLibrary(module);
 }
 } // namespace
 
 TEST(D3D11LayerPipelineChild, DISABLED_Scenario)
 {
-    D3D12ValidationHook hook;
-    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
-    DrawScenario();
-    EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
+    D3D11ChildLayerDevice child;
+    ASSERT_NE(child.device, nullptr);
+    DrawScenario(child.device, child.context);
 }
 
 TEST(D3D11LayerPipelineTest, DrawsWithShadersConstantBuffersAndStates)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     const GLChildResult r = RunGLChildTest("D3D11LayerPipelineChild.DISABLED_Scenario", D3D12Environment("draw"));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
     EXPECT_EQ(r.Get("notContainer"), std::to_string(0x80070057u));
     EXPECT_EQ(r.Get("noViewport"), "ff000000 ");
     EXPECT_EQ(r.Get("constantColor"), "ff4080ff ff4080ff ");
@@ -221,5 +212,4 @@ TEST(D3D11LayerPipelineTest, DrawsWithShadersConstantBuffersAndStates)
     EXPECT_EQ(r.Get("patches"), "ffffff00 ");
     EXPECT_EQ(r.Get("hullTriangles"), "ffffff00 0");
     EXPECT_EQ(r.Get("lastRelease"), "0");
-    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }

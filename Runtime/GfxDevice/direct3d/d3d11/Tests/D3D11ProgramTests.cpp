@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11Programs.h"
-#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/Tests/D3D11TestSupport.h"
 #include "Tools/ShaderWriter/D3DProgramWriter.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 
@@ -232,15 +232,10 @@ const ShaderProgramText* UnlitProgram(const ShaderText& text, int stage)
 // of a declaration are made once per signature and skin kind.
 TEST(D3D11ProgramChild, DISABLED_Device)
 {
-    SetupGLChildCommandLine();
-    ApplyGfxDeviceCommandLine();
-    D3D12ValidationHook hook;
-    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
-    GfxDevice* made = CreateD3D11GfxDevice();
-    ReportGLChildValue("made", made != nullptr ? 1 : 0);
-    if (made == nullptr)
+    D3D11ChildDevice child;
+    if (child.Get() == nullptr)
         return;
-    GfxDeviceD3D11& device = *static_cast<GfxDeviceD3D11*>(made);
+    GfxDeviceD3D11& device = *child.Get();
     ShaderText text = MakeUnlitColorShaderText("Unlit");
     AddD3DPrograms(text);
     const ShaderProgramText* vertexText = UnlitProgram(text, kShaderStageVertex);
@@ -274,21 +269,17 @@ TEST(D3D11ProgramChild, DISABLED_Device)
     vertex.reset();
     again.reset();
     pixel.reset();
-    DeleteGfxDevice(made);
-    ReportGLChildValue("cleaned", GetD3D11Device() == nullptr ? 1 : 0);
-    EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
 }
 
 TEST(D3D11ProgramTest, TheComposersProgramsGetShadersAndShareSignaturesOnTheDevice)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     const GLChildResult r = RunGLChildTest("D3D11ProgramChild.DISABLED_Device", D3D12Environment("programs"));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
     ASSERT_EQ(r.Get("made"), "1") << r.output;
     EXPECT_EQ(r.Get("supported"), "11");
     EXPECT_EQ(r.Get("levels"), "7 7");
     EXPECT_EQ(r.Get("shared"), "1");
     EXPECT_EQ(r.Get("layouts"), "1111 2");
     EXPECT_EQ(r.Get("cleaned"), "1");
-    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11States.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
-#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/Tests/D3D11TestSupport.h"
 
 TEST(D3D11StateTest, BlendTargetsTranslateAndReplacingTurnsBlendingOff)
 {
@@ -161,23 +161,11 @@ TEST(D3D11StateTest, SamplersKeepTheComparisonFilterOverAnisotropy)
     EXPECT_FLOAT_EQ(desc.MipLODBias, 0.5f);
 }
 
-namespace
-{
-PFN_D3D11_CREATE_DEVICE_ENTRY CreateDeviceEntry(void* module)
-{
-    return reinterpret_cast<PFN_D3D11_CREATE_DEVICE_ENTRY>(GetPlatformProcAddress(module, "D3D11CreateDevice"));
-}
-} // namespace
-
 // The objects on a layer device: one per distinct key.
 TEST(D3D11StateChild, DISABLED_Objects)
 {
-    D3D12ValidationHook hook;
-    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
-    void* module = LoadPlatformLibrary("d3d11.dll");
-    ID3D11Device* device = nullptr;
-    CreateDeviceEntry(module)(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
-                              nullptr, nullptr);
+    D3D11ChildLayerDevice child;
+    ID3D11Device* device = child.device;
     ASSERT_NE(device, nullptr);
     {
         D3D11StateObjects objects(device);
@@ -210,16 +198,13 @@ TEST(D3D11StateChild, DISABLED_Objects)
             objects.GetDepthStencil(MakeD3D11DepthStencilKey(&depth, nullptr, false, false));
         ReportGLChildValue("depth", depthState != nullptr ? 1 : 0);
     }
-    ReportGLChildValue("lastRelease", static_cast<long long>(device->Release()));
-    FreePlatformLibrary(module);
-    EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
 }
 
 TEST(D3D11StateTest, EqualDescriptionsShareOneLayerObject)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     const GLChildResult r = RunGLChildTest("D3D11StateChild.DISABLED_Objects", D3D12Environment("states"));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
     EXPECT_EQ(r.Get("blend"), "111 2 1");
     // A comparison sampler of anisotropy 8 keeps its comparison filter (the
     // suppression bit off: flags 3 is mip maps and comparison).
@@ -227,22 +212,16 @@ TEST(D3D11StateTest, EqualDescriptionsShareOneLayerObject)
     EXPECT_EQ(r.Get("oddCull"), "1");
     EXPECT_EQ(r.Get("depth"), "1");
     EXPECT_EQ(r.Get("lastRelease"), "0");
-    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }
 
 // The device's handles: equal descriptions give the same handle and one
 // layer object, bound at once.
 TEST(D3D11StateChild, DISABLED_Device)
 {
-    SetupGLChildCommandLine();
-    ApplyGfxDeviceCommandLine();
-    D3D12ValidationHook hook;
-    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
-    GfxDevice* made = CreateD3D11GfxDevice();
-    ReportGLChildValue("made", made != nullptr ? 1 : 0);
-    if (made == nullptr)
+    D3D11ChildDevice child;
+    if (child.Get() == nullptr)
         return;
-    GfxDeviceD3D11& device = *static_cast<GfxDeviceD3D11*>(made);
+    GfxDeviceD3D11& device = *child.Get();
     BlendStateDesc alpha;
     alpha.rt[0].srcBlend = 5;
     alpha.rt[0].dstBlend = 10;
@@ -257,18 +236,14 @@ TEST(D3D11StateChild, DISABLED_Device)
                            std::to_string(device.CreateDepthState(depth) == device.CreateDepthState(depth)) +
                            std::to_string(device.CreateRasterState(raster) == device.CreateRasterState(raster)) + " " +
                            std::to_string(device.GetStateObjects().GetBlendCount()));
-    DeleteGfxDevice(made);
-    ReportGLChildValue("cleaned", GetD3D11Device() == nullptr ? 1 : 0);
-    EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
 }
 
 TEST(D3D11StateTest, TheDeviceGivesEqualDescriptionsOneHandle)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     const GLChildResult r = RunGLChildTest("D3D11StateChild.DISABLED_Device", D3D12Environment("device"));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
     ASSERT_EQ(r.Get("made"), "1") << r.output;
     EXPECT_EQ(r.Get("handles"), "1111 2");
     EXPECT_EQ(r.Get("cleaned"), "1");
-    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }
