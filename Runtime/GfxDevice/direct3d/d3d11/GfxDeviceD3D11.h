@@ -59,6 +59,17 @@ public:
     void SetBlendState(const DeviceBlendState* state) override;
     D3D11StateObjects& GetStateObjects();
 
+    // Viewport and scissor (GfxDeviceD3D11Draw.cpp): into the back buffer
+    // both are applied mirrored vertically; the getters answer what was set.
+    void SetViewport(const RectInt* rect) override;
+    void GetViewport(RectInt* outRect) override;
+    void SetScissorRect(const RectInt* rect) override;
+    void GetScissorRect(RectInt* outRect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override { return m_ScissorEnabled; }
+    const RectInt& GetAppliedViewport() const { return m_AppliedViewport; }
+    const RectInt& GetAppliedScissorRect() const { return m_AppliedScissor; }
+
 private:
     // A swap chain of a size on a window (null: headless), with the view of
     // its back buffer; the previous one is kept when this fails.
@@ -91,6 +102,11 @@ private:
     std::map<std::string, std::unique_ptr<StencilStateDesc>> m_StencilDescs;
     std::map<std::string, std::unique_ptr<RasterStateDesc>> m_RasterDescs;
     const D3D11BlendRecord* m_CurrentBlend = nullptr;
+    RectInt m_Viewport;
+    RectInt m_AppliedViewport;
+    RectInt m_ScissorRect;
+    RectInt m_AppliedScissor;
+    bool m_ScissorEnabled = false;
 };
 
 // Creates the module-level device, fills the capabilities and makes the
@@ -98,5 +114,8 @@ private:
 GfxDevice* CreateD3D11GfxDevice();
 // Installs CreateD3D11GfxDevice for API kind 2.
 void RegisterGfxDeviceD3D11();
+// A rectangle of a target `height` high mirrored vertically (what reaches
+// above the top is cut off).
+RectInt MirrorD3D11Rect(const RectInt& rect, int32_t height);
 // Installs the maker of Direct3D 11 programs (called by the registration).
 void RegisterD3D11GpuProgramMaker();

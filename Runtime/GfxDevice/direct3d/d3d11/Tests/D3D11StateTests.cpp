@@ -247,3 +247,76 @@ TEST(D3D11StateTest, TheDeviceGivesEqualDescriptionsOneHandle)
     EXPECT_EQ(r.Get("handles"), "1111 2");
     EXPECT_EQ(r.Get("cleaned"), "1");
 }
+
+TEST(D3D11StateTest, RectanglesMirrorAgainstTheTargetHeight)
+{
+    struct Case
+    {
+        RectInt rect;
+        int32_t height;
+        RectInt mirrored;
+    };
+    const Case cases[] = {
+        {{0, 0, 100, 50}, 200, {0, 150, 100, 50}},
+        {{0, 180, 10, 40}, 200, {0, 0, 10, 20}},
+        {{5, 0, 10, 200}, 200, {5, 0, 10, 200}},
+        {{0, 250, 10, 10}, 200, {0, 0, 10, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const RectInt m = MirrorD3D11Rect(c.rect, c.height);
+        EXPECT_EQ(m.x, c.mirrored.x);
+        EXPECT_EQ(m.y, c.mirrored.y) << c.rect.y;
+        EXPECT_EQ(m.width, c.mirrored.width);
+        EXPECT_EQ(m.height, c.mirrored.height) << c.rect.y;
+    }
+}
+
+// The device's viewport and scissor: mirrored into its back buffer, as set
+// into a render texture; the getters answer what was set.
+TEST(D3D11StateChild, DISABLED_Viewport)
+{
+    D3D11ChildDevice child;
+    if (child.Get() == nullptr)
+        return;
+    GfxDeviceD3D11& device = *child.Get();
+    const SwapChainParams headless = {nullptr, 0, 100, 200, 100, 200};
+    int32_t values[3] = {};
+    device.SetWindowSwapChain(&headless, values);
+    auto text = [](const RectInt& r)
+    {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
+               std::to_string(r.height);
+    };
+    const RectInt viewport = {0, 0, 100, 50};
+    const RectInt scissor = {0, 180, 10, 40};
+    device.SetViewport(&viewport);
+    device.SetScissorRect(&scissor);
+    RectInt asked;
+    device.GetViewport(&asked);
+    ReportGLChildValue("backBuffer", text(device.GetAppliedViewport()) + " " + text(device.GetAppliedScissorRect()) +
+                                         " " + text(asked) + " " + std::to_string(device.IsScissorEnabled()));
+    RenderSurface texture = {};
+    texture.width = 64;
+    texture.height = 64;
+    texture.colorSurface = 1;
+    RenderTargetSetup setup = {};
+    setup.color[0] = &texture;
+    setup.colorCount = 1;
+    device.SetRenderTargets(&setup);
+    device.SetViewport(&viewport);
+    device.SetScissorRect(&scissor);
+    device.DisableScissor();
+    ReportGLChildValue("texture", text(device.GetAppliedViewport()) + " " + text(device.GetAppliedScissorRect()) + " " +
+                                      std::to_string(device.IsScissorEnabled()));
+}
+
+TEST(D3D11StateTest, TheBackBuffersViewportAndScissorAreMirrored)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D11StateChild.DISABLED_Viewport", D3D12Environment("viewport"));
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("backBuffer"), "0,150,100,50 0,0,10,20 0,0,100,50 1");
+    EXPECT_EQ(r.Get("texture"), "0,0,100,50 0,180,10,40 0");
+}
