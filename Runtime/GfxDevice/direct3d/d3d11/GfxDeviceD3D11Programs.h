@@ -85,7 +85,11 @@ public:
     // null when it has neither. A container whose chunk table or chunks pass
     // its size logs "Corrupt shader bytecode, couldn't decode %d bytes\n".
     const InputSignatureBlob* Register(const uint8_t* bytecode, size_t size);
-    size_t GetSignatureCount() const { return m_Signatures.size(); }
+    size_t GetSignatureCount()
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        return m_Signatures.size();
+    }
 
     D3D11VertexDeclaration* GetDeclaration(const VertexChannelLayout& layout);
     // The layout of a declaration for a signature and skin kind, made once

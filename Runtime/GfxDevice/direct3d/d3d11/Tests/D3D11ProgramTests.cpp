@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
@@ -282,4 +283,34 @@ TEST(D3D11ProgramTest, TheComposersProgramsGetShadersAndShareSignaturesOnTheDevi
     EXPECT_EQ(r.Get("shared"), "1");
     EXPECT_EQ(r.Get("layouts"), "1111 2");
     EXPECT_EQ(r.Get("cleaned"), "1");
+}
+
+// Programs are made on loading threads: one signature registered from
+// several at once is stored once.
+TEST(D3D11ProgramConcurrencyTest, ThreadsRegisteringOneSignatureShareIt)
+{
+    D3D11InputSignatures signatures(nullptr);
+    const std::vector<uint8_t> passThrough = WritePassThroughVertexProgram();
+    const std::vector<uint8_t> blit = WriteBlitVertexProgram();
+    constexpr int kThreads = 4;
+    const InputSignatureBlob* found[kThreads][2] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 200; ++i)
+                {
+                    found[t][0] = signatures.Register(passThrough.data(), passThrough.size());
+                    found[t][1] = signatures.Register(blit.data(), blit.size());
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 1; t < kThreads; ++t)
+    {
+        EXPECT_EQ(found[t][0], found[0][0]);
+        EXPECT_EQ(found[t][1], found[0][1]);
+    }
+    EXPECT_EQ(signatures.GetSignatureCount(), 2u);
 }
