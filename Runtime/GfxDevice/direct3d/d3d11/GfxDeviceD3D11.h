@@ -5,6 +5,7 @@
 #include <string>
 #include <memory>
 
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
 
@@ -70,6 +71,13 @@ public:
     const RectInt& GetAppliedViewport() const { return m_AppliedViewport; }
     const RectInt& GetAppliedScissorRect() const { return m_AppliedScissor; }
 
+    // Vertex and index buffers on the layer (GfxDeviceD3D11Draw.cpp).
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+
 private:
     // A swap chain of a size on a window (null: headless), with the view of
     // its back buffer; the previous one is kept when this fails.
@@ -114,6 +122,16 @@ private:
 GfxDevice* CreateD3D11GfxDevice();
 // Installs CreateD3D11GfxDevice for API kind 2.
 void RegisterGfxDeviceD3D11();
+// A vertex or index buffer of the device: its layer buffer (null when the
+// layer refused it).
+class BufferD3D11 final : public GfxBuffer
+{
+public:
+    using GfxBuffer::GfxBuffer;
+    ~BufferD3D11() override;
+    ID3D11Buffer* buffer = nullptr;
+};
+
 // A rectangle of a target `height` high mirrored vertically (what reaches
 // above the top is cut off).
 RectInt MirrorD3D11Rect(const RectInt& rect, int32_t height);
