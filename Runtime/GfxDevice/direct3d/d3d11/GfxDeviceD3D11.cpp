@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11Programs.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11ConstantBuffers.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11States.h"
 
 namespace
@@ -43,6 +44,7 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
         GetD3D11Context()->ClearState();
     m_InputSignatures.reset();
     m_StateObjects.reset();
+    m_ConstantBuffers.reset();
     ShutdownD3D11();
 }
 

@@ -3,14 +3,19 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 #include <memory>
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
 
 class D3D11InputSignatures;
 class D3D11StateObjects;
+class D3D11ConstantBufferSet;
+struct D3D11ConstantBuffer;
+class D3D11GpuProgram;
 struct D3D11BlendRecord;
 
 // The Direct3D 11 device over our Direct3D 11 layer. It starts from the null
@@ -78,6 +83,18 @@ public:
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
 
+    // Programs bound for the draws, their constant buffers and the draws.
+    void SetShaders(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
+                    const uint8_t* const* values) override;
+    void SetShadersMainThread(GpuProgram* const* programs, const PropertyValueSheet* sheet,
+                              const void* fallback) override;
+    void ApplyShaderProperties(const PropertyValueSheet* sheet) override;
+    bool IsShaderActive(int32_t stage) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     uint32_t channelMask) override;
+    D3D11ConstantBufferSet& GetConstantBuffers();
+
 private:
     // A swap chain of a size on a window (null: headless), with the view of
     // its back buffer; the previous one is kept when this fails.
@@ -115,6 +132,17 @@ private:
     RectInt m_ScissorRect;
     RectInt m_AppliedScissor;
     bool m_ScissorEnabled = false;
+    std::unique_ptr<D3D11ConstantBufferSet> m_ConstantBuffers;
+    std::vector<D3D11ConstantBuffer*> m_UsedConstantBuffers;
+    D3D11GpuProgram* m_ActivePrograms[kShaderStageCount] = {};
+    GpuProgramParameters* m_ActiveParameters[kShaderStageCount] = {};
+    ID3D11DeviceChild* m_BoundShaders[kShaderStageCount] = {};
+    ID3D11InputLayout* m_CurrentInputLayout = nullptr;
+    // Writes a stage's packed values into its constant buffers.
+    void ApplyProgramValues(int32_t stage, const uint8_t* stream, bool collect);
+    // Brings the pipeline up to date before a draw: targets, shaders, the
+    // per-draw matrices and the constant buffers.
+    void BeforeDrawCall();
 };
 
 // Creates the module-level device, fills the capabilities and makes the

@@ -50,6 +50,15 @@ public:
     // them, skipping bindings the stage already holds.
     void UploadAndBind(ID3D11DeviceContext* context, const std::vector<D3D11ConstantBuffer*>& list, int eye,
                        bool eyeSwitchOnly);
+    // No record is bound to a stage until its next program says so.
+    void ClearStageSlots(int stage)
+    {
+        for (D3D11ConstantBuffer* record : m_Buffers)
+        {
+            record->bindSlot[stage] = -1;
+            record->stageMask &= ~(1 << stage);
+        }
+    }
     // Forgets what each stage holds, so every binding is made again.
     void InvalidateBindings();
     void ReleaseAll();
