@@ -315,6 +315,13 @@ VertexDeclaration* GfxDeviceD3D11::GetVertexDeclaration(const VertexChannelLayou
 
 void GfxDeviceD3D11::DestroyGpuProgram(GpuProgram* program)
 {
+    // Every stage that held the program gets none (and no parameters).
+    for (int stage = 0; stage < kShaderStageCount; ++stage)
+        if (m_ActivePrograms[stage] == program)
+        {
+            m_ActivePrograms[stage] = nullptr;
+            m_ActiveParameters[stage] = nullptr;
+        }
     delete program;
 }
 

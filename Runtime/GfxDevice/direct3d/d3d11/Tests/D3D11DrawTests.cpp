@@ -172,9 +172,12 @@ TEST(D3D11DrawChild, DISABLED_Unlit)
     device.DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
     ReportGLChildValue("pixels", Hex(PixelAt(device, 0, 0)) + " " + Hex(PixelAt(device, kSize - 1, 0)));
 
+    // A destroyed program leaves its stage.
+    device.DestroyGpuProgram(vertex);
+    ReportGLChildValue("destroyed", std::to_string(device.IsShaderActive(kShaderStageVertex)) +
+                                        std::to_string(device.IsShaderActive(kShaderStageFragment)));
     device.SetShaders(nullptr, nullptr, nullptr);
     device.DeleteBuffer(vertices);
-    device.DestroyGpuProgram(vertex);
     device.DestroyGpuProgram(pixel);
     delete vertexParameters;
     delete pixelParameters;
@@ -189,5 +192,6 @@ TEST(D3D11DrawTest, TheUnlitProgramDrawsItsColourIntoTheViewport)
     EXPECT_EQ(r.Get("active"), "110");
     // Orange in the left half, the clear colour right of it.
     EXPECT_EQ(r.Get("pixels"), "ff4080ff ffff0000");
+    EXPECT_EQ(r.Get("destroyed"), "01");
     EXPECT_EQ(r.Get("cleaned"), "1");
 }
