@@ -52,6 +52,11 @@ public:
 
     // Programs and vertex input (GfxDeviceD3D11Programs.cpp).
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    // Programs through the makers of the API (not the null device's).
+    GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramHolder* holder) override
+    {
+        return GfxDevice::CreateGpuProgram(programType, source, holder);
+    }
     void DestroyGpuProgram(GpuProgram* program) override;
     // The device's signature registry, made with the first program.
     D3D11InputSignatures& GetInputSignatures();
@@ -63,6 +68,7 @@ public:
     DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
     DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
     void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override { m_CurrentRaster = state; }
     D3D11StateObjects& GetStateObjects();
 
     // Viewport and scissor (GfxDeviceD3D11Draw.cpp): into the back buffer
@@ -127,6 +133,7 @@ private:
     std::map<std::string, std::unique_ptr<StencilStateDesc>> m_StencilDescs;
     std::map<std::string, std::unique_ptr<RasterStateDesc>> m_RasterDescs;
     const D3D11BlendRecord* m_CurrentBlend = nullptr;
+    const DeviceRasterState* m_CurrentRaster = nullptr;
     RectInt m_Viewport;
     RectInt m_AppliedViewport;
     RectInt m_ScissorRect;

@@ -9,7 +9,9 @@
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/GfxShaderBinding.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11ConstantBuffers.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11Programs.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11States.h"
 
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
@@ -275,7 +277,10 @@ void GfxDeviceD3D11::SetShaders(GpuProgram* const* programs, GpuProgramParameter
     m_UsedConstantBuffers.clear();
     for (int stage = kShaderStageVertex; stage < kShaderStageCount; ++stage)
     {
-        auto* program = programs != nullptr ? static_cast<D3D11GpuProgram*>(programs[stage]) : nullptr;
+        // Only Direct3D programs (types 13 to 22) are ours.
+        GpuProgram* given = programs != nullptr ? programs[stage] : nullptr;
+        auto* program =
+            given != nullptr && given->kind >= 13 && given->kind <= 22 ? static_cast<D3D11GpuProgram*>(given) : nullptr;
         m_ActivePrograms[stage] = program;
         m_ActiveParameters[stage] = program != nullptr && parameters != nullptr ? parameters[stage] : nullptr;
         if (program == nullptr)
@@ -318,6 +323,18 @@ void GfxDeviceD3D11::BeforeDrawCall()
     const RenderSurface* active = GetActiveRenderColorSurface(0).object;
     if (active != nullptr && active->backBuffer != 0 && m_BackBufferView != nullptr)
         context->OMSetRenderTargets(1, &m_BackBufferView, nullptr);
+    // The rasterizer of the raster description under the device switches.
+    if (m_CurrentRaster != nullptr)
+    {
+        D3D11RasterSwitches switches;
+        switches.userBackface = m_UserBackface != 0;
+        switches.invertProjection = GetInvertProjectionMatrix();
+        switches.scissor = m_ScissorEnabled;
+        switches.reverseZ = GetGraphicsCaps().usesReverseZ;
+        const D3D11RasterKey key =
+            MakeD3D11RasterKey(*reinterpret_cast<const RasterStateDesc*>(m_CurrentRaster), switches);
+        context->RSSetState(GetStateObjects().GetRasterizer(key));
+    }
     if (m_TransformDirtyBits != 0)
     {
         UpdateViewProjectionMatrix();
