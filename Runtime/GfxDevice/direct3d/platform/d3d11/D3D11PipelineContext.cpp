@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -404,28 +405,27 @@ void D3D11PipelineContextBase::RSSetState(ID3D11RasterizerState* state)
     Rebind(m_Bindings->rasterizer, state);
 }
 
+namespace
+{
+// Keeps up to the pipeline's count of rectangles (none for a null list).
+template <class T>
+UINT CopyRectangles(T (&to)[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE], UINT count, const T* from)
+{
+    const UINT kept = from == nullptr ? 0 : std::min(count, D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE);
+    for (UINT i = 0; i < kept; ++i)
+        to[i] = from[i];
+    return kept;
+}
+} // namespace
+
 void D3D11PipelineContextBase::RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports)
 {
-    D3D11PipelineBindings& b = *m_Bindings;
-    b.viewportCount = count < D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE
-                          ? count
-                          : D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE;
-    if (viewports == nullptr)
-        b.viewportCount = 0;
-    for (UINT i = 0; i < b.viewportCount; ++i)
-        b.viewports[i] = viewports[i];
+    m_Bindings->viewportCount = CopyRectangles(m_Bindings->viewports, count, viewports);
 }
 
 void D3D11PipelineContextBase::RSSetScissorRects(UINT count, const D3D11_RECT* rects)
 {
-    D3D11PipelineBindings& b = *m_Bindings;
-    b.scissorCount = count < D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE
-                         ? count
-                         : D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE;
-    if (rects == nullptr)
-        b.scissorCount = 0;
-    for (UINT i = 0; i < b.scissorCount; ++i)
-        b.scissors[i] = rects[i];
+    m_Bindings->scissorCount = CopyRectangles(m_Bindings->scissors, count, rects);
 }
 
 void D3D11PipelineContextBase::OMSetBlendState(ID3D11BlendState* state, const FLOAT factor[4], UINT sampleMask)
