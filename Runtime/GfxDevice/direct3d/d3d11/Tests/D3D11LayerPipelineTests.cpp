@@ -39,6 +39,27 @@ std::vector<uint8_t> ConstantBufferPixelProgram()
     return WriteDXBCProgram(parts);
 }
 
+// A pixel program writing texel (0, 0) of the 2D texture in slot 0.
+std::vector<uint8_t> TexelPixelProgram()
+{
+    DXBCTokenWriter w(DXBCProgramType::Pixel);
+    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
+    w.DeclareResource(0, DXBCResourceDimension::Texture2D);
+    w.DeclareOutput(0, 0xF);
+    w.Instruction(DXBCOpcode::Ld, {DXBCOutput(0), DXBCImmediateBits(0, 0, 0, 0), DXBCResourceRegister(0)});
+    w.Instruction(DXBCOpcode::Ret, {});
+    const DXBCSignatureElement inputs[] = {
+        {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0}};
+    const DXBCSignatureElement outputs[] = {{"SV_Target", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0xF}};
+    DXBCProgramParts parts;
+    parts.inputs = inputs;
+    parts.inputCount = 1;
+    parts.outputs = outputs;
+    parts.outputCount = 1;
+    parts.tokens = &w.Finish();
+    return WriteDXBCProgram(parts);
+}
+
 struct Texels
 {
     ID3D11DeviceContext* context;
@@ -187,6 +208,114 @@ void DrawScenario(ID3D11Device* device, ID3D11DeviceContext* context)
                                                              rasterizer, blend, view, target, staging})
         object->Release();
 }
+// The views of the resource side under the pipeline: a depth-stencil view
+// that the depth test reads (kept across the submission of a read-back) and
+// a shader-resource view a pixel program loads from.
+void ViewScenario(ID3D11Device* device, ID3D11DeviceContext* context)
+{
+    D3D11_TEXTURE2D_DESC textureDesc = {
+        kSize, kSize, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
+    ID3D11Texture2D* target = nullptr;
+    device->CreateTexture2D(&textureDesc, nullptr, &target);
+    textureDesc.Usage = D3D11_USAGE_STAGING;
+    textureDesc.BindFlags = 0;
+    textureDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    device->CreateTexture2D(&textureDesc, nullptr, &staging);
+    textureDesc.Format = DXGI_FORMAT_D32_FLOAT;
+    textureDesc.Usage = D3D11_USAGE_DEFAULT;
+    textureDesc.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+    textureDesc.CPUAccessFlags = 0;
+    ID3D11Texture2D* depth = nullptr;
+    device->CreateTexture2D(&textureDesc, nullptr, &depth);
+    const uint32_t texel = 0xff336699u;
+    const D3D11_SUBRESOURCE_DATA texelData = {&texel, 4, 4};
+    D3D11_TEXTURE2D_DESC sourceDesc = {
+        1, 1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    ID3D11Texture2D* source = nullptr;
+    device->CreateTexture2D(&sourceDesc, &texelData, &source);
+    ASSERT_TRUE(target != nullptr && staging != nullptr && depth != nullptr && source != nullptr);
+    ID3D11RenderTargetView* view = nullptr;
+    ID3D11DepthStencilView* depthView = nullptr;
+    ID3D11ShaderResourceView* sourceView = nullptr;
+    device->CreateRenderTargetView(target, nullptr, &view);
+    device->CreateDepthStencilView(depth, nullptr, &depthView);
+    device->CreateShaderResourceView(source, nullptr, &sourceView);
+    ASSERT_TRUE(view != nullptr && depthView != nullptr && sourceView != nullptr);
+    Texels texels = {context, target, staging};
+
+    const std::vector<uint8_t> vertexCode = WritePassThroughVertexProgram();
+    const std::vector<uint8_t> colorCode = WriteConstantColorPixelProgram(1.0f, 0.5f, 0.25f, 1.0f);
+    const std::vector<uint8_t> texelCode = TexelPixelProgram();
+    ID3D11VertexShader* vertex = nullptr;
+    ID3D11PixelShader* color = nullptr;
+    ID3D11PixelShader* fromTexture = nullptr;
+    device->CreateVertexShader(vertexCode.data(), vertexCode.size(), nullptr, &vertex);
+    device->CreatePixelShader(colorCode.data(), colorCode.size(), nullptr, &color);
+    device->CreatePixelShader(texelCode.data(), texelCode.size(), nullptr, &fromTexture);
+    const D3D11_INPUT_ELEMENT_DESC element = {
+        "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0};
+    ID3D11InputLayout* layout = nullptr;
+    device->CreateInputLayout(&element, 1, vertexCode.data(), vertexCode.size(), &layout);
+    // One triangle over the whole target at depth 0.5.
+    const float corners[9] = {-1.0f, -1.0f, 0.5f, -1.0f, 3.0f, 0.5f, 3.0f, -1.0f, 0.5f};
+    const D3D11_SUBRESOURCE_DATA cornerData = {corners, 0, 0};
+    const D3D11_BUFFER_DESC vertexDesc = {sizeof(corners), D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    ID3D11Buffer* vertices = nullptr;
+    device->CreateBuffer(&vertexDesc, &cornerData, &vertices);
+    D3D11_RASTERIZER_DESC rasterizerDesc = DefaultD3D11RasterizerDesc();
+    rasterizerDesc.CullMode = D3D11_CULL_NONE;
+    ID3D11RasterizerState* rasterizer = nullptr;
+    device->CreateRasterizerState(&rasterizerDesc, &rasterizer);
+    const D3D11_DEPTH_STENCIL_DESC depthDesc = DefaultD3D11DepthStencilDesc();
+    ID3D11DepthStencilState* depthState = nullptr;
+    device->CreateDepthStencilState(&depthDesc, &depthState);
+    ASSERT_TRUE(vertex != nullptr && color != nullptr && fromTexture != nullptr && layout != nullptr &&
+                vertices != nullptr && rasterizer != nullptr && depthState != nullptr);
+
+    const UINT stride = 12;
+    const UINT offset = 0;
+    const D3D11_VIEWPORT viewport = {0, 0, kSize, kSize, 0, 1};
+    context->IASetInputLayout(layout);
+    context->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
+    context->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertex, nullptr, 0);
+    context->PSSetShader(color, nullptr, 0);
+    context->RSSetState(rasterizer);
+    context->RSSetViewports(1, &viewport);
+    context->OMSetDepthStencilState(depthState, 0);
+    context->OMSetRenderTargets(1, &view, depthView);
+    const FLOAT black[4] = {0, 0, 0, 1};
+    // Depth cleared nearer than the triangle: the less test rejects it, also
+    // in a draw recorded after the read-back's submission; cleared farther,
+    // it draws.
+    context->ClearRenderTargetView(view, black);
+    context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, 0.25f, 0);
+    context->Draw(3, 0);
+    std::string depthRows = texels.Row({0});
+    context->Draw(3, 0);
+    depthRows += texels.Row({0});
+    context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
+    context->Draw(3, 0);
+    ReportGLChildValue("depth", depthRows + texels.Row({0}));
+
+    // The texel of a bound shader-resource view; an empty slot reads zero.
+    context->OMSetRenderTargets(1, &view, nullptr);
+    context->PSSetShader(fromTexture, nullptr, 0);
+    context->PSSetShaderResources(0, 1, &sourceView);
+    context->Draw(3, 0);
+    std::string texelRows = texels.Row({0});
+    ID3D11ShaderResourceView* none = nullptr;
+    context->PSSetShaderResources(0, 1, &none);
+    context->Draw(3, 0);
+    ReportGLChildValue("texel", texelRows + texels.Row({0}));
+
+    context->ClearState();
+    for (IUnknown* object :
+         std::initializer_list<IUnknown*>{vertex, color, fromTexture, layout, vertices, rasterizer, depthState, view,
+                                          depthView, sourceView, target, staging, depth, source})
+        object->Release();
+}
 } // namespace
 
 TEST(D3D11LayerPipelineChild, DISABLED_Scenario)
@@ -211,5 +340,22 @@ TEST(D3D11LayerPipelineTest, DrawsWithShadersConstantBuffersAndStates)
     EXPECT_EQ(r.Get("scissoredBlend"), "ffffff00 ffff0000 ");
     EXPECT_EQ(r.Get("patches"), "ffffff00 ");
     EXPECT_EQ(r.Get("hullTriangles"), "ffffff00 0");
+    EXPECT_EQ(r.Get("lastRelease"), "0");
+}
+
+TEST(D3D11LayerPipelineChild, DISABLED_Views)
+{
+    D3D11ChildLayerDevice child;
+    ASSERT_NE(child.device, nullptr);
+    ViewScenario(child.device, child.context);
+}
+
+TEST(D3D11LayerPipelineTest, DrawsThroughDepthAndShaderResourceViews)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D11LayerPipelineChild.DISABLED_Views", D3D12Environment("views"));
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
+    EXPECT_EQ(r.Get("depth"), "ff000000 ff000000 ff4080ff ");
+    EXPECT_EQ(r.Get("texel"), "ff336699 00000000 ");
     EXPECT_EQ(r.Get("lastRelease"), "0");
 }

@@ -43,8 +43,7 @@ struct ForcedRun
         const size_t at = (size_t(y) * width + x) * 3;
         if (at + 2 >= pixels.size())
             return "none";
-        return std::to_string(pixels[at]) + " " + std::to_string(pixels[at + 1]) + " " +
-               std::to_string(pixels[at + 2]);
+        return std::to_string(pixels[at]) + " " + std::to_string(pixels[at + 1]) + " " + std::to_string(pixels[at + 2]);
     }
 };
 
