@@ -18,14 +18,17 @@ namespace
 {
 constexpr UINT kSize = 16;
 
-// A pixel program writing the first vector of constant buffer 1.
-std::vector<uint8_t> ConstantBufferPixelProgram()
+// A pixel program of one instruction (writing output 0) after the
+// declaration `declare` makes.
+template <class Declare>
+std::vector<uint8_t> OneInstructionPixelProgram(Declare declare, DXBCOpcode opcode,
+                                                std::initializer_list<DXBCOperand> operands)
 {
     DXBCTokenWriter w(DXBCProgramType::Pixel);
     w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
-    w.DeclareConstantBuffer(1, 1);
+    declare(w);
     w.DeclareOutput(0, 0xF);
-    w.Instruction(DXBCOpcode::Mov, {DXBCOutput(0), DXBCConstant(1, 0)});
+    w.Instruction(opcode, operands);
     w.Instruction(DXBCOpcode::Ret, {});
     const DXBCSignatureElement inputs[] = {
         {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0}};
@@ -37,34 +40,28 @@ std::vector<uint8_t> ConstantBufferPixelProgram()
     parts.outputCount = 1;
     parts.tokens = &w.Finish();
     return WriteDXBCProgram(parts);
+}
+
+// A pixel program writing the first vector of constant buffer 1.
+std::vector<uint8_t> ConstantBufferPixelProgram()
+{
+    return OneInstructionPixelProgram([](DXBCTokenWriter& w) { w.DeclareConstantBuffer(1, 1); }, DXBCOpcode::Mov,
+                                      {DXBCOutput(0), DXBCConstant(1, 0)});
 }
 
 // A pixel program writing texel (0, 0) of the 2D texture in slot 0.
 std::vector<uint8_t> TexelPixelProgram()
 {
-    DXBCTokenWriter w(DXBCProgramType::Pixel);
-    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
-    w.DeclareResource(0, DXBCResourceDimension::Texture2D);
-    w.DeclareOutput(0, 0xF);
-    w.Instruction(DXBCOpcode::Ld, {DXBCOutput(0), DXBCImmediateBits(0, 0, 0, 0), DXBCResourceRegister(0)});
-    w.Instruction(DXBCOpcode::Ret, {});
-    const DXBCSignatureElement inputs[] = {
-        {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0}};
-    const DXBCSignatureElement outputs[] = {{"SV_Target", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0xF}};
-    DXBCProgramParts parts;
-    parts.inputs = inputs;
-    parts.inputCount = 1;
-    parts.outputs = outputs;
-    parts.outputCount = 1;
-    parts.tokens = &w.Finish();
-    return WriteDXBCProgram(parts);
+    return OneInstructionPixelProgram(
+        [](DXBCTokenWriter& w) { w.DeclareResource(0, DXBCResourceDimension::Texture2D); }, DXBCOpcode::Ld,
+        {DXBCOutput(0), DXBCImmediateBits(0, 0, 0, 0), DXBCResourceRegister(0)});
 }
 
 struct Texels
 {
     ID3D11DeviceContext* context;
-    ID3D11Texture2D* target;
-    ID3D11Texture2D* staging;
+    ID3D11Texture2D* target = nullptr;
+    ID3D11Texture2D* staging = nullptr;
 
     // The texels at (x, 0) of the target, as 0xAABBGGRR, space-separated.
     std::string Row(std::initializer_list<UINT> columns)
@@ -87,21 +84,41 @@ struct Texels
     }
 };
 
+// A kSize-square colour target, its staging twin and its view.
+bool MakeTarget(ID3D11Device* device, Texels& texels, ID3D11RenderTargetView** view)
+{
+    D3D11_TEXTURE2D_DESC desc = {
+        kSize, kSize, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
+    device->CreateTexture2D(&desc, nullptr, &texels.target);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    device->CreateTexture2D(&desc, nullptr, &texels.staging);
+    if (texels.target == nullptr || texels.staging == nullptr)
+        return false;
+    device->CreateRenderTargetView(texels.target, nullptr, view);
+    return *view != nullptr;
+}
+
+// The input of the pass-through vertex program: one triangle over the whole
+// target (its corners outside it) at depth 0.5.
+void MakeTriangle(ID3D11Device* device, const std::vector<uint8_t>& vertexCode, ID3D11InputLayout** layout,
+                  ID3D11Buffer** vertices)
+{
+    const D3D11_INPUT_ELEMENT_DESC element = {
+        "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0};
+    device->CreateInputLayout(&element, 1, vertexCode.data(), vertexCode.size(), layout);
+    const float corners[9] = {-1.0f, -1.0f, 0.5f, -1.0f, 3.0f, 0.5f, 3.0f, -1.0f, 0.5f};
+    const D3D11_SUBRESOURCE_DATA cornerData = {corners, 0, 0};
+    const D3D11_BUFFER_DESC vertexDesc = {sizeof(corners), D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    device->CreateBuffer(&vertexDesc, &cornerData, vertices);
+}
+
 void DrawScenario(ID3D11Device* device, ID3D11DeviceContext* context)
 {
-    D3D11_TEXTURE2D_DESC textureDesc = {
-        kSize, kSize, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
-    ID3D11Texture2D* target = nullptr;
-    device->CreateTexture2D(&textureDesc, nullptr, &target);
-    textureDesc.Usage = D3D11_USAGE_STAGING;
-    textureDesc.BindFlags = 0;
-    textureDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ID3D11Texture2D* staging = nullptr;
-    device->CreateTexture2D(&textureDesc, nullptr, &staging);
+    Texels texels = {context};
     ID3D11RenderTargetView* view = nullptr;
-    device->CreateRenderTargetView(target, nullptr, &view);
-    ASSERT_TRUE(target != nullptr && staging != nullptr && view != nullptr);
-    Texels texels = {context, target, staging};
+    ASSERT_TRUE(MakeTarget(device, texels, &view));
 
     const std::vector<uint8_t> vertexCode = WritePassThroughVertexProgram();
     const std::vector<uint8_t> colorCode = WriteConstantColorPixelProgram(1.0f, 0.5f, 0.25f, 1.0f);
@@ -119,16 +136,9 @@ void DrawScenario(ID3D11Device* device, ID3D11DeviceContext* context)
     ReportGLChildValue("notContainer", static_cast<long long>(static_cast<uint32_t>(
                                            device->CreatePixelShader(notCode, sizeof(notCode), nullptr, &refused))));
 
-    const D3D11_INPUT_ELEMENT_DESC element = {
-        "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0};
     ID3D11InputLayout* layout = nullptr;
-    device->CreateInputLayout(&element, 1, vertexCode.data(), vertexCode.size(), &layout);
-    // One triangle over the whole target (its corners outside it).
-    const float corners[9] = {-1.0f, -1.0f, 0.5f, -1.0f, 3.0f, 0.5f, 3.0f, -1.0f, 0.5f};
-    const D3D11_SUBRESOURCE_DATA cornerData = {corners, 0, 0};
-    const D3D11_BUFFER_DESC vertexDesc = {sizeof(corners), D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
     ID3D11Buffer* vertices = nullptr;
-    device->CreateBuffer(&vertexDesc, &cornerData, &vertices);
+    MakeTriangle(device, vertexCode, &layout, &vertices);
     // A constant buffer of one vector (its views cover 256 bytes).
     const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     const D3D11_SUBRESOURCE_DATA greenData = {green, 0, 0};
@@ -205,7 +215,7 @@ void DrawScenario(ID3D11Device* device, ID3D11DeviceContext* context)
     // The bindings hold references until ClearState lets them go (the
     // device's last release follows).
     for (IUnknown* object : std::initializer_list<IUnknown*>{vertex, color, fromBuffer, layout, vertices, constants,
-                                                             rasterizer, blend, view, target, staging})
+                                                             rasterizer, blend, view, texels.target, texels.staging})
         object->Release();
 }
 // The views of the resource side under the pipeline: a depth-stencil view
@@ -213,36 +223,25 @@ void DrawScenario(ID3D11Device* device, ID3D11DeviceContext* context)
 // a shader-resource view a pixel program loads from.
 void ViewScenario(ID3D11Device* device, ID3D11DeviceContext* context)
 {
-    D3D11_TEXTURE2D_DESC textureDesc = {
-        kSize, kSize, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
-    ID3D11Texture2D* target = nullptr;
-    device->CreateTexture2D(&textureDesc, nullptr, &target);
-    textureDesc.Usage = D3D11_USAGE_STAGING;
-    textureDesc.BindFlags = 0;
-    textureDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ID3D11Texture2D* staging = nullptr;
-    device->CreateTexture2D(&textureDesc, nullptr, &staging);
-    textureDesc.Format = DXGI_FORMAT_D32_FLOAT;
-    textureDesc.Usage = D3D11_USAGE_DEFAULT;
-    textureDesc.BindFlags = D3D11_BIND_DEPTH_STENCIL;
-    textureDesc.CPUAccessFlags = 0;
+    Texels texels = {context};
+    ID3D11RenderTargetView* view = nullptr;
+    ASSERT_TRUE(MakeTarget(device, texels, &view));
+    const D3D11_TEXTURE2D_DESC depthTextureDesc = {
+        kSize, kSize, 1, 1, DXGI_FORMAT_D32_FLOAT, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_DEPTH_STENCIL, 0, 0};
     ID3D11Texture2D* depth = nullptr;
-    device->CreateTexture2D(&textureDesc, nullptr, &depth);
+    device->CreateTexture2D(&depthTextureDesc, nullptr, &depth);
     const uint32_t texel = 0xff336699u;
     const D3D11_SUBRESOURCE_DATA texelData = {&texel, 4, 4};
     D3D11_TEXTURE2D_DESC sourceDesc = {
         1, 1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
     ID3D11Texture2D* source = nullptr;
     device->CreateTexture2D(&sourceDesc, &texelData, &source);
-    ASSERT_TRUE(target != nullptr && staging != nullptr && depth != nullptr && source != nullptr);
-    ID3D11RenderTargetView* view = nullptr;
+    ASSERT_TRUE(depth != nullptr && source != nullptr);
     ID3D11DepthStencilView* depthView = nullptr;
     ID3D11ShaderResourceView* sourceView = nullptr;
-    device->CreateRenderTargetView(target, nullptr, &view);
     device->CreateDepthStencilView(depth, nullptr, &depthView);
     device->CreateShaderResourceView(source, nullptr, &sourceView);
-    ASSERT_TRUE(view != nullptr && depthView != nullptr && sourceView != nullptr);
-    Texels texels = {context, target, staging};
+    ASSERT_TRUE(depthView != nullptr && sourceView != nullptr);
 
     const std::vector<uint8_t> vertexCode = WritePassThroughVertexProgram();
     const std::vector<uint8_t> colorCode = WriteConstantColorPixelProgram(1.0f, 0.5f, 0.25f, 1.0f);
@@ -253,16 +252,9 @@ void ViewScenario(ID3D11Device* device, ID3D11DeviceContext* context)
     device->CreateVertexShader(vertexCode.data(), vertexCode.size(), nullptr, &vertex);
     device->CreatePixelShader(colorCode.data(), colorCode.size(), nullptr, &color);
     device->CreatePixelShader(texelCode.data(), texelCode.size(), nullptr, &fromTexture);
-    const D3D11_INPUT_ELEMENT_DESC element = {
-        "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0};
     ID3D11InputLayout* layout = nullptr;
-    device->CreateInputLayout(&element, 1, vertexCode.data(), vertexCode.size(), &layout);
-    // One triangle over the whole target at depth 0.5.
-    const float corners[9] = {-1.0f, -1.0f, 0.5f, -1.0f, 3.0f, 0.5f, 3.0f, -1.0f, 0.5f};
-    const D3D11_SUBRESOURCE_DATA cornerData = {corners, 0, 0};
-    const D3D11_BUFFER_DESC vertexDesc = {sizeof(corners), D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
     ID3D11Buffer* vertices = nullptr;
-    device->CreateBuffer(&vertexDesc, &cornerData, &vertices);
+    MakeTriangle(device, vertexCode, &layout, &vertices);
     D3D11_RASTERIZER_DESC rasterizerDesc = DefaultD3D11RasterizerDesc();
     rasterizerDesc.CullMode = D3D11_CULL_NONE;
     ID3D11RasterizerState* rasterizer = nullptr;
@@ -313,7 +305,7 @@ void ViewScenario(ID3D11Device* device, ID3D11DeviceContext* context)
     context->ClearState();
     for (IUnknown* object :
          std::initializer_list<IUnknown*>{vertex, color, fromTexture, layout, vertices, rasterizer, depthState, view,
-                                          depthView, sourceView, target, staging, depth, source})
+                                          depthView, sourceView, texels.target, texels.staging, depth, source})
         object->Release();
 }
 } // namespace
