@@ -30,10 +30,12 @@ std::string ReadText(const std::filesystem::path& path)
 
 // The player copied into the folder and run headless on the composed
 // description, forced onto Direct3D 11: its log and the screenshot of frame
-// kFrame as RGB rows from the top (empty when it wrote none).
+// kFrame as RGB rows from the top (empty when it wrote none), and what it
+// printed.
 struct ForcedRun
 {
     std::string log;
+    std::string printed;
     std::vector<uint8_t> pixels;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -47,7 +49,7 @@ struct ForcedRun
     }
 };
 
-ForcedRun RunForcedD3D11(TemporaryFolder& folder, const std::string& description)
+ForcedRun RunForcedD3D11(TemporaryFolder& folder, const std::string& description, const std::string& environment = "")
 {
     ForcedRun result;
     const std::string player = CopyPlayerInto(folder, "Clear");
@@ -55,18 +57,21 @@ ForcedRun RunForcedD3D11(TemporaryFolder& folder, const std::string& description
         return result;
     const std::string png = folder / "frame.png";
     const std::string logFile = folder / "player.log";
+    const std::string out = folder / "player.out";
     const std::string frame = std::to_string(kFrame);
     // Headless: the swap chain keeps its buffer to itself; the run is ended
     // once the screenshot is written.
-    const std::string run = "env -u DISPLAY VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) + " '" + player +
+    const std::string run = "env -u DISPLAY " + environment + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
+                            " '" + player +
                             "' -force-d3d11 -force-gfx-without-build -screen-width 320 -screen-height 240 "
                             "-screen-fullscreen 0 -screenshot " +
-                            frame + " '" + png + "' -logfile '" + logFile + "' > /dev/null 2>&1 & pid=$!; " +
+                            frame + " '" + png + "' -logfile '" + logFile + "' > '" + out + "' 2>&1 & pid=$!; " +
                             "for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" + logFile +
                             "' 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; " +
                             "kill -TERM $pid 2>/dev/null; wait $pid";
     std::system(run.c_str());
     result.log = ReadText(logFile);
+    result.printed = ReadText(out);
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_file(&image, png.c_str()) == 0)
@@ -102,19 +107,24 @@ TEST(D3D11PlayerTest, ForceD3D11ClearsPresentsAndReadsBackTheCamerasBackground)
 }
 
 // The sample's unlit orange cube ahead of the camera: the composer's
-// Direct3D programs drawn by the device, the background around it.
+// Direct3D programs drawn by the device, the background around it, silent
+// under the validation layer.
 TEST(D3D11PlayerTest, ForceD3D11DrawsTheUnlitCube)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     TemporaryFolder folder("sorvi-d3d11-cube");
-    const ForcedRun run = RunForcedD3D11(
-        folder, "product Clear\n"
-                "shader \"Sample/Unlit Color\" unlit\n"
-                "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
-                "scene Assets/Scenes/Clear.sorvi\n"
-                "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
-                "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n");
+    const ForcedRun run =
+        RunForcedD3D11(folder,
+                       "product Clear\n"
+                       "shader \"Sample/Unlit Color\" unlit\n"
+                       "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+                       "scene Assets/Scenes/Clear.sorvi\n"
+                       "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                       "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n",
+                       "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
     ASSERT_FALSE(run.pixels.empty()) << run.log;
+    for (const std::string* where : {&run.printed, &run.log})
+        EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
     // The cube's centre, and a corner of the picture.
     EXPECT_EQ(run.PixelAt(160, 120), "255 128 51") << run.log;
     EXPECT_EQ(run.PixelAt(5, 5), "49 77 121");
