@@ -130,6 +130,26 @@ TEST(D3D11PlayerTest, ForceD3D11DrawsTheUnlitCube)
     EXPECT_EQ(run.PixelAt(5, 5), "49 77 121");
 }
 
+// A cube up and right of the camera's axis lands up and right in the
+// picture: neither axis of the projection is mirrored.
+TEST(D3D11PlayerTest, ForceD3D11PlacesACubeOffTheAxisWhereItIs)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-d3d11-offaxis");
+    const ForcedRun run = RunForcedD3D11(
+        folder, "product Clear\n"
+                "shader \"Sample/Unlit Color\" unlit\n"
+                "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+                "scene Assets/Scenes/Clear.sorvi\n"
+                "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                "object Box position 1 1 0 mesh Cube material Orange components MeshFilter MeshRenderer\n");
+    ASSERT_FALSE(run.pixels.empty()) << run.log;
+    // (1, 1, 0) seen from 4 units away with a 60-degree view of 320 x 240.
+    EXPECT_EQ(run.PixelAt(212, 68), "255 128 51") << run.log;
+    EXPECT_EQ(run.PixelAt(212, 172), "49 77 121");
+    EXPECT_EQ(run.PixelAt(108, 68), "49 77 121");
+}
+
 // The same camera played in a window of a private X server: the screen
 // hands the device its window, whose swap chain shows the background.
 TEST(D3D11PlayerTest, ForceD3D11ShowsTheCamerasBackgroundInAWindow)
