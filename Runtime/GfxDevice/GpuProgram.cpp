@@ -50,35 +50,43 @@ GpuProgram* MakeStage(GpuProgram* (*const* makers)(int32_t, const char*), int st
     return makers[stage] != nullptr ? makers[stage](type, source) : nullptr;
 }
 
-GpuProgram* CreateD3D11Program(GraphicsApiKind api, int32_t type, const char* source)
+// A stage's program through the maker that reads the blob's size when one is
+// installed, else through the stage's own maker.
+GpuProgram* MakeD3D11Stage(int stage, int32_t type, const char* source, size_t size)
+{
+    if (s_Makers.d3d11Sized != nullptr)
+        return s_Makers.d3d11Sized(type, source, size);
+    return MakeStage(s_Makers.d3d11, stage, type, source);
+}
+
+GpuProgram* CreateD3D11Program(GraphicsApiKind api, int32_t type, const char* source, size_t size)
 {
     const bool d3d11 = api == kGfxApiD3D11;
     const bool xbox = api == kGfxApiXboxOne;
     if (!d3d11 && !xbox)
         return nullptr;
     const bool low = GetGraphicsCaps().d3d11FeatureLevel < 3;
-    const auto* makers = s_Makers.d3d11;
     switch (type)
     {
     case 13:
     case 14:
         if (!xbox && !low)
             return nullptr;
-        return MakeStage(makers, type == 13 ? kShaderStageVertex : kShaderStageFragment, type, source);
+        return MakeD3D11Stage(type == 13 ? kShaderStageVertex : kShaderStageFragment, type, source, size);
     case 15:
     case 16:
     case 17:
     case 18:
         if (!xbox && low)
             return nullptr;
-        return MakeStage(makers, type <= 16 ? kShaderStageVertex : kShaderStageFragment, type, source);
+        return MakeD3D11Stage(type <= 16 ? kShaderStageVertex : kShaderStageFragment, type, source, size);
     case 19:
     case 20:
-        return MakeStage(makers, kShaderStageGeometry, type, source);
+        return MakeD3D11Stage(kShaderStageGeometry, type, source, size);
     case 21:
-        return MakeStage(makers, kShaderStageHull, type, source);
+        return MakeD3D11Stage(kShaderStageHull, type, source, size);
     default:
-        return MakeStage(makers, kShaderStageDomain, type, source);
+        return MakeD3D11Stage(kShaderStageDomain, type, source, size);
     }
 }
 
@@ -146,7 +154,7 @@ GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramHolder*
         if (api == kGfxApiD3D12)
             return s_Makers.d3d12 != nullptr ? s_Makers.d3d12(type, source, holder != nullptr ? holder->sourceSize : 0)
                                              : nullptr;
-        return CreateD3D11Program(api, type, source);
+        return CreateD3D11Program(api, type, source, holder != nullptr ? holder->sourceSize : 0);
     }
     if (type == kGpuProgramVulkan)
     {

@@ -272,6 +272,9 @@ struct GpuProgramMakers
     GpuProgram* (*d3d11[kShaderStageCount])(int32_t type, const char* source) = {};
     GpuProgram* (*d3d12)(int32_t type, const char* source, size_t size) = nullptr;
     GpuProgram* (*vulkan)(const char* source, GpuProgramHolder* holder) = nullptr;
+    // A Direct3D 11 device that reads the blob's size (any stage); used in
+    // place of the per-stage makers when set.
+    GpuProgram* (*d3d11Sized)(int32_t type, const char* source, size_t size) = nullptr;
 };
 void SetGpuProgramMakers(const GpuProgramMakers& makers);
 const GpuProgramMakers& GetGpuProgramMakers();

@@ -11,6 +11,9 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11Programs.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11ConstantBuffers.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11States.h"
 
 namespace
 {
@@ -43,6 +46,12 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
     ReleaseTextures();
     ReleaseResolveTextures();
     ReleaseSwapChain();
+    // The context's bindings hold their objects (and those the device).
+    if (GetD3D11Context() != nullptr)
+        GetD3D11Context()->ClearState();
+    m_InputSignatures.reset();
+    m_StateObjects.reset();
+    m_ConstantBuffers.reset();
     ShutdownD3D11();
 }
 
@@ -253,4 +262,5 @@ GfxDevice* CreateD3D11GfxDevice()
 void RegisterGfxDeviceD3D11()
 {
     SetRealGfxDeviceCreator(kGfxApiD3D11, [](GraphicsApiKind, bool) { return CreateD3D11GfxDevice(); });
+    RegisterD3D11GpuProgramMaker();
 }

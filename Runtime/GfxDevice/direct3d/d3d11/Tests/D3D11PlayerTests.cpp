@@ -27,50 +27,127 @@ std::string ReadText(const std::filesystem::path& path)
     text << in.rdbuf();
     return text.str();
 }
+
+// The player copied into the folder and run headless on the composed
+// description, forced onto Direct3D 11: its log and the screenshot of frame
+// kFrame as RGB rows from the top (empty when it wrote none), and what it
+// printed.
+struct ForcedRun
+{
+    std::string log;
+    std::string printed;
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+    std::string PixelAt(uint32_t x, uint32_t y) const
+    {
+        const size_t at = (size_t(y) * width + x) * 3;
+        if (at + 2 >= pixels.size())
+            return "none";
+        return std::to_string(pixels[at]) + " " + std::to_string(pixels[at + 1]) + " " + std::to_string(pixels[at + 2]);
+    }
+};
+
+ForcedRun RunForcedD3D11(TemporaryFolder& folder, const std::string& description, const std::string& environment = "")
+{
+    ForcedRun result;
+    const std::string player = CopyPlayerInto(folder, "Clear");
+    if (player.empty() || ComposeFolder(description, player + "_Data") != "")
+        return result;
+    const std::string png = folder / "frame.png";
+    const std::string logFile = folder / "player.log";
+    const std::string out = folder / "player.out";
+    const std::string frame = std::to_string(kFrame);
+    // Headless: the swap chain keeps its buffer to itself; the run is ended
+    // once the screenshot is written.
+    const std::string run = "env -u DISPLAY " + environment + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
+                            " '" + player +
+                            "' -force-d3d11 -force-gfx-without-build -screen-width 320 -screen-height 240 "
+                            "-screen-fullscreen 0 -screenshot " +
+                            frame + " '" + png + "' -logfile '" + logFile + "' > '" + out + "' 2>&1 & pid=$!; " +
+                            "for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" + logFile +
+                            "' 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; " +
+                            "kill -TERM $pid 2>/dev/null; wait $pid";
+    std::system(run.c_str());
+    result.log = ReadText(logFile);
+    result.printed = ReadText(out);
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, png.c_str()) == 0)
+        return result;
+    image.format = PNG_FORMAT_RGB;
+    result.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr) == 0)
+        result.pixels.clear();
+    result.width = image.width;
+    result.height = image.height;
+    return result;
+}
 } // namespace
 
 TEST(D3D11PlayerTest, ForceD3D11ClearsPresentsAndReadsBackTheCamerasBackground)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     TemporaryFolder folder("sorvi-d3d11-player");
-    const std::string player = CopyPlayerInto(folder, "Clear");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(ComposeFolder("product Clear\n"
-                            "scene Assets/Scenes/Clear.sorvi\n"
-                            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n",
-                            player + "_Data"),
-              "");
-    const std::string png = folder / "frame.png";
-    const std::string logFile = folder / "player.log";
-    const std::string frame = std::to_string(kFrame);
-    // Headless: the swap chain keeps its buffer to itself; the run is ended
-    // once the screenshot is written.
-    const std::string run = "env -u DISPLAY VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) + " '" + player +
-                            "' -force-d3d11 -force-gfx-without-build -screen-width 320 -screen-height 240 "
-                            "-screen-fullscreen 0 -screenshot " +
-                            frame + " '" + png + "' -logfile '" + logFile + "' > /dev/null 2>&1 & pid=$!; " +
-                            "for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" + logFile +
-                            "' 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; " +
-                            "kill -TERM $pid 2>/dev/null; wait $pid";
-    std::system(run.c_str());
-    const std::string log = ReadText(logFile);
+    const ForcedRun run =
+        RunForcedD3D11(folder, "product Clear\n"
+                               "scene Assets/Scenes/Clear.sorvi\n"
+                               "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n");
+    const std::string& log = run.log;
     EXPECT_NE(log.find("Direct3D:\n    Version:  Direct3D 11.0 [level 11.0]\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("not available in this build"), std::string::npos) << log;
-    ASSERT_NE(log.find("Screenshot of frame " + frame), std::string::npos) << log;
-
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_NE(png_image_begin_read_from_file(&image, png.c_str()), 0) << log;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0);
-    EXPECT_EQ(image.width, 320u);
-    EXPECT_EQ(image.height, 240u);
+    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame)), std::string::npos) << log;
+    ASSERT_FALSE(run.pixels.empty()) << log;
+    EXPECT_EQ(run.width, 320u);
+    EXPECT_EQ(run.height, 240u);
     // The camera's background colour, at the centre and in a corner.
-    for (const size_t at : {(size_t(120) * image.width + 160) * 3, size_t(5 * image.width + 5) * 3})
-        EXPECT_EQ(std::to_string(pixels[at]) + " " + std::to_string(pixels[at + 1]) + " " +
-                      std::to_string(pixels[at + 2]),
-                  "49 77 121");
+    EXPECT_EQ(run.PixelAt(160, 120), "49 77 121");
+    EXPECT_EQ(run.PixelAt(5, 5), "49 77 121");
+}
+
+// The sample's unlit orange cube ahead of the camera: the composer's
+// Direct3D programs drawn by the device, the background around it, silent
+// under the validation layer.
+TEST(D3D11PlayerTest, ForceD3D11DrawsTheUnlitCube)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-d3d11-cube");
+    const ForcedRun run =
+        RunForcedD3D11(folder,
+                       "product Clear\n"
+                       "shader \"Sample/Unlit Color\" unlit\n"
+                       "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+                       "scene Assets/Scenes/Clear.sorvi\n"
+                       "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                       "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n",
+                       "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
+    ASSERT_FALSE(run.pixels.empty()) << run.log;
+    for (const std::string* where : {&run.printed, &run.log})
+        EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
+    // The cube's centre, and a corner of the picture.
+    EXPECT_EQ(run.PixelAt(160, 120), "255 128 51") << run.log;
+    EXPECT_EQ(run.PixelAt(5, 5), "49 77 121");
+}
+
+// A cube up and right of the camera's axis lands up and right in the
+// picture: neither axis of the projection is mirrored.
+TEST(D3D11PlayerTest, ForceD3D11PlacesACubeOffTheAxisWhereItIs)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-d3d11-offaxis");
+    const ForcedRun run = RunForcedD3D11(
+        folder, "product Clear\n"
+                "shader \"Sample/Unlit Color\" unlit\n"
+                "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+                "scene Assets/Scenes/Clear.sorvi\n"
+                "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                "object Box position 1 1 0 mesh Cube material Orange components MeshFilter MeshRenderer\n");
+    ASSERT_FALSE(run.pixels.empty()) << run.log;
+    // (1, 1, 0) seen from 4 units away with a 60-degree view of 320 x 240.
+    EXPECT_EQ(run.PixelAt(212, 68), "255 128 51") << run.log;
+    EXPECT_EQ(run.PixelAt(212, 172), "49 77 121");
+    EXPECT_EQ(run.PixelAt(108, 68), "49 77 121");
 }
 
 // The same camera played in a window of a private X server: the screen

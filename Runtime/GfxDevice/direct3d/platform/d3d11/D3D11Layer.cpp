@@ -14,6 +14,11 @@ namespace d3d11layer
 {
 ContextImpl::ContextImpl(DeviceImpl* device) : Child(device, false) {}
 
+ID3D12Device* ContextImpl::PipelineDevice()
+{
+    return m_Device->m_Device;
+}
+
 ULONG ContextImpl::AddRef()
 {
     return m_Device->AddRef();
@@ -45,6 +50,7 @@ DeviceImpl::~DeviceImpl()
         c.Submit();
         c.WaitFor(c.m_Submitted);
     }
+    c.ReleasePipelineObjects();
     for (UploadPage* page : c.m_Pages)
     {
         page->buffer->Release();
@@ -290,7 +296,7 @@ void ContextImpl::UpdateSubresource(ID3D11Resource* destination, UINT subresourc
         return;
     const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint = core->footprints[subresource];
     const uint64_t bytes = core->isBuffer
-                               ? core->desc.Width
+                               ? core->dataWidth
                                : static_cast<uint64_t>(footprint.Footprint.RowPitch) * core->rows[subresource];
     UploadPage* page = AcquirePage(bytes);
     if (page == nullptr)
@@ -474,7 +480,7 @@ HRESULT DeviceImpl::MakeResource(ResourceCore& core, const D3D12_RESOURCE_DESC& 
     {
         if (core.isBuffer)
         {
-            memcpy(page, data[0].pSysMem, core.totalBytes);
+            memcpy(page, data[0].pSysMem, core.dataWidth);
             break;
         }
         const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint = core.footprints[i];
@@ -502,6 +508,8 @@ HRESULT DeviceImpl::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBR
     D3D12_RESOURCE_DESC made = {};
     made.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
     made.Width = desc->ByteWidth;
+    if ((desc->BindFlags & D3D11_BIND_CONSTANT_BUFFER) != 0)
+        made.Width = (made.Width + 255) & ~UINT64(255);
     made.Height = 1;
     made.DepthOrArraySize = 1;
     made.MipLevels = 1;
@@ -509,6 +517,7 @@ HRESULT DeviceImpl::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBR
     made.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
     BufferImpl* object = new BufferImpl(this);
     object->m_Desc = *desc;
+    object->core.dataWidth = desc->ByteWidth;
     const HRESULT result = MakeResource(object->core, made, desc->Usage, desc->CPUAccessFlags, desc->BindFlags, data);
     if (FAILED(result) || buffer == nullptr)
     {
@@ -585,6 +594,7 @@ HRESULT DeviceImpl::CreateRenderTargetView(ID3D11Resource* resource, const D3D11
         made.Texture2D.MipSlice = mip;
     }
     RenderTargetViewImpl* object = new RenderTargetViewImpl(this, resource, heap, std::move(subresources));
+    object->m_Format = made.Format;
     m_Device->CreateRenderTargetView(core->resource, &made, object->Handle());
     if (view == nullptr)
     {
@@ -593,6 +603,18 @@ HRESULT DeviceImpl::CreateRenderTargetView(ID3D11Resource* resource, const D3D11
     }
     *view = object;
     return S_OK;
+}
+
+bool ContextImpl::PrepareBuffer(ID3D11Buffer* buffer, D3D12_RESOURCE_STATES state, D3D12_GPU_VIRTUAL_ADDRESS* address,
+                                UINT64* size)
+{
+    ResourceCore* core = CoreOf(buffer);
+    if (core == nullptr || core->staging)
+        return false;
+    Transition(*core, ~0u, state);
+    *address = core->resource->GetGPUVirtualAddress();
+    *size = core->dataWidth;
+    return true;
 }
 
 HRESULT DeviceImpl::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query)

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGI.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineTypes.h"
 
 // Our Direct3D 11-shaped layer over vkd3d's Direct3D 12 device: the device,
 // its immediate context and the resources, views and queries the Direct3D 11
@@ -237,6 +238,55 @@ struct ID3D11Query : public ID3D11Asynchronous
 };
 
 struct ID3D11DepthStencilView;
+struct ID3D11ShaderResourceView;
+
+// Shader stages, the input layout and the fixed-function state objects.
+struct ID3D11ClassInstance;
+struct ID3D11ClassLinkage;
+
+struct ID3D11VertexShader : public ID3D11DeviceChild
+{
+};
+
+struct ID3D11PixelShader : public ID3D11DeviceChild
+{
+};
+
+struct ID3D11GeometryShader : public ID3D11DeviceChild
+{
+};
+
+struct ID3D11HullShader : public ID3D11DeviceChild
+{
+};
+
+struct ID3D11DomainShader : public ID3D11DeviceChild
+{
+};
+
+struct ID3D11InputLayout : public ID3D11DeviceChild
+{
+};
+
+struct ID3D11RasterizerState : public ID3D11DeviceChild
+{
+    virtual void STDMETHODCALLTYPE GetDesc(D3D11_RASTERIZER_DESC* desc) = 0;
+};
+
+struct ID3D11BlendState : public ID3D11DeviceChild
+{
+    virtual void STDMETHODCALLTYPE GetDesc(D3D11_BLEND_DESC* desc) = 0;
+};
+
+struct ID3D11DepthStencilState : public ID3D11DeviceChild
+{
+    virtual void STDMETHODCALLTYPE GetDesc(D3D11_DEPTH_STENCIL_DESC* desc) = 0;
+};
+
+struct ID3D11SamplerState : public ID3D11DeviceChild
+{
+    virtual void STDMETHODCALLTYPE GetDesc(D3D11_SAMPLER_DESC* desc) = 0;
+};
 
 struct ID3D11DeviceContext : public ID3D11DeviceChild
 {
@@ -264,10 +314,62 @@ struct ID3D11DeviceContext : public ID3D11DeviceChild
     virtual void STDMETHODCALLTYPE ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource,
                                                       ID3D11Resource* source, UINT sourceSubresource,
                                                       DXGI_FORMAT format) = 0;
+
+    // The pipeline: bindings are kept with a reference each until replaced
+    // or ClearState; draws build the Direct3D 12 pipeline state of the bound
+    // state (cached by all of it) and record into the context's list.
+    virtual void STDMETHODCALLTYPE IASetInputLayout(ID3D11InputLayout* layout) = 0;
+    virtual void STDMETHODCALLTYPE IASetVertexBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers,
+                                                      const UINT* strides, const UINT* offsets) = 0;
+    virtual void STDMETHODCALLTYPE IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) = 0;
+    virtual void STDMETHODCALLTYPE IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) = 0;
+    virtual void STDMETHODCALLTYPE VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const* instances,
+                                               UINT instanceCount) = 0;
+    virtual void STDMETHODCALLTYPE PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const* instances,
+                                               UINT instanceCount) = 0;
+    virtual void STDMETHODCALLTYPE VSSetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers) = 0;
+    virtual void STDMETHODCALLTYPE PSSetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers) = 0;
+    virtual void STDMETHODCALLTYPE VSSetShaderResources(UINT first, UINT count,
+                                                        ID3D11ShaderResourceView* const* views) = 0;
+    virtual void STDMETHODCALLTYPE PSSetShaderResources(UINT first, UINT count,
+                                                        ID3D11ShaderResourceView* const* views) = 0;
+    virtual void STDMETHODCALLTYPE VSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) = 0;
+    virtual void STDMETHODCALLTYPE PSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) = 0;
+    virtual void STDMETHODCALLTYPE RSSetState(ID3D11RasterizerState* state) = 0;
+    virtual void STDMETHODCALLTYPE RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports) = 0;
+    virtual void STDMETHODCALLTYPE RSSetScissorRects(UINT count, const D3D11_RECT* rects) = 0;
+    virtual void STDMETHODCALLTYPE OMSetBlendState(ID3D11BlendState* state, const FLOAT factor[4], UINT sampleMask) = 0;
+    virtual void STDMETHODCALLTYPE OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT stencilRef) = 0;
+    virtual void STDMETHODCALLTYPE Draw(UINT vertexCount, UINT startVertex) = 0;
+    virtual void STDMETHODCALLTYPE DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) = 0;
+    virtual void STDMETHODCALLTYPE DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex,
+                                                 UINT startInstance) = 0;
+    virtual void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex,
+                                                        INT baseVertex, UINT startInstance) = 0;
+    // Unbinds everything (releasing the bindings' references) and puts the
+    // default states back.
+    virtual void STDMETHODCALLTYPE ClearState() = 0;
+    virtual void STDMETHODCALLTYPE GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances,
+                                               UINT instanceCount) = 0;
+    virtual void STDMETHODCALLTYPE HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* instances,
+                                               UINT instanceCount) = 0;
+    virtual void STDMETHODCALLTYPE DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances,
+                                               UINT instanceCount) = 0;
+    virtual void STDMETHODCALLTYPE GSSetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers) = 0;
+    virtual void STDMETHODCALLTYPE HSSetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers) = 0;
+    virtual void STDMETHODCALLTYPE DSSetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers) = 0;
+    virtual void STDMETHODCALLTYPE GSSetShaderResources(UINT first, UINT count,
+                                                        ID3D11ShaderResourceView* const* views) = 0;
+    virtual void STDMETHODCALLTYPE HSSetShaderResources(UINT first, UINT count,
+                                                        ID3D11ShaderResourceView* const* views) = 0;
+    virtual void STDMETHODCALLTYPE DSSetShaderResources(UINT first, UINT count,
+                                                        ID3D11ShaderResourceView* const* views) = 0;
+    virtual void STDMETHODCALLTYPE GSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) = 0;
+    virtual void STDMETHODCALLTYPE HSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) = 0;
+    virtual void STDMETHODCALLTYPE DSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) = 0;
 };
 
 struct ID3D11Texture3D;
-struct ID3D11ShaderResourceView;
 struct D3D11_TEXTURE3D_DESC;
 struct D3D11_SHADER_RESOURCE_VIEW_DESC;
 struct D3D11_DEPTH_STENCIL_VIEW_DESC;
@@ -303,6 +405,30 @@ struct ID3D11Device : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE CreateDepthStencilView(ID3D11Resource* resource,
                                                              const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
                                                              ID3D11DepthStencilView** view) = 0;
+
+    // Shader model 4 and 5 containers pass through to Direct3D 12 unchanged;
+    // a blob that is no container is refused (E_INVALIDARG).
+    virtual HRESULT STDMETHODCALLTYPE CreateVertexShader(const void* bytecode, SIZE_T length,
+                                                         ID3D11ClassLinkage* linkage, ID3D11VertexShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreatePixelShader(const void* bytecode, SIZE_T length,
+                                                        ID3D11ClassLinkage* linkage, ID3D11PixelShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
+                                                        const void* bytecode, SIZE_T length,
+                                                        ID3D11InputLayout** layout) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc,
+                                                            ID3D11RasterizerState** state) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
+                                                              ID3D11DepthStencilState** state) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateSamplerState(const D3D11_SAMPLER_DESC* desc,
+                                                         ID3D11SamplerState** state) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateGeometryShader(const void* bytecode, SIZE_T length,
+                                                           ID3D11ClassLinkage* linkage,
+                                                           ID3D11GeometryShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateHullShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                                       ID3D11HullShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateDomainShader(const void* bytecode, SIZE_T length,
+                                                         ID3D11ClassLinkage* linkage, ID3D11DomainShader** shader) = 0;
 };
 
 // The DXGI side of a device: the adapter it was made on (the CPU device for
@@ -330,6 +456,16 @@ __CRT_UUID_DECL(ID3D11DeviceContext, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0
 __CRT_UUID_DECL(ID3D11Device, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x0a)
 __CRT_UUID_DECL(IDXGIDevice, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x0b)
 __CRT_UUID_DECL(IDXGIDevice3, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x0c)
+__CRT_UUID_DECL(ID3D11VertexShader, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x01)
+__CRT_UUID_DECL(ID3D11PixelShader, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x02)
+__CRT_UUID_DECL(ID3D11InputLayout, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x03)
+__CRT_UUID_DECL(ID3D11RasterizerState, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x04)
+__CRT_UUID_DECL(ID3D11BlendState, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x05)
+__CRT_UUID_DECL(ID3D11DepthStencilState, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x06)
+__CRT_UUID_DECL(ID3D11SamplerState, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x07)
+__CRT_UUID_DECL(ID3D11GeometryShader, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x08)
+__CRT_UUID_DECL(ID3D11HullShader, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x09)
+__CRT_UUID_DECL(ID3D11DomainShader, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x0a)
 
 // "d3d11.dll"'s entry point. Grants the first listed level the Direct3D 12
 // device beneath supports (11_0, 10_1, 10_0, 9_3, 9_2, 9_1 without a list);

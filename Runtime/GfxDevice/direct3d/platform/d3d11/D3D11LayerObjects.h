@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Event.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Pipeline.h"
 
 namespace d3d11layer
 {
@@ -55,6 +56,9 @@ public:
     uint8_t* mapped = nullptr;
     D3D12_RESOURCE_DESC desc = {};
     bool isBuffer = false;
+    // A buffer's own width (a constant buffer's resource is larger: its views
+    // cover whole multiples of 256 bytes).
+    uint64_t dataWidth = 0;
 };
 
 ResourceCore* CoreOf(ID3D11Resource* resource);
@@ -226,6 +230,8 @@ public:
     }
     ~TargetView() override;
     std::vector<UINT> m_Subresources;
+    // The format of the view (a typeless resource's view names its own).
+    DXGI_FORMAT m_Format = DXGI_FORMAT_UNKNOWN;
 };
 using RenderTargetViewImpl = TargetView<ID3D11RenderTargetView>;
 using DepthStencilViewImpl = TargetView<ID3D11DepthStencilView>;
@@ -262,7 +268,7 @@ public:
     bool m_Ended = false;
 };
 
-class ContextImpl final : public Child<ID3D11DeviceContext>
+class ContextImpl final : public Child<D3D11PipelineContextBase>
 {
 public:
     explicit ContextImpl(DeviceImpl* device);
@@ -289,6 +295,21 @@ public:
     void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) override;
     HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT size, UINT flags) override;
     void STDMETHODCALLTYPE Flush() override { Submit(); }
+    using D3D11PipelineContextBase::ReleasePipelineObjects;
+
+    ID3D12Device* PipelineDevice() override;
+    ID3D12GraphicsCommandList* PipelineList() override { return m_List; }
+    uint64_t PipelineRecordingValue() override { return m_Submitted + 1; }
+    bool PipelineCompleted(uint64_t value) override { return Completed(value); }
+    void PipelineWaitIdle() override
+    {
+        Submit();
+        WaitFor(m_Submitted);
+    }
+    bool PrepareBuffer(ID3D11Buffer* buffer, D3D12_RESOURCE_STATES state, D3D12_GPU_VIRTUAL_ADDRESS* address,
+                       UINT64* size) override;
+    void PrepareOutputTargets(D3D11OutputTargets& targets) override;
+    bool PrepareShaderResource(ID3D11ShaderResourceView* view, D3D12_CPU_DESCRIPTOR_HANDLE* handle) override;
     void STDMETHODCALLTYPE OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views,
                                               ID3D11DepthStencilView* depth) override;
     void STDMETHODCALLTYPE ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth,
@@ -362,7 +383,7 @@ public:
     IDXGIAdapter* m_Adapter = nullptr;
 };
 
-class DeviceImpl final : public dxgi::Counted<ID3D11Device>
+class DeviceImpl final : public dxgi::Counted<D3D11PipelineDeviceBase>
 {
 public:
     DeviceImpl(ID3D12Device* device, ID3D12CommandQueue* queue, D3D_FEATURE_LEVEL level, UINT flags)
@@ -427,6 +448,9 @@ public:
     UINT m_Flags;
     ContextImpl m_Context;
     DXGIDeviceImpl m_DXGIDevice;
+
+protected:
+    ID3D12Device* PipelineDevice() override { return m_Device; }
 };
 
 template <class Interface>

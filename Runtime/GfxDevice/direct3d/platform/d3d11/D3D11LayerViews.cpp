@@ -257,6 +257,33 @@ void ContextImpl::ApplyRenderTargets()
     m_Recorded = true;
 }
 
+void ContextImpl::PrepareOutputTargets(D3D11OutputTargets& targets)
+{
+    ApplyRenderTargets();
+    targets = {};
+    for (UINT i = 0; i < m_TargetCount && m_Targets[i] != nullptr; ++i)
+    {
+        targets.formats[targets.count++] = m_Targets[i]->m_Format;
+        targets.samples = CoreOf(m_Targets[i]->m_Resource)->desc.SampleDesc.Count;
+    }
+    if (m_DepthTarget != nullptr)
+    {
+        targets.depthFormat = m_DepthTarget->m_Format;
+        targets.samples = CoreOf(m_DepthTarget->m_Resource)->desc.SampleDesc.Count;
+    }
+}
+
+bool ContextImpl::PrepareShaderResource(ID3D11ShaderResourceView* view, D3D12_CPU_DESCRIPTOR_HANDLE* handle)
+{
+    auto* impl = static_cast<ShaderResourceViewImpl*>(view);
+    ResourceCore* core = CoreOf(impl->m_Resource);
+    if (core == nullptr || core->staging)
+        return false;
+    Transition(*core, ~0u, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE | D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
+    *handle = impl->Handle();
+    return true;
+}
+
 void ContextImpl::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth, UINT8 stencil)
 {
     auto* target = static_cast<DepthStencilViewImpl*>(view);
@@ -322,6 +349,7 @@ HRESULT DeviceImpl::CreateDepthStencilView(ID3D11Resource* resource, const D3D11
     for (UINT i = 0; i < count; ++i)
         subresources.push_back(mip + (slice + i) * core->desc.MipLevels);
     DepthStencilViewImpl* object = new DepthStencilViewImpl(this, resource, heap, std::move(subresources));
+    object->m_Format = made.Format;
     m_Device->CreateDepthStencilView(core->resource, &made, object->Handle());
     if (view == nullptr)
     {

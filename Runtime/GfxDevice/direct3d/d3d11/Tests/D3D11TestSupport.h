@@ -1,0 +1,87 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
+#include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+
+// What the Direct3D 11 child processes share: the validation layer on the
+// device's instance, counted once the child is done.
+class D3D11ChildValidation
+{
+public:
+    D3D11ChildValidation() : m_Install(D3D12VulkanHookSeam(), &m_Hook) {}
+    ~D3D11ChildValidation() { EXPECT_EQ(D3D12ValidationHook::messages.load(), 0); }
+
+private:
+    D3D12ValidationHook m_Hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> m_Install;
+};
+
+// The device as the player makes it, from the child's command line; reports
+// "made", and "cleaned" once deleted.
+class D3D11ChildDevice : public D3D11ChildValidation
+{
+public:
+    D3D11ChildDevice()
+    {
+        SetupGLChildCommandLine();
+        ApplyGfxDeviceCommandLine();
+        m_Made = CreateD3D11GfxDevice();
+        ReportGLChildValue("made", m_Made != nullptr ? 1 : 0);
+    }
+    ~D3D11ChildDevice()
+    {
+        if (m_Made == nullptr)
+            return;
+        DeleteGfxDevice(m_Made);
+        ReportGLChildValue("cleaned", GetD3D11Device() == nullptr ? 1 : 0);
+    }
+    GfxDeviceD3D11* Get() const { return static_cast<GfxDeviceD3D11*>(m_Made); }
+
+private:
+    GfxDevice* m_Made = nullptr;
+};
+
+// A layer device of the default levels with its immediate context; reports
+// the device's last release as "lastRelease".
+class D3D11ChildLayerDevice : public D3D11ChildValidation
+{
+public:
+    D3D11ChildLayerDevice() : m_Module(LoadPlatformLibrary("d3d11.dll"))
+    {
+        auto create =
+            reinterpret_cast<PFN_D3D11_CREATE_DEVICE_ENTRY>(GetPlatformProcAddress(m_Module, "D3D11CreateDevice"));
+        if (create != nullptr)
+            create(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device, nullptr,
+                   &context);
+    }
+    ~D3D11ChildLayerDevice()
+    {
+        if (context != nullptr)
+        {
+            context->ClearState();
+            context->Release();
+        }
+        if (device != nullptr)
+            ReportGLChildValue("lastRelease", static_cast<long long>(device->Release()));
+        FreePlatformLibrary(m_Module);
+    }
+
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+
+private:
+    void* m_Module;
+};
+
+// A child run that exited cleanly with no validation message.
+#define SORVI_EXPECT_CLEAN_D3D11_CHILD(result)                                                                         \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        ASSERT_EQ((result).exitCode, 0) << (result).output;                                                            \
+        EXPECT_FALSE((result).Has("validation")) << (result).Get("validation");                                        \
+    } while (0)

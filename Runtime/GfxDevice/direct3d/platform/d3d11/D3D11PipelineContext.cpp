@@ -1,0 +1,699 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Pipeline.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineObjects.h"
+
+using namespace d3d11pipeline;
+
+namespace
+{
+// The graphics stages in the order of their root parameters: a table of
+// constant buffers and views, then a table of samplers, for each.
+enum Stage
+{
+    kStageVertex,
+    kStageHull,
+    kStageDomain,
+    kStageGeometry,
+    kStagePixel,
+    kStageCount
+};
+
+constexpr UINT kConstantSlots = D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT;
+constexpr UINT kViewSlots = D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT;
+constexpr UINT kSamplerSlots = D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT;
+// The view slots each stage's table holds. Direct3D 11 has 128 a stage, but
+// vkd3d gives every view slot an image and a texel-buffer binding, and
+// lavapipe allows 128 sampled images a stage and 256 in all, so the root
+// signature covers the first slots only (a shader reading past them makes
+// no pipeline state).
+constexpr UINT kStageViewSlots[kStageCount] = {16, 8, 8, 8, 32};
+constexpr UINT kLargestTable = kConstantSlots + 32;
+constexpr UINT kViewRingSize = 32768;
+constexpr UINT kSamplerRingSize = 2048;
+// The largest constant buffer a shader reads (4096 vectors).
+constexpr UINT64 kNullConstantSize = 65536;
+
+template <class T> void Rebind(T*& slot, T* value)
+{
+    if (value != nullptr)
+        value->AddRef();
+    if (slot != nullptr)
+        slot->Release();
+    slot = value;
+}
+
+D3D12_SHADER_VISIBILITY Visibility(int stage)
+{
+    static constexpr D3D12_SHADER_VISIBILITY kVisibility[kStageCount] = {
+        D3D12_SHADER_VISIBILITY_VERTEX, D3D12_SHADER_VISIBILITY_HULL, D3D12_SHADER_VISIBILITY_DOMAIN,
+        D3D12_SHADER_VISIBILITY_GEOMETRY, D3D12_SHADER_VISIBILITY_PIXEL};
+    return kVisibility[stage];
+}
+
+D3D12_PRIMITIVE_TOPOLOGY_TYPE TopologyType(D3D11_PRIMITIVE_TOPOLOGY topology)
+{
+    if (topology == D3D_PRIMITIVE_TOPOLOGY_POINTLIST)
+        return D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT;
+    if (topology == D3D_PRIMITIVE_TOPOLOGY_LINELIST || topology == D3D_PRIMITIVE_TOPOLOGY_LINESTRIP ||
+        topology == D3D_PRIMITIVE_TOPOLOGY_LINELIST_ADJ || topology == D3D_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ)
+        return D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE;
+    if (topology >= D3D_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST)
+        return D3D12_PRIMITIVE_TOPOLOGY_TYPE_PATCH;
+    if (topology == D3D_PRIMITIVE_TOPOLOGY_UNDEFINED)
+        return D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED;
+    return D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+}
+
+bool IsStrip(D3D11_PRIMITIVE_TOPOLOGY topology)
+{
+    return topology == D3D_PRIMITIVE_TOPOLOGY_LINESTRIP || topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP ||
+           topology == D3D_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ || topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ;
+}
+
+template <class T> uint32_t NumberOf(T* object)
+{
+    return object != nullptr ? static_cast<PipelineChild<T>*>(object)->Number() : 0;
+}
+
+// What a pipeline state is made of, by object numbers and formats.
+struct PipelineKey
+{
+    uint32_t shaders[kStageCount];
+    uint32_t layout;
+    uint32_t rasterizer;
+    uint32_t blend;
+    uint32_t depth;
+    uint32_t sampleMask;
+    uint32_t topologyType;
+    uint32_t stripCut;
+    uint32_t targetCount;
+    uint32_t formats[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT];
+    uint32_t depthFormat;
+    uint32_t samples;
+};
+
+struct StageBindings
+{
+    ID3D11DeviceChild* shader = nullptr;
+    const std::vector<uint8_t>* code = nullptr;
+    uint32_t number = 0;
+    ID3D11Buffer* constants[kConstantSlots] = {};
+    ID3D11ShaderResourceView* views[kViewSlots] = {};
+    ID3D11SamplerState* samplers[kSamplerSlots] = {};
+    bool dirty = true;
+    D3D12_GPU_DESCRIPTOR_HANDLE viewTable = {};
+    D3D12_GPU_DESCRIPTOR_HANDLE samplerTable = {};
+};
+} // namespace
+
+struct D3D11PipelineBindings
+{
+    StageBindings stages[kStageCount];
+    ID3D11InputLayout* layout = nullptr;
+    ID3D11Buffer* vertexBuffers[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    UINT strides[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    UINT offsets[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    ID3D11Buffer* indexBuffer = nullptr;
+    DXGI_FORMAT indexFormat = DXGI_FORMAT_R16_UINT;
+    UINT indexOffset = 0;
+    D3D11_PRIMITIVE_TOPOLOGY topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    ID3D11RasterizerState* rasterizer = nullptr;
+    ID3D11BlendState* blend = nullptr;
+    FLOAT blendFactor[4] = {1, 1, 1, 1};
+    UINT sampleMask = D3D11_DEFAULT_SAMPLE_MASK;
+    ID3D11DepthStencilState* depth = nullptr;
+    UINT stencilRef = 0;
+    D3D11_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+    UINT viewportCount = 0;
+    D3D11_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+    UINT scissorCount = 0;
+
+    // The Direct3D 12 side, made at the first draw.
+    bool tried = false;
+    ID3D12RootSignature* root = nullptr;
+    ID3D12DescriptorHeap* viewRing = nullptr;
+    ID3D12DescriptorHeap* samplerRing = nullptr;
+    ID3D12DescriptorHeap* nullViews = nullptr;
+    ID3D12DescriptorHeap* nullSampler = nullptr;
+    ID3D12Resource* nullConstants = nullptr;
+    UINT viewIncrement = 0;
+    UINT samplerIncrement = 0;
+    UINT viewHead = 0;
+    UINT samplerHead = 0;
+    uint64_t appliedRecording = 0;
+    std::unordered_map<std::string, ID3D12PipelineState*> pipelines;
+};
+
+D3D11PipelineContextBase::D3D11PipelineContextBase() : m_Bindings(new D3D11PipelineBindings) {}
+
+D3D11PipelineContextBase::~D3D11PipelineContextBase() = default;
+
+namespace
+{
+template <class T> void SafeRelease(T*& object)
+{
+    if (object != nullptr)
+        object->Release();
+    object = nullptr;
+}
+
+HRESULT MakeRootSignature(ID3D12Device* device, ID3D12RootSignature** root)
+{
+    D3D12_DESCRIPTOR_RANGE ranges[kStageCount][3];
+    D3D12_ROOT_PARAMETER parameters[kStageCount * 2] = {};
+    for (int stage = 0; stage < kStageCount; ++stage)
+    {
+        ranges[stage][0] = {D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kConstantSlots, 0, 0, 0};
+        ranges[stage][1] = {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, kStageViewSlots[stage], 0, 0, kConstantSlots};
+        ranges[stage][2] = {D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, kSamplerSlots, 0, 0, 0};
+        D3D12_ROOT_PARAMETER& views = parameters[stage * 2];
+        views.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+        views.DescriptorTable = {2, ranges[stage]};
+        views.ShaderVisibility = Visibility(stage);
+        D3D12_ROOT_PARAMETER& samplers = parameters[stage * 2 + 1];
+        samplers.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+        samplers.DescriptorTable = {1, &ranges[stage][2]};
+        samplers.ShaderVisibility = Visibility(stage);
+    }
+    const D3D12_ROOT_SIGNATURE_DESC desc = {kStageCount * 2, parameters, 0, nullptr,
+                                            D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
+    auto serialize = reinterpret_cast<PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY>(
+        GetPlatformProcAddress(LoadPlatformLibrary("d3d12.dll"), "D3D12SerializeRootSignature"));
+    if (serialize == nullptr)
+        return E_FAIL;
+    ID3DBlob* blob = nullptr;
+    ID3DBlob* errors = nullptr;
+    HRESULT result = serialize(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &errors);
+    if (SUCCEEDED(result))
+        result = device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
+                                             SORVI_IID(ID3D12RootSignature), reinterpret_cast<void**>(root));
+    SafeRelease(blob);
+    SafeRelease(errors);
+    return result;
+}
+
+HRESULT MakeHeap(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT count, bool visible,
+                 ID3D12DescriptorHeap** heap)
+{
+    const D3D12_DESCRIPTOR_HEAP_DESC desc = {
+        type, count, visible ? D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE : D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+    return device->CreateDescriptorHeap(&desc, SORVI_IID(ID3D12DescriptorHeap), reinterpret_cast<void**>(heap));
+}
+
+D3D12_CPU_DESCRIPTOR_HANDLE CpuStart(ID3D12DescriptorHeap* heap, UINT index, UINT increment)
+{
+    D3D12_CPU_DESCRIPTOR_HANDLE handle = {};
+    heap->GetCPUDescriptorHandleForHeapStart(&handle);
+    handle.ptr += static_cast<SIZE_T>(index) * increment;
+    return handle;
+}
+
+D3D12_GPU_DESCRIPTOR_HANDLE GpuStart(ID3D12DescriptorHeap* heap, UINT index, UINT increment)
+{
+    D3D12_GPU_DESCRIPTOR_HANDLE handle = {};
+    heap->GetGPUDescriptorHandleForHeapStart(&handle);
+    handle.ptr += static_cast<UINT64>(index) * increment;
+    return handle;
+}
+
+// Makes the root signature, the rings and the null descriptors: one null
+// constant buffer (a zeroed upload buffer, as unbound slots read zeros), one
+// null 2D texture view, one default sampler.
+bool Initialize(D3D11PipelineBindings& b, ID3D12Device* device)
+{
+    if (b.tried)
+        return b.root != nullptr;
+    b.tried = true;
+    HRESULT result = MakeRootSignature(device, &b.root);
+    if (SUCCEEDED(result))
+        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViewRingSize, true, &b.viewRing);
+    if (SUCCEEDED(result))
+        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, kSamplerRingSize, true, &b.samplerRing);
+    if (SUCCEEDED(result))
+        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 2, false, &b.nullViews);
+    if (SUCCEEDED(result))
+        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1, false, &b.nullSampler);
+    if (SUCCEEDED(result))
+    {
+        D3D12_RESOURCE_DESC desc = {};
+        desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+        desc.Width = kNullConstantSize;
+        desc.Height = 1;
+        desc.DepthOrArraySize = 1;
+        desc.MipLevels = 1;
+        desc.SampleDesc.Count = 1;
+        desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+        const D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_UPLOAD, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
+                                            D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+        result = device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ,
+                                                 nullptr, SORVI_IID(ID3D12Resource),
+                                                 reinterpret_cast<void**>(&b.nullConstants));
+    }
+    if (SUCCEEDED(result))
+    {
+        void* data = nullptr;
+        result = b.nullConstants->Map(0, nullptr, &data);
+        if (SUCCEEDED(result))
+        {
+            memset(data, 0, kNullConstantSize);
+            b.nullConstants->Unmap(0, nullptr);
+        }
+    }
+    if (FAILED(result))
+    {
+        SafeRelease(b.root);
+        return false;
+    }
+    b.viewIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    b.samplerIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+    const D3D12_CONSTANT_BUFFER_VIEW_DESC constants = {b.nullConstants->GetGPUVirtualAddress(),
+                                                       static_cast<UINT>(kNullConstantSize)};
+    device->CreateConstantBufferView(&constants, CpuStart(b.nullViews, 0, b.viewIncrement));
+    D3D12_SHADER_RESOURCE_VIEW_DESC view = {};
+    view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+    view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    view.Texture2D.MipLevels = 1;
+    device->CreateShaderResourceView(nullptr, &view, CpuStart(b.nullViews, 1, b.viewIncrement));
+    D3D12_SAMPLER_DESC sampler = {};
+    sampler.Filter = D3D12_FILTER_MIN_MAG_MIP_LINEAR;
+    sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
+    sampler.ComparisonFunc = D3D12_COMPARISON_FUNC_NEVER;
+    sampler.MaxLOD = 3.402823466e+38f;
+    device->CreateSampler(&sampler, CpuStart(b.nullSampler, 0, b.samplerIncrement));
+    // The rings start with the tables of stages without a shader: every
+    // descriptor of a bound table must be one, whether a stage reads it.
+    for (UINT i = 0; i < kLargestTable; ++i)
+        device->CopyDescriptorsSimple(1, CpuStart(b.viewRing, i, b.viewIncrement),
+                                      CpuStart(b.nullViews, i < kConstantSlots ? 0 : 1, b.viewIncrement),
+                                      D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    for (UINT i = 0; i < kSamplerSlots; ++i)
+        device->CopyDescriptorsSimple(1, CpuStart(b.samplerRing, i, b.samplerIncrement),
+                                      CpuStart(b.nullSampler, 0, b.samplerIncrement),
+                                      D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+    b.viewHead = kLargestTable;
+    b.samplerHead = kSamplerSlots;
+    return true;
+}
+
+template <class Impl> void SetShader(StageBindings& stage, Impl* shader)
+{
+    Rebind(stage.shader, static_cast<ID3D11DeviceChild*>(shader));
+    stage.code = shader != nullptr ? &shader->code : nullptr;
+    stage.number = shader != nullptr ? shader->Number() : 0;
+}
+} // namespace
+
+void D3D11PipelineContextBase::ReleasePipelineObjects()
+{
+    D3D11PipelineBindings& b = *m_Bindings;
+    for (auto& entry : b.pipelines)
+        SafeRelease(entry.second);
+    b.pipelines.clear();
+    SafeRelease(b.root);
+    SafeRelease(b.viewRing);
+    SafeRelease(b.samplerRing);
+    SafeRelease(b.nullViews);
+    SafeRelease(b.nullSampler);
+    SafeRelease(b.nullConstants);
+}
+
+size_t D3D11PipelineContextBase::GetPipelineStateCount() const
+{
+    return m_Bindings->pipelines.size();
+}
+
+void D3D11PipelineContextBase::IASetInputLayout(ID3D11InputLayout* layout)
+{
+    Rebind(m_Bindings->layout, layout);
+}
+
+void D3D11PipelineContextBase::IASetVertexBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers,
+                                                  const UINT* strides, const UINT* offsets)
+{
+    D3D11PipelineBindings& b = *m_Bindings;
+    for (UINT i = 0; i < count && first + i < D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT; ++i)
+    {
+        Rebind(b.vertexBuffers[first + i], buffers != nullptr ? buffers[i] : nullptr);
+        b.strides[first + i] = strides != nullptr ? strides[i] : 0;
+        b.offsets[first + i] = offsets != nullptr ? offsets[i] : 0;
+    }
+}
+
+void D3D11PipelineContextBase::IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset)
+{
+    Rebind(m_Bindings->indexBuffer, buffer);
+    m_Bindings->indexFormat = format;
+    m_Bindings->indexOffset = offset;
+}
+
+void D3D11PipelineContextBase::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology)
+{
+    m_Bindings->topology = topology;
+}
+
+namespace
+{
+template <class T, UINT N> void BindRange(StageBindings& stage, T* (&slots)[N], UINT first, UINT count, T* const* from)
+{
+    for (UINT i = 0; i < count && first + i < N; ++i)
+        Rebind(slots[first + i], from != nullptr ? from[i] : nullptr);
+    stage.dirty = true;
+}
+} // namespace
+
+// Each stage's shader, constant buffers, views and samplers.
+#define SORVI_D3D11_STAGE_BINDINGS(Prefix, stageIndex, Interface, Impl)                                                \
+    void D3D11PipelineContextBase::Prefix##SetShader(Interface* shader, ID3D11ClassInstance* const*, UINT)             \
+    {                                                                                                                  \
+        SetShader(m_Bindings->stages[stageIndex], static_cast<Impl*>(shader));                                         \
+    }                                                                                                                  \
+    void D3D11PipelineContextBase::Prefix##SetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers)    \
+    {                                                                                                                  \
+        StageBindings& stage = m_Bindings->stages[stageIndex];                                                         \
+        BindRange(stage, stage.constants, first, count, buffers);                                                      \
+    }                                                                                                                  \
+    void D3D11PipelineContextBase::Prefix##SetShaderResources(UINT first, UINT count,                                  \
+                                                              ID3D11ShaderResourceView* const* views)                  \
+    {                                                                                                                  \
+        StageBindings& stage = m_Bindings->stages[stageIndex];                                                         \
+        BindRange(stage, stage.views, first, count, views);                                                            \
+    }                                                                                                                  \
+    void D3D11PipelineContextBase::Prefix##SetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers)    \
+    {                                                                                                                  \
+        StageBindings& stage = m_Bindings->stages[stageIndex];                                                         \
+        BindRange(stage, stage.samplers, first, count, samplers);                                                      \
+    }
+
+SORVI_D3D11_STAGE_BINDINGS(VS, kStageVertex, ID3D11VertexShader, VertexShaderImpl)
+SORVI_D3D11_STAGE_BINDINGS(HS, kStageHull, ID3D11HullShader, HullShaderImpl)
+SORVI_D3D11_STAGE_BINDINGS(DS, kStageDomain, ID3D11DomainShader, DomainShaderImpl)
+SORVI_D3D11_STAGE_BINDINGS(GS, kStageGeometry, ID3D11GeometryShader, GeometryShaderImpl)
+SORVI_D3D11_STAGE_BINDINGS(PS, kStagePixel, ID3D11PixelShader, PixelShaderImpl)
+#undef SORVI_D3D11_STAGE_BINDINGS
+
+void D3D11PipelineContextBase::RSSetState(ID3D11RasterizerState* state)
+{
+    Rebind(m_Bindings->rasterizer, state);
+}
+
+namespace
+{
+// Keeps up to the pipeline's count of rectangles (none for a null list).
+template <class T>
+UINT CopyRectangles(T (&to)[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE], UINT count, const T* from)
+{
+    const UINT kept = from == nullptr ? 0 : std::min(count, D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE);
+    for (UINT i = 0; i < kept; ++i)
+        to[i] = from[i];
+    return kept;
+}
+} // namespace
+
+void D3D11PipelineContextBase::RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports)
+{
+    m_Bindings->viewportCount = CopyRectangles(m_Bindings->viewports, count, viewports);
+}
+
+void D3D11PipelineContextBase::RSSetScissorRects(UINT count, const D3D11_RECT* rects)
+{
+    m_Bindings->scissorCount = CopyRectangles(m_Bindings->scissors, count, rects);
+}
+
+void D3D11PipelineContextBase::OMSetBlendState(ID3D11BlendState* state, const FLOAT factor[4], UINT sampleMask)
+{
+    D3D11PipelineBindings& b = *m_Bindings;
+    Rebind(b.blend, state);
+    for (int i = 0; i < 4; ++i)
+        b.blendFactor[i] = factor != nullptr ? factor[i] : 1.0f;
+    b.sampleMask = sampleMask;
+}
+
+void D3D11PipelineContextBase::OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT stencilRef)
+{
+    Rebind(m_Bindings->depth, state);
+    m_Bindings->stencilRef = stencilRef;
+}
+
+void D3D11PipelineContextBase::ClearState()
+{
+    D3D11PipelineBindings& b = *m_Bindings;
+    for (StageBindings& stage : b.stages)
+    {
+        SetShader(stage, static_cast<VertexShaderImpl*>(nullptr));
+        BindRange(stage, stage.constants, 0, kConstantSlots, static_cast<ID3D11Buffer* const*>(nullptr));
+        BindRange(stage, stage.views, 0, kViewSlots, static_cast<ID3D11ShaderResourceView* const*>(nullptr));
+        BindRange(stage, stage.samplers, 0, kSamplerSlots, static_cast<ID3D11SamplerState* const*>(nullptr));
+    }
+    IASetInputLayout(nullptr);
+    IASetVertexBuffers(0, D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT, nullptr, nullptr, nullptr);
+    IASetIndexBuffer(nullptr, DXGI_FORMAT_R16_UINT, 0);
+    b.topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    RSSetState(nullptr);
+    RSSetViewports(0, nullptr);
+    RSSetScissorRects(0, nullptr);
+    OMSetBlendState(nullptr, nullptr, D3D11_DEFAULT_SAMPLE_MASK);
+    OMSetDepthStencilState(nullptr, 0);
+    OMSetRenderTargets(0, nullptr, nullptr);
+}
+
+bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
+{
+    D3D11PipelineBindings& b = *m_Bindings;
+    ID3D12Device* device = PipelineDevice();
+    if (b.stages[kStageVertex].shader == nullptr || b.viewportCount == 0 || !Initialize(b, device))
+        return false;
+    // A hull shader takes patches only, and patches need a hull shader.
+    const bool patches = TopologyType(b.topology) == D3D12_PRIMITIVE_TOPOLOGY_TYPE_PATCH;
+    if (b.topology == D3D_PRIMITIVE_TOPOLOGY_UNDEFINED || (b.stages[kStageHull].shader != nullptr) != patches)
+        return false;
+
+    // The rings start over once the device ran everything that reads them.
+    if (b.viewHead + kStageCount * kLargestTable > kViewRingSize ||
+        b.samplerHead + kStageCount * kSamplerSlots > kSamplerRingSize)
+    {
+        PipelineWaitIdle();
+        b.viewHead = kLargestTable;
+        b.samplerHead = kSamplerSlots;
+        for (StageBindings& stage : b.stages)
+            stage.dirty = true;
+    }
+
+    ID3D12GraphicsCommandList* list = PipelineList();
+    PipelineKey key = {};
+    D3D11OutputTargets output;
+    PrepareOutputTargets(output);
+    const bool hasDepth = output.depthFormat != DXGI_FORMAT_UNKNOWN;
+    const UINT samples = output.samples;
+    key.targetCount = output.count;
+    for (UINT i = 0; i < output.count; ++i)
+        key.formats[i] = output.formats[i];
+    key.depthFormat = output.depthFormat;
+    key.samples = samples;
+    for (int stage = 0; stage < kStageCount; ++stage)
+        key.shaders[stage] = b.stages[stage].number;
+    key.layout = NumberOf(b.layout);
+    key.rasterizer = NumberOf(b.rasterizer);
+    key.blend = NumberOf(b.blend);
+    key.depth = NumberOf(b.depth);
+    key.sampleMask = b.sampleMask;
+    key.topologyType = TopologyType(b.topology);
+    key.stripCut = indexed && IsStrip(b.topology) ? (b.indexFormat == DXGI_FORMAT_R32_UINT ? 2 : 1) : 0;
+
+    const std::string keyBytes(reinterpret_cast<const char*>(&key), sizeof(key));
+    auto found = b.pipelines.find(keyBytes);
+    if (found == b.pipelines.end())
+    {
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = {};
+        desc.pRootSignature = b.root;
+        D3D12_SHADER_BYTECODE* stages[kStageCount] = {&desc.VS, &desc.HS, &desc.DS, &desc.GS, &desc.PS};
+        for (int stage = 0; stage < kStageCount; ++stage)
+            if (b.stages[stage].code != nullptr)
+                *stages[stage] = {b.stages[stage].code->data(), b.stages[stage].code->size()};
+        desc.BlendState = ToD3D12(b.blend != nullptr ? static_cast<BlendStateImpl*>(b.blend)->Description()
+                                                     : DefaultD3D11BlendDesc());
+        desc.SampleMask = b.sampleMask;
+        desc.RasterizerState =
+            ToD3D12(b.rasterizer != nullptr ? static_cast<RasterizerStateImpl*>(b.rasterizer)->Description()
+                                            : DefaultD3D11RasterizerDesc());
+        desc.DepthStencilState = b.depth != nullptr ? static_cast<DepthStencilStateImpl*>(b.depth)->Description()
+                                                    : DefaultD3D11DepthStencilDesc();
+        // Without a depth target there is no depth or stencil test.
+        if (!hasDepth)
+        {
+            desc.DepthStencilState.DepthEnable = FALSE;
+            desc.DepthStencilState.StencilEnable = FALSE;
+        }
+        if (b.layout != nullptr)
+        {
+            const auto* layout = static_cast<InputLayoutImpl*>(b.layout);
+            desc.InputLayout = {layout->elements.data(), static_cast<UINT>(layout->elements.size())};
+        }
+        desc.IBStripCutValue = static_cast<D3D12_INDEX_BUFFER_STRIP_CUT_VALUE>(key.stripCut);
+        desc.PrimitiveTopologyType = static_cast<D3D12_PRIMITIVE_TOPOLOGY_TYPE>(key.topologyType);
+        desc.NumRenderTargets = output.count;
+        for (UINT i = 0; i < output.count; ++i)
+            desc.RTVFormats[i] = static_cast<DXGI_FORMAT>(key.formats[i]);
+        desc.DSVFormat = static_cast<DXGI_FORMAT>(key.depthFormat);
+        desc.SampleDesc.Count = samples;
+        ID3D12PipelineState* pipeline = nullptr;
+        if (FAILED(device->CreateGraphicsPipelineState(&desc, SORVI_IID(ID3D12PipelineState),
+                                                       reinterpret_cast<void**>(&pipeline))))
+            pipeline = nullptr;
+        found = b.pipelines.emplace(keyBytes, pipeline).first;
+    }
+    if (found->second == nullptr)
+        return false;
+
+    // A new command list has none of the earlier bindings.
+    const uint64_t recording = PipelineRecordingValue();
+    const bool fresh = recording != b.appliedRecording;
+    if (fresh)
+    {
+        ID3D12DescriptorHeap* heaps[2] = {b.viewRing, b.samplerRing};
+        list->SetDescriptorHeaps(2, heaps);
+        list->SetGraphicsRootSignature(b.root);
+        b.appliedRecording = recording;
+    }
+    list->SetPipelineState(found->second);
+
+    // The stages' tables: resources move to their read states at every
+    // draw, the tables are written again when a binding changed.
+    for (int s = 0; s < kStageCount; ++s)
+    {
+        StageBindings& stage = b.stages[s];
+        if (stage.shader == nullptr)
+        {
+            list->SetGraphicsRootDescriptorTable(static_cast<UINT>(s) * 2, GpuStart(b.viewRing, 0, b.viewIncrement));
+            list->SetGraphicsRootDescriptorTable(static_cast<UINT>(s) * 2 + 1,
+                                                 GpuStart(b.samplerRing, 0, b.samplerIncrement));
+            continue;
+        }
+        D3D12_GPU_VIRTUAL_ADDRESS addresses[kConstantSlots] = {};
+        UINT64 sizes[kConstantSlots] = {};
+        for (UINT i = 0; i < kConstantSlots; ++i)
+            if (stage.constants[i] != nullptr &&
+                !PrepareBuffer(stage.constants[i], D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, &addresses[i],
+                               &sizes[i]))
+                addresses[i] = 0;
+        D3D12_CPU_DESCRIPTOR_HANDLE views[kViewSlots] = {};
+        for (UINT i = 0; i < kStageViewSlots[s]; ++i)
+            if (stage.views[i] == nullptr || !PrepareShaderResource(stage.views[i], &views[i]))
+                views[i] = {};
+        if (stage.dirty)
+        {
+            const UINT base = b.viewHead;
+            b.viewHead += kConstantSlots + kStageViewSlots[s];
+            for (UINT i = 0; i < kConstantSlots; ++i)
+            {
+                const D3D12_CPU_DESCRIPTOR_HANDLE to = CpuStart(b.viewRing, base + i, b.viewIncrement);
+                if (addresses[i] == 0)
+                    device->CopyDescriptorsSimple(1, to, CpuStart(b.nullViews, 0, b.viewIncrement),
+                                                  D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+                else
+                {
+                    const D3D12_CONSTANT_BUFFER_VIEW_DESC view = {addresses[i],
+                                                                  static_cast<UINT>((sizes[i] + 255) & ~UINT64(255))};
+                    device->CreateConstantBufferView(&view, to);
+                }
+            }
+            for (UINT i = 0; i < kStageViewSlots[s]; ++i)
+                device->CopyDescriptorsSimple(1, CpuStart(b.viewRing, base + kConstantSlots + i, b.viewIncrement),
+                                              views[i].ptr != 0 ? views[i] : CpuStart(b.nullViews, 1, b.viewIncrement),
+                                              D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+            const UINT samplerBase = b.samplerHead;
+            b.samplerHead += kSamplerSlots;
+            for (UINT i = 0; i < kSamplerSlots; ++i)
+            {
+                D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(b.nullSampler, 0, b.samplerIncrement);
+                if (stage.samplers[i] != nullptr)
+                    from = CpuStart(static_cast<SamplerStateImpl*>(stage.samplers[i])->cpuHeap, 0, b.samplerIncrement);
+                device->CopyDescriptorsSimple(1, CpuStart(b.samplerRing, samplerBase + i, b.samplerIncrement), from,
+                                              D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+            }
+            stage.viewTable = GpuStart(b.viewRing, base, b.viewIncrement);
+            stage.samplerTable = GpuStart(b.samplerRing, samplerBase, b.samplerIncrement);
+            stage.dirty = false;
+        }
+        list->SetGraphicsRootDescriptorTable(static_cast<UINT>(s) * 2, stage.viewTable);
+        list->SetGraphicsRootDescriptorTable(static_cast<UINT>(s) * 2 + 1, stage.samplerTable);
+    }
+
+    // Input assembly.
+    D3D12_VERTEX_BUFFER_VIEW vertexViews[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    UINT vertexCount = 0;
+    for (UINT i = 0; i < D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT; ++i)
+    {
+        D3D12_GPU_VIRTUAL_ADDRESS address = 0;
+        UINT64 size = 0;
+        if (b.vertexBuffers[i] == nullptr ||
+            !PrepareBuffer(b.vertexBuffers[i], D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, &address, &size) ||
+            b.offsets[i] >= size)
+            continue;
+        vertexViews[i] = {address + b.offsets[i], static_cast<UINT>(size - b.offsets[i]), b.strides[i]};
+        vertexCount = i + 1;
+    }
+    if (vertexCount != 0)
+        list->IASetVertexBuffers(0, vertexCount, vertexViews);
+    if (indexed)
+    {
+        D3D12_GPU_VIRTUAL_ADDRESS address = 0;
+        UINT64 size = 0;
+        if (b.indexBuffer == nullptr ||
+            !PrepareBuffer(b.indexBuffer, D3D12_RESOURCE_STATE_INDEX_BUFFER, &address, &size) || b.indexOffset >= size)
+            return false;
+        const D3D12_INDEX_BUFFER_VIEW view = {address + b.indexOffset, static_cast<UINT>(size - b.indexOffset),
+                                              b.indexFormat};
+        list->IASetIndexBuffer(&view);
+    }
+    list->IASetPrimitiveTopology(b.topology);
+
+    // Rasterizer and output merger. Without the rasterizer's scissor test a
+    // scissor of the largest target stands for none.
+    D3D12_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE];
+    D3D12_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE];
+    const bool scissorTest =
+        b.rasterizer != nullptr && static_cast<RasterizerStateImpl*>(b.rasterizer)->Description().ScissorEnable;
+    for (UINT i = 0; i < b.viewportCount; ++i)
+    {
+        const D3D11_VIEWPORT& v = b.viewports[i];
+        viewports[i] = {v.TopLeftX, v.TopLeftY, v.Width, v.Height, v.MinDepth, v.MaxDepth};
+        scissors[i] = scissorTest ? (i < b.scissorCount ? b.scissors[i] : D3D12_RECT{0, 0, 0, 0})
+                                  : D3D12_RECT{0, 0, 16384, 16384};
+    }
+    list->RSSetViewports(b.viewportCount, viewports);
+    list->RSSetScissorRects(b.viewportCount, scissors);
+    list->OMSetBlendFactor(b.blendFactor);
+    list->OMSetStencilRef(b.stencilRef);
+    return true;
+}
+
+void D3D11PipelineContextBase::Draw(UINT vertexCount, UINT startVertex)
+{
+    DrawInstanced(vertexCount, 1, startVertex, 0);
+}
+
+void D3D11PipelineContextBase::DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex)
+{
+    DrawIndexedInstanced(indexCount, 1, startIndex, baseVertex, 0);
+}
+
+void D3D11PipelineContextBase::DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex, UINT startInstance)
+{
+    if (vertexCount == 0 || instanceCount == 0 || !ApplyDrawState(false))
+        return;
+    PipelineList()->DrawInstanced(vertexCount, instanceCount, startVertex, startInstance);
+}
+
+void D3D11PipelineContextBase::DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex,
+                                                    INT baseVertex, UINT startInstance)
+{
+    if (indexCount == 0 || instanceCount == 0 || !ApplyDrawState(true))
+        return;
+    PipelineList()->DrawIndexedInstanced(indexCount, instanceCount, startIndex, baseVertex, startInstance);
+}

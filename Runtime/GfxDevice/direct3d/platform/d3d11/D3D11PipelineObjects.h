@@ -1,0 +1,101 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
+
+// The objects of the pipeline half of the layer, as the context reads them.
+// Each has a number of its own (never reused), which the pipeline-state
+// cache keys on.
+namespace d3d11pipeline
+{
+uint32_t NextObjectNumber();
+
+template <class Interface> class PipelineChild : public dxgi::Counted<Interface>
+{
+public:
+    explicit PipelineChild(ID3D11Device* device) : m_Device(device), m_Number(NextObjectNumber())
+    {
+        m_Device->AddRef();
+    }
+    ~PipelineChild() override { m_Device->Release(); }
+    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override
+    {
+        m_Device->AddRef();
+        *device = m_Device;
+    }
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return S_OK; }
+    uint32_t Number() const { return m_Number; }
+
+protected:
+    ID3D11Device* m_Device;
+    uint32_t m_Number;
+};
+
+// A shader of any stage: its container, passed to Direct3D 12 as it is.
+template <class Interface> class ShaderImpl final : public PipelineChild<Interface>
+{
+public:
+    ShaderImpl(ID3D11Device* device, const void* bytecode, size_t length)
+        : PipelineChild<Interface>(device),
+          code(static_cast<const uint8_t*>(bytecode), static_cast<const uint8_t*>(bytecode) + length)
+    {
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return this->Answer(iid, out, {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(Interface)});
+    }
+    std::vector<uint8_t> code;
+};
+using VertexShaderImpl = ShaderImpl<ID3D11VertexShader>;
+using PixelShaderImpl = ShaderImpl<ID3D11PixelShader>;
+using GeometryShaderImpl = ShaderImpl<ID3D11GeometryShader>;
+using HullShaderImpl = ShaderImpl<ID3D11HullShader>;
+using DomainShaderImpl = ShaderImpl<ID3D11DomainShader>;
+
+class InputLayoutImpl final : public PipelineChild<ID3D11InputLayout>
+{
+public:
+    using PipelineChild::PipelineChild;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return Answer(iid, out, {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11InputLayout)});
+    }
+    std::vector<std::string> names;
+    std::vector<D3D12_INPUT_ELEMENT_DESC> elements;
+};
+
+template <class Interface, class Desc> class StateImpl final : public PipelineChild<Interface>
+{
+public:
+    StateImpl(ID3D11Device* device, const Desc& desc) : PipelineChild<Interface>(device), m_Desc(desc) {}
+    ~StateImpl() override
+    {
+        if (cpuHeap != nullptr)
+            cpuHeap->Release();
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return this->Answer(iid, out, {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(Interface)});
+    }
+    void STDMETHODCALLTYPE GetDesc(Desc* desc) override { *desc = m_Desc; }
+    const Desc& Description() const { return m_Desc; }
+    // A sampler's descriptor, in a heap of its own that shaders do not see.
+    ID3D12DescriptorHeap* cpuHeap = nullptr;
+
+private:
+    Desc m_Desc;
+};
+using RasterizerStateImpl = StateImpl<ID3D11RasterizerState, D3D11_RASTERIZER_DESC>;
+using BlendStateImpl = StateImpl<ID3D11BlendState, D3D11_BLEND_DESC>;
+using DepthStencilStateImpl = StateImpl<ID3D11DepthStencilState, D3D11_DEPTH_STENCIL_DESC>;
+using SamplerStateImpl = StateImpl<ID3D11SamplerState, D3D11_SAMPLER_DESC>;
+
+// The Direct3D 12 descriptions of the Direct3D 11 states.
+D3D12_RASTERIZER_DESC ToD3D12(const D3D11_RASTERIZER_DESC& desc);
+D3D12_BLEND_DESC ToD3D12(const D3D11_BLEND_DESC& desc);
+} // namespace d3d11pipeline
