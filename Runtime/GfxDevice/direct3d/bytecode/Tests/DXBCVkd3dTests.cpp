@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12PipelineDescs.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/Tests/Vkd3dCompile.h"
 #include "Tools/Testing/TemporaryFolder.h"
 
 namespace
@@ -40,25 +41,6 @@ std::vector<NamedProgram> BuiltinPrograms()
     return programs;
 }
 
-bool ToolInstalled(const char* path)
-{
-    return access(path, X_OK) == 0;
-}
-
-// vkd3d-compiler's SPIR-V of a program, checked by spirv-val; false when
-// either refuses it.
-bool CompilesToValidSpirv(const TemporaryFolder& folder, const std::vector<uint8_t>& program, std::string& log)
-{
-    const std::string in = folder / "program.dxbc";
-    const std::string out = folder / "program.spv";
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(program.data()), program.size());
-    const std::string compile = "vkd3d-compiler -x dxbc-tpf -o " + out + " " + in + " > " + (folder / "log") + " 2>&1";
-    const bool compiled = std::system(compile.c_str()) == 0;
-    const bool valid = compiled && std::system(("spirv-val " + out + " >> " + (folder / "log") + " 2>&1").c_str()) == 0;
-    std::ifstream text(folder / "log");
-    log.assign(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>());
-    return valid;
-}
 } // namespace
 
 TEST(DXBCVkd3dTest, Vkd3dCompilesEveryBuiltinProgramToValidSpirv)
