@@ -7,18 +7,12 @@
 
 #include "Runtime/GfxDevice/direct3d/bytecode/D3D9TokenReader.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/D3D9TokenWriter.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/Tests/D3D9Registers.h"
+
+using namespace D3D9Registers;
 
 namespace
 {
-D3D9Operand R(uint32_t i)
-{
-    return D3D9Register(kD3D9Temp, i);
-}
-D3D9Operand C(uint32_t i)
-{
-    return D3D9Register(kD3D9Const, i);
-}
-
 struct EncodingCase
 {
     const char* assembly;

@@ -6,33 +6,15 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d/bytecode/D3D9TokenWriter.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/Tests/D3D9Registers.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/D3D9Translation.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/Tests/Vkd3dCompile.h"
 
+using namespace D3D9Registers;
+
 namespace
 {
-D3D9Operand R(uint32_t i)
-{
-    return D3D9Register(kD3D9Temp, i);
-}
-D3D9Operand C(uint32_t i)
-{
-    return D3D9Register(kD3D9Const, i);
-}
-D3D9Operand V(uint32_t i)
-{
-    return D3D9Register(kD3D9Input, i);
-}
-D3D9Operand O(uint32_t i)
-{
-    return D3D9Register(kD3D9Output, i);
-}
-D3D9Operand S(uint32_t i)
-{
-    return D3D9Register(kD3D9Sampler, i);
-}
-
 struct Program
 {
     const char* name;
