@@ -34,7 +34,7 @@ struct D3D9Program
     std::vector<D3D9Instruction> instructions;
 };
 
-// Reads a whole stream of `size` bytes. Refuses (false, with `reason` saying
+// Reads a whole stream of `size` bytes (a whole number of tokens). Refuses (false, with `reason` saying
 // what and at which token) anything but a vertex or pixel program of shader
 // model 2.0, 2.x or 3.0 whose instructions are all known, whose lengths
 // agree with their operands, whose parameter tokens name known registers and

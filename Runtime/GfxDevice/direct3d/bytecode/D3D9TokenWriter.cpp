@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/direct3d/bytecode/D3D9TokenWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -205,8 +206,9 @@ void D3D9TokenWriter::DefineBool(uint32_t reg, bool value)
 
 void D3D9TokenWriter::Comment(const std::vector<uint32_t>& tokens)
 {
-    m_Tokens.push_back(kD3D9CommentOpcode | static_cast<uint32_t>(tokens.size() & 0x7FFF) << 16);
-    m_Tokens.insert(m_Tokens.end(), tokens.begin(), tokens.end());
+    const size_t count = std::min<size_t>(tokens.size(), 0x7FFF);
+    m_Tokens.push_back(kD3D9CommentOpcode | static_cast<uint32_t>(count) << 16);
+    m_Tokens.insert(m_Tokens.end(), tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 const std::vector<uint32_t>& D3D9TokenWriter::Finish()

@@ -174,7 +174,8 @@ public:
     void DefineFloat(uint32_t reg, float x, float y, float z, float w);
     void DefineInt(uint32_t reg, int32_t x, int32_t y, int32_t z, int32_t w);
     void DefineBool(uint32_t reg, bool value);
-    // A comment block of whole tokens (skipped by readers).
+    // A comment block of whole tokens (skipped by readers); at most 0x7FFF,
+    // which is all the comment token can count.
     void Comment(const std::vector<uint32_t>& tokens);
 
     // The finished stream, the end token appended once.
