@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Tools/ShaderWriter/D3D9ProgramWriter.h"
 #include "Tools/ShaderWriter/SpirvLowering.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
@@ -269,5 +270,6 @@ void AddD3DPrograms(ShaderText& text)
             }
         }
     if (added && std::find(text.platforms.begin(), text.platforms.end(), kShaderPlatformD3D11) == text.platforms.end())
-        text.platforms.push_back(kShaderPlatformD3D11);
+        text.platforms.push_back(kShaderPlatformD3D11); // Direct3D 9's programs, listed after every other platform.
+    AddD3D9Programs(text);
 }
