@@ -112,6 +112,7 @@ private:
     std::map<uint32_t, std::array<uint32_t, 4>> m_Defs[3]; // c, i, b literals
     uint32_t m_ColorOutputs = 0;                           // bit n: oC n written
     bool m_PixelPosition = false;
+    bool m_ReadsConstants[3] = {};
     uint32_t m_Depth = 0;
     std::vector<bool> m_LoopIsLoop; // per open rep/loop: a loop (has aL)
 };
@@ -203,15 +204,27 @@ bool Translator::Collect()
                 return Fail("depth output is not translated");
         }
     }
+    // Only the constant files the program reads from the device are bound.
+    for (const D3D9Instruction& ins : m_Program.instructions)
+        for (uint32_t i = 0; i < ins.sourceCount; ++i)
+        {
+            const D3D9Operand& s = ins.sources[i];
+            const int file = s.type == kD3D9Const ? 0 : s.type == kD3D9ConstInt ? 1 : s.type == kD3D9ConstBool ? 2 : -1;
+            if (file >= 0 && (s.relative || m_Defs[file].count(s.index) == 0))
+                m_ReadsConstants[file] = true;
+        }
     return true;
 }
 
 void Translator::Declare()
 {
     m_Writer.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
-    m_Writer.DeclareConstantBuffer(kD3D9FloatConstantSlot, kD3D9FloatConstantCount, true);
-    m_Writer.DeclareConstantBuffer(kD3D9IntConstantSlot, kD3D9IntConstantCount);
-    m_Writer.DeclareConstantBuffer(kD3D9BoolConstantSlot, kD3D9BoolConstantCount);
+    if (m_ReadsConstants[0])
+        m_Writer.DeclareConstantBuffer(kD3D9FloatConstantSlot, kD3D9FloatConstantCount, true);
+    if (m_ReadsConstants[1])
+        m_Writer.DeclareConstantBuffer(kD3D9IntConstantSlot, kD3D9IntConstantCount);
+    if (m_ReadsConstants[2])
+        m_Writer.DeclareConstantBuffer(kD3D9BoolConstantSlot, kD3D9BoolConstantCount);
     for (const auto& [reg, type] : m_Samplers)
         m_Writer.DeclareSampler(reg);
     for (const auto& [reg, type] : m_Samplers)

@@ -9,7 +9,8 @@
 // DXBC container, for devices that run Direct3D 9 programs over Direct3D
 // 10-12. Float constants c n become cb0[n] (256 registers), integer
 // constants i n cb1[n] (16 registers, as integers) and boolean constants
-// b n the x of cb2[n] (16 registers, zero is false); samplers s n become
+// b n the x of cb2[n] (16 registers, zero is false), each declared only
+// when the program reads it from the device; samplers s n become
 // t n and s n; declared usages become signature elements; oPos and a
 // POSITION0 output become SV_Position.
 //
