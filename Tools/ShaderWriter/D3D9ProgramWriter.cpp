@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d/bytecode/D3D9TokenWriter.h"
+#include "Tools/ShaderWriter/ProgramShapes.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
 namespace
@@ -129,33 +130,15 @@ bool WriteTexturePixel(const ShaderConstantBufferText&, Stage& out)
     return true;
 }
 
-struct StageShape
-{
-    const char* statement;
-    StageWriter write;
+constexpr StageShape<StageWriter> kVertexShapes[] = {
+    {kPlacedPositionVertexShape, &WritePlacedPositionVertex},
+    {kBlitVertexShape, &WriteBlitVertex},
 };
-
-constexpr StageShape kVertexShapes[] = {
-    {"void SorviVertexMain() { gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0))); }",
-     &WritePlacedPositionVertex},
-    {"    uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
-     "    gl_Position = WorldToClip(vec4(in_POSITION0.xyz, 1.0));\n",
-     &WriteBlitVertex},
+constexpr StageShape<StageWriter> kPixelShapes[] = {
+    {kColorPixelShape, &WriteColorPixel},
+    {kMagentaPixelShape, &WriteMagentaPixel},
+    {kTexturePixelShape, &WriteTexturePixel},
 };
-constexpr StageShape kPixelShapes[] = {
-    {"void main() { fragColor = _Color; }", &WriteColorPixel},
-    {"void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }", &WriteMagentaPixel},
-    {"in vec2 uv;\nlayout(location = 0) out vec4 fragColor;\nvoid main() { fragColor = texture(_MainTex, uv); }",
-     &WriteTexturePixel},
-};
-
-template <size_t N> StageWriter FindShape(const StageShape (&shapes)[N], const std::string& stage)
-{
-    for (const StageShape& shape : shapes)
-        if (stage.find(shape.statement) != std::string::npos)
-            return shape.write;
-    return nullptr;
-}
 
 // The record of a stage: its uniforms as loose parameters at their
 // registers, its sampler s0 when it reads a texture.

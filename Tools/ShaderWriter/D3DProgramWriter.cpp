@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Tools/ShaderWriter/D3D9ProgramWriter.h"
 #include "Tools/ShaderWriter/SpirvLowering.h"
+#include "Tools/ShaderWriter/ProgramShapes.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
 namespace
@@ -153,33 +154,15 @@ std::vector<uint8_t> LowerStage(const std::string& glsl, bool vertex, std::strin
     return std::move(lowered.blob);
 }
 
-struct StageShape
-{
-    const char* statement;
-    StageWriter write;
+constexpr StageShape<StageWriter> kVertexShapes[] = {
+    {kPlacedPositionVertexShape, &WritePlacedPositionVertex},
+    {kBlitVertexShape, &WriteBlitVertex},
 };
-
-constexpr StageShape kVertexShapes[] = {
-    {"void SorviVertexMain() { gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0))); }",
-     &WritePlacedPositionVertex},
-    {"    uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
-     "    gl_Position = WorldToClip(vec4(in_POSITION0.xyz, 1.0));\n",
-     &WriteBlitVertex},
+constexpr StageShape<StageWriter> kPixelShapes[] = {
+    {kColorPixelShape, &WriteColorPixel},
+    {kMagentaPixelShape, &WriteMagentaPixel},
+    {kTexturePixelShape, &WriteTexturePixel},
 };
-constexpr StageShape kPixelShapes[] = {
-    {"void main() { fragColor = _Color; }", &WriteColorPixel},
-    {"void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }", &WriteMagentaPixel},
-    {"in vec2 uv;\nlayout(location = 0) out vec4 fragColor;\nvoid main() { fragColor = texture(_MainTex, uv); }",
-     &WriteTexturePixel},
-};
-
-template <size_t N> StageWriter FindShape(const StageShape (&shapes)[N], const std::string& stage)
-{
-    for (const StageShape& shape : shapes)
-        if (stage.find(shape.statement) != std::string::npos)
-            return shape.write;
-    return nullptr;
-}
 
 // The record of a stage's blob: "$Globals" as cb0 when the program reads
 // constant buffers, the samplers in order as t n with s n when it reads
