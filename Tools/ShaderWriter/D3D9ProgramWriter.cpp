@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr int32_t kGLSL330ProgramType = 6;
 // A constant the programs define for themselves, below the half-pixel one.
 constexpr uint32_t kOneRegister = 254;
 
@@ -187,28 +186,5 @@ bool MakeD3D9Programs(const std::string& glsl330, D3DProgramPair& out, std::stri
 
 void AddD3D9Programs(ShaderText& text)
 {
-    bool added = false;
-    for (ShaderSubShaderText& subShader : text.subShaders)
-        for (ShaderPassText& pass : subShader.passes)
-        {
-            std::vector<ShaderVariantText>& vertices = pass.stages[kShaderStageVertex];
-            std::vector<ShaderVariantText>& pixels = pass.stages[kShaderStageFragment];
-            if (vertices.size() != pixels.size())
-                continue;
-            for (size_t i = 0; i < vertices.size(); ++i)
-            {
-                const auto gl = vertices[i].programs.find(kShaderPlatformGLCore);
-                if (gl == vertices[i].programs.end() || gl->second.programType != kGLSL330ProgramType ||
-                    vertices[i].programs.count(kShaderPlatformD3D9) != 0)
-                    continue;
-                D3DProgramPair pair;
-                if (!MakeD3D9Programs(gl->second.code, pair))
-                    continue;
-                vertices[i].programs[kShaderPlatformD3D9] = pair.vertex;
-                pixels[i].programs[kShaderPlatformD3D9] = pair.pixel;
-                added = true;
-            }
-        }
-    if (added && std::find(text.platforms.begin(), text.platforms.end(), kShaderPlatformD3D9) == text.platforms.end())
-        text.platforms.push_back(kShaderPlatformD3D9);
+    AddProgramPairs(text, kShaderPlatformD3D9, &MakeD3D9Programs, nullptr);
 }

@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr int32_t kGLSL330ProgramType = 6;
 
 // The 16-byte register of a "$Globals" parameter, or -1.
 int RegisterOf(const ShaderConstantBufferText& globals, const char* name)
@@ -226,33 +225,7 @@ bool MakeD3DPrograms(const std::string& glsl330, D3DProgramPair& out, std::strin
 
 void AddD3DPrograms(ShaderText& text)
 {
-    bool added = false;
-    for (ShaderSubShaderText& subShader : text.subShaders)
-        for (ShaderPassText& pass : subShader.passes)
-        {
-            std::vector<ShaderVariantText>& vertices = pass.stages[kShaderStageVertex];
-            std::vector<ShaderVariantText>& pixels = pass.stages[kShaderStageFragment];
-            if (vertices.size() != pixels.size())
-                continue;
-            for (size_t i = 0; i < vertices.size(); ++i)
-            {
-                const auto gl = vertices[i].programs.find(kShaderPlatformGLCore);
-                if (gl == vertices[i].programs.end() || gl->second.programType != kGLSL330ProgramType ||
-                    vertices[i].programs.count(kShaderPlatformD3D11) != 0)
-                    continue;
-                D3DProgramPair pair;
-                std::string error;
-                if (!MakeD3DPrograms(gl->second.code, pair, &error))
-                {
-                    fprintf(stderr, "Direct3D programs of '%s' not made: %s\n", text.name.c_str(), error.c_str());
-                    continue;
-                }
-                vertices[i].programs[kShaderPlatformD3D11] = pair.vertex;
-                pixels[i].programs[kShaderPlatformD3D11] = pair.pixel;
-                added = true;
-            }
-        }
-    if (added && std::find(text.platforms.begin(), text.platforms.end(), kShaderPlatformD3D11) == text.platforms.end())
-        text.platforms.push_back(kShaderPlatformD3D11); // Direct3D 9's programs, listed after every other platform.
+    AddProgramPairs(text, kShaderPlatformD3D11, &MakeD3DPrograms, "Direct3D");
+    // Direct3D 9's programs, listed after every other platform.
     AddD3D9Programs(text);
 }

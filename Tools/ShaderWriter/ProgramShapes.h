@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "Tools/ShaderWriter/D3DProgramWriter.h"
 
 // The statements by which the Direct3D program writers know the shape of a
 // stage of our sample shaders' Vulkan GLSL, and the lookup of a stage's
@@ -29,3 +32,11 @@ template <typename Writer, size_t N> Writer FindShape(const StageShape<Writer> (
             return shape.write;
     return nullptr;
 }
+
+// Gives every pass whose OpenGL core programs of the GLSL 3.30 kind `make`
+// turns into pairs the pair of `platform` (a variant that has one keeps it),
+// and appends the platform to the shader's list when it added any. A pair
+// not made is reported on stderr as "<what> programs of '<shader>' not made"
+// when `what` is set.
+using ProgramPairMaker = bool (*)(const std::string& glsl330, D3DProgramPair& out, std::string* error);
+void AddProgramPairs(ShaderText& text, uint32_t platform, ProgramPairMaker make, const char* what);
