@@ -19,6 +19,7 @@
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/CompactSpirv.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/D3D9TokenWriter.h"
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
@@ -351,6 +352,38 @@ bool WriteSpirvSeed(int index, const Bytes& stream)
 
 // The runtime's own programs: whole containers of every chunk kind we write,
 // and one as a device program blob.
+// Shader model 2/3 streams of the shapes the reader checks: declarations,
+// definitions, relative addressing and a predicated instruction.
+bool WriteD3D9Seeds()
+{
+    D3D9TokenWriter vs(D3D9ProgramKind::Vertex);
+    vs.Declare(kD3D9UsagePosition, 0, D3D9Register(kD3D9Input, 0));
+    vs.Declare(kD3D9UsagePosition, 0, D3D9Register(kD3D9Output, 0));
+    vs.DefineInt(0, 4, 0, 1, 0);
+    vs.Instruction(D3D9Opcode::MovA, {D3D9Register(kD3D9Address, 0).Mask(1), D3D9Register(kD3D9Input, 0)});
+    vs.Instruction(D3D9Opcode::Mov, {D3D9Register(kD3D9Output, 0), D3D9Register(kD3D9Const, 4).Relative(0)});
+    D3D9TokenWriter ps(D3D9ProgramKind::Pixel);
+    ps.DeclareSampler(0);
+    ps.Declare(kD3D9UsageTexCoord, 0, D3D9Register(kD3D9Input, 0).Mask(3));
+    ps.DefineFloat(0, 1, 0.5f, 0, -1);
+    ps.Instruction(D3D9Opcode::TexLd,
+                   {D3D9Register(kD3D9Temp, 0), D3D9Register(kD3D9Input, 0), D3D9Register(kD3D9Sampler, 0)});
+    ps.Instruction(D3D9Opcode::SetP,
+                   {D3D9Register(kD3D9Predicate, 0), D3D9Register(kD3D9Temp, 0), D3D9Register(kD3D9Const, 0)},
+                   kD3D9Less);
+    ps.Predicated(D3D9Opcode::Mov, D3D9Register(kD3D9Predicate, 0),
+                  {D3D9Register(kD3D9ColorOut, 0), D3D9Register(kD3D9Temp, 0)});
+    bool ok = true;
+    int n = 0;
+    for (D3D9TokenWriter* w : {&vs, &ps})
+    {
+        const std::vector<uint32_t>& tokens = w->Finish();
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(tokens.data());
+        ok &= WriteSeed("d3d9_program", n++, Bytes(bytes, bytes + tokens.size() * 4));
+    }
+    return ok;
+}
+
 bool WriteDXBCSeeds()
 {
     const std::vector<uint8_t> programs[] = {WritePassThroughVertexProgram(), WriteBlitVertexProgram(),
@@ -1671,7 +1704,7 @@ int main(int argc, char** argv)
         &WriteFontSeeds,           &WriteSNetDatagramSeeds,   &WriteWindAssetSeeds,
         &WriteVideoClipSeeds,      &WriteVideoSceneSeeds,     &WriteGIDataFileSeeds,
         &WriteMediaSeeds,          &WriteDXBCSeeds,           &WriteProceduralSeeds,
-        &WriteNavCarveTileSeeds,   &WriteSpirvLoweringSeeds,
+        &WriteNavCarveTileSeeds,   &WriteSpirvLoweringSeeds,  &WriteD3D9Seeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)

@@ -4,12 +4,13 @@
 #include <cstdio>
 
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Tools/ShaderWriter/D3D9ProgramWriter.h"
 #include "Tools/ShaderWriter/SpirvLowering.h"
+#include "Tools/ShaderWriter/ProgramShapes.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
 namespace
 {
-constexpr int32_t kGLSL330ProgramType = 6;
 
 // The 16-byte register of a "$Globals" parameter, or -1.
 int RegisterOf(const ShaderConstantBufferText& globals, const char* name)
@@ -152,33 +153,15 @@ std::vector<uint8_t> LowerStage(const std::string& glsl, bool vertex, std::strin
     return std::move(lowered.blob);
 }
 
-struct StageShape
-{
-    const char* statement;
-    StageWriter write;
+constexpr StageShape<StageWriter> kVertexShapes[] = {
+    {kPlacedPositionVertexShape, &WritePlacedPositionVertex},
+    {kBlitVertexShape, &WriteBlitVertex},
 };
-
-constexpr StageShape kVertexShapes[] = {
-    {"void SorviVertexMain() { gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0))); }",
-     &WritePlacedPositionVertex},
-    {"    uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
-     "    gl_Position = WorldToClip(vec4(in_POSITION0.xyz, 1.0));\n",
-     &WriteBlitVertex},
+constexpr StageShape<StageWriter> kPixelShapes[] = {
+    {kColorPixelShape, &WriteColorPixel},
+    {kMagentaPixelShape, &WriteMagentaPixel},
+    {kTexturePixelShape, &WriteTexturePixel},
 };
-constexpr StageShape kPixelShapes[] = {
-    {"void main() { fragColor = _Color; }", &WriteColorPixel},
-    {"void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }", &WriteMagentaPixel},
-    {"in vec2 uv;\nlayout(location = 0) out vec4 fragColor;\nvoid main() { fragColor = texture(_MainTex, uv); }",
-     &WriteTexturePixel},
-};
-
-template <size_t N> StageWriter FindShape(const StageShape (&shapes)[N], const std::string& stage)
-{
-    for (const StageShape& shape : shapes)
-        if (stage.find(shape.statement) != std::string::npos)
-            return shape.write;
-    return nullptr;
-}
 
 // The record of a stage's blob: "$Globals" as cb0 when the program reads
 // constant buffers, the samplers in order as t n with s n when it reads
@@ -242,32 +225,7 @@ bool MakeD3DPrograms(const std::string& glsl330, D3DProgramPair& out, std::strin
 
 void AddD3DPrograms(ShaderText& text)
 {
-    bool added = false;
-    for (ShaderSubShaderText& subShader : text.subShaders)
-        for (ShaderPassText& pass : subShader.passes)
-        {
-            std::vector<ShaderVariantText>& vertices = pass.stages[kShaderStageVertex];
-            std::vector<ShaderVariantText>& pixels = pass.stages[kShaderStageFragment];
-            if (vertices.size() != pixels.size())
-                continue;
-            for (size_t i = 0; i < vertices.size(); ++i)
-            {
-                const auto gl = vertices[i].programs.find(kShaderPlatformGLCore);
-                if (gl == vertices[i].programs.end() || gl->second.programType != kGLSL330ProgramType ||
-                    vertices[i].programs.count(kShaderPlatformD3D11) != 0)
-                    continue;
-                D3DProgramPair pair;
-                std::string error;
-                if (!MakeD3DPrograms(gl->second.code, pair, &error))
-                {
-                    fprintf(stderr, "Direct3D programs of '%s' not made: %s\n", text.name.c_str(), error.c_str());
-                    continue;
-                }
-                vertices[i].programs[kShaderPlatformD3D11] = pair.vertex;
-                pixels[i].programs[kShaderPlatformD3D11] = pair.pixel;
-                added = true;
-            }
-        }
-    if (added && std::find(text.platforms.begin(), text.platforms.end(), kShaderPlatformD3D11) == text.platforms.end())
-        text.platforms.push_back(kShaderPlatformD3D11);
+    AddProgramPairs(text, kShaderPlatformD3D11, &MakeD3DPrograms, "Direct3D");
+    // Direct3D 9's programs, listed after every other platform.
+    AddD3D9Programs(text);
 }

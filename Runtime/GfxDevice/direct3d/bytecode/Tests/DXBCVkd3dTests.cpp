@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/D3D9TokenWriter.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/D3D9Translation.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCSkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12PipelineDescs.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/Tests/Vkd3dCompile.h"
 #include "Tools/Testing/TemporaryFolder.h"
 
 namespace
@@ -40,25 +43,6 @@ std::vector<NamedProgram> BuiltinPrograms()
     return programs;
 }
 
-bool ToolInstalled(const char* path)
-{
-    return access(path, X_OK) == 0;
-}
-
-// vkd3d-compiler's SPIR-V of a program, checked by spirv-val; false when
-// either refuses it.
-bool CompilesToValidSpirv(const TemporaryFolder& folder, const std::vector<uint8_t>& program, std::string& log)
-{
-    const std::string in = folder / "program.dxbc";
-    const std::string out = folder / "program.spv";
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(program.data()), program.size());
-    const std::string compile = "vkd3d-compiler -x dxbc-tpf -o " + out + " " + in + " > " + (folder / "log") + " 2>&1";
-    const bool compiled = std::system(compile.c_str()) == 0;
-    const bool valid = compiled && std::system(("spirv-val " + out + " >> " + (folder / "log") + " 2>&1").c_str()) == 0;
-    std::ifstream text(folder / "log");
-    log.assign(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>());
-    return valid;
-}
 } // namespace
 
 TEST(DXBCVkd3dTest, Vkd3dCompilesEveryBuiltinProgramToValidSpirv)
@@ -237,4 +221,83 @@ TEST(DXBCVkd3dTest, Vkd3dBuildsAPipelineOfWrittenProgramsAndRefusesAChangedByte)
     EXPECT_EQ(r.Get("outside"), "0 0 255 255");
     EXPECT_EQ(static_cast<uint32_t>(r.GetInt("changed")), 0x80070057u) << r.output; // E_INVALIDARG
     EXPECT_EQ(r.Get("validationMessages"), "0") << r.Get("validation");
+}
+
+namespace
+{
+// A vs_3_0 program passing POSITION on with a defined colour as COLOR0, and
+// a ps_3_0 program writing that colour, through the translation.
+std::vector<uint8_t> TranslatedProgram(bool vertex, uint32_t alphaFunction)
+{
+    D3D9TokenWriter w(vertex ? D3D9ProgramKind::Vertex : D3D9ProgramKind::Pixel);
+    if (vertex)
+    {
+        w.Declare(kD3D9UsagePosition, 0, D3D9Register(kD3D9Input, 0));
+        w.Declare(kD3D9UsagePosition, 0, D3D9Register(kD3D9Output, 0));
+        w.Declare(kD3D9UsageColor, 0, D3D9Register(kD3D9Output, 1));
+        w.DefineFloat(0, 1, 0.5f, 0.25f, 1);
+        w.Instruction(D3D9Opcode::Mov, {D3D9Register(kD3D9Output, 0), D3D9Register(kD3D9Input, 0)});
+        w.Instruction(D3D9Opcode::Mov, {D3D9Register(kD3D9Output, 1), D3D9Register(kD3D9Const, 0)});
+    }
+    else
+    {
+        w.Declare(kD3D9UsageColor, 0, D3D9Register(kD3D9Input, 0));
+        w.Instruction(D3D9Opcode::Mov, {D3D9Register(kD3D9ColorOut, 0), D3D9Register(kD3D9Input, 0)});
+    }
+    const std::vector<uint32_t>& tokens = w.Finish();
+    D3D9TranslationOptions options;
+    options.alphaFunction = alphaFunction;
+    options.alphaReference = 0.5f;
+    std::vector<uint8_t> container;
+    std::string reason;
+    TranslateD3D9Program(reinterpret_cast<const uint8_t*>(tokens.data()), tokens.size() * 4, options, container,
+                         reason);
+    return container;
+}
+} // namespace
+
+TEST(DXBCVkd3dChild, DISABLED_TranslatedScenario)
+{
+    SetupGLChildCommandLine();
+    ApplyGfxDeviceCommandLine();
+    D3D12ValidationHook hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    ASSERT_TRUE(InitializeD3D12());
+    const uint8_t nothing[16] = {};
+    D3D12RootSignatureRecord* root = CreateRootSignatureRecord(nothing);
+    ASSERT_NE(root, nullptr);
+    const std::vector<uint8_t> vertex = TranslatedProgram(true, 0);
+    // Alpha 1 passes "greater" against 0.5 and fails "less".
+    const struct
+    {
+        const char* name;
+        uint32_t function;
+    } runs[] = {{"untested", 0}, {"greater", 5}, {"less", 2}};
+    for (const auto& run : runs)
+    {
+        ID3D12PipelineState* state = nullptr;
+        const HRESULT hr = CreatePipeline(root->rootSignature, vertex, TranslatedProgram(false, run.function), &state);
+        ReportGLChildValue((std::string(run.name) + "Created").c_str(), static_cast<long long>(hr));
+        if (state == nullptr)
+            continue;
+        const std::vector<uint32_t> pixels = DrawLeftHalf(root->rootSignature, state);
+        ReportGLChildValue(run.name, PixelText(pixels[32 * kTargetSize + 10]));
+        state->Release();
+    }
+    DestroyRootSignatureRecord(root);
+    CleanupD3D12();
+    ReportGLChildValue("validationMessages", D3D12ValidationHook::messages.load());
+}
+
+TEST(DXBCVkd3dTest, TranslatedShaderModel3ProgramsLinkDrawAndAlphaTest)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("DXBCVkd3dChild.DISABLED_TranslatedScenario", D3D12Environment("sm3"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* run : {"untestedCreated", "greaterCreated", "lessCreated"})
+        EXPECT_EQ(r.GetInt(run), 0) << run << "\n" << r.output;
+    // The vertex program's COLOR0 reaches the pixel program's.
+    EXPECT_EQ(r.Get("untested"), "255 128 64 255") << r.output;
+    EXPECT_EQ(r.Get("greater"), "255 128 64 255") << r.output;
+    EXPECT_EQ(r.Get("less"), "0 0 255 255") << r.output;
 }
