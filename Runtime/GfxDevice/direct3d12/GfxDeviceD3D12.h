@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Blitter.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Compute.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12ConstantBufferWrites.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
@@ -344,6 +345,16 @@ public:
     {
         return m_AllContexts;
     }
+    // What the next dispatch binds.
+    const D3D12ComputeTables& GetComputeTables() const
+    {
+        return m_ComputeTables;
+    }
+    // Dispatches recorded (direct and indirect).
+    uint32_t GetDispatchCount() const
+    {
+        return m_Dispatches;
+    }
     // The contexts waiting for their tag, with it.
     bool IsContextPending(const D3D12GraphicsContext* context, uint64_t& tag) const;
 
@@ -393,6 +404,12 @@ private:
     };
 
     void Submit(D3D12GraphicsContext* context);
+    // Root signature, pipeline, descriptor tables and barriers of a dispatch
+    // on the current context; false for no dispatch.
+    bool ApplyComputeState(const D3D12ComputeProgram& program);
+    // The barrier after a dispatch, and its UAVs back to generic read.
+    void FinishDispatch();
+    static void ReleaseComputeProgram(void* object);
     void PushSubmitted(uint64_t value, D3D12GraphicsContext* context);
     static void ReturnContextDevice(void* owner, GfxDevice* device);
     static void ReleaseComObject(void* object);
@@ -437,6 +454,8 @@ private:
     std::vector<SecondaryDisplay> m_SecondaryDisplays;
     bool m_Initialized = false;
     GeometryHost m_GeometryHost{*this};
+    D3D12ComputeTables m_ComputeTables;
+    uint32_t m_Dispatches = 0;
     D3D12ReleaseHandlers m_SavedReleaseHandlers;
 };
 

@@ -114,6 +114,8 @@ DXBCOperand DXBCConstant(uint32_t buffer, uint32_t vector);
 DXBCOperand DXBCSamplerRegister(uint32_t reg);
 DXBCOperand DXBCResourceRegister(uint32_t reg);
 DXBCOperand DXBCUnorderedAccess(uint32_t reg);
+// A compute program's thread id in the whole dispatch (vThreadID).
+DXBCOperand DXBCThreadId();
 DXBCOperand DXBCNullRegister();
 DXBCOperand DXBCImmediate(float x);
 DXBCOperand DXBCImmediate(float x, float y, float z, float w);
@@ -145,6 +147,8 @@ public:
     void DeclareOutputSystemValue(uint32_t reg, uint32_t mask, uint32_t name);
     void DeclareTemps(uint32_t count);
     void DeclareThreadGroup(uint32_t x, uint32_t y, uint32_t z);
+    // dcl_input vThreadID with the components the program reads.
+    void DeclareThreadIdInput(uint32_t mask);
 
     // The finished stream, its length token filled in.
     const std::vector<uint32_t>& Finish();

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12ComputeBuffers.h"
+#include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+
+namespace
+{
+// Each thread of groups of four writes cb0[0].x + 3 * id at byte 4 * id of u0.
+std::vector<uint8_t> WriteCountingProgram()
+{
+    DXBCTokenWriter writer(DXBCProgramType::Compute);
+    writer.DeclareGlobalFlags(0);
+    writer.DeclareConstantBuffer(0, 1);
+    writer.DeclareRawUnorderedAccess(0);
+    writer.DeclareThreadIdInput(0x1);
+    writer.DeclareTemps(1);
+    writer.DeclareThreadGroup(4, 1, 1);
+    writer.Instruction(DXBCOpcode::IShl, {DXBCTemp(0).Mask(0x1), DXBCThreadId().Select(0), DXBCImmediateBits(2)});
+    writer.Instruction(DXBCOpcode::IMad, {DXBCTemp(0).Mask(0x2), DXBCThreadId().Select(0), DXBCImmediateBits(3),
+                                          DXBCConstant(0, 0).Select(0)});
+    writer.Instruction(DXBCOpcode::StoreRaw,
+                       {DXBCUnorderedAccess(0).Mask(0x1), DXBCTemp(0).Select(0), DXBCTemp(0).Select(1)});
+    writer.Instruction(DXBCOpcode::Ret, {});
+    DXBCProgramParts parts;
+    parts.tokens = &writer.Finish();
+    return WriteDXBCProgram(parts);
+}
+
+std::string Words(const uint32_t* words, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += (i != 0 ? " " : "") + std::to_string(words[i]);
+    return text;
+}
+
+void RunCompute(GfxDeviceD3D12& device)
+{
+    ReportGLChildValue("caps", GetGraphicsCaps().hasComputeShaders ? 1 : 0);
+    const std::vector<uint8_t> code = WriteCountingProgram();
+    ComputeProgramHandle program = device.CreateComputeProgram(code.data(), code.size());
+    constexpr int32_t kOutputId = 41, kArgumentsId = 42;
+    const ComputeBufferHandle output = {reinterpret_cast<void*>(uintptr_t(kOutputId))};
+    const ComputeBufferHandle arguments = {reinterpret_cast<void*>(uintptr_t(kArgumentsId))};
+    device.CreateComputeBuffer(output, 8, 4, 1);
+    device.CreateComputeBuffer(arguments, 3, 4, 0x100);
+    const uint32_t groups[3] = {1, 1, 1};
+    device.SetComputeBufferData(arguments, groups, sizeof(groups));
+
+    const uint32_t constantSize = 16;
+    ComputeConstantBufferHandle constants = {};
+    device.CreateComputeConstantBuffers(1, &constantSize, &constants);
+    const int32_t uavIds[1] = {kOutputId}, uavSlots[1] = {0}, uavFlags[1] = {0};
+    const int32_t cbSlots[1] = {0};
+    const uint32_t offsets[1] = {0};
+    auto dispatch = [&](uint32_t base, bool indirect)
+    {
+        const uint32_t data[4] = {base, 0, 0, 0};
+        device.UpdateComputeConstantData(1, &constants, 1, sizeof(data), reinterpret_cast<const uint8_t*>(data),
+                                         &constantSize, offsets, cbSlots);
+        device.SetComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 1, uavIds,
+                                   uavSlots, nullptr, uavFlags, nullptr);
+        if (indirect)
+            device.DispatchComputeProgramIndirect(program, arguments, 0);
+        else
+            device.DispatchComputeProgram(program, 2, 1, 1);
+    };
+    // Two groups fill all eight; one indirect group then rewrites the first four.
+    dispatch(100, false);
+    uint32_t read[8] = {};
+    device.GetComputeBufferData(output, read, sizeof(read));
+    ReportGLChildValue("direct", Words(read, 8));
+    dispatch(200, true);
+    device.GetComputeBufferData(output, read, sizeof(read));
+    ReportGLChildValue("indirect", Words(read, 8));
+    // Arguments past the buffer's end dispatch nothing.
+    device.DispatchComputeProgramIndirect(program, arguments, 4);
+    ReportGLChildValue("dispatches", device.GetDispatchCount());
+
+    // Slot 0 only after slots 0-3: four constant-buffer descriptors stay
+    // declared, while a new SetComputeResources counts UAVs from 0 again.
+    ComputeConstantBufferHandle four[4] = {};
+    const uint32_t sizes[4] = {16, 16, 16, 16};
+    const uint32_t fourOffsets[4] = {0, 0, 0, 0};
+    const int32_t fourSlots[4] = {0, 1, 2, 3};
+    const uint32_t zeros[4] = {};
+    device.CreateComputeConstantBuffers(4, sizes, four);
+    device.UpdateComputeConstantData(4, four, 0xF, sizeof(zeros), reinterpret_cast<const uint8_t*>(zeros), sizes,
+                                     fourOffsets, fourSlots);
+    dispatch(0, false);
+    const D3D12ComputeTables& tables = device.GetComputeTables();
+    ReportGLChildValue("counts", std::to_string(tables.constantBufferCount) + " " +
+                                     std::to_string(tables.unorderedCount) + " " +
+                                     (tables.constantBuffers[1] == nullptr ? "empty" : "kept"));
+    device.SetComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr,
+                               nullptr, nullptr, nullptr, nullptr);
+    ReportGLChildValue("reset", std::to_string(tables.unorderedCount) + " " +
+                                    std::to_string(tables.constantBufferCount));
+
+    device.DestroyComputeConstantBuffers(4, four);
+    device.DestroyComputeConstantBuffers(1, &constants);
+    device.DestroyComputeProgram(&program);
+    ReportGLChildValue("destroyed", program.object == nullptr ? 1 : 0);
+    device.DestroyComputeBuffer(output);
+    device.DestroyComputeBuffer(arguments);
+    device.PresentFrame();
+    device.Finish();
+}
+} // namespace
+
+TEST(D3D12ComputeChild, DISABLED_Scenario)
+{
+    SetupGLChildCommandLine();
+    ApplyGfxDeviceCommandLine();
+    D3D12ValidationHook hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    GfxDevice* made = CreateGfxDeviceD3D12();
+    ASSERT_NE(made, nullptr);
+    auto* device = static_cast<GfxDeviceD3D12*>(made);
+    RunCompute(*device);
+    device->~GfxDeviceD3D12();
+    LabelFree(device, kMemGfxDevice);
+}
+
+TEST(D3D12ComputeTest, DispatchesWriteABufferReadBackExactly)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D12ComputeChild.DISABLED_Scenario", D3D12Environment("compute"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    EXPECT_EQ(r.Get("caps"), "1");
+    EXPECT_EQ(r.Get("direct"), "100 103 106 109 112 115 118 121");
+    EXPECT_EQ(r.Get("indirect"), "200 203 206 209 112 115 118 121");
+    EXPECT_EQ(r.Get("dispatches"), "2");
+    EXPECT_EQ(r.Get("counts"), "4 1 empty");
+    EXPECT_EQ(r.Get("reset"), "0 4");
+    EXPECT_EQ(r.Get("destroyed"), "1");
+}
