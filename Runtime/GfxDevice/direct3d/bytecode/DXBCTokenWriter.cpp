@@ -280,6 +280,12 @@ void DXBCTokenWriter::DeclareResource(uint32_t slot, DXBCResourceDimension dimen
                 {returnType});
 }
 
+void DXBCTokenWriter::DeclareTypedUnorderedAccess(uint32_t slot, DXBCResourceDimension dimension, uint32_t returnType)
+{
+    Declaration(DXBCOpcode::DclUavTyped, static_cast<uint32_t>(dimension) << 11, Bare(DXBCUnorderedAccess(slot)),
+                {returnType});
+}
+
 void DXBCTokenWriter::DeclareRawResource(uint32_t slot)
 {
     Declaration(DXBCOpcode::DclResourceRaw, 0, Bare(DXBCResourceRegister(slot)), {});

@@ -137,6 +137,9 @@ public:
     void DeclareRawResource(uint32_t slot);
     void DeclareStructuredResource(uint32_t slot, uint32_t stride);
     void DeclareRawUnorderedAccess(uint32_t slot);
+    // A typed UAV of a texture (dcl_uav_typed), written by store_uav_typed.
+    void DeclareTypedUnorderedAccess(uint32_t slot, DXBCResourceDimension dimension,
+                                     uint32_t returnType = kDXBCReturnFloat4);
     void DeclareStructuredUnorderedAccess(uint32_t slot, uint32_t stride);
     void DeclareInput(uint32_t reg, uint32_t mask);
     // A vertex input fed by the system (vertex or instance id).

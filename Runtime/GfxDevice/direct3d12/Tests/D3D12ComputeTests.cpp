@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,8 +9,10 @@
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12ComputeBuffers.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TextureReadback.h"
 
 namespace
 {
@@ -28,6 +31,29 @@ std::vector<uint8_t> WriteCountingProgram()
                                           DXBCConstant(0, 0).Select(0)});
     writer.Instruction(DXBCOpcode::StoreRaw,
                        {DXBCUnorderedAccess(0).Mask(0x1), DXBCTemp(0).Select(0), DXBCTemp(0).Select(1)});
+    writer.Instruction(DXBCOpcode::Ret, {});
+    DXBCProgramParts parts;
+    parts.tokens = &writer.Finish();
+    return WriteDXBCProgram(parts);
+}
+
+// Each thread of groups of 8 x 8 writes (x / 255, y / 255, 0, 1) at its
+// (x, y) of the typed UAV u0.
+std::vector<uint8_t> WriteCoordinateProgram()
+{
+    DXBCTokenWriter writer(DXBCProgramType::Compute);
+    writer.DeclareGlobalFlags(0);
+    writer.DeclareTypedUnorderedAccess(0, DXBCResourceDimension::Texture2D);
+    writer.DeclareThreadIdInput(0x3);
+    writer.DeclareTemps(1);
+    writer.DeclareThreadGroup(8, 8, 1);
+    writer.Instruction(DXBCOpcode::UToF, {DXBCTemp(0).Mask(0x3), DXBCThreadId().Swizzle(0, 1, 0, 0)});
+    const float step = 1.0f / 255.0f;
+    writer.Instruction(DXBCOpcode::Mul,
+                       {DXBCTemp(0).Mask(0x3), DXBCTemp(0).Swizzle(0, 1, 0, 0), DXBCImmediate(step, step, 0, 0)});
+    writer.Instruction(DXBCOpcode::Mov, {DXBCTemp(0).Mask(0xC), DXBCImmediate(0.0f, 0.0f, 0.0f, 1.0f)});
+    writer.Instruction(DXBCOpcode::StoreUavTyped,
+                       {DXBCUnorderedAccess(0), DXBCThreadId().Swizzle(0, 1, 1, 1), DXBCTemp(0)});
     writer.Instruction(DXBCOpcode::Ret, {});
     DXBCProgramParts parts;
     parts.tokens = &writer.Finish();
@@ -114,6 +140,31 @@ void RunCompute(GfxDeviceD3D12& device)
     device.PresentFrame();
     device.Finish();
 }
+
+void RunRandomWriteTexture(GfxDeviceD3D12& device)
+{
+    constexpr int32_t kTextureId = 54;
+    RenderSurfaceHandle surface = device.CreateRenderColorSurface(DeviceTextureId{kTextureId}, 16, 16, 1, 1, 2, 0, 0x10);
+    const std::vector<uint8_t> code = WriteCoordinateProgram();
+    ComputeProgramHandle program = device.CreateComputeProgram(code.data(), code.size());
+    const int32_t uavIds[1] = {kTextureId}, uavSlots[1] = {0}, uavFlags[1] = {1};
+    device.SetComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 1, uavIds,
+                               uavSlots, nullptr, uavFlags, nullptr);
+    device.DispatchComputeProgram(program, 2, 2, 1);
+    D3D12TextureRecord* record = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{kTextureId});
+    const std::vector<uint8_t> rows =
+        ReadD3D12Texture(device, record->resource, DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 15 * 256 + 64);
+    // Pixels (0, 0), (9, 0), (3, 12) and (15, 15): one from each group.
+    std::string pixels;
+    for (size_t at : {size_t(0), size_t(9 * 4), size_t(12 * 256 + 3 * 4), size_t(15 * 256 + 15 * 4)})
+        pixels += (pixels.empty() ? "" : " ") + std::to_string(rows[at]) + "," + std::to_string(rows[at + 1]) + "," +
+                  std::to_string(rows[at + 2]) + "," + std::to_string(rows[at + 3]);
+    ReportGLChildValue("pixels", pixels);
+    device.DestroyComputeProgram(&program);
+    device.DestroyRenderSurface(&surface);
+    device.PresentFrame();
+    device.Finish();
+}
 } // namespace
 
 TEST(D3D12ComputeChild, DISABLED_Scenario)
@@ -125,7 +176,10 @@ TEST(D3D12ComputeChild, DISABLED_Scenario)
     GfxDevice* made = CreateGfxDeviceD3D12();
     ASSERT_NE(made, nullptr);
     auto* device = static_cast<GfxDeviceD3D12*>(made);
-    RunCompute(*device);
+    if (std::string(getenv("SORVI_D3D12_SCENARIO")) == "texture")
+        RunRandomWriteTexture(*device);
+    else
+        RunCompute(*device);
     device->~GfxDeviceD3D12();
     LabelFree(device, kMemGfxDevice);
 }
@@ -143,4 +197,13 @@ TEST(D3D12ComputeTest, DispatchesWriteABufferReadBackExactly)
     EXPECT_EQ(r.Get("counts"), "4 1 empty");
     EXPECT_EQ(r.Get("reset"), "0 4");
     EXPECT_EQ(r.Get("destroyed"), "1");
+}
+
+TEST(D3D12ComputeTest, DispatchWritesARandomWriteRenderTexture)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D12ComputeChild.DISABLED_Scenario", D3D12Environment("texture"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    EXPECT_EQ(r.Get("pixels"), "0,0,0,255 9,0,0,255 3,12,0,255 15,15,0,255");
 }
