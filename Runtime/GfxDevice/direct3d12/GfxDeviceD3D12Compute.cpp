@@ -150,10 +150,10 @@ void GfxDeviceD3D12::UpdateComputeConstantData(int32_t count, const ComputeConst
 
 void GfxDeviceD3D12::SetComputeResources(int32_t textureCount, const DeviceTextureId* textures,
                                          const int32_t* textureBindPoints, const int32_t*, int32_t bufferCount,
-                                         const int32_t* bufferBindPoints, int32_t samplerCount, const int32_t* samplerIDs,
-                                         const int32_t* samplerBindPoints, const uint64_t*, int32_t uavCount,
-                                         const int32_t* uavIDs, const int32_t* uavBindPoints, const int32_t*,
-                                         const int32_t* uavFlags, const uint64_t*)
+                                         const int32_t* bufferBindPoints, int32_t samplerCount,
+                                         const int32_t* samplerIDs, const int32_t* samplerBindPoints, const uint64_t*,
+                                         int32_t uavCount, const int32_t* uavIDs, const int32_t* uavBindPoints,
+                                         const int32_t*, const int32_t* uavFlags, const uint64_t*)
 {
     D3D12ComputeTables& tables = m_ComputeTables;
     tables.ResetResources();

@@ -128,8 +128,8 @@ void RunCompute(GfxDeviceD3D12& device)
                                      (tables.constantBuffers[1] == nullptr ? "empty" : "kept"));
     device.SetComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr,
                                nullptr, nullptr, nullptr, nullptr);
-    ReportGLChildValue("reset", std::to_string(tables.unorderedCount) + " " +
-                                    std::to_string(tables.constantBufferCount));
+    ReportGLChildValue("reset",
+                       std::to_string(tables.unorderedCount) + " " + std::to_string(tables.constantBufferCount));
 
     device.DestroyComputeConstantBuffers(4, four);
     device.DestroyComputeConstantBuffers(1, &constants);
@@ -144,7 +144,8 @@ void RunCompute(GfxDeviceD3D12& device)
 void RunRandomWriteTexture(GfxDeviceD3D12& device)
 {
     constexpr int32_t kTextureId = 54;
-    RenderSurfaceHandle surface = device.CreateRenderColorSurface(DeviceTextureId{kTextureId}, 16, 16, 1, 1, 2, 0, 0x10);
+    RenderSurfaceHandle surface =
+        device.CreateRenderColorSurface(DeviceTextureId{kTextureId}, 16, 16, 1, 1, 2, 0, 0x10);
     const std::vector<uint8_t> code = WriteCoordinateProgram();
     ComputeProgramHandle program = device.CreateComputeProgram(code.data(), code.size());
     const int32_t uavIds[1] = {kTextureId}, uavSlots[1] = {0}, uavFlags[1] = {1};

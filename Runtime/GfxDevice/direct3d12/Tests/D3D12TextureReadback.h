@@ -8,8 +8,8 @@
 
 // Copies subresource 0 of a texture of a format out through a readback
 // buffer and gives the first bytes of its first row.
-inline std::vector<uint8_t> ReadD3D12Texture(GfxDeviceD3D12& device, ID3D12Resource* texture, DXGI_FORMAT format, UINT width,
-                                             UINT height, size_t bytes, UINT subresource = 0)
+inline std::vector<uint8_t> ReadD3D12Texture(GfxDeviceD3D12& device, ID3D12Resource* texture, DXGI_FORMAT format,
+                                             UINT width, UINT height, size_t bytes, UINT subresource = 0)
 {
     // What the current context recorded runs first.
     device.Flush();

@@ -314,7 +314,8 @@ void RunSurfaces(GfxDeviceD3D12& device)
     ClearSurface(device, many, 0.0f, 0.0f, 1.0f);
     SetRenderTargetsFromSurfaces(device, 1, &back, nullptr, 0, -1, -1, 0);
     device.ResolveColorSurface(many, one);
-    ReportGLChildValue("resolved", Hex(ReadD3D12Texture(device, SurfaceResource(one), DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+    ReportGLChildValue("resolved",
+                       Hex(ReadD3D12Texture(device, SurfaceResource(one), DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
 
     // A depth surface nobody samples.
     RenderSurfaceHandle depth = device.CreateRenderDepthSurface(DeviceTextureId{0}, 64, 64, 1, 1, 2, 2, 0);
@@ -403,7 +404,8 @@ void RunSurfaces(GfxDeviceD3D12& device)
         targets->Release();
         device.GenerateRenderSurfaceMips(chain);
         for (int32_t face = 0; face < layered.faces; ++face)
-            lastLevels += Hex(ReadD3D12Texture(device, resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, UINT(face * 5 + 4)));
+            lastLevels +=
+                Hex(ReadD3D12Texture(device, resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, UINT(face * 5 + 4)));
         lastLevels += " ";
         device.DestroyRenderSurface(&chain);
     }
@@ -521,11 +523,12 @@ void RunReadback(GfxDeviceD3D12& device)
     device.UploadTexture2D(DeviceTextureId{66}, 2, rows.data(), 16, 2, 2, 4, 1, 0, 0, 0);
     device.CopyTexture(DeviceTextureId{65}, DeviceTextureId{66});
     D3D12TextureRecord* linear = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{66});
-    ReportGLChildValue("familyCopy", Hex(ReadD3D12Texture(device, linear->resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+    ReportGLChildValue("familyCopy",
+                       Hex(ReadD3D12Texture(device, linear->resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
     ReportGLChildValue(
         "untouchedSource",
         FirstPixel(ReadD3D12Texture(device, D3D12TextureManager::FindTextureRecordById(DeviceTextureId{60})->resource,
-                               DXGI_FORMAT_R8G8B8A8_UNORM, 1, 2, 260),
+                                    DXGI_FORMAT_R8G8B8A8_UNORM, 1, 2, 260),
                    64));
     // Element 2, mip 1 of four mips is subresource 9: its bytes hold 0x21.
     std::vector<uint8_t> slices;
@@ -536,9 +539,9 @@ void RunReadback(GfxDeviceD3D12& device)
     const std::vector<uint8_t> blank(64, 0);
     device.UploadTexture2D(DeviceTextureId{69}, 2, blank.data(), blank.size(), 4, 4, 4, 1, 0, 0, 0);
     device.CopyTextureElement(DeviceTextureId{68}, 2, 1, 4, DeviceTextureId{69}, 0, 0, 1);
-    ReportGLChildValue(
-        "element", Hex(ReadD3D12Texture(device, D3D12TextureManager::FindTextureRecordById(DeviceTextureId{69})->resource,
-                                   DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+    ReportGLChildValue("element", Hex(ReadD3D12Texture(
+                                      device, D3D12TextureManager::FindTextureRecordById(DeviceTextureId{69})->resource,
+                                      DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
     for (RenderSurfaceHandle* handle : {&target, &bgra, &many, &one, &halves})
         device.DestroyRenderSurface(handle);
     device.PresentFrame();
