@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12ComputeBuffers.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Samplers.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
@@ -131,6 +132,24 @@ void RunCompute(GfxDeviceD3D12& device)
     ReportGLChildValue("reset",
                        std::to_string(tables.unorderedCount) + " " + std::to_string(tables.constantBufferCount));
 
+    // Unknown objects keep the null entries but still count; a built-in
+    // sampler index names the predefined sampler (1: bilinear clamp).
+    const DeviceTextureId unknownTexture[1] = {DeviceTextureId{999}};
+    const int32_t textureWords[1] = {int32_t(0xFFFF0005u)};
+    const int32_t samplerIds[1] = {1}, samplerSlots[1] = {2};
+    const int32_t unknownUav[1] = {12345}, uavSlot[1] = {3};
+    device.SetComputeResources(1, unknownTexture, textureWords, nullptr, 0, nullptr, 1, samplerIds, samplerSlots,
+                               nullptr, 1, unknownUav, uavSlot, nullptr, uavFlags, nullptr);
+    const bool bilinear =
+        tables.samplers[2].ptr == GetSamplerCache()->GetPredefined(2).descriptor.handle.ptr && tables.samplers[2].ptr;
+    ReportGLChildValue("tables", std::to_string(tables.viewCount) + " " + std::to_string(tables.samplerCount) + " " +
+                                     std::to_string(tables.unorderedCount) + " " +
+                                     (tables.views[5].ptr == 0 && tables.unordered[3].ptr == 0 ? "null" : "set") + " " +
+                                     (bilinear ? "bilinear" : "other"));
+    // A dispatch over those null entries is as valid as any (its writes go nowhere).
+    device.DispatchComputeProgram(program, 1, 1, 1);
+    ReportGLChildValue("afterUnknown", device.GetDispatchCount());
+
     device.DestroyComputeConstantBuffers(4, four);
     device.DestroyComputeConstantBuffers(1, &constants);
     device.DestroyComputeProgram(&program);
@@ -197,6 +216,8 @@ TEST(D3D12ComputeTest, DispatchesWriteABufferReadBackExactly)
     EXPECT_EQ(r.Get("dispatches"), "2");
     EXPECT_EQ(r.Get("counts"), "4 1 empty");
     EXPECT_EQ(r.Get("reset"), "0 4");
+    EXPECT_EQ(r.Get("tables"), "6 3 4 null bilinear");
+    EXPECT_EQ(r.Get("afterUnknown"), "4");
     EXPECT_EQ(r.Get("destroyed"), "1");
 }
 
