@@ -247,12 +247,16 @@ bool GfxDeviceD3D12::ApplyComputeState(const D3D12ComputeProgram& program)
     D3D12GraphicsContext::AppliedState& applied = context.GetApplied();
     const uint32_t views = tables.viewCount + tables.constantBufferCount;
     const uint32_t unordered = tables.unorderedCount;
+    // Views and UAVs in one run, so that both lie in the heap that is set.
     D3D12_CPU_DESCRIPTOR_HANDLE cpu[3] = {};
     D3D12_GPU_DESCRIPTOR_HANDLE gpu[3] = {};
-    if ((views != 0 && !context.TakeDescriptors(0, views, cpu[0], gpu[0])) ||
-        (tables.samplerCount != 0 && !context.TakeDescriptors(1, tables.samplerCount, cpu[1], gpu[1])) ||
-        (unordered != 0 && !context.TakeDescriptors(0, unordered, cpu[2], gpu[2])))
+    if ((views + unordered != 0 && !context.TakeDescriptors(0, views + unordered, cpu[0], gpu[0])) ||
+        (tables.samplerCount != 0 && !context.TakeDescriptors(1, tables.samplerCount, cpu[1], gpu[1])))
         return false;
+    const D3D12_DESCRIPTOR_HEAP_TYPE viewType = D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV;
+    const uint32_t viewIncrement = device->GetDescriptorHandleIncrementSize(viewType);
+    cpu[2] = {cpu[0].ptr + SIZE_T(views) * viewIncrement};
+    gpu[2] = {gpu[0].ptr + UINT64(views) * viewIncrement};
     if (applied.heaps[0] != context.GetViewBlock().heap || applied.heaps[1] != context.GetSamplerBlock().heap)
     {
         applied.heaps[0] = context.GetViewBlock().heap;
@@ -269,8 +273,6 @@ bool GfxDeviceD3D12::ApplyComputeState(const D3D12ComputeProgram& program)
     }
 
     std::vector<D3D12_RESOURCE_BARRIER> barriers;
-    const D3D12_DESCRIPTOR_HEAP_TYPE viewType = D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV;
-    const uint32_t viewIncrement = device->GetDescriptorHandleIncrementSize(viewType);
     for (uint32_t i = 0; i < tables.viewCount; ++i)
     {
         const D3D12_CPU_DESCRIPTOR_HANDLE at = {cpu[0].ptr + SIZE_T(i) * viewIncrement};
