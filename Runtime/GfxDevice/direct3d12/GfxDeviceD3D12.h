@@ -83,6 +83,13 @@ struct D3D12PipelineStateTracker
     D3D12_CPU_DESCRIPTOR_HANDLE textureViews[5][32] = {};
     ID3D12Resource* textureResources[5][32] = {};
     D3D12_CPU_DESCRIPTOR_HANDLE samplers[5][32] = {};
+    // Random-write targets by register (u0-u7): a texture id or a buffer,
+    // the UAV and its resource (a zero handle is the null UAV).
+    int32_t randomWriteTextures[8] = {};
+    ComputeBufferHandle randomWriteBuffers[8] = {};
+    D3D12_CPU_DESCRIPTOR_HANDLE randomWriteViews[8] = {};
+    ID3D12Resource* randomWriteResources[8] = {};
+    bool randomWriteBound = false;
 
     // Everything back to its start, except the render targets.
     void Reset();
@@ -186,6 +193,8 @@ protected:
     // Records the ranges' draws with their topologies and counts them.
     void DrawRanges(const DrawBuffersRange* ranges, int32_t rangeCount, bool indexed);
     bool ApplyStageTables(ID3D12GraphicsCommandList* list, const D3D12RootSignatureRecord& root, bool& recorded);
+    // The UAV table of the random-write targets, for a root signature with one.
+    bool ApplyRandomWriteTable(ID3D12GraphicsCommandList* list, const D3D12RootSignatureRecord& root, bool& recorded);
     void ReleaseConstantBuffers();
     void WriteProgramValues(int stage, const uint8_t* stream);
     // The views of the pending targets on the current context, bound when

@@ -383,3 +383,88 @@ void GfxDeviceD3D12::DispatchComputeProgramIndirect(ComputeProgramHandle program
                                                         argsOffset, nullptr, 0);
     FinishDispatch();
 }
+
+// ---------------------------------------------------------------------------
+// Random-write targets of draws
+
+void GfxDeviceD3D12Base::SetRandomWriteTargetTexture(int32_t index, DeviceTextureId texture)
+{
+    if (index < 0 || index >= 8)
+        return;
+    D3D12TextureRecord* record = D3D12TextureManager::FindTextureRecordById(texture);
+    const bool known = record != nullptr && record->resource != nullptr && record->secondView.heap != nullptr;
+    m_Tracker.randomWriteTextures[index] = texture.m_ID;
+    m_Tracker.randomWriteBuffers[index] = {};
+    m_Tracker.randomWriteViews[index] = known ? record->secondView.handle : D3D12_CPU_DESCRIPTOR_HANDLE{};
+    m_Tracker.randomWriteResources[index] = known ? record->resource : nullptr;
+    m_Tracker.randomWriteBound = true;
+}
+
+void GfxDeviceD3D12Base::SetRandomWriteTargetBuffer(int32_t index, ComputeBufferHandle buffer)
+{
+    if (index < 0 || index >= 8)
+        return;
+    const ComputeBufferRecord* record = FindComputeBuffer(buffer);
+    const bool known = record != nullptr && record->buffer != nullptr && record->buffer->resource != nullptr &&
+                       record->unorderedView.heap != nullptr;
+    m_Tracker.randomWriteTextures[index] = 0;
+    m_Tracker.randomWriteBuffers[index] = buffer;
+    m_Tracker.randomWriteViews[index] = known ? record->unorderedView.handle : D3D12_CPU_DESCRIPTOR_HANDLE{};
+    m_Tracker.randomWriteResources[index] = known ? record->buffer->resource : nullptr;
+    m_Tracker.randomWriteBound = true;
+}
+
+void GfxDeviceD3D12Base::ClearRandomWriteTargets()
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        m_Tracker.randomWriteTextures[i] = 0;
+        m_Tracker.randomWriteBuffers[i] = {};
+        m_Tracker.randomWriteViews[i] = {};
+        m_Tracker.randomWriteResources[i] = nullptr;
+    }
+    m_Tracker.randomWriteBound = false;
+}
+
+bool GfxDeviceD3D12Base::HasRandomWriteTargets()
+{
+    return m_Tracker.randomWriteBound;
+}
+
+bool GfxDeviceD3D12Base::ApplyRandomWriteTable(ID3D12GraphicsCommandList* list, const D3D12RootSignatureRecord& root,
+                                               bool& recorded)
+{
+    D3D12GraphicsContext& context = *m_CurrentContext;
+    D3D12GraphicsContext::AppliedState& applied = context.GetApplied();
+    const uint32_t count = m_Tracker.layoutKey[15] & 0x7F;
+    D3D12_CPU_DESCRIPTOR_HANDLE cpu = {};
+    D3D12_GPU_DESCRIPTOR_HANDLE gpu = {};
+    if (count == 0 || !context.TakeDescriptors(0, count, cpu, gpu))
+        return false;
+    if (applied.heaps[0] != context.GetViewBlock().heap)
+    {
+        // A new heap: the stage tables just written lie in the old one.
+        applied.heaps[0] = context.GetViewBlock().heap;
+        ID3D12DescriptorHeap* heaps[2] = {applied.heaps[0], applied.heaps[1]};
+        list->SetDescriptorHeaps(heaps[1] != nullptr ? 2 : 1, heaps);
+        for (D3D12_GPU_DESCRIPTOR_HANDLE& handle : applied.tableHandles)
+            handle = {};
+        if (!ApplyStageTables(list, root, recorded))
+            return false;
+    }
+    ID3D12Device* device = GetD3D12Device();
+    const D3D12_DESCRIPTOR_HEAP_TYPE type = D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV;
+    const uint32_t increment = device->GetDescriptorHandleIncrementSize(type);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        D3D12_CPU_DESCRIPTOR_HANDLE source = i < 8 ? m_Tracker.randomWriteViews[i] : D3D12_CPU_DESCRIPTOR_HANDLE{};
+        if (source.ptr == 0)
+            source = g_D3D12NullDescriptors.unorderedAccess.handle;
+        else
+            context.TrackResourceState(m_Tracker.randomWriteResources[i], D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+        device->CopyDescriptorsSimple(1, {cpu.ptr + SIZE_T(i) * increment}, source, type);
+    }
+    list->SetGraphicsRootDescriptorTable(root.uavTable, gpu);
+    recorded = true;
+    return true;
+}
