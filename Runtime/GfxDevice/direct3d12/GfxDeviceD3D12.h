@@ -354,6 +354,9 @@ public:
     {
         return m_AllContexts;
     }
+    // Drops a resource that goes from the random-write targets and the
+    // compute tables (their null views stand in).
+    void ForgetUnorderedResource(ID3D12Resource* resource);
     // What the next dispatch binds.
     const D3D12ComputeTables& GetComputeTables() const
     {

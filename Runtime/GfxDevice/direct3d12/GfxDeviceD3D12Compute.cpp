@@ -384,6 +384,32 @@ void GfxDeviceD3D12::DispatchComputeProgramIndirect(ComputeProgramHandle program
     FinishDispatch();
 }
 
+void GfxDeviceD3D12::ForgetUnorderedResource(ID3D12Resource* resource)
+{
+    if (resource == nullptr)
+        return;
+    for (int i = 0; i < 8; ++i)
+        if (m_Tracker.randomWriteResources[i] == resource)
+        {
+            m_Tracker.randomWriteViews[i] = {};
+            m_Tracker.randomWriteResources[i] = nullptr;
+        }
+    D3D12ComputeTables& tables = m_ComputeTables;
+    for (uint32_t i = 0; i < D3D12ComputeTables::kSlots; ++i)
+    {
+        if (tables.unorderedResources[i] == resource)
+        {
+            tables.unordered[i] = {};
+            tables.unorderedResources[i] = nullptr;
+        }
+        if (tables.viewResources[i] == resource)
+        {
+            tables.views[i] = {};
+            tables.viewResources[i] = nullptr;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Random-write targets of draws
 

@@ -154,7 +154,17 @@ void RunCompute(GfxDeviceD3D12& device)
     device.DestroyComputeConstantBuffers(1, &constants);
     device.DestroyComputeProgram(&program);
     ReportGLChildValue("destroyed", program.object == nullptr ? 1 : 0);
+    // A buffer destroyed while bound leaves null views behind, for the next
+    // dispatch and draw alike.
+    device.SetComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 1, uavIds,
+                               uavSlots, nullptr, uavFlags, nullptr);
+    device.SetRandomWriteTargetBuffer(0, output);
+    const bool wasBound = tables.unorderedResources[0] != nullptr && device.GetTracker().randomWriteResources[0];
     device.DestroyComputeBuffer(output);
+    ReportGLChildValue("forgotten",
+                       std::to_string(wasBound) + std::to_string(tables.unordered[0].ptr == 0 &&
+                                                                 tables.unorderedResources[0] == nullptr &&
+                                                                 !device.GetTracker().randomWriteResources[0]));
     device.DestroyComputeBuffer(arguments);
     device.PresentFrame();
     device.Finish();
@@ -218,6 +228,7 @@ TEST(D3D12ComputeTest, DispatchesWriteABufferReadBackExactly)
     EXPECT_EQ(r.Get("reset"), "0 4");
     EXPECT_EQ(r.Get("tables"), "6 3 4 null bilinear");
     EXPECT_EQ(r.Get("afterUnknown"), "4");
+    EXPECT_EQ(r.Get("forgotten"), "11");
     EXPECT_EQ(r.Get("destroyed"), "1");
 }
 
