@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Compute.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12ComputeBuffers.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Samplers.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadMemory.h"
@@ -493,4 +494,24 @@ bool GfxDeviceD3D12Base::ApplyRandomWriteTable(ID3D12GraphicsCommandList* list, 
     list->SetGraphicsRootDescriptorTable(root.uavTable, gpu);
     recorded = true;
     return true;
+}
+
+void GfxDeviceD3D12::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle depth)
+{
+    auto* destination = static_cast<D3D12DepthSurface*>(depth.object);
+    auto* active = static_cast<D3D12DepthSurface*>(GetActiveRenderDepthSurface().object);
+    if (destination == nullptr || active == nullptr || destination == active || destination->colorSurface != 0 ||
+        active->colorSurface != 0 || destination->resource == nullptr || active->resource == nullptr ||
+        m_CurrentContext == nullptr)
+        return;
+    // A whole-resource copy takes only a twin: same size, format and samples.
+    const D3D12_RESOURCE_DESC from = active->resource->GetDesc();
+    const D3D12_RESOURCE_DESC to = destination->resource->GetDesc();
+    if (from.Width != to.Width || from.Height != to.Height || from.Format != to.Format ||
+        from.SampleDesc.Count != to.SampleDesc.Count || from.MipLevels != to.MipLevels ||
+        from.DepthOrArraySize != to.DepthOrArraySize)
+        return;
+    m_CurrentContext->TrackResourceState(destination->resource, D3D12_RESOURCE_STATE_COPY_DEST);
+    m_CurrentContext->TrackResourceState(active->resource, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    m_CurrentContext->GetCommandList()->CopyResource(destination->resource, active->resource);
 }

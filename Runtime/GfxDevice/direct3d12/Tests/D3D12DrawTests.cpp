@@ -395,7 +395,12 @@ void RunDraw(GfxDeviceD3D12& device)
             device.CreateRenderDepthSurface(DeviceTextureId{901}, kSize, kSize, 1, 1, 2, c.format, c.flags);
         SetRenderTargetsFromSurfaces(device, 1, &color, depth.object, 0, -1, -1, 0);
         device.Clear(2, nullptr, 0.0f, 0);
-        if (ID3D12Resource* depthResource = GetD3D12SurfaceResource(depth.object))
+        // The active depth copied into a twin surface: the twin is what is
+        // read, so the copy shows too.
+        RenderSurfaceHandle twin =
+            device.CreateRenderDepthSurface(DeviceTextureId{902}, kSize, kSize, 1, 1, 2, c.format, c.flags);
+        device.ResolveDepthIntoTexture({}, twin);
+        if (ID3D12Resource* depthResource = GetD3D12SurfaceResource(twin.object))
         {
             const std::vector<uint8_t> rows =
                 ReadTexture(device, depthResource, c.footprint, D3D12_RESOURCE_STATE_DEPTH_WRITE);
@@ -411,6 +416,7 @@ void RunDraw(GfxDeviceD3D12& device)
             ReportGLChildValue(c.name, text);
         }
         SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, -1, 0);
+        device.DestroyRenderSurface(&twin);
         device.DestroyRenderSurface(&depth);
     }
 
