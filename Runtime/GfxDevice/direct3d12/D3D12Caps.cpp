@@ -230,6 +230,7 @@ void FillCapsD3D12()
     caps.hasNativeShadowMap = true;
     caps.maxTextureArraySlices = 2048;
     caps.maxRandomWriteTargets = 8;
+    caps.hasComputeShaders = true;
     caps.maxBufferedFrames = 3;
 
     const size_t formatCount = sizeof(kRenderFormats) / sizeof(kRenderFormats[0]);

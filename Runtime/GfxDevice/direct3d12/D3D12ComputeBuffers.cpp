@@ -171,6 +171,8 @@ void GfxDeviceD3D12::DestroyComputeBuffer(ComputeBufferHandle handle)
     ComputeBufferRecord* record = FindComputeBuffer(handle);
     if (record == nullptr)
         return;
+    if (record->buffer != nullptr)
+        ForgetUnorderedResource(record->buffer->resource);
     D3D12CpuDescriptorPool& pool = m_TextureManager->GetCpuDescriptorPool();
     if (record->shaderView.heap != nullptr)
         pool.Free(record->shaderView);

@@ -379,6 +379,7 @@ void GfxDeviceD3D12::DestroyRenderSurfacePlatform(RenderSurface* surface)
     if (surface->textureID.m_ID != 0)
         if (D3D12TextureRecord* record = D3D12TextureManager::FindTextureRecordById(surface->textureID))
         {
+            ForgetUnorderedResource(record->resource);
             for (D3D12CpuDescriptor* view : {&record->view, &record->secondView})
                 if (view->heap != nullptr)
                     m_TextureManager->GetCpuDescriptorPool().Free(*view);

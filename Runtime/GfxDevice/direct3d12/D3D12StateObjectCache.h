@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <xxhash.h>
 
@@ -64,6 +65,27 @@ public:
                     m_Release(value);
             });
         m_Table.Clear();
+        m_Lock.WriteUnlock();
+    }
+
+    // Releases and removes every value whose key the predicate picks.
+    template <class Predicate> void EraseIf(Predicate pick)
+    {
+        m_Lock.WriteLock();
+        std::vector<Key> picked;
+        m_Table.ForEach(
+            [&](const Key& key, void*)
+            {
+                if (pick(key.data()))
+                    picked.push_back(key);
+            });
+        for (const Key& key : picked)
+        {
+            void* const* found = m_Table.Find(key);
+            if (found != nullptr && *found != nullptr && m_Release != nullptr)
+                m_Release(*found);
+            m_Table.Erase(key);
+        }
         m_Lock.WriteUnlock();
     }
 

@@ -168,6 +168,7 @@ bool GfxDeviceD3D12::Initialize()
         return false;
     m_SavedReleaseHandlers = GetD3D12ReleaseHandlers();
     GetD3D12ReleaseHandlers().handlers[kD3D12ReleaseComObject] = &GfxDeviceD3D12::ReleaseComObject;
+    GetD3D12ReleaseHandlers().handlers[kD3D12ReleaseComputeProgram] = &GfxDeviceD3D12::ReleaseComputeProgram;
     m_Initialized = true;
     SendGraphicsDeviceEventToPlugins(this, kGfxApiD3D12, 0);
 

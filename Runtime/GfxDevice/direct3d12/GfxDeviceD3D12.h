@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Blitter.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Compute.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12ConstantBufferWrites.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
@@ -82,6 +83,13 @@ struct D3D12PipelineStateTracker
     D3D12_CPU_DESCRIPTOR_HANDLE textureViews[5][32] = {};
     ID3D12Resource* textureResources[5][32] = {};
     D3D12_CPU_DESCRIPTOR_HANDLE samplers[5][32] = {};
+    // Random-write targets by register (u0-u7): a texture id or a buffer,
+    // the UAV and its resource (a zero handle is the null UAV).
+    int32_t randomWriteTextures[8] = {};
+    ComputeBufferHandle randomWriteBuffers[8] = {};
+    D3D12_CPU_DESCRIPTOR_HANDLE randomWriteViews[8] = {};
+    ID3D12Resource* randomWriteResources[8] = {};
+    bool randomWriteBound = false;
 
     // Everything back to its start, except the render targets.
     void Reset();
@@ -185,6 +193,8 @@ protected:
     // Records the ranges' draws with their topologies and counts them.
     void DrawRanges(const DrawBuffersRange* ranges, int32_t rangeCount, bool indexed);
     bool ApplyStageTables(ID3D12GraphicsCommandList* list, const D3D12RootSignatureRecord& root, bool& recorded);
+    // The UAV table of the random-write targets, for a root signature with one.
+    bool ApplyRandomWriteTable(ID3D12GraphicsCommandList* list, const D3D12RootSignatureRecord& root, bool& recorded);
     void ReleaseConstantBuffers();
     void WriteProgramValues(int stage, const uint8_t* stream);
     // The views of the pending targets on the current context, bound when
@@ -344,6 +354,19 @@ public:
     {
         return m_AllContexts;
     }
+    // Drops a resource that goes from the random-write targets and the
+    // compute tables (their null views stand in).
+    void ForgetUnorderedResource(ID3D12Resource* resource);
+    // What the next dispatch binds.
+    const D3D12ComputeTables& GetComputeTables() const
+    {
+        return m_ComputeTables;
+    }
+    // Dispatches recorded (direct and indirect).
+    uint32_t GetDispatchCount() const
+    {
+        return m_Dispatches;
+    }
     // The contexts waiting for their tag, with it.
     bool IsContextPending(const D3D12GraphicsContext* context, uint64_t& tag) const;
 
@@ -393,6 +416,12 @@ private:
     };
 
     void Submit(D3D12GraphicsContext* context);
+    // Root signature, pipeline, descriptor tables and barriers of a dispatch
+    // on the current context; false for no dispatch.
+    bool ApplyComputeState(const D3D12ComputeProgram& program);
+    // The barrier after a dispatch, and its UAVs back to generic read.
+    void FinishDispatch();
+    static void ReleaseComputeProgram(void* object);
     void PushSubmitted(uint64_t value, D3D12GraphicsContext* context);
     static void ReturnContextDevice(void* owner, GfxDevice* device);
     static void ReleaseComObject(void* object);
@@ -437,6 +466,8 @@ private:
     std::vector<SecondaryDisplay> m_SecondaryDisplays;
     bool m_Initialized = false;
     GeometryHost m_GeometryHost{*this};
+    D3D12ComputeTables m_ComputeTables;
+    uint32_t m_Dispatches = 0;
     D3D12ReleaseHandlers m_SavedReleaseHandlers;
 };
 

@@ -482,6 +482,8 @@ bool GfxDeviceD3D12Base::ApplyDrawState(int32_t topology, VertexDeclaration* dec
     // Tables are written when their contents changed.
     if (!ApplyStageTables(list, *root, recorded))
         return false;
+    if (root->uavTable != kD3D12NoRootTable && !ApplyRandomWriteTable(list, *root, recorded))
+        return false;
     if (applied.pipeline != pipeline)
     {
         list->SetPipelineState(pipeline);

@@ -142,6 +142,10 @@ DXBCOperand DXBCUnorderedAccess(uint32_t reg)
 {
     return Register(kDXBCOperandUnorderedAccessView, 4, {reg});
 }
+DXBCOperand DXBCThreadId()
+{
+    return Register(kDXBCOperandInputThreadId, 4, {});
+}
 DXBCOperand DXBCNullRegister()
 {
     return Register(kDXBCOperandNull, 0, {});
@@ -276,6 +280,12 @@ void DXBCTokenWriter::DeclareResource(uint32_t slot, DXBCResourceDimension dimen
                 {returnType});
 }
 
+void DXBCTokenWriter::DeclareTypedUnorderedAccess(uint32_t slot, DXBCResourceDimension dimension, uint32_t returnType)
+{
+    Declaration(DXBCOpcode::DclUavTyped, static_cast<uint32_t>(dimension) << 11, Bare(DXBCUnorderedAccess(slot)),
+                {returnType});
+}
+
 void DXBCTokenWriter::DeclareRawResource(uint32_t slot)
 {
     Declaration(DXBCOpcode::DclResourceRaw, 0, Bare(DXBCResourceRegister(slot)), {});
@@ -299,6 +309,11 @@ void DXBCTokenWriter::DeclareStructuredUnorderedAccess(uint32_t slot, uint32_t s
 void DXBCTokenWriter::DeclareInput(uint32_t reg, uint32_t mask)
 {
     Declaration(DXBCOpcode::DclInput, 0, DXBCInput(reg).Mask(mask), {});
+}
+
+void DXBCTokenWriter::DeclareThreadIdInput(uint32_t mask)
+{
+    Declaration(DXBCOpcode::DclInput, 0, DXBCThreadId().Mask(mask), {});
 }
 
 void DXBCTokenWriter::DeclareInputSystemValue(uint32_t reg, uint32_t mask, uint32_t name)

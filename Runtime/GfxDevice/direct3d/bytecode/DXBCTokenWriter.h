@@ -114,6 +114,8 @@ DXBCOperand DXBCConstant(uint32_t buffer, uint32_t vector);
 DXBCOperand DXBCSamplerRegister(uint32_t reg);
 DXBCOperand DXBCResourceRegister(uint32_t reg);
 DXBCOperand DXBCUnorderedAccess(uint32_t reg);
+// A compute program's thread id in the whole dispatch (vThreadID).
+DXBCOperand DXBCThreadId();
 DXBCOperand DXBCNullRegister();
 DXBCOperand DXBCImmediate(float x);
 DXBCOperand DXBCImmediate(float x, float y, float z, float w);
@@ -135,6 +137,9 @@ public:
     void DeclareRawResource(uint32_t slot);
     void DeclareStructuredResource(uint32_t slot, uint32_t stride);
     void DeclareRawUnorderedAccess(uint32_t slot);
+    // A typed UAV of a texture (dcl_uav_typed), written by store_uav_typed.
+    void DeclareTypedUnorderedAccess(uint32_t slot, DXBCResourceDimension dimension,
+                                     uint32_t returnType = kDXBCReturnFloat4);
     void DeclareStructuredUnorderedAccess(uint32_t slot, uint32_t stride);
     void DeclareInput(uint32_t reg, uint32_t mask);
     // A vertex input fed by the system (vertex or instance id).
@@ -145,6 +150,8 @@ public:
     void DeclareOutputSystemValue(uint32_t reg, uint32_t mask, uint32_t name);
     void DeclareTemps(uint32_t count);
     void DeclareThreadGroup(uint32_t x, uint32_t y, uint32_t z);
+    // dcl_input vThreadID with the components the program reads.
+    void DeclareThreadIdInput(uint32_t mask);
 
     // The finished stream, its length token filled in.
     const std::vector<uint32_t>& Finish();

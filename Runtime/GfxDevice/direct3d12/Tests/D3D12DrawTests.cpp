@@ -339,6 +339,45 @@ void RunDraw(GfxDeviceD3D12& device)
     ReportGLChildValue("libraryInside", Hex(libraryPixels[size_t(kSize - 1 - 32) * kSize + 10]));
     ReportGLChildValue("libraryOutside", Hex(libraryPixels[size_t(kSize - 1 - 32) * kSize + 50]));
 
+    // A random-write buffer at u1: each pixel of the left half stores
+    // x + 1000 at word x; the right half's words stay 0.
+    DXBCTokenWriter writer(DXBCProgramType::Pixel);
+    writer.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
+    writer.DeclareRawUnorderedAccess(1);
+    writer.DeclarePixelInputSystemValue(0, 0x1, kDXBCNamePosition, DXBCInterpolation::LinearNoPerspective);
+    writer.DeclareOutput(0, 0xF);
+    writer.DeclareTemps(1);
+    writer.Instruction(DXBCOpcode::Mov, {DXBCOutput(0), DXBCImmediate(1.0f, 0.5f, 0.25f, 1.0f)});
+    writer.Instruction(DXBCOpcode::FToU, {DXBCTemp(0).Mask(0x1), DXBCInput(0).Select(0)});
+    writer.Instruction(DXBCOpcode::IShl, {DXBCTemp(0).Mask(0x2), DXBCTemp(0).Select(0), DXBCImmediateBits(2)});
+    writer.Instruction(DXBCOpcode::IAdd, {DXBCTemp(0).Mask(0x1), DXBCTemp(0).Select(0), DXBCImmediateBits(1000)});
+    writer.Instruction(DXBCOpcode::StoreRaw,
+                       {DXBCUnorderedAccess(1).Mask(0x1), DXBCTemp(0).Select(1), DXBCTemp(0).Select(0)});
+    writer.Instruction(DXBCOpcode::Ret, {});
+    const DXBCSignatureElement positionIn[] = {
+        {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0x1}};
+    const DXBCSignatureElement targetOut[] = {{"SV_Target", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0}};
+    DXBCProgramParts parts = {positionIn, 1, targetOut, 1, &writer.Finish()};
+    const std::vector<uint8_t> writingBlob = WriteDXBCProgramBlob({0, 0, 0, 2, 0}, WriteDXBCProgram(parts));
+    libraryPrograms[kShaderStageFragment] =
+        makers.d3d12(18, reinterpret_cast<const char*>(writingBlob.data()), writingBlob.size());
+    constexpr int32_t kWrittenId = 88;
+    const ComputeBufferHandle written = {reinterpret_cast<void*>(uintptr_t(kWrittenId))};
+    device.CreateComputeBuffer(written, kSize, 4, 1);
+    const std::vector<uint32_t> zeros(kSize, 0);
+    device.SetComputeBufferData(written, zeros.data(), zeros.size() * 4);
+    device.SetRandomWriteTargetBuffer(1, written);
+    const bool bound = device.HasRandomWriteTargets();
+    device.SetShaders(libraryPrograms, libraryParameters, noValues);
+    device.DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
+    device.ClearRandomWriteTargets();
+    std::vector<uint32_t> words(kSize, 0xEEEEEEEE);
+    device.GetComputeBufferData(written, words.data(), words.size() * 4);
+    ReportGLChildValue("randomWrite", std::to_string(bound) + std::to_string(device.HasRandomWriteTargets()) + " " +
+                                          std::to_string(words[0]) + " " + std::to_string(words[31]) + " " +
+                                          std::to_string(words[32]) + " " + std::to_string(words[63]));
+    device.DestroyComputeBuffer(written);
+
     // Depth is reversed: the engine's 0 is stored as 1, on a 16-bit surface
     // (0xffff) and on a float one (1.0).
     struct DepthCase
@@ -356,7 +395,12 @@ void RunDraw(GfxDeviceD3D12& device)
             device.CreateRenderDepthSurface(DeviceTextureId{901}, kSize, kSize, 1, 1, 2, c.format, c.flags);
         SetRenderTargetsFromSurfaces(device, 1, &color, depth.object, 0, -1, -1, 0);
         device.Clear(2, nullptr, 0.0f, 0);
-        if (ID3D12Resource* depthResource = GetD3D12SurfaceResource(depth.object))
+        // The active depth copied into a twin surface: the twin is what is
+        // read, so the copy shows too.
+        RenderSurfaceHandle twin =
+            device.CreateRenderDepthSurface(DeviceTextureId{902}, kSize, kSize, 1, 1, 2, c.format, c.flags);
+        device.ResolveDepthIntoTexture({}, twin);
+        if (ID3D12Resource* depthResource = GetD3D12SurfaceResource(twin.object))
         {
             const std::vector<uint8_t> rows =
                 ReadTexture(device, depthResource, c.footprint, D3D12_RESOURCE_STATE_DEPTH_WRITE);
@@ -372,6 +416,7 @@ void RunDraw(GfxDeviceD3D12& device)
             ReportGLChildValue(c.name, text);
         }
         SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, -1, 0);
+        device.DestroyRenderSurface(&twin);
         device.DestroyRenderSurface(&depth);
     }
 
@@ -784,6 +829,8 @@ TEST(D3D12DrawTest, TheComposersUnlitProgramsDrawItsColourInsideTheViewport)
         EXPECT_EQ(r.Get("rightHalf"), "ffff0000");
         EXPECT_EQ(r.Get("libraryInside"), "ff4080ff");
         EXPECT_EQ(r.Get("libraryOutside"), "ffff0000");
+        // Bound, then cleared; the left half's pixels wrote their words.
+        EXPECT_EQ(r.Get("randomWrite"), "10 1000 1031 0 0");
         EXPECT_EQ(r.Get("depth"), "65535 65535");
         EXPECT_EQ(r.Get("floatDepth"), "1.000000 1.000000");
         EXPECT_EQ(r.Get("reapplied"), "0");

@@ -113,3 +113,23 @@ TEST_F(D3D12StateObjectCacheTest, GrowingKeepsEveryEntryAndTheDestructorReleases
     }
     EXPECT_EQ(m_Counting.released.load(), 100);
 }
+
+TEST_F(D3D12StateObjectCacheTest, ErasingReleasesOnlyThePickedValuesAndTheirKeysAreMadeAgain)
+{
+    D3D12StateObjectCache<16> cache(&ReleaseBoxed);
+    for (uint8_t first : {1, 2, 3})
+    {
+        const uint8_t key[16] = {first};
+        cache.GetOrCreate(key, &CreateBoxed);
+    }
+    // A released program's pipelines go; the others stay as they were.
+    cache.EraseIf([](const uint8_t* key) { return key[0] == 2; });
+    EXPECT_EQ(m_Counting.released.load(), 1);
+    EXPECT_EQ(cache.Size(), 2u);
+    const uint8_t kept[16] = {1};
+    EXPECT_EQ(*static_cast<int*>(cache.GetOrCreate(kept, &CreateBoxed)), 2);
+    EXPECT_EQ(m_Counting.created.load(), 3);
+    const uint8_t erased[16] = {2};
+    EXPECT_EQ(*static_cast<int*>(cache.GetOrCreate(erased, &CreateBoxed)), 3);
+    EXPECT_EQ(m_Counting.created.load(), 4);
+}

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadContext.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TextureReadback.h"
 #include "Tools/Testing/InactiveVRDevice.h"
 
 namespace
@@ -137,37 +138,6 @@ public:
     int RowBytes(int width, int format) override { return format == 4 || format == 14 ? width * 4 : 0; }
 };
 
-// Copies subresource 0 of a texture of a format out through a readback
-// buffer and gives the first bytes of its first row.
-std::vector<uint8_t> ReadTexture(GfxDeviceD3D12& device, ID3D12Resource* texture, DXGI_FORMAT format, UINT width,
-                                 UINT height, size_t bytes, UINT subresource = 0)
-{
-    // What the current context recorded runs first.
-    device.Flush();
-    ID3D12Resource* readback = CreateD3D12ReadbackBuffer(65536);
-    D3D12GraphicsContext* context = device.AcquireContext();
-    context->TrackResourceState(texture, D3D12_RESOURCE_STATE_COPY_SOURCE);
-    D3D12_TEXTURE_COPY_LOCATION from = {};
-    from.pResource = texture;
-    from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-    from.SubresourceIndex = subresource;
-    D3D12_TEXTURE_COPY_LOCATION to = {};
-    to.pResource = readback;
-    to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
-    to.PlacedFootprint.Footprint = {format, width, height, 1, 256};
-    const D3D12_BOX box = {0, 0, 0, width, height, 1};
-    context->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, &box);
-    device.ExecuteAndWait(context);
-    context->Close();
-    void* mapped = nullptr;
-    const D3D12_RANGE all = {0, bytes};
-    readback->Map(0, &all, &mapped);
-    std::vector<uint8_t> out(static_cast<const uint8_t*>(mapped), static_cast<const uint8_t*>(mapped) + bytes);
-    readback->Unmap(0, nullptr);
-    readback->Release();
-    return out;
-}
-
 std::string Hex(const std::vector<uint8_t>& bytes)
 {
     std::string text;
@@ -199,7 +169,7 @@ void RunUploads(GfxDeviceD3D12& device)
     D3D12TextureRecord* bc1 = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{5});
     ReportGLChildValue("bc1Record", bc1 != nullptr && bc1->resource != nullptr ? 1 : 0);
     if (bc1 != nullptr && bc1->resource != nullptr)
-        ReportGLChildValue("bc1Block", Hex(ReadTexture(device, bc1->resource, DXGI_FORMAT_BC1_UNORM, 4, 4, 8)));
+        ReportGLChildValue("bc1Block", Hex(ReadD3D12Texture(device, bc1->resource, DXGI_FORMAT_BC1_UNORM, 4, 4, 8)));
 
     // A 2x2 BGRA32 texture is held as BGRA; refilled in place.
     const uint8_t first[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -215,14 +185,14 @@ void RunUploads(GfxDeviceD3D12& device)
     ReportGLChildValue("copyQueueUnused", device.GetUploadContext()->GetInFlightCount() == inFlight ? 1 : 0);
     // Too short for its two levels: refused, the old contents stay.
     device.UploadTexture2D(DeviceTextureId{7}, 2, first, 16, 2, 2, 14, 2, 0, 0, 0);
-    ReportGLChildValue("afterRefusal", Hex(ReadTexture(device, made, DXGI_FORMAT_B8G8R8A8_UNORM, 2, 2, 8)));
+    ReportGLChildValue("afterRefusal", Hex(ReadD3D12Texture(device, made, DXGI_FORMAT_B8G8R8A8_UNORM, 2, 2, 8)));
     // A new id given too little makes nothing.
     device.UploadTexture2D(DeviceTextureId{9}, 2, first, 15, 2, 2, 14, 1, 0, 0, 0);
     ReportGLChildValue("refusedNew", D3D12TextureManager::FindTextureRecordById(DeviceTextureId{9}) == nullptr ? 1 : 0);
     // One pixel at (1, 1) of mip 0.
     const uint8_t pixel[4] = {0xA1, 0xA2, 0xA3, 0xA4};
     device.UploadTextureSubData2D(DeviceTextureId{7}, pixel, 4, 0, 1, 1, 1, 1, 14, 0);
-    const std::vector<uint8_t> rows = ReadTexture(device, made, DXGI_FORMAT_B8G8R8A8_UNORM, 2, 2, 264);
+    const std::vector<uint8_t> rows = ReadD3D12Texture(device, made, DXGI_FORMAT_B8G8R8A8_UNORM, 2, 2, 264);
     ReportGLChildValue("subData", Hex({rows.begin() + 256, rows.end()}));
     ReportGLChildValue("wrongDimension",
                        [&]
@@ -327,7 +297,7 @@ void RunSurfaces(GfxDeviceD3D12& device)
     SetRenderTargetsFromSurfaces(device, 1, &back, nullptr, 0, -1, -1, 0);
     ReportGLChildValue("mipDraws", device.GetBlitter().GetDrawCount() - before);
     ReportGLChildValue("lastMip",
-                       Hex(ReadTexture(device, SurfaceResource(mipped), DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4, 8)));
+                       Hex(ReadD3D12Texture(device, SurfaceResource(mipped), DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4, 8)));
     D3D12TextureRecord* record = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{50});
     ReportGLChildValue("surfaceRecord", record != nullptr && record->surface == mipped.object ? 1 : 0);
 
@@ -336,7 +306,7 @@ void RunSurfaces(GfxDeviceD3D12& device)
     ClearSurface(device, small, 0.0f, 1.0f, 0.0f);
     device.ResolveColorSurface(mipped, small);
     ReportGLChildValue("unresolved",
-                       Hex(ReadTexture(device, SurfaceResource(small), DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+                       Hex(ReadD3D12Texture(device, SurfaceResource(small), DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
 
     // Four samples in sRGB resolved into a single-sample sRGB texture.
     RenderSurfaceHandle many = device.CreateRenderColorSurface(DeviceTextureId{52}, 64, 64, 4, 1, 2, 0, 0x4);
@@ -344,7 +314,8 @@ void RunSurfaces(GfxDeviceD3D12& device)
     ClearSurface(device, many, 0.0f, 0.0f, 1.0f);
     SetRenderTargetsFromSurfaces(device, 1, &back, nullptr, 0, -1, -1, 0);
     device.ResolveColorSurface(many, one);
-    ReportGLChildValue("resolved", Hex(ReadTexture(device, SurfaceResource(one), DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+    ReportGLChildValue("resolved",
+                       Hex(ReadD3D12Texture(device, SurfaceResource(one), DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
 
     // A depth surface nobody samples.
     RenderSurfaceHandle depth = device.CreateRenderDepthSurface(DeviceTextureId{0}, 64, 64, 1, 1, 2, 2, 0);
@@ -385,7 +356,7 @@ void RunSurfaces(GfxDeviceD3D12& device)
         context->Close();
         visible->Release();
         ReportGLChildValue("unorderedClear",
-                           Hex(ReadTexture(device, writable->resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+                           Hex(ReadD3D12Texture(device, writable->resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
     }
 
     // Every face of a cube and every slice of a 2D array gets its own chain:
@@ -433,7 +404,8 @@ void RunSurfaces(GfxDeviceD3D12& device)
         targets->Release();
         device.GenerateRenderSurfaceMips(chain);
         for (int32_t face = 0; face < layered.faces; ++face)
-            lastLevels += Hex(ReadTexture(device, resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, UINT(face * 5 + 4)));
+            lastLevels +=
+                Hex(ReadD3D12Texture(device, resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, UINT(face * 5 + 4)));
         lastLevels += " ";
         device.DestroyRenderSurface(&chain);
     }
@@ -468,7 +440,7 @@ void RunSurfaces(GfxDeviceD3D12& device)
                                    std::to_string(usesRuntime ? 1 : 0));
     if (usesRuntime)
         ReportGLChildValue("runtimeEye",
-                           Hex(ReadTexture(device, vr.runtimeResource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+                           Hex(ReadD3D12Texture(device, vr.runtimeResource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
     for (RenderSurfaceHandle* handle : {&ownEye, &runtimeEye})
         device.DestroyRenderSurface(handle);
     ReportGLChildValue("eyesReleased", vr.released);
@@ -542,7 +514,7 @@ void RunReadback(GfxDeviceD3D12& device)
     device.GrabIntoRenderTexture(halves, {}, 0, 0, 16, 16);
     ReportGLChildValue("grabDraws", device.GetBlitter().GetDrawCount() - draws);
     ReportGLChildValue("grabbed",
-                       Hex(ReadTexture(device, SurfaceResource(halves), DXGI_FORMAT_R16G16B16A16_FLOAT, 1, 1, 8)));
+                       Hex(ReadD3D12Texture(device, SurfaceResource(halves), DXGI_FORMAT_R16G16B16A16_FLOAT, 1, 1, 8)));
     // Copies: an uncreated source changes nothing; sRGB into linear of one
     // family copies.
     device.CopyTexture(DeviceTextureId{999}, DeviceTextureId{60});
@@ -551,11 +523,12 @@ void RunReadback(GfxDeviceD3D12& device)
     device.UploadTexture2D(DeviceTextureId{66}, 2, rows.data(), 16, 2, 2, 4, 1, 0, 0, 0);
     device.CopyTexture(DeviceTextureId{65}, DeviceTextureId{66});
     D3D12TextureRecord* linear = D3D12TextureManager::FindTextureRecordById(DeviceTextureId{66});
-    ReportGLChildValue("familyCopy", Hex(ReadTexture(device, linear->resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+    ReportGLChildValue("familyCopy",
+                       Hex(ReadD3D12Texture(device, linear->resource, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
     ReportGLChildValue(
         "untouchedSource",
-        FirstPixel(ReadTexture(device, D3D12TextureManager::FindTextureRecordById(DeviceTextureId{60})->resource,
-                               DXGI_FORMAT_R8G8B8A8_UNORM, 1, 2, 260),
+        FirstPixel(ReadD3D12Texture(device, D3D12TextureManager::FindTextureRecordById(DeviceTextureId{60})->resource,
+                                    DXGI_FORMAT_R8G8B8A8_UNORM, 1, 2, 260),
                    64));
     // Element 2, mip 1 of four mips is subresource 9: its bytes hold 0x21.
     std::vector<uint8_t> slices;
@@ -566,9 +539,9 @@ void RunReadback(GfxDeviceD3D12& device)
     const std::vector<uint8_t> blank(64, 0);
     device.UploadTexture2D(DeviceTextureId{69}, 2, blank.data(), blank.size(), 4, 4, 4, 1, 0, 0, 0);
     device.CopyTextureElement(DeviceTextureId{68}, 2, 1, 4, DeviceTextureId{69}, 0, 0, 1);
-    ReportGLChildValue(
-        "element", Hex(ReadTexture(device, D3D12TextureManager::FindTextureRecordById(DeviceTextureId{69})->resource,
-                                   DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
+    ReportGLChildValue("element", Hex(ReadD3D12Texture(
+                                      device, D3D12TextureManager::FindTextureRecordById(DeviceTextureId{69})->resource,
+                                      DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4)));
     for (RenderSurfaceHandle* handle : {&target, &bgra, &many, &one, &halves})
         device.DestroyRenderSurface(handle);
     device.PresentFrame();
