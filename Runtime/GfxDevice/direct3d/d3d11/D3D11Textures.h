@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11States.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
 
 // What the Direct3D 11 device keeps of each texture id: the resource, the
@@ -16,6 +17,8 @@ struct D3D11TextureEntry
     ID3D11ShaderResourceView* view = nullptr;
     IUnknown* unorderedAccessView = nullptr;
     int32_t format = 0;
+    // How shaders sample it (all zero: point, repeat, no mips).
+    D3D11SamplerKey sampler = {};
     // Registered from outside: the entry holds no reference on its objects.
     bool native = false;
 };

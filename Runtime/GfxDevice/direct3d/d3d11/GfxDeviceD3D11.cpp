@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -36,6 +37,8 @@ GfxDeviceD3D11::GfxDeviceD3D11(MemoryLabel label) : NullGfxDevice(label), m_GpuC
     // The screen hands its window to the devices of their own swap chains
     // by this kind.
     m_Renderer = kGfxApiD3D11;
+    std::fill(&m_BoundTextures[0][0], &m_BoundTextures[0][0] + kShaderStageCount * kTextureSlots, -1);
+    std::fill(&m_BoundSamplers[0][0], &m_BoundSamplers[0][0] + kShaderStageCount * kTextureSlots, -1);
 }
 
 GfxDeviceD3D11::~GfxDeviceD3D11()

@@ -77,6 +77,19 @@ public:
     }
     D3D11StateObjects& GetStateObjects();
 
+    // Texture and sampler bindings per stage (GfxDeviceD3D11TextureBinding.cpp):
+    // a binding already in place is skipped; a texture that is the first
+    // colour target is bound as a null view.
+    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* bindings) override;
+    void SetTextureParams(DeviceTextureId texture, int32_t dimension, int32_t filter, int32_t wrapU, int32_t wrapV,
+                          int32_t wrapW, bool hasMipMap, int32_t anisoLevel, float mipBias) override;
+    // Null views wherever the texture is bound, its records forgotten.
+    void UnbindTextureEverywhere(DeviceTextureId texture);
+    // Also forgets every texture and sampler binding and binds null views, so
+    // that every later binding is applied again.
+    void InvalidateState() override;
+    int32_t GetBoundTexture(int32_t stage, int32_t slot) const { return m_BoundTextures[stage][slot]; }
+
     // Viewport and scissor (GfxDeviceD3D11Draw.cpp): into the back buffer
     // both are applied mirrored vertically; the getters answer what was set.
     void SetViewport(const RectInt* rect) override;
@@ -244,6 +257,14 @@ private:
     std::map<std::string, std::unique_ptr<DepthStateDesc>> m_DepthDescs;
     std::map<std::string, std::unique_ptr<StencilStateDesc>> m_StencilDescs;
     std::map<std::string, std::unique_ptr<RasterStateDesc>> m_RasterDescs;
+    static constexpr int kTextureSlots = 32;
+    // Texture id per stage and slot, and the id whose sampler a sampler slot
+    // holds (-1 unknown); the sampler objects last set per stage and slot.
+    int32_t m_BoundTextures[kShaderStageCount][kTextureSlots];
+    int32_t m_BoundSamplers[kShaderStageCount][kTextureSlots];
+    ID3D11SamplerState* m_StageSamplers[kShaderStageCount][kTextureSlots] = {};
+    void BindStageView(int32_t stage, int32_t slot, ID3D11ShaderResourceView* view);
+    void BindStageSampler(int32_t stage, int32_t slot, ID3D11SamplerState* sampler);
     const D3D11BlendRecord* m_CurrentBlend = nullptr;
     const DeviceRasterState* m_CurrentRaster = nullptr;
     const DeviceDepthState* m_CurrentDepth = nullptr;

@@ -453,6 +453,7 @@ void GfxDeviceD3D11::DestroyRenderSurfacePlatform(RenderSurface* record)
     }
     if (bound)
         BindBackBuffer();
+    UnbindTextureEverywhere(record->textureID);
     if (record->colorSurface != 0)
     {
         auto& surface = *static_cast<RenderSurfaceD3D11*>(record);

@@ -660,6 +660,7 @@ void GfxDeviceD3D11::DeleteTexture(DeviceTextureId texture)
     D3D11TextureEntry* entry = FindD3D11TextureEntry(texture);
     if (entry == nullptr)
         return;
+    UnbindTextureEverywhere(texture);
     ReleaseEntry(entry);
     GetGfxResourceIdMap()->Remove(texture.m_ID);
 }

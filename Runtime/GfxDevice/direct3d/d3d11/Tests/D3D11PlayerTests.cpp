@@ -130,6 +130,34 @@ TEST(D3D11PlayerTest, ForceD3D11DrawsTheUnlitCube)
     EXPECT_EQ(run.PixelAt(5, 5), "49 77 121");
 }
 
+// The sample's unlit-texture cube filling most of the picture: the
+// procedural checker of 5 cells (white and grey 51) reaches the pixel
+// program through the bound view and sampler, its white middle cell between
+// grey neighbours, silent under the validation layer.
+TEST(D3D11PlayerTest, ForceD3D11DrawsTheProceduralCheckerOfATexturedCube)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-d3d11-checker");
+    // The procedural material's caches stay inside the folder.
+    const ForcedRun run = RunForcedD3D11(
+        folder,
+        "product Clear\n"
+        "shader \"Sample/Unlit Texture\" unlit-texture\n"
+        "material Checker \"Sample/Unlit Texture\" procedural-checker 5 7\n"
+        "scene Assets/Scenes/Clear.sorvi\n"
+        "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+        "object Cube position 0 0 0 scale 2.5 2.5 2.5 mesh Cube material Checker components MeshFilter MeshRenderer\n",
+        "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation XDG_DATA_HOME='" + std::string(folder / "data") +
+            "' XDG_CACHE_HOME='" + std::string(folder / "cache") + "'");
+    ASSERT_FALSE(run.pixels.empty()) << run.log;
+    for (const std::string* where : {&run.printed, &run.log})
+        EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
+    EXPECT_EQ(run.PixelAt(160, 120), "255 255 255") << run.log;
+    EXPECT_EQ(run.PixelAt(198, 120), "51 51 51");
+    EXPECT_EQ(run.PixelAt(160, 82), "51 51 51");
+    EXPECT_EQ(run.PixelAt(5, 5), "49 77 121");
+}
+
 // A cube up and right of the camera's axis lands up and right in the
 // picture: neither axis of the projection is mirrored.
 TEST(D3D11PlayerTest, ForceD3D11PlacesACubeOffTheAxisWhereItIs)
