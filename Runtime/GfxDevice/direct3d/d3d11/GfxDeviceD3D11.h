@@ -89,6 +89,7 @@ public:
     // that every later binding is applied again.
     void InvalidateState() override;
     int32_t GetBoundTexture(int32_t stage, int32_t slot) const { return m_BoundTextures[stage][slot]; }
+    ID3D11SamplerState* GetStageSampler(int32_t stage, int32_t slot) const { return m_StageSamplers[stage][slot]; }
 
     // Viewport and scissor (GfxDeviceD3D11Draw.cpp): into the back buffer
     // both are applied mirrored vertically; the getters answer what was set.
