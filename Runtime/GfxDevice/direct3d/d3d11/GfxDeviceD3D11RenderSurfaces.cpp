@@ -493,6 +493,12 @@ void GfxDeviceD3D11::BindRenderTargets(const RenderTargetSetup& setup, bool forc
     if (!force && m_HasBinding && SameBinding(setup, m_Bound))
         return;
     const int32_t count = std::clamp(setup.colorCount, 0, 8);
+    // No stage keeps reading a texture that is drawn into.
+    for (int32_t i = 0; i < count; ++i)
+        if (setup.color[i] != nullptr && setup.color[i]->backBuffer == 0)
+            UnbindTextureEverywhere(setup.color[i]->textureID);
+    if (setup.depth != nullptr && setup.depth->backBuffer == 0)
+        UnbindTextureEverywhere(setup.depth->textureID);
     const uint32_t slice = setup.depthSlice < 0 ? kAllSlices : static_cast<uint32_t>(setup.depthSlice);
     const uint32_t face = static_cast<uint32_t>(std::clamp(setup.cubemapFace, 0, 5));
     const uint32_t mip = static_cast<uint32_t>(std::max(setup.mipLevel, 0));

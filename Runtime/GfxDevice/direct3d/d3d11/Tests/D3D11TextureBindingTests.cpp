@@ -37,17 +37,22 @@ TEST(D3D11TextureBindingChild, DISABLED_Bindings)
     const std::vector<uint8_t> pixels(4 * 4 * 4, 200);
     device->UploadTexture2D(DeviceTextureId{40}, 2, pixels.data(), pixels.size(), 4, 4, 4, 1, 0, 0, 0);
     RenderSurfaceHandle target = device->CreateRenderColorSurface(DeviceTextureId{41}, 4, 4, 1, 1, 2, 0, 0);
+    // A plain texture, a render texture, an unknown id.
+    const GfxTextureBinding bindings[] = {
+        {0, 0, DeviceTextureId{40}}, {1, 1, DeviceTextureId{41}}, {2, -1, DeviceTextureId{99}}};
+    device->SetTextures(kShaderStageFragment, 3, bindings);
+    ReportGLChildValue("bound", PixelStageRecords(*device) + " | " + SamplerAt(*device, 0));
+
+    // Drawing into the render texture unbinds it; read while it is the
+    // colour target, it binds a null view.
     RenderTargetSetup setup = {};
     setup.color[0] = target.object;
     setup.colorCount = 1;
     setup.cubemapFace = -1;
     device->SetRenderTargets(&setup);
-
-    // A plain texture, the colour target read as a texture, an unknown id.
-    const GfxTextureBinding bindings[] = {
-        {0, 0, DeviceTextureId{40}}, {1, 1, DeviceTextureId{41}}, {2, -1, DeviceTextureId{99}}};
+    ReportGLChildValue("targetSet", PixelStageRecords(*device));
     device->SetTextures(kShaderStageFragment, 3, bindings);
-    ReportGLChildValue("bound", PixelStageRecords(*device) + " | " + SamplerAt(*device, 0));
+    ReportGLChildValue("targetRead", PixelStageRecords(*device));
 
     // New sampling settings unbind the texture; the next binding applies them.
     device->SetTextureParams(DeviceTextureId{40}, 2, 1, 1, 1, 1, true, 1, 0.0f);
@@ -68,9 +73,11 @@ TEST(D3D11TextureBindingTest, TexturesBindWithTheirSamplersExceptTheColourTarget
         RunGLChildTest("D3D11TextureBindingChild.DISABLED_Bindings", D3D12Environment("bindings", ""));
     SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
     ASSERT_EQ(r.Get("made"), "1") << r.output;
-    // Point filtering and repeat of a fresh texture; the colour target and
-    // the unknown id both get a null view (recorded as 0).
-    EXPECT_EQ(r.Get("bound"), "40 0 0 | 0 1");
+    // Point filtering and repeat of a fresh texture; the unknown id gets a
+    // null view (recorded as 0), and so does the colour target.
+    EXPECT_EQ(r.Get("bound"), "40 41 0 | 0 1");
+    EXPECT_EQ(r.Get("targetSet"), "40 -1 0");
+    EXPECT_EQ(r.Get("targetRead"), "40 0 0");
     EXPECT_EQ(r.Get("unbound"), "-1 0 0");
     // Bilinear (MIN_MAG_LINEAR_MIP_POINT) and clamp.
     EXPECT_EQ(r.Get("rebound"), "40 0 0 | 20 3");
