@@ -47,7 +47,8 @@ struct ForcedRun
     }
 };
 
-ForcedRun RunForcedD3D9(TemporaryFolder& folder, const std::string& description, const std::string& environment = "")
+ForcedRun RunForcedD3D9(TemporaryFolder& folder, const std::string& description, const std::string& environment = "",
+                        const std::string& options = "")
 {
     ForcedRun result;
     const std::string player = CopyPlayerInto(folder, "Clear");
@@ -59,8 +60,8 @@ ForcedRun RunForcedD3D9(TemporaryFolder& folder, const std::string& description,
     const std::string frame = std::to_string(kFrame);
     // Headless; the run is ended once the screenshot is written.
     const std::string run = "env -u DISPLAY " + environment + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
-                            " '" + player +
-                            "' -force-d3d9 -force-gfx-without-build -screen-width 320 -screen-height 240 "
+                            " '" + player + "' -force-d3d9 " + options +
+                            " -force-gfx-without-build -screen-width 320 -screen-height 240 "
                             "-screen-fullscreen 0 -screenshot " +
                             frame + " '" + png + "' -logfile '" + logFile + "' > '" + out + "' 2>&1 & pid=$!; " +
                             "for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" + logFile +
@@ -100,4 +101,22 @@ TEST(D3D9PlayerTest, ForceD3D9ClearsPresentsAndReadsBackTheCamerasBackground)
     // The camera's background colour, at the centre and in a corner.
     EXPECT_EQ(run.PixelAt(160, 120), "49 77 121");
     EXPECT_EQ(run.PixelAt(5, 5), "49 77 121");
+}
+
+// The layer has no reference device: the forced Direct3D 9 device is
+// refused, and the next API of the data folder's list plays the frame.
+TEST(D3D9PlayerTest, TheReferenceDeviceIsRefusedAndTheNextApiPlays)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-d3d9-ref");
+    const ForcedRun run = RunForcedD3D9(folder,
+                                        "product Clear\n"
+                                        "scene Assets/Scenes/Clear.sorvi\n"
+                                        "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n",
+                                        "EGL_PLATFORM=surfaceless", "-force-d3d9-ref");
+    const std::string& log = run.log;
+    EXPECT_NE(log.find("d3d: no support for this device type (accelerated/ref)\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Direct3D 9.0c"), std::string::npos) << log;
+    ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame)), std::string::npos) << log;
+    EXPECT_EQ(run.PixelAt(160, 120), "49 77 121");
 }
