@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Caps.h"
@@ -216,6 +217,9 @@ void GfxDeviceD3D9::ReleaseFrameQueries()
 
 bool GfxDeviceD3D9::HandleInvalidState()
 {
+    // Render textures let go of their surfaces; the reset needs them gone.
+    if (CurrentThread::IsMainThread())
+        GfxDeviceModuleSeam()->ReleaseRenderTextureResources();
     ReleaseDeviceResources();
     const bool recovered = HandleD3DDeviceLost();
     InvalidateState();
@@ -224,6 +228,7 @@ bool GfxDeviceD3D9::HandleInvalidState()
 
 void GfxDeviceD3D9::ReleaseDeviceResources()
 {
+    GetGlobalCallbacks().graphicsResourcesReleased.Invoke();
     DestroyDynamicGeometryBuffer();
     ReleaseFrameQueries();
 }
@@ -401,6 +406,9 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
             return false;
         }
         s_QueryDesktopMode = !fullScreen;
+        GetGraphicsCaps().hasTimerQuery =
+            s_D3D9Device->CreateQuery(D3DQUERYTYPE_TIMESTAMPFREQ, nullptr) != D3DERR_NOTAVAILABLE &&
+            s_D3D9Device->CreateQuery(D3DQUERYTYPE_TIMESTAMP, nullptr) != D3DERR_NOTAVAILABLE;
     }
     else
     {

@@ -45,6 +45,8 @@ public:
     void SetMaxBufferedFrames(int32_t frames) { m_MaxQueuedFrames = frames; }
     size_t GetPendingFrameQueryCount() const { return m_PendingFrameQueries.size(); }
     void LimitPendingFrames();
+    // Queues an issued event query as a present does (the device owns it).
+    void QueueFrameQuery(IDirect3DQuery9* query) { m_PendingFrameQueries.push_back(query); }
     // The sleep between polls of a frame query (ThreadSleep; tests replace it).
     using Sleeper = void (*)(double seconds);
     static Sleeper SetFrameQuerySleeper(Sleeper sleeper);

@@ -43,6 +43,45 @@ DWORD ReadFirstPixel(IDirect3DDevice9* device, IDirect3DSurface9* target)
     return pixel;
 }
 
+int s_Sleeps = 0;
+int s_Releases = 0;
+
+void CountSleep(double)
+{
+    ++s_Sleeps;
+}
+
+void CountRelease()
+{
+    ++s_Releases;
+}
+
+// An event the GPU never reaches.
+struct NeverDoneQuery final : IDirect3DQuery9
+{
+    int polls = 0;
+    bool released = false;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        released = true;
+        return 0;
+    }
+    D3DQUERYTYPE STDMETHODCALLTYPE GetType() override { return D3DQUERYTYPE_EVENT; }
+    DWORD STDMETHODCALLTYPE GetDataSize() override { return 0; }
+    HRESULT STDMETHODCALLTYPE Issue(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetData(void*, DWORD, DWORD) override
+    {
+        ++polls;
+        return S_FALSE;
+    }
+};
+
 void ClearRed(GfxDeviceD3D9& device)
 {
     const ColorRGBA red = {1.0f, 0.0f, 0.0f, 1.0f};
@@ -76,7 +115,10 @@ void RunLoss(GfxDeviceD3D9& device, bool holdDefaultSurface)
     if (holdDefaultSurface)
         native->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &held, nullptr);
     s_Events.clear();
+    GetGlobalCallbacks().graphicsResourcesReleased.Register(CountRelease);
     ReportGLChildValue("firstTry", device.HandleInvalidState() ? 1 : 0);
+    GetGlobalCallbacks().graphicsResourcesReleased.Unregister(CountRelease);
+    ReportGLChildValue("releaseCallbacks", s_Releases);
     ReportGLChildValue("secondTry", device.HandleInvalidState() ? 1 : 0);
     ReportGLChildValue("resetEvents", s_Events);
     if (held != nullptr)
@@ -130,6 +172,20 @@ TEST(GfxDeviceD3D9Child, DISABLED_Scenario)
             for (int frame = 0; frame < 5; ++frame)
                 device.PresentFrame();
             ReportGLChildValue("queries", static_cast<long long>(device.GetPendingFrameQueryCount()));
+            // With no frame allowed ahead, a present waits for every query.
+            NeverDoneQuery never;
+            const GfxDeviceD3D9::Sleeper previous = GfxDeviceD3D9::SetFrameQuerySleeper(CountSleep);
+            device.SetMaxBufferedFrames(0);
+            device.QueueFrameQuery(&never);
+            device.PresentFrame();
+            GfxDeviceD3D9::SetFrameQuerySleeper(previous);
+            ReportGLChildValue("neverPolls", never.polls);
+            ReportGLChildValue("neverDropped", never.released ? 1 : 0);
+            ReportGLChildValue("sleptAtLeast", s_Sleeps >= 1000 ? 1 : 0);
+            ReportGLChildValue("queriesAtZero", static_cast<long long>(device.GetPendingFrameQueryCount()));
+            device.SetMaxBufferedFrames(-1);
+            device.PresentFrame();
+            ReportGLChildValue("queriesUnlimited", static_cast<long long>(device.GetPendingFrameQueryCount()));
         }
         if (strcmp(scenario, "separate") == 0)
         {
@@ -196,6 +252,12 @@ TEST_F(GfxDeviceD3D9Test, CreatesOnLavapipeClearsPresentsAndLimitsQueuedFrames)
     EXPECT_EQ(r.Get("pixel"), kRed);
     // At most two presented frames ahead.
     EXPECT_EQ(r.Get("queries"), "2");
+    // A query that never completes is polled 1000 times and dropped.
+    EXPECT_EQ(r.Get("neverPolls"), "1000");
+    EXPECT_EQ(r.Get("neverDropped"), "1");
+    EXPECT_EQ(r.Get("sleptAtLeast"), "1");
+    EXPECT_EQ(r.Get("queriesAtZero"), "0");
+    EXPECT_EQ(r.Get("queriesUnlimited"), "0");
     EXPECT_EQ(r.Get("destroyEvents"), "(device,1,1)");
     EXPECT_EQ(r.Get("unloaded"), "1");
 }
@@ -240,6 +302,8 @@ TEST_F(GfxDeviceD3D9Test, ALostDeviceSkipsFramesThenResetsWhenItMay)
     EXPECT_EQ(r.Get("framedWhileLost"), "0");
     // Still lost, then needs reset.
     EXPECT_EQ(r.Get("firstTry"), "0");
+    // The before-reset callbacks run with every recovery attempt.
+    EXPECT_EQ(r.Get("releaseCallbacks"), "1");
     EXPECT_EQ(r.Get("secondTry"), "1");
     EXPECT_EQ(r.Get("resetEvents"), "(device,1,2)(device,1,3)");
     EXPECT_NE(r.output.find("HandleD3DDeviceLost\n  HandleD3DDeviceLost: still lost\n"), std::string::npos) << r.output;
