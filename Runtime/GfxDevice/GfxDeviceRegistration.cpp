@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxPlayerServices.h"
 #include "Runtime/GfxDevice/GfxScreenServices.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
@@ -17,6 +18,7 @@ void RegisterGfxDeviceArea(RegistrationLevel level)
         RegisterGfxDeviceVK();
         RegisterGfxDeviceD3D12();
         RegisterGfxDeviceD3D11();
+        RegisterGfxDeviceD3D9();
         break;
     case RegistrationLevel::kServices:
         InstallPlayerGraphicsServices();

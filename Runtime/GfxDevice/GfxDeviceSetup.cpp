@@ -185,6 +185,8 @@ void ParseGfxDeviceCommandLine()
         s_Selection.forcedApi = kGfxApiD3D11;
     if (HasCommandLineArgument("force-d3d12"))
         s_Selection.forcedApi = kGfxApiD3D12;
+    if (HasCommandLineArgument("force-d3d9"))
+        s_Selection.forcedApi = kGfxApiD3D9;
     if (HasCommandLineArgument("force-d3d9-ref"))
         s_Selection.d3d9ReferenceRasterizer = true;
     if (HasCommandLineArgument("force-vulkan"))

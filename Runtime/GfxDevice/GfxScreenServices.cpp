@@ -70,7 +70,7 @@ public:
     // its own (the Vulkan, Direct3D 11 and Direct3D 12 devices).
     static bool HasOwnSwapChain(int type)
     {
-        return type == kGfxApiVulkan || type == kGfxApiD3D12 || type == kGfxApiD3D11;
+        return type == kGfxApiVulkan || type == kGfxApiD3D12 || type == kGfxApiD3D11 || type == kGfxApiD3D9;
     }
     bool SetResolution(int type, const DeviceResolutionRequest& request, int32_t values[3]) override
     {

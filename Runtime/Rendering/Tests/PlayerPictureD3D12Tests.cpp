@@ -20,7 +20,12 @@ TEST_P(D3D12PictureTest, TheDirect3D12DeviceDrawsTheOpenGLPicture)
     if (access(kLavapipe, R_OK) != 0 || access(kValidation, R_OK) != 0 || access("/usr/bin/glslangValidator", X_OK))
         GTEST_SKIP() << "lavapipe, the validation layer or glslangValidator is not installed";
     const RGBImage gl = Screenshot("opengl.png");
-    m_Environment = {std::string("VK_ICD_FILENAMES=") + kLavapipe, "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation"};
+    // The validation layer's module is unloaded with vkd3d's instance and
+    // leaves blocks no one frees: a sanitized player would end with a leak
+    // report from an unknown module instead of its exit status, so the leak
+    // check is off for the player, as for the GL child processes.
+    m_Environment = {std::string("VK_ICD_FILENAMES=") + kLavapipe, "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation",
+                     "ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1"};
     const std::vector<std::string> d3d12 = {"-force-d3d12", "-force-gfx-without-build"};
     const std::string png = (m_Folder / "d3d12.png").string();
     const std::string log = Play(png, "d3d12", d3d12);

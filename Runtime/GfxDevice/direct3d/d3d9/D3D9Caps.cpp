@@ -54,6 +54,8 @@ void ReadD3D9Caps(GraphicsCaps& caps)
     caps.d3d9.vertexShaderVersion = d3dCaps.VertexShaderVersion;
     caps.d3d9.pixelShaderVersion = d3dCaps.PixelShaderVersion;
     caps.d3d9.stencilCaps = d3dCaps.StencilCaps;
+    caps.d3d9.srcBlendCaps = d3dCaps.SrcBlendCaps;
+    caps.d3d9.destBlendCaps = d3dCaps.DestBlendCaps;
 
     ReadD3D9AdapterIdentity(caps);
     const char* source = "";
@@ -96,6 +98,9 @@ void ReadD3D9Caps(GraphicsCaps& caps)
     caps.supportsRenderTextureFormat[kAlwaysRenderTexture] = true;
     if (caps.d3d9.hasDF16 || caps.d3d9.hasINTZ)
         caps.supportsRenderTextureFormat[kDepthRenderTexture] = true;
+    // The engine's render textures and off-screen main surface are render
+    // targets of the back buffer's format.
+    caps.hasRenderToTexture = Check(kRenderTargetSurfaceCheck, D3DFMT_A8R8G8B8);
     caps.hasRenderToCubemap = true;
     const bool mrtBlending = (d3dCaps.PrimitiveMiscCaps & D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING) != 0 &&
                              (d3dCaps.PrimitiveMiscCaps & D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS) != 0;

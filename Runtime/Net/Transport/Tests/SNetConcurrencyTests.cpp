@@ -532,20 +532,26 @@ TEST(SNetConcurrencyTest, AConnectionGivenToAnotherWorkerLeavesNothingOnTheOldWh
     ASSERT_GE(host, 0);
     ASSERT_GE(peerHost, 0);
     std::vector<uint8_t> buffer(64);
-    auto next = [&](SNetEventType wanted)
+    auto nextOf = [&](SNetManager& side, SNetEventType wanted)
     {
         uint8_t error = 0;
         int connection = 0;
         bool seen = false;
-        return WaitFor([&] { return seen = seen || ReceiveOne(manager, &connection, buffer, &error) == wanted; });
+        return WaitFor([&] { return seen = seen || ReceiveOne(side, &connection, buffer, &error) == wanted; });
     };
+    auto next = [&](SNetEventType wanted) { return nextOf(manager, wanted); };
     uint8_t error = 0;
     const int first = manager.Connect(host, "127.0.0.1", peer.GetHostPort(peerHost), 0, &error);
     ASSERT_TRUE(next(EventConnect));
+    ASSERT_TRUE(nextOf(peer, EventConnect));
     ASSERT_TRUE(WaitFor([&] { return manager.GetArmedTimerCount(0) > 0; }));
     EXPECT_EQ(manager.GetArmedTimerCount(1), 0u);
     manager.Disconnect(host, first, &error);
     ASSERT_TRUE(next(EventDisconnect));
+    // The peer lets the old connection go before the same address connects
+    // again: a connect request meeting the old session is refused as another
+    // session's.
+    ASSERT_TRUE(nextOf(peer, EventDisconnect));
     EXPECT_EQ(manager.Connect(host, "127.0.0.1", peer.GetHostPort(peerHost), 0, &error), first);
     ASSERT_TRUE(next(EventConnect));
     EXPECT_TRUE(WaitFor([&] { return manager.GetArmedTimerCount(0) == 0; }, 1000));

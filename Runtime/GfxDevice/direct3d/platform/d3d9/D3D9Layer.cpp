@@ -232,6 +232,9 @@ void FillD3D9LayerCaps(UINT adapter, D3DCAPS9& caps)
     caps.PrimitiveMiscCaps = D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS |
                              D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING | D3DPMISCCAPS_SEPARATEALPHABLEND;
     caps.RasterCaps = D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_ANISOTROPY;
+    caps.SrcBlendCaps = D3DPBLENDCAPS_ALL;
+    caps.DestBlendCaps = D3DPBLENDCAPS_ALL;
+    caps.StencilCaps = D3DSTENCILCAPS_TWOSIDED;
     // Any size of texture, with mipmaps and wrapping.
     caps.TextureCaps = D3DPTEXTURECAPS_VOLUMEMAP;
     caps.DeclTypes = D3DDTCAPS_FLOAT16_2 | D3DDTCAPS_FLOAT16_4;

@@ -368,19 +368,34 @@ public:
 
     // Whole surfaces of one size: a copy, or a resolve from a multisampled
     // one. Scaling between sizes is not offered by the layer beneath.
-    HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9* source, const RECT*, IDirect3DSurface9* destination,
-                                          const RECT*, D3DTEXTUREFILTERTYPE) override
+    HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
+                                          IDirect3DSurface9* destination, const RECT* destinationRect,
+                                          D3DTEXTUREFILTERTYPE) override
     {
         Surface9* from = static_cast<Surface9*>(source);
         Surface9* to = static_cast<Surface9*>(destination);
         if (from == nullptr || to == nullptr || from->Texture() == nullptr || to->Texture() == nullptr ||
-            from->Desc().Width != to->Desc().Width || from->Desc().Height != to->Desc().Height ||
             to->Desc().MultiSampleType != D3DMULTISAMPLE_NONE)
             return D3DERR_INVALIDCALL;
         const D3D9LayerFormat* fromFormat = FindD3D9LayerFormat(from->Desc().Format);
         const D3D9LayerFormat* toFormat = FindD3D9LayerFormat(to->Desc().Format);
         if (fromFormat == nullptr || toFormat == nullptr || fromFormat->dxgi != toFormat->dxgi)
             return D3DERR_INVALIDCALL;
+        const RECT fromRect = WholeOr(sourceRect, from->Desc());
+        const RECT toRect = WholeOr(destinationRect, to->Desc());
+        if (!Inside(fromRect, from->Desc()) || !Inside(toRect, to->Desc()))
+            return D3DERR_INVALIDCALL;
+        const bool sameSize = fromRect.right - fromRect.left == toRect.right - toRect.left &&
+                              fromRect.bottom - fromRect.top == toRect.bottom - toRect.top;
+        const bool whole = sourceRect == nullptr && destinationRect == nullptr;
+        if (!whole || !sameSize)
+        {
+            // Depth and multisampled surfaces only copy whole and alike.
+            if (from->Desc().MultiSampleType != D3DMULTISAMPLE_NONE ||
+                (from->Desc().Usage & D3DUSAGE_DEPTHSTENCIL) != 0)
+                return D3DERR_INVALIDCALL;
+            return Stretch(from, fromRect, to, toRect, fromFormat->dxgi);
+        }
         if (from->Desc().MultiSampleType != D3DMULTISAMPLE_NONE)
         {
             // Depth cannot be resolved beneath.
@@ -390,6 +405,47 @@ public:
         }
         else
             m_Shared->context->CopyResource(to->Texture(), from->Texture());
+        return S_OK;
+    }
+
+    static RECT WholeOr(const RECT* rect, const D3DSURFACE_DESC& desc)
+    {
+        return rect != nullptr ? *rect : RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+    }
+    static bool Inside(const RECT& rect, const D3DSURFACE_DESC& desc)
+    {
+        return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
+               rect.right <= static_cast<LONG>(desc.Width) && rect.bottom <= static_cast<LONG>(desc.Height);
+    }
+
+    // Nearest-texel scaling in two passes of single-texel-wide copies: the
+    // columns into a texture of the destination's width, then its rows.
+    HRESULT Stretch(Surface9* from, const RECT& fromRect, Surface9* to, const RECT& toRect, DXGI_FORMAT format)
+    {
+        const UINT fromWidth = static_cast<UINT>(fromRect.right - fromRect.left);
+        const UINT fromHeight = static_cast<UINT>(fromRect.bottom - fromRect.top);
+        const UINT toWidth = static_cast<UINT>(toRect.right - toRect.left);
+        const UINT toHeight = static_cast<UINT>(toRect.bottom - toRect.top);
+        const D3D11_TEXTURE2D_DESC desc = {toWidth, fromHeight, 1, 1, format, {1, 0}, D3D11_USAGE_DEFAULT, 0, 0, 0};
+        ID3D11Texture2D* columns = nullptr;
+        if (FAILED(m_Shared->device->CreateTexture2D(&desc, nullptr, &columns)))
+            return D3DERR_OUTOFVIDEOMEMORY;
+        ID3D11DeviceContext* context = m_Shared->context;
+        for (UINT x = 0; x < toWidth; ++x)
+        {
+            const UINT sourceX = static_cast<UINT>(fromRect.left) + (2 * x + 1) * fromWidth / (2 * toWidth);
+            const D3D11_BOX box = {sourceX,     static_cast<UINT>(fromRect.top),    0,
+                                   sourceX + 1, static_cast<UINT>(fromRect.bottom), 1};
+            context->CopySubresourceRegion(columns, 0, x, 0, 0, from->Texture(), 0, &box);
+        }
+        for (UINT y = 0; y < toHeight; ++y)
+        {
+            const UINT sourceY = (2 * y + 1) * fromHeight / (2 * toHeight);
+            const D3D11_BOX box = {0, sourceY, 0, toWidth, sourceY + 1, 1};
+            context->CopySubresourceRegion(to->Texture(), 0, static_cast<UINT>(toRect.left),
+                                           static_cast<UINT>(toRect.top) + y, 0, columns, 0, &box);
+        }
+        columns->Release();
         return S_OK;
     }
 

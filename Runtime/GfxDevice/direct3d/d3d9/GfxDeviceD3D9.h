@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
+
+// The Direct3D 9 device over our Direct3D 9 layer. It starts from the null
+// device's records and owns the frame of the module-level IDirect3DDevice9:
+// scenes, clears of the bound targets, presentation with the stretch from
+// the off-screen main surface, the frame limiter and lost-device recovery.
+class GfxDeviceD3D9 : public NullGfxDevice
+{
+public:
+    explicit GfxDeviceD3D9(MemoryLabel label);
+    ~GfxDeviceD3D9() override;
+
+    void InvalidateState() override;
+    void Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil) override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override { return !m_DeviceLost; }
+    bool HandleInvalidState() override;
+    void ReleaseDeviceResources() override;
+    void Flush() override {}
+    void* GetNativeGfxDevice() override;
+    // The main surface read back as RGBA rows from the bottom.
+    bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels) override;
+    // The screen's window and size: a reset of the device onto them. A
+    // headless screen keeps the device's surfaces.
+    bool SetWindowSwapChain(const SwapChainParams* window, int32_t* values) override;
+    // The screen's new size: a reset of the device to it.
+    bool ResizeWindowSwapChain(int32_t width, int32_t height) override;
+    // This device opens no extra display; the main window is display 0.
+    bool ActivateDisplay(int32_t displayIndex) override;
+    bool SetActiveDisplay(int32_t displayIndex) override;
+
+    bool IsDeviceLost() const { return m_DeviceLost; }
+    void SetDeviceLost(bool lost) { m_DeviceLost = lost; }
+    void SetInsideFrame(bool inside) { m_RenderTarget.insideFrame = inside ? 1 : 0; }
+    void SetBackBufferSize(int32_t width, int32_t height);
+    // The frames the CPU may run ahead of the GPU (below 0: no limit).
+    void SetMaxBufferedFrames(int32_t frames) { m_MaxQueuedFrames = frames; }
+    size_t GetPendingFrameQueryCount() const { return m_PendingFrameQueries.size(); }
+    void LimitPendingFrames();
+    // Queues an issued event query as a present does (the device owns it).
+    void QueueFrameQuery(IDirect3DQuery9* query) { m_PendingFrameQueries.push_back(query); }
+    // The sleep between polls of a frame query (ThreadSleep; tests replace it).
+    using Sleeper = void (*)(double seconds);
+    static Sleeper SetFrameQuerySleeper(Sleeper sleeper);
+
+private:
+    void ReleaseFrameQueries();
+
+    bool m_DeviceLost = false;
+    std::deque<IDirect3DQuery9*> m_PendingFrameQueries;
+    int32_t m_ActiveDisplay = 0;
+};
+
+// Makes the device for API 1: the module, the caps, then the native device
+// of the initial size. Null (after the plug-in event) when any step fails.
+GfxDevice* CreateGfxDeviceD3D9(bool reference);
+// Creates the native device or, when there is one, resets it to the new
+// sizes, full-screen state and vsync. The outs are bytes per pixel.
+bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t backBufferWidth, int32_t backBufferHeight,
+                                 int32_t width, int32_t height, int32_t refreshRate, bool fullScreen, int32_t vsync,
+                                 int32_t* outColorBytes, int32_t* outDisplayBytes, int32_t* outDepthBytes);
+// Resets the device with the parameters of the last creation or reset.
+bool ResetD3DDevice();
+void ReleaseD3D9Device();
+IDirect3DDevice9* GetD3D9Device();
+const D3DPRESENT_PARAMETERS& GetD3D9PresentParameters();
+// Whether the swap chain's back buffer has another size than the engine's
+// main surface, which is then stretched into it at present.
+bool HasSeparateD3D9BackBuffer();
+bool HandleD3DDeviceLost();
+bool FullResetD3DDevice();
+
+void RegisterGfxDeviceD3D9();

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Runtime/Foundation/Math/ColorRGBA.h"
+#include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/direct3d/Tests/D3DLayerValidation.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
+#include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+
+namespace
+{
+std::string s_Events;
+
+void RecordDeviceEvent(void* device, int type, int event)
+{
+    s_Events += "(" + std::string(device != nullptr ? "device" : "null") + "," + std::to_string(type) + "," +
+                std::to_string(event) + ")";
+}
+
+// The first pixel of a render target, read back through system memory.
+DWORD ReadFirstPixel(IDirect3DDevice9* device, IDirect3DSurface9* target)
+{
+    D3DSURFACE_DESC desc = {};
+    target->GetDesc(&desc);
+    IDirect3DSurface9* copy = nullptr;
+    if (FAILED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                   nullptr)))
+        return 0;
+    DWORD pixel = 0;
+    D3DLOCKED_RECT locked = {};
+    if (SUCCEEDED(device->GetRenderTargetData(target, copy)) && SUCCEEDED(copy->LockRect(&locked, nullptr, 0)))
+    {
+        memcpy(&pixel, locked.pBits, sizeof(pixel));
+        copy->UnlockRect();
+    }
+    copy->Release();
+    return pixel;
+}
+
+int s_Sleeps = 0;
+int s_Releases = 0;
+
+void CountSleep(double)
+{
+    ++s_Sleeps;
+}
+
+void CountRelease()
+{
+    ++s_Releases;
+}
+
+// An event the GPU never reaches.
+struct NeverDoneQuery final : IDirect3DQuery9
+{
+    int polls = 0;
+    bool released = false;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        released = true;
+        return 0;
+    }
+    D3DQUERYTYPE STDMETHODCALLTYPE GetType() override { return D3DQUERYTYPE_EVENT; }
+    DWORD STDMETHODCALLTYPE GetDataSize() override { return 0; }
+    HRESULT STDMETHODCALLTYPE Issue(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetData(void*, DWORD, DWORD) override
+    {
+        ++polls;
+        return S_FALSE;
+    }
+};
+
+void ClearRed(GfxDeviceD3D9& device)
+{
+    const ColorRGBA red = {1.0f, 0.0f, 0.0f, 1.0f};
+    device.Clear(7, &red, 1.0f, 0);
+}
+
+void ReportBackBufferPixel(IDirect3DDevice9* native, const char* key)
+{
+    IDirect3DSurface9* backBuffer = nullptr;
+    native->GetBackBuffer(0, 0, 0, &backBuffer);
+    ReportGLChildValue(key, backBuffer != nullptr ? static_cast<long long>(ReadFirstPixel(native, backBuffer)) : -1);
+    if (backBuffer != nullptr)
+        backBuffer->Release();
+}
+
+// The loss the layer scripts: the present that answers lost, then one
+// recovery attempt while still lost and one that resets.
+void RunLoss(GfxDeviceD3D9& device, bool holdDefaultSurface)
+{
+    IDirect3DDevice9* native = GetD3D9Device();
+    device.BeginFrame();
+    device.EndFrame();
+    device.PresentFrame();
+    LoseD3D9Device(native);
+    device.PresentFrame();
+    ReportGLChildValue("validAfterLoss", device.IsValidState() ? 1 : 0);
+    device.BeginFrame();
+    ReportGLChildValue("framedWhileLost", device.IsInsideFrame() ? 1 : 0);
+    ReportGLChildValue("queriesWhileLost", static_cast<long long>(device.GetPendingFrameQueryCount()));
+    IDirect3DSurface9* held = nullptr;
+    if (holdDefaultSurface)
+        native->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &held, nullptr);
+    s_Events.clear();
+    GetGlobalCallbacks().graphicsResourcesReleased.Register(CountRelease);
+    ReportGLChildValue("firstTry", device.HandleInvalidState() ? 1 : 0);
+    GetGlobalCallbacks().graphicsResourcesReleased.Unregister(CountRelease);
+    ReportGLChildValue("releaseCallbacks", s_Releases);
+    ReportGLChildValue("secondTry", device.HandleInvalidState() ? 1 : 0);
+    ReportGLChildValue("resetEvents", s_Events);
+    if (held != nullptr)
+    {
+        held->Release();
+        ReportGLChildValue("thirdTry", device.HandleInvalidState() ? 1 : 0);
+    }
+    ReportGLChildValue("validAfterRecovery", device.IsValidState() ? 1 : 0);
+    device.BeginFrame();
+    ClearRed(device);
+    device.EndFrame();
+    device.PresentFrame();
+    ReportBackBufferPixel(native, "pixelAfterRecovery");
+}
+} // namespace
+
+// What the parent asks of a child: the Direct3D 9 device in the case named
+// by SORVI_D3D12_SCENARIO, with what it printed on standard output.
+TEST(GfxDeviceD3D9Child, DISABLED_Scenario)
+{
+    const char* scenario = getenv("SORVI_D3D12_SCENARIO");
+    ASSERT_NE(scenario, nullptr);
+    EveryInstanceValidation hook;
+    ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
+    ScopedPlatformModuleRemoval restore;
+    GetGlobalCallbacks().graphicsDeviceEvent.Register(RecordDeviceEvent);
+    if (strcmp(scenario, "nomodule") == 0)
+        RemovePlatformModule("d3d9.dll");
+    GfxDevice* made = CreateGfxDeviceD3D9(strcmp(scenario, "ref") == 0);
+    ReportGLChildValue("made", made != nullptr ? 1 : 0);
+    ReportGLChildValue("createEvents", s_Events);
+    if (made != nullptr)
+    {
+        GfxDeviceD3D9& device = *static_cast<GfxDeviceD3D9*>(made);
+        SetRealGfxDevice(made);
+        ReportGLChildValue("renderer", device.GetRenderer());
+        ReportGLChildValue("native", device.GetNativeGfxDevice() == GetD3D9Device() ? 1 : 0);
+        const D3DPRESENT_PARAMETERS& parameters = GetD3D9PresentParameters();
+        ReportGLChildValue("parameters", std::to_string(parameters.BackBufferFormat) + " " +
+                                             std::to_string(parameters.AutoDepthStencilFormat) + " " +
+                                             std::to_string(parameters.PresentationInterval) + " " +
+                                             std::to_string(parameters.MultiSampleType));
+        if (strcmp(scenario, "frame") == 0)
+        {
+            device.BeginFrame();
+            ReportGLChildValue("framed", device.IsInsideFrame() ? 1 : 0);
+            ClearRed(device);
+            device.EndFrame();
+            device.PresentFrame();
+            ReportBackBufferPixel(GetD3D9Device(), "pixel");
+            for (int frame = 0; frame < 5; ++frame)
+                device.PresentFrame();
+            ReportGLChildValue("queries", static_cast<long long>(device.GetPendingFrameQueryCount()));
+            // With no frame allowed ahead, a present waits for every query.
+            NeverDoneQuery never;
+            const GfxDeviceD3D9::Sleeper previous = GfxDeviceD3D9::SetFrameQuerySleeper(CountSleep);
+            device.SetMaxBufferedFrames(0);
+            device.QueueFrameQuery(&never);
+            device.PresentFrame();
+            GfxDeviceD3D9::SetFrameQuerySleeper(previous);
+            ReportGLChildValue("neverPolls", never.polls);
+            ReportGLChildValue("neverDropped", never.released ? 1 : 0);
+            ReportGLChildValue("sleptAtLeast", s_Sleeps >= 1000 ? 1 : 0);
+            ReportGLChildValue("queriesAtZero", static_cast<long long>(device.GetPendingFrameQueryCount()));
+            device.SetMaxBufferedFrames(-1);
+            device.PresentFrame();
+            ReportGLChildValue("queriesUnlimited", static_cast<long long>(device.GetPendingFrameQueryCount()));
+        }
+        if (strcmp(scenario, "separate") == 0)
+        {
+            int32_t color = 0, display = 0, depth = 0;
+            s_Events.clear();
+            const bool reset = InitializeOrResetD3D9Device(&device, nullptr, 800, 600, 320, 200, 0, false, 2, &color,
+                                                           &display, &depth);
+            ReportGLChildValue("reset", reset ? 1 : 0);
+            ReportGLChildValue("resetEvents", s_Events);
+            ReportGLChildValue("bytes",
+                               std::to_string(color) + " " + std::to_string(display) + " " + std::to_string(depth));
+            ReportGLChildValue("separateBackBuffer", HasSeparateD3D9BackBuffer() ? 1 : 0);
+            ReportGLChildValue("interval", static_cast<long long>(GetD3D9PresentParameters().PresentationInterval));
+            ReportGLChildValue("backBufferWidth", device.GetBackBufferColorSurface().object->width);
+            ReportBackBufferPixel(GetD3D9Device(), "clearedPixel");
+            device.BeginFrame();
+            ClearRed(device);
+            device.EndFrame();
+            device.PresentFrame();
+            ReportBackBufferPixel(GetD3D9Device(), "stretchedPixel");
+        }
+        if (strcmp(scenario, "loss") == 0)
+            RunLoss(device, false);
+        if (strcmp(scenario, "held") == 0)
+            RunLoss(device, true);
+        SetRealGfxDevice(nullptr);
+        s_Events.clear();
+        device.~GfxDeviceD3D9();
+        LabelFree(made, kMemGfxDevice);
+        ReportGLChildValue("destroyEvents", s_Events);
+    }
+    ReportGLChildValue("unloaded", GetD3D9() == nullptr ? 1 : 0);
+    GetGlobalCallbacks().graphicsDeviceEvent.Unregister(RecordDeviceEvent);
+    ResetGfxDeviceSelection();
+    EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
+}
+
+class GfxDeviceD3D9Test : public ::testing::Test
+{
+protected:
+    void SetUp() override { SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE(); }
+    static GLChildResult Run(const std::string& scenario)
+    {
+        GLChildResult r = RunGLChildTest("GfxDeviceD3D9Child.DISABLED_Scenario", D3D12Environment(scenario));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+        return r;
+    }
+};
+
+constexpr const char* kRed = "4294901760"; // 0xFFFF0000, A8R8G8B8
+
+TEST_F(GfxDeviceD3D9Test, CreatesOnLavapipeClearsPresentsAndLimitsQueuedFrames)
+{
+    const GLChildResult r = Run("frame");
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("createEvents"), "(device,1,0)");
+    EXPECT_EQ(r.Get("renderer"), "1");
+    EXPECT_EQ(r.Get("native"), "1");
+    // A8R8G8B8 with D24S8, vsync 0 immediate, never multisampled.
+    EXPECT_EQ(r.Get("parameters"), std::to_string(D3DFMT_A8R8G8B8) + " " + std::to_string(D3DFMT_D24S8) + " " +
+                                       std::to_string(D3DPRESENT_INTERVAL_IMMEDIATE) + " 0");
+    EXPECT_EQ(r.Get("framed"), "1");
+    EXPECT_EQ(r.Get("pixel"), kRed);
+    // At most two presented frames ahead.
+    EXPECT_EQ(r.Get("queries"), "2");
+    // A query that never completes is polled 1000 times and dropped.
+    EXPECT_EQ(r.Get("neverPolls"), "1000");
+    EXPECT_EQ(r.Get("neverDropped"), "1");
+    EXPECT_EQ(r.Get("sleptAtLeast"), "1");
+    EXPECT_EQ(r.Get("queriesAtZero"), "0");
+    EXPECT_EQ(r.Get("queriesUnlimited"), "0");
+    EXPECT_EQ(r.Get("destroyEvents"), "(device,1,1)");
+    EXPECT_EQ(r.Get("unloaded"), "1");
+}
+
+TEST_F(GfxDeviceD3D9Test, RefusedCreationsSendTheEventWithoutADeviceAndUnload)
+{
+    const struct
+    {
+        const char* scenario;
+        const char* message;
+    } cases[] = {{"nomodule", "d3d: no D3D9 installed\n"},
+                 {"ref", "d3d: no support for this device type (accelerated/ref)\n"}};
+    for (const auto& c : cases)
+    {
+        const GLChildResult r = Run(c.scenario);
+        EXPECT_EQ(r.Get("made"), "0") << c.scenario;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.scenario << ": " << r.output;
+        EXPECT_EQ(r.Get("unloaded"), "1") << c.scenario;
+    }
+}
+
+TEST_F(GfxDeviceD3D9Test, ABackBufferOfAnotherSizeRendersOffScreenAndIsStretched)
+{
+    const GLChildResult r = Run("separate");
+    ASSERT_EQ(r.Get("reset"), "1") << r.output;
+    EXPECT_EQ(r.Get("resetEvents"), "(device,1,2)(device,1,3)");
+    EXPECT_EQ(r.Get("bytes"), "4 4 4");
+    EXPECT_EQ(r.Get("separateBackBuffer"), "1");
+    // Windowed vsync 2 presents once a refresh.
+    EXPECT_EQ(r.Get("interval"), std::to_string(D3DPRESENT_INTERVAL_ONE));
+    EXPECT_EQ(r.Get("backBufferWidth"), "320");
+    // The reset clears the off-screen surface into the swap chain.
+    EXPECT_EQ(r.Get("clearedPixel"), "0");
+    EXPECT_EQ(r.Get("stretchedPixel"), kRed);
+}
+
+TEST_F(GfxDeviceD3D9Test, ALostDeviceSkipsFramesThenResetsWhenItMay)
+{
+    const GLChildResult r = Run("loss");
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("validAfterLoss"), "0");
+    EXPECT_EQ(r.Get("framedWhileLost"), "0");
+    // Still lost, then needs reset.
+    EXPECT_EQ(r.Get("firstTry"), "0");
+    // The before-reset callbacks run with every recovery attempt.
+    EXPECT_EQ(r.Get("releaseCallbacks"), "1");
+    EXPECT_EQ(r.Get("secondTry"), "1");
+    EXPECT_EQ(r.Get("resetEvents"), "(device,1,2)(device,1,3)");
+    EXPECT_NE(r.output.find("HandleD3DDeviceLost\n  HandleD3DDeviceLost: still lost\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("HandleD3DDeviceLost\n  HandleD3DDeviceLost: needs reset, doing it\nFullResetD3DDevice\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("D3Dwindow device not lost anymore\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.Get("validAfterRecovery"), "1");
+    EXPECT_EQ(r.Get("pixelAfterRecovery"), kRed);
+}
+
+TEST_F(GfxDeviceD3D9Test, AResetRefusedForALiveDefaultPoolSurfaceKeepsTheDeviceLost)
+{
+    // The device's own back-buffer surfaces are released before the reset;
+    // a surface the engine still holds makes the layer refuse it.
+    const GLChildResult r = Run("held");
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("secondTry"), "0");
+    EXPECT_NE(r.output.find("D3D device reset failed [invalid call]"), std::string::npos) << r.output;
+    EXPECT_EQ(r.Get("thirdTry"), "1");
+    EXPECT_EQ(r.Get("validAfterRecovery"), "1");
+    EXPECT_EQ(r.Get("pixelAfterRecovery"), kRed);
+}
