@@ -94,20 +94,8 @@ void SNetManagerState::WorkerStep(Worker& worker)
     std::vector<std::pair<int, int>> toCallBack;
     {
         std::lock_guard<std::mutex> guard(lock);
-        while (PacketBuffer* packet = worker.received.Pop())
-        {
-            Host* host = hosts[packet->hostId];
-            // A host removed (or replaced in its slot) since the packet was read.
-            if (InUse(packet->hostId) && generations[packet->hostId] == packet->generation)
-            {
-                if (ReadBE16(packet->data.data()) != 0 && receivedPool->Beyond(*packet))
-                    datagramsDiscarded.fetch_add(1, std::memory_order_relaxed);
-                else
-                    DispatchDatagram(packet->hostId, *host, packet->data.data(), packet->size, packet->from,
-                                     packet->fromLength, SNetNowMs());
-            }
-            PacketPool::Release(packet);
-        }
+        // One step: the timers that are due, then the datagrams read since,
+        // then the internal events; timers asked for on the way are armed last.
         const uint32_t now = SNetNowMs();
         std::vector<TimerEntry> fired;
         worker.wheel->Advance(now,
@@ -125,6 +113,20 @@ void SNetManagerState::WorkerStep(Worker& worker)
                               });
         for (const TimerEntry& entry : fired)
             ConnectionTick(entry.host, *hosts[entry.host], hosts[entry.host]->connections[entry.connection], now);
+        while (PacketBuffer* packet = worker.received.Pop())
+        {
+            Host* host = hosts[packet->hostId];
+            // A host removed (or replaced in its slot) since the packet was read.
+            if (InUse(packet->hostId) && generations[packet->hostId] == packet->generation)
+            {
+                if (ReadBE16(packet->data.data()) != 0 && receivedPool->Beyond(*packet))
+                    datagramsDiscarded.fetch_add(1, std::memory_order_relaxed);
+                else
+                    DispatchDatagram(packet->hostId, *host, packet->data.data(), packet->size, packet->from,
+                                     packet->fromLength, SNetNowMs());
+            }
+            PacketPool::Release(packet);
+        }
         while (WorkerEvent* event = worker.events.Pop())
         {
             const bool sameHost = hosts[event->hostId] != nullptr && generations[event->hostId] == event->generation;
