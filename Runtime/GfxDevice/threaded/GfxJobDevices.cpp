@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/threaded/GfxJobDevices.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/CommandRingBuffer.h"
@@ -18,6 +20,10 @@ struct JobDevicePool
     CriticalSection lock;
     std::vector<ThreadedGfxDevice*> free;
     std::vector<ThreadedGfxDevice*> active;
+    // Jobs handed to the job system and not yet past their last touch of
+    // their device: the render thread may have replayed a job's commands (and
+    // its owner ended the frame) while the job still returns from Submit.
+    std::atomic<int32_t> running{0};
 };
 
 JobDevicePool& GetPool()
@@ -53,6 +59,7 @@ void RunGfxJobOnSecondaryDevice(void* data)
     job->record->device = nullptr;
     SetGfxDeviceForThread(previous);
     LabelFree(job, kMemTempJobAlloc);
+    GetPool().running.fetch_sub(1, std::memory_order_release);
 }
 } // namespace
 
@@ -100,6 +107,9 @@ int32_t GetGfxJobDeviceCount()
 void DestroyGfxJobDevices()
 {
     JobDevicePool& pool = GetPool();
+    // No device goes while a job may still be returning from its submit.
+    while (pool.running.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
     std::vector<ThreadedGfxDevice*> devices;
     {
         CriticalSection::AutoLock lock(pool.lock);
@@ -188,6 +198,7 @@ int32_t ExecuteGfxJobsAsync(ThreadedGfxDevice& main, int32_t count, GraphicsJobF
         main.BeginCommand(kGfxCmd_ExecuteAsync);
         main.Write(&device->GetCurrentRing());
         JobGroupHandle jobFence;
+        GetPool().running.fetch_add(1, std::memory_order_relaxed);
         batch.SubmitJobAfter(jobFence, &RunGfxJobOnSecondaryDevice, job, fence != nullptr ? *fence : JobGroupHandle{});
     }
     main.ReapplyRenderState();
