@@ -152,8 +152,8 @@ const bool s_Registered = []
     const std::string frame = "Occlusion: a frame of 2048 static cubes, a baked wall hiding 2000, logging device";
     Bench::Register(frame, Bench::kOurs, [](benchmark::State& state) { RenderWalledCubes(state, true); });
     Bench::Register(
-        frame, "the same frame culled by the frustum only", [](benchmark::State& state)
-        { RenderWalledCubes(state, false); }, "<= 0.7");
+        frame, "the same frame culled by the frustum only",
+        [](benchmark::State& state) { RenderWalledCubes(state, false); }, "<= 0.7");
     return true;
 }();
 } // namespace

@@ -16,8 +16,8 @@ struct LibraryName
     const char* soname;
 };
 constexpr LibraryName kLibraries[] = {
-    {"avutil", SORVI_LIBAVUTIL_SONAME},         {"avcodec", SORVI_LIBAVCODEC_SONAME},
-    {"avformat", SORVI_LIBAVFORMAT_SONAME},     {"swresample", SORVI_LIBSWRESAMPLE_SONAME},
+    {"avutil", SORVI_LIBAVUTIL_SONAME},     {"avcodec", SORVI_LIBAVCODEC_SONAME},
+    {"avformat", SORVI_LIBAVFORMAT_SONAME}, {"swresample", SORVI_LIBSWRESAMPLE_SONAME},
     {"swscale", SORVI_LIBSWSCALE_SONAME},
 };
 
@@ -40,7 +40,8 @@ bool Load(FFmpegLibrary& library, std::string& failure)
         if (handles[i] == nullptr)
         {
             const char* why = dlerror();
-            failure = std::string("cannot open ") + kLibraries[i].soname + (why != nullptr ? std::string(": ") + why : "");
+            failure =
+                std::string("cannot open ") + kLibraries[i].soname + (why != nullptr ? std::string(": ") + why : "");
             return false;
         }
     }
@@ -48,7 +49,7 @@ bool Load(FFmpegLibrary& library, std::string& failure)
     library.name = reinterpret_cast<decltype(&::name)>(dlsym(OpenedLibrary(handles, #key), #name));                    \
     if (library.name == nullptr)                                                                                       \
     {                                                                                                                  \
-        failure = std::string(#name) + " is missing";                               \
+        failure = std::string(#name) + " is missing";                                                                  \
         return false;                                                                                                  \
     }
 #include "Runtime/Media/Video/backends/MediaFoundation/FFmpegEntryPoints.def"

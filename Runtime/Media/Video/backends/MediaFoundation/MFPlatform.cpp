@@ -275,8 +275,8 @@ HRESULT MFSourceReader::CreateFromByteStream(std::shared_ptr<MFRangeByteStream> 
     uint8_t* buffer = static_cast<uint8_t*>(FF().av_malloc(kIOBufferBytes));
     if (buffer == nullptr)
         return E_FAIL;
-    state.io = FF().avio_alloc_context(buffer, kIOBufferBytes, 0, state.byteStream.get(), &MFReaderState::ReadBytes, nullptr,
-                                  &MFReaderState::SeekBytes);
+    state.io = FF().avio_alloc_context(buffer, kIOBufferBytes, 0, state.byteStream.get(), &MFReaderState::ReadBytes,
+                                       nullptr, &MFReaderState::SeekBytes);
     if (state.io == nullptr)
     {
         FF().av_free(buffer);
@@ -459,7 +459,7 @@ bool ConvertVideo(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
     {
         s.scaler =
             FF().sws_getCachedContext(s.scaler, frame.width, frame.height, AVPixelFormat(frame.format), width, height,
-                                 rgb ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+                                      rgb ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
         if (s.scaler == nullptr)
             return false;
     }
@@ -507,8 +507,9 @@ bool ConvertAudio(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
     {
         AVChannelLayout layout;
         FF().av_channel_layout_default(&layout, int(s.current.channels));
-        if (FF().swr_alloc_set_opts2(&s.resampler, &layout, AV_SAMPLE_FMT_FLT, int(s.current.sampleRate), &frame.ch_layout,
-                                AVSampleFormat(frame.format), frame.sample_rate, 0, nullptr) < 0 ||
+        if (FF().swr_alloc_set_opts2(&s.resampler, &layout, AV_SAMPLE_FMT_FLT, int(s.current.sampleRate),
+                                     &frame.ch_layout, AVSampleFormat(frame.format), frame.sample_rate, 0,
+                                     nullptr) < 0 ||
             FF().swr_init(s.resampler) < 0)
         {
             FF().swr_free(&s.resampler);
@@ -520,8 +521,8 @@ bool ConvertAudio(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
         return false;
     sample.buffer.resize(size_t(capacity) * s.current.channels * sizeof(float));
     uint8_t* out[1] = {sample.buffer.data()};
-    const int converted =
-        FF().swr_convert(s.resampler, out, capacity, const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+    const int converted = FF().swr_convert(s.resampler, out, capacity, const_cast<const uint8_t**>(frame.extended_data),
+                                           frame.nb_samples);
     if (converted < 0)
         return false;
     sample.buffer.resize(size_t(converted) * s.current.channels * sizeof(float));
