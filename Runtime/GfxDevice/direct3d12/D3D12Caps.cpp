@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GpuVendorNames.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
@@ -11,28 +12,8 @@ namespace
 {
 D3D12CapsRecord s_Caps;
 
-struct VendorEntry
-{
-    uint32_t id;
-    const char* name;
-};
-constexpr VendorEntry kVendors[] = {
-    {0x0000, "REFERENCE"},
-    {0x3D3D, "3dLabs"},
-    {0x102B, "Matrox"},
-    {0x5333, "S3"},
-    {0x1039, "SIS"},
-    {0x18CA, "XGI"},
-    {0x8086, "Intel"},
-    {0x1002, "ATI"},
-    {0x10DE, "NVIDIA"},
-    {0x1023, "Trident"},
-    {0x104A, "Imagination Technologies"},
-    {0x1106, "VIA/S3"},
-    {0x121A, "3dfx"},
-    {0x1AB8, "Parallels"},
-    {0x1414, "Microsoft"},
-    {0x15AD, "VMWare"},
+// The ids DXGI adapters report beyond the common ones.
+constexpr GpuVendorName kD3D12Vendors[] = {
     {0x4D4F4351, "Qualcomm"},
     {0x4144564E, "NVIDIA"},
 };
@@ -158,11 +139,7 @@ D3D12CapsRecord& GetD3D12Caps()
 
 const char* GetD3D12VendorName(uint32_t vendorId, char* fallback, size_t capacity)
 {
-    for (const VendorEntry& entry : kVendors)
-        if (entry.id == vendorId)
-            return entry.name;
-    snprintf(fallback, capacity, "Unknown (ID=%x)", vendorId);
-    return fallback;
+    return GpuVendorNameOrUnknown(vendorId, kD3D12Vendors, fallback, capacity);
 }
 
 void FillCapsD3D12()

@@ -4,38 +4,18 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/GfxDevice/GpuVendorNames.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vulkan/loader/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKFormats.h"
 
 using namespace VulkanEntryPoints;
 
 namespace
 {
-struct VendorName
-{
-    uint32_t id;
-    const char* name;
-};
-
-const VendorName kVendors[] = {
-    {0x0000, "REFERENCE"},
-    {0x3D3D, "3dLabs"},
-    {0x102B, "Matrox"},
-    {0x5333, "S3"},
-    {0x1039, "SIS"},
-    {0x18CA, "XGI"},
-    {0x8086, "Intel"},
-    {0x1002, "ATI"},
-    {0x10DE, "NVIDIA"},
-    {0x1023, "Trident"},
-    {0x104A, "Imagination Technologies"},
-    {0x1106, "VIA/S3"},
-    {0x121A, "3dfx"},
-    {0x1AB8, "Parallels"},
-    {0x1414, "Microsoft"},
-    {0x15AD, "VMWare"},
+// The ids Vulkan drivers report beyond the common ones.
+constexpr GpuVendorName kVulkanVendors[] = {
     {0x5143, "Qualcomm"},
     {0x4144564E, "NVIDIA"},
     {0x13B5, "ARM"},
@@ -231,10 +211,7 @@ void ReadFormatSupport(GraphicsCaps& caps, VkPhysicalDevice device)
 
 const char* GetVulkanVendorName(uint32_t vendorID)
 {
-    for (const VendorName& vendor : kVendors)
-        if (vendor.id == vendorID)
-            return vendor.name;
-    return nullptr;
+    return FindGpuVendorName(vendorID, kVulkanVendors);
 }
 
 const VkPhysicalDeviceProperties& GetVulkanPhysicalDeviceProperties()

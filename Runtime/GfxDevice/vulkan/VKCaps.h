@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/vulkan/VKIncludes.h"
+#include "Runtime/GfxDevice/vulkan/loader/VKIncludes.h"
 
 struct GraphicsCaps;
 struct VKContext;

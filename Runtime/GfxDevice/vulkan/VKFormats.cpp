@@ -2,7 +2,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vulkan/loader/VKEntryPoints.h"
 
 using namespace VulkanEntryPoints;
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
-#include "Runtime/GfxDevice/vulkan/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vulkan/loader/VKEntryPoints.h"
 
 using namespace VulkanEntryPoints;
 

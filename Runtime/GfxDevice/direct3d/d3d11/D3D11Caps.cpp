@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/UTF8.h"
+#include "Runtime/GfxDevice/GpuVendorNames.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
 
@@ -12,29 +13,8 @@ namespace
 {
 D3D11CapsRecord s_Caps;
 
-struct GpuVendor
-{
-    uint32_t id;
-    const char* name;
-};
-
-constexpr GpuVendor s_GpuVendors[] = {
-    {0x0000, "REFERENCE"},
-    {0x3d3d, "3dLabs"},
-    {0x102b, "Matrox"},
-    {0x5333, "S3"},
-    {0x1039, "SIS"},
-    {0x18ca, "XGI"},
-    {0x8086, "Intel"},
-    {0x1002, "ATI"},
-    {0x10de, "NVIDIA"},
-    {0x1023, "Trident"},
-    {0x104a, "Imagination Technologies"},
-    {0x1106, "VIA/S3"},
-    {0x121a, "3dfx"},
-    {0x1ab8, "Parallels"},
-    {0x1414, "Microsoft"},
-    {0x15ad, "VMWare"},
+// The ids DXGI adapters report beyond the common ones.
+constexpr GpuVendorName kD3D11Vendors[] = {
     {0x80ee, "VirtualBox"},
     {0x4d4f4351, "Qualcomm"},
     {0x4144564e, "NVIDIA"},
@@ -92,11 +72,7 @@ int GetD3D11FeatureLevelClass(D3D_FEATURE_LEVEL level)
 
 const char* GetD3D11VendorName(uint32_t vendorId, char* fallback, size_t capacity)
 {
-    for (const GpuVendor& vendor : s_GpuVendors)
-        if (vendor.id == vendorId)
-            return vendor.name;
-    snprintf(fallback, capacity, "Unknown (ID=%x)", vendorId);
-    return fallback;
+    return GpuVendorNameOrUnknown(vendorId, kD3D11Vendors, fallback, capacity);
 }
 
 int GetD3D11VideoMemoryMB(const DXGI_ADAPTER_DESC& desc)

@@ -2,37 +2,12 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/GfxDevice/GpuVendorNames.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
 
 namespace
 {
-struct GpuVendor
-{
-    uint32_t id;
-    const char* name;
-};
-
-// First match wins.
-constexpr GpuVendor kGpuVendorTable[] = {
-    {0x0000, "REFERENCE"},
-    {0x3D3D, "3dLabs"},
-    {0x102B, "Matrox"},
-    {0x5333, "S3"},
-    {0x1039, "SIS"},
-    {0x18CA, "XGI"},
-    {0x8086, "Intel"},
-    {0x1002, "ATI"},
-    {0x10DE, "NVIDIA"},
-    {0x1023, "Trident"},
-    {0x104A, "Imagination Technologies"},
-    {0x1106, "VIA/S3"},
-    {0x121A, "3dfx"},
-    {0x1AB8, "Parallels"},
-    {0x1414, "Microsoft"},
-    {0x15AD, "VMWare"},
-};
-
 constexpr uint32_t kVendorNVIDIA = 0x10DE;
 constexpr uint32_t kVendorATI = 0x1002;
 // 6.14.10.9147, the last driver of the pre-GeForce6 full-screen AA fault.
@@ -45,9 +20,8 @@ constexpr int kDepthRenderTextureFormat = 1;
 
 String D3D9VendorName(uint32_t vendorId)
 {
-    for (const GpuVendor& vendor : kGpuVendorTable)
-        if (vendor.id == vendorId)
-            return String(vendor.name);
+    if (const char* name = FindGpuVendorName(vendorId))
+        return String(name);
     return FormatString("Unknown (ID=%x)", vendorId);
 }
 
