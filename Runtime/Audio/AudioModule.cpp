@@ -36,13 +36,19 @@ public:
     void SetApplicationPause(bool pause) override;
     void FixedUpdate() override;
     void Update() override;
-    // This player plays no movies: their hooks do nothing and make nothing.
+    // Movies are the media area's: their hooks broadcast to its video textures.
     void MovieUpdate() override { VideoTextureBroadcastSeam()->BroadcastFirstHook(); }
     void MovieLateUpdate() override { VideoTextureBroadcastSeam()->UpdateVideoTextures(); }
     void* CreateMovieAudio(void*) override { return nullptr; }
     void MovieAudioPause(void*, bool) override {}
     void MovieAudioStop(void*) override {}
-    void* CreateMovieAudioObject(void*) override { return nullptr; }
+    // The movie texture of a download record (WWW.movie).
+    void* CreateMovieAudioObject(void* download) override
+    {
+        return download != nullptr
+                   ? VideoTextureBroadcastSeam()->CreateStreamedMovieTexture(*static_cast<WWW*>(download))
+                   : nullptr;
+    }
     // Clips are made by the asset loaders, not from raw data here.
     void* CreateAudioClipFromData(void*) override { return nullptr; }
     bool IsSupportedStreamExtension(const char* fileName) override;

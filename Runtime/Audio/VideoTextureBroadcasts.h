@@ -2,8 +2,12 @@
 
 #include "Runtime/Foundation/Registry/Seam.h"
 
+class Object;
+class WWW;
+
 // The broadcasts to every live video texture that the audio module's movie
-// hooks run each frame (the textures live in the media area above).
+// hooks run each frame, and the movie a download makes (the textures live in
+// the media area above).
 class VideoTextureBroadcastInterface
 {
 public:
@@ -15,6 +19,9 @@ public:
     virtual void ResetVideoTextures() = 0;
     virtual void BroadcastFirstHook() = 0;
     virtual void BroadcastSecondHook() = 0;
+    // A new movie texture that plays the download's bytes as they arrive
+    // (WWW.movie), or null.
+    virtual Object* CreateStreamedMovieTexture(WWW& download) = 0;
 };
 
 class NullVideoTextureBroadcastInterface final : public VideoTextureBroadcastInterface
@@ -25,6 +32,7 @@ public:
     void ResetVideoTextures() override {}
     void BroadcastFirstHook() override {}
     void BroadcastSecondHook() override {}
+    Object* CreateStreamedMovieTexture(WWW&) override { return nullptr; }
 };
 
 Seam<VideoTextureBroadcastInterface>& VideoTextureBroadcastSeam();

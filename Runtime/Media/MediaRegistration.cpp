@@ -30,6 +30,15 @@ public:
     void ResetVideoTextures() override { BaseVideoTexture::ResetVideoTextures(); }
     void BroadcastFirstHook() override { BaseVideoTexture::BroadcastFirstHook(); }
     void BroadcastSecondHook() override { BaseVideoTexture::BroadcastSecondHook(); }
+    Object* CreateStreamedMovieTexture(WWW& download) override
+    {
+        MovieTexture* movie = Object::Produce<MovieTexture>();
+        if (movie == nullptr)
+            return nullptr;
+        movie->SetStreamingSource(&download);
+        movie->OnCreatedOrLoaded(kAwakeModeDefault);
+        return movie;
+    }
 };
 VideoTextureBroadcasts s_VideoTextureBroadcasts;
 } // namespace

@@ -104,7 +104,9 @@ void MovieTexture::LoadMovie()
     if (MovieByteFeed* source = m_Playback.GetStreamingSource())
     {
         source->Lock();
-        if (source->GetByteCount() < kStreamingHeaderBytes)
+        // A finished download is read whatever its size: a movie smaller than
+        // the header bytes would otherwise never load.
+        if (source->GetByteCount() < kStreamingHeaderBytes && !source->IsComplete())
         {
             source->Unlock();
             return;

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "Runtime/Rendering/Tests/PlayerPictureSupport.h"
+#include "Tools/Media/OggTheoraTestWriter.h"
 
 namespace PlayerPictures
 {
@@ -36,7 +37,7 @@ protected:
     }
 };
 
-std::string MovieDescription(bool sound = false)
+std::string MovieDescription(bool sound = false, const char* script = "MovieProbe")
 {
     return "product Picture\n"
            "assembly " +
@@ -52,9 +53,9 @@ std::string MovieDescription(bool sound = false)
            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera" +
            std::string(sound ? " AudioListener" : "") +
            "\n"
-           "object Screen mesh Cube material Screen script MovieProbe " +
-           std::string(sound ? "spatial-blend 0 " : "") + "components MeshFilter MeshRenderer" +
-           std::string(sound ? " AudioSource" : "") + "\n";
+           "object Screen mesh Cube material Screen script " +
+           std::string(script) + " " + std::string(sound ? "spatial-blend 0 " : "") +
+           "components MeshFilter MeshRenderer" + std::string(sound ? " AudioSource" : "") + "\n";
 }
 
 // The middle of the picture (inside the cube's face) within 3 levels of the colour.
@@ -136,6 +137,33 @@ TEST_P(MoviePictureTest, TheMoviesSoundIsMixedAndItsPicturesFollowIt)
     EXPECT_GT(peak, 0.25f);
     EXPECT_LT(peak, 0.6f);
     EXPECT_NEAR(2.0 * 440.0 * double(tone.size()) / 48000.0, double(crossings), 6.0);
+}
+
+// A movie a script fetches with WWW (WWW.movie) plays on the quad in place of
+// the composed one: its blue replaces the composed movie's red.
+TEST_P(MoviePictureTest, AMovieFetchedWithWWWPlaysOnTheQuad)
+{
+    ASSERT_TRUE(fs::exists(BuiltProgramPath("Player/MovieProbe/Assembly-CSharp.dll")));
+    const fs::path data = m_Folder / "movie_Data";
+    const std::string complaint =
+        ComposeFolderFromDescription(MovieDescription(false, "StreamedMovieProbe"), data.string());
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    OggTheoraTestFile file;
+    file.frameCount = 50;
+    file.colors = {OggTheoraTestFile::Color{0, 0, 255}};
+    const std::vector<uint8_t> movie = WriteOggTheoraTestFile(file);
+    fs::create_directories(data / "StreamingAssets");
+    std::ofstream(data / "StreamingAssets" / "clip.ogv", std::ios::binary)
+        .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+    RGBImage image;
+    const std::string log = PlayToFrame(FrameAt(1.0), "movie-streamed", image);
+    EXPECT_NE(log.find("StreamedMovieProbe: playing True, 64 x 48, duration "), std::string::npos) << log;
+    ASSERT_EQ(image.width, kWidth);
+    const uint8_t blue[3] = {0, 0, 255};
+    const uint8_t* middle = image.At(kWidth / 2, kHeight / 2);
+    EXPECT_LE(LargestChannelDifference(middle, blue), 8)
+        << int(middle[0]) << " " << int(middle[1]) << " " << int(middle[2]) << "\n"
+        << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, MoviePictureTest, ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),

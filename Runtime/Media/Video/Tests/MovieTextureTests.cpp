@@ -116,14 +116,26 @@ TEST(MovieTextureTest, AStreamedMovieLoadsOnlyOnceEnoughHasArrived)
     file.audioChannels = 2;
     const std::vector<uint8_t> bytes = WriteOggTheoraTestFile(file);
     ASSERT_GT(bytes.size(), MovieTexture::kStreamingHeaderBytes);
-    for (size_t arrived : {MovieTexture::kStreamingHeaderBytes - 1, bytes.size()})
+    // A movie smaller than the header bytes, downloaded whole.
+    const std::vector<uint8_t> small = WriteOggTheoraTestFile(OggTheoraTestFile{});
+    ASSERT_LT(small.size(), MovieTexture::kStreamingHeaderBytes);
+    const struct
+    {
+        const std::vector<uint8_t>& movie;
+        size_t arrived;
+        bool done, loads;
+    } cases[] = {{bytes, MovieTexture::kStreamingHeaderBytes - 1, false, false},
+                 {bytes, bytes.size(), false, true},
+                 {small, small.size(), false, false},
+                 {small, small.size(), true, true}};
+    for (const auto& c : cases)
     {
         WWW* download = NewRefCounted<PartialDownload>(
-            kMemVideo, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(arrived)));
+            kMemVideo, std::vector<uint8_t>(c.movie.begin(), c.movie.begin() + long(c.arrived)), c.done);
         const OwnedMovie movie = MakeMovie({}, download);
         download->Release();
-        EXPECT_EQ(movie->GetPlayback().AreHeadersLoaded(), arrived == bytes.size()) << arrived;
-        EXPECT_EQ(movie->GetPlayback().HasVideo(), arrived == bytes.size()) << arrived;
+        EXPECT_EQ(movie->GetPlayback().AreHeadersLoaded(), c.loads) << c.arrived << " " << c.done;
+        EXPECT_EQ(movie->GetPlayback().HasVideo(), c.loads) << c.arrived << " " << c.done;
     }
 }
 } // namespace

@@ -5,12 +5,12 @@
 
 #include "Runtime/Bundles/WebRequest/WWW.h"
 
-// A download that has delivered some bytes of a movie.
+// A download that has delivered some bytes of a movie (all of them when done).
 class PartialDownload : public WWW
 {
 public:
-    PartialDownload(MemoryLabel label, std::vector<uint8_t> bytes)
-        : WWW(label, false, 0, 0, 0), m_Bytes(std::move(bytes))
+    PartialDownload(MemoryLabel label, std::vector<uint8_t> bytes, bool done = false)
+        : WWW(label, false, 0, 0, 0), m_Bytes(std::move(bytes)), m_Done(done)
     {
     }
     const uint8_t* GetData() override { return m_Bytes.data(); }
@@ -21,15 +21,16 @@ public:
     void LockPartialData() override {}
     void UnlockPartialData() override {}
     void Cancel() override {}
-    bool IsDone() const override { return false; }
-    float GetProgress() const override { return 0.5f; }
+    bool IsDone() const override { return m_Done; }
+    float GetProgress() const override { return m_Done ? 1.0f : 0.5f; }
     float GetUploadProgress() const override { return 1.0f; }
     const char* GetUrl() const override { return "http://localhost/movie.ogv"; }
     String GetResponseHeaders() override { return String(); }
     void BlockUntilDone() override {}
     int GetType() const override { return kPlainDownload; }
-    bool IsDownloadFinished() const override { return false; }
+    bool IsDownloadFinished() const override { return m_Done; }
 
 private:
     std::vector<uint8_t> m_Bytes;
+    bool m_Done;
 };
