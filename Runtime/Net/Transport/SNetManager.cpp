@@ -114,6 +114,9 @@ SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_uni
     state.broadcastAddresses = GatherSNetBroadcastAddresses();
     state.receivedPool = std::make_unique<PacketPool>(
         "ReceivedMessagesBus", state.config.ReactorMaximumReceivedMessages, state.config.MaxPacketSize + 1u);
+    // Room for the relay's slot header in front of a routed packet.
+    state.sentPacketPool = std::make_unique<PacketPool>("SentPacketBus", state.config.ReactorMaximumSentMessages,
+                                                        state.config.MaxPacketSize + 4u, PacketPool::kManyTakers);
     state.workerEvents = std::make_unique<WorkerEventPool>(state.config.ReactorMaximumSentMessages);
     state.fragmentAllocator = std::make_unique<ThreadsafeLinearAllocator>(
         static_cast<size_t>(state.config.MaxPacketSize) * kSNetMaxFragments + 168, 32,
@@ -347,6 +350,11 @@ int SNetManager::GetHostSlotState(int hostId) const
     if (hostId < 0 || hostId >= kSNetHostTableSize)
         return -1;
     return m_State->slots[hostId].state.load(std::memory_order_acquire);
+}
+
+uint32_t SNetManager::GetSentPacketsInUse() const
+{
+    return m_State->sentPacketPool->InUse();
 }
 
 size_t SNetManager::GetArmedTimerCount(int worker) const

@@ -223,8 +223,22 @@ inline void WriteUserHeader(Connection& c, uint8_t* packet)
 struct Host
 {
     explicit Host(const SNetHostTopology& t) : topology(t) {}
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    // Packets still waiting to be sent are only released.
+    ~Host()
+    {
+        while (PacketBuffer* packet = sentPackets.Pop())
+            PacketPool::Release(packet);
+    }
     SNetHostTopology topology;
     int descriptor = -1;
+    // "SentPacketHostBus": packets the workers, the callers and the reactor
+    // itself built, waiting for the reactor to send them to their
+    // destinations; popped by the reactor only (and by the destructor once
+    // the reactor has let go). The count of packets pushed and not yet sent.
+    PacketQueue sentPackets;
+    std::atomic<uint32_t> sentWaiting{0};
     int family = AF_INET;
     uint16_t largestPacket = 0;
     std::vector<Connection> connections;
@@ -327,6 +341,8 @@ struct SNetManagerState
     std::atomic<uint8_t> generations[kSNetHostTableSize] = {};
     // "ReceivedMessagesBus": datagrams on their way from the sockets to the workers.
     std::unique_ptr<SNet::PacketPool> receivedPool;
+    // "SentPacketBus": the packets of every host's "SentPacketHostBus".
+    std::unique_ptr<SNet::PacketPool> sentPacketPool;
     std::unique_ptr<SNet::WorkerEventPool> workerEvents;
     // Reassembly buffers, one a fragmented message being joined.
     std::unique_ptr<ThreadsafeLinearAllocator> fragmentAllocator;
@@ -358,8 +374,17 @@ struct SNetManagerState
     void ResetConnection(Connection& c, uint32_t now);
     void PushEvent(int hostId, Host& host, Event event);
     void Teardown(int hostId, Host& host, Connection& c, uint8_t reason);
+    // Hands a packet to the reactor through the host's "SentPacketHostBus"
+    // (a connection routed through the relay gets the relay's slot header in
+    // front) and wakes the reactor when the bus was empty.
     void SendRaw(Host& host, const Connection& c, const uint8_t* data, size_t size);
-    void SendRawTo(Host& host, const sockaddr* to, unsigned length, const uint8_t* data, size_t size);
+    void SendRawTo(Host& host, const sockaddr* to, unsigned length, const uint8_t* data, size_t size,
+                   const uint8_t* prefix = nullptr, size_t prefixSize = 0);
+    // The reactor: sends what waits in the host's bus; true when a packet
+    // pushed meanwhile is still on its way into the bus.
+    bool SendWaiting(Host& host);
+    // The reactor: releases what waits in the bus of a host being removed.
+    void DropWaiting(Host& host);
     void SendPing(Host& host, Connection& c, uint32_t now);
     // Discovery, multicast and relay work of the reactor.
     void Announce(uint32_t now);

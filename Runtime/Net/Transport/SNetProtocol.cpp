@@ -157,10 +157,56 @@ void SNetManagerState::Teardown(int hostId, Host& host, Connection& c, uint8_t r
     PushEvent(hostId, host, {EventDisconnect, c.id, kStateChannel, session, reason, {}});
 }
 
-void SNetManagerState::SendRawTo(Host& host, const sockaddr* to, unsigned length, const uint8_t* data, size_t size)
+namespace
 {
-    if (sendto(host.descriptor, data, size, MSG_NOSIGNAL, to, length) < 0 && errno != EAGAIN && errno != EINTR)
+void SendNow(int descriptor, const sockaddr* to, unsigned length, const uint8_t* data, size_t size)
+{
+    if (sendto(descriptor, data, size, MSG_NOSIGNAL, to, length) < 0 && errno != EAGAIN && errno != EINTR)
         PrintfConsole("Error: sent failed\n");
+}
+} // namespace
+
+void SNetManagerState::SendRawTo(Host& host, const sockaddr* to, unsigned length, const uint8_t* data, size_t size,
+                                 const uint8_t* prefix, size_t prefixSize)
+{
+    PacketBuffer* packet = sentPacketPool->Take();
+    if (prefixSize + size > packet->data.size())
+        packet->data.resize(prefixSize + size);
+    if (prefixSize != 0)
+        memcpy(packet->data.data(), prefix, prefixSize);
+    memcpy(packet->data.data() + prefixSize, data, size);
+    packet->size = prefixSize + size;
+    memcpy(&packet->from, to, std::min<size_t>(length, sizeof(packet->from)));
+    packet->fromLength = length;
+    host.sentPackets.Push(packet);
+    // Model 0 sends at once, woken by the first packet the bus gets; the
+    // polling models send at their tick.
+    if (host.sentWaiting.fetch_add(1, std::memory_order_acq_rel) == 0 && config.ReactorModel == 0)
+        Wake();
+}
+
+bool SNetManagerState::SendWaiting(Host& host)
+{
+    uint32_t sent = 0;
+    while (PacketBuffer* packet = host.sentPackets.Pop())
+    {
+        SendNow(host.descriptor, reinterpret_cast<const sockaddr*>(&packet->from), packet->fromLength,
+                packet->data.data(), packet->size);
+        PacketPool::Release(packet);
+        ++sent;
+    }
+    return host.sentWaiting.fetch_sub(sent, std::memory_order_acq_rel) != sent;
+}
+
+void SNetManagerState::DropWaiting(Host& host)
+{
+    uint32_t dropped = 0;
+    while (PacketBuffer* packet = host.sentPackets.Pop())
+    {
+        PacketPool::Release(packet);
+        ++dropped;
+    }
+    host.sentWaiting.fetch_sub(dropped, std::memory_order_acq_rel);
 }
 
 void SNetManagerState::SendRaw(Host& host, const Connection& c, const uint8_t* data, size_t size)
@@ -172,11 +218,10 @@ void SNetManagerState::SendRaw(Host& host, const Connection& c, const uint8_t* d
         return;
     }
     // Through the relay: the peer's slot, then ours, before the datagram.
-    std::vector<uint8_t> routed(size + 4);
-    WriteBE16(routed.data(), c.relayPeerSlot);
-    WriteBE16(routed.data() + 2, c.relayOwnSlot);
-    memcpy(routed.data() + 4, data, size);
-    SendRawTo(host, to, c.addressLength, routed.data(), routed.size());
+    uint8_t routed[4];
+    WriteBE16(routed, c.relayPeerSlot);
+    WriteBE16(routed + 2, c.relayOwnSlot);
+    SendRawTo(host, to, c.addressLength, data, size, routed, sizeof(routed));
 }
 
 void SNetManagerState::SendPing(Host& host, Connection& c, uint32_t now)

@@ -332,6 +332,8 @@ void SNetManagerState::Run()
     const int tick = static_cast<int>(config.ThreadAwakeTimeout == 0 ? 1 : config.ThreadAwakeTimeout);
     const bool polling = config.ReactorModel == 1 || config.ReactorModel == 2;
     uint32_t nextTick = SNetNowMs() + static_cast<uint32_t>(tick);
+    // A packet was still on its way into a host's bus at the last look.
+    bool sendsPending = false;
     while (!quit.load(std::memory_order_acquire))
     {
         epoll_event ready[kSNetHostTableSize + 1];
@@ -341,7 +343,7 @@ void SNetManagerState::Run()
             hasWebSocketHost = webSocket != nullptr;
         }
         // The WebSocket host's service call does the waiting while it exists.
-        const int left = hasWebSocketHost ? 0 : static_cast<int32_t>(nextTick - SNetNowMs());
+        const int left = hasWebSocketHost || sendsPending ? 0 : static_cast<int32_t>(nextTick - SNetNowMs());
         const int count = polling ? (usleep(static_cast<useconds_t>(std::max(left, 0)) * 1000), 0)
                                   : epoll_wait(epoll, ready, kSNetHostTableSize + 1, std::max(left, 0));
         std::vector<int> toNotify;
@@ -363,6 +365,7 @@ void SNetManagerState::Run()
                 epoll_ctl(epoll, EPOLL_CTL_DEL, host.descriptor, nullptr);
                 close(host.descriptor);
                 host.descriptor = -1;
+                DropWaiting(host);
                 LetGo(hostId, 0);
             }
         // Every socket is drained until it would block, without the lock: a
@@ -399,6 +402,13 @@ void SNetManagerState::Run()
             toNotify.swap(notify);
             toCallBack.swap(sendable);
         }
+        // What the workers, the callers and the tick queued goes out (in
+        // model 0 the first packet of an empty bus wakes the reactor; the
+        // polling models send at their tick).
+        sendsPending = false;
+        for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+            if (InUse(hostId) && SendWaiting(*hosts[hostId]))
+                sendsPending = !polling;
         {
             // Removal takes the step lock after taking the host away, so it
             // waits for a step in progress and none starts after it.
