@@ -264,7 +264,14 @@ bool SNetManager::StartSendMulticast(int hostId, int channelId, const void* buff
             *error = ErrMessageTooLong;
             return false;
         }
-        host->multicast.push_back(std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size));
+        MessageRef copy;
+        if (!state.TakeMessage(bytes, static_cast<size_t>(size), &copy))
+        {
+            LogWarning(FormatString("No memory to allocate message with len {%d} ", size));
+            *error = ErrNoResources;
+            return false;
+        }
+        host->multicast.push_back(std::move(copy));
     }
     else
     {
@@ -282,7 +289,15 @@ bool SNetManager::StartSendMulticast(int hostId, int channelId, const void* buff
         {
             const int begin = index * piece;
             const int end = std::min(size, begin + piece);
-            host->multicast.push_back(std::make_shared<const std::vector<uint8_t>>(bytes + begin, bytes + end));
+            MessageRef copy;
+            if (!state.TakeMessage(bytes + begin, static_cast<size_t>(end - begin), &copy))
+            {
+                host->multicast.clear(); // the pieces taken go back
+                LogError("no free memory for long message");
+                *error = ErrNoResources;
+                return false;
+            }
+            host->multicast.push_back(std::move(copy));
         }
     }
     host->multicastChannel = static_cast<uint8_t>(channelId);
@@ -328,8 +343,7 @@ bool SNetManager::SendMulticast(int hostId, int connectionId, uint8_t* error)
         for (QueuedMessage& queued : c.sendQueue)
             if (queued.channel == host->multicastChannel)
             {
-                queued.body.clear();
-                queued.shared = host->multicast.front();
+                queued.message = host->multicast.front();
                 return true;
             }
     if (fragmented)
@@ -338,7 +352,7 @@ bool SNetManager::SendMulticast(int hostId, int connectionId, uint8_t* error)
     {
         QueuedMessage message;
         message.channel = host->multicastChannel;
-        message.shared = host->multicast[static_cast<size_t>(index)];
+        message.message = host->multicast[static_cast<size_t>(index)];
         if (fragmented)
         {
             message.fragmentSet = channel.fragmentSetOut;

@@ -115,6 +115,8 @@ SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_uni
     state.receivedPool = std::make_unique<PacketPool>(
         "ReceivedMessagesBus", state.config.ReactorMaximumReceivedMessages, state.config.MaxPacketSize + 1u);
     // Room for the relay's slot header in front of a routed packet.
+    state.sentMessagePool = std::make_unique<PacketPool>("SentMessagesBus", state.config.ReactorMaximumSentMessages,
+                                                         state.config.MaxPacketSize, PacketPool::kManyTakers);
     state.sentPacketPool = std::make_unique<PacketPool>("SentPacketBus", state.config.ReactorMaximumSentMessages,
                                                         state.config.MaxPacketSize + 4u, PacketPool::kManyTakers);
     state.workerEvents = std::make_unique<WorkerEventPool>(state.config.ReactorMaximumSentMessages);
@@ -640,23 +642,32 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
             *error = ErrMessageTooLong;
             return false;
         }
+        QueuedMessage* stateSlot = nullptr;
         if (channel.flags & kSNetQosStateUpdate)
             for (QueuedMessage& queued : c->sendQueue)
                 if (queued.channel == channelId)
-                {
-                    queued.body.assign(bytes, bytes + size); // only the newest state goes
-                    queued.shared.reset();
-                    return true;
-                }
-        if (room <= 0)
+                    stateSlot = &queued;
+        if (stateSlot == nullptr && room <= 0)
         {
             PrintfConsole("no free events for message in the queue");
             *error = ErrNoResources;
             return false;
         }
+        MessageRef copy;
+        if (!state.TakeMessage(bytes, static_cast<size_t>(size), &copy))
+        {
+            LogError(FormatString("No memory to allocate message with len {%d} ", size));
+            *error = ErrNoResources;
+            return false;
+        }
+        if (stateSlot != nullptr)
+        {
+            stateSlot->message = std::move(copy); // only the newest state goes
+            return true;
+        }
         QueuedMessage message;
         message.channel = static_cast<uint8_t>(channelId);
-        message.body.assign(bytes, bytes + size);
+        message.message = std::move(copy);
         c->sendQueue.push_back(std::move(message));
         return true;
     }
@@ -675,14 +686,26 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
         *error = ErrNoResources;
         return false;
     }
+    // Every piece is copied before any is queued: a buffer failing half-way
+    // releases those taken and leaves the queue as it was.
+    std::vector<MessageRef> pieces(static_cast<size_t>(fragments));
+    for (int index = 0; index < fragments; ++index)
+    {
+        const int begin = index * fragmentSize;
+        const int end = std::min(size, begin + fragmentSize);
+        if (!state.TakeMessage(bytes + begin, static_cast<size_t>(end - begin), &pieces[static_cast<size_t>(index)]))
+        {
+            LogWarning("no free memory for long message");
+            *error = ErrMessageTooLong;
+            return false;
+        }
+    }
     channel.fragmentSetOut = static_cast<uint8_t>(channel.fragmentSetOut == 255 ? 1 : channel.fragmentSetOut + 1);
     for (int index = 0; index < fragments; ++index)
     {
         QueuedMessage message;
         message.channel = static_cast<uint8_t>(channelId);
-        const int begin = index * fragmentSize;
-        const int end = std::min(size, begin + fragmentSize);
-        message.body.assign(bytes + begin, bytes + end);
+        message.message = std::move(pieces[static_cast<size_t>(index)]);
         message.fragmentSet = channel.fragmentSetOut;
         message.fragmentIndex = static_cast<uint8_t>(index);
         message.fragmentCount = static_cast<uint8_t>(fragments);

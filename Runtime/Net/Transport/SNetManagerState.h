@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -57,16 +58,43 @@ inline bool IsNewer8(uint8_t s, uint8_t r)
     return (r < s && s - r < 128) || (s < r && r - s >= 128);
 }
 
-using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
+// A message, or one piece of a fragmented one, in a buffer of the
+// "SentMessagesBus", held by reference: a multicast piece is shared by the
+// send queues of many connections and goes back to the pool with its last holder.
+class MessageRef
+{
+public:
+    MessageRef() = default;
+    // Takes over the buffer's reference.
+    explicit MessageRef(PacketBuffer* buffer) : m_Buffer(buffer) {}
+    MessageRef(const MessageRef& other) : m_Buffer(other.m_Buffer)
+    {
+        if (m_Buffer != nullptr)
+            PacketPool::AddReference(m_Buffer);
+    }
+    MessageRef(MessageRef&& other) noexcept : m_Buffer(std::exchange(other.m_Buffer, nullptr)) {}
+    MessageRef& operator=(MessageRef other) noexcept
+    {
+        std::swap(m_Buffer, other.m_Buffer);
+        return *this;
+    }
+    ~MessageRef()
+    {
+        if (m_Buffer != nullptr)
+            PacketPool::Release(m_Buffer);
+    }
+    const uint8_t* Data() const { return m_Buffer->data.data(); }
+    size_t Size() const { return m_Buffer->size; }
+
+private:
+    PacketBuffer* m_Buffer = nullptr;
+};
 
 struct QueuedMessage
 {
     uint8_t channel = 0;
-    std::vector<uint8_t> body; // payload
-    SharedBytes shared;        // a multicast piece, queued to many connections
+    MessageRef message;
     uint8_t fragmentSet = 0, fragmentIndex = 0, fragmentCount = 0;
-
-    const std::vector<uint8_t>& Bytes() const { return shared ? *shared : body; }
 };
 
 // Relay modes of a connection.
@@ -251,7 +279,7 @@ struct Host
     Event announcement; // the current one, until the next receive call
     // The prepared multicast: one piece, or one per fragment.
     uint8_t multicastChannel = 0;
-    std::vector<SharedBytes> multicast;
+    std::vector<MessageRef> multicast;
     struct Relay
     {
         int state = kRelayIdle;
@@ -341,6 +369,8 @@ struct SNetManagerState
     std::atomic<uint8_t> generations[kSNetHostTableSize] = {};
     // "ReceivedMessagesBus": datagrams on their way from the sockets to the workers.
     std::unique_ptr<SNet::PacketPool> receivedPool;
+    // "SentMessagesBus": the messages waiting in the connections' send queues.
+    std::unique_ptr<SNet::PacketPool> sentMessagePool;
     // "SentPacketBus": the packets of every host's "SentPacketHostBus".
     std::unique_ptr<SNet::PacketPool> sentPacketPool;
     std::unique_ptr<SNet::WorkerEventPool> workerEvents;
@@ -368,6 +398,9 @@ struct SNetManagerState
     // The holder (0 the reactor, 1 + n worker n) lets go of a host being
     // removed; the last one destroys it and frees the slot.
     void LetGo(int hostId, size_t holder);
+    // A "SentMessagesBus" buffer with a copy of the bytes; false when the
+    // pool is past its capacity (ReactorMaximumSentMessages).
+    bool TakeMessage(const uint8_t* bytes, size_t size, SNet::MessageRef* message);
     Host* HostOf(int hostId, uint8_t* error);
     Connection* ConnectionOf(Host& host, int connectionId, uint8_t* error, bool mustBeConnected);
     void Wake();

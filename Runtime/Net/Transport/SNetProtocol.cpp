@@ -101,6 +101,21 @@ Connection* SNetManagerState::ConnectionOf(Host& host, int connectionId, uint8_t
     return &c;
 }
 
+bool SNetManagerState::TakeMessage(const uint8_t* bytes, size_t size, MessageRef* message)
+{
+    PacketBuffer* buffer = sentMessagePool->Take();
+    MessageRef taken(buffer);
+    if (sentMessagePool->Beyond(*buffer))
+        return false;
+    // A fragment size above the packet size still fits.
+    if (size > buffer->data.size())
+        buffer->data.resize(size);
+    memcpy(buffer->data.data(), bytes, size);
+    buffer->size = size;
+    *message = std::move(taken);
+    return true;
+}
+
 void SNetManagerState::Wake()
 {
     const uint64_t one = 1;
@@ -334,7 +349,7 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
             c.sendAt = now + c.config->AckDelay + static_cast<uint32_t>(c.rtt / 2);
             break;
         }
-        const uint32_t wait = c.bucket.Charge(static_cast<uint32_t>(message.Bytes().size() + 30), now);
+        const uint32_t wait = c.bucket.Charge(static_cast<uint32_t>(message.message.Size() + 30), now);
         if (wait > 0)
         {
             if (wait > c.config->DisconnectTimeout)
@@ -354,7 +369,7 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
             body = {message.fragmentSet, message.fragmentIndex, message.fragmentCount};
         else if (channel.flags & (kSNetQosSequenced | kSNetQosStateUpdate))
             body.push_back(++channel.sequenceOut);
-        body.insert(body.end(), message.Bytes().begin(), message.Bytes().end());
+        body.insert(body.end(), message.message.Data(), message.message.Data() + message.message.Size());
         uint8_t length[2];
         const size_t lengthBytes = WriteSNetLength(length, static_cast<uint16_t>(body.size()));
         item.insert(item.end(), length, length + lengthBytes);
