@@ -356,7 +356,7 @@ TEST(SNetManagerTest, QueuedMessagesTakeTheSentMessagesBusBuffers)
     ConsoleText console;
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(queue(2, 3)) << i; // one state record, its buffer replaced each time
-    EXPECT_FALSE(queue(1, 2500)); // five pieces, four buffers left
+    EXPECT_FALSE(queue(1, 2500));      // five pieces, four buffers left
     EXPECT_EQ(error, ErrMessageTooLong);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(queue(0, 1)) << i; // the pieces taken went back
