@@ -83,6 +83,9 @@ public:
         if (m_Buffer != nullptr)
             PacketPool::Release(m_Buffer);
     }
+    // Hands the buffer and its reference over.
+    PacketBuffer* Detach() { return std::exchange(m_Buffer, nullptr); }
+    bool Held() const { return m_Buffer != nullptr; }
     const uint8_t* Data() const { return m_Buffer->data.data(); }
     size_t Size() const { return m_Buffer->size; }
 
@@ -148,6 +151,18 @@ struct FragmentSet
 
 struct ChannelState
 {
+    ChannelState() = default;
+    ChannelState(const ChannelState&) = delete;
+    ChannelState& operator=(const ChannelState&) = delete;
+    ~ChannelState()
+    {
+        if (PacketBuffer* newest = outgoing.load(std::memory_order_acquire))
+            PacketPool::Release(newest);
+    }
+    // A state-update channel's outgoing slot: the newest state, exchanged in
+    // by the callers; the worker takes it when the channel's one record in
+    // the send queue comes to be sent.
+    std::atomic<PacketBuffer*> outgoing{nullptr};
     uint8_t kind = 0;
     uint8_t flags = 0;
     uint8_t sequenceOut = 0;
@@ -217,7 +232,13 @@ struct Connection
     uint16_t reliableOut = 0;
     std::deque<InFlightGroup> inFlight;
     SNetBandwidthBucket bucket;
+    // Written by the connection's worker only: callers hand messages over
+    // through the worker's event queue.
     std::deque<QueuedMessage> sendQueue;
+    // The messages in the send queue and those on their way to it, counted
+    // by the callers when they post and by the worker when one leaves (the
+    // host's table).
+    std::atomic<int>* queued = nullptr;
     std::vector<ChannelState> channels;
     int relayMode = kRelayDirect;
     uint16_t relayOwnSlot = 0, relayPeerSlot = 0;
@@ -272,6 +293,8 @@ struct Host
     std::vector<Connection> connections;
     // Each connection's worker as the reactor reads it (without the lock).
     std::unique_ptr<std::atomic<uint8_t>[]> workerOf;
+    // Each connection's count of queued messages (Connection::queued).
+    std::unique_ptr<std::atomic<int>[]> queuedOf;
     std::deque<Event> events;
     // Discovery credentials as the wire carries them: key block, version, subversion.
     uint8_t credentials[44] = {};
@@ -438,6 +461,16 @@ struct SNetManagerState
     void ConnectionRequest(SNet::WorkerEventKind kind, int hostId, Host& host, Connection& c, uint32_t now);
     // Hands a request for the connection to its worker and wakes the worker.
     void PostToWorker(SNet::WorkerEventKind kind, int hostId, const Connection& c);
+    // Hands a message for the connection's send queue to its worker, counted as queued.
+    void PostMessage(int hostId, const Connection& c, uint8_t channel, SNet::MessageRef message,
+                     uint8_t fragmentSet = 0, uint8_t fragmentIndex = 0, uint8_t fragmentCount = 0);
+    // A state-update channel's newest state takes its outgoing slot; the one
+    // there is released, and only an empty slot sends a record to the queue.
+    void OfferState(int hostId, Connection& c, uint8_t channel, SNet::MessageRef message);
+    // The worker: a message posted by a caller enters the send queue.
+    void AcceptMessage(Connection& c, SNet::WorkerEvent& event);
+    // The worker: the send queue's front leaves it.
+    static void PopQueued(Connection& c);
     void Post(SNet::Worker& worker, SNet::WorkerEventKind kind, int hostId, int connection, uint32_t assignment);
     void ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now);
     // Puts each armed timer of the connection not yet on the wheel there.

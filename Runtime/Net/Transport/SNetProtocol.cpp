@@ -140,6 +140,7 @@ void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
     c.reliableIn.Reset(c.config->AckWindowKind == 2 ? 64 : 32);
     c.reliableOut = 0;
     c.inFlight.clear();
+    c.queued->fetch_sub(static_cast<int>(c.sendQueue.size()), std::memory_order_relaxed);
     c.sendQueue.clear();
     c.bucket.Setup(c.config->InitialBandwidth, c.config->BandwidthPeakFactor, now, true);
     c.protocol = 2;
@@ -342,9 +343,31 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
     {
         QueuedMessage& message = c.sendQueue.front();
         ChannelState& channel = c.channels[message.channel];
+        const bool stateUpdate = (channel.flags & kSNetQosStateUpdate) != 0;
+        // A state-update record sends the newest state of its channel's slot.
+        if (stateUpdate && !message.message.Held())
+        {
+            message.message = MessageRef(channel.outgoing.exchange(nullptr, std::memory_order_acq_rel));
+            if (!message.message.Held())
+            {
+                PopQueued(c);
+                continue;
+            }
+        }
+        // Not sent yet: the state goes back to the slot unless a newer one came.
+        auto keepState = [&]
+        {
+            if (!stateUpdate)
+                return;
+            PacketBuffer* newest = nullptr;
+            PacketBuffer* taken = message.message.Detach();
+            if (!channel.outgoing.compare_exchange_strong(newest, taken, std::memory_order_acq_rel))
+                PacketPool::Release(taken);
+        };
         const bool reliable = (channel.flags & kSNetQosReliable) != 0;
         if (reliable && static_cast<int>(c.inFlight.size()) >= c.WindowBits())
         {
+            keepState();
             c.sendArmed = true;
             c.sendAt = now + c.config->AckDelay + static_cast<uint32_t>(c.rtt / 2);
             break;
@@ -358,6 +381,7 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
                 Teardown(hostId, host, c, ErrTimeout);
                 return;
             }
+            keepState();
             c.sendArmed = true;
             c.sendAt = now + wait;
             break;
@@ -379,14 +403,14 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
         {
             if (packet.size() <= header && group.empty())
             {
-                c.sendQueue.pop_front(); // cannot fit any packet: refused at queueing, never here
+                PopQueued(c); // cannot fit any packet: refused at queueing, never here
                 continue;
             }
             sendPacket();
             continue;
         }
         (reliable ? group : packet).insert((reliable ? group : packet).end(), item.begin(), item.end());
-        c.sendQueue.pop_front();
+        PopQueued(c);
     }
     sendPacket();
 }
@@ -427,7 +451,7 @@ void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uin
         }
         SendPing(host, c, now);
         c.pingAt = now + (c.state == kSlotAccepted ? c.config->ReducedPingTimeout : c.config->PingTimeout);
-        if (c.notifySendable && c.sendQueue.size() < c.config->MaxSentMessageQueueSize)
+        if (c.notifySendable && c.queued->load(std::memory_order_relaxed) < c.config->MaxSentMessageQueueSize)
         {
             c.notifySendable = false;
             sendable.emplace_back(hostId, c.id);

@@ -84,6 +84,8 @@ WorkerEvent* WorkerEventPool::Take()
 
 void WorkerEventPool::Give(WorkerEvent* event)
 {
+    if (event->message != nullptr)
+        PacketPool::Release(event->message);
     event->~WorkerEvent();
     m_Allocator.Deallocate(event);
 }

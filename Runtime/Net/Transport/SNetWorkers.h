@@ -148,6 +148,10 @@ enum class WorkerEventKind : uint8_t
     Connect,
     Flush,
     Disconnect,
+    // A message (or one piece of a fragmented one) for the send queue.
+    Message,
+    // The caller wants OnConnectionSendable once the send queue has room.
+    NotifySendable,
     // The connection went to another worker: its entries leave this wheel.
     Forget,
     // The host is being removed: its timers leave the wheel and the worker lets go.
@@ -162,6 +166,10 @@ struct WorkerEvent
     int hostId = 0;
     int connection = 0;
     uint32_t assignment = 0;
+    // A message's "SentMessagesBus" buffer (one reference, released with the
+    // record unless the worker took it over), its channel and fragment place.
+    PacketBuffer* message = nullptr;
+    uint8_t channel = 0, fragmentSet = 0, fragmentIndex = 0, fragmentCount = 0;
 };
 
 // The records of the workers' event queues, from the "Worker events
