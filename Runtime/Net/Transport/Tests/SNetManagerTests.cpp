@@ -374,6 +374,35 @@ TEST(SNetManagerTest, QueuedMessagesTakeTheSentMessagesBusBuffers)
     EXPECT_TRUE(queue(1, 2000));
 }
 
+// Messages handed to the worker count against the send queue's room at once;
+// a state update whose channel already waits needs no room; what is sent
+// gives its room back.
+TEST(SNetManagerTest, PostedMessagesCountAgainstTheSendQueue)
+{
+    SNetConnectionConfig config = ConfigWith({0, 6});
+    config.MaxSentMessageQueueSize = 4;
+    ConnectedPair pair(config);
+    ASSERT_TRUE(pair.connected);
+    const uint8_t body[2] = {1, 2};
+    uint8_t error = 0;
+    auto queue = [&](int channel)
+    { return pair.a.QueueMessageForSending(pair.hostA, pair.connectionA, channel, body, 2, &error); };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(queue(0)) << i;
+    EXPECT_TRUE(queue(1)); // the last room, for the channel's one record
+    EXPECT_TRUE(queue(1)); // replaces the state waiting in its slot
+    EXPECT_FALSE(queue(0));
+    EXPECT_EQ(error, ErrNoResources);
+    EXPECT_EQ(pair.a.GetOutgoingMessageQueueSize(pair.hostA, &error), 4);
+    ASSERT_TRUE(pair.a.SendQueuedMessages(pair.hostA, pair.connectionA, &error));
+    int arrived = 0;
+    for (Received r = WaitEvent(pair.b); r.type == EventData; r = WaitEvent(pair.b, arrived == 4 ? 100 : 3000))
+        ++arrived;
+    EXPECT_EQ(arrived, 4);
+    EXPECT_EQ(pair.a.GetOutgoingMessageQueueSize(pair.hostA, &error), 0);
+    EXPECT_TRUE(queue(0));
+}
+
 TEST(SNetManagerTest, ShortDatagramsAndMalformedPingsAreDropped)
 {
     SNetManager manager{SNetGlobalConfig()};
