@@ -29,9 +29,17 @@ constexpr int kReceiveBuffer = 8 * 1024 * 1024;
 constexpr int kLeastDelivered = kMessages * 9 / 10;
 constexpr auto kQuiet = std::chrono::milliseconds(20);
 
+// Room in the manager's send pools for every message the sender queues.
+SNetGlobalConfig PairConfig()
+{
+    SNetGlobalConfig config;
+    config.ReactorMaximumSentMessages = kSendEvents;
+    return config;
+}
+
 struct TransportPair
 {
-    TransportPair() : sender(SNetGlobalConfig()), receiver(SNetGlobalConfig())
+    TransportPair() : sender(PairConfig()), receiver(PairConfig())
     {
         SNetConnectionConfig config;
         config.AddChannel(0);

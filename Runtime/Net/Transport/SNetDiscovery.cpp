@@ -264,7 +264,14 @@ bool SNetManager::StartSendMulticast(int hostId, int channelId, const void* buff
             *error = ErrMessageTooLong;
             return false;
         }
-        host->multicast.push_back(std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size));
+        MessageRef copy;
+        if (!state.TakeMessage(bytes, static_cast<size_t>(size), &copy))
+        {
+            LogWarning(FormatString("No memory to allocate message with len {%d} ", size));
+            *error = ErrNoResources;
+            return false;
+        }
+        host->multicast.push_back(std::move(copy));
     }
     else
     {
@@ -282,7 +289,15 @@ bool SNetManager::StartSendMulticast(int hostId, int channelId, const void* buff
         {
             const int begin = index * piece;
             const int end = std::min(size, begin + piece);
-            host->multicast.push_back(std::make_shared<const std::vector<uint8_t>>(bytes + begin, bytes + end));
+            MessageRef copy;
+            if (!state.TakeMessage(bytes + begin, static_cast<size_t>(end - begin), &copy))
+            {
+                host->multicast.clear(); // the pieces taken go back
+                LogError("no free memory for long message");
+                *error = ErrNoResources;
+                return false;
+            }
+            host->multicast.push_back(std::move(copy));
         }
     }
     host->multicastChannel = static_cast<uint8_t>(channelId);
@@ -314,7 +329,7 @@ bool SNetManager::SendMulticast(int hostId, int connectionId, uint8_t* error)
     if (c.state != kSlotConnected)
         return refuseConnection("Attempt to send to not connected connection");
     ChannelState& channel = c.channels[host->multicastChannel];
-    const int room = static_cast<int>(c.config->MaxSentMessageQueueSize) - static_cast<int>(c.sendQueue.size());
+    const int room = static_cast<int>(c.config->MaxSentMessageQueueSize) - c.queued->load(std::memory_order_relaxed);
     const int pieces = static_cast<int>(host->multicast.size());
     const bool fragmented = channel.flags & kSNetQosFragmented;
     if (fragmented ? pieces > room || pieces > 128 : room <= 0)
@@ -324,29 +339,18 @@ bool SNetManager::SendMulticast(int hostId, int connectionId, uint8_t* error)
         *error = ErrNoResources;
         return false;
     }
+    // The pieces go to the worker by reference (a state update replaces its
+    // channel's queued one there).
     if (channel.flags & kSNetQosStateUpdate)
-        for (QueuedMessage& queued : c.sendQueue)
-            if (queued.channel == host->multicastChannel)
-            {
-                queued.body.clear();
-                queued.shared = host->multicast.front();
-                return true;
-            }
-    if (fragmented)
-        channel.fragmentSetOut = static_cast<uint8_t>(channel.fragmentSetOut == 255 ? 1 : channel.fragmentSetOut + 1);
+        state.OfferState(hostId, c, host->multicastChannel, host->multicast.front());
+    else if (!fragmented)
+        state.PostMessage(hostId, c, host->multicastChannel, host->multicast.front());
+    if (!fragmented)
+        return true;
+    channel.fragmentSetOut = static_cast<uint8_t>(channel.fragmentSetOut == 255 ? 1 : channel.fragmentSetOut + 1);
     for (int index = 0; index < pieces; ++index)
-    {
-        QueuedMessage message;
-        message.channel = host->multicastChannel;
-        message.shared = host->multicast[static_cast<size_t>(index)];
-        if (fragmented)
-        {
-            message.fragmentSet = channel.fragmentSetOut;
-            message.fragmentIndex = static_cast<uint8_t>(index);
-            message.fragmentCount = static_cast<uint8_t>(pieces);
-        }
-        c.sendQueue.push_back(std::move(message));
-    }
+        state.PostMessage(hostId, c, host->multicastChannel, host->multicast[static_cast<size_t>(index)],
+                          channel.fragmentSetOut, static_cast<uint8_t>(index), static_cast<uint8_t>(pieces));
     return true;
 }
 

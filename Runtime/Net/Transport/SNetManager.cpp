@@ -114,6 +114,11 @@ SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_uni
     state.broadcastAddresses = GatherSNetBroadcastAddresses();
     state.receivedPool = std::make_unique<PacketPool>(
         "ReceivedMessagesBus", state.config.ReactorMaximumReceivedMessages, state.config.MaxPacketSize + 1u);
+    // Room for the relay's slot header in front of a routed packet.
+    state.sentMessagePool = std::make_unique<PacketPool>("SentMessagesBus", state.config.ReactorMaximumSentMessages,
+                                                         state.config.MaxPacketSize, PacketPool::kManyTakers);
+    state.sentPacketPool = std::make_unique<PacketPool>("SentPacketBus", state.config.ReactorMaximumSentMessages,
+                                                        state.config.MaxPacketSize + 4u, PacketPool::kManyTakers);
     state.workerEvents = std::make_unique<WorkerEventPool>(state.config.ReactorMaximumSentMessages);
     state.fragmentAllocator = std::make_unique<ThreadsafeLinearAllocator>(
         static_cast<size_t>(state.config.MaxPacketSize) * kSNetMaxFragments + 168, 32,
@@ -244,8 +249,12 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
     // Made once at their size: a connection is not copied (its reassembly buffers are its own).
     host->connections = std::vector<Connection>(static_cast<size_t>(topology.TotalConnections()));
     host->workerOf = std::make_unique<std::atomic<uint8_t>[]>(host->connections.size());
+    host->queuedOf = std::make_unique<std::atomic<int>[]>(host->connections.size());
     for (size_t id = 0; id < host->connections.size(); ++id)
+    {
         host->workerOf[id].store(kNoWorker, std::memory_order_relaxed);
+        host->connections[id].queued = &host->queuedOf[id];
+    }
     const uint32_t now = SNetNowMs();
     for (size_t id = 0; id < host->connections.size(); ++id)
     {
@@ -347,6 +356,11 @@ int SNetManager::GetHostSlotState(int hostId) const
     if (hostId < 0 || hostId >= kSNetHostTableSize)
         return -1;
     return m_State->slots[hostId].state.load(std::memory_order_acquire);
+}
+
+uint32_t SNetManager::GetSentPacketsInUse() const
+{
+    return m_State->sentPacketPool->InUse();
 }
 
 size_t SNetManager::GetArmedTimerCount(int worker) const
@@ -620,7 +634,7 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
     ChannelState& channel = c->channels[static_cast<size_t>(channelId)];
     const SNetConnectionConfig& config = *c->config;
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
-    const int room = static_cast<int>(config.MaxSentMessageQueueSize) - static_cast<int>(c->sendQueue.size());
+    const int room = static_cast<int>(config.MaxSentMessageQueueSize) - c->queued->load(std::memory_order_relaxed);
     if (!(channel.flags & kSNetQosFragmented))
     {
         const int limit = config.PacketSize - 30;
@@ -632,24 +646,25 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
             *error = ErrMessageTooLong;
             return false;
         }
-        if (channel.flags & kSNetQosStateUpdate)
-            for (QueuedMessage& queued : c->sendQueue)
-                if (queued.channel == channelId)
-                {
-                    queued.body.assign(bytes, bytes + size); // only the newest state goes
-                    queued.shared.reset();
-                    return true;
-                }
-        if (room <= 0)
+        // A newer state replaces the one waiting in the channel's slot and needs no room.
+        const bool replaces = (channel.flags & kSNetQosStateUpdate) && channel.outgoing.load() != nullptr;
+        if (!replaces && room <= 0)
         {
             PrintfConsole("no free events for message in the queue");
             *error = ErrNoResources;
             return false;
         }
-        QueuedMessage message;
-        message.channel = static_cast<uint8_t>(channelId);
-        message.body.assign(bytes, bytes + size);
-        c->sendQueue.push_back(std::move(message));
+        MessageRef copy;
+        if (!state.TakeMessage(bytes, static_cast<size_t>(size), &copy))
+        {
+            LogError(FormatString("No memory to allocate message with len {%d} ", size));
+            *error = ErrNoResources;
+            return false;
+        }
+        if (channel.flags & kSNetQosStateUpdate)
+            state.OfferState(hostId, *c, static_cast<uint8_t>(channelId), std::move(copy));
+        else
+            state.PostMessage(hostId, *c, static_cast<uint8_t>(channelId), std::move(copy));
         return true;
     }
     const int fragmentSize = config.FragmentSize != 0 ? config.FragmentSize : 1;
@@ -667,19 +682,24 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
         *error = ErrNoResources;
         return false;
     }
-    channel.fragmentSetOut = static_cast<uint8_t>(channel.fragmentSetOut == 255 ? 1 : channel.fragmentSetOut + 1);
+    // Every piece is copied before any is queued: a buffer failing half-way
+    // releases those taken and leaves the queue as it was.
+    std::vector<MessageRef> pieces(static_cast<size_t>(fragments));
     for (int index = 0; index < fragments; ++index)
     {
-        QueuedMessage message;
-        message.channel = static_cast<uint8_t>(channelId);
         const int begin = index * fragmentSize;
         const int end = std::min(size, begin + fragmentSize);
-        message.body.assign(bytes + begin, bytes + end);
-        message.fragmentSet = channel.fragmentSetOut;
-        message.fragmentIndex = static_cast<uint8_t>(index);
-        message.fragmentCount = static_cast<uint8_t>(fragments);
-        c->sendQueue.push_back(std::move(message));
+        if (!state.TakeMessage(bytes + begin, static_cast<size_t>(end - begin), &pieces[static_cast<size_t>(index)]))
+        {
+            LogWarning("no free memory for long message");
+            *error = ErrMessageTooLong;
+            return false;
+        }
     }
+    channel.fragmentSetOut = static_cast<uint8_t>(channel.fragmentSetOut == 255 ? 1 : channel.fragmentSetOut + 1);
+    for (int index = 0; index < fragments; ++index)
+        state.PostMessage(hostId, *c, static_cast<uint8_t>(channelId), std::move(pieces[static_cast<size_t>(index)]),
+                          channel.fragmentSetOut, static_cast<uint8_t>(index), static_cast<uint8_t>(fragments));
     return true;
 }
 
@@ -692,15 +712,6 @@ bool SNetManager::SendQueuedMessages(int hostId, int connectionId, uint8_t* erro
     Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
     if (c == nullptr)
         return false;
-    if (c->config->SendDelay > 0)
-    {
-        if (!c->sendArmed)
-        {
-            c->sendArmed = true;
-            c->sendAt = SNetNowMs() + c->config->SendDelay;
-        }
-        return true;
-    }
     state.PostToWorker(WorkerEventKind::Flush, hostId, *c);
     return true;
 }
@@ -891,16 +902,17 @@ int SNetManager::GetOutgoingMessageQueueSize(int hostId, uint8_t* error)
     size_t queued = 0;
     if (host != nullptr)
         for (const Connection& c : host->connections)
-            queued += c.sendQueue.size();
+            queued += static_cast<size_t>(c.queued->load(std::memory_order_relaxed));
     return static_cast<int>(queued);
 }
 
 void SNetManager::NotifyConnectionSendable(int hostId, int connectionId, uint8_t* error)
 {
-    ConnectedStatistic(*m_State, hostId, connectionId, error,
-                       [](Connection& c)
+    SNetManagerState& state = *m_State;
+    ConnectedStatistic(state, hostId, connectionId, error,
+                       [&](Connection& c)
                        {
-                           c.notifySendable = true;
+                           state.PostToWorker(WorkerEventKind::NotifySendable, hostId, c);
                            return 0;
                        });
 }

@@ -148,6 +148,9 @@ public:
     // -1 out of the table), and the timers armed on a worker's wheel.
     int GetHostSlotState(int hostId) const;
     size_t GetArmedTimerCount(int worker) const;
+    // Tests: packets of the "SentPacketBus" not yet given back (those waiting
+    // in the hosts' buses for the reactor).
+    uint32_t GetSentPacketsInUse() const;
 
 private:
     std::unique_ptr<SNetManagerState> m_State;

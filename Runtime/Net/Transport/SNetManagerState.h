@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -57,16 +58,46 @@ inline bool IsNewer8(uint8_t s, uint8_t r)
     return (r < s && s - r < 128) || (s < r && r - s >= 128);
 }
 
-using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
+// A message, or one piece of a fragmented one, in a buffer of the
+// "SentMessagesBus", held by reference: a multicast piece is shared by the
+// send queues of many connections and goes back to the pool with its last holder.
+class MessageRef
+{
+public:
+    MessageRef() = default;
+    // Takes over the buffer's reference.
+    explicit MessageRef(PacketBuffer* buffer) : m_Buffer(buffer) {}
+    MessageRef(const MessageRef& other) : m_Buffer(other.m_Buffer)
+    {
+        if (m_Buffer != nullptr)
+            PacketPool::AddReference(m_Buffer);
+    }
+    MessageRef(MessageRef&& other) noexcept : m_Buffer(std::exchange(other.m_Buffer, nullptr)) {}
+    MessageRef& operator=(MessageRef other) noexcept
+    {
+        std::swap(m_Buffer, other.m_Buffer);
+        return *this;
+    }
+    ~MessageRef()
+    {
+        if (m_Buffer != nullptr)
+            PacketPool::Release(m_Buffer);
+    }
+    // Hands the buffer and its reference over.
+    PacketBuffer* Detach() { return std::exchange(m_Buffer, nullptr); }
+    bool Held() const { return m_Buffer != nullptr; }
+    const uint8_t* Data() const { return m_Buffer->data.data(); }
+    size_t Size() const { return m_Buffer->size; }
+
+private:
+    PacketBuffer* m_Buffer = nullptr;
+};
 
 struct QueuedMessage
 {
     uint8_t channel = 0;
-    std::vector<uint8_t> body; // payload
-    SharedBytes shared;        // a multicast piece, queued to many connections
+    MessageRef message;
     uint8_t fragmentSet = 0, fragmentIndex = 0, fragmentCount = 0;
-
-    const std::vector<uint8_t>& Bytes() const { return shared ? *shared : body; }
 };
 
 // Relay modes of a connection.
@@ -120,6 +151,18 @@ struct FragmentSet
 
 struct ChannelState
 {
+    ChannelState() = default;
+    ChannelState(const ChannelState&) = delete;
+    ChannelState& operator=(const ChannelState&) = delete;
+    ~ChannelState()
+    {
+        if (PacketBuffer* newest = outgoing.load(std::memory_order_acquire))
+            PacketPool::Release(newest);
+    }
+    // A state-update channel's outgoing slot: the newest state, exchanged in
+    // by the callers; the worker takes it when the channel's one record in
+    // the send queue comes to be sent.
+    std::atomic<PacketBuffer*> outgoing{nullptr};
     uint8_t kind = 0;
     uint8_t flags = 0;
     uint8_t sequenceOut = 0;
@@ -189,7 +232,13 @@ struct Connection
     uint16_t reliableOut = 0;
     std::deque<InFlightGroup> inFlight;
     SNetBandwidthBucket bucket;
+    // Written by the connection's worker only: callers hand messages over
+    // through the worker's event queue.
     std::deque<QueuedMessage> sendQueue;
+    // The messages in the send queue and those on their way to it, counted
+    // by the callers when they post and by the worker when one leaves (the
+    // host's table).
+    std::atomic<int>* queued = nullptr;
     std::vector<ChannelState> channels;
     int relayMode = kRelayDirect;
     uint16_t relayOwnSlot = 0, relayPeerSlot = 0;
@@ -223,13 +272,29 @@ inline void WriteUserHeader(Connection& c, uint8_t* packet)
 struct Host
 {
     explicit Host(const SNetHostTopology& t) : topology(t) {}
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    // Packets still waiting to be sent are only released.
+    ~Host()
+    {
+        while (PacketBuffer* packet = sentPackets.Pop())
+            PacketPool::Release(packet);
+    }
     SNetHostTopology topology;
     int descriptor = -1;
+    // "SentPacketHostBus": packets the workers, the callers and the reactor
+    // itself built, waiting for the reactor to send them to their
+    // destinations; popped by the reactor only (and by the destructor once
+    // the reactor has let go). The count of packets pushed and not yet sent.
+    PacketQueue sentPackets;
+    std::atomic<uint32_t> sentWaiting{0};
     int family = AF_INET;
     uint16_t largestPacket = 0;
     std::vector<Connection> connections;
     // Each connection's worker as the reactor reads it (without the lock).
     std::unique_ptr<std::atomic<uint8_t>[]> workerOf;
+    // Each connection's count of queued messages (Connection::queued).
+    std::unique_ptr<std::atomic<int>[]> queuedOf;
     std::deque<Event> events;
     // Discovery credentials as the wire carries them: key block, version, subversion.
     uint8_t credentials[44] = {};
@@ -237,7 +302,7 @@ struct Host
     Event announcement; // the current one, until the next receive call
     // The prepared multicast: one piece, or one per fragment.
     uint8_t multicastChannel = 0;
-    std::vector<SharedBytes> multicast;
+    std::vector<MessageRef> multicast;
     struct Relay
     {
         int state = kRelayIdle;
@@ -327,6 +392,10 @@ struct SNetManagerState
     std::atomic<uint8_t> generations[kSNetHostTableSize] = {};
     // "ReceivedMessagesBus": datagrams on their way from the sockets to the workers.
     std::unique_ptr<SNet::PacketPool> receivedPool;
+    // "SentMessagesBus": the messages waiting in the connections' send queues.
+    std::unique_ptr<SNet::PacketPool> sentMessagePool;
+    // "SentPacketBus": the packets of every host's "SentPacketHostBus".
+    std::unique_ptr<SNet::PacketPool> sentPacketPool;
     std::unique_ptr<SNet::WorkerEventPool> workerEvents;
     // Reassembly buffers, one a fragmented message being joined.
     std::unique_ptr<ThreadsafeLinearAllocator> fragmentAllocator;
@@ -352,14 +421,26 @@ struct SNetManagerState
     // The holder (0 the reactor, 1 + n worker n) lets go of a host being
     // removed; the last one destroys it and frees the slot.
     void LetGo(int hostId, size_t holder);
+    // A "SentMessagesBus" buffer with a copy of the bytes; false when the
+    // pool is past its capacity (ReactorMaximumSentMessages).
+    bool TakeMessage(const uint8_t* bytes, size_t size, SNet::MessageRef* message);
     Host* HostOf(int hostId, uint8_t* error);
     Connection* ConnectionOf(Host& host, int connectionId, uint8_t* error, bool mustBeConnected);
     void Wake();
     void ResetConnection(Connection& c, uint32_t now);
     void PushEvent(int hostId, Host& host, Event event);
     void Teardown(int hostId, Host& host, Connection& c, uint8_t reason);
+    // Hands a packet to the reactor through the host's "SentPacketHostBus"
+    // (a connection routed through the relay gets the relay's slot header in
+    // front) and wakes the reactor when the bus was empty.
     void SendRaw(Host& host, const Connection& c, const uint8_t* data, size_t size);
-    void SendRawTo(Host& host, const sockaddr* to, unsigned length, const uint8_t* data, size_t size);
+    void SendRawTo(Host& host, const sockaddr* to, unsigned length, const uint8_t* data, size_t size,
+                   const uint8_t* prefix = nullptr, size_t prefixSize = 0);
+    // The reactor: sends what waits in the host's bus; true when a packet
+    // pushed meanwhile is still on its way into the bus.
+    bool SendWaiting(Host& host);
+    // The reactor: releases what waits in the bus of a host being removed.
+    void DropWaiting(Host& host);
     void SendPing(Host& host, Connection& c, uint32_t now);
     // Discovery, multicast and relay work of the reactor.
     void Announce(uint32_t now);
@@ -380,6 +461,16 @@ struct SNetManagerState
     void ConnectionRequest(SNet::WorkerEventKind kind, int hostId, Host& host, Connection& c, uint32_t now);
     // Hands a request for the connection to its worker and wakes the worker.
     void PostToWorker(SNet::WorkerEventKind kind, int hostId, const Connection& c);
+    // Hands a message for the connection's send queue to its worker, counted as queued.
+    void PostMessage(int hostId, const Connection& c, uint8_t channel, SNet::MessageRef message,
+                     uint8_t fragmentSet = 0, uint8_t fragmentIndex = 0, uint8_t fragmentCount = 0);
+    // A state-update channel's newest state takes its outgoing slot; the one
+    // there is released, and only an empty slot sends a record to the queue.
+    void OfferState(int hostId, Connection& c, uint8_t channel, SNet::MessageRef message);
+    // The worker: a message posted by a caller enters the send queue.
+    void AcceptMessage(Connection& c, SNet::WorkerEvent& event);
+    // The worker: the send queue's front leaves it.
+    static void PopQueued(Connection& c);
     void Post(SNet::Worker& worker, SNet::WorkerEventKind kind, int hostId, int connection, uint32_t assignment);
     void ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now);
     // Puts each armed timer of the connection not yet on the wheel there.

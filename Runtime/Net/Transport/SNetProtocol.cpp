@@ -101,6 +101,21 @@ Connection* SNetManagerState::ConnectionOf(Host& host, int connectionId, uint8_t
     return &c;
 }
 
+bool SNetManagerState::TakeMessage(const uint8_t* bytes, size_t size, MessageRef* message)
+{
+    PacketBuffer* buffer = sentMessagePool->Take();
+    MessageRef taken(buffer);
+    if (sentMessagePool->Beyond(*buffer))
+        return false;
+    // A fragment size above the packet size still fits.
+    if (size > buffer->data.size())
+        buffer->data.resize(size);
+    memcpy(buffer->data.data(), bytes, size);
+    buffer->size = size;
+    *message = std::move(taken);
+    return true;
+}
+
 void SNetManagerState::Wake()
 {
     const uint64_t one = 1;
@@ -125,6 +140,7 @@ void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
     c.reliableIn.Reset(c.config->AckWindowKind == 2 ? 64 : 32);
     c.reliableOut = 0;
     c.inFlight.clear();
+    c.queued->fetch_sub(static_cast<int>(c.sendQueue.size()), std::memory_order_relaxed);
     c.sendQueue.clear();
     c.bucket.Setup(c.config->InitialBandwidth, c.config->BandwidthPeakFactor, now, true);
     c.protocol = 2;
@@ -157,10 +173,56 @@ void SNetManagerState::Teardown(int hostId, Host& host, Connection& c, uint8_t r
     PushEvent(hostId, host, {EventDisconnect, c.id, kStateChannel, session, reason, {}});
 }
 
-void SNetManagerState::SendRawTo(Host& host, const sockaddr* to, unsigned length, const uint8_t* data, size_t size)
+namespace
 {
-    if (sendto(host.descriptor, data, size, MSG_NOSIGNAL, to, length) < 0 && errno != EAGAIN && errno != EINTR)
+void SendNow(int descriptor, const sockaddr* to, unsigned length, const uint8_t* data, size_t size)
+{
+    if (sendto(descriptor, data, size, MSG_NOSIGNAL, to, length) < 0 && errno != EAGAIN && errno != EINTR)
         PrintfConsole("Error: sent failed\n");
+}
+} // namespace
+
+void SNetManagerState::SendRawTo(Host& host, const sockaddr* to, unsigned length, const uint8_t* data, size_t size,
+                                 const uint8_t* prefix, size_t prefixSize)
+{
+    PacketBuffer* packet = sentPacketPool->Take();
+    if (prefixSize + size > packet->data.size())
+        packet->data.resize(prefixSize + size);
+    if (prefixSize != 0)
+        memcpy(packet->data.data(), prefix, prefixSize);
+    memcpy(packet->data.data() + prefixSize, data, size);
+    packet->size = prefixSize + size;
+    memcpy(&packet->from, to, std::min<size_t>(length, sizeof(packet->from)));
+    packet->fromLength = length;
+    host.sentPackets.Push(packet);
+    // Model 0 sends at once, woken by the first packet the bus gets; the
+    // polling models send at their tick.
+    if (host.sentWaiting.fetch_add(1, std::memory_order_acq_rel) == 0 && config.ReactorModel == 0)
+        Wake();
+}
+
+bool SNetManagerState::SendWaiting(Host& host)
+{
+    uint32_t sent = 0;
+    while (PacketBuffer* packet = host.sentPackets.Pop())
+    {
+        SendNow(host.descriptor, reinterpret_cast<const sockaddr*>(&packet->from), packet->fromLength,
+                packet->data.data(), packet->size);
+        PacketPool::Release(packet);
+        ++sent;
+    }
+    return host.sentWaiting.fetch_sub(sent, std::memory_order_acq_rel) != sent;
+}
+
+void SNetManagerState::DropWaiting(Host& host)
+{
+    uint32_t dropped = 0;
+    while (PacketBuffer* packet = host.sentPackets.Pop())
+    {
+        PacketPool::Release(packet);
+        ++dropped;
+    }
+    host.sentWaiting.fetch_sub(dropped, std::memory_order_acq_rel);
 }
 
 void SNetManagerState::SendRaw(Host& host, const Connection& c, const uint8_t* data, size_t size)
@@ -172,11 +234,10 @@ void SNetManagerState::SendRaw(Host& host, const Connection& c, const uint8_t* d
         return;
     }
     // Through the relay: the peer's slot, then ours, before the datagram.
-    std::vector<uint8_t> routed(size + 4);
-    WriteBE16(routed.data(), c.relayPeerSlot);
-    WriteBE16(routed.data() + 2, c.relayOwnSlot);
-    memcpy(routed.data() + 4, data, size);
-    SendRawTo(host, to, c.addressLength, routed.data(), routed.size());
+    uint8_t routed[4];
+    WriteBE16(routed, c.relayPeerSlot);
+    WriteBE16(routed + 2, c.relayOwnSlot);
+    SendRawTo(host, to, c.addressLength, data, size, routed, sizeof(routed));
 }
 
 void SNetManagerState::SendPing(Host& host, Connection& c, uint32_t now)
@@ -282,14 +343,36 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
     {
         QueuedMessage& message = c.sendQueue.front();
         ChannelState& channel = c.channels[message.channel];
+        const bool stateUpdate = (channel.flags & kSNetQosStateUpdate) != 0;
+        // A state-update record sends the newest state of its channel's slot.
+        if (stateUpdate && !message.message.Held())
+        {
+            message.message = MessageRef(channel.outgoing.exchange(nullptr, std::memory_order_acq_rel));
+            if (!message.message.Held())
+            {
+                PopQueued(c);
+                continue;
+            }
+        }
+        // Not sent yet: the state goes back to the slot unless a newer one came.
+        auto keepState = [&]
+        {
+            if (!stateUpdate)
+                return;
+            PacketBuffer* newest = nullptr;
+            PacketBuffer* taken = message.message.Detach();
+            if (!channel.outgoing.compare_exchange_strong(newest, taken, std::memory_order_acq_rel))
+                PacketPool::Release(taken);
+        };
         const bool reliable = (channel.flags & kSNetQosReliable) != 0;
         if (reliable && static_cast<int>(c.inFlight.size()) >= c.WindowBits())
         {
+            keepState();
             c.sendArmed = true;
             c.sendAt = now + c.config->AckDelay + static_cast<uint32_t>(c.rtt / 2);
             break;
         }
-        const uint32_t wait = c.bucket.Charge(static_cast<uint32_t>(message.Bytes().size() + 30), now);
+        const uint32_t wait = c.bucket.Charge(static_cast<uint32_t>(message.message.Size() + 30), now);
         if (wait > 0)
         {
             if (wait > c.config->DisconnectTimeout)
@@ -298,6 +381,7 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
                 Teardown(hostId, host, c, ErrTimeout);
                 return;
             }
+            keepState();
             c.sendArmed = true;
             c.sendAt = now + wait;
             break;
@@ -309,7 +393,7 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
             body = {message.fragmentSet, message.fragmentIndex, message.fragmentCount};
         else if (channel.flags & (kSNetQosSequenced | kSNetQosStateUpdate))
             body.push_back(++channel.sequenceOut);
-        body.insert(body.end(), message.Bytes().begin(), message.Bytes().end());
+        body.insert(body.end(), message.message.Data(), message.message.Data() + message.message.Size());
         uint8_t length[2];
         const size_t lengthBytes = WriteSNetLength(length, static_cast<uint16_t>(body.size()));
         item.insert(item.end(), length, length + lengthBytes);
@@ -319,14 +403,14 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
         {
             if (packet.size() <= header && group.empty())
             {
-                c.sendQueue.pop_front(); // cannot fit any packet: refused at queueing, never here
+                PopQueued(c); // cannot fit any packet: refused at queueing, never here
                 continue;
             }
             sendPacket();
             continue;
         }
         (reliable ? group : packet).insert((reliable ? group : packet).end(), item.begin(), item.end());
-        c.sendQueue.pop_front();
+        PopQueued(c);
     }
     sendPacket();
 }
@@ -367,7 +451,7 @@ void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uin
         }
         SendPing(host, c, now);
         c.pingAt = now + (c.state == kSlotAccepted ? c.config->ReducedPingTimeout : c.config->PingTimeout);
-        if (c.notifySendable && c.sendQueue.size() < c.config->MaxSentMessageQueueSize)
+        if (c.notifySendable && c.queued->load(std::memory_order_relaxed) < c.config->MaxSentMessageQueueSize)
         {
             c.notifySendable = false;
             sendable.emplace_back(hostId, c.id);

@@ -148,6 +148,8 @@ void SNetManagerState::WorkerStep(Worker& worker)
                                entry.assignment == event->assignment;
                     });
             // A request for a host removed (or replaced in its slot) since it was posted is dropped.
+            else if (sameHost && InUse(event->hostId) && event->kind == WorkerEventKind::Message)
+                AcceptMessage(hosts[event->hostId]->connections[static_cast<size_t>(event->connection)], *event);
             else if (sameHost && InUse(event->hostId))
                 ConnectionRequest(event->kind, event->hostId, *hosts[event->hostId],
                                   hosts[event->hostId]->connections[static_cast<size_t>(event->connection)], now);
@@ -216,6 +218,59 @@ void SNetManagerState::PostToWorker(WorkerEventKind kind, int hostId, const Conn
 {
     if (c.worker < workers.size())
         Post(*workers[c.worker], kind, hostId, c.id, c.assignment);
+}
+
+void SNetManagerState::PostMessage(int hostId, const Connection& c, uint8_t channel, MessageRef message,
+                                   uint8_t fragmentSet, uint8_t fragmentIndex, uint8_t fragmentCount)
+{
+    if (c.worker >= workers.size())
+        return; // connected connections have their worker
+    Worker& worker = *workers[c.worker];
+    WorkerEvent* event = worker.eventRecords->Take();
+    event->kind = WorkerEventKind::Message;
+    event->hostId = hostId;
+    event->generation = generations[hostId];
+    event->connection = c.id;
+    event->assignment = c.assignment;
+    event->message = message.Detach();
+    event->channel = channel;
+    event->fragmentSet = fragmentSet;
+    event->fragmentIndex = fragmentIndex;
+    event->fragmentCount = fragmentCount;
+    c.queued->fetch_add(1, std::memory_order_relaxed);
+    worker.events.Push(event);
+    worker.wake.release();
+}
+
+void SNetManagerState::OfferState(int hostId, Connection& c, uint8_t channel, MessageRef message)
+{
+    if (PacketBuffer* older = c.channels[channel].outgoing.exchange(message.Detach(), std::memory_order_acq_rel))
+        PacketPool::Release(older); // only the newest state goes
+    else
+        PostMessage(hostId, c, channel, MessageRef());
+}
+
+void SNetManagerState::AcceptMessage(Connection& c, WorkerEvent& event)
+{
+    // A message for an earlier session of the slot, or one closed since, goes.
+    if (event.assignment != c.assignment || c.state != kSlotConnected)
+    {
+        c.queued->fetch_sub(1, std::memory_order_relaxed);
+        return;
+    }
+    QueuedMessage queued;
+    queued.channel = event.channel;
+    queued.message = MessageRef(std::exchange(event.message, nullptr));
+    queued.fragmentSet = event.fragmentSet;
+    queued.fragmentIndex = event.fragmentIndex;
+    queued.fragmentCount = event.fragmentCount;
+    c.sendQueue.push_back(std::move(queued));
+}
+
+void SNetManagerState::PopQueued(Connection& c)
+{
+    c.sendQueue.pop_front();
+    c.queued->fetch_sub(1, std::memory_order_relaxed);
 }
 
 void SNetManagerState::Post(Worker& worker, WorkerEventKind kind, int hostId, int connection, uint32_t assignment)
@@ -297,9 +352,21 @@ void SNetManagerState::ConnectionRequest(WorkerEventKind kind, int hostId, Host&
         }
         break;
     case WorkerEventKind::Flush:
-        if (c.state == kSlotConnected)
+        if (c.state != kSlotConnected)
+            break;
+        // With a send delay the queue goes when the send timer fires.
+        if (c.config->SendDelay == 0)
             Flush(hostId, host, c, now, false);
+        else if (!c.sendArmed)
+        {
+            c.sendArmed = true;
+            c.sendAt = now + c.config->SendDelay;
+        }
         break;
+    case WorkerEventKind::NotifySendable:
+        c.notifySendable = true;
+        break;
+    case WorkerEventKind::Message:
     case WorkerEventKind::Forget:
     case WorkerEventKind::RemoveHost:
         break; // the worker's own, handled by its step
@@ -332,6 +399,8 @@ void SNetManagerState::Run()
     const int tick = static_cast<int>(config.ThreadAwakeTimeout == 0 ? 1 : config.ThreadAwakeTimeout);
     const bool polling = config.ReactorModel == 1 || config.ReactorModel == 2;
     uint32_t nextTick = SNetNowMs() + static_cast<uint32_t>(tick);
+    // A packet was still on its way into a host's bus at the last look.
+    bool sendsPending = false;
     while (!quit.load(std::memory_order_acquire))
     {
         epoll_event ready[kSNetHostTableSize + 1];
@@ -341,7 +410,7 @@ void SNetManagerState::Run()
             hasWebSocketHost = webSocket != nullptr;
         }
         // The WebSocket host's service call does the waiting while it exists.
-        const int left = hasWebSocketHost ? 0 : static_cast<int32_t>(nextTick - SNetNowMs());
+        const int left = hasWebSocketHost || sendsPending ? 0 : static_cast<int32_t>(nextTick - SNetNowMs());
         const int count = polling ? (usleep(static_cast<useconds_t>(std::max(left, 0)) * 1000), 0)
                                   : epoll_wait(epoll, ready, kSNetHostTableSize + 1, std::max(left, 0));
         std::vector<int> toNotify;
@@ -363,6 +432,7 @@ void SNetManagerState::Run()
                 epoll_ctl(epoll, EPOLL_CTL_DEL, host.descriptor, nullptr);
                 close(host.descriptor);
                 host.descriptor = -1;
+                DropWaiting(host);
                 LetGo(hostId, 0);
             }
         // Every socket is drained until it would block, without the lock: a
@@ -399,6 +469,13 @@ void SNetManagerState::Run()
             toNotify.swap(notify);
             toCallBack.swap(sendable);
         }
+        // What the workers, the callers and the tick queued goes out (in
+        // model 0 the first packet of an empty bus wakes the reactor; the
+        // polling models send at their tick).
+        sendsPending = false;
+        for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+            if (InUse(hostId) && SendWaiting(*hosts[hostId]))
+                sendsPending = !polling;
         {
             // Removal takes the step lock after taking the host away, so it
             // waits for a step in progress and none starts after it.

@@ -4,8 +4,8 @@
 
 namespace SNet
 {
-PacketPool::PacketPool(const char* name, uint32_t capacity, size_t bufferSize)
-    : m_Name(name), m_Capacity(capacity), m_BufferSize(bufferSize)
+PacketPool::PacketPool(const char* name, uint32_t capacity, size_t bufferSize, Takers takers)
+    : m_Name(name), m_Takers(takers), m_Capacity(capacity), m_BufferSize(bufferSize)
 {
     m_All.reserve(capacity);
     for (uint32_t i = 0; i < capacity; ++i)
@@ -23,17 +23,28 @@ PacketBuffer* PacketPool::Fresh()
 
 PacketPool::~PacketPool() = default;
 
-PacketBuffer* PacketPool::Take()
+PacketBuffer* PacketPool::Pop()
 {
     PacketBuffer* buffer = m_Free.load(std::memory_order_acquire);
-    // Only this thread pops, so the head cannot be popped and pushed again
-    // between the load and the exchange.
+    // Only one thread pops at a time, so the head cannot be popped and pushed
+    // again between the load and the exchange.
     while (buffer != nullptr && !m_Free.compare_exchange_weak(buffer, buffer->next.load(std::memory_order_relaxed),
                                                               std::memory_order_acquire, std::memory_order_acquire))
     {
     }
-    if (buffer == nullptr)
-        buffer = Fresh();
+    return buffer != nullptr ? buffer : Fresh();
+}
+
+PacketBuffer* PacketPool::Take()
+{
+    PacketBuffer* buffer;
+    if (m_Takers == kManyTakers)
+    {
+        std::lock_guard<std::mutex> guard(m_TakeLock);
+        buffer = Pop();
+    }
+    else
+        buffer = Pop();
     buffer->next.store(nullptr, std::memory_order_relaxed);
     buffer->references.store(1, std::memory_order_relaxed);
     buffer->ordinal = m_InUse.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -73,6 +84,8 @@ WorkerEvent* WorkerEventPool::Take()
 
 void WorkerEventPool::Give(WorkerEvent* event)
 {
+    if (event->message != nullptr)
+        PacketPool::Release(event->message);
     event->~WorkerEvent();
     m_Allocator.Deallocate(event);
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <semaphore>
 #include <thread>
 #include <vector>
@@ -33,23 +34,31 @@ struct PacketBuffer
     uint32_t time = 0;
     // How many buffers of the pool were in use once this one was taken.
     uint32_t ordinal = 0;
+    // The sender of a received datagram; the destination of one being sent.
     sockaddr_storage from = {};
     unsigned fromLength = 0;
 };
 
 // A pool of datagram buffers of one size. Taking never blocks: an empty free
 // list gives a fresh buffer, and the capacity is left to the consumer to
-// enforce (0 means no limit). Buffers are taken by one thread and released by
-// any, so the free list (pushed by many, popped by one) needs no tag.
+// enforce (0 means no limit). Buffers are released by any thread. A pool
+// taken from by one thread pops its free list (pushed by many, popped by one)
+// without a tag; a pool of many takers serialises its takers (releasing
+// stays lock-free).
 class PacketPool
 {
 public:
-    PacketPool(const char* name, uint32_t capacity, size_t bufferSize);
+    enum Takers : uint8_t
+    {
+        kOneTaker,
+        kManyTakers,
+    };
+    PacketPool(const char* name, uint32_t capacity, size_t bufferSize, Takers takers = kOneTaker);
     ~PacketPool();
     PacketPool(const PacketPool&) = delete;
     PacketPool& operator=(const PacketPool&) = delete;
 
-    // The taking thread only. The buffer holds one reference.
+    // The taking thread only (any thread for many takers). The buffer holds one reference.
     PacketBuffer* Take();
     static void AddReference(PacketBuffer* buffer);
     // Back to the free list when the last holder lets go.
@@ -63,14 +72,17 @@ public:
 
 private:
     PacketBuffer* Fresh();
+    PacketBuffer* Pop();
     void Return(PacketBuffer* buffer);
 
     const char* m_Name;
+    Takers m_Takers;
+    std::mutex m_TakeLock;
     uint32_t m_Capacity;
     size_t m_BufferSize;
     std::atomic<PacketBuffer*> m_Free{nullptr};
     std::atomic<uint32_t> m_InUse{0};
-    // Every buffer ever made, freed with the pool (touched by the taker only).
+    // Every buffer ever made, freed with the pool (touched by a taker only).
     std::vector<std::unique_ptr<PacketBuffer>> m_All;
 };
 
@@ -136,6 +148,10 @@ enum class WorkerEventKind : uint8_t
     Connect,
     Flush,
     Disconnect,
+    // A message (or one piece of a fragmented one) for the send queue.
+    Message,
+    // The caller wants OnConnectionSendable once the send queue has room.
+    NotifySendable,
     // The connection went to another worker: its entries leave this wheel.
     Forget,
     // The host is being removed: its timers leave the wheel and the worker lets go.
@@ -150,6 +166,10 @@ struct WorkerEvent
     int hostId = 0;
     int connection = 0;
     uint32_t assignment = 0;
+    // A message's "SentMessagesBus" buffer (one reference, released with the
+    // record unless the worker took it over), its channel and fragment place.
+    PacketBuffer* message = nullptr;
+    uint8_t channel = 0, fragmentSet = 0, fragmentIndex = 0, fragmentCount = 0;
 };
 
 // The records of the workers' event queues, from the "Worker events

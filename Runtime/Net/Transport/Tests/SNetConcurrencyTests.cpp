@@ -557,3 +557,58 @@ TEST(SNetConcurrencyTest, AConnectionGivenToAnotherWorkerLeavesNothingOnTheOldWh
     EXPECT_TRUE(WaitFor([&] { return manager.GetArmedTimerCount(0) == 0; }, 1000));
     EXPECT_GT(manager.GetArmedTimerCount(1), 0u);
 }
+
+namespace
+{
+// A polling reactor with a long tick, and a connect whose first request the
+// worker has put into the host's bus, waiting for the reactor's tick.
+struct QueuedConnectRequest
+{
+    static SNetGlobalConfig SlowPollingReactor()
+    {
+        SNetGlobalConfig global;
+        global.ReactorModel = 1;
+        global.ThreadAwakeTimeout = 1000;
+        return global;
+    }
+    QueuedConnectRequest() : manager(SlowPollingReactor())
+    {
+        SNetConnectionConfig config;
+        config.AddChannel(0);
+        host = manager.AddHost(SNetHostTopology(config, 4), "127.0.0.1", 0);
+        uint8_t error = 0;
+        queued = host >= 0 && manager.Connect(host, "127.0.0.1", peer.Port(), 0, &error) != 0 &&
+                 WaitFor([&] { return manager.GetSentPacketsInUse() == 1; }, 500);
+    }
+    SNetManager manager;
+    LoopbackSocket peer;
+    int host = -1;
+    bool queued = false;
+};
+} // namespace
+
+// The worker's first connect request goes into the host's bus, not onto the
+// socket: the reactor sends it at its tick and the buffer goes back to the
+// "SentPacketBus".
+TEST(SNetConcurrencyTest, TheReactorSendsWhatTheWorkersQueueInTheHostsBus)
+{
+    QueuedConnectRequest pending;
+    ASSERT_TRUE(pending.queued);
+    EXPECT_TRUE(pending.peer.Next(300).empty()); // the first tick is a second after the start
+    const std::vector<uint8_t> request = pending.peer.Next(3000);
+    ASSERT_EQ(request.size(), 19u);
+    EXPECT_EQ(request[2], 1); // a connect request
+    EXPECT_TRUE(WaitFor([&] { return pending.manager.GetSentPacketsInUse() == 0; }));
+}
+
+// A host removed while its bus still holds packets: they are released, never
+// sent, and the host is freed.
+TEST(SNetConcurrencyTest, PacketsWaitingForARemovedHostAreReleasedUnsent)
+{
+    QueuedConnectRequest pending;
+    ASSERT_TRUE(pending.queued);
+    ASSERT_TRUE(pending.manager.RemoveHost(pending.host));
+    ASSERT_TRUE(WaitFor([&] { return pending.manager.GetHostSlotState(pending.host) == 0; }));
+    EXPECT_EQ(pending.manager.GetSentPacketsInUse(), 0u);
+    EXPECT_TRUE(pending.peer.Next(1500).empty()); // past the reactor's tick
+}

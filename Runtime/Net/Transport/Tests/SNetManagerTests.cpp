@@ -112,7 +112,8 @@ SNetConnectionConfig ConfigWith(std::initializer_list<uint8_t> kinds)
 // Two managers, each with one host on 127.0.0.1, connected.
 struct ConnectedPair
 {
-    explicit ConnectedPair(const SNetConnectionConfig& config) : a(SNetGlobalConfig()), b(SNetGlobalConfig())
+    explicit ConnectedPair(const SNetConnectionConfig& config, const SNetGlobalConfig& global = SNetGlobalConfig())
+        : a(global), b(SNetGlobalConfig())
     {
         SNetHostTopology topology(config, 4);
         hostA = a.AddHost(topology, "127.0.0.1", 0);
@@ -337,6 +338,69 @@ TEST(SNetManagerTest, QueueingChecksSizesAndChannels)
     EXPECT_EQ(error, ErrChannel);
     EXPECT_FALSE(pair.a.QueueMessageForSending(pair.hostA, 0, 0, body.data(), 1, &error));
     EXPECT_EQ(error, ErrConnection);
+}
+
+// Queued messages hold buffers of the "SentMessagesBus" (four here) until
+// they are sent: past them a message is refused, a fragmented one failing
+// half-way leaves nothing queued, and a newer state gives its old buffer back.
+TEST(SNetManagerTest, QueuedMessagesTakeTheSentMessagesBusBuffers)
+{
+    SNetGlobalConfig global;
+    global.ReactorMaximumSentMessages = 4;
+    ConnectedPair pair(ConfigWith({0, 1, 6}), global);
+    ASSERT_TRUE(pair.connected);
+    const std::vector<uint8_t> body(2500, 7);
+    uint8_t error = 0;
+    auto queue = [&](int channel, int size)
+    { return pair.a.QueueMessageForSending(pair.hostA, pair.connectionA, channel, body.data(), size, &error); };
+    ConsoleText console;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(queue(2, 3)) << i; // one state record, its buffer replaced each time
+    EXPECT_FALSE(queue(1, 2500));      // five pieces, four buffers left
+    EXPECT_EQ(error, ErrMessageTooLong);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(queue(0, 1)) << i; // the pieces taken went back
+    EXPECT_FALSE(queue(0, 1));
+    EXPECT_EQ(error, ErrNoResources);
+    const std::string text = console.Text();
+    EXPECT_NE(text.find("no free memory for long message"), std::string::npos);
+    EXPECT_NE(text.find("No memory to allocate message with len {1} "), std::string::npos);
+    ASSERT_TRUE(pair.a.SendQueuedMessages(pair.hostA, pair.connectionA, &error));
+    int arrived = 0;
+    for (Received r = WaitEvent(pair.b); r.type == EventData; r = WaitEvent(pair.b, arrived == 4 ? 100 : 3000))
+        ++arrived;
+    EXPECT_EQ(arrived, 4); // the newest state and three messages
+    // Sent, the buffers are back.
+    EXPECT_TRUE(queue(1, 2000));
+}
+
+// Messages handed to the worker count against the send queue's room at once;
+// a state update whose channel already waits needs no room; what is sent
+// gives its room back.
+TEST(SNetManagerTest, PostedMessagesCountAgainstTheSendQueue)
+{
+    SNetConnectionConfig config = ConfigWith({0, 6});
+    config.MaxSentMessageQueueSize = 4;
+    ConnectedPair pair(config);
+    ASSERT_TRUE(pair.connected);
+    const uint8_t body[2] = {1, 2};
+    uint8_t error = 0;
+    auto queue = [&](int channel)
+    { return pair.a.QueueMessageForSending(pair.hostA, pair.connectionA, channel, body, 2, &error); };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(queue(0)) << i;
+    EXPECT_TRUE(queue(1)); // the last room, for the channel's one record
+    EXPECT_TRUE(queue(1)); // replaces the state waiting in its slot
+    EXPECT_FALSE(queue(0));
+    EXPECT_EQ(error, ErrNoResources);
+    EXPECT_EQ(pair.a.GetOutgoingMessageQueueSize(pair.hostA, &error), 4);
+    ASSERT_TRUE(pair.a.SendQueuedMessages(pair.hostA, pair.connectionA, &error));
+    int arrived = 0;
+    for (Received r = WaitEvent(pair.b); r.type == EventData; r = WaitEvent(pair.b, arrived == 4 ? 100 : 3000))
+        ++arrived;
+    EXPECT_EQ(arrived, 4);
+    EXPECT_EQ(pair.a.GetOutgoingMessageQueueSize(pair.hostA, &error), 0);
+    EXPECT_TRUE(queue(0));
 }
 
 TEST(SNetManagerTest, ShortDatagramsAndMalformedPingsAreDropped)
