@@ -304,6 +304,24 @@ struct IDirect3DQuery9 : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE GetData(void* data, DWORD size, DWORD flags) = 0;
 };
 
+struct IDirect3DVertexShader9 : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** device) = 0;
+};
+
+struct IDirect3DPixelShader9 : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** device) = 0;
+};
+
+// The render states the layer reads so far.
+enum D3DRENDERSTATETYPE : UINT
+{
+    D3DRS_ALPHATESTENABLE = 15,
+    D3DRS_ALPHAREF = 24,
+    D3DRS_ALPHAFUNC = 25,
+};
+
 struct IDirect3DDevice9 : public IUnknown
 {
     virtual HRESULT STDMETHODCALLTYPE TestCooperativeLevel() = 0;
@@ -340,6 +358,19 @@ struct IDirect3DDevice9 : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE SetViewport(const D3DVIEWPORT9* viewport) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetViewport(D3DVIEWPORT9* viewport) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) = 0;
+    // A shader model 2.0/3.0 token stream, read up to its end token;
+    // D3DERR_INVALIDCALL for one the layer cannot translate.
+    virtual HRESULT STDMETHODCALLTYPE CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetVertexShader(IDirect3DVertexShader9* shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetVertexShaderConstantF(UINT start, const float* data, UINT count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetVertexShaderConstantI(UINT start, const int* data, UINT count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetVertexShaderConstantB(UINT start, const BOOL* data, UINT count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPixelShader(IDirect3DPixelShader9* shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPixelShaderConstantF(UINT start, const float* data, UINT count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPixelShaderConstantI(UINT start, const int* data, UINT count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE state, DWORD value) = 0;
 };
 
 struct IDirect3D9 : public IUnknown
@@ -372,6 +403,8 @@ __CRT_UUID_DECL(IDirect3DDevice9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 
 __CRT_UUID_DECL(IDirect3DResource9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x03)
 __CRT_UUID_DECL(IDirect3DSurface9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x04)
 __CRT_UUID_DECL(IDirect3DQuery9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x05)
+__CRT_UUID_DECL(IDirect3DVertexShader9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x40)
+__CRT_UUID_DECL(IDirect3DPixelShader9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x41)
 
 // "d3d9.dll"'s entry point: null for any SDK version but D3D_SDK_VERSION,
 // or when the Direct3D 11 layer beneath is not loaded.
@@ -382,6 +415,10 @@ typedef decltype(&Direct3DCreate9) PFN_DIRECT3D_CREATE9_ENTRY;
 // TestCooperativeLevel then answers D3DERR_DEVICELOST once and
 // D3DERR_DEVICENOTRESET until a Reset succeeds.
 void LoseD3D9Device(IDirect3DDevice9* device);
+// Binds the device's programs and uploads its written constants, as its
+// draws do; and the count of shader model 4.0 programs it has translated.
+HRESULT ApplyD3D9Programs(IDirect3DDevice9* device);
+size_t CountD3D9TranslatedPrograms(IDirect3DDevice9* device);
 // The D3D11 viewport a Direct3D 9 viewport becomes: shifted half a pixel
 // right and down, so pixel centres sit on integers as Direct3D 9 places them.
 struct D3D9ShiftedViewport

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerFormats.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerPrograms.h"
 
 namespace
 {
@@ -580,6 +581,63 @@ public:
         return S_OK;
     }
 
+    HRESULT STDMETHODCALLTYPE CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) override
+    {
+        return m_Programs->CreateVertexShader(this, function, shader);
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexShader(IDirect3DVertexShader9* shader) override
+    {
+        m_Programs->SetVertexShader(shader);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexShaderConstantF(UINT start, const float* data, UINT count) override
+    {
+        return m_Programs->SetConstantF(true, start, data, count);
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexShaderConstantI(UINT start, const int* data, UINT count) override
+    {
+        return m_Programs->SetConstantI(true, start, data, count);
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexShaderConstantB(UINT start, const BOOL* data, UINT count) override
+    {
+        return m_Programs->SetConstantB(true, start, data, count);
+    }
+    HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) override
+    {
+        return m_Programs->CreatePixelShader(this, function, shader);
+    }
+    HRESULT STDMETHODCALLTYPE SetPixelShader(IDirect3DPixelShader9* shader) override
+    {
+        m_Programs->SetPixelShader(shader);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetPixelShaderConstantF(UINT start, const float* data, UINT count) override
+    {
+        return m_Programs->SetConstantF(false, start, data, count);
+    }
+    HRESULT STDMETHODCALLTYPE SetPixelShaderConstantI(UINT start, const int* data, UINT count) override
+    {
+        return m_Programs->SetConstantI(false, start, data, count);
+    }
+    HRESULT STDMETHODCALLTYPE SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) override
+    {
+        return m_Programs->SetConstantB(false, start, data, count);
+    }
+    HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
+    {
+        if (state == D3DRS_ALPHATESTENABLE)
+            m_AlphaTest.enabled = value != 0;
+        else if (state == D3DRS_ALPHAFUNC)
+            m_AlphaTest.function = value;
+        else if (state == D3DRS_ALPHAREF)
+            m_AlphaTest.reference = value;
+        m_Programs->SetAlphaTest(m_AlphaTest.enabled, m_AlphaTest.function, m_AlphaTest.reference);
+        return S_OK;
+    }
+
+    D3D9LayerPrograms& Programs() { return *m_Programs; }
+    ID3D11DeviceContext* Context() { return m_Shared->context; }
+
     void Lose() { m_Loss = LossStage::Pending; }
 
 private:
@@ -695,6 +753,12 @@ private:
     D3DVIEWPORT9 m_Viewport = {};
     bool m_InScene = false;
     LossStage m_Loss = LossStage::None;
+    std::unique_ptr<D3D9LayerPrograms> m_Programs = std::make_unique<D3D9LayerPrograms>(m_Shared->device);
+    struct
+    {
+        bool enabled = false;
+        DWORD function = 8, reference = 0;
+    } m_AlphaTest;
 };
 } // namespace
 
@@ -726,6 +790,17 @@ HRESULT CreateD3D9LayerDevice(IDXGIAdapter* adapter, UINT ordinal, const D3DPRES
 void LoseD3D9Device(IDirect3DDevice9* device)
 {
     static_cast<Device9*>(device)->Lose();
+}
+
+HRESULT ApplyD3D9Programs(IDirect3DDevice9* device)
+{
+    Device9* d = static_cast<Device9*>(device);
+    return d->Programs().Apply(d->Context());
+}
+
+size_t CountD3D9TranslatedPrograms(IDirect3DDevice9* device)
+{
+    return static_cast<Device9*>(device)->Programs().TranslatedCount();
 }
 
 D3D9ShiftedViewport ShiftD3D9Viewport(const D3DVIEWPORT9& viewport)
