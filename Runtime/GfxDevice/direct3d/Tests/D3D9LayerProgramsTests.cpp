@@ -1,7 +1,7 @@
 // The Direct3D 9 layer's programs and shader constants over the Direct3D 11
 // layer on lavapipe: translation cached by the program's bytes (and a pixel
-// program's alpha test), refused streams and constant writes past the
-// register files.
+// program's alpha test), refused streams, constant writes past the
+// register files, and render and sampler states interned as state objects.
 
 #include <gtest/gtest.h>
 
@@ -105,27 +105,50 @@ void ProgramsScenario(void* module)
     // translation of the pixel program, once.
     device->SetVertexShader(first);
     device->SetPixelShader(colour);
-    std::string applied = std::to_string(static_cast<uint32_t>(ApplyD3D9Programs(device))) + " ";
+    std::string applied = std::to_string(static_cast<uint32_t>(ApplyD3D9DrawState(device))) + " ";
     device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     device->SetRenderState(D3DRS_ALPHAFUNC, 5);
     device->SetRenderState(D3DRS_ALPHAREF, 128);
-    applied += std::to_string(static_cast<uint32_t>(ApplyD3D9Programs(device))) + " ";
+    applied += std::to_string(static_cast<uint32_t>(ApplyD3D9DrawState(device))) + " ";
     applied += std::to_string(CountD3D9TranslatedPrograms(device)) + " ";
-    ApplyD3D9Programs(device);
+    ApplyD3D9DrawState(device);
     applied += std::to_string(CountD3D9TranslatedPrograms(device)) + " ";
     device->SetRenderState(D3DRS_ALPHAREF, 64);
-    ApplyD3D9Programs(device);
+    ApplyD3D9DrawState(device);
     applied += std::to_string(CountD3D9TranslatedPrograms(device)) + " ";
     // Alpha testing off (or "always") goes back to the first translation.
     device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    ApplyD3D9Programs(device);
+    ApplyD3D9DrawState(device);
     applied += std::to_string(CountD3D9TranslatedPrograms(device));
     ReportGLChildValue("applied", applied);
+
+    // States: one object of each kind for the defaults (all 20 samplers
+    // alike), one more for a blend, none when it comes back, one for a
+    // sampler another sampler then shares.
+    std::string objects = std::to_string(CountD3D9StateObjects(device)) + " ";
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, 5);
+    device->SetRenderState(D3DRS_DESTBLEND, 6);
+    ApplyD3D9DrawState(device);
+    objects += std::to_string(CountD3D9StateObjects(device)) + " ";
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    ApplyD3D9DrawState(device);
+    objects += std::to_string(CountD3D9StateObjects(device)) + " ";
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(D3DVERTEXTEXTURESAMPLER0 + 3, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    ApplyD3D9DrawState(device);
+    objects += std::to_string(CountD3D9StateObjects(device)) + " ";
+    objects += std::to_string(SUCCEEDED(device->SetSamplerState(D3DVERTEXTEXTURESAMPLER0 + 4, D3DSAMP_MINFILTER, 2)));
+    objects += std::to_string(SUCCEEDED(device->SetSamplerState(16, D3DSAMP_MINFILTER, 2)));
+    DWORD blend = 0;
+    device->GetRenderState(D3DRS_SRCBLEND, &blend);
+    objects += " " + std::to_string(blend);
+    ReportGLChildValue("objects", objects);
 
     // Shaders the caller still holds after the device goes stay usable to release.
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
-    ReportGLChildValue("unbound", Code(ApplyD3D9Programs(device)));
+    ReportGLChildValue("unbound", Code(ApplyD3D9DrawState(device)));
     device->Release();
     for (IUnknown* shader :
          {static_cast<IUnknown*>(first), static_cast<IUnknown*>(second), static_cast<IUnknown*>(colour)})
@@ -146,7 +169,7 @@ TEST(D3D9LayerProgramsChild, DISABLED_Scenario)
     ReportGLChildValue("validationMessages", D3D12ValidationHook::messages.load());
 }
 
-TEST(D3D9LayerProgramsTest, ProgramsTranslateOnceAndConstantWritesStayInTheirFiles)
+TEST(D3D9LayerProgramsTest, ProgramsTranslateOnceConstantWritesStayInTheirFilesAndStatesIntern)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     const GLChildResult r = RunGLChildTest("D3D9LayerProgramsChild.DISABLED_Scenario", D3D12Environment("programs"));
@@ -164,6 +187,7 @@ TEST(D3D9LayerProgramsTest, ProgramsTranslateOnceAndConstantWritesStayInTheirFil
     // Applied twice, then alpha "greater" than 128 and 64 add one translation each.
     EXPECT_EQ(r.Get("applied"), "0 0 3 3 4 4");
     EXPECT_EQ(r.GetInt("unbound"), 0);
+    EXPECT_EQ(r.Get("objects"), "4 5 5 6 00 5");
     EXPECT_EQ(r.GetInt("validationMessages"), 0) << r.output;
 }
 

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerFormats.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerPrograms.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerStates.h"
 
 namespace
 {
@@ -625,18 +626,27 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
     {
-        if (state == D3DRS_ALPHATESTENABLE)
-            m_AlphaTest.enabled = value != 0;
-        else if (state == D3DRS_ALPHAFUNC)
-            m_AlphaTest.function = value;
-        else if (state == D3DRS_ALPHAREF)
-            m_AlphaTest.reference = value;
-        m_Programs->SetAlphaTest(m_AlphaTest.enabled, m_AlphaTest.function, m_AlphaTest.reference);
-        return S_OK;
+        const HRESULT result = m_States->SetRenderState(state, value);
+        const auto& v = m_States->RenderStates().values;
+        m_Programs->SetAlphaTest(v[D3DRS_ALPHATESTENABLE] != 0, v[D3DRS_ALPHAFUNC], v[D3DRS_ALPHAREF]);
+        return result;
+    }
+    HRESULT STDMETHODCALLTYPE GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override
+    {
+        return m_States->GetRenderState(state, value);
+    }
+    HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override
+    {
+        return m_States->SetSamplerState(sampler, type, value);
     }
 
+    HRESULT ApplyDrawState()
+    {
+        const HRESULT programs = m_Programs->Apply(m_Shared->context);
+        return FAILED(programs) ? programs : m_States->Apply(m_Shared->context, m_Depth != nullptr);
+    }
+    D3D9LayerStates& States() { return *m_States; }
     D3D9LayerPrograms& Programs() { return *m_Programs; }
-    ID3D11DeviceContext* Context() { return m_Shared->context; }
 
     void Lose() { m_Loss = LossStage::Pending; }
 
@@ -754,11 +764,7 @@ private:
     bool m_InScene = false;
     LossStage m_Loss = LossStage::None;
     std::unique_ptr<D3D9LayerPrograms> m_Programs = std::make_unique<D3D9LayerPrograms>(m_Shared->device);
-    struct
-    {
-        bool enabled = false;
-        DWORD function = 8, reference = 0;
-    } m_AlphaTest;
+    std::unique_ptr<D3D9LayerStates> m_States = std::make_unique<D3D9LayerStates>(m_Shared->device);
 };
 } // namespace
 
@@ -792,10 +798,14 @@ void LoseD3D9Device(IDirect3DDevice9* device)
     static_cast<Device9*>(device)->Lose();
 }
 
-HRESULT ApplyD3D9Programs(IDirect3DDevice9* device)
+HRESULT ApplyD3D9DrawState(IDirect3DDevice9* device)
 {
-    Device9* d = static_cast<Device9*>(device);
-    return d->Programs().Apply(d->Context());
+    return static_cast<Device9*>(device)->ApplyDrawState();
+}
+
+size_t CountD3D9StateObjects(IDirect3DDevice9* device)
+{
+    return static_cast<Device9*>(device)->States().ObjectCount();
 }
 
 size_t CountD3D9TranslatedPrograms(IDirect3DDevice9* device)
