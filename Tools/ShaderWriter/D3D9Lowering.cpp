@@ -22,7 +22,8 @@ struct Refusal
 
 // Temporaries the writer keeps for itself: two for expansions, one for the
 // vertex position (written at the end, after the half-pixel move).
-constexpr uint32_t kScratch0 = 0, kScratch1 = 1, kPositionTemp = 2, kFirstAllocated = 3;
+constexpr uint32_t kScratch0 = 0, kScratch1 = 1, kPositionTemp = 2, kFirstColumn = 3, kColumns = 3;
+constexpr uint32_t kFirstAllocated = kFirstColumn + kColumns;
 // The first def'd register, counted down.
 constexpr uint32_t kTopImmediate = 254;
 // The integer constant holding the loops' count.
@@ -87,8 +88,9 @@ float FloatOf(uint32_t bits)
 class StageWriter
 {
 public:
-    StageWriter(const SpirvLoweredForm& form, bool vertex)
-        : m_Form(form), m_Vertex(vertex), m_W(vertex ? D3D9ProgramKind::Vertex : D3D9ProgramKind::Pixel)
+    StageWriter(const SpirvLoweredForm& form, bool vertex, const std::vector<D3D9MatrixRegisters>& matrices)
+        : m_Form(form), m_Vertex(vertex), m_Matrices(matrices),
+          m_W(vertex ? D3D9ProgramKind::Vertex : D3D9ProgramKind::Pixel)
     {
     }
 
@@ -310,6 +312,26 @@ private:
 
     D3D9Operand Helper(uint32_t component) const { return D3D9Register(kD3D9Const, m_Helper).Replicate(component); }
 
+    // A float register as the lowered code reads it: a matrix's column is
+    // gathered from the rows the device sends, component j of column i being
+    // component i of row j.
+    D3D9Operand Column(uint32_t reg)
+    {
+        for (const D3D9MatrixRegisters& m : m_Matrices)
+            if (reg >= m.first && reg < m.first + 4 * m.count)
+            {
+                if (m_NextColumn == kColumns)
+                    Refuse("more than three matrix columns read by one instruction");
+                const uint32_t base = m.first + (reg - m.first) / 4 * 4, column = (reg - m.first) % 4;
+                const D3D9Operand gathered = D3D9Register(kD3D9Temp, kFirstColumn + m_NextColumn++);
+                for (uint32_t j = 0; j < 4; ++j)
+                    m_W.Instruction(D3D9Opcode::Mov,
+                                    {gathered.Mask(1u << j), D3D9Register(kD3D9Const, base + j).Replicate(column)});
+                return gathered;
+            }
+        return D3D9Register(kD3D9Const, reg);
+    }
+
     D3D9Operand Source(const DXBCOperand& o)
     {
         D3D9Operand r;
@@ -323,7 +345,7 @@ private:
                                                          : InputRegister(o.index[0]);
             break;
         case kDXBCOperandConstantBuffer:
-            r = D3D9Register(kD3D9Const, o.index[1]);
+            r = Column(o.index[1]);
             break;
         case kDXBCOperandImmediate32:
             r = D3D9Register(kD3D9Const, ImmediateRegister(o));
@@ -401,6 +423,7 @@ private:
 
     void Emit(const DXBCInstruction& in)
     {
+        m_NextColumn = 0;
         const bool saturate = (in.controls & kDXBCSaturate) != 0;
         const std::vector<DXBCOperand>& o = in.operands;
         for (const Direct& d : kDirect)
@@ -572,6 +595,8 @@ private:
 
     const SpirvLoweredForm& m_Form;
     bool m_Vertex;
+    const std::vector<D3D9MatrixRegisters>& m_Matrices;
+    uint32_t m_NextColumn = 0;
     D3D9TokenWriter m_W;
     std::map<uint32_t, std::pair<size_t, size_t>> m_Ranges; // lowered temp -> first, last instruction
     std::map<uint32_t, uint32_t> m_Temps;                   // lowered temp -> temporary
@@ -585,7 +610,8 @@ private:
 };
 } // namespace
 
-D3D9LoweredStage WriteD3D9Stage(const SpirvLoweredForm& form, bool vertex)
+D3D9LoweredStage WriteD3D9Stage(const SpirvLoweredForm& form, bool vertex,
+                                const std::vector<D3D9MatrixRegisters>& matrices)
 {
     if (!form.error.empty())
     {
@@ -595,7 +621,7 @@ D3D9LoweredStage WriteD3D9Stage(const SpirvLoweredForm& form, bool vertex)
     }
     try
     {
-        return StageWriter(form, vertex).Run();
+        return StageWriter(form, vertex, matrices).Run();
     }
     catch (const Refusal& r)
     {

@@ -8,7 +8,8 @@
 
 // A vs_3_0 or ps_3_0 token stream from the lowered form of a stage. The
 // lowering's temps are allocated into the 32 temporaries by their live
-// ranges (three of them kept for expansions and the position); cb0[n] is
+// ranges (six of them kept for expansions, gathered matrix columns and the
+// position); cb0[n] is
 // the float constant c n; immediates become def'd constants counted down
 // from c254; vertex inputs and varyings take the usage of their semantic;
 // t n with s n is the sampler s n. Comparisons give 1.0 for true (not all
@@ -28,4 +29,13 @@ struct D3D9LoweredStage
 constexpr uint32_t kD3D9HalfPixelRegister = 255;
 constexpr uint32_t kD3D9Temporaries = 32;
 
-D3D9LoweredStage WriteD3D9Stage(const SpirvLoweredForm& form, bool vertex);
+// Float registers holding matrices: `count` 4x4 matrices from `first`. The
+// lowered code reads such a register as one column; the device sends one
+// row a register, so each read gathers the column from the rows.
+struct D3D9MatrixRegisters
+{
+    uint32_t first = 0, count = 1;
+};
+
+D3D9LoweredStage WriteD3D9Stage(const SpirvLoweredForm& form, bool vertex,
+                                const std::vector<D3D9MatrixRegisters>& matrices = {});

@@ -32,12 +32,18 @@ std::vector<ShaderParameterText> ParametersRead(const ShaderConstantBufferText& 
 
 // The stage's Vulkan GLSL through glslangValidator and the lowering, then
 // written as a shader model 3.0 stream.
-D3D9LoweredStage WriteStage(const std::string& glsl, bool vertex)
+D3D9LoweredStage WriteStage(const std::string& glsl, bool vertex, const VulkanProgramSource& source)
 {
+    // The device sends a matrix one row a register.
+    std::vector<D3D9MatrixRegisters> matrices;
+    if (!source.constantBuffers.empty())
+        for (const ShaderParameterText& p : source.constantBuffers[0].parameters)
+            if (p.isMatrix && p.rows == 4 && p.columns == 4)
+                matrices.push_back({uint32_t(p.index / 16), uint32_t(std::max(p.arraySize, 1))});
     D3D9LoweredStage out;
     const std::vector<uint32_t> spirv = CompileVulkanGLSL(glsl, vertex ? "vert" : "frag", &out.error);
     if (!spirv.empty())
-        out = WriteD3D9Stage(LowerSpirv(spirv, vertex), vertex);
+        out = WriteD3D9Stage(LowerSpirv(spirv, vertex), vertex, matrices);
     if (out.tokens.empty())
         out.error = (vertex ? "vertex stage: " : "fragment stage: ") + out.error;
     return out;
@@ -76,8 +82,8 @@ bool MakeD3D9Programs(const std::string& glsl330, D3DProgramPair& out, std::stri
             *error = "not a program of two stages and one uniform block";
         return false;
     }
-    const D3D9LoweredStage vertex = WriteStage(source.vertex, true);
-    const D3D9LoweredStage pixel = vertex.tokens.empty() ? D3D9LoweredStage{} : WriteStage(source.fragment, false);
+    const D3D9LoweredStage vertex = WriteStage(source.vertex, true, source);
+    const D3D9LoweredStage pixel = vertex.tokens.empty() ? D3D9LoweredStage{} : WriteStage(source.fragment, false, source);
     if (vertex.tokens.empty() || pixel.tokens.empty())
     {
         if (error != nullptr)

@@ -10,8 +10,8 @@
 // a ps_3_0 program of type 12, from the same lowered form as the shader
 // model 5.0 programs (see D3D9Lowering.h). Direct3D 9 has no constant
 // buffers: each loose uniform the stage reads is a float constant at the
-// register its "$Globals" offset gives (a matrix one register per column,
-// as the constant buffer holds it), and the record names that register.
+// register its "$Globals" offset gives (a matrix one register per row, as
+// the device sends it), and the record names that register.
 // Vertex inputs take the usage of their channel; the vertex program moves
 // its position by the half-pixel offset the device keeps in c255.
 
