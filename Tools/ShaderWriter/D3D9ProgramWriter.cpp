@@ -83,7 +83,8 @@ bool MakeD3D9Programs(const std::string& glsl330, D3DProgramPair& out, std::stri
         return false;
     }
     const D3D9LoweredStage vertex = WriteStage(source.vertex, true, source);
-    const D3D9LoweredStage pixel = vertex.tokens.empty() ? D3D9LoweredStage{} : WriteStage(source.fragment, false, source);
+    const D3D9LoweredStage pixel =
+        vertex.tokens.empty() ? D3D9LoweredStage{} : WriteStage(source.fragment, false, source);
     if (vertex.tokens.empty() || pixel.tokens.empty())
     {
         if (error != nullptr)
