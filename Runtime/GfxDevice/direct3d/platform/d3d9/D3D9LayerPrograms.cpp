@@ -215,42 +215,43 @@ void D3D9LayerPrograms::SetPixelShader(IDirect3DPixelShader9* shader)
 
 namespace
 {
-// Whether registers [start, start + count) lie within `registers`.
-bool Within(UINT start, UINT count, UINT registers)
+// Writes `count` registers of `perRegister` values each from `start` into a
+// register file of `registers`, refusing a range past it.
+template <class Value, class Register, class Convert>
+HRESULT WriteRegisters(Register* file, bool& dirty, UINT registers, UINT start, const Value* data, UINT count,
+                       UINT perRegister, Convert convert)
 {
-    return start <= registers && count <= registers - start;
+    if (data == nullptr || start > registers || count > registers - start)
+        return D3DERR_INVALIDCALL;
+    for (UINT i = 0; i < count; ++i)
+        for (UINT c = 0; c < perRegister; ++c)
+            file[start + i][c] = convert(data[i * perRegister + c]);
+    dirty |= count != 0;
+    return S_OK;
 }
 } // namespace
 
 HRESULT D3D9LayerPrograms::SetConstantF(bool vertex, UINT start, const float* data, UINT count)
 {
     Stage& stage = vertex ? *m_Vertex : *m_Pixel;
-    if (data == nullptr || !Within(start, count, vertex ? kD3D9FloatConstantCount : kPixelFloatRegisters))
-        return D3DERR_INVALIDCALL;
-    memcpy(stage.floats[start], data, count * 4 * sizeof(float));
-    stage.dirty[kD3D9FloatConstantSlot] |= count != 0;
-    return S_OK;
+    return WriteRegisters(stage.floats, stage.dirty[kD3D9FloatConstantSlot],
+                          vertex ? kD3D9FloatConstantCount : kPixelFloatRegisters, start, data, count, 4,
+                          [](float v) { return v; });
 }
 
 HRESULT D3D9LayerPrograms::SetConstantI(bool vertex, UINT start, const int* data, UINT count)
 {
     Stage& stage = vertex ? *m_Vertex : *m_Pixel;
-    if (data == nullptr || !Within(start, count, kD3D9IntConstantCount))
-        return D3DERR_INVALIDCALL;
-    memcpy(stage.ints[start], data, count * 4 * sizeof(int));
-    stage.dirty[kD3D9IntConstantSlot] |= count != 0;
-    return S_OK;
+    return WriteRegisters(stage.ints, stage.dirty[kD3D9IntConstantSlot], kD3D9IntConstantCount, start, data, count, 4,
+                          [](int v) { return int32_t(v); });
 }
 
+// One boolean a register, in its x.
 HRESULT D3D9LayerPrograms::SetConstantB(bool vertex, UINT start, const BOOL* data, UINT count)
 {
     Stage& stage = vertex ? *m_Vertex : *m_Pixel;
-    if (data == nullptr || !Within(start, count, kD3D9BoolConstantCount))
-        return D3DERR_INVALIDCALL;
-    for (UINT i = 0; i < count; ++i)
-        stage.bools[start + i][0] = data[i] != 0 ? 1u : 0u;
-    stage.dirty[kD3D9BoolConstantSlot] |= count != 0;
-    return S_OK;
+    return WriteRegisters(stage.bools, stage.dirty[kD3D9BoolConstantSlot], kD3D9BoolConstantCount, start, data, count,
+                          1, [](BOOL v) { return v != 0 ? 1u : 0u; });
 }
 
 void D3D9LayerPrograms::SetAlphaTest(bool enabled, DWORD function, DWORD reference)
