@@ -601,10 +601,11 @@ void Lowering::Unary(DXBCOpcode op, uint32_t type, uint32_t id, const Source& a)
     m_W.Instruction(op, {DXBCTemp(v.slot).Mask(Mask(Components(type))), a.Operand()});
 }
 
-std::vector<uint8_t> Lowering::Run()
+std::vector<uint32_t> Lowering::LowerBody(std::vector<DXBCInstruction>* record)
 {
     Parse();
     m_W = DXBCTokenWriter(m_Vertex ? DXBCProgramType::Vertex : DXBCProgramType::Pixel);
+    m_W.RecordInto(record);
     for (const auto& [id, in] : m_Globals)
         Declare(id, in);
     if (!m_Vertex)
@@ -620,10 +621,32 @@ std::vector<uint8_t> Lowering::Run()
             if (phi.op == OpPhi)
                 Define(phi[1], phi[0]);
     Emit(main, main.order[0], 0, 0, 0, 0, 0);
-    const std::vector<uint32_t> body = m_W.Finish();
+    std::vector<uint32_t> body = m_W.Finish();
     std::stable_sort(m_Inputs.begin(), m_Inputs.end(), byRegister);
     std::stable_sort(m_Outputs.begin(), m_Outputs.end(), byRegister);
+    m_W.RecordInto(nullptr);
+    return body;
+}
 
+SpirvLoweredForm Lowering::Form()
+{
+    SpirvLoweredForm out;
+    LowerBody(&out.instructions);
+    auto elements = [](const std::vector<InterfaceElement>& list, std::vector<SpirvLoweredElement>& to)
+    {
+        for (const InterfaceElement& e : list)
+            to.push_back({e.name, e.semanticIndex, e.reg, e.mask, e.systemValue});
+    };
+    elements(m_Inputs, out.inputs);
+    elements(m_Outputs, out.outputs);
+    for (const auto& [binding, dimension] : m_Textures)
+        out.textures.push_back({binding - 1, dimension, m_ComparisonSamplers.count(binding - 1) != 0});
+    return out;
+}
+
+std::vector<uint8_t> Lowering::Run()
+{
+    const std::vector<uint32_t> body = LowerBody(nullptr);
     DXBCTokenWriter d(m_Vertex ? DXBCProgramType::Vertex : DXBCProgramType::Pixel);
     d.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
     if (m_UsesConstants)
@@ -711,6 +734,27 @@ SpirvLoweredProgram LowerSpirvToDXBC(const std::vector<uint32_t>& spirv, bool ve
     }
     catch (const std::out_of_range&)
     {
+        out.error = "malformed code";
+    }
+    return out;
+}
+
+SpirvLoweredForm LowerSpirv(const std::vector<uint32_t>& spirv, bool vertex)
+{
+    SpirvLoweredForm out;
+    try
+    {
+        SpirvLoweringDetail::Lowering lowering(spirv, vertex);
+        out = lowering.Form();
+    }
+    catch (const SpirvLoweringDetail::LoweringError& e)
+    {
+        out = {};
+        out.error = e.what;
+    }
+    catch (const std::out_of_range&)
+    {
+        out = {};
         out.error = "malformed code";
     }
     return out;

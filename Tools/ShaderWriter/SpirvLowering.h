@@ -22,3 +22,27 @@ struct SpirvLoweredProgram
 };
 
 SpirvLoweredProgram LowerSpirvToDXBC(const std::vector<uint32_t>& spirv, bool vertex);
+
+// The lowered form itself, before declarations and container: the body's
+// instructions as written (ending with ret), the interface by register and
+// the textures (slot n is t n with s n). The Direct3D 9 writer starts here.
+struct SpirvLoweredElement
+{
+    std::string name;
+    uint32_t semanticIndex = 0, reg = 0, mask = 0, systemValue = 0;
+};
+struct SpirvLoweredTexture
+{
+    uint32_t slot = 0;
+    DXBCResourceDimension dimension = DXBCResourceDimension::Texture2D;
+    bool comparison = false;
+};
+struct SpirvLoweredForm
+{
+    std::vector<DXBCInstruction> instructions;
+    std::vector<SpirvLoweredElement> inputs, outputs;
+    std::vector<SpirvLoweredTexture> textures;
+    std::string error; // what could not be lowered (then the rest is empty)
+};
+
+SpirvLoweredForm LowerSpirv(const std::vector<uint32_t>& spirv, bool vertex);

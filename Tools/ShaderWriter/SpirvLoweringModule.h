@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Tools/ShaderWriter/SpirvLowering.h"
 
 // The lowering of SPIR-V to shader model 5.0 tokens, shared by its sources:
 // the module's instructions and blocks, the values the lowering tracks and
@@ -310,6 +311,8 @@ class Lowering
 public:
     Lowering(const std::vector<uint32_t>& code, bool vertex) : m_Code(code), m_Vertex(vertex) {}
     std::vector<uint8_t> Run();
+    std::vector<uint32_t> LowerBody(std::vector<DXBCInstruction>* record);
+    SpirvLoweredForm Form();
 
 private:
     // Types.

@@ -186,7 +186,7 @@ VulkanProgramSource TranslateToVulkanGLSL(const std::string& glsl330)
         }
 
     // std140: scalars and vectors up to 16 bytes aligned to their size (vec3
-    // to 16), array elements 16 bytes apart.
+    // to 16), array elements and a matrix's columns 16 bytes apart.
     ShaderConstantBufferText globals;
     globals.name = "$Globals";
     std::string members;
@@ -194,7 +194,8 @@ VulkanProgramSource TranslateToVulkanGLSL(const std::string& glsl330)
     for (const Declaration& d : shared.uniforms)
     {
         const int components = Components(d.type);
-        const uint32_t align = d.count != 0 || components >= 3 ? 16 : uint32_t(components) * 4;
+        const bool matrix = StartsWith(d.type, "mat");
+        const uint32_t align = d.count != 0 || components >= 3 || matrix ? 16 : uint32_t(components) * 4;
         offset = (offset + align - 1) / align * align;
         ShaderParameterText p;
         p.index = int32_t(offset);
@@ -212,10 +213,16 @@ VulkanProgramSource TranslateToVulkanGLSL(const std::string& glsl330)
             p.name = d.name;
             p.columns = components;
             p.arraySize = d.count;
+            if (matrix)
+            {
+                p.isMatrix = true;
+                p.rows = components;
+            }
         }
         globals.parameters.push_back(p);
         members += "    " + d.type + " " + d.name + (d.count != 0 ? "[" + std::to_string(d.count) + "]" : "") + ";\n";
-        offset += d.count != 0 ? uint32_t(d.count) * 16 : uint32_t(components) * 4;
+        const uint32_t registers = matrix ? uint32_t(components) : 1;
+        offset += d.count != 0 || matrix ? std::max<uint32_t>(d.count, 1) * registers * 16 : uint32_t(components) * 4;
     }
     std::string block;
     if (!shared.uniforms.empty())

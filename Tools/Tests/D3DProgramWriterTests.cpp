@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
 #include "Tools/ShaderWriter/D3DProgramWriter.h"
+#include "Tools/Tests/AllShaderTexts.h"
 #include "Tools/ShaderWriter/DeferredShaders.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
@@ -108,47 +109,6 @@ TEST(D3DProgramWriterTest, KnownShapesGetAPairWhoseRecordsBindTheirRegisters)
     EXPECT_EQ(blit->bindings[0].kind, 0);
     EXPECT_EQ(blit->bindings[0].index, 0);
     EXPECT_EQ(blit->bindings[0].extra, 2u);
-}
-
-// Every shader the composer writes, each variant of each pass.
-std::vector<ShaderText> AllShaders()
-{
-    std::vector<ShaderText> all = {MakeUnlitColorShaderText("Unlit"),
-                                   MakeReflectiveShaderText("Reflective"),
-                                   MakeVertexColorShaderText("VertexColor"),
-                                   MakeParticleShaderText("Particle"),
-                                   MakeLayeredParticleShaderText("Layered"),
-                                   MakeBillboardShaderText("Billboard"),
-                                   MakeUnlitTextureShaderText("Texture"),
-                                   MakeLitColorShaderText("Lit"),
-                                   MakeSkyShaderText("Sky"),
-                                   MakeErrorShaderText(),
-                                   MakeBlitCopyShaderText(),
-                                   MakeVideoDecodeShaderText(),
-                                   MakeGUITextureShaderText(),
-                                   MakeGUIShaderText(GUIShaderKind::kBlit),
-                                   MakeGUIShaderText(GUIShaderKind::kClip),
-                                   MakeGUIShaderText(GUIShaderKind::kClipText),
-                                   MakeUIDefaultShaderText("UI/Default"),
-                                   MakeFontShaderText(),
-                                   MakeSpriteShaderText(),
-                                   MakeHaloShaderText(),
-                                   MakeScreenSpaceShadowsShaderText(),
-                                   MakeLensFlareShaderText(),
-                                   MakeClearShaderText(),
-                                   MakeBillboardTreeShaderText("Tree"),
-                                   MakeCombineDepthNormalsShaderText(),
-                                   MakeCubeBlendShaderText(),
-                                   MakeCubeBlurShaderText(),
-                                   MakeCubeCopyShaderText(),
-                                   MakeDeferredReflectionsShaderText(),
-                                   MakeDeferredShadingShaderText(),
-                                   MakeDiffuseShaderText("Diffuse"),
-                                   MakeMotionVectorsShaderText(),
-                                   MakePrePassLightingShaderText(),
-                                   MakeStencilWriteShaderText(),
-                                   MakeTerrainAddPassShaderText("TerrainAdd")};
-    return all;
 }
 
 TEST(D3DProgramWriterTest, Vkd3dCompilesTheProgramsOfEveryShaderToValidSpirv)

@@ -237,6 +237,8 @@ void DXBCTokenWriter::Instruction(DXBCOpcode opcode, std::initializer_list<DXBCO
     for (const DXBCOperand& operand : operands)
         EncodeDXBCOperand(operand, i++ < destinations, m_Tokens);
     End(start);
+    if (m_Record != nullptr)
+        m_Record->push_back({opcode, controls, std::vector<DXBCOperand>(operands)});
 }
 
 void DXBCTokenWriter::Declaration(DXBCOpcode opcode, uint32_t controls, const DXBCOperand& operand,

@@ -122,6 +122,15 @@ DXBCOperand DXBCImmediate(float x, float y, float z, float w);
 DXBCOperand DXBCImmediateBits(uint32_t x);
 DXBCOperand DXBCImmediateBits(uint32_t x, uint32_t y, uint32_t z, uint32_t w);
 
+// An instruction as written, kept when the writer records them (a lowering's
+// instructions read back by another program writer).
+struct DXBCInstruction
+{
+    DXBCOpcode opcode = DXBCOpcode::Ret;
+    uint32_t controls = 0;
+    std::vector<DXBCOperand> operands;
+};
+
 class DXBCTokenWriter
 {
 public:
@@ -156,6 +165,8 @@ public:
     // The finished stream, its length token filled in.
     const std::vector<uint32_t>& Finish();
     const std::vector<uint32_t>& Tokens() const { return m_Tokens; }
+    // Each later Instruction is also appended to `list` (null stops that).
+    void RecordInto(std::vector<DXBCInstruction>* list) { m_Record = list; }
 
 private:
     size_t Begin(DXBCOpcode opcode, uint32_t controls);
@@ -164,6 +175,7 @@ private:
                      std::initializer_list<uint32_t> extra);
 
     std::vector<uint32_t> m_Tokens;
+    std::vector<DXBCInstruction>* m_Record = nullptr;
 };
 
 // Appends one operand's tokens; `destination` turns the default selection

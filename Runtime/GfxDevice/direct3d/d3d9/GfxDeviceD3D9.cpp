@@ -125,6 +125,21 @@ void GfxDeviceD3D9::InvalidateState()
 {
     NullGfxDevice::InvalidateState();
     BindMainSurfaces();
+    m_VSConstants.Invalidate();
+    m_PSConstants.Invalidate();
+}
+
+void GfxDeviceD3D9::FlushShaderConstants()
+{
+    IDirect3DDevice9* device = s_D3D9Device;
+    if (device == nullptr)
+        return;
+    m_VSConstants.Flush([](void* d, uint32_t first, const float* values, uint32_t count)
+                        { static_cast<IDirect3DDevice9*>(d)->SetVertexShaderConstantF(first, values, count); },
+                        device);
+    m_PSConstants.Flush([](void* d, uint32_t first, const float* values, uint32_t count)
+                        { static_cast<IDirect3DDevice9*>(d)->SetPixelShaderConstantF(first, values, count); },
+                        device);
 }
 
 void GfxDeviceD3D9::Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil)

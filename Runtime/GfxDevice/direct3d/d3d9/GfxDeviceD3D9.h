@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/D3D9ConstantCache.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
 
 // The Direct3D 9 device over our Direct3D 9 layer. It starts from the null
@@ -51,12 +52,19 @@ public:
     using Sleeper = void (*)(double seconds);
     static Sleeper SetFrameQuerySleeper(Sleeper sleeper);
 
+    // The float constants of the vertex and pixel programs, sent before each draw.
+    D3D9ConstantCache& VertexConstants() { return m_VSConstants; }
+    D3D9ConstantCache& PixelConstants() { return m_PSConstants; }
+    void FlushShaderConstants();
+
 private:
     void ReleaseFrameQueries();
 
     bool m_DeviceLost = false;
     std::deque<IDirect3DQuery9*> m_PendingFrameQueries;
     int32_t m_ActiveDisplay = 0;
+    D3D9ConstantCache m_VSConstants{D3D9ConstantCache::kRegisters};
+    D3D9ConstantCache m_PSConstants{D3D9ConstantCache::kPixelRegisters};
 };
 
 // Makes the device for API 1: the module, the caps, then the native device

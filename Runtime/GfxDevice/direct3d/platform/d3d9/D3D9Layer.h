@@ -304,6 +304,78 @@ struct IDirect3DQuery9 : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE GetData(void* data, DWORD size, DWORD flags) = 0;
 };
 
+struct IDirect3DVertexShader9 : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** device) = 0;
+};
+
+struct IDirect3DPixelShader9 : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** device) = 0;
+};
+
+// The render states the layer reads.
+enum D3DRENDERSTATETYPE : UINT
+{
+    D3DRS_ZENABLE = 7,
+    D3DRS_FILLMODE = 8,
+    D3DRS_ZWRITEENABLE = 14,
+    D3DRS_ALPHATESTENABLE = 15,
+    D3DRS_SRCBLEND = 19,
+    D3DRS_DESTBLEND = 20,
+    D3DRS_CULLMODE = 22,
+    D3DRS_ZFUNC = 23,
+    D3DRS_ALPHAREF = 24,
+    D3DRS_ALPHAFUNC = 25,
+    D3DRS_ALPHABLENDENABLE = 27,
+    D3DRS_STENCILENABLE = 52,
+    D3DRS_STENCILFAIL = 53,
+    D3DRS_STENCILZFAIL = 54,
+    D3DRS_STENCILPASS = 55,
+    D3DRS_STENCILFUNC = 56,
+    D3DRS_STENCILREF = 57,
+    D3DRS_STENCILMASK = 58,
+    D3DRS_STENCILWRITEMASK = 59,
+    D3DRS_COLORWRITEENABLE = 168,
+    D3DRS_BLENDOP = 171,
+    D3DRS_SCISSORTESTENABLE = 174,
+    D3DRS_SLOPESCALEDEPTHBIAS = 175,
+    // Its value "ATOC" turns alpha to coverage on, 0 off.
+    D3DRS_ADAPTIVETESS_Y = 181,
+    D3DRS_TWOSIDEDSTENCILMODE = 185,
+    D3DRS_CCW_STENCILFAIL = 186,
+    D3DRS_CCW_STENCILZFAIL = 187,
+    D3DRS_CCW_STENCILPASS = 188,
+    D3DRS_CCW_STENCILFUNC = 189,
+    D3DRS_BLENDFACTOR = 193,
+    D3DRS_DEPTHBIAS = 195,
+    D3DRS_SEPARATEALPHABLENDENABLE = 206,
+    D3DRS_SRCBLENDALPHA = 207,
+    D3DRS_DESTBLENDALPHA = 208,
+    D3DRS_BLENDOPALPHA = 209,
+    D3DRS_COUNT = 210,
+};
+
+enum D3DSAMPLERSTATETYPE : UINT
+{
+    D3DSAMP_ADDRESSU = 1,
+    D3DSAMP_ADDRESSV = 2,
+    D3DSAMP_ADDRESSW = 3,
+    D3DSAMP_BORDERCOLOR = 4,
+    D3DSAMP_MAGFILTER = 5,
+    D3DSAMP_MINFILTER = 6,
+    D3DSAMP_MIPFILTER = 7,
+    D3DSAMP_MIPMAPLODBIAS = 8,
+    D3DSAMP_MAXMIPLEVEL = 9,
+    D3DSAMP_MAXANISOTROPY = 10,
+    D3DSAMP_COUNT = 11,
+};
+
+constexpr UINT D3DTEXF_ANISOTROPIC = 3;
+// The vertex program's samplers follow the 16 of the pixel program.
+constexpr DWORD D3DVERTEXTEXTURESAMPLER0 = 257;
+constexpr DWORD D3DVERTEXTEXTURESAMPLERCOUNT = 4;
+
 struct IDirect3DDevice9 : public IUnknown
 {
     virtual HRESULT STDMETHODCALLTYPE TestCooperativeLevel() = 0;
@@ -340,6 +412,22 @@ struct IDirect3DDevice9 : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE SetViewport(const D3DVIEWPORT9* viewport) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetViewport(D3DVIEWPORT9* viewport) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) = 0;
+    // A shader model 2.0/3.0 token stream, read up to its end token;
+    // D3DERR_INVALIDCALL for one the layer cannot translate.
+    virtual HRESULT STDMETHODCALLTYPE CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetVertexShader(IDirect3DVertexShader9* shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetVertexShaderConstantF(UINT start, const float* data, UINT count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetVertexShaderConstantI(UINT start, const int* data, UINT count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetVertexShaderConstantB(UINT start, const BOOL* data, UINT count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPixelShader(IDirect3DPixelShader9* shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPixelShaderConstantF(UINT start, const float* data, UINT count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPixelShaderConstantI(UINT start, const int* data, UINT count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE state, DWORD value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) = 0;
+    // Samplers 0-15 of pixel programs, D3DVERTEXTEXTURESAMPLER0 + 0-3 of vertex programs.
+    virtual HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) = 0;
 };
 
 struct IDirect3D9 : public IUnknown
@@ -372,6 +460,8 @@ __CRT_UUID_DECL(IDirect3DDevice9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 
 __CRT_UUID_DECL(IDirect3DResource9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x03)
 __CRT_UUID_DECL(IDirect3DSurface9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x04)
 __CRT_UUID_DECL(IDirect3DQuery9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x05)
+__CRT_UUID_DECL(IDirect3DVertexShader9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x40)
+__CRT_UUID_DECL(IDirect3DPixelShader9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x41)
 
 // "d3d9.dll"'s entry point: null for any SDK version but D3D_SDK_VERSION,
 // or when the Direct3D 11 layer beneath is not loaded.
@@ -382,6 +472,12 @@ typedef decltype(&Direct3DCreate9) PFN_DIRECT3D_CREATE9_ENTRY;
 // TestCooperativeLevel then answers D3DERR_DEVICELOST once and
 // D3DERR_DEVICENOTRESET until a Reset succeeds.
 void LoseD3D9Device(IDirect3DDevice9* device);
+// Binds the device's programs, constants and states and uploads its written
+// constants, as its draws do; the count of shader model 4.0 programs it has
+// translated and of the state objects it has made.
+HRESULT ApplyD3D9DrawState(IDirect3DDevice9* device);
+size_t CountD3D9TranslatedPrograms(IDirect3DDevice9* device);
+size_t CountD3D9StateObjects(IDirect3DDevice9* device);
 // The D3D11 viewport a Direct3D 9 viewport becomes: shifted half a pixel
 // right and down, so pixel centres sit on integers as Direct3D 9 places them.
 struct D3D9ShiftedViewport

@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerFormats.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerPrograms.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerStates.h"
 
 namespace
 {
@@ -580,6 +582,72 @@ public:
         return S_OK;
     }
 
+    HRESULT STDMETHODCALLTYPE CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) override
+    {
+        return m_Programs->CreateVertexShader(this, function, shader);
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexShader(IDirect3DVertexShader9* shader) override
+    {
+        m_Programs->SetVertexShader(shader);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexShaderConstantF(UINT start, const float* data, UINT count) override
+    {
+        return m_Programs->SetConstantF(true, start, data, count);
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexShaderConstantI(UINT start, const int* data, UINT count) override
+    {
+        return m_Programs->SetConstantI(true, start, data, count);
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexShaderConstantB(UINT start, const BOOL* data, UINT count) override
+    {
+        return m_Programs->SetConstantB(true, start, data, count);
+    }
+    HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) override
+    {
+        return m_Programs->CreatePixelShader(this, function, shader);
+    }
+    HRESULT STDMETHODCALLTYPE SetPixelShader(IDirect3DPixelShader9* shader) override
+    {
+        m_Programs->SetPixelShader(shader);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetPixelShaderConstantF(UINT start, const float* data, UINT count) override
+    {
+        return m_Programs->SetConstantF(false, start, data, count);
+    }
+    HRESULT STDMETHODCALLTYPE SetPixelShaderConstantI(UINT start, const int* data, UINT count) override
+    {
+        return m_Programs->SetConstantI(false, start, data, count);
+    }
+    HRESULT STDMETHODCALLTYPE SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) override
+    {
+        return m_Programs->SetConstantB(false, start, data, count);
+    }
+    HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
+    {
+        const HRESULT result = m_States->SetRenderState(state, value);
+        const auto& v = m_States->RenderStates().values;
+        m_Programs->SetAlphaTest(v[D3DRS_ALPHATESTENABLE] != 0, v[D3DRS_ALPHAFUNC], v[D3DRS_ALPHAREF]);
+        return result;
+    }
+    HRESULT STDMETHODCALLTYPE GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override
+    {
+        return m_States->GetRenderState(state, value);
+    }
+    HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override
+    {
+        return m_States->SetSamplerState(sampler, type, value);
+    }
+
+    HRESULT ApplyDrawState()
+    {
+        const HRESULT programs = m_Programs->Apply(m_Shared->context);
+        return FAILED(programs) ? programs : m_States->Apply(m_Shared->context, m_Depth != nullptr);
+    }
+    D3D9LayerStates& States() { return *m_States; }
+    D3D9LayerPrograms& Programs() { return *m_Programs; }
+
     void Lose() { m_Loss = LossStage::Pending; }
 
 private:
@@ -695,6 +763,8 @@ private:
     D3DVIEWPORT9 m_Viewport = {};
     bool m_InScene = false;
     LossStage m_Loss = LossStage::None;
+    std::unique_ptr<D3D9LayerPrograms> m_Programs = std::make_unique<D3D9LayerPrograms>(m_Shared->device);
+    std::unique_ptr<D3D9LayerStates> m_States = std::make_unique<D3D9LayerStates>(m_Shared->device);
 };
 } // namespace
 
@@ -726,6 +796,21 @@ HRESULT CreateD3D9LayerDevice(IDXGIAdapter* adapter, UINT ordinal, const D3DPRES
 void LoseD3D9Device(IDirect3DDevice9* device)
 {
     static_cast<Device9*>(device)->Lose();
+}
+
+HRESULT ApplyD3D9DrawState(IDirect3DDevice9* device)
+{
+    return static_cast<Device9*>(device)->ApplyDrawState();
+}
+
+size_t CountD3D9StateObjects(IDirect3DDevice9* device)
+{
+    return static_cast<Device9*>(device)->States().ObjectCount();
+}
+
+size_t CountD3D9TranslatedPrograms(IDirect3DDevice9* device)
+{
+    return static_cast<Device9*>(device)->Programs().TranslatedCount();
 }
 
 D3D9ShiftedViewport ShiftD3D9Viewport(const D3DVIEWPORT9& viewport)
