@@ -144,9 +144,9 @@ struct D3D11Frame
         const ShaderProgramText* records[2] = {&pair.vertex, &pair.pixel};
         for (int i = 0; i < 2; ++i)
         {
-            programs[i] = CreateD3D11GpuProgram(records[i]->programType,
-                                                reinterpret_cast<const uint8_t*>(records[i]->code.data()),
-                                                records[i]->code.size(), GetD3D11Device(), device->GetInputSignatures());
+            programs[i] = CreateD3D11GpuProgram(
+                records[i]->programType, reinterpret_cast<const uint8_t*>(records[i]->code.data()),
+                records[i]->code.size(), GetD3D11Device(), device->GetInputSignatures());
             parameters[i] = ParametersOf(*records[i]);
         }
         const ConstantBufferParameters& cb = parameters[0]->constantBuffers.at(0);
@@ -186,7 +186,7 @@ struct D3D11Frame
 
     bool MakeTargetsAndCube()
     {
-        const SwapChainParams headless = {nullptr, 0, int32_t(kWidth), int32_t(kHeight), int32_t(kWidth),
+        const SwapChainParams headless = {nullptr,         0, int32_t(kWidth), int32_t(kHeight), int32_t(kWidth),
                                           int32_t(kHeight)};
         int32_t values[3] = {};
         if (!device->SetWindowSwapChain(&headless, values))
@@ -267,8 +267,8 @@ struct D3D11Frame
 
     bool MakeDirectLoop()
     {
-        const D3D11_BUFFER_DESC desc = {globalsSize, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER,
-                                        D3D11_CPU_ACCESS_WRITE, 0, 0};
+        const D3D11_BUFFER_DESC desc = {
+            globalsSize, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
         GetD3D11Device()->CreateBuffer(&desc, nullptr, &globals);
         layout = device->GetInputSignatures().GetInputLayout(reinterpret_cast<D3D11VertexDeclaration*>(declaration),
                                                              programs[0]->inputSignature, 0);
