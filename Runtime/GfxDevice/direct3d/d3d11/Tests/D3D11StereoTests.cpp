@@ -159,12 +159,10 @@ TEST(D3D11StereoChild, DISABLED_Constants)
     device.SetStereoMatrix(1, kStereoMatrixCameraToWorld, &cameraToWorld);
     // Eye 2 writes the mono copy.
     device.SetStereoMatrix(2, kStereoMatrixWorldToCamera, &view);
-    ReportGLChildValue("rightEye", std::to_string(FloatAt(both, 192 + 48)) + " " +
-                                       std::to_string(FloatAt(both, 320 + 48)) + " " +
-                                       std::to_string(FloatAt(both, 1040 + 4)) + " " +
-                                       std::to_string(FloatAt(both, 1040 + 12)) + " " +
-                                       std::to_string(FloatAt(both, 128 + 48)) + " " +
-                                       std::to_string(FloatAt(mono, 768 + 48)));
+    ReportGLChildValue(
+        "rightEye", std::to_string(FloatAt(both, 192 + 48)) + " " + std::to_string(FloatAt(both, 320 + 48)) + " " +
+                        std::to_string(FloatAt(both, 1040 + 4)) + " " + std::to_string(FloatAt(both, 1040 + 12)) + " " +
+                        std::to_string(FloatAt(both, 128 + 48)) + " " + std::to_string(FloatAt(mono, 768 + 48)));
 
     // A kind of no row of its own changes nothing.
     const std::vector<uint8_t> monoBefore = mono.data, bothBefore = both.data;
