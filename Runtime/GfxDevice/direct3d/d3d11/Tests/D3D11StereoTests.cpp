@@ -20,19 +20,6 @@ namespace
 {
 constexpr int kSize = 64;
 
-class NumberedNames final : public ShaderPropertyNameInterface
-{
-public:
-    int32_t Resolve(const char* name) override
-    {
-        auto [at, added] = m_Ids.emplace(name, int32_t(m_Ids.size()) + 1);
-        return at->second;
-    }
-
-private:
-    std::map<std::string, int32_t> m_Ids;
-};
-
 std::vector<uint8_t> Program(DXBCTokenWriter& w, const DXBCSignatureElement* inputs, size_t inputCount,
                              const DXBCSignatureElement* outputs, uint8_t constantBuffers)
 {
