@@ -268,30 +268,10 @@ D3D11Frame& Frame()
 
 const bool s_Registered = []
 {
-    const std::string name = "cube frame, Direct3D 11: 2000 cubes, 20 materials (our layer over vkd3d on lavapipe, "
-                             "headless 1024x768)";
-    Bench::Register(name, Bench::kOurs,
-                    [](benchmark::State& state)
-                    {
-                        D3D11Frame& frame = Frame();
-                        if (!frame.error.empty())
-                            return Bench::Fail(state, frame.error);
-                        for (auto _ : state)
-                            frame.DeviceFrame();
-                    });
-    Bench::Register(
-        name, "direct loop over our layer: a write-discard and an indexed draw per cube",
-        [](benchmark::State& state)
-        {
-            D3D11Frame& frame = Frame();
-            if (!frame.error.empty())
-                return Bench::Fail(state, frame.error);
-            for (auto _ : state)
-                frame.DirectFrame();
-        },
-        "<= 1.5");
-    // The driver rasterises on threads of its own.
-    Bench::MarkParallel(name);
+    RegisterFrameRow<D3D11Frame>("cube frame, Direct3D 11: 2000 cubes, 20 materials (our layer over vkd3d on lavapipe, "
+                                 "headless 1024x768)",
+                                 "direct loop over our layer: a write-discard and an indexed draw per cube", &Frame,
+                                 &D3D11Frame::DeviceFrame, &D3D11Frame::DirectFrame, "<= 1.5");
     return true;
 }();
 } // namespace

@@ -387,30 +387,10 @@ D3D12Frame& Frame()
 
 const bool s_Registered = []
 {
-    const std::string name =
-        "cube frame, Direct3D 12: 2000 cubes, 20 materials (vkd3d on lavapipe, off-screen 1024x768)";
-    Bench::Register(name, Bench::kOurs,
-                    [](benchmark::State& state)
-                    {
-                        D3D12Frame& frame = Frame();
-                        if (!frame.error.empty())
-                            return Bench::Fail(state, frame.error);
-                        for (auto _ : state)
-                            frame.DeviceFrame();
-                    });
-    Bench::Register(
-        name, "direct vkd3d loop: a constant-buffer view and an indexed draw per cube",
-        [](benchmark::State& state)
-        {
-            D3D12Frame& frame = Frame();
-            if (!frame.error.empty())
-                return Bench::Fail(state, frame.error);
-            for (auto _ : state)
-                frame.RawFrame();
-        },
-        "<= 1.5");
-    // The driver rasterises on threads of its own.
-    Bench::MarkParallel(name);
+    RegisterFrameRow<D3D12Frame>(
+        "cube frame, Direct3D 12: 2000 cubes, 20 materials (vkd3d on lavapipe, off-screen 1024x768)",
+        "direct vkd3d loop: a constant-buffer view and an indexed draw per cube", &Frame, &D3D12Frame::DeviceFrame,
+        &D3D12Frame::RawFrame, "<= 1.5");
     return true;
 }();
 } // namespace

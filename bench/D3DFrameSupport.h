@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderValuePacking.h"
 #include "Tools/Shaders/ShaderWriter.h"
+#include "bench/BenchSupport.h"
 #include "bench/CubeFrameGeometry.h"
 
 namespace CubeFrame
@@ -87,5 +88,26 @@ inline std::vector<std::vector<uint8_t>> MaterialValues(const GpuProgramParamete
         out.push_back(packed);
     }
     return out;
+}
+
+// The row of a frame: ours and the peer's loop, each a member of the one
+// frame `get` makes on first use (its `error` fails both); the driver
+// rasterises on threads of its own.
+template <class Frame>
+void RegisterFrameRow(const std::string& name, const std::string& peer, Frame& (*get)(), void (Frame::*ours)(),
+                      void (Frame::*theirs)(), const char* target)
+{
+    auto run = [get](benchmark::State& state, void (Frame::*loop)())
+    {
+        Frame& frame = get();
+        if (!frame.error.empty())
+            return Bench::Fail(state, frame.error);
+        for (auto _ : state)
+            (frame.*loop)();
+    };
+    Bench::Register(name, Bench::kOurs, [run, ours](benchmark::State& state) { run(state, ours); });
+    Bench::Register(
+        name, peer, [run, theirs](benchmark::State& state) { run(state, theirs); }, target);
+    Bench::MarkParallel(name);
 }
 } // namespace CubeFrame

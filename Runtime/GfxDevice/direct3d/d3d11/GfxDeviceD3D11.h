@@ -159,6 +159,11 @@ private:
     void WriteStereoGlobals(int copy, size_t offset, const void* bytes, size_t count);
     void ApplySinglePassStereo(int32_t mode);
     void SetEyeViewport(int eye);
+    // The applied viewport (set, mirrored into the back buffer) to the layer.
+    void ApplyViewport();
+    // What a draw without vertex buffers does before its call; false when
+    // the topology has none under the bound stages.
+    bool BeforeNullGeometryDraw(int32_t topology);
     // Topology of an engine topology under the bound stages, set when it
     // changes; false when the draw has none.
     bool SetTopology(int32_t topology);

@@ -42,6 +42,13 @@ void GfxDeviceD3D11::SetViewport(const RectInt* rect)
     m_Viewport = *rect;
     const int32_t height = MirrorHeight(*this);
     m_AppliedViewport = height != 0 ? MirrorD3D11Rect(*rect, height) : *rect;
+    // The per-eye viewports stand in single-pass stereo mode 1.
+    if (m_SinglePassStereo != 1)
+        ApplyViewport();
+}
+
+void GfxDeviceD3D11::ApplyViewport()
+{
     ID3D11DeviceContext* context = GetD3D11Context();
     if (context == nullptr)
         return;
@@ -454,21 +461,31 @@ void GfxDeviceD3D11::DrawRanges(bool indexed, const DrawBuffersRange* ranges, in
     }
 }
 
+namespace
+{
+ID3D11Buffer* const kNoBuffer = nullptr;
+const UINT kZero = 0;
+} // namespace
+
+bool GfxDeviceD3D11::BeforeNullGeometryDraw(int32_t topology)
+{
+    BeforeDrawCall();
+    // The vertex program makes its own input: no layout.
+    if (m_CurrentInputLayout != nullptr)
+    {
+        GetD3D11Context()->IASetInputLayout(nullptr);
+        m_CurrentInputLayout = nullptr;
+    }
+    return SetTopology(topology);
+}
+
 void GfxDeviceD3D11::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)
 {
     ID3D11DeviceContext* context = GetD3D11Context();
     if (context == nullptr)
         return;
-    ID3D11Buffer* none = nullptr;
-    const UINT zero = 0;
-    context->IASetVertexBuffers(0, 1, &none, &zero, &zero);
-    BeforeDrawCall();
-    if (m_CurrentInputLayout != nullptr)
-    {
-        context->IASetInputLayout(nullptr);
-        m_CurrentInputLayout = nullptr;
-    }
-    if (!SetTopology(topology))
+    context->IASetVertexBuffers(0, 1, &kNoBuffer, &kZero, &kZero);
+    if (!BeforeNullGeometryDraw(topology))
         return;
     if (instanceCount < 2)
         context->Draw(static_cast<UINT>(vertexCount), 0);
@@ -483,17 +500,9 @@ void GfxDeviceD3D11::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexB
     auto* index = static_cast<BufferD3D11*>(indexBuffer);
     if (context == nullptr || index == nullptr)
         return;
-    ID3D11Buffer* none = nullptr;
-    const UINT zero = 0;
-    context->IASetVertexBuffers(0, 1, &none, &zero, &zero);
+    context->IASetVertexBuffers(0, 1, &kNoBuffer, &kZero, &kZero);
     context->IASetIndexBuffer(index->buffer, DXGI_FORMAT_R16_UINT, 0);
-    BeforeDrawCall();
-    if (m_CurrentInputLayout != nullptr)
-    {
-        context->IASetInputLayout(nullptr);
-        m_CurrentInputLayout = nullptr;
-    }
-    if (!SetTopology(topology))
+    if (!BeforeNullGeometryDraw(topology))
         return;
     if (instanceCount < 2)
         context->DrawIndexed(static_cast<UINT>(indexCount), static_cast<UINT>(startIndex), 0);

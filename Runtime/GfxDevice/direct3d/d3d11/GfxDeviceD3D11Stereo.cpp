@@ -240,17 +240,8 @@ void GfxDeviceD3D11::ApplySinglePassStereo(int32_t mode)
         m_ConstantsEye = 0;
         return;
     }
-    ID3D11DeviceContext* context = GetD3D11Context();
-    if (m_SinglePassStereo == 1 && context != nullptr)
-    {
-        const D3D11_VIEWPORT viewport = {float(m_AppliedViewport.x),
-                                         float(m_AppliedViewport.y),
-                                         float(m_AppliedViewport.width),
-                                         float(m_AppliedViewport.height),
-                                         0.0f,
-                                         1.0f};
-        context->RSSetViewports(1, &viewport);
-    }
+    if (m_SinglePassStereo == 1)
+        ApplyViewport();
     m_SinglePassStereo = 0;
     m_ConstantsEye = 2;
 }
