@@ -33,6 +33,8 @@ protected:
         const std::string log = Play(png, name, arguments);
         const std::string printed = ReadFileBytes((m_Folder / (name + ".out")).string());
         EXPECT_NE(log.find(version), std::string::npos) << log;
+        // The device's own compiler platform is in every composed shader.
+        EXPECT_EQ(log.find("Desired shader compiler platform"), std::string::npos) << log;
         RGBImage image;
         ASSERT_TRUE(ReadPNG(png, image)) << log;
         ExpectTheScenePicture(image);
