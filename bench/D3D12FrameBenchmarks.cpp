@@ -27,6 +27,7 @@
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "bench/BenchSupport.h"
 #include "bench/CubeFrameGeometry.h"
+#include "bench/D3DFrameSupport.h"
 
 namespace
 {
@@ -35,47 +36,6 @@ constexpr uint32_t kWidth = 1024, kHeight = 768;
 // A constant-buffer view's size and alignment.
 constexpr uint32_t kBlock = 256;
 constexpr int kCoveredAtLeast = int(kWidth * kHeight / 8);
-
-// Property names numbered in the order they are first asked for.
-class BenchNames final : public ShaderPropertyNameInterface
-{
-public:
-    int32_t Resolve(const char* name) override
-    {
-        auto [at, added] = m_Ids.emplace(name, int32_t(m_Ids.size()) + 1);
-        return at->second;
-    }
-
-private:
-    std::map<std::string, int32_t> m_Ids;
-};
-
-GpuProgramParameters* ParametersOf(const ShaderProgramText& record)
-{
-    auto* parameters = new GpuProgramParameters();
-    parameters->constantBuffers.resize(record.constantBuffers.size());
-    for (size_t i = 0; i < record.constantBuffers.size(); ++i)
-    {
-        const ShaderConstantBufferText& text = record.constantBuffers[i];
-        ConstantBufferParameters& cb = parameters->constantBuffers[i];
-        cb.nameId = ResolveShaderPropertyName(text.name.c_str());
-        cb.size = int32_t((text.size + 15) & ~15u);
-        for (const ShaderBindingText& binding : record.bindings)
-            if (binding.kind == 1 && binding.name == text.name)
-                cb.bindIndex = binding.index;
-        for (const ShaderParameterText& p : text.parameters)
-        {
-            if (p.isMatrix)
-                parameters->AddMatrixParam(p.name.c_str(), p.index, p.arraySize, p.dataType, p.rows, int32_t(i),
-                                           nullptr);
-            else
-                parameters->AddVectorParam(p.name.c_str(), p.index, p.arraySize, p.dataType, p.columns, int32_t(i),
-                                           nullptr);
-        }
-    }
-    parameters->Finalize();
-    return parameters;
-}
 
 struct D3D12Frame
 {
@@ -168,30 +128,8 @@ struct D3D12Frame
         for (const ShaderParameterText& p : pair.vertex.constantBuffers.at(0).parameters)
             if (p.isMatrix)
                 (p.name == "sorvi_ObjectToWorld" ? worldOffset : viewProjectionOffset) = p.index;
-        const int32_t colourId = ResolveShaderPropertyName("_Color");
-        int colourIndex = -1;
-        const DynamicArray<ValueParameter>& values = parameters[1]->constantBuffers[0].values;
-        for (size_t i = 0; i < values.Size(); ++i)
-            if (values[i].nameId == colourId)
-                colourIndex = int(i);
-        for (const ShaderParameterText& p : pair.pixel.constantBuffers.at(0).parameters)
-            if (p.name == "_Color")
-                colourOffset = p.index;
-        for (int m = 0; m < kMaterials && colourIndex >= 0; ++m)
-        {
-            float rgba[4];
-            MaterialColour(m, rgba);
-            std::vector<uint8_t> out;
-            auto word = [&](uint32_t w)
-            { out.insert(out.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 4); };
-            word(kPackedValueSectionEnd);
-            word(uint32_t(colourIndex) | (1u << 16));
-            out.insert(out.end(), reinterpret_cast<const uint8_t*>(rgba), reinterpret_cast<const uint8_t*>(rgba) + 16);
-            word(kPackedValueSectionEnd);
-            word(0);
-            materialValues.push_back(out);
-        }
-        if (programs[0] == nullptr || programs[1] == nullptr || colourIndex < 0)
+        materialValues = MaterialValues(*parameters[1], pair.pixel, colourOffset);
+        if (programs[0] == nullptr || programs[1] == nullptr || materialValues.empty())
             error = "the unlit programs could not be made";
         return error.empty();
     }
@@ -449,30 +387,10 @@ D3D12Frame& Frame()
 
 const bool s_Registered = []
 {
-    const std::string name =
-        "cube frame, Direct3D 12: 2000 cubes, 20 materials (vkd3d on lavapipe, off-screen 1024x768)";
-    Bench::Register(name, Bench::kOurs,
-                    [](benchmark::State& state)
-                    {
-                        D3D12Frame& frame = Frame();
-                        if (!frame.error.empty())
-                            return Bench::Fail(state, frame.error);
-                        for (auto _ : state)
-                            frame.DeviceFrame();
-                    });
-    Bench::Register(
-        name, "direct vkd3d loop: a constant-buffer view and an indexed draw per cube",
-        [](benchmark::State& state)
-        {
-            D3D12Frame& frame = Frame();
-            if (!frame.error.empty())
-                return Bench::Fail(state, frame.error);
-            for (auto _ : state)
-                frame.RawFrame();
-        },
-        "<= 1.5");
-    // The driver rasterises on threads of its own.
-    Bench::MarkParallel(name);
+    RegisterFrameRow<D3D12Frame>(
+        "cube frame, Direct3D 12: 2000 cubes, 20 materials (vkd3d on lavapipe, off-screen 1024x768)",
+        "direct vkd3d loop: a constant-buffer view and an indexed draw per cube", &Frame, &D3D12Frame::DeviceFrame,
+        &D3D12Frame::RawFrame, "<= 1.5");
     return true;
 }();
 } // namespace

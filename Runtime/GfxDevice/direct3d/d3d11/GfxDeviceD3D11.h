@@ -121,6 +121,69 @@ public:
                      uint32_t channelMask) override;
     D3D11ConstantBufferSet& GetConstantBuffers();
 
+    // Draws without vertex buffers: the vertex program makes its own input.
+    void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+                                 int32_t startIndex) override;
+
+    // Stereo constants and single-pass stereo (GfxDeviceD3D11Stereo.cpp):
+    // the built-in buffers "SorviStereoGlobals" (mono) and
+    // "SorviStereoGlobals_LeftRight" (both eyes) follow the matrices set.
+    void SetViewMatrix(const Matrix4x4f* matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f* matrix) override;
+    void UpdateViewProjectionMatrix() override;
+    void SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f* matrix) override;
+    void SetBuiltinVector(int32_t index, const Vector4f* value) override;
+    void SetBuiltinVectorBlock(const GfxBuiltinVectorBlock* block) override;
+    void LinkConstantBufferEyeVariants(int32_t leftNameID, int32_t rightNameID, int32_t mainNameID,
+                                       int32_t size) override;
+    void* GetConstantBuffer(int32_t nameID, int32_t size, const void* initialData) override;
+    void SetStereoActiveEye(int32_t eye) override { m_StereoActiveEye = eye; }
+    void SaveBuiltinParams() override;
+    void RestoreBuiltinParams() override;
+    void UpdateStereoEyeConstants() override;
+    void SetSinglePassStereo(int32_t mode) override;
+    // The record of copy 0 (mono) or 1 (left and right).
+    D3D11ConstantBuffer* GetStereoGlobals(int copy)
+    {
+        GetConstantBuffers();
+        return m_StereoGlobalsCB[copy];
+    }
+    int32_t GetConstantsEye() const { return m_ConstantsEye; }
+    static constexpr int kStereoGlobalsSize = 1088;
+
+private:
+    // Makes the built-in records with their first contents and eye links.
+    void MakeBuiltinConstantBuffers();
+    // Puts bytes into a stereo copy and, when they differ, its record.
+    void WriteStereoGlobals(int copy, size_t offset, const void* bytes, size_t count);
+    void ApplySinglePassStereo(int32_t mode);
+    void SetEyeViewport(int eye);
+    // The applied viewport (set, mirrored into the back buffer) to the layer.
+    void ApplyViewport();
+    // What a draw without vertex buffers does before its call; false when
+    // the topology has none under the bound stages.
+    bool BeforeNullGeometryDraw(int32_t topology);
+    // Topology of an engine topology under the bound stages, set when it
+    // changes; false when the draw has none.
+    bool SetTopology(int32_t topology);
+    // The ranges once (instances doubled in instanced stereo).
+    void DrawRanges(bool indexed, const DrawBuffersRange* ranges, int32_t rangeCount);
+    // Stores first instance and instance count in "SorviDrawCallInfo",
+    // uploading it at once when that changed it.
+    void SetDrawCallInfo(uint32_t firstInstance, uint32_t instanceCount);
+    void SwitchEye();
+    D3D11ConstantBuffer* m_StereoGlobalsCB[2] = {};
+    D3D11ConstantBuffer* m_DrawCallInfoCB = nullptr;
+    uint8_t m_StereoGlobalsData[2][kStereoGlobalsSize] = {};
+    uint8_t m_SavedStereoGlobals[kStereoGlobalsSize] = {};
+    bool m_BuiltinParamsSaved = false;
+    int32_t m_StereoActiveEye = 3;
+    int32_t m_ConstantsEye = 2;
+    RectInt m_StereoScissorRects[2] = {};
+    bool m_StereoScissorSet = false;
+    D3D11_PRIMITIVE_TOPOLOGY m_CurrentTopology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+
 private:
     // A swap chain of a size on a window (null: headless), with the view of
     // its back buffer; the previous one is kept when this fails.

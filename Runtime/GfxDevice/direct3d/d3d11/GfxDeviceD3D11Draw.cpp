@@ -42,6 +42,13 @@ void GfxDeviceD3D11::SetViewport(const RectInt* rect)
     m_Viewport = *rect;
     const int32_t height = MirrorHeight(*this);
     m_AppliedViewport = height != 0 ? MirrorD3D11Rect(*rect, height) : *rect;
+    // The per-eye viewports stand in single-pass stereo mode 1.
+    if (m_SinglePassStereo != 1)
+        ApplyViewport();
+}
+
+void GfxDeviceD3D11::ApplyViewport()
+{
     ID3D11DeviceContext* context = GetD3D11Context();
     if (context == nullptr)
         return;
@@ -240,7 +247,10 @@ void BindStageShader(ID3D11DeviceContext* context, int stage, ID3D11DeviceChild*
 D3D11ConstantBufferSet& GfxDeviceD3D11::GetConstantBuffers()
 {
     if (m_ConstantBuffers == nullptr)
+    {
         m_ConstantBuffers = std::make_unique<D3D11ConstantBufferSet>(GetD3D11Device());
+        MakeBuiltinConstantBuffers();
+    }
     return *m_ConstantBuffers;
 }
 
@@ -388,7 +398,117 @@ void GfxDeviceD3D11::BeforeDrawCall()
                 write(k, earlier.index, earlier.cbInfo);
         }
     }
-    set.UploadAndBind(context, m_UsedConstantBuffers, 2, false);
+    // Instanced stereo with one eye: the other eye's matrices are zero, so
+    // its instances draw nothing (UpdateStereoEyeConstants puts them back).
+    if (m_SinglePassStereo == 2 && (m_StereoActiveEye == 1 || m_StereoActiveEye == 2))
+    {
+        const size_t other = m_StereoActiveEye == 1 ? 1 : 0;
+        D3D11ConstantBuffer* record = m_StereoGlobalsCB[1];
+        static const uint8_t kZeros[64] = {};
+        for (size_t at : {size_t(0), size_t(384)})
+            if (record != nullptr && memcmp(record->data.data() + at + 64 * other, kZeros, 64) != 0)
+            {
+                memset(record->data.data() + at + 64 * other, 0, 64);
+                record->dirty = true;
+            }
+    }
+    set.UploadAndBind(context, m_UsedConstantBuffers, m_ConstantsEye, false);
+}
+
+bool GfxDeviceD3D11::SetTopology(int32_t engineTopology)
+{
+    if (engineTopology < 0 || engineTopology >= 6)
+        return false;
+    const bool tessellated =
+        m_ActivePrograms[kShaderStageHull] != nullptr || m_ActivePrograms[kShaderStageDomain] != nullptr;
+    const D3D11_PRIMITIVE_TOPOLOGY topology =
+        tessellated ? kPatchTopologies[engineTopology] : kTopologies[engineTopology];
+    // A strip has no patch form: the draw is skipped.
+    if (topology == D3D_PRIMITIVE_TOPOLOGY_UNDEFINED)
+        return false;
+    if (topology != m_CurrentTopology)
+    {
+        GetD3D11Context()->IASetPrimitiveTopology(topology);
+        m_CurrentTopology = topology;
+    }
+    return true;
+}
+
+void GfxDeviceD3D11::DrawRanges(bool indexed, const DrawBuffersRange* ranges, int32_t rangeCount)
+{
+    ID3D11DeviceContext* context = GetD3D11Context();
+    for (int32_t i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& range = ranges[i];
+        if (!SetTopology(range.topology))
+            continue;
+        const uint32_t count = std::max(1u, range.reserved[0]);
+        const uint32_t firstInstance = range.reserved[1];
+        SetDrawCallInfo(firstInstance, count);
+        const uint32_t instances = m_SinglePassStereo == 2 ? count * 2 : count;
+        if (indexed)
+        {
+            if (instances > 1)
+                context->DrawIndexedInstanced(range.indexCount, instances, range.firstIndexByte / 2,
+                                              static_cast<INT>(range.baseVertex), firstInstance);
+            else
+                context->DrawIndexed(range.indexCount, range.firstIndexByte / 2, static_cast<INT>(range.baseVertex));
+        }
+        else if (instances > 1)
+            context->DrawInstanced(range.vertexCount, instances, range.firstVertex, firstInstance);
+        else
+            context->Draw(range.vertexCount, range.firstVertex);
+    }
+}
+
+namespace
+{
+ID3D11Buffer* const kNoBuffer = nullptr;
+const UINT kZero = 0;
+} // namespace
+
+bool GfxDeviceD3D11::BeforeNullGeometryDraw(int32_t topology)
+{
+    BeforeDrawCall();
+    // The vertex program makes its own input: no layout.
+    if (m_CurrentInputLayout != nullptr)
+    {
+        GetD3D11Context()->IASetInputLayout(nullptr);
+        m_CurrentInputLayout = nullptr;
+    }
+    return SetTopology(topology);
+}
+
+void GfxDeviceD3D11::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)
+{
+    ID3D11DeviceContext* context = GetD3D11Context();
+    if (context == nullptr)
+        return;
+    context->IASetVertexBuffers(0, 1, &kNoBuffer, &kZero, &kZero);
+    if (!BeforeNullGeometryDraw(topology))
+        return;
+    if (instanceCount < 2)
+        context->Draw(static_cast<UINT>(vertexCount), 0);
+    else
+        context->DrawInstanced(static_cast<UINT>(vertexCount), static_cast<UINT>(instanceCount), 0, 0);
+}
+
+void GfxDeviceD3D11::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount,
+                                             int32_t instanceCount, int32_t startIndex)
+{
+    ID3D11DeviceContext* context = GetD3D11Context();
+    auto* index = static_cast<BufferD3D11*>(indexBuffer);
+    if (context == nullptr || index == nullptr)
+        return;
+    context->IASetVertexBuffers(0, 1, &kNoBuffer, &kZero, &kZero);
+    context->IASetIndexBuffer(index->buffer, DXGI_FORMAT_R16_UINT, 0);
+    if (!BeforeNullGeometryDraw(topology))
+        return;
+    if (instanceCount < 2)
+        context->DrawIndexed(static_cast<UINT>(indexCount), static_cast<UINT>(startIndex), 0);
+    else
+        context->DrawIndexedInstanced(static_cast<UINT>(indexCount), static_cast<UINT>(instanceCount),
+                                      static_cast<UINT>(startIndex), 0, 0);
 }
 
 void GfxDeviceD3D11::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
@@ -420,31 +540,20 @@ void GfxDeviceD3D11::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
     auto* index = static_cast<BufferD3D11*>(indexBuffer);
     const bool indexed = index != nullptr && index->buffer != nullptr;
     context->IASetIndexBuffer(indexed ? index->buffer : nullptr, DXGI_FORMAT_R16_UINT, 0);
-    const bool tessellated =
-        m_ActivePrograms[kShaderStageHull] != nullptr || m_ActivePrograms[kShaderStageDomain] != nullptr;
-    for (int32_t i = 0; i < rangeCount; ++i)
+    // Single-pass stereo: one draw an eye (mode 1), or both eyes instanced
+    // (mode 2); modes 0 and 3 are off; any other mode draws nothing.
+    if (m_SinglePassStereo == 1)
     {
-        const DrawBuffersRange& range = ranges[i];
-        if (range.topology < 0 || range.topology >= 6)
-            continue;
-        const D3D11_PRIMITIVE_TOPOLOGY topology =
-            tessellated ? kPatchTopologies[range.topology] : kTopologies[range.topology];
-        // A strip has no patch form: the draw is skipped.
-        if (topology == D3D_PRIMITIVE_TOPOLOGY_UNDEFINED)
-            continue;
-        context->IASetPrimitiveTopology(topology);
-        const uint32_t instances = range.reserved[0];
-        if (indexed)
+        const int32_t bit = m_ConstantsEye == 0 ? 1 : 2;
+        if ((m_StereoActiveEye & bit) != 0)
+            DrawRanges(indexed, ranges, rangeCount);
+        if ((m_StereoActiveEye & (3 - bit)) != 0)
         {
-            if (instances > 1)
-                context->DrawIndexedInstanced(range.indexCount, instances, range.firstIndexByte / 2,
-                                              static_cast<INT>(range.baseVertex), 0);
-            else
-                context->DrawIndexed(range.indexCount, range.firstIndexByte / 2, static_cast<INT>(range.baseVertex));
+            SwitchEye();
+            DrawRanges(indexed, ranges, rangeCount);
         }
-        else if (instances > 1)
-            context->DrawInstanced(range.vertexCount, instances, range.firstVertex, 0);
-        else
-            context->Draw(range.vertexCount, range.firstVertex);
     }
+    else if (m_SinglePassStereo >= 0 && m_SinglePassStereo <= 3)
+        DrawRanges(indexed, ranges, rangeCount);
+    UpdateStereoEyeConstants();
 }

@@ -22,21 +22,6 @@ namespace
 {
 constexpr int kSize = 64;
 
-// Property names numbered from 1 in the order they are first asked for, as
-// the shader code's registry numbers them.
-class NumberedNames final : public ShaderPropertyNameInterface
-{
-public:
-    int32_t Resolve(const char* name) override
-    {
-        auto [at, added] = m_Ids.emplace(name, int32_t(m_Ids.size()) + 1);
-        return at->second;
-    }
-
-private:
-    std::map<std::string, int32_t> m_Ids;
-};
-
 // The parameters a program record describes, as the shader loader fills them.
 GpuProgramParameters* ParametersOf(const ShaderProgramText& record)
 {

@@ -177,6 +177,32 @@ void DrawScenario(ID3D11Device* device, ID3D11DeviceContext* context)
     auto* pipeline = static_cast<D3D11PipelineContextBase*>(context);
     ReportGLChildValue("pipelines", static_cast<long long>(pipeline->GetPipelineStateCount()));
 
+    // A dynamic constant buffer written again between two draws of one
+    // recording: each draw reads what was written before it.
+    const D3D11_BUFFER_DESC dynamicDesc = {
+        16, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
+    ID3D11Buffer* dynamic = nullptr;
+    device->CreateBuffer(&dynamicDesc, nullptr, &dynamic);
+    ASSERT_NE(dynamic, nullptr);
+    context->PSSetConstantBuffers(1, 1, &dynamic);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    const float* halves[2] = {red, green};
+    for (int half = 0; half < 2; ++half)
+    {
+        const D3D11_VIEWPORT part = {float(half * kSize / 2), 0, kSize / 2, kSize, 0, 1};
+        context->RSSetViewports(1, &part);
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        ASSERT_EQ(context->Map(dynamic, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+        memcpy(mapped.pData, halves[half], 16);
+        context->Unmap(dynamic, 0);
+        context->Draw(3, 0);
+    }
+    ReportGLChildValue("renamedBuffer", texels.Row({0, 15}));
+    context->RSSetViewports(1, &viewport);
+    context->PSSetConstantBuffers(1, 1, &constants);
+    context->Draw(3, 0);
+    dynamic->Release();
+
     // The scissor test of a rasterizer state keeps the left half; additive
     // blending adds the colour to what is there.
     D3D11_RASTERIZER_DESC rasterizerDesc = DefaultD3D11RasterizerDesc();
@@ -329,6 +355,7 @@ TEST(D3D11LayerPipelineTest, DrawsWithShadersConstantBuffersAndStates)
     EXPECT_EQ(r.Get("updatedBuffer"), "ffff0000 ");
     // Two pixel shaders, two pipeline states: the third draw found its own.
     EXPECT_EQ(r.Get("pipelines"), "2");
+    EXPECT_EQ(r.Get("renamedBuffer"), "ff0000ff ff00ff00 ");
     EXPECT_EQ(r.Get("scissoredBlend"), "ffffff00 ffff0000 ");
     EXPECT_EQ(r.Get("patches"), "ffffff00 ");
     EXPECT_EQ(r.Get("hullTriangles"), "ffffff00 0");

@@ -105,7 +105,8 @@ void ContextImpl::WaitFor(uint64_t value)
 UploadPage* ContextImpl::AcquirePage(uint64_t size)
 {
     for (UploadPage* page : m_Pages)
-        if (page->size >= size && Completed(page->fenceValue) && page->fenceValue <= m_Submitted)
+        if (page->size >= size && page->liveBlocks == 0 && page != m_ConstantPage && Completed(page->fenceValue) &&
+            page->fenceValue <= m_Submitted)
         {
             page->fenceValue = m_Submitted + 1;
             return page;
@@ -137,8 +138,33 @@ UploadPage* ContextImpl::AcquirePage(uint64_t size)
     return page;
 }
 
+UploadPage* ContextImpl::AcquireConstantBlock(uint64_t size, uint64_t& offset)
+{
+    constexpr uint64_t kConstantPageSize = 65536;
+    const uint64_t bytes = (size + 255) & ~uint64_t(255);
+    if (m_ConstantPage == nullptr || m_ConstantCursor + bytes > m_ConstantPage->size)
+    {
+        m_ConstantPage = AcquirePage(bytes > kConstantPageSize ? bytes : kConstantPageSize);
+        m_ConstantCursor = 0;
+        if (m_ConstantPage == nullptr)
+            return nullptr;
+    }
+    // Every block keeps the page until the recording that reads it is done.
+    m_ConstantPage->fenceValue = m_Submitted + 1;
+    offset = m_ConstantCursor;
+    m_ConstantCursor += bytes;
+    return m_ConstantPage;
+}
+
 void ContextImpl::Transition(ResourceCore& core, UINT subresource, D3D12_RESOURCE_STATES state)
 {
+    // A constant buffer read from its upload block is copied in before
+    // anything else reads its resource.
+    if (!core.resourceCurrent && state != D3D12_RESOURCE_STATE_COPY_DEST)
+    {
+        core.resourceCurrent = true;
+        CopyFromPage(core, 0, core.page->buffer, core.pageOffset);
+    }
     Use(core);
     if (core.staging)
         return;
@@ -349,15 +375,35 @@ HRESULT ContextImpl::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP t
         (type != D3D11_MAP_WRITE_DISCARD && type != D3D11_MAP_WRITE_NO_OVERWRITE) ||
         (type == D3D11_MAP_WRITE_NO_OVERWRITE && core->page == nullptr))
         return E_INVALIDARG;
-    if (type == D3D11_MAP_WRITE_DISCARD)
+    if (type == D3D11_MAP_WRITE_DISCARD && core->readsUpload)
+    {
+        uint64_t offset = 0;
+        UploadPage* page = AcquireConstantBlock(core->totalBytes, offset);
+        if (page == nullptr)
+            return E_OUTOFMEMORY;
+        if (core->uploadAddress != 0)
+            --core->page->liveBlocks;
+        ++page->liveBlocks;
+        core->page = page;
+        core->pageOffset = offset;
+        core->uploadAddress = page->buffer->GetGPUVirtualAddress() + offset;
+        core->resourceCurrent = false;
+    }
+    else if (core->readsUpload && core->uploadAddress != 0)
+    {
+        core->page->fenceValue = m_Submitted + 1;
+        core->resourceCurrent = false;
+    }
+    else if (type == D3D11_MAP_WRITE_DISCARD)
     {
         core->page = AcquirePage(core->totalBytes);
+        core->pageOffset = 0;
         if (core->page == nullptr)
             return E_OUTOFMEMORY;
     }
     else
         core->page->fenceValue = m_Submitted + 1;
-    mapped->pData = core->page->data + footprint.Offset;
+    mapped->pData = core->page->data + core->pageOffset + footprint.Offset;
     mapped->RowPitch = rowPitch;
     mapped->DepthPitch = rowPitch * (core->isBuffer ? 1 : core->rows[subresource]);
     return S_OK;
@@ -366,7 +412,9 @@ HRESULT ContextImpl::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP t
 void ContextImpl::Unmap(ID3D11Resource* resource, UINT subresource)
 {
     ResourceCore* core = CoreOf(resource);
-    if (core == nullptr || core->staging || core->page == nullptr || subresource >= core->footprints.size())
+    // A constant buffer read from its upload block needs no copy.
+    if (core == nullptr || core->staging || core->page == nullptr || subresource >= core->footprints.size() ||
+        core->readsUpload)
         return;
     CopyFromPage(*core, subresource, core->page->buffer, core->footprints[subresource].Offset);
 }
@@ -518,6 +566,7 @@ HRESULT DeviceImpl::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBR
     BufferImpl* object = new BufferImpl(this);
     object->m_Desc = *desc;
     object->core.dataWidth = desc->ByteWidth;
+    object->core.readsUpload = desc->Usage == D3D11_USAGE_DYNAMIC && desc->BindFlags == D3D11_BIND_CONSTANT_BUFFER;
     const HRESULT result = MakeResource(object->core, made, desc->Usage, desc->CPUAccessFlags, desc->BindFlags, data);
     if (FAILED(result) || buffer == nullptr)
     {
@@ -611,9 +660,15 @@ bool ContextImpl::PrepareBuffer(ID3D11Buffer* buffer, D3D12_RESOURCE_STATES stat
     ResourceCore* core = CoreOf(buffer);
     if (core == nullptr || core->staging)
         return false;
+    *size = core->dataWidth;
+    if (core->uploadAddress != 0)
+    {
+        Use(*core);
+        *address = core->uploadAddress;
+        return true;
+    }
     Transition(*core, ~0u, state);
     *address = core->resource->GetGPUVirtualAddress();
-    *size = core->dataWidth;
     return true;
 }
 

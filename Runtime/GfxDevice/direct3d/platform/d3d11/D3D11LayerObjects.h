@@ -32,6 +32,9 @@ struct UploadPage
     uint8_t* data = nullptr;
     uint64_t size = 0;
     uint64_t fenceValue = 0;
+    // Dynamic constant buffers whose contents are in the page: it is not
+    // handed out again while any is.
+    uint32_t liveBlocks = 0;
 };
 
 // What every resource of ours holds: the Direct3D 12 resource, the state of
@@ -53,6 +56,14 @@ public:
     uint64_t lastUse = 0;
     // The page of the last WRITE_DISCARD map, which NO_OVERWRITE keeps.
     UploadPage* page = nullptr;
+    // A dynamic constant buffer is read where it was last written: a block
+    // of an upload page (its offset there and its GPU address; 0 before the
+    // first map, when the resource holds the initial data).
+    bool readsUpload = false;
+    uint64_t pageOffset = 0;
+    D3D12_GPU_VIRTUAL_ADDRESS uploadAddress = 0;
+    // The resource holds what the block does (copied for a copy's source).
+    bool resourceCurrent = true;
     uint8_t* mapped = nullptr;
     D3D12_RESOURCE_DESC desc = {};
     bool isBuffer = false;
@@ -324,6 +335,9 @@ public:
     RenderTargetViewImpl* m_Targets[8] = {};
     UINT m_TargetCount = 0;
     DepthStencilViewImpl* m_DepthTarget = nullptr;
+    // The submission count when the command list last got the targets (a
+    // new list after a submission has none); ~0 after a change.
+    uint64_t m_TargetsListed = ~uint64_t(0);
 
     // Moves a subresource (all of them for ~0u) to a state.
     void Transition(ResourceCore& core, UINT subresource, D3D12_RESOURCE_STATES state);
@@ -342,6 +356,9 @@ public:
     void WaitFor(uint64_t value);
     bool Completed(uint64_t value) { return m_Fence->GetCompletedValue() >= value; }
     UploadPage* AcquirePage(uint64_t size);
+    // A 256-byte aligned block of a shared page for a dynamic constant
+    // buffer's WRITE_DISCARD; its offset in `offset`.
+    UploadPage* AcquireConstantBlock(uint64_t size, uint64_t& offset);
 
     ID3D12GraphicsCommandList* m_List = nullptr;
     ID3D12Fence* m_Fence = nullptr;
@@ -355,6 +372,8 @@ public:
     std::vector<Allocator> m_Allocators;
     ID3D12CommandAllocator* m_Current = nullptr;
     std::vector<UploadPage*> m_Pages;
+    UploadPage* m_ConstantPage = nullptr;
+    uint64_t m_ConstantCursor = 0;
     D3D12Event m_Event;
 };
 
@@ -480,6 +499,8 @@ template <class Interface> ResourceImpl<Interface>::~ResourceImpl()
     this->m_Device->m_Context.WaitFor(core.lastUse);
     if (core.mapped != nullptr)
         core.resource->Unmap(0, nullptr);
+    if (core.uploadAddress != 0)
+        --core.page->liveBlocks;
     SafeRelease(core.resource);
 }
 
@@ -491,6 +512,7 @@ template <class Interface> TargetView<Interface>::~TargetView()
             target = nullptr;
     if (static_cast<void*>(context.m_DepthTarget) == static_cast<void*>(this))
         context.m_DepthTarget = nullptr;
+    context.m_TargetsListed = ~uint64_t(0);
 }
 
 // Makes the object of a texture description over a Direct3D 12 description

@@ -228,6 +228,7 @@ void ContextImpl::OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* 
     for (UINT i = 0; i < 8; ++i)
         m_Targets[i] = i < m_TargetCount && views != nullptr ? static_cast<RenderTargetViewImpl*>(views[i]) : nullptr;
     m_DepthTarget = static_cast<DepthStencilViewImpl*>(depth);
+    m_TargetsListed = ~uint64_t(0);
     ApplyRenderTargets();
 }
 
@@ -252,6 +253,11 @@ void ContextImpl::ApplyRenderTargets()
                        D3D12_RESOURCE_STATE_DEPTH_WRITE);
         depthHandle = m_DepthTarget->Handle();
     }
+    // Setting the same targets again would end the render pass the draws
+    // share.
+    if (m_TargetsListed == m_Submitted)
+        return;
+    m_TargetsListed = m_Submitted;
     m_List->OMSetRenderTargets(count, count != 0 ? handles : nullptr, FALSE,
                                m_DepthTarget != nullptr ? &depthHandle : nullptr);
     m_Recorded = true;

@@ -106,6 +106,9 @@ struct StageBindings
     ID3D11ShaderResourceView* views[kViewSlots] = {};
     ID3D11SamplerState* samplers[kSamplerSlots] = {};
     bool dirty = true;
+    // The constant-buffer addresses the table holds (a renamed dynamic
+    // buffer moves: the table is written again).
+    D3D12_GPU_VIRTUAL_ADDRESS written[kConstantSlots] = {};
     D3D12_GPU_DESCRIPTOR_HANDLE viewTable = {};
     D3D12_GPU_DESCRIPTOR_HANDLE samplerTable = {};
 };
@@ -581,6 +584,11 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
                 !PrepareBuffer(stage.constants[i], D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, &addresses[i],
                                &sizes[i]))
                 addresses[i] = 0;
+        if (memcmp(addresses, stage.written, sizeof(addresses)) != 0)
+        {
+            memcpy(stage.written, addresses, sizeof(addresses));
+            stage.dirty = true;
+        }
         D3D12_CPU_DESCRIPTOR_HANDLE views[kViewSlots] = {};
         for (UINT i = 0; i < kStageViewSlots[s]; ++i)
             if (stage.views[i] == nullptr || !PrepareShaderResource(stage.views[i], &views[i]))
