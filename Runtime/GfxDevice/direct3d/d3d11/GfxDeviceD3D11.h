@@ -199,6 +199,8 @@ public:
     void SetRenderTargets(const RenderTargetSetup* setup) override;
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
+    void RegisterRenderSurfaceTexture(RenderSurface* surface, int32_t previousTexture) override;
     // The views the output merger writes now.
     ID3D11RenderTargetView* GetBoundRenderTargetView(int32_t index) const
     {
@@ -210,6 +212,9 @@ private:
     // Binds the back buffer's colour and depth (mip 0, no face, slice 0).
     void BindBackBuffer();
     void BindRenderTargets(const RenderTargetSetup& setup, bool force);
+    // Generates the mips of the automatic-mip colour surfaces of a binding
+    // that the new one no longer holds.
+    void GenerateMipsOfLeftSurfaces(const RenderTargetSetup& previous, const RenderTargetSetup& next);
     bool MakeBackBufferDepth();
     ID3D11Texture2D* m_BackBufferDepthTexture = nullptr;
     ID3D11DepthStencilView* m_BackBufferDepthView = nullptr;

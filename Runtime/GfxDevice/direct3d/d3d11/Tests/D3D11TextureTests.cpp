@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/Tests/D3D11TestSupport.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 namespace
@@ -495,6 +496,142 @@ TEST(D3D11TextureTest, RenderSurfacesBindClearResolveAndGiveWayToTheBackBuffer)
     EXPECT_EQ(r.Get("resolveCache"), "111");
     EXPECT_EQ(r.Get("cleaned"), "1");
     EXPECT_FALSE(r.Has("validation")) << r.output;
+}
+
+namespace
+{
+// The first pixel of each level of a 4 x 4 texture's slice with three
+// levels, " | " between them.
+std::string LevelPixels(DeviceTextureId id, UINT slice = 0)
+{
+    return FirstPixel(id, slice * 3 + 1) + " | " + FirstPixel(id, slice * 3 + 2);
+}
+
+std::string RowOf(ID3D11Resource* resource, UINT subresource, UINT rowBytes)
+{
+    const std::vector<uint8_t> bytes = ReadSubresource(resource, subresource, rowBytes, 1);
+    return bytes.size() == rowBytes ? Bytes(bytes.data(), rowBytes) : std::string("unread");
+}
+} // namespace
+
+// Mips of render surfaces and of layer textures, and copies of surfaces
+// under texture ids of their own.
+TEST(D3D11TextureChild, DISABLED_SurfaceMips)
+{
+    D3D11ChildDevice child;
+    GfxDeviceD3D11* made = child.Get();
+    if (made == nullptr)
+        return;
+    GfxDeviceD3D11& device = *made;
+    const ColorRGBA red = {1, 0, 0, 1};
+    const ColorRGBA green = {0, 1, 0, 1};
+    const ColorRGBA blue = {0, 0, 1, 1};
+
+    // An automatic-mip surface gets its levels when another target replaces
+    // it, not while it is drawn into.
+    RenderSurfaceHandle autoMips = device.CreateRenderColorSurface(DeviceTextureId{40}, 4, 4, 1, 1, 2, 0, 0x82);
+    RenderSurfaceHandle plain = device.CreateRenderColorSurface(DeviceTextureId{41}, 4, 4, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup = Targets(autoMips.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &green, 1, 0);
+    setup = Targets(plain.object, nullptr);
+    device.SetRenderTargets(&setup);
+    ReportGLChildValue("leftOnce", LevelPixels(DeviceTextureId{40}));
+    setup = Targets(autoMips.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &red, 1, 0);
+    const std::string whileBound = FirstPixel(DeviceTextureId{40}, 1);
+    setup = Targets(plain.object, nullptr);
+    device.SetRenderTargets(&setup);
+    ReportGLChildValue("leftAgain", whileBound + " / " + LevelPixels(DeviceTextureId{40}));
+
+    // Without the automatic flag the levels wait for an explicit request.
+    RenderSurfaceHandle manual = device.CreateRenderColorSurface(DeviceTextureId{42}, 4, 4, 1, 1, 2, 0, 0x2);
+    setup = Targets(manual.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &blue, 1, 0);
+    setup = Targets(plain.object, nullptr);
+    device.SetRenderTargets(&setup);
+    const std::string beforeRequest = FirstPixel(DeviceTextureId{42}, 2);
+    device.GenerateRenderSurfaceMips(manual);
+    ReportGLChildValue("manual",
+                       std::to_string(beforeRequest != "0 0 255 255") + " " + LevelPixels(DeviceTextureId{42}));
+
+    // A copy of a surface under its own id samples the same texture and
+    // outlives the surface it came from.
+    RenderSurfaceHandle copy{device.CreateRenderSurfaceCopyWithTexture(DeviceTextureId{43}, autoMips.object)};
+    const bool shared = ResourceOf(DeviceTextureId{43}) == ResourceOf(DeviceTextureId{40});
+    device.DestroyRenderSurface(&autoMips);
+    ReportGLChildValue("copy", std::to_string(shared) + " " + FirstPixel(DeviceTextureId{43}));
+    device.DestroyRenderSurface(&copy);
+    ReportGLChildValue("copyGone", FindD3D11TextureEntry(DeviceTextureId{43}) == nullptr ? 1 : 0);
+
+    // The layer's own: two slices of three levels, slice 0 black on the left
+    // and white on the right, slice 1 red; box filtering halves each level.
+    ID3D11Device* layer = GetD3D11Device();
+    ID3D11DeviceContext* context = GetD3D11Context();
+    D3D11_TEXTURE2D_DESC desc = {4,
+                                 4,
+                                 3,
+                                 2,
+                                 DXGI_FORMAT_R8G8B8A8_UNORM,
+                                 {1, 0},
+                                 D3D11_USAGE_DEFAULT,
+                                 D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE,
+                                 0,
+                                 D3D11_RESOURCE_MISC_GENERATE_MIPS};
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11Texture2D* unflagged = nullptr;
+    layer->CreateTexture2D(&desc, nullptr, &texture);
+    desc.MiscFlags = 0;
+    layer->CreateTexture2D(&desc, nullptr, &unflagged);
+    std::vector<uint8_t> halves(4 * 4 * 4), reds(4 * 4 * 4), level(2 * 2 * 4, 7);
+    for (size_t i = 0; i < 16; ++i)
+    {
+        const uint8_t value = (i % 4) < 2 ? 0 : 255;
+        const uint8_t pixel[4] = {value, value, value, 255};
+        const uint8_t redPixel[4] = {255, 0, 0, 255};
+        memcpy(&halves[i * 4], pixel, 4);
+        memcpy(&reds[i * 4], redPixel, 4);
+    }
+    ID3D11ShaderResourceView* views[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        ID3D11Texture2D* target = i == 0 ? texture : unflagged;
+        context->UpdateSubresource(target, 0, nullptr, halves.data(), 16, 0);
+        context->UpdateSubresource(target, 1, nullptr, level.data(), 8, 0);
+        context->UpdateSubresource(target, 3, nullptr, reds.data(), 16, 0);
+        layer->CreateShaderResourceView(target, nullptr, &views[i]);
+        context->GenerateMips(views[i]);
+    }
+    ReportGLChildValue("layerMips", RowOf(texture, 1, 8) + " | " + RowOf(texture, 2, 4) + " | " + RowOf(texture, 4, 4) +
+                                        " | " + RowOf(texture, 5, 4));
+    ReportGLChildValue("unflagged", RowOf(unflagged, 1, 4));
+    for (IUnknown* object : {static_cast<IUnknown*>(views[0]), static_cast<IUnknown*>(views[1]),
+                             static_cast<IUnknown*>(texture), static_cast<IUnknown*>(unflagged)})
+        object->Release();
+    for (RenderSurfaceHandle* handle : {&plain, &manual})
+        device.DestroyRenderSurface(handle);
+}
+
+TEST(D3D11TextureTest, SurfaceMipsAreDrawnWhenLeftOrAskedAndCopiesKeepTheirTexture)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D11TextureChild.DISABLED_SurfaceMips", D3D12Environment("mips", ""));
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("leftOnce"), "0 255 0 255 | 0 255 0 255");
+    EXPECT_EQ(r.Get("leftAgain"), "0 255 0 255 / 255 0 0 255 | 255 0 0 255");
+    EXPECT_EQ(r.Get("manual"), "1 0 0 255 255 | 0 0 255 255");
+    EXPECT_EQ(r.Get("copy"), "1 255 0 0 255");
+    EXPECT_EQ(r.Get("copyGone"), "1");
+    // The middle of black and white: 127 or 128 by the filter's rounding.
+    const std::string mips = r.Get("layerMips");
+    EXPECT_TRUE(mips == "0 0 0 255 255 255 255 255 | 128 128 128 255 | 255 0 0 255 | 255 0 0 255" ||
+                mips == "0 0 0 255 255 255 255 255 | 127 127 127 255 | 255 0 0 255 | 255 0 0 255")
+        << mips;
+    EXPECT_EQ(r.Get("unflagged"), "7 7 7 7");
+    EXPECT_EQ(r.Get("cleaned"), "1");
 }
 
 // The upload decisions and conversions the Direct3D devices share.

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Event.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11LayerMips.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Pipeline.h"
 
 namespace d3d11layer
@@ -317,6 +318,7 @@ public:
     void STDMETHODCALLTYPE ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource,
                                               ID3D11Resource* source, UINT sourceSubresource,
                                               DXGI_FORMAT format) override;
+    void STDMETHODCALLTYPE GenerateMips(ID3D11ShaderResourceView* view) override;
     // Moves the bound targets into their write states and sets them on the
     // command list (which forgets them at every submission): draws call it.
     void ApplyRenderTargets();
@@ -356,6 +358,7 @@ public:
     ID3D12CommandAllocator* m_Current = nullptr;
     std::vector<UploadPage*> m_Pages;
     D3D12Event m_Event;
+    MipGenerator m_Mips;
 };
 
 // The device's DXGI side: part of the device, whose references it counts.
