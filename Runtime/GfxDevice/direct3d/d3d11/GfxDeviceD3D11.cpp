@@ -48,6 +48,7 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
     m_PendingFrameQueries.clear();
     ReleaseTextures();
     ReleaseResolveTextures();
+    m_Blit.Release();
     ReleaseSwapChain();
     // The context's bindings hold their objects (and those the device).
     if (GetD3D11Context() != nullptr)

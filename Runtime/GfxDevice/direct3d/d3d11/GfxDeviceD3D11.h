@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11InternalBlit.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
 
 class D3D11InputSignatures;
@@ -257,6 +258,14 @@ private:
     void ReleaseResolveTextures();
     ResolveTexture m_ResolveTextures[8];
     uint64_t m_ResolveUseCounter = 0;
+
+    // Grabs of the bound target (GfxDeviceD3D11Grab.cpp).
+public:
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
+
+private:
+    D3D11InternalBlit m_Blit;
 
     std::unique_ptr<D3D11InputSignatures> m_InputSignatures;
     std::unique_ptr<D3D11StateObjects> m_StateObjects;

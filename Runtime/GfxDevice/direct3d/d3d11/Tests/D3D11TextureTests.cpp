@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Math/Half.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -631,6 +633,94 @@ TEST(D3D11TextureTest, SurfaceMipsAreDrawnWhenLeftOrAskedAndCopiesKeepTheirTextu
                 mips == "0 0 0 255 255 255 255 255 | 127 127 127 255 | 255 0 0 255 | 255 0 0 255")
         << mips;
     EXPECT_EQ(r.Get("unflagged"), "7 7 7 7");
+    EXPECT_EQ(r.Get("cleaned"), "1");
+}
+
+namespace
+{
+// The first two pixels of the first row of a 2 x 2 half-float texture as
+// bytes (x 255, rounded).
+std::string HalfPixels(DeviceTextureId id)
+{
+    ID3D11Resource* resource = ResourceOf(id);
+    if (resource == nullptr)
+        return "none";
+    const std::vector<uint8_t> bytes = ReadSubresource(resource, 0, 16, 1);
+    if (bytes.size() != 16)
+        return "unread";
+    uint8_t values[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        uint16_t half = 0;
+        memcpy(&half, &bytes[size_t(i) * 2], 2);
+        values[i] = static_cast<uint8_t>(std::lround(HalfToFloat(half) * 255.0f));
+    }
+    return Bytes(values, 8);
+}
+} // namespace
+
+// Grabs of a rectangle of the bound target: copied between formats of one
+// size, drawn into another format, resolved first when multisampled.
+TEST(D3D11TextureChild, DISABLED_Grabs)
+{
+    D3D11ChildDevice child;
+    GfxDeviceD3D11* made = child.Get();
+    if (made == nullptr)
+        return;
+    GfxDeviceD3D11& device = *made;
+    // A 4 x 4 target whose pixel (column c, row r from the top) is
+    // (16 r + 4 c, 100, 200, 255).
+    RenderSurfaceHandle target = device.CreateRenderColorSurface(DeviceTextureId{50}, 4, 4, 1, 1, 2, 0, 0);
+    std::vector<uint8_t> pixels(4 * 4 * 4);
+    for (int i = 0; i < 16; ++i)
+    {
+        const uint8_t pixel[4] = {static_cast<uint8_t>(i * 4), 100, 200, 255};
+        memcpy(&pixels[size_t(i) * 4], pixel, 4);
+    }
+    device.UploadTextureSubData2D(DeviceTextureId{50}, pixels.data(), pixels.size(), 0, 0, 0, 4, 4, 4, 0);
+    RenderTargetSetup setup = Targets(target.object, nullptr);
+    device.SetRenderTargets(&setup);
+    const RectInt viewport = {0, 0, 3, 3};
+    device.SetViewport(&viewport);
+
+    // (1, 1, 2, 2) from the bottom: rows 1 and 2 from the top, columns 1, 2.
+    RenderSurfaceHandle same = device.CreateRenderColorSurface(DeviceTextureId{51}, 2, 2, 1, 1, 2, 0, 0);
+    device.GrabIntoRenderTexture(same, RenderSurfaceHandle{}, 1, 1, 2, 2);
+    RenderSurfaceHandle half = device.CreateRenderColorSurface(DeviceTextureId{52}, 2, 2, 1, 1, 2, 2, 0);
+    device.GrabIntoRenderTexture(half, RenderSurfaceHandle{}, 1, 1, 2, 2);
+    RectInt after = {};
+    device.GetViewport(&after);
+    ReportGLChildValue("grabbed",
+                       RowOf(ResourceOf(DeviceTextureId{51}), 0, 8) + " / " + HalfPixels(DeviceTextureId{52}));
+    ReportGLChildValue("restored", std::to_string(device.GetActiveRenderColorSurface(0).object == target.object) +
+                                       std::to_string(after.width) + std::to_string(after.height));
+
+    // A multisampled target cleared green is resolved before the draw.
+    RenderSurfaceHandle msaa = device.CreateRenderColorSurface(DeviceTextureId{53}, 4, 4, 4, 1, 2, 0, 0);
+    setup = Targets(msaa.object, nullptr);
+    device.SetRenderTargets(&setup);
+    const ColorRGBA green = {0, 1, 0, 1};
+    device.Clear(1, &green, 1, 0);
+    device.GrabIntoRenderTexture(half, RenderSurfaceHandle{}, 1, 1, 2, 2);
+    ReportGLChildValue("resolved", HalfPixels(DeviceTextureId{52}));
+    // A rectangle past the target is left alone.
+    device.GrabIntoRenderTexture(same, RenderSurfaceHandle{}, 3, 3, 2, 2);
+    ReportGLChildValue("outside", RowOf(ResourceOf(DeviceTextureId{51}), 0, 4));
+
+    for (RenderSurfaceHandle* handle : {&target, &same, &half, &msaa})
+        device.DestroyRenderSurface(handle);
+}
+
+TEST(D3D11TextureTest, GrabsCopyOrDrawTheBoundTargetsRectangle)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D11TextureChild.DISABLED_Grabs", D3D12Environment("grabs", ""));
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("grabbed"), "20 100 200 255 24 100 200 255 / 20 100 200 255 24 100 200 255");
+    EXPECT_EQ(r.Get("restored"), "133");
+    EXPECT_EQ(r.Get("resolved"), "0 255 0 255 0 255 0 255");
+    EXPECT_EQ(r.Get("outside"), "20 100 200 255");
     EXPECT_EQ(r.Get("cleaned"), "1");
 }
 
