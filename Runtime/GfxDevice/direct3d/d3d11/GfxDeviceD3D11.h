@@ -44,6 +44,15 @@ public:
     bool ResizeWindowSwapChain(int32_t width, int32_t height) override;
 
     IDXGISwapChain* GetSwapChain() const { return m_SwapChain; }
+    // Draws the intermediate surface into the swap chain's buffer (unless
+    // value is -1), then presents.
+    void PresentFrameEx(int32_t value) override;
+    bool UsesIntermediate() const { return m_UseIntermediate; }
+    // The view the engine's back-buffer record draws into.
+    ID3D11RenderTargetView* GetBackBufferTargetView() const
+    {
+        return m_UseIntermediate ? m_IntermediateView : m_BackBufferView;
+    }
     // The frames the CPU may run ahead of the GPU (below 0: no limit).
     void SetMaxBufferedFrames(int32_t frames) { m_MaxBufferedFrames = frames; }
     size_t GetPendingFrameQueryCount() const { return m_PendingFrameQueries.size(); }
@@ -125,9 +134,15 @@ public:
 private:
     // A swap chain of a size on a window (null: headless), with the view of
     // its back buffer; the previous one is kept when this fails.
-    bool MakeSwapChain(uint32_t width, uint32_t height, DXGIWindow* window);
-    bool ResizeSwapChain(uint32_t width, uint32_t height);
+    bool MakeSwapChain(uint32_t width, uint32_t height, uint32_t windowWidth, uint32_t windowHeight,
+                       DXGIWindow* window);
+    // Buffers of the back-buffer size; the engine's back-buffer records and
+    // the depth buffer take the window size, drawn through an intermediate
+    // surface when the two differ.
+    bool ResizeSwapChain(uint32_t width, uint32_t height, uint32_t windowWidth, uint32_t windowHeight);
     bool MakeBackBufferView();
+    bool MakeIntermediate();
+    void ReleaseIntermediate();
     void ReleaseSwapChain();
     void SetBackBufferSize(uint32_t width, uint32_t height);
     // Queues an event query for the frame just presented and waits for the
@@ -137,6 +152,12 @@ private:
     IDXGISwapChain* m_SwapChain = nullptr;
     ID3D11Texture2D* m_BackBuffer = nullptr;
     ID3D11RenderTargetView* m_BackBufferView = nullptr;
+    ID3D11Texture2D* m_Intermediate = nullptr;
+    ID3D11RenderTargetView* m_IntermediateView = nullptr;
+    ID3D11ShaderResourceView* m_IntermediateShaderView = nullptr;
+    bool m_UseIntermediate = false;
+    uint32_t m_BufferWidth = 0;
+    uint32_t m_BufferHeight = 0;
     DXGIWindow m_Window;
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
@@ -259,12 +280,15 @@ private:
     ResolveTexture m_ResolveTextures[8];
     uint64_t m_ResolveUseCounter = 0;
 
-    // Grabs of the bound target (GfxDeviceD3D11Grab.cpp).
+    // Grabs of the bound target and the present of the intermediate
+    // surface draw with the internal blit (GfxDeviceD3D11Blits.cpp).
 public:
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
                                int32_t width, int32_t height) override;
 
 private:
+    // After a blit the device sets its own pipeline state again.
+    void ForgetBlitState();
     D3D11InternalBlit m_Blit;
 
     std::unique_ptr<D3D11InputSignatures> m_InputSignatures;

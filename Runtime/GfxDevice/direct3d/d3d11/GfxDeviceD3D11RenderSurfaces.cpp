@@ -515,7 +515,7 @@ void GfxDeviceD3D11::BindRenderTargets(const RenderTargetSetup& setup, bool forc
         if (color == nullptr)
             m_BoundViews[i] = nullptr;
         else if (color->backBuffer != 0)
-            m_BoundViews[i] = m_BackBufferView;
+            m_BoundViews[i] = GetBackBufferTargetView();
         else
         {
             const auto& surface = *static_cast<const RenderSurfaceD3D11*>(color);

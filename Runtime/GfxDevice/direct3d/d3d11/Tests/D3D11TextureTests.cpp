@@ -724,6 +724,64 @@ TEST(D3D11TextureTest, GrabsCopyOrDrawTheBoundTargetsRectangle)
     EXPECT_EQ(r.Get("cleaned"), "1");
 }
 
+// A back buffer smaller than its window: the engine draws into an
+// intermediate surface of the window's size, which reaches the swap chain's
+// buffer when the frame is presented (not for PresentFrameEx(-1)).
+TEST(D3D11TextureChild, DISABLED_Intermediate)
+{
+    D3D11ChildDevice child;
+    GfxDeviceD3D11* made = child.Get();
+    if (made == nullptr)
+        return;
+    GfxDeviceD3D11& device = *made;
+    SwapChainParams params = {nullptr, 0, 1920, 1080, 1280, 720};
+    int32_t values[3] = {};
+    const bool set = device.SetWindowSwapChain(&params, values);
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    device.GetSwapChain()->GetDesc(&desc);
+    const RenderSurface* records[2] = {device.GetBackBufferColorSurface().object,
+                                       device.GetBackBufferDepthSurface().object};
+    ReportGLChildValue("sizes", std::to_string(set) + std::to_string(device.UsesIntermediate()) + " " +
+                                    std::to_string(records[0]->width) + "x" + std::to_string(records[0]->height) + " " +
+                                    std::to_string(records[1]->width) + "x" + std::to_string(records[1]->height) + " " +
+                                    std::to_string(desc.BufferDesc.Width) + "x" +
+                                    std::to_string(desc.BufferDesc.Height));
+    ID3D11Texture2D* buffer = nullptr;
+    device.GetSwapChain()->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&buffer));
+    const ColorRGBA red = {1, 0, 0, 1};
+    const ColorRGBA green = {0, 1, 0, 1};
+    device.Clear(1, &red, 1, 0);
+    device.PresentFrameEx(0);
+    const std::string presented = RowOf(buffer, 0, 4);
+    device.Clear(1, &green, 1, 0);
+    device.PresentFrameEx(-1);
+    uint8_t pixel[4] = {};
+    device.CaptureScreenshot(1919, 1079, 1, 1, pixel);
+    ReportGLChildValue("presented", presented + " / " + RowOf(buffer, 0, 4) + " / " + Bytes(pixel, 4));
+    buffer->Release();
+
+    // Equal sizes draw into the swap chain's buffer itself.
+    params = {nullptr, 0, 640, 480, 640, 480};
+    device.SetWindowSwapChain(&params, values);
+    device.GetSwapChain()->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&buffer));
+    device.Clear(1, &green, 1, 0);
+    ReportGLChildValue("direct", std::to_string(device.UsesIntermediate()) + " " + RowOf(buffer, 0, 4));
+    buffer->Release();
+}
+
+TEST(D3D11TextureTest, SmallerBackBuffersDrawThroughAnIntermediateSurface)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r =
+        RunGLChildTest("D3D11TextureChild.DISABLED_Intermediate", D3D12Environment("intermediate", ""));
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("sizes"), "11 1920x1080 1920x1080 1280x720");
+    EXPECT_EQ(r.Get("presented"), "255 0 0 255 / 255 0 0 255 / 0 255 0 255");
+    EXPECT_EQ(r.Get("direct"), "0 0 255 0 255");
+    EXPECT_EQ(r.Get("cleaned"), "1");
+}
+
 // The upload decisions and conversions the Direct3D devices share.
 TEST(D3DTextureUploadTest, ClassificationDecompressionAndUsageModeConversion)
 {

@@ -29,7 +29,8 @@ constexpr int32_t kSurfaceSRGB = 0x4;
 
 void D3D11InternalBlit::Release()
 {
-    SafeRelease(m_Sampler);
+    SafeRelease(m_Samplers[0]);
+    SafeRelease(m_Samplers[1]);
     SafeRelease(m_Raster);
     SafeRelease(m_Depth);
     SafeRelease(m_Blend);
@@ -87,17 +88,20 @@ bool D3D11InternalBlit::Prepare(ID3D11Device& device)
     raster.SlopeScaledDepthBias = 0.0f;
     raster.ScissorEnable = FALSE;
     device.CreateRasterizerState(&raster, &m_Raster);
-    D3D11_SAMPLER_DESC sampler = {};
-    sampler.Filter = D3D12_FILTER_MIN_MAG_MIP_POINT;
-    sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
-    sampler.ComparisonFunc = D3D12_COMPARISON_FUNC_NEVER;
-    sampler.MaxLOD = 1000.0f;
-    device.CreateSamplerState(&sampler, &m_Sampler);
+    for (int linear = 0; linear < 2; ++linear)
+    {
+        D3D11_SAMPLER_DESC sampler = {};
+        sampler.Filter = linear != 0 ? D3D12_FILTER_MIN_MAG_LINEAR_MIP_POINT : D3D12_FILTER_MIN_MAG_MIP_POINT;
+        sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
+        sampler.ComparisonFunc = D3D12_COMPARISON_FUNC_NEVER;
+        sampler.MaxLOD = 1000.0f;
+        device.CreateSamplerState(&sampler, &m_Samplers[linear]);
+    }
     return m_Layout != nullptr && m_Vertices != nullptr;
 }
 
 bool D3D11InternalBlit::Draw(ID3D11Device& device, ID3D11DeviceContext& context, ID3D11ShaderResourceView* source,
-                             const float uv[4])
+                             const float uv[4], bool linear)
 {
     if (source == nullptr || !Prepare(device))
         return false;
@@ -119,11 +123,26 @@ bool D3D11InternalBlit::Draw(ID3D11Device& device, ID3D11DeviceContext& context,
     context.OMSetDepthStencilState(m_Depth, 0);
     context.RSSetState(m_Raster);
     context.PSSetShaderResources(0, 1, &source);
-    context.PSSetSamplers(0, 1, &m_Sampler);
+    context.PSSetSamplers(0, 1, &m_Samplers[linear ? 1 : 0]);
     context.Draw(4, 0);
     ID3D11ShaderResourceView* none = nullptr;
     context.PSSetShaderResources(0, 1, &none);
     return true;
+}
+
+void GfxDeviceD3D11::ForgetBlitState()
+{
+    // What the blit replaced is the device's to set again: shaders, input
+    // layout, pixel slot 0, blend, raster and depth states.
+    std::fill(std::begin(m_BoundShaders), std::end(m_BoundShaders), nullptr);
+    m_CurrentInputLayout = nullptr;
+    m_BoundTextures[kShaderStageFragment][0] = -1;
+    m_BoundSamplers[kShaderStageFragment][0] = -1;
+    m_StageSamplers[kShaderStageFragment][0] = nullptr;
+    ID3D11DeviceContext* context = GetD3D11Context();
+    context->OMSetBlendState(m_CurrentBlend != nullptr ? m_CurrentBlend->object : nullptr, nullptr,
+                             D3D11_DEFAULT_SAMPLE_MASK);
+    context->RSSetState(nullptr);
 }
 
 void GfxDeviceD3D11::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle, int32_t x,
@@ -203,18 +222,9 @@ void GfxDeviceD3D11::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, Rend
     const float w = static_cast<float>(from.Width);
     const float h = static_cast<float>(from.Height);
     const float uv[4] = {float(x) / w, (h - float(y + height)) / h, float(x + width) / w, (h - float(y)) / h};
-    m_Blit.Draw(*device, *context, view, uv);
+    m_Blit.Draw(*device, *context, view, uv, false);
 
-    // What the blit replaced is the device's to set again: shaders, input
-    // layout, pixel slot 0, blend, raster and depth states.
-    std::fill(std::begin(m_BoundShaders), std::end(m_BoundShaders), nullptr);
-    m_CurrentInputLayout = nullptr;
-    m_BoundTextures[kShaderStageFragment][0] = -1;
-    m_BoundSamplers[kShaderStageFragment][0] = -1;
-    m_StageSamplers[kShaderStageFragment][0] = nullptr;
-    context->OMSetBlendState(m_CurrentBlend != nullptr ? m_CurrentBlend->object : nullptr, nullptr,
-                             D3D11_DEFAULT_SAMPLE_MASK);
-    context->RSSetState(nullptr);
+    ForgetBlitState();
     if (ownView)
         view->Release();
 
@@ -224,4 +234,59 @@ void GfxDeviceD3D11::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, Rend
     SetViewport(&viewport);
     if (scissor)
         SetScissorRect(&scissorRect);
+}
+
+void GfxDeviceD3D11::PresentFrameEx(int32_t value)
+{
+    ID3D11Device* device = GetD3D11Device();
+    ID3D11DeviceContext* context = GetD3D11Context();
+    if (m_UseIntermediate && value != -1 && device != nullptr && m_BackBufferView != nullptr &&
+        m_IntermediateShaderView != nullptr)
+    {
+        // The intermediate surface stretched over the whole buffer, filtered.
+        context->OMSetRenderTargets(1, &m_BackBufferView, nullptr);
+        const D3D11_VIEWPORT viewport = {0.0f, 0.0f, float(m_BufferWidth), float(m_BufferHeight), 0.0f, 1.0f};
+        context->RSSetViewports(1, &viewport);
+        const float uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        m_Blit.Draw(*device, *context, m_IntermediateShaderView, uv, true);
+        ForgetBlitState();
+        context->OMSetRenderTargets(static_cast<UINT>(std::clamp(m_Bound.colorCount, 0, 8)), m_BoundViews,
+                                    m_BoundDepthView);
+        const RectInt viewportRect = m_Viewport;
+        SetViewport(&viewportRect);
+    }
+    PresentFrame();
+}
+
+bool GfxDeviceD3D11::MakeIntermediate()
+{
+    ReleaseIntermediate();
+    const D3D11_TEXTURE2D_DESC desc = {m_Width,
+                                       m_Height,
+                                       1,
+                                       1,
+                                       DXGI_FORMAT_R8G8B8A8_UNORM,
+                                       {1, 0},
+                                       D3D11_USAGE_DEFAULT,
+                                       D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE,
+                                       0,
+                                       0};
+    ID3D11Device* device = GetD3D11Device();
+    if (FAILED(device->CreateTexture2D(&desc, nullptr, &m_Intermediate)) ||
+        FAILED(device->CreateRenderTargetView(m_Intermediate, nullptr, &m_IntermediateView)) ||
+        FAILED(device->CreateShaderResourceView(m_Intermediate, nullptr, &m_IntermediateShaderView)))
+    {
+        ReleaseIntermediate();
+        return false;
+    }
+    const String name = FormatString("SwapChain-Intermediate-%dx%d", m_Width, m_Height);
+    m_Intermediate->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<UINT>(strlen(name.CStr())), name.CStr());
+    return true;
+}
+
+void GfxDeviceD3D11::ReleaseIntermediate()
+{
+    SafeRelease(m_IntermediateShaderView);
+    SafeRelease(m_IntermediateView);
+    SafeRelease(m_Intermediate);
 }
