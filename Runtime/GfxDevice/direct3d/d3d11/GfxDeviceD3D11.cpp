@@ -77,6 +77,8 @@ void GfxDeviceD3D11::SetBackBufferSize(uint32_t width, uint32_t height)
 void GfxDeviceD3D11::ReleaseSwapChain()
 {
     ReleaseIntermediate();
+    if (m_SwapChain != nullptr && m_Fullscreen)
+        m_SwapChain->SetFullscreenState(FALSE, nullptr);
     SafeRelease(m_BackBufferDepthView);
     SafeRelease(m_BackBufferDepthTexture);
     SafeRelease(m_BackBufferView);
@@ -167,6 +169,12 @@ bool GfxDeviceD3D11::SetWindowSwapChain(const SwapChainParams* window, int32_t* 
     const uint32_t windowHeight = window->windowHeight > 0 ? static_cast<uint32_t>(window->windowHeight) : height;
     if (width == 0 || height == 0)
         return false;
+    // Stereo swap chains come only from IDXGIFactory2, which our DXGI does
+    // not offer: the request fails rather than falling back to mono.
+    if (window->shellFlags[1] != 0)
+        return false;
+    m_Fullscreen = window->shellFlags[0] != 0;
+    m_RefreshRate = static_cast<uint32_t>(window->shellValue > 0 ? window->shellValue : 0);
     const bool onWindow = window->display != nullptr && window->window != 0;
     if (onWindow && (window->display != m_Window.display || window->window != m_Window.window))
     {
@@ -177,9 +185,32 @@ bool GfxDeviceD3D11::SetWindowSwapChain(const SwapChainParams* window, int32_t* 
             m_Window = DXGIWindow{};
             return false;
         }
+        ApplyFullscreenState(width, height);
         return true;
     }
+    ApplyFullscreenState(width, height);
     return ResizeSwapChain(width, height, windowWidth, windowHeight);
+}
+
+void GfxDeviceD3D11::ApplyFullscreenState(uint32_t width, uint32_t height)
+{
+    if (m_SwapChain == nullptr)
+        return;
+    // The mode of the new back buffer, then the state; full screen takes the
+    // output's own refresh rate.
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    m_SwapChain->GetDesc(&desc);
+    DXGI_MODE_DESC mode = desc.BufferDesc;
+    mode.Width = width;
+    mode.Height = height;
+    mode.RefreshRate = {m_RefreshRate, 1};
+    m_SwapChain->ResizeTarget(&mode);
+    m_SwapChain->SetFullscreenState(m_Fullscreen ? TRUE : FALSE, nullptr);
+    if (m_Fullscreen)
+    {
+        mode.RefreshRate = {0, 0};
+        m_SwapChain->ResizeTarget(&mode);
+    }
 }
 
 bool GfxDeviceD3D11::ResizeWindowSwapChain(int32_t width, int32_t height)

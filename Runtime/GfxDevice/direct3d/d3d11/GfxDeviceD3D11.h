@@ -143,6 +143,9 @@ private:
     bool MakeBackBufferView();
     bool MakeIntermediate();
     void ReleaseIntermediate();
+    // Records the requested full-screen state on the swap chain.
+    void ApplyFullscreenState(uint32_t width, uint32_t height);
+    bool IsFullscreen() const { return m_Fullscreen; }
     void ReleaseSwapChain();
     void SetBackBufferSize(uint32_t width, uint32_t height);
     // Queues an event query for the frame just presented and waits for the
@@ -156,6 +159,8 @@ private:
     ID3D11RenderTargetView* m_IntermediateView = nullptr;
     ID3D11ShaderResourceView* m_IntermediateShaderView = nullptr;
     bool m_UseIntermediate = false;
+    bool m_Fullscreen = false;
+    uint32_t m_RefreshRate = 0;
     uint32_t m_BufferWidth = 0;
     uint32_t m_BufferHeight = 0;
     DXGIWindow m_Window;

@@ -760,13 +760,30 @@ TEST(D3D11TextureChild, DISABLED_Intermediate)
     ReportGLChildValue("presented", presented + " / " + RowOf(buffer, 0, 4) + " / " + Bytes(pixel, 4));
     buffer->Release();
 
-    // Equal sizes draw into the swap chain's buffer itself.
+    // Equal sizes draw into the swap chain's buffer itself; full screen is
+    // recorded on the swap chain and taken back.
     params = {nullptr, 0, 640, 480, 640, 480};
+    params.shellFlags[0] = 1;
     device.SetWindowSwapChain(&params, values);
+    BOOL fullscreen[2] = {};
+    device.GetSwapChain()->GetFullscreenState(&fullscreen[0], nullptr);
+    params.shellFlags[0] = 0;
+    device.SetWindowSwapChain(&params, values);
+    device.GetSwapChain()->GetFullscreenState(&fullscreen[1], nullptr);
     device.GetSwapChain()->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&buffer));
     device.Clear(1, &green, 1, 0);
-    ReportGLChildValue("direct", std::to_string(device.UsesIntermediate()) + " " + RowOf(buffer, 0, 4));
+    ReportGLChildValue("direct", std::to_string(device.UsesIntermediate()) + " " + RowOf(buffer, 0, 4) + " " +
+                                     std::to_string(fullscreen[0]) + std::to_string(fullscreen[1]));
     buffer->Release();
+    // No stereo swap chain without IDXGIFactory2: the request fails and the
+    // swap chain stays as it was.
+    IDXGISwapChain* before = device.GetSwapChain();
+    params = {nullptr, 0, 800, 600, 800, 600};
+    params.shellFlags[1] = 1;
+    const bool stereo = device.SetWindowSwapChain(&params, values);
+    device.GetSwapChain()->GetDesc(&desc);
+    ReportGLChildValue("stereo", std::to_string(stereo) + std::to_string(device.GetSwapChain() == before) + " " +
+                                     std::to_string(desc.BufferDesc.Width));
 }
 
 TEST(D3D11TextureTest, SmallerBackBuffersDrawThroughAnIntermediateSurface)
@@ -778,7 +795,8 @@ TEST(D3D11TextureTest, SmallerBackBuffersDrawThroughAnIntermediateSurface)
     ASSERT_EQ(r.Get("made"), "1") << r.output;
     EXPECT_EQ(r.Get("sizes"), "11 1920x1080 1920x1080 1280x720");
     EXPECT_EQ(r.Get("presented"), "255 0 0 255 / 255 0 0 255 / 0 255 0 255");
-    EXPECT_EQ(r.Get("direct"), "0 0 255 0 255");
+    EXPECT_EQ(r.Get("direct"), "0 0 255 0 255 10");
+    EXPECT_EQ(r.Get("stereo"), "01 640");
     EXPECT_EQ(r.Get("cleaned"), "1");
 }
 
