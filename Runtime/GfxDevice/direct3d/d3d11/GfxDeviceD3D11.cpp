@@ -46,6 +46,7 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
     for (ID3D11Query* query : m_PendingFrameQueries)
         query->Release();
     m_PendingFrameQueries.clear();
+    DestroyDisplaySwapChains();
     ReleaseTextures();
     ReleaseResolveTextures();
     m_Blit.Release();
@@ -251,6 +252,9 @@ GfxDeviceD3D11::Sleeper GfxDeviceD3D11::SetFrameQuerySleeper(Sleeper sleeper)
 
 void GfxDeviceD3D11::PresentFrame()
 {
+    // The secondary displays first; drawing then goes to the main one again.
+    if (PresentDisplaySwapChains())
+        BindBackBuffer();
     if (m_SwapChain == nullptr)
         return;
     m_SwapChain->Present(m_SyncInterval, 0);

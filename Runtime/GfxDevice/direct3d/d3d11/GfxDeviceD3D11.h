@@ -18,6 +18,7 @@ class D3D11ConstantBufferSet;
 struct D3D11ConstantBuffer;
 class D3D11GpuProgram;
 struct D3D11BlendRecord;
+struct RenderSurfaceD3D11;
 
 // The Direct3D 11 device over our Direct3D 11 layer. It starts from the null
 // device's records (states, buffers, render-surface records) and owns the
@@ -284,6 +285,31 @@ private:
     void ReleaseResolveTextures();
     ResolveTexture m_ResolveTextures[8];
     uint64_t m_ResolveUseCounter = 0;
+
+    // Swap chains of secondary displays, each on a popup window of its own
+    // (GfxDeviceD3D11Displays.cpp).
+public:
+    bool ActivateDisplay(int32_t displayIndex) override;
+    bool SetActiveDisplay(int32_t displayIndex) override;
+
+private:
+    struct DisplaySwapChain
+    {
+        int32_t index = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        void* window = nullptr;
+        DXGIWindow target;
+        IDXGISwapChain* swapChain = nullptr;
+        RenderSurfaceD3D11* color = nullptr;
+        RenderSurface* depth = nullptr;
+    };
+    // Presents every display's swap chain; false when there is none.
+    bool PresentDisplaySwapChains();
+    void DestroyDisplaySwapChain(DisplaySwapChain& entry);
+    void DestroyDisplaySwapChains();
+    std::vector<DisplaySwapChain> m_DisplaySwapChains;
+    int32_t m_ActiveDisplay = 0;
 
     // Grabs of the bound target and the present of the intermediate
     // surface draw with the internal blit (GfxDeviceD3D11Blits.cpp).
