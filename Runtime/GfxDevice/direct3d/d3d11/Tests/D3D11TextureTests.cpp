@@ -559,6 +559,18 @@ TEST(D3D11TextureChild, DISABLED_SurfaceMips)
     ReportGLChildValue("manual",
                        std::to_string(beforeRequest != "0 0 255 255") + " " + LevelPixels(DeviceTextureId{42}));
 
+    // A multisampled surface resolved into an automatic-mip one fills its
+    // levels too.
+    RenderSurfaceHandle samples = device.CreateRenderColorSurface(DeviceTextureId{44}, 4, 4, 4, 1, 2, 0, 0);
+    RenderSurfaceHandle resolved = device.CreateRenderColorSurface(DeviceTextureId{45}, 4, 4, 1, 1, 2, 0, 0x82);
+    setup = Targets(samples.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &blue, 1, 0);
+    device.ResolveColorSurface(samples, resolved);
+    ReportGLChildValue("resolvedMips", LevelPixels(DeviceTextureId{45}));
+    setup = Targets(plain.object, nullptr);
+    device.SetRenderTargets(&setup);
+
     // A copy of a surface under its own id samples the same texture and
     // outlives the surface it came from.
     RenderSurfaceHandle copy{device.CreateRenderSurfaceCopyWithTexture(DeviceTextureId{43}, autoMips.object)};
@@ -612,7 +624,7 @@ TEST(D3D11TextureChild, DISABLED_SurfaceMips)
     for (IUnknown* object : {static_cast<IUnknown*>(views[0]), static_cast<IUnknown*>(views[1]),
                              static_cast<IUnknown*>(texture), static_cast<IUnknown*>(unflagged)})
         object->Release();
-    for (RenderSurfaceHandle* handle : {&plain, &manual})
+    for (RenderSurfaceHandle* handle : {&plain, &manual, &samples, &resolved})
         device.DestroyRenderSurface(handle);
 }
 
@@ -625,6 +637,7 @@ TEST(D3D11TextureTest, SurfaceMipsAreDrawnWhenLeftOrAskedAndCopiesKeepTheirTextu
     EXPECT_EQ(r.Get("leftOnce"), "0 255 0 255 | 0 255 0 255");
     EXPECT_EQ(r.Get("leftAgain"), "0 255 0 255 / 255 0 0 255 | 255 0 0 255");
     EXPECT_EQ(r.Get("manual"), "1 0 0 255 255 | 0 0 255 255");
+    EXPECT_EQ(r.Get("resolvedMips"), "0 0 255 255 | 0 0 255 255");
     EXPECT_EQ(r.Get("copy"), "1 255 0 0 255");
     EXPECT_EQ(r.Get("copyGone"), "1");
     // The middle of black and white: 127 or 128 by the filter's rounding.
