@@ -502,6 +502,21 @@ TEST(D3D11TextureTest, RenderSurfacesBindClearResolveAndGiveWayToTheBackBuffer)
 
 namespace
 {
+// Runs one of this file's child scenarios: it must exit cleanly under the
+// validation layer, make its device and clean it up.
+GLChildResult RunCleanChild(const std::string& test, const std::string& scenario)
+{
+    const GLChildResult r = RunGLChildTest("D3D11TextureChild.DISABLED_" + test, D3D12Environment(scenario, ""));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    EXPECT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("cleaned"), "1");
+    return r;
+}
+} // namespace
+
+namespace
+{
 // The first pixel of each level of a 4 x 4 texture's slice with three
 // levels, " | " between them.
 std::string LevelPixels(DeviceTextureId id, UINT slice = 0)
@@ -631,9 +646,7 @@ TEST(D3D11TextureChild, DISABLED_SurfaceMips)
 TEST(D3D11TextureTest, SurfaceMipsAreDrawnWhenLeftOrAskedAndCopiesKeepTheirTexture)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
-    const GLChildResult r = RunGLChildTest("D3D11TextureChild.DISABLED_SurfaceMips", D3D12Environment("mips", ""));
-    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
-    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    const GLChildResult r = RunCleanChild("SurfaceMips", "mips");
     EXPECT_EQ(r.Get("leftOnce"), "0 255 0 255 | 0 255 0 255");
     EXPECT_EQ(r.Get("leftAgain"), "0 255 0 255 / 255 0 0 255 | 255 0 0 255");
     EXPECT_EQ(r.Get("manual"), "1 0 0 255 255 | 0 0 255 255");
@@ -646,7 +659,6 @@ TEST(D3D11TextureTest, SurfaceMipsAreDrawnWhenLeftOrAskedAndCopiesKeepTheirTextu
                 mips == "0 0 0 255 255 255 255 255 | 127 127 127 255 | 255 0 0 255 | 255 0 0 255")
         << mips;
     EXPECT_EQ(r.Get("unflagged"), "7 7 7 7");
-    EXPECT_EQ(r.Get("cleaned"), "1");
 }
 
 namespace
@@ -727,14 +739,11 @@ TEST(D3D11TextureChild, DISABLED_Grabs)
 TEST(D3D11TextureTest, GrabsCopyOrDrawTheBoundTargetsRectangle)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
-    const GLChildResult r = RunGLChildTest("D3D11TextureChild.DISABLED_Grabs", D3D12Environment("grabs", ""));
-    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
-    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    const GLChildResult r = RunCleanChild("Grabs", "grabs");
     EXPECT_EQ(r.Get("grabbed"), "20 100 200 255 24 100 200 255 / 20 100 200 255 24 100 200 255");
     EXPECT_EQ(r.Get("restored"), "133");
     EXPECT_EQ(r.Get("resolved"), "0 255 0 255 0 255 0 255");
     EXPECT_EQ(r.Get("outside"), "20 100 200 255");
-    EXPECT_EQ(r.Get("cleaned"), "1");
 }
 
 // A back buffer smaller than its window: the engine draws into an
@@ -802,15 +811,11 @@ TEST(D3D11TextureChild, DISABLED_Intermediate)
 TEST(D3D11TextureTest, SmallerBackBuffersDrawThroughAnIntermediateSurface)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
-    const GLChildResult r =
-        RunGLChildTest("D3D11TextureChild.DISABLED_Intermediate", D3D12Environment("intermediate", ""));
-    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
-    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    const GLChildResult r = RunCleanChild("Intermediate", "intermediate");
     EXPECT_EQ(r.Get("sizes"), "11 1920x1080 1920x1080 1280x720");
     EXPECT_EQ(r.Get("presented"), "255 0 0 255 / 255 0 0 255 / 0 255 0 255");
     EXPECT_EQ(r.Get("direct"), "0 0 255 0 255 10");
     EXPECT_EQ(r.Get("stereo"), "01 640");
-    EXPECT_EQ(r.Get("cleaned"), "1");
 }
 
 // The upload decisions and conversions the Direct3D devices share.
