@@ -164,6 +164,10 @@ void GfxDeviceD3D11::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, Rend
         return;
     D3D11_TEXTURE2D_DESC into = {};
     static_cast<ID3D11Texture2D*>(entry->resource)->GetDesc(&into);
+    // Grabs go into single-sampled textures: no copy can change the sample
+    // count.
+    if (into.SampleDesc.Count > 1)
+        return;
 
     // The bound target's texture, resolved when multisampled.
     const bool sRGB =
@@ -172,7 +176,8 @@ void GfxDeviceD3D11::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, Rend
     D3D11_TEXTURE2D_DESC from = {};
     UINT subresource = 0;
     const bool multisampled = bound->samples > 1;
-    if (!FindReadSource(source, from, subresource, sRGB))
+    // A target is neither copied nor drawn into itself.
+    if (destination == bound || !FindReadSource(source, from, subresource, sRGB) || source == entry->resource)
         return;
     const UINT targetHeight = from.Height;
     if (static_cast<UINT>(x + width) > from.Width || static_cast<UINT>(y + height) > targetHeight)

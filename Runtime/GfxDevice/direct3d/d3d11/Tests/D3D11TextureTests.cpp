@@ -728,8 +728,15 @@ TEST(D3D11TextureChild, DISABLED_Grabs)
     device.Clear(1, &green, 1, 0);
     device.GrabIntoRenderTexture(half, RenderSurfaceHandle{}, 1, 1, 2, 2);
     ReportGLChildValue("resolved", HalfPixels(DeviceTextureId{52}));
-    // A rectangle past the target is left alone.
+    // A rectangle past the target, or the bound target itself, is left
+    // alone.
     device.GrabIntoRenderTexture(same, RenderSurfaceHandle{}, 3, 3, 2, 2);
+    device.GrabIntoRenderTexture(msaa, RenderSurfaceHandle{}, 0, 0, 2, 2);
+    // So is a multisampled destination (a copy cannot change the sample
+    // count): the validation layer sees no such copy.
+    setup = Targets(target.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.GrabIntoRenderTexture(msaa, RenderSurfaceHandle{}, 0, 0, 4, 4);
     ReportGLChildValue("outside", RowOf(ResourceOf(DeviceTextureId{51}), 0, 4));
 
     for (RenderSurfaceHandle* handle : {&target, &same, &half, &msaa})
