@@ -49,6 +49,10 @@ public:
     // value is -1), then presents.
     void PresentFrameEx(int32_t value) override;
     bool UsesIntermediate() const { return m_UseIntermediate; }
+    // One eye only (no stereo swap chain): every eye draws into the back
+    // buffer's colour (the intermediate surface where there is one) and
+    // depth.
+    void SetStereoEyeBackBuffer(int32_t) override { BindBackBuffer(); }
     // The view the engine's back-buffer record draws into.
     ID3D11RenderTargetView* GetBackBufferTargetView() const
     {

@@ -784,8 +784,14 @@ TEST(D3D11TextureChild, DISABLED_Intermediate)
     const std::string presented = RowOf(buffer, 0, 4);
     device.Clear(1, &green, 1, 0);
     device.PresentFrameEx(-1);
+    // An eye's back buffer is the intermediate surface too.
+    RenderSurfaceHandle other = device.CreateRenderColorSurface(DeviceTextureId{60}, 4, 4, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup = Targets(other.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.SetStereoEyeBackBuffer(1);
     uint8_t pixel[4] = {};
     device.CaptureScreenshot(1919, 1079, 1, 1, pixel);
+    device.DestroyRenderSurface(&other);
     ReportGLChildValue("presented", presented + " / " + RowOf(buffer, 0, 4) + " / " + Bytes(pixel, 4));
     buffer->Release();
 
