@@ -46,8 +46,10 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
     for (ID3D11Query* query : m_PendingFrameQueries)
         query->Release();
     m_PendingFrameQueries.clear();
+    DestroyDisplaySwapChains();
     ReleaseTextures();
     ReleaseResolveTextures();
+    m_Blit.Release();
     ReleaseSwapChain();
     // The context's bindings hold their objects (and those the device).
     if (GetD3D11Context() != nullptr)
@@ -60,7 +62,7 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
 
 bool GfxDeviceD3D11::Initialize()
 {
-    return MakeSwapChain(kInitialWidth, kInitialHeight, nullptr);
+    return MakeSwapChain(kInitialWidth, kInitialHeight, kInitialWidth, kInitialHeight, nullptr);
 }
 
 void GfxDeviceD3D11::SetBackBufferSize(uint32_t width, uint32_t height)
@@ -75,6 +77,9 @@ void GfxDeviceD3D11::SetBackBufferSize(uint32_t width, uint32_t height)
 
 void GfxDeviceD3D11::ReleaseSwapChain()
 {
+    ReleaseIntermediate();
+    if (m_SwapChain != nullptr && m_Fullscreen)
+        m_SwapChain->SetFullscreenState(FALSE, nullptr);
     SafeRelease(m_BackBufferDepthView);
     SafeRelease(m_BackBufferDepthTexture);
     SafeRelease(m_BackBufferView);
@@ -90,15 +95,18 @@ bool GfxDeviceD3D11::MakeBackBufferView()
         return false;
     if (FAILED(GetD3D11Device()->CreateRenderTargetView(m_BackBuffer, nullptr, &m_BackBufferView)))
         return false;
-    // The depth buffer follows the back buffer's size; a bound back buffer
-    // takes the new views.
+    if (m_UseIntermediate && !MakeIntermediate())
+        return false;
+    // The depth buffer follows the engine's back-buffer size; a bound back
+    // buffer takes the new views.
     MakeBackBufferDepth();
     if (!m_HasBinding || (m_Bound.colorCount > 0 && m_Bound.color[0] == m_BackBufferColor))
         BindBackBuffer();
     return true;
 }
 
-bool GfxDeviceD3D11::MakeSwapChain(uint32_t width, uint32_t height, DXGIWindow* window)
+bool GfxDeviceD3D11::MakeSwapChain(uint32_t width, uint32_t height, uint32_t windowWidth, uint32_t windowHeight,
+                                   DXGIWindow* window)
 {
     ID3D11Device* device = GetD3D11Device();
     if (device == nullptr)
@@ -112,7 +120,10 @@ bool GfxDeviceD3D11::MakeSwapChain(uint32_t width, uint32_t height, DXGIWindow* 
     }
     ReleaseSwapChain();
     m_SwapChain = swapChain;
-    SetBackBufferSize(width, height);
+    m_BufferWidth = width;
+    m_BufferHeight = height;
+    m_UseIntermediate = width != windowWidth || height != windowHeight;
+    SetBackBufferSize(windowWidth, windowHeight);
     if (!MakeBackBufferView())
     {
         ReleaseSwapChain();
@@ -121,22 +132,26 @@ bool GfxDeviceD3D11::MakeSwapChain(uint32_t width, uint32_t height, DXGIWindow* 
     return true;
 }
 
-bool GfxDeviceD3D11::ResizeSwapChain(uint32_t width, uint32_t height)
+bool GfxDeviceD3D11::ResizeSwapChain(uint32_t width, uint32_t height, uint32_t windowWidth, uint32_t windowHeight)
 {
     if (m_SwapChain == nullptr)
         return false;
-    if (width == m_Width && height == m_Height)
+    if (width == m_BufferWidth && height == m_BufferHeight && windowWidth == m_Width && windowHeight == m_Height)
         return true;
     // The buffers go before ResizeBuffers; a failure of it, of GetBuffer or
     // of the view reports false so the screen can try a lower mode.
     SafeRelease(m_BackBufferView);
     SafeRelease(m_BackBuffer);
+    ReleaseIntermediate();
     if (FAILED(m_SwapChain->ResizeBuffers(1, width, height, DXGI_FORMAT_R8G8B8A8_UNORM, 0)))
     {
         MakeBackBufferView();
         return false;
     }
-    SetBackBufferSize(width, height);
+    m_BufferWidth = width;
+    m_BufferHeight = height;
+    m_UseIntermediate = width != windowWidth || height != windowHeight;
+    SetBackBufferSize(windowWidth, windowHeight);
     return MakeBackBufferView();
 }
 
@@ -147,30 +162,64 @@ bool GfxDeviceD3D11::SetWindowSwapChain(const SwapChainParams* window, int32_t* 
     if (window == nullptr)
         return true;
     m_SyncInterval = static_cast<uint32_t>(window->vSyncCount > 0 ? window->vSyncCount : 0);
+    // The back buffer's size and the window's; either stands for the other
+    // when it is not given.
     const uint32_t width = static_cast<uint32_t>(window->width > 0 ? window->width : window->windowWidth);
     const uint32_t height = static_cast<uint32_t>(window->height > 0 ? window->height : window->windowHeight);
+    const uint32_t windowWidth = window->windowWidth > 0 ? static_cast<uint32_t>(window->windowWidth) : width;
+    const uint32_t windowHeight = window->windowHeight > 0 ? static_cast<uint32_t>(window->windowHeight) : height;
     if (width == 0 || height == 0)
         return false;
+    // Stereo swap chains come only from IDXGIFactory2, which our DXGI does
+    // not offer: the request fails rather than falling back to mono.
+    if (window->shellFlags[1] != 0)
+        return false;
+    m_Fullscreen = window->shellFlags[0] != 0;
+    m_RefreshRate = static_cast<uint32_t>(window->shellValue > 0 ? window->shellValue : 0);
     const bool onWindow = window->display != nullptr && window->window != 0;
     if (onWindow && (window->display != m_Window.display || window->window != m_Window.window))
     {
         DXGIWindow target = {window->display, window->window};
         m_Window = target;
-        if (!MakeSwapChain(width, height, &m_Window))
+        if (!MakeSwapChain(width, height, windowWidth, windowHeight, &m_Window))
         {
             m_Window = DXGIWindow{};
             return false;
         }
+        ApplyFullscreenState(width, height);
         return true;
     }
-    return ResizeSwapChain(width, height);
+    ApplyFullscreenState(width, height);
+    return ResizeSwapChain(width, height, windowWidth, windowHeight);
+}
+
+void GfxDeviceD3D11::ApplyFullscreenState(uint32_t width, uint32_t height)
+{
+    if (m_SwapChain == nullptr)
+        return;
+    // The mode of the new back buffer, then the state; full screen takes the
+    // output's own refresh rate.
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    m_SwapChain->GetDesc(&desc);
+    DXGI_MODE_DESC mode = desc.BufferDesc;
+    mode.Width = width;
+    mode.Height = height;
+    mode.RefreshRate = {m_RefreshRate, 1};
+    m_SwapChain->ResizeTarget(&mode);
+    m_SwapChain->SetFullscreenState(m_Fullscreen ? TRUE : FALSE, nullptr);
+    if (m_Fullscreen)
+    {
+        mode.RefreshRate = {0, 0};
+        m_SwapChain->ResizeTarget(&mode);
+    }
 }
 
 bool GfxDeviceD3D11::ResizeWindowSwapChain(int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0)
         return false;
-    return ResizeSwapChain(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    return ResizeSwapChain(static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(width),
+                           static_cast<uint32_t>(height));
 }
 
 void GfxDeviceD3D11::Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil)
@@ -203,6 +252,9 @@ GfxDeviceD3D11::Sleeper GfxDeviceD3D11::SetFrameQuerySleeper(Sleeper sleeper)
 
 void GfxDeviceD3D11::PresentFrame()
 {
+    // The secondary displays first; drawing then goes to the main one again.
+    if (PresentDisplaySwapChains())
+        BindBackBuffer();
     if (m_SwapChain == nullptr)
         return;
     m_SwapChain->Present(m_SyncInterval, 0);

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11InternalBlit.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
 
 class D3D11InputSignatures;
@@ -17,6 +18,7 @@ class D3D11ConstantBufferSet;
 struct D3D11ConstantBuffer;
 class D3D11GpuProgram;
 struct D3D11BlendRecord;
+struct RenderSurfaceD3D11;
 
 // The Direct3D 11 device over our Direct3D 11 layer. It starts from the null
 // device's records (states, buffers, render-surface records) and owns the
@@ -43,6 +45,19 @@ public:
     bool ResizeWindowSwapChain(int32_t width, int32_t height) override;
 
     IDXGISwapChain* GetSwapChain() const { return m_SwapChain; }
+    // Draws the intermediate surface into the swap chain's buffer (unless
+    // value is -1), then presents.
+    void PresentFrameEx(int32_t value) override;
+    bool UsesIntermediate() const { return m_UseIntermediate; }
+    // One eye only (no stereo swap chain): every eye draws into the back
+    // buffer's colour (the intermediate surface where there is one) and
+    // depth.
+    void SetStereoEyeBackBuffer(int32_t) override { BindBackBuffer(); }
+    // The view the engine's back-buffer record draws into.
+    ID3D11RenderTargetView* GetBackBufferTargetView() const
+    {
+        return m_UseIntermediate ? m_IntermediateView : m_BackBufferView;
+    }
     // The frames the CPU may run ahead of the GPU (below 0: no limit).
     void SetMaxBufferedFrames(int32_t frames) { m_MaxBufferedFrames = frames; }
     size_t GetPendingFrameQueryCount() const { return m_PendingFrameQueries.size(); }
@@ -187,9 +202,18 @@ private:
 private:
     // A swap chain of a size on a window (null: headless), with the view of
     // its back buffer; the previous one is kept when this fails.
-    bool MakeSwapChain(uint32_t width, uint32_t height, DXGIWindow* window);
-    bool ResizeSwapChain(uint32_t width, uint32_t height);
+    bool MakeSwapChain(uint32_t width, uint32_t height, uint32_t windowWidth, uint32_t windowHeight,
+                       DXGIWindow* window);
+    // Buffers of the back-buffer size; the engine's back-buffer records and
+    // the depth buffer take the window size, drawn through an intermediate
+    // surface when the two differ.
+    bool ResizeSwapChain(uint32_t width, uint32_t height, uint32_t windowWidth, uint32_t windowHeight);
     bool MakeBackBufferView();
+    bool MakeIntermediate();
+    void ReleaseIntermediate();
+    // Records the requested full-screen state on the swap chain.
+    void ApplyFullscreenState(uint32_t width, uint32_t height);
+    bool IsFullscreen() const { return m_Fullscreen; }
     void ReleaseSwapChain();
     void SetBackBufferSize(uint32_t width, uint32_t height);
     // Queues an event query for the frame just presented and waits for the
@@ -199,6 +223,14 @@ private:
     IDXGISwapChain* m_SwapChain = nullptr;
     ID3D11Texture2D* m_BackBuffer = nullptr;
     ID3D11RenderTargetView* m_BackBufferView = nullptr;
+    ID3D11Texture2D* m_Intermediate = nullptr;
+    ID3D11RenderTargetView* m_IntermediateView = nullptr;
+    ID3D11ShaderResourceView* m_IntermediateShaderView = nullptr;
+    bool m_UseIntermediate = false;
+    bool m_Fullscreen = false;
+    uint32_t m_RefreshRate = 0;
+    uint32_t m_BufferWidth = 0;
+    uint32_t m_BufferHeight = 0;
     DXGIWindow m_Window;
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
@@ -262,6 +294,8 @@ public:
     void SetRenderTargets(const RenderTargetSetup* setup) override;
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
+    void RegisterRenderSurfaceTexture(RenderSurface* surface, int32_t previousTexture) override;
     // The views the output merger writes now.
     ID3D11RenderTargetView* GetBoundRenderTargetView(int32_t index) const
     {
@@ -273,6 +307,9 @@ private:
     // Binds the back buffer's colour and depth (mip 0, no face, slice 0).
     void BindBackBuffer();
     void BindRenderTargets(const RenderTargetSetup& setup, bool force);
+    // Generates the mips of the automatic-mip colour surfaces of a binding
+    // that the new one no longer holds.
+    void GenerateMipsOfLeftSurfaces(const RenderTargetSetup& previous, const RenderTargetSetup& next);
     bool MakeBackBufferDepth();
     ID3D11Texture2D* m_BackBufferDepthTexture = nullptr;
     ID3D11DepthStencilView* m_BackBufferDepthView = nullptr;
@@ -315,6 +352,42 @@ private:
     void ReleaseResolveTextures();
     ResolveTexture m_ResolveTextures[8];
     uint64_t m_ResolveUseCounter = 0;
+
+    // Swap chains of secondary displays, each on a popup window of its own
+    // (GfxDeviceD3D11Displays.cpp).
+public:
+    bool ActivateDisplay(int32_t displayIndex) override;
+    bool SetActiveDisplay(int32_t displayIndex) override;
+
+private:
+    struct DisplaySwapChain
+    {
+        int32_t index = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        void* window = nullptr;
+        DXGIWindow target;
+        IDXGISwapChain* swapChain = nullptr;
+        RenderSurfaceD3D11* color = nullptr;
+        RenderSurface* depth = nullptr;
+    };
+    // Presents every display's swap chain; false when there is none.
+    bool PresentDisplaySwapChains();
+    void DestroyDisplaySwapChain(DisplaySwapChain& entry);
+    void DestroyDisplaySwapChains();
+    std::vector<DisplaySwapChain> m_DisplaySwapChains;
+    int32_t m_ActiveDisplay = 0;
+
+    // Grabs of the bound target and the present of the intermediate
+    // surface draw with the internal blit (GfxDeviceD3D11Blits.cpp).
+public:
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
+
+private:
+    // After a blit the device sets its own pipeline state again.
+    void ForgetBlitState();
+    D3D11InternalBlit m_Blit;
 
     std::unique_ptr<D3D11InputSignatures> m_InputSignatures;
     std::unique_ptr<D3D11StateObjects> m_StateObjects;

@@ -98,6 +98,13 @@ void UnregisterSurfaceTexture(const RenderSurface& surface, ID3D11Resource* text
     D3D11TextureEntry* entry = FindD3D11TextureEntry(surface.textureID);
     if (entry == nullptr || entry->resource != texture)
         return;
+    // A registered copy's entry holds references of its own.
+    if (!entry->native)
+    {
+        SafeRelease(entry->unorderedAccessView);
+        SafeRelease(entry->view);
+        SafeRelease(entry->resource);
+    }
     GetD3D11TextureEntryPool().Free(entry);
     GetGfxResourceIdMap()->Remove(surface.textureID.m_ID);
 }
@@ -508,7 +515,7 @@ void GfxDeviceD3D11::BindRenderTargets(const RenderTargetSetup& setup, bool forc
         if (color == nullptr)
             m_BoundViews[i] = nullptr;
         else if (color->backBuffer != 0)
-            m_BoundViews[i] = m_BackBufferView;
+            m_BoundViews[i] = GetBackBufferTargetView();
         else
         {
             const auto& surface = *static_cast<const RenderSurfaceD3D11*>(color);
@@ -522,6 +529,8 @@ void GfxDeviceD3D11::BindRenderTargets(const RenderTargetSetup& setup, bool forc
                                                 : static_cast<const DepthSurfaceD3D11*>(depth)->depthView;
     if (ID3D11DeviceContext* context = GetD3D11Context())
         context->OMSetRenderTargets(static_cast<UINT>(count), m_BoundViews, m_BoundDepthView);
+    if (m_HasBinding)
+        GenerateMipsOfLeftSurfaces(m_Bound, setup);
     m_Bound = setup;
     m_HasBinding = true;
 }
@@ -561,9 +570,13 @@ void GfxDeviceD3D11::ResolveColorSurface(RenderSurfaceHandle sourceHandle, Rende
         LogSurfaceMessage("RenderTexture: Resolving a destination texture that is NULL.");
         return;
     }
-    if (from.texture != nullptr)
-        context->ResolveSubresource(to.texture, 0, from.texture, 0,
-                                    static_cast<DXGI_FORMAT>(GetD3D11RenderTextureDXGIFormat(from.format, false)));
+    if (from.texture == nullptr)
+        return;
+    context->ResolveSubresource(to.texture, 0, from.texture, 0,
+                                static_cast<DXGI_FORMAT>(GetD3D11RenderTextureDXGIFormat(from.format, false)));
+    if ((to.flags & (kSurfaceMipMapped | kSurfaceAutoMips)) == (kSurfaceMipMapped | kSurfaceAutoMips) &&
+        to.mipView != nullptr)
+        context->GenerateMips(to.mipView);
 }
 
 void GfxDeviceD3D11::SetRenderSurfaceName(RenderSurface* surface, const char* name)
@@ -593,4 +606,102 @@ bool GfxDeviceD3D11::MakeBackBufferDepth()
     ID3D11Device* device = GetD3D11Device();
     return SUCCEEDED(device->CreateTexture2D(&desc, nullptr, &m_BackBufferDepthTexture)) &&
            SUCCEEDED(device->CreateDepthStencilView(m_BackBufferDepthTexture, nullptr, &m_BackBufferDepthView));
+}
+
+void GfxDeviceD3D11::GenerateRenderSurfaceMips(RenderSurfaceHandle handle)
+{
+    RenderSurface* record = handle.object;
+    if (record == nullptr || record->colorSurface == 0 || record->backBuffer != 0)
+        return;
+    auto& surface = *static_cast<RenderSurfaceD3D11*>(record);
+    if (surface.mipView != nullptr)
+        GetD3D11Context()->GenerateMips(surface.mipView);
+}
+
+void GfxDeviceD3D11::GenerateMipsOfLeftSurfaces(const RenderTargetSetup& previous, const RenderTargetSetup& next)
+{
+    const int32_t count = std::clamp(previous.colorCount, 0, 8);
+    const int32_t nextCount = std::clamp(next.colorCount, 0, 8);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        RenderSurface* color = previous.color[i];
+        if (color == nullptr || color->backBuffer != 0 || color->colorSurface == 0 ||
+            (color->flags & (kSurfaceMipMapped | kSurfaceAutoMips)) != (kSurfaceMipMapped | kSurfaceAutoMips) ||
+            std::find(next.color, next.color + nextCount, color) != next.color + nextCount)
+            continue;
+        if (ID3D11ShaderResourceView* view = static_cast<RenderSurfaceD3D11*>(color)->mipView)
+            GetD3D11Context()->GenerateMips(view);
+    }
+}
+
+namespace
+{
+void AddReference(IUnknown* object)
+{
+    if (object != nullptr)
+        object->AddRef();
+}
+} // namespace
+
+// The record is a copy of another surface (AliasRenderSurface) under a
+// texture id of its own. Both are destroyed in the end, each releasing its
+// objects: the copy takes references of its own on all it shares, and so
+// does the texture entry of its id.
+void GfxDeviceD3D11::RegisterRenderSurfaceTexture(RenderSurface* record, int32_t)
+{
+    if (record == nullptr || record->backBuffer != 0 || record == m_BackBufferColor || record == m_BackBufferDepth)
+        return;
+    ID3D11Resource* texture = nullptr;
+    ID3D11ShaderResourceView* view = nullptr;
+    IUnknown* unorderedAccess = nullptr;
+    int32_t format = 0;
+    if (record->colorSurface != 0)
+    {
+        const auto& surface = *static_cast<RenderSurfaceD3D11*>(record);
+        texture = surface.texture;
+        view = surface.view;
+        unorderedAccess = surface.unorderedAccessView;
+        AddReference(surface.mipView);
+        for (const auto& [key, target] : surface.targetViews)
+            AddReference(target);
+        format = GetD3D11Caps().featureLevelClass < 3 ? GetD3D11RenderTextureDXGIFormat(surface.format, false)
+                                                      : GetD3D11RenderTextureResourceFormat(surface.format);
+    }
+    else
+    {
+        const auto& surface = *static_cast<DepthSurfaceD3D11*>(record);
+        texture = surface.texture;
+        view = surface.view;
+        AddReference(surface.depthView);
+        D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+        if (texture != nullptr)
+            texture->GetType(&dimension);
+        D3D11_TEXTURE2D_DESC desc = {};
+        if (dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+            static_cast<ID3D11Texture2D*>(texture)->GetDesc(&desc);
+        format = desc.Format;
+    }
+    AddReference(texture);
+    AddReference(view);
+    AddReference(unorderedAccess);
+    if (texture == nullptr || record->textureID.m_ID == 0)
+        return;
+    // An id that names other objects gives them up first.
+    if (D3D11TextureEntry* old = FindD3D11TextureEntry(record->textureID))
+    {
+        if (old->resource == texture)
+            return;
+        DeleteTexture(record->textureID);
+    }
+    if (GetGfxResourceIdMap() == nullptr)
+        CreateGfxResourceIdMap();
+    for (IUnknown* object : {static_cast<IUnknown*>(texture), static_cast<IUnknown*>(view), unorderedAccess})
+        AddReference(object);
+    D3D11TextureEntry* entry = GetD3D11TextureEntryPool().Allocate();
+    entry->resource = texture;
+    entry->view = view;
+    entry->unorderedAccessView = unorderedAccess;
+    entry->format = format;
+    entry->native = false;
+    GetGfxResourceIdMap()->Insert(record->textureID.m_ID, entry);
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Math/Half.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -11,6 +13,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/Tests/D3D11TestSupport.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 namespace
@@ -495,6 +498,337 @@ TEST(D3D11TextureTest, RenderSurfacesBindClearResolveAndGiveWayToTheBackBuffer)
     EXPECT_EQ(r.Get("resolveCache"), "111");
     EXPECT_EQ(r.Get("cleaned"), "1");
     EXPECT_FALSE(r.Has("validation")) << r.output;
+}
+
+namespace
+{
+// Runs one of this file's child scenarios: it must exit cleanly under the
+// validation layer, make its device and clean it up.
+GLChildResult RunCleanChild(const std::string& test, const std::string& scenario)
+{
+    const GLChildResult r = RunGLChildTest("D3D11TextureChild.DISABLED_" + test, D3D12Environment(scenario, ""));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    EXPECT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("cleaned"), "1");
+    return r;
+}
+} // namespace
+
+namespace
+{
+// The first pixel of each level of a 4 x 4 texture's slice with three
+// levels, " | " between them.
+std::string LevelPixels(DeviceTextureId id, UINT slice = 0)
+{
+    return FirstPixel(id, slice * 3 + 1) + " | " + FirstPixel(id, slice * 3 + 2);
+}
+
+std::string RowOf(ID3D11Resource* resource, UINT subresource, UINT rowBytes)
+{
+    const std::vector<uint8_t> bytes = ReadSubresource(resource, subresource, rowBytes, 1);
+    return bytes.size() == rowBytes ? Bytes(bytes.data(), rowBytes) : std::string("unread");
+}
+} // namespace
+
+// Mips of render surfaces and of layer textures, and copies of surfaces
+// under texture ids of their own.
+TEST(D3D11TextureChild, DISABLED_SurfaceMips)
+{
+    D3D11ChildDevice child;
+    GfxDeviceD3D11* made = child.Get();
+    if (made == nullptr)
+        return;
+    GfxDeviceD3D11& device = *made;
+    const ColorRGBA red = {1, 0, 0, 1};
+    const ColorRGBA green = {0, 1, 0, 1};
+    const ColorRGBA blue = {0, 0, 1, 1};
+
+    // An automatic-mip surface gets its levels when another target replaces
+    // it, not while it is drawn into.
+    RenderSurfaceHandle autoMips = device.CreateRenderColorSurface(DeviceTextureId{40}, 4, 4, 1, 1, 2, 0, 0x82);
+    RenderSurfaceHandle plain = device.CreateRenderColorSurface(DeviceTextureId{41}, 4, 4, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup = Targets(autoMips.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &green, 1, 0);
+    setup = Targets(plain.object, nullptr);
+    device.SetRenderTargets(&setup);
+    ReportGLChildValue("leftOnce", LevelPixels(DeviceTextureId{40}));
+    setup = Targets(autoMips.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &red, 1, 0);
+    const std::string whileBound = FirstPixel(DeviceTextureId{40}, 1);
+    setup = Targets(plain.object, nullptr);
+    device.SetRenderTargets(&setup);
+    ReportGLChildValue("leftAgain", whileBound + " / " + LevelPixels(DeviceTextureId{40}));
+
+    // Without the automatic flag the levels wait for an explicit request.
+    RenderSurfaceHandle manual = device.CreateRenderColorSurface(DeviceTextureId{42}, 4, 4, 1, 1, 2, 0, 0x2);
+    setup = Targets(manual.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &blue, 1, 0);
+    setup = Targets(plain.object, nullptr);
+    device.SetRenderTargets(&setup);
+    const std::string beforeRequest = FirstPixel(DeviceTextureId{42}, 2);
+    device.GenerateRenderSurfaceMips(manual);
+    ReportGLChildValue("manual",
+                       std::to_string(beforeRequest != "0 0 255 255") + " " + LevelPixels(DeviceTextureId{42}));
+
+    // A multisampled surface resolved into an automatic-mip one fills its
+    // levels too.
+    RenderSurfaceHandle samples = device.CreateRenderColorSurface(DeviceTextureId{44}, 4, 4, 4, 1, 2, 0, 0);
+    RenderSurfaceHandle resolved = device.CreateRenderColorSurface(DeviceTextureId{45}, 4, 4, 1, 1, 2, 0, 0x82);
+    setup = Targets(samples.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.Clear(1, &blue, 1, 0);
+    device.ResolveColorSurface(samples, resolved);
+    ReportGLChildValue("resolvedMips", LevelPixels(DeviceTextureId{45}));
+    setup = Targets(plain.object, nullptr);
+    device.SetRenderTargets(&setup);
+
+    // A copy of a surface under its own id samples the same texture and
+    // outlives the surface it came from.
+    RenderSurfaceHandle copy{device.CreateRenderSurfaceCopyWithTexture(DeviceTextureId{43}, autoMips.object)};
+    const bool shared = ResourceOf(DeviceTextureId{43}) == ResourceOf(DeviceTextureId{40});
+    device.DestroyRenderSurface(&autoMips);
+    ReportGLChildValue("copy", std::to_string(shared) + " " + FirstPixel(DeviceTextureId{43}));
+    device.DestroyRenderSurface(&copy);
+    ReportGLChildValue("copyGone", FindD3D11TextureEntry(DeviceTextureId{43}) == nullptr ? 1 : 0);
+
+    // The layer's own: two slices of three levels, slice 0 black on the left
+    // and white on the right, slice 1 red; box filtering halves each level.
+    ID3D11Device* layer = GetD3D11Device();
+    ID3D11DeviceContext* context = GetD3D11Context();
+    D3D11_TEXTURE2D_DESC desc = {4,
+                                 4,
+                                 3,
+                                 2,
+                                 DXGI_FORMAT_R8G8B8A8_UNORM,
+                                 {1, 0},
+                                 D3D11_USAGE_DEFAULT,
+                                 D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE,
+                                 0,
+                                 D3D11_RESOURCE_MISC_GENERATE_MIPS};
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11Texture2D* unflagged = nullptr;
+    layer->CreateTexture2D(&desc, nullptr, &texture);
+    desc.MiscFlags = 0;
+    layer->CreateTexture2D(&desc, nullptr, &unflagged);
+    std::vector<uint8_t> halves(4 * 4 * 4), reds(4 * 4 * 4), level(2 * 2 * 4, 7);
+    for (size_t i = 0; i < 16; ++i)
+    {
+        const uint8_t value = (i % 4) < 2 ? 0 : 255;
+        const uint8_t pixel[4] = {value, value, value, 255};
+        const uint8_t redPixel[4] = {255, 0, 0, 255};
+        memcpy(&halves[i * 4], pixel, 4);
+        memcpy(&reds[i * 4], redPixel, 4);
+    }
+    ID3D11ShaderResourceView* views[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        ID3D11Texture2D* target = i == 0 ? texture : unflagged;
+        context->UpdateSubresource(target, 0, nullptr, halves.data(), 16, 0);
+        context->UpdateSubresource(target, 1, nullptr, level.data(), 8, 0);
+        context->UpdateSubresource(target, 3, nullptr, reds.data(), 16, 0);
+        layer->CreateShaderResourceView(target, nullptr, &views[i]);
+        context->GenerateMips(views[i]);
+    }
+    ReportGLChildValue("layerMips", RowOf(texture, 1, 8) + " | " + RowOf(texture, 2, 4) + " | " + RowOf(texture, 4, 4) +
+                                        " | " + RowOf(texture, 5, 4));
+    ReportGLChildValue("unflagged", RowOf(unflagged, 1, 4));
+    for (IUnknown* object : {static_cast<IUnknown*>(views[0]), static_cast<IUnknown*>(views[1]),
+                             static_cast<IUnknown*>(texture), static_cast<IUnknown*>(unflagged)})
+        object->Release();
+    for (RenderSurfaceHandle* handle : {&plain, &manual, &samples, &resolved})
+        device.DestroyRenderSurface(handle);
+}
+
+TEST(D3D11TextureTest, SurfaceMipsAreDrawnWhenLeftOrAskedAndCopiesKeepTheirTexture)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunCleanChild("SurfaceMips", "mips");
+    EXPECT_EQ(r.Get("leftOnce"), "0 255 0 255 | 0 255 0 255");
+    EXPECT_EQ(r.Get("leftAgain"), "0 255 0 255 / 255 0 0 255 | 255 0 0 255");
+    EXPECT_EQ(r.Get("manual"), "1 0 0 255 255 | 0 0 255 255");
+    EXPECT_EQ(r.Get("resolvedMips"), "0 0 255 255 | 0 0 255 255");
+    EXPECT_EQ(r.Get("copy"), "1 255 0 0 255");
+    EXPECT_EQ(r.Get("copyGone"), "1");
+    // The middle of black and white: 127 or 128 by the filter's rounding.
+    const std::string mips = r.Get("layerMips");
+    EXPECT_TRUE(mips == "0 0 0 255 255 255 255 255 | 128 128 128 255 | 255 0 0 255 | 255 0 0 255" ||
+                mips == "0 0 0 255 255 255 255 255 | 127 127 127 255 | 255 0 0 255 | 255 0 0 255")
+        << mips;
+    EXPECT_EQ(r.Get("unflagged"), "7 7 7 7");
+}
+
+namespace
+{
+// The first two pixels of the first row of a 2 x 2 half-float texture as
+// bytes (x 255, rounded).
+std::string HalfPixels(DeviceTextureId id)
+{
+    ID3D11Resource* resource = ResourceOf(id);
+    if (resource == nullptr)
+        return "none";
+    const std::vector<uint8_t> bytes = ReadSubresource(resource, 0, 16, 1);
+    if (bytes.size() != 16)
+        return "unread";
+    uint8_t values[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        uint16_t half = 0;
+        memcpy(&half, &bytes[size_t(i) * 2], 2);
+        values[i] = static_cast<uint8_t>(std::lround(HalfToFloat(half) * 255.0f));
+    }
+    return Bytes(values, 8);
+}
+} // namespace
+
+// Grabs of a rectangle of the bound target: copied between formats of one
+// size, drawn into another format, resolved first when multisampled.
+TEST(D3D11TextureChild, DISABLED_Grabs)
+{
+    D3D11ChildDevice child;
+    GfxDeviceD3D11* made = child.Get();
+    if (made == nullptr)
+        return;
+    GfxDeviceD3D11& device = *made;
+    // A 4 x 4 target whose pixel (column c, row r from the top) is
+    // (16 r + 4 c, 100, 200, 255).
+    RenderSurfaceHandle target = device.CreateRenderColorSurface(DeviceTextureId{50}, 4, 4, 1, 1, 2, 0, 0);
+    std::vector<uint8_t> pixels(4 * 4 * 4);
+    for (int i = 0; i < 16; ++i)
+    {
+        const uint8_t pixel[4] = {static_cast<uint8_t>(i * 4), 100, 200, 255};
+        memcpy(&pixels[size_t(i) * 4], pixel, 4);
+    }
+    device.UploadTextureSubData2D(DeviceTextureId{50}, pixels.data(), pixels.size(), 0, 0, 0, 4, 4, 4, 0);
+    RenderTargetSetup setup = Targets(target.object, nullptr);
+    device.SetRenderTargets(&setup);
+    const RectInt viewport = {0, 0, 3, 3};
+    device.SetViewport(&viewport);
+
+    // (1, 1, 2, 2) from the bottom: rows 1 and 2 from the top, columns 1, 2.
+    RenderSurfaceHandle same = device.CreateRenderColorSurface(DeviceTextureId{51}, 2, 2, 1, 1, 2, 0, 0);
+    device.GrabIntoRenderTexture(same, RenderSurfaceHandle{}, 1, 1, 2, 2);
+    RenderSurfaceHandle half = device.CreateRenderColorSurface(DeviceTextureId{52}, 2, 2, 1, 1, 2, 2, 0);
+    device.GrabIntoRenderTexture(half, RenderSurfaceHandle{}, 1, 1, 2, 2);
+    RectInt after = {};
+    device.GetViewport(&after);
+    ReportGLChildValue("grabbed",
+                       RowOf(ResourceOf(DeviceTextureId{51}), 0, 8) + " / " + HalfPixels(DeviceTextureId{52}));
+    ReportGLChildValue("restored", std::to_string(device.GetActiveRenderColorSurface(0).object == target.object) +
+                                       std::to_string(after.width) + std::to_string(after.height));
+
+    // A multisampled target cleared green is resolved before the draw.
+    RenderSurfaceHandle msaa = device.CreateRenderColorSurface(DeviceTextureId{53}, 4, 4, 4, 1, 2, 0, 0);
+    setup = Targets(msaa.object, nullptr);
+    device.SetRenderTargets(&setup);
+    const ColorRGBA green = {0, 1, 0, 1};
+    device.Clear(1, &green, 1, 0);
+    device.GrabIntoRenderTexture(half, RenderSurfaceHandle{}, 1, 1, 2, 2);
+    ReportGLChildValue("resolved", HalfPixels(DeviceTextureId{52}));
+    // A rectangle past the target, or the bound target itself, is left
+    // alone.
+    device.GrabIntoRenderTexture(same, RenderSurfaceHandle{}, 3, 3, 2, 2);
+    device.GrabIntoRenderTexture(msaa, RenderSurfaceHandle{}, 0, 0, 2, 2);
+    // So is a multisampled destination (a copy cannot change the sample
+    // count): the validation layer sees no such copy.
+    setup = Targets(target.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.GrabIntoRenderTexture(msaa, RenderSurfaceHandle{}, 0, 0, 4, 4);
+    ReportGLChildValue("outside", RowOf(ResourceOf(DeviceTextureId{51}), 0, 4));
+
+    for (RenderSurfaceHandle* handle : {&target, &same, &half, &msaa})
+        device.DestroyRenderSurface(handle);
+}
+
+TEST(D3D11TextureTest, GrabsCopyOrDrawTheBoundTargetsRectangle)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunCleanChild("Grabs", "grabs");
+    EXPECT_EQ(r.Get("grabbed"), "20 100 200 255 24 100 200 255 / 20 100 200 255 24 100 200 255");
+    EXPECT_EQ(r.Get("restored"), "133");
+    EXPECT_EQ(r.Get("resolved"), "0 255 0 255 0 255 0 255");
+    EXPECT_EQ(r.Get("outside"), "20 100 200 255");
+}
+
+// A back buffer smaller than its window: the engine draws into an
+// intermediate surface of the window's size, which reaches the swap chain's
+// buffer when the frame is presented (not for PresentFrameEx(-1)).
+TEST(D3D11TextureChild, DISABLED_Intermediate)
+{
+    D3D11ChildDevice child;
+    GfxDeviceD3D11* made = child.Get();
+    if (made == nullptr)
+        return;
+    GfxDeviceD3D11& device = *made;
+    SwapChainParams params = {nullptr, 0, 1920, 1080, 1280, 720};
+    int32_t values[3] = {};
+    const bool set = device.SetWindowSwapChain(&params, values);
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    device.GetSwapChain()->GetDesc(&desc);
+    const RenderSurface* records[2] = {device.GetBackBufferColorSurface().object,
+                                       device.GetBackBufferDepthSurface().object};
+    ReportGLChildValue("sizes", std::to_string(set) + std::to_string(device.UsesIntermediate()) + " " +
+                                    std::to_string(records[0]->width) + "x" + std::to_string(records[0]->height) + " " +
+                                    std::to_string(records[1]->width) + "x" + std::to_string(records[1]->height) + " " +
+                                    std::to_string(desc.BufferDesc.Width) + "x" +
+                                    std::to_string(desc.BufferDesc.Height));
+    ID3D11Texture2D* buffer = nullptr;
+    device.GetSwapChain()->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&buffer));
+    const ColorRGBA red = {1, 0, 0, 1};
+    const ColorRGBA green = {0, 1, 0, 1};
+    device.Clear(1, &red, 1, 0);
+    device.PresentFrameEx(0);
+    const std::string presented = RowOf(buffer, 0, 4);
+    device.Clear(1, &green, 1, 0);
+    device.PresentFrameEx(-1);
+    // An eye's back buffer is the intermediate surface too.
+    RenderSurfaceHandle other = device.CreateRenderColorSurface(DeviceTextureId{60}, 4, 4, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup = Targets(other.object, nullptr);
+    device.SetRenderTargets(&setup);
+    device.SetStereoEyeBackBuffer(1);
+    uint8_t pixel[4] = {};
+    device.CaptureScreenshot(1919, 1079, 1, 1, pixel);
+    device.DestroyRenderSurface(&other);
+    ReportGLChildValue("presented", presented + " / " + RowOf(buffer, 0, 4) + " / " + Bytes(pixel, 4));
+    buffer->Release();
+
+    // Equal sizes draw into the swap chain's buffer itself; full screen is
+    // recorded on the swap chain and taken back.
+    params = {nullptr, 0, 640, 480, 640, 480};
+    params.shellFlags[0] = 1;
+    device.SetWindowSwapChain(&params, values);
+    BOOL fullscreen[2] = {};
+    device.GetSwapChain()->GetFullscreenState(&fullscreen[0], nullptr);
+    params.shellFlags[0] = 0;
+    device.SetWindowSwapChain(&params, values);
+    device.GetSwapChain()->GetFullscreenState(&fullscreen[1], nullptr);
+    device.GetSwapChain()->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&buffer));
+    device.Clear(1, &green, 1, 0);
+    ReportGLChildValue("direct", std::to_string(device.UsesIntermediate()) + " " + RowOf(buffer, 0, 4) + " " +
+                                     std::to_string(fullscreen[0]) + std::to_string(fullscreen[1]));
+    buffer->Release();
+    // No stereo swap chain without IDXGIFactory2: the request fails and the
+    // swap chain stays as it was.
+    IDXGISwapChain* before = device.GetSwapChain();
+    params = {nullptr, 0, 800, 600, 800, 600};
+    params.shellFlags[1] = 1;
+    const bool stereo = device.SetWindowSwapChain(&params, values);
+    device.GetSwapChain()->GetDesc(&desc);
+    ReportGLChildValue("stereo", std::to_string(stereo) + std::to_string(device.GetSwapChain() == before) + " " +
+                                     std::to_string(desc.BufferDesc.Width));
+}
+
+TEST(D3D11TextureTest, SmallerBackBuffersDrawThroughAnIntermediateSurface)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunCleanChild("Intermediate", "intermediate");
+    EXPECT_EQ(r.Get("sizes"), "11 1920x1080 1920x1080 1280x720");
+    EXPECT_EQ(r.Get("presented"), "255 0 0 255 / 255 0 0 255 / 0 255 0 255");
+    EXPECT_EQ(r.Get("direct"), "0 0 255 0 255 10");
+    EXPECT_EQ(r.Get("stereo"), "01 640");
 }
 
 // The upload decisions and conversions the Direct3D devices share.

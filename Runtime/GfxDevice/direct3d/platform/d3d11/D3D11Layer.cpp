@@ -51,6 +51,7 @@ DeviceImpl::~DeviceImpl()
         c.WaitFor(c.m_Submitted);
     }
     c.ReleasePipelineObjects();
+    c.m_Mips.Release();
     for (UploadPage* page : c.m_Pages)
     {
         page->buffer->Release();

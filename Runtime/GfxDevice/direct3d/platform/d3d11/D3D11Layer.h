@@ -314,6 +314,10 @@ struct ID3D11DeviceContext : public ID3D11DeviceChild
     virtual void STDMETHODCALLTYPE ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource,
                                                       ID3D11Resource* source, UINT sourceSubresource,
                                                       DXGI_FORMAT format) = 0;
+    // Fills every level of the view's resource below the view's first from
+    // the level above (a render-target texture made with
+    // D3D11_RESOURCE_MISC_GENERATE_MIPS; others are left as they are).
+    virtual void STDMETHODCALLTYPE GenerateMips(ID3D11ShaderResourceView* view) = 0;
 
     // The pipeline: bindings are kept with a reference each until replaced
     // or ClearState; draws build the Direct3D 12 pipeline state of the bound

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Event.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11LayerMips.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Pipeline.h"
 
 namespace d3d11layer
@@ -328,6 +329,7 @@ public:
     void STDMETHODCALLTYPE ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource,
                                               ID3D11Resource* source, UINT sourceSubresource,
                                               DXGI_FORMAT format) override;
+    void STDMETHODCALLTYPE GenerateMips(ID3D11ShaderResourceView* view) override;
     // Moves the bound targets into their write states and sets them on the
     // command list (which forgets them at every submission): draws call it.
     void ApplyRenderTargets();
@@ -375,6 +377,7 @@ public:
     UploadPage* m_ConstantPage = nullptr;
     uint64_t m_ConstantCursor = 0;
     D3D12Event m_Event;
+    MipGenerator m_Mips;
 };
 
 // The device's DXGI side: part of the device, whose references it counts.
