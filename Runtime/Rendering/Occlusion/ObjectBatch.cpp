@@ -189,3 +189,41 @@ void ClassifyObjects(const ObjectBatchPlanes& batch, const uint8_t* bounds, cons
     }
     ClassifyObjectsScalar(batch, bounds, indices + i, n - i, answers + i);
 }
+
+uint8_t ClassifyRunBox(const ObjectBatchPlanes& b, const float* box)
+{
+    // Each test of ClassifyOne picks one corner per plane and every step of
+    // its sum is monotonic in the corner's coordinates, so a union box that
+    // fails a test fails it for each of its objects. That needs each tile
+    // plane's corner pick to follow its coefficients' signs (as the frustum
+    // sets them); a plane that does not leaves the box undecided.
+    for (uint32_t i = 0; b.testTile && i < b.planeCount; ++i)
+    {
+        const Vec4& p = b.planes[i];
+        if ((b.pickMax[i][0] != 0) != (p.x > 0.0f) || (b.pickMax[i][1] != 0) != (p.y > 0.0f) ||
+            (b.pickMax[i][2] != 0) != (p.z > 0.0f))
+            return kObjectMayReachRect;
+    }
+    const uint32_t only = 0;
+    uint8_t answer = 0;
+    ClassifyObjectsScalar(b, reinterpret_cast<const uint8_t*>(box), &only, 1, &answer);
+    if (answer == kObjectOutsideTile)
+        return answer;
+    if (!b.testTile)
+        return answer | kObjectInsideTile;
+    // Inside: per plane the corner of lowest value, with the padding only
+    // widening each object (so no object's picked corner lies below it).
+    if (!(b.padding.x >= 0.0f && b.padding.y >= 0.0f && b.padding.z >= 0.0f))
+        return answer;
+    const float lo[3] = {box[0] - b.padding.x, box[1] - b.padding.y, box[2] - b.padding.z};
+    const float hi[3] = {box[3] + b.padding.x, box[4] + b.padding.y, box[5] + b.padding.z};
+    bool inside = lo[0] >= b.boundsMin.x && lo[1] >= b.boundsMin.y && lo[2] >= b.boundsMin.z &&
+                  hi[0] <= b.boundsMax.x && hi[1] <= b.boundsMax.y && hi[2] <= b.boundsMax.z;
+    for (uint32_t i = 0; i < b.planeCount && inside; ++i)
+    {
+        const uint32_t* pick = b.pickMax[i];
+        inside =
+            PlaneValue(b.planes[i], pick[0] ? lo[0] : hi[0], pick[1] ? lo[1] : hi[1], pick[2] ? lo[2] : hi[2]) >= 0.0f;
+    }
+    return answer | (inside ? kObjectInsideTile : 0);
+}

@@ -12,6 +12,9 @@
 // Answer bits per object.
 constexpr uint8_t kObjectOutsideTile = 1;  // wholly outside the frustum's bounds or a tile plane
 constexpr uint8_t kObjectMayReachRect = 2; // not outside, and not wholly beyond an edge of the cell rectangle
+// Run boxes only: wholly inside the frustum's bounds and every tile plane, so
+// that no object inside the box is outside.
+constexpr uint8_t kObjectInsideTile = 4;
 
 struct ObjectBatchPlanes
 {
@@ -34,3 +37,9 @@ void ClassifyObjectsScalar(const ObjectBatchPlanes& batch, const uint8_t* bounds
                            uint8_t* answers);
 void ClassifyObjects(const ObjectBatchPlanes& batch, const uint8_t* bounds, const uint32_t* indices, uint32_t n,
                      uint8_t* answers);
+
+// The answer for the union box of several objects (six floats, min then
+// max): outside when every object is outside; otherwise the reach bit of
+// ClassifyObjects, clear only when no object can reach, and the inside bit
+// when no object is outside. The box's objects must be finite and upright.
+uint8_t ClassifyRunBox(const ObjectBatchPlanes& batch, const float* box);

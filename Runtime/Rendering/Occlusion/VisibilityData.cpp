@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/Rendering/Occlusion/ObjectRunBoxes.h"
+
 size_t MemoryByteReader::Read(void* destination, size_t size)
 {
     const size_t count = size < m_Remaining ? size : m_Remaining;
@@ -122,7 +124,11 @@ VisibilityData* LoadVisibilityData(ByteReader& reader, BlobAllocator* allocator)
     const uint32_t word0 = ReadWord(block, 0);
     const uint16_t version = static_cast<uint16_t>(word0 & 0xffff);
     if (word0 == kVisibilityDataDiscarded || version <= 1 || ReadWord(block, VisibilityHeader::kTotalSize) <= size)
-        return reinterpret_cast<VisibilityData*>(block);
+    {
+        VisibilityData* data = reinterpret_cast<VisibilityData*>(block);
+        BuildObjectRunBoxes(data, allocator);
+        return data;
+    }
     ReleaseBlock(allocator, allocation);
     return nullptr;
 }
@@ -143,8 +149,10 @@ VisibilityData* LoadVisibilityDataFromMemory(const void* bytes, size_t size, Blo
 
 void FreeVisibilityData(VisibilityData* block, BlobAllocator* allocator)
 {
-    if (block != nullptr)
-        ReleaseBlock(allocator, AllocationOf(block));
+    if (block == nullptr)
+        return;
+    ReleaseObjectRunBoxes(block, allocator);
+    ReleaseBlock(allocator, AllocationOf(block));
 }
 
 uint32_t GetDataSize(const VisibilityData* block)
