@@ -341,6 +341,24 @@ void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRe
     out.EmitVisibleObject(object, d, screen.area);
 }
 
+// The answers of up to 16 consecutive pieces of one run.
+struct PieceWindow
+{
+    static constexpr uint32_t kSize = 16;
+    uint32_t first = 0, count = 0;
+    uint8_t answers[kSize];
+
+    void Fill(const ObjectBatchPlanes& planes, const ObjectRunBoxes& runs, uint32_t entry, uint32_t piece)
+    {
+        first = piece;
+        count = std::min(kSize, runs.firstPiece[entry + 1] - piece);
+        uint32_t indices[kSize];
+        for (uint32_t i = 0; i < count; ++i)
+            indices[i] = piece + i;
+        ClassifyRunBoxes(planes, runs.boxes, indices, count, answers);
+    }
+};
+
 // The unvisited objects first..end-1, counted; marked visited when mark is set.
 int32_t SettleRange(uint32_t* visited, uint32_t first, uint32_t end, bool mark)
 {
@@ -440,6 +458,7 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
         // reach, none is outside and none can reach (which settles them only
         // without static culling).
         const ObjectRunBoxes* runs = settle ? runBoxes : nullptr;
+        PieceWindow window;
         bool spent = false;
         while (left > 0 && !spent)
         {
@@ -465,7 +484,10 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
                 const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t(first) + take, objectCount));
                 if (piece != kNoRunPiece)
                 {
-                    const uint8_t answer = ClassifyRunBox(planes, runs->boxes + size_t(piece) * 6);
+                    // The run's pieces are classified a window at a time.
+                    if (piece - window.first >= window.count)
+                        window.Fill(planes, *runs, decoder.entry, piece);
+                    const uint8_t answer = window.answers[piece - window.first];
                     const bool outside = answer == kObjectOutsideTile;
                     if (outside || (answer == kObjectInsideTile && !staticInTile))
                     {

@@ -170,8 +170,8 @@ TEST(ObjectBatchTest, VectorRejectionsMatchTheScalarOnes)
 }
 
 // A union box decides for each box inside it: outside means every box is
-// outside, inside means none is, and out of the rectangle's reach means none
-// can reach it; on random frusta whose corner picks follow their planes, and
+// outside, out of the rectangle's reach means none can reach it, and inside
+// (asked only then) means none is outside; on random frusta whose corner picks follow their planes, and
 // a frustum whose picks do not leaves the union undecided.
 TEST(ObjectBatchTest, RunBoxAnswersHoldForEveryBoxInside)
 {
@@ -221,20 +221,28 @@ TEST(ObjectBatchTest, RunBoxAnswersHoldForEveryBoxInside)
             order[o] = o;
         }
         ClassifyObjectsScalar(batch, reinterpret_cast<const uint8_t*>(boxes.data()), order.data(), n, answers.data());
-        const uint8_t answer = ClassifyRunBox(batch, run);
+        const uint32_t first = 0;
+        uint8_t answer = 0xff;
+        ClassifyRunBoxes(batch, run, &first, 1, &answer);
         for (uint32_t o = 0; o < n; ++o)
         {
             SCOPED_TRACE(testing::Message() << "round " << round << " box " << o);
             if (answer == kObjectOutsideTile)
+            {
                 ASSERT_EQ(answers[o], kObjectOutsideTile);
+            }
             if ((answer & kObjectInsideTile) != 0)
+            {
                 ASSERT_NE(answers[o], kObjectOutsideTile);
+            }
             if (answer != kObjectOutsideTile && (answer & kObjectMayReachRect) == 0)
+            {
                 ASSERT_EQ(answers[o] & kObjectMayReachRect, 0);
+            }
         }
         decided[0] += answer == kObjectOutsideTile;
         decided[1] += answer == kObjectInsideTile;
-        decided[2] += answer == (kObjectInsideTile | kObjectMayReachRect);
+        decided[2] += answer == 0; // out of reach, straddling a plane
     }
     // Each kind of answer came up often enough to have been checked.
     for (int kind : decided)
@@ -247,5 +255,8 @@ TEST(ObjectBatchTest, RunBoxAnswersHoldForEveryBoxInside)
     const int whole[4] = {0, 0, 64, 64};
     PrepareObjectBatch(batch, f, tile, whole);
     const float left[6] = {-3, -1, 4, -2, 1, 5};
-    EXPECT_EQ(ClassifyRunBox(batch, left), kObjectMayReachRect);
+    const uint32_t first = 0;
+    uint8_t answer = 0xff;
+    ClassifyRunBoxes(batch, left, &first, 1, &answer);
+    EXPECT_EQ(answer, kObjectMayReachRect);
 }
