@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -12,19 +11,6 @@ namespace
 // The run boxes' allocation sits in the slack before the block, just ahead
 // of the word that holds the distance to the block's own allocation.
 constexpr size_t kRunBoxesSlot = 12;
-
-void* AllocateTable(BlobAllocator* allocator, size_t size)
-{
-    return allocator != nullptr ? allocator->Allocate(size, 0) : std::malloc(size);
-}
-
-void FreeTable(BlobAllocator* allocator, void* table)
-{
-    if (allocator != nullptr)
-        allocator->Free(table);
-    else
-        std::free(table);
-}
 
 void StoreTable(VisibilityData* block, ObjectRunBoxes* table)
 {
@@ -86,7 +72,7 @@ void BuildObjectRunBoxes(VisibilityData* block, BlobAllocator* allocator)
         return;
     const size_t head = (sizeof(ObjectRunBoxes) + 15) & ~size_t(15);
     const size_t numbers = (size_t(entryCount) + 1) * sizeof(uint32_t);
-    auto* bytes = static_cast<uint8_t*>(AllocateTable(allocator, head + numbers + size_t(pieces) * 24));
+    auto* bytes = static_cast<uint8_t*>(AllocateBlock(allocator, head + numbers + size_t(pieces) * 24));
     if (bytes == nullptr)
         return;
     auto* table = new (bytes) ObjectRunBoxes;
@@ -143,6 +129,6 @@ void ReleaseObjectRunBoxes(VisibilityData* block, BlobAllocator* allocator)
     if (const ObjectRunBoxes* table = GetObjectRunBoxes(block))
     {
         StoreTable(block, nullptr);
-        FreeTable(allocator, const_cast<ObjectRunBoxes*>(table));
+        ReleaseBlock(allocator, const_cast<ObjectRunBoxes*>(table));
     }
 }

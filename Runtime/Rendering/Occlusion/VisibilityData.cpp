@@ -22,6 +22,18 @@ uint16_t SwapHalf(uint16_t value)
     return static_cast<uint16_t>((value >> 8) | (value << 8));
 }
 
+uint8_t* AllocationOf(VisibilityData* block)
+{
+    uint8_t* start = reinterpret_cast<uint8_t*>(block);
+    return start - ReadWord(start - 4, 0);
+}
+
+const uint8_t* Bytes(const VisibilityData* block)
+{
+    return reinterpret_cast<const uint8_t*>(block);
+}
+} // namespace
+
 void* AllocateBlock(BlobAllocator* allocator, size_t size)
 {
     return allocator != nullptr ? allocator->Allocate(size, 0) : std::malloc(size);
@@ -34,18 +46,6 @@ void ReleaseBlock(BlobAllocator* allocator, void* allocation)
     else
         std::free(allocation);
 }
-
-uint8_t* AllocationOf(VisibilityData* block)
-{
-    uint8_t* start = reinterpret_cast<uint8_t*>(block);
-    return start - ReadWord(start - 4, 0);
-}
-
-const uint8_t* Bytes(const VisibilityData* block)
-{
-    return reinterpret_cast<const uint8_t*>(block);
-}
-} // namespace
 
 DataStatus ClassifyHeaderWord(uint32_t word)
 {

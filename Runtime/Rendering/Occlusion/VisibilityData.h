@@ -125,6 +125,10 @@ public:
     virtual void Free(void* pointer) = 0;
 };
 
+// Memory from the allocator, or from the process heap without one.
+void* AllocateBlock(BlobAllocator* allocator, size_t size);
+void ReleaseBlock(BlobAllocator* allocator, void* allocation);
+
 VisibilityData* LoadVisibilityData(ByteReader& reader, BlobAllocator* allocator);
 VisibilityData* LoadVisibilityDataFromMemory(const void* bytes, size_t size, BlobAllocator* allocator);
 void FreeVisibilityData(VisibilityData* block, BlobAllocator* allocator);
