@@ -37,6 +37,9 @@ VisibilityDataDescription DescribeWalledScene()
     const float boundsA[6] = {0, 0, 0, 4, 4, 64}, boundsB[6] = {4, 0, 0, 68, 4, 64};
     std::copy(boundsA, boundsA + 6, a.bounds);
     std::copy(boundsB, boundsB + 6, b.bounds);
+    d.cellGroupCount = 2;
+    a.cellGroups = {0};
+    b.cellGroups = {1};
     // Room B's cubes stand on a grid outside what the doorway shows (seen
     // from the camera, z - 32 between 0.5 and 1.5 times x - 1).
     std::vector<std::pair<float, float>> places;

@@ -7,6 +7,7 @@
 
 #include "Runtime/Rendering/Occlusion/CoverageMaskOps.h"
 #include "Runtime/Rendering/Occlusion/ObjectBatch.h"
+#include "Runtime/Rendering/Occlusion/ObjectRunBoxes.h"
 #include "Runtime/Rendering/Occlusion/OutputBinding.h"
 #include "Runtime/Rendering/Occlusion/PortalTraversal.h"
 #include "Runtime/Rendering/Occlusion/QueryRecords.h"
@@ -340,6 +341,43 @@ void TestObject(PortalTraversal& t, const TraversalSlot& slot, const int* cellRe
     out.EmitVisibleObject(object, d, screen.area);
 }
 
+// The answers of up to 16 consecutive pieces of one run.
+struct PieceWindow
+{
+    static constexpr uint32_t kSize = 16;
+    uint32_t first = 0, count = 0;
+    uint8_t answers[kSize];
+
+    void Fill(const ObjectBatchPlanes& planes, const ObjectRunBoxes& runs, uint32_t entry, uint32_t piece)
+    {
+        first = piece;
+        count = std::min(kSize, runs.firstPiece[entry + 1] - piece);
+        uint32_t indices[kSize];
+        for (uint32_t i = 0; i < count; ++i)
+            indices[i] = piece + i;
+        ClassifyRunBoxes(planes, runs.boxes, indices, count, answers);
+    }
+};
+
+// The unvisited objects first..end-1, counted; marked visited when mark is set.
+int32_t SettleRange(uint32_t* visited, uint32_t first, uint32_t end, bool mark)
+{
+    int32_t count = 0;
+    for (uint64_t index = first; index < end;)
+    {
+        const uint32_t w = uint32_t(index >> 5);
+        const uint64_t wordEnd = (uint64_t(w) + 1) << 5;
+        uint32_t open = ~visited[w] & (~0u << (index & 31));
+        if (end < wordEnd)
+            open &= (1u << (end & 31)) - 1;
+        count += __builtin_popcount(open);
+        if (mark)
+            visited[w] |= open;
+        index = wordEnd;
+    }
+    return count;
+}
+
 void WriteCellDepth(PortalTraversal& t, const TraversalSlot& slot, const uint8_t* cell)
 {
     const QueryFrustum& f = *t.frustum;
@@ -412,6 +450,15 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
         PrepareObjectBatch(planes, *frustum, tilePlanes, cellRect);
         uint32_t batch[kBatchSize];
         uint8_t answers[kBatchSize];
+        // Objects rejected before any per-object record is read get what
+        // TestObject would give them, without its call.
+        const bool settle = objectDistances == nullptr;
+        // A piece of a run whose box settles all its objects alike skips
+        // them: outside, each is outside; inside and out of the rectangle's
+        // reach, none is outside and none can reach (which settles them only
+        // without static culling).
+        const ObjectRunBoxes* runs = settle ? runBoxes : nullptr;
+        PieceWindow window;
         bool spent = false;
         while (left > 0 && !spent)
         {
@@ -420,8 +467,14 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
             uint32_t n = 0;
             while (n < kBatchSize && left > 0)
             {
-                uint32_t first = 0;
-                const uint32_t take = decoder.Take(std::min(left, kBatchSize - n), first);
+                uint32_t first = 0, most = std::min(left, kBatchSize - n), piece = kNoRunPiece;
+                if (runs != nullptr && decoder.Fill())
+                {
+                    const uint32_t offset = decoder.current - decoder.runStart;
+                    most = std::min(most, kRunPieceObjects - offset % kRunPieceObjects);
+                    piece = runs->PieceOf(decoder.entry, offset);
+                }
+                const uint32_t take = decoder.Take(most, first);
                 if (take == 0)
                 {
                     spent = true;
@@ -429,6 +482,21 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
                 }
                 left -= take;
                 const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t(first) + take, objectCount));
+                if (piece != kNoRunPiece)
+                {
+                    // The run's pieces are classified a window at a time.
+                    if (piece - window.first >= window.count)
+                        window.Fill(planes, *runs, decoder.entry, piece);
+                    const uint8_t answer = window.answers[piece - window.first];
+                    const bool outside = answer == kObjectOutsideTile;
+                    if (outside || (answer == kObjectInsideTile && !staticInTile))
+                    {
+                        const int32_t settled = SettleRange(out.visited, first, end, outside);
+                        QueryStats::Add(context->stats, kObjectsTested, settled);
+                        QueryStats::Add(context->stats, kFrustumCulled, outside ? settled : 0);
+                        continue;
+                    }
+                }
                 for (uint64_t index = first; index < end;)
                 {
                     const uint32_t w = uint32_t(index >> 5);
@@ -444,9 +512,6 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
             if (n == 0)
                 continue;
             ClassifyObjects(planes, objectBounds, batch, n, answers);
-            // Objects rejected before any per-object record is read get what
-            // TestObject would give them, without its call.
-            const bool settle = objectDistances == nullptr;
             // With static culling an unreached object may still be culled by it.
             const uint8_t kept = staticInTile ? 0 : 0xff;
             int32_t settled = 0, outside = 0;

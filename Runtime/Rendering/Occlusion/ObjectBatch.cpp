@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Occlusion/ObjectBatch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -8,12 +9,17 @@ void PrepareObjectBatch(ObjectBatchPlanes& batch, const QueryFrustum& f, const P
 {
     batch.planeCount = tilePlanes.count;
     batch.testTile = tilePlanes.count != 0;
+    batch.picksFollowSigns = true;
     for (uint32_t i = 0; i < tilePlanes.count; ++i)
     {
         const uint32_t plane = tilePlanes.indices[i];
-        batch.planes[i] = f.activePlanes[plane];
+        const Vec4& p = f.activePlanes[plane];
+        batch.planes[i] = p;
         for (int k = 0; k < 3; ++k)
             batch.pickMax[i][k] = f.signMasks[plane][k];
+        batch.picksFollowSigns = batch.picksFollowSigns && (batch.pickMax[i][0] != 0) == (p.x > 0.0f) &&
+                                 (batch.pickMax[i][1] != 0) == (p.y > 0.0f) &&
+                                 (batch.pickMax[i][2] != 0) == (p.z > 0.0f);
     }
     batch.boundsMin = f.boundsMin;
     batch.boundsMax = f.boundsMax;
@@ -187,5 +193,59 @@ void ClassifyObjects(const ObjectBatchPlanes& batch, const uint8_t* bounds, cons
             boxes[lane] = bounds + size_t(indices[i + lane]) * 24;
         ClassifyFour(batch, lead, boxes, answers + i);
     }
-    ClassifyObjectsScalar(batch, bounds, indices + i, n - i, answers + i);
+    if (i == n)
+        return;
+    // The last one to three boxes in lanes of their own (the lanes do not
+    // mix), the last one repeated in the rest.
+    const uint8_t* boxes[4];
+    uint8_t tail[4];
+    for (uint32_t lane = 0; lane < 4; ++lane)
+        boxes[lane] = bounds + size_t(indices[std::min(i + lane, n - 1)]) * 24;
+    ClassifyFour(batch, lead, boxes, tail);
+    std::memcpy(answers + i, tail, n - i);
+}
+
+namespace
+{
+// Whether none of the boxes inside the union box (min, max) lies outside the
+// bounds or a tile plane: per plane the union's corner of lowest value, with
+// the padding only widening each box (so no box's picked corner lies below).
+bool RunBoxInsideTile(const ObjectBatchPlanes& b, const float* box)
+{
+    if (!b.testTile)
+        return true;
+    if (!(b.padding.x >= 0.0f && b.padding.y >= 0.0f && b.padding.z >= 0.0f))
+        return false;
+    const float lo[3] = {box[0] - b.padding.x, box[1] - b.padding.y, box[2] - b.padding.z};
+    const float hi[3] = {box[3] + b.padding.x, box[4] + b.padding.y, box[5] + b.padding.z};
+    bool inside = lo[0] >= b.boundsMin.x && lo[1] >= b.boundsMin.y && lo[2] >= b.boundsMin.z &&
+                  hi[0] <= b.boundsMax.x && hi[1] <= b.boundsMax.y && hi[2] <= b.boundsMax.z;
+    for (uint32_t i = 0; i < b.planeCount && inside; ++i)
+    {
+        const uint32_t* pick = b.pickMax[i];
+        inside =
+            PlaneValue(b.planes[i], pick[0] ? lo[0] : hi[0], pick[1] ? lo[1] : hi[1], pick[2] ? lo[2] : hi[2]) >= 0.0f;
+    }
+    return inside;
+}
+} // namespace
+
+void ClassifyRunBoxes(const ObjectBatchPlanes& batch, const float* boxes, const uint32_t* indices, uint32_t n,
+                      uint8_t* answers)
+{
+    // Each test of ClassifyObjects picks one corner per plane and every step
+    // of its sum is monotonic in the corner's coordinates, so a union box
+    // that fails a test fails it for each of its boxes. That needs each tile
+    // plane's corner pick to follow its coefficients' signs (as the frustum
+    // sets them); planes that do not leave every box undecided.
+    if (batch.testTile && !batch.picksFollowSigns)
+    {
+        std::memset(answers, kObjectMayReachRect, n);
+        return;
+    }
+    ClassifyObjects(batch, reinterpret_cast<const uint8_t*>(boxes), indices, n, answers);
+    // The inside bit only where it decides: out of reach and not outside.
+    for (uint32_t i = 0; i < n; ++i)
+        if (answers[i] == 0 && RunBoxInsideTile(batch, boxes + size_t(indices[i]) * 6))
+            answers[i] = kObjectInsideTile;
 }

@@ -40,6 +40,8 @@ constexpr uint16_t kCellQueued = 0x8000;
 constexpr uint16_t kCellSlotMask = 0x3fff;
 constexpr int kCellSlotMapSize = 2047;
 
+struct ObjectRunBoxes;
+
 struct PortalTraversal
 {
     QueryContext* context;
@@ -48,6 +50,7 @@ struct PortalTraversal
     const uint8_t* data;
     const uint8_t* objectBounds;
     const uint8_t* objectDistances;
+    const ObjectRunBoxes* runBoxes; // the block's, or null
 
     BlockBitmap* pool;
     CoverageMask fullMask; // the job's block rectangle, all covered; never freed
@@ -151,6 +154,8 @@ struct RunDecoder
     uint64_t position;
     uint32_t entriesLeft;
     uint32_t current, runLeft;
+    // The entry the current run came from, and the run's first index.
+    uint32_t entry, runStart;
 
     void Start(const uint8_t* table, uint32_t widths, uint32_t first, uint32_t totalEntries)
     {
@@ -159,18 +164,27 @@ struct RunDecoder
         position = uint64_t(indexWidth + runWidth) * first;
         entriesLeft = first < totalEntries ? totalEntries - first : 0;
         current = runLeft = 0;
+        entry = first - 1, runStart = 0;
     }
-    bool Next(uint32_t& index)
+    // Loads entries until a run has indices left; false when none is left.
+    bool Fill()
     {
         while (runLeft == 0)
         {
             if (entriesLeft == 0 || bits == nullptr)
                 return false;
-            current = indexWidth != 0 ? ReadBits(bits, position, indexWidth) : 0;
+            current = runStart = indexWidth != 0 ? ReadBits(bits, position, indexWidth) : 0;
             runLeft = runWidth != 0 ? ReadBits(bits, position + indexWidth, runWidth) : 0;
             position += indexWidth + runWidth;
             --entriesLeft;
+            ++entry;
         }
+        return true;
+    }
+    bool Next(uint32_t& index)
+    {
+        if (!Fill())
+            return false;
         index = current++;
         --runLeft;
         return true;

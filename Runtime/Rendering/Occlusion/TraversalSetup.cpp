@@ -7,6 +7,7 @@
 
 #include "Runtime/Rendering/Occlusion/CameraQuery.h"
 #include "Runtime/Rendering/Occlusion/CoverageMaskOps.h"
+#include "Runtime/Rendering/Occlusion/ObjectRunBoxes.h"
 #include "Runtime/Rendering/Occlusion/OutputBinding.h"
 #include "Runtime/Rendering/Occlusion/QueryArena.h"
 #include "Runtime/Rendering/Occlusion/QueryRecords.h"
@@ -83,6 +84,7 @@ bool PortalTraversal::Construct(QueryContext& queryContext, const QueryFrustum& 
     }
     objectBounds = ResolveOffset(data, VisibilityHeader::kObjectBounds);
     objectDistances = ResolveOffset(data, VisibilityHeader::kObjectDistances);
+    runBoxes = GetObjectRunBoxes(queryContext.workspace->data);
     const float o = override != nullptr && override->scale > 0.0f ? override->scale : 1.0f;
     distanceScale = o * o;
     minScreenArea = 0.0f;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/Rendering/Occlusion/ObjectRunBoxes.h"
+
 size_t MemoryByteReader::Read(void* destination, size_t size)
 {
     const size_t count = size < m_Remaining ? size : m_Remaining;
@@ -20,6 +22,18 @@ uint16_t SwapHalf(uint16_t value)
     return static_cast<uint16_t>((value >> 8) | (value << 8));
 }
 
+uint8_t* AllocationOf(VisibilityData* block)
+{
+    uint8_t* start = reinterpret_cast<uint8_t*>(block);
+    return start - ReadWord(start - 4, 0);
+}
+
+const uint8_t* Bytes(const VisibilityData* block)
+{
+    return reinterpret_cast<const uint8_t*>(block);
+}
+} // namespace
+
 void* AllocateBlock(BlobAllocator* allocator, size_t size)
 {
     return allocator != nullptr ? allocator->Allocate(size, 0) : std::malloc(size);
@@ -32,18 +46,6 @@ void ReleaseBlock(BlobAllocator* allocator, void* allocation)
     else
         std::free(allocation);
 }
-
-uint8_t* AllocationOf(VisibilityData* block)
-{
-    uint8_t* start = reinterpret_cast<uint8_t*>(block);
-    return start - ReadWord(start - 4, 0);
-}
-
-const uint8_t* Bytes(const VisibilityData* block)
-{
-    return reinterpret_cast<const uint8_t*>(block);
-}
-} // namespace
 
 DataStatus ClassifyHeaderWord(uint32_t word)
 {
@@ -122,7 +124,11 @@ VisibilityData* LoadVisibilityData(ByteReader& reader, BlobAllocator* allocator)
     const uint32_t word0 = ReadWord(block, 0);
     const uint16_t version = static_cast<uint16_t>(word0 & 0xffff);
     if (word0 == kVisibilityDataDiscarded || version <= 1 || ReadWord(block, VisibilityHeader::kTotalSize) <= size)
-        return reinterpret_cast<VisibilityData*>(block);
+    {
+        VisibilityData* data = reinterpret_cast<VisibilityData*>(block);
+        BuildObjectRunBoxes(data, allocator);
+        return data;
+    }
     ReleaseBlock(allocator, allocation);
     return nullptr;
 }
@@ -143,8 +149,10 @@ VisibilityData* LoadVisibilityDataFromMemory(const void* bytes, size_t size, Blo
 
 void FreeVisibilityData(VisibilityData* block, BlobAllocator* allocator)
 {
-    if (block != nullptr)
-        ReleaseBlock(allocator, AllocationOf(block));
+    if (block == nullptr)
+        return;
+    ReleaseObjectRunBoxes(block, allocator);
+    ReleaseBlock(allocator, AllocationOf(block));
 }
 
 uint32_t GetDataSize(const VisibilityData* block)

@@ -8,7 +8,8 @@
 // references are offsets (from the block start for the header, from a tile's
 // start inside a tile), an offset of 0 meaning the table is absent. The
 // 32-bit word just before the block holds the distance back to the start of
-// the allocation, so the block can be freed.
+// the allocation, so the block can be freed; the eight bytes before it the
+// address of the block's run boxes (ObjectRunBoxes.h), derived at load.
 struct VisibilityData;
 
 enum class DataStatus : int
@@ -86,8 +87,10 @@ constexpr uint32_t kPortalRecordSize = 16;
 constexpr uint32_t kVisibilityHasStaticCulling = 1u << 0;
 constexpr uint32_t kVisibilityDirectionBits = 1u << 1;
 
-// Bytes the block sits behind the start of its allocation, at most.
-constexpr size_t kVisibilityBlockSlack = 20;
+// Bytes the block sits behind the start of its allocation, at most (at
+// least 13: the words before the block hold its run boxes' address and the
+// distance back to the allocation).
+constexpr size_t kVisibilityBlockSlack = 28;
 
 // The loader's input.
 class ByteReader
@@ -121,6 +124,10 @@ public:
     virtual void* Allocate(size_t size, uint32_t flags) = 0;
     virtual void Free(void* pointer) = 0;
 };
+
+// Memory from the allocator, or from the process heap without one.
+void* AllocateBlock(BlobAllocator* allocator, size_t size);
+void ReleaseBlock(BlobAllocator* allocator, void* allocation);
 
 VisibilityData* LoadVisibilityData(ByteReader& reader, BlobAllocator* allocator);
 VisibilityData* LoadVisibilityDataFromMemory(const void* bytes, size_t size, BlobAllocator* allocator);

@@ -249,8 +249,10 @@ void QueryShadowCasterOcclusion(CullResults& results)
     }
 }
 
-// The static casters of each light whose shadow query answered that reach no
-// visible receiver leave the light's caster list.
+// The casters of each light whose shadow query answered that reach no visible
+// receiver leave the light's caster list: the static ones by the runtime's
+// static object query, those of every other list box by box against the
+// light's shadow buffer.
 void CullOccludedShadowCasters(CullResults& results)
 {
     OcclusionCullingBackend* occlusion = GetOcclusionCullingInterface();
@@ -258,28 +260,35 @@ void CullOccludedShadowCasters(CullResults& results)
         results.shadowQueryWorkspaces.size() != results.shadowCasterRecords.size())
         return;
     const int32_t staticCount = std::max(0, occlusion->GetStaticObjectCount(results.scene.occlusionData));
-    if (staticCount == 0)
-        return;
-    std::vector<int32_t> kept(static_cast<size_t>(staticCount));
-    std::vector<uint8_t> casts(static_cast<size_t>(staticCount));
+    std::vector<int32_t> kept;
+    std::vector<uint8_t> casts;
     for (size_t r = 0; r < results.shadowCasterRecords.size(); ++r)
     {
         if (results.shadowQueryWorkspaces[r] == nullptr)
             continue;
         OcclusionShadowCasterJob job;
         job.scene = &results.scene;
-        job.listIndex = 0;
-        job.indices = kept.data();
         job.objectVisibility = static_cast<const OcclusionObjectVisibility*>(results.shadowQueryWorkspaces[r]);
-        const int32_t count = occlusion->CullShadowCasterRange(job, {0, staticCount, 1}, 0);
-        std::fill(casts.begin(), casts.end(), uint8_t(0));
-        for (int32_t k = 0; k < count; ++k)
-            if (kept[static_cast<size_t>(k)] >= 0 && kept[static_cast<size_t>(k)] < staticCount)
-                casts[static_cast<size_t>(kept[static_cast<size_t>(k)])] = 1;
-        // Static nodes are the data's static objects in order.
-        std::vector<int32_t>& casters = results.shadowCasterRecords[r].visibleCasters[kCullingListStatic];
-        std::erase_if(casters,
-                      [&](int32_t i) { return i >= 0 && i < staticCount && casts[static_cast<size_t>(i)] == 0; });
+        for (int list = 0; list < kCullingListCount; ++list)
+        {
+            std::vector<int32_t>& casters = results.shadowCasterRecords[r].visibleCasters[list];
+            // Static nodes are the data's static objects in order.
+            const int32_t count = list == kCullingListStatic ? staticCount : results.output.lists[list].count;
+            if (casters.empty() || count <= 0 ||
+                (list != kCullingListStatic && results.output.lists[list].bounds == nullptr))
+                continue;
+            kept.assign(static_cast<size_t>(count), 0);
+            job.listIndex = list;
+            job.bounds = results.output.lists[list].bounds;
+            job.indices = kept.data();
+            const int32_t passed = occlusion->CullShadowCasterRange(job, {0, count, 1}, 0);
+            casts.assign(static_cast<size_t>(count), 0);
+            for (int32_t k = 0; k < std::min(passed, count); ++k)
+                if (kept[static_cast<size_t>(k)] >= 0 && kept[static_cast<size_t>(k)] < count)
+                    casts[static_cast<size_t>(kept[static_cast<size_t>(k)])] = 1;
+            std::erase_if(casters,
+                          [&](int32_t i) { return i >= 0 && i < count && casts[static_cast<size_t>(i)] == 0; });
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"
 #include "Runtime/Rendering/Renderers/LODGroupManager.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
+#include "Tools/Occlusion/VisibilityDataWriter.h"
 
 namespace
 {
@@ -397,6 +398,74 @@ TEST_F(CameraCullingTest, WithOcclusionEachShadowedLightQueriesItsCastersFromThe
     GlobalManagerSlots::ClearManager(quality);
     if (ownsList)
         DestroyLightList();
+}
+
+TEST_F(CameraCullingTest, ABakedWallCullsTheDynamicCastersWhoseShadowsCannotReachWhatTheCameraSees)
+{
+    ShadowingQuality quality;
+    // The baked two rooms (a wall at x = 4, a doorway at z 1.5..2.5) over the
+    // runtime the rendering area installs; no renderer of the scene is one of
+    // the data's static objects, so every caster below is dynamic.
+    CreateOcclusionCullingModule(OcclusionRuntimeSeam().Get());
+    OcclusionCullingBackend* backend = GetOcclusionCullingInterface();
+    ASSERT_NE(backend, nullptr);
+    const std::vector<uint8_t> bytes = WriteVisibilityData(DescribeWallWithOpenings());
+    s_BoundData = backend->LoadData(bytes.data(), bytes.size());
+    ASSERT_NE(s_BoundData, nullptr);
+    s_BoundTable.clear();
+    RendererSet::SetOcclusionSceneSource(&BindTestOcclusion);
+    Set().BuildStaticOccluderMap();
+    RendererSet::SetOcclusionSceneSource(nullptr);
+    ASSERT_EQ(Set().GetStaticNodeCount(), 5);
+
+    // In room A at (1, 1, 2) looking along +x, narrow enough that a box high in
+    // room B is out of view while its shadow column still crosses the view.
+    Camera* camera = MakeCamera();
+    camera->GetGameObject()->FindComponent<Transform>()->SetPosition(Vector3f(1.0f, 1.0f, 2.0f));
+    camera->GetGameObject()->FindComponent<Transform>()->SetRotation(Quaternionf(0.0f, 0.70710678f, 0.0f, 0.70710678f));
+    camera->SetFov(30.0f);
+    camera->SetAspect(2.0f);
+    camera->SetNear(0.1f);
+    camera->SetFar(50.0f);
+    auto place = [&](const Vector3f& centre, const Vector3f& extent)
+    {
+        SpineRenderer* renderer = RendererAt(centre);
+        renderer->bounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), extent);
+        const SceneHandle handle = renderer->GetSceneHandle();
+        Set().GetBounds()[handle] = AABB(centre, extent);
+        Set().GetNode(handle).flags |= 1u << SceneNodeFlags::kShadowCastingShift;
+        return handle - Set().GetStaticNodeCount();
+    };
+    // The box in view receives (its own shadow); the other, over room B's
+    // floor that only the wall's far side holds, is out of view.
+    const int32_t seen = place({2.0f, 1.0f, 2.0f}, {0.2f, 0.2f, 0.2f});
+    const int32_t hidden = place({6.0f, 3.4f, 0.6f}, {0.2f, 0.2f, 0.2f});
+    GameObject* sunObject = MakeObject();
+    sunObject->FindComponent<Transform>()->SetRotation(Quaternionf(0.70710678f, 0.0f, 0.0f, 0.70710678f)); // down
+    Light* sun = Add<Light>(*sunObject);
+    sun->SetType(kLightDirectional);
+    sun->SetShadowType(1);
+
+    auto casters = [&]
+    {
+        CullResults results;
+        CameraCulling::CullForRegistry(*camera, results);
+        EXPECT_EQ(results.shadowCasterRecords.size(), 1u);
+        std::vector<int32_t> dynamic;
+        if (!results.shadowCasterRecords.empty())
+            dynamic = results.shadowCasterRecords[0].visibleCasters[kCullingListDynamic];
+        std::sort(dynamic.begin(), dynamic.end());
+        return std::make_pair(results.occlusionEnabled, dynamic);
+    };
+    // Both cast into the view; only the seen one's shadow reaches a receiver.
+    EXPECT_EQ(casters(), std::make_pair(true, std::vector<int32_t>{seen}));
+    camera->SetOcclusionCulling(false);
+    EXPECT_EQ(casters(), std::make_pair(false, std::vector<int32_t>{seen, hidden}));
+
+    Set().UnloadOcclusionData();
+    backend->UnloadData(s_BoundData);
+    s_BoundData = nullptr;
+    DestroyOcclusionCullingModule();
 }
 
 namespace

@@ -9,6 +9,7 @@
 
 #include "Runtime/Rendering/Occlusion/CameraQuery.h"
 #include "Runtime/Rendering/Occlusion/CellGroups.h"
+#include "Runtime/Rendering/Occlusion/ObjectRunBoxes.h"
 #include "Runtime/Rendering/Occlusion/PointLocation.h"
 #include "Runtime/Rendering/Occlusion/QueryCamera.h"
 #include "Runtime/Rendering/Occlusion/QueryRecords.h"
@@ -39,14 +40,14 @@ struct AlignedBlock
 class SceneQuery
 {
 public:
-    explicit SceneQuery(const VisibilityDataDescription& description)
+    explicit SceneQuery(const VisibilityDataDescription& description, uint32_t capacity = 64)
         : m_Bytes(WriteVisibilityData(description)),
           m_Data(LoadVisibilityDataFromMemory(m_Bytes.data(), m_Bytes.size(), nullptr)),
-          m_Workspace(kQueryWorkspaceBlockSize), m_Buffer(kVisibilityBufferBlockSize), m_ObjectItems(64),
+          m_Workspace(kQueryWorkspaceBlockSize), m_Buffer(kVisibilityBufferBlockSize), m_ObjectItems(capacity),
           m_GroupItems(64)
     {
         workspace = CreateQueryWorkspace(m_Workspace.bytes, m_Data);
-        objects = IndexList::Init(m_ObjectHandle, m_ObjectItems.data(), 64, 0);
+        objects = IndexList::Init(m_ObjectHandle, m_ObjectItems.data(), capacity, 0);
         groups = IndexList::Init(m_GroupHandle, m_GroupItems.data(), 64, 0);
         VisibilityBuffer::Init(m_Buffer.bytes);
         result = VisibilityResult::Init(m_Result, objects, static_cast<VisibilityBuffer*>(m_Buffer.bytes));
@@ -75,6 +76,7 @@ public:
         return list;
     }
     const VisibilityData* Data() const { return m_Data; }
+    VisibilityData* MutableData() { return m_Data; }
     void* Buffer() const { return m_Buffer.bytes; }
 
     QueryWorkspace* workspace = nullptr;
@@ -214,6 +216,56 @@ public:
     std::vector<std::pair<std::string, int>> stats;
     int boxes = 0, lines = 0, quads = 0;
 };
+
+// Room B of the two rooms filled with a grid of 480 small boxes, numbered
+// along z, then y, then x: long object runs, whose pieces lie wholly beside
+// the doorway's view, across it or out of the frustum.
+VisibilityDataDescription DescribeFilledRooms()
+{
+    VisibilityDataDescription d = DescribeWallWithOpenings();
+    VisibilityCellDescription& b = d.tiles[0].cells[1];
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 3; ++y)
+            for (int z = 0; z < 20; ++z)
+            {
+                const float lo[3] = {4.3f + 0.45f * float(x), 0.2f + 1.2f * float(y), 0.05f + 0.195f * float(z)};
+                const float box[6] = {lo[0], lo[1], lo[2], lo[0] + 0.1f, lo[1] + 0.3f, lo[2] + 0.1f};
+                b.objects.push_back(uint32_t(d.staticObjectIds.size()));
+                d.staticObjectIds.push_back(uint32_t(200 + d.staticObjectIds.size()));
+                d.objectBounds.insert(d.objectBounds.end(), box, box + 6);
+            }
+    return d;
+}
+
+TEST(CameraQueryTest, RunBoxesListAndCountWhatTheObjectsOneByOneDo)
+{
+    constexpr uint32_t kCapacity = 512;
+    SceneQuery pieces(DescribeFilledRooms(), kCapacity), single(DescribeFilledRooms(), kCapacity);
+    ASSERT_NE(GetObjectRunBoxes(pieces.Data()), nullptr);
+    ReleaseObjectRunBoxes(single.MutableData(), nullptr);
+    ASSERT_EQ(GetObjectRunBoxes(single.Data()), nullptr);
+    CountingSink sinks[2];
+    SetDebugSink(*pieces.workspace, &sinks[0]);
+    SetDebugSink(*single.workspace, &sinks[1]);
+    const Vec3 eyes[] = {{1, 1, 2}, {1, 1, 0.5f}, {1, 0.6f, 3.5f}, {2.5f, 1.5f, 1.5f}, {3.5f, 1, 2}, {3.9f, 3, 0.2f}};
+    for (const Vec3& eye : eyes)
+        for (const uint32_t flags :
+             {uint32_t(kQueryNearPlaneStart), uint32_t(kQueryNearPlaneStart | kQueryReportStats)})
+            for (int job = 0; job < 6; job += 5)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << eye.x << " " << eye.y << " " << eye.z << " flags " << flags << " job " << job);
+                sinks[0].stats.clear(), sinks[1].stats.clear();
+                ASSERT_EQ(pieces.Run(eye, flags, job, 6), 0);
+                ASSERT_EQ(single.Run(eye, flags, job, 6), 0);
+                EXPECT_EQ(pieces.Objects(), single.Objects()); // the same objects in the same order
+                EXPECT_EQ(sinks[0].stats, sinks[1].stats);
+            }
+    // The whole view from the doorway's side sees some of the boxes, not all.
+    ASSERT_EQ(pieces.Run({1, 1, 2}), 0);
+    EXPECT_GT(pieces.Objects().size(), 5u);
+    EXPECT_LT(pieces.Objects().size(), 400u);
+}
 
 TEST(CameraQueryTest, StatisticsCountFromOne)
 {

@@ -168,3 +168,95 @@ TEST(ObjectBatchTest, VectorRejectionsMatchTheScalarOnes)
         ASSERT_EQ(vectorAnswers, scalarAnswers) << round;
     }
 }
+
+// A union box decides for each box inside it: outside means every box is
+// outside, out of the rectangle's reach means none can reach it, and inside
+// (asked only then) means none is outside; on random frusta whose corner picks follow their planes, and
+// a frustum whose picks do not leaves the union undecided.
+TEST(ObjectBatchTest, RunBoxAnswersHoldForEveryBoxInside)
+{
+    std::mt19937 random(34);
+    std::uniform_real_distribution<float> coordinate(-20.0f, 20.0f), coefficient(-1.0f, 1.0f), unit(0.0f, 1.0f);
+    QueryFrustum f = {};
+    f.Init();
+    PlaneList tile;
+    ObjectBatchPlanes batch;
+    int decided[3] = {};
+    std::vector<float> boxes(6 * 16);
+    std::vector<uint32_t> order(16);
+    std::vector<uint8_t> answers(16);
+    for (int round = 0; round < 4000; ++round)
+    {
+        for (float& c : f.clip)
+            c = coefficient(random);
+        tile.count = uint32_t(random() % 7);
+        for (uint32_t i = 0; i < tile.count; ++i)
+        {
+            tile.indices[i] = i;
+            Vec4& p = f.activePlanes[i];
+            p = {coefficient(random), coefficient(random), coefficient(random), coordinate(random)};
+            if (random() % 8 == 0)
+                p.y = 0.0f;
+            f.signMasks[i][0] = p.x > 0 ? ~0u : 0u, f.signMasks[i][1] = p.y > 0 ? ~0u : 0u;
+            f.signMasks[i][2] = p.z > 0 ? ~0u : 0u;
+        }
+        f.boundsMin = {-15, -15, -15, 1}, f.boundsMax = {15, 15, 15, 1};
+        f.padding = {float(random() % 3) * 0.25f, 0.5f, 0.0f, 0.0f};
+        const int rect[4] = {int(random() % 32), int(random() % 32), 32 + int(random() % 33), 32 + int(random() % 33)};
+        PrepareObjectBatch(batch, f, tile, rect);
+        // A cluster of up to 16 boxes and their union.
+        const uint32_t n = uint32_t(1 + random() % 16);
+        const float centre[3] = {coordinate(random), coordinate(random), coordinate(random)};
+        const float spread = 0.5f + unit(random) * 6.0f;
+        float run[6] = {INFINITY, INFINITY, INFINITY, -INFINITY, -INFINITY, -INFINITY};
+        for (uint32_t o = 0; o < n; ++o)
+        {
+            float* b = &boxes[size_t(o) * 6];
+            for (int k = 0; k < 3; ++k)
+            {
+                b[k] = centre[k] + coefficient(random) * spread;
+                b[k + 3] = b[k] + unit(random) * 2.0f;
+                run[k] = std::min(run[k], b[k]), run[k + 3] = std::max(run[k + 3], b[k + 3]);
+            }
+            order[o] = o;
+        }
+        ClassifyObjectsScalar(batch, reinterpret_cast<const uint8_t*>(boxes.data()), order.data(), n, answers.data());
+        const uint32_t first = 0;
+        uint8_t answer = 0xff;
+        ClassifyRunBoxes(batch, run, &first, 1, &answer);
+        for (uint32_t o = 0; o < n; ++o)
+        {
+            SCOPED_TRACE(testing::Message() << "round " << round << " box " << o);
+            if (answer == kObjectOutsideTile)
+            {
+                ASSERT_EQ(answers[o], kObjectOutsideTile);
+            }
+            if ((answer & kObjectInsideTile) != 0)
+            {
+                ASSERT_NE(answers[o], kObjectOutsideTile);
+            }
+            if (answer != kObjectOutsideTile && (answer & kObjectMayReachRect) == 0)
+            {
+                ASSERT_EQ(answers[o] & kObjectMayReachRect, 0);
+            }
+        }
+        decided[0] += answer == kObjectOutsideTile;
+        decided[1] += answer == kObjectInsideTile;
+        decided[2] += answer == 0; // out of reach, straddling a plane
+    }
+    // Each kind of answer came up often enough to have been checked.
+    for (int kind : decided)
+        EXPECT_GT(kind, 40);
+
+    // Corner picks against the planes' signs: no decision.
+    tile.count = 1;
+    f.activePlanes[0] = {1, 0, 0, 0};
+    f.signMasks[0][0] = 0;
+    const int whole[4] = {0, 0, 64, 64};
+    PrepareObjectBatch(batch, f, tile, whole);
+    const float left[6] = {-3, -1, 4, -2, 1, 5};
+    const uint32_t first = 0;
+    uint8_t answer = 0xff;
+    ClassifyRunBoxes(batch, left, &first, 1, &answer);
+    EXPECT_EQ(answer, kObjectMayReachRect);
+}

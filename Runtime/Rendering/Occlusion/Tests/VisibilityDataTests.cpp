@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "Runtime/Rendering/Occlusion/ObjectRunBoxes.h"
 #include "Runtime/Rendering/Occlusion/TreeCodes.h"
 #include "Runtime/Rendering/Occlusion/VisibilityData.h"
 #include "Tools/Occlusion/VisibilityDataWriter.h"
@@ -111,9 +112,11 @@ TEST(VisibilityDataTest, ShortStreamsGiveNoneAndLeaveNoAllocation)
     VisibilityData* data = LoadVisibilityDataFromMemory(bytes.data(), bytes.size(), &whole);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(data) & 15, 0u);
+    // The block and its run boxes, both from the allocator and both freed.
+    EXPECT_NE(GetObjectRunBoxes(data), nullptr);
     FreeVisibilityData(data, &whole);
-    EXPECT_EQ(whole.allocations, 1);
-    EXPECT_EQ(whole.frees, 1);
+    EXPECT_EQ(whole.allocations, 2);
+    EXPECT_EQ(whole.frees, 2);
 }
 
 TEST(VisibilityDataTest, HeaderReadsAnswerWhatTheWriterWrote)
