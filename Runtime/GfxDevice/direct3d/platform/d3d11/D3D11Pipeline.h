@@ -34,6 +34,8 @@ public:
                                                ID3D11HullShader** shader) override;
     HRESULT STDMETHODCALLTYPE CreateDomainShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                                  ID3D11DomainShader** shader) override;
+    HRESULT STDMETHODCALLTYPE CreateComputeShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                                  ID3D11ComputeShader** shader) override;
 
 protected:
     virtual ID3D12Device* PipelineDevice() = 0;
@@ -129,6 +131,9 @@ protected:
     // The Direct3D 12 objects of the pipeline go (before the device does);
     // nothing may be bound.
     void ReleasePipelineObjects();
+    // Something else set the list's descriptor heaps (a dispatch): the next
+    // draw sets its heaps and root signature again.
+    void ForgetAppliedHeaps();
 
 private:
     // A draw's state applied to the list; false when nothing may be drawn.

@@ -323,6 +323,11 @@ void D3D11PipelineContextBase::ReleasePipelineObjects()
     SafeRelease(b.nullConstants);
 }
 
+void D3D11PipelineContextBase::ForgetAppliedHeaps()
+{
+    m_Bindings->appliedRecording = 0;
+}
+
 size_t D3D11PipelineContextBase::GetPipelineStateCount() const
 {
     return m_Bindings->pipelines.size();

@@ -129,6 +129,12 @@ HRESULT D3D11PipelineDeviceBase::CreatePixelShader(const void* bytecode, SIZE_T 
     return MakeShader<PixelShaderImpl>(this, bytecode, length, shader);
 }
 
+HRESULT D3D11PipelineDeviceBase::CreateComputeShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage*,
+                                                     ID3D11ComputeShader** shader)
+{
+    return MakeShader<ComputeShaderImpl>(this, bytecode, length, shader);
+}
+
 HRESULT D3D11PipelineDeviceBase::CreateGeometryShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage*,
                                                       ID3D11GeometryShader** shader)
 {

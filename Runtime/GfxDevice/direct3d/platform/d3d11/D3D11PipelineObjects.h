@@ -56,6 +56,7 @@ using PixelShaderImpl = ShaderImpl<ID3D11PixelShader>;
 using GeometryShaderImpl = ShaderImpl<ID3D11GeometryShader>;
 using HullShaderImpl = ShaderImpl<ID3D11HullShader>;
 using DomainShaderImpl = ShaderImpl<ID3D11DomainShader>;
+using ComputeShaderImpl = ShaderImpl<ID3D11ComputeShader>;
 
 class InputLayoutImpl final : public PipelineChild<ID3D11InputLayout>
 {
