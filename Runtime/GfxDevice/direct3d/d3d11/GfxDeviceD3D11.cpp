@@ -46,6 +46,7 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
     for (ID3D11Query* query : m_PendingFrameQueries)
         query->Release();
     m_PendingFrameQueries.clear();
+    ReleaseComputeBuffers();
     ReleaseTextures();
     ReleaseResolveTextures();
     ReleaseSwapChain();
