@@ -36,13 +36,22 @@ uint8_t BoneMask(int bones)
 
 // r1-r3 += weight * the three rows of bone r0.<component> (r4-r6 scratch);
 // the first bone stores instead of adding. A single bone has no weight.
-void AccumulateBone(DXBCTokenWriter& w, uint32_t component, bool first, const DXBCOperand* weight)
+// Bones come from a structured buffer of 48-byte records, or (`typed`) a
+// float4 buffer of three elements a bone (r8.x the element).
+void AccumulateBone(DXBCTokenWriter& w, uint32_t component, bool first, const DXBCOperand* weight, bool typed)
 {
     for (uint32_t row = 0; row < 3; ++row)
     {
         const DXBCOperand target = first ? DXBCTemp(1 + row) : DXBCTemp(4 + row);
-        w.Instruction(DXBCOpcode::LdStructured,
-                      {target, DXBCTemp(0).Select(component), DXBCImmediateBits(16 * row), DXBCResourceRegister(0)});
+        if (typed)
+        {
+            w.Instruction(DXBCOpcode::IMad, {DXBCTemp(8).Mask(0x1), DXBCTemp(0).Select(component), DXBCImmediateBits(3),
+                                             DXBCImmediateBits(row)});
+            w.Instruction(DXBCOpcode::Ld, {target, DXBCTemp(8).Swizzle(0, 0, 0, 0), DXBCResourceRegister(0)});
+        }
+        else
+            w.Instruction(DXBCOpcode::LdStructured, {target, DXBCTemp(0).Select(component), DXBCImmediateBits(16 * row),
+                                                     DXBCResourceRegister(0)});
         if (weight == nullptr)
             continue;
         if (first)
@@ -123,7 +132,10 @@ std::vector<uint8_t> WriteSkinningProgram(int format, int variant, bool streamOu
 
     DXBCTokenWriter w(DXBCProgramType::Vertex);
     w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
-    w.DeclareStructuredResource(0, 48);
+    if (streamOut)
+        w.DeclareResource(0, DXBCResourceDimension::Buffer);
+    else
+        w.DeclareStructuredResource(0, 48);
     if (!streamOut)
         w.DeclareStructuredUnorderedAccess(0, SkinningOutputStride(format));
     w.DeclareInput(0, 0x7);
@@ -158,7 +170,7 @@ std::vector<uint8_t> WriteSkinningProgram(int format, int variant, bool streamOu
     for (int bone = 0; bone < bones; ++bone)
     {
         const DXBCOperand weight = DXBCInput(in.weights).Select(bone);
-        AccumulateBone(w, bone, bone == 0, bones == 1 ? nullptr : &weight);
+        AccumulateBone(w, bone, bone == 0, bones == 1 ? nullptr : &weight, streamOut);
     }
     // The position with w = 1 through the three rows.
     w.Instruction(DXBCOpcode::Mov, {DXBCTemp(4).Mask(0x7), DXBCInput(0)});

@@ -290,6 +290,7 @@ struct ID3D11SamplerState : public ID3D11DeviceChild
 
 struct ID3D11ComputeShader;
 struct ID3D11UnorderedAccessView;
+struct D3D11_SO_DECLARATION_ENTRY;
 struct D3D11_UNORDERED_ACCESS_VIEW_DESC;
 
 struct ID3D11DeviceContext : public ID3D11DeviceChild
@@ -389,6 +390,10 @@ struct ID3D11DeviceContext : public ID3D11DeviceChild
     // Writes the hidden count of an append or counter view as 4 bytes.
     virtual void STDMETHODCALLTYPE CopyStructureCount(ID3D11Buffer* destination, UINT offset,
                                                       ID3D11UnorderedAccessView* source) = 0;
+    // The buffers a geometry shader with stream output writes
+    // (D3D11StreamOutput.h): the first draw after it streams from the start
+    // of each, later draws append (the offsets are taken as 0).
+    virtual void STDMETHODCALLTYPE SOSetTargets(UINT count, ID3D11Buffer* const* buffers, const UINT* offsets) = 0;
 };
 
 struct ID3D11Texture3D;
@@ -457,6 +462,15 @@ struct ID3D11Device : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE CreateUnorderedAccessView(ID3D11Resource* resource,
                                                                 const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc,
                                                                 ID3D11UnorderedAccessView** view) = 0;
+    // A geometry stage that streams its outputs to the stream-output targets
+    // by the declaration; the bytecode may be a vertex program's, which
+    // then streams what the vertex stage writes.
+    virtual HRESULT STDMETHODCALLTYPE CreateGeometryShaderWithStreamOutput(const void* bytecode, SIZE_T length,
+                                                                           const D3D11_SO_DECLARATION_ENTRY* entries,
+                                                                           UINT entryCount, const UINT* strides,
+                                                                           UINT strideCount, UINT rasterizedStream,
+                                                                           ID3D11ClassLinkage* linkage,
+                                                                           ID3D11GeometryShader** shader) = 0;
 };
 
 // The DXGI side of a device: the adapter it was made on (the CPU device for
@@ -639,3 +653,4 @@ struct ID3D11DepthStencilView : public ID3D11View
 __CRT_UUID_DECL(ID3D11DepthStencilView, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x22)
 
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Compute.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11StreamOutput.h"

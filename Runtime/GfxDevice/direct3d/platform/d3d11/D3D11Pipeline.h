@@ -34,6 +34,12 @@ public:
                                                ID3D11HullShader** shader) override;
     HRESULT STDMETHODCALLTYPE CreateDomainShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                                  ID3D11DomainShader** shader) override;
+    HRESULT STDMETHODCALLTYPE CreateGeometryShaderWithStreamOutput(const void* bytecode, SIZE_T length,
+                                                                   const D3D11_SO_DECLARATION_ENTRY* entries,
+                                                                   UINT entryCount, const UINT* strides,
+                                                                   UINT strideCount, UINT rasterizedStream,
+                                                                   ID3D11ClassLinkage* linkage,
+                                                                   ID3D11GeometryShader** shader) override;
     HRESULT STDMETHODCALLTYPE CreateComputeShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                                   ID3D11ComputeShader** shader) override;
 
@@ -88,6 +94,7 @@ public:
     void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, INT baseVertex,
                                                 UINT startInstance) override;
     void STDMETHODCALLTYPE ClearState() override;
+    void STDMETHODCALLTYPE SOSetTargets(UINT count, ID3D11Buffer* const* buffers, const UINT* offsets) override;
     void STDMETHODCALLTYPE GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances,
                                        UINT instanceCount) override;
     void STDMETHODCALLTYPE HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* instances,

@@ -132,6 +132,12 @@ struct D3D11PipelineBindings
     UINT viewportCount = 0;
     D3D11_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
     UINT scissorCount = 0;
+    ID3D11Buffer* streamTargets[D3D11_SO_BUFFER_SLOT_COUNT] = {};
+    // The filled sizes of the stream-output targets (8 bytes each), zeroed
+    // before the first draw after SOSetTargets.
+    ID3D12Resource* streamFilled = nullptr;
+    D3D12_RESOURCE_STATES streamFilledState = D3D12_RESOURCE_STATE_STREAM_OUT;
+    bool streamRestart = true;
 
     // The Direct3D 12 side, made at the first draw.
     bool tried = false;
@@ -180,8 +186,10 @@ HRESULT MakeRootSignature(ID3D12Device* device, ID3D12RootSignature** root)
         samplers.DescriptorTable = {1, &ranges[stage][2]};
         samplers.ShaderVisibility = Visibility(stage);
     }
-    const D3D12_ROOT_SIGNATURE_DESC desc = {kStageCount * 2, parameters, 0, nullptr,
-                                            D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
+    const D3D12_ROOT_SIGNATURE_DESC desc = {
+        kStageCount * 2, parameters, 0, nullptr,
+        static_cast<D3D12_ROOT_SIGNATURE_FLAGS>(D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
+                                                D3D12_ROOT_SIGNATURE_FLAG_ALLOW_STREAM_OUTPUT)};
     auto serialize = reinterpret_cast<PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY>(
         GetPlatformProcAddress(LoadPlatformLibrary("d3d12.dll"), "D3D12SerializeRootSignature"));
     if (serialize == nullptr)
@@ -301,6 +309,13 @@ bool Initialize(D3D11PipelineBindings& b, ID3D12Device* device)
     return true;
 }
 
+const GeometryShaderImpl::StreamOutput* StreamOutputOf(const D3D11PipelineBindings& b)
+{
+    const auto* shader = static_cast<const GeometryShaderImpl*>(
+        static_cast<const ID3D11GeometryShader*>(b.stages[kStageGeometry].shader));
+    return shader != nullptr ? shader->streamOutput.get() : nullptr;
+}
+
 template <class Impl> void SetShader(StageBindings& stage, Impl* shader)
 {
     Rebind(stage.shader, static_cast<ID3D11DeviceChild*>(shader));
@@ -321,6 +336,7 @@ void D3D11PipelineContextBase::ReleasePipelineObjects()
     SafeRelease(b.nullViews);
     SafeRelease(b.nullSampler);
     SafeRelease(b.nullConstants);
+    SafeRelease(b.streamFilled);
 }
 
 void D3D11PipelineContextBase::ForgetAppliedHeaps()
@@ -465,7 +481,66 @@ void D3D11PipelineContextBase::ClearState()
     OMSetBlendState(nullptr, nullptr, D3D11_DEFAULT_SAMPLE_MASK);
     OMSetDepthStencilState(nullptr, 0);
     OMSetRenderTargets(0, nullptr, nullptr);
+    SOSetTargets(D3D11_SO_BUFFER_SLOT_COUNT, nullptr, nullptr);
 }
+
+void D3D11PipelineContextBase::SOSetTargets(UINT count, ID3D11Buffer* const* buffers, const UINT*)
+{
+    for (UINT i = 0; i < D3D11_SO_BUFFER_SLOT_COUNT; ++i)
+        Rebind(m_Bindings->streamTargets[i], buffers != nullptr && i < count ? buffers[i] : nullptr);
+    m_Bindings->streamRestart = true;
+}
+
+namespace
+{
+void MoveFilled(D3D11PipelineBindings& b, ID3D12GraphicsCommandList* list, D3D12_RESOURCE_STATES state)
+{
+    if (b.streamFilledState == state)
+        return;
+    D3D12_RESOURCE_BARRIER barrier = {};
+    barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+    barrier.Transition.pResource = b.streamFilled;
+    barrier.Transition.Subresource = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES;
+    barrier.Transition.StateBefore = b.streamFilledState;
+    barrier.Transition.StateAfter = state;
+    list->ResourceBarrier(1, &barrier);
+    b.streamFilledState = state;
+}
+
+// The filled-size buffer, made at the first streaming draw and zeroed (from
+// the null constants) after every SOSetTargets; false when it cannot be made.
+bool PrepareFilledSizes(D3D11PipelineBindings& b, ID3D12Device* device, ID3D12GraphicsCommandList* list)
+{
+    constexpr UINT64 kBytes = 8 * D3D11_SO_BUFFER_SLOT_COUNT;
+    if (b.streamFilled == nullptr)
+    {
+        D3D12_RESOURCE_DESC desc = {};
+        desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+        desc.Width = kBytes;
+        desc.Height = 1;
+        desc.DepthOrArraySize = 1;
+        desc.MipLevels = 1;
+        desc.SampleDesc.Count = 1;
+        desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+        const D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
+                                            D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+        if (FAILED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
+                                                   nullptr, SORVI_IID(ID3D12Resource),
+                                                   reinterpret_cast<void**>(&b.streamFilled))))
+            return false;
+        b.streamFilledState = D3D12_RESOURCE_STATE_COPY_DEST;
+        b.streamRestart = true;
+    }
+    if (b.streamRestart)
+    {
+        MoveFilled(b, list, D3D12_RESOURCE_STATE_COPY_DEST);
+        list->CopyBufferRegion(b.streamFilled, 0, b.nullConstants, 0, kBytes);
+        b.streamRestart = false;
+    }
+    MoveFilled(b, list, D3D12_RESOURCE_STATE_STREAM_OUT);
+    return true;
+}
+} // namespace
 
 bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
 {
@@ -520,6 +595,16 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
         for (int stage = 0; stage < kStageCount; ++stage)
             if (b.stages[stage].code != nullptr)
                 *stages[stage] = {b.stages[stage].code->data(), b.stages[stage].code->size()};
+        // Stream output; made from a vertex program, there is no geometry
+        // stage: the vertex stage's outputs are streamed.
+        if (const GeometryShaderImpl::StreamOutput* stream = StreamOutputOf(b))
+        {
+            desc.StreamOutput = {stream->entries.data(), static_cast<UINT>(stream->entries.size()),
+                                 stream->strides.data(), static_cast<UINT>(stream->strides.size()),
+                                 stream->rasterizedStream};
+            if (stream->vertexProgram)
+                desc.GS = {};
+        }
         desc.BlendState = ToD3D12(b.blend != nullptr ? static_cast<BlendStateImpl*>(b.blend)->Description()
                                                      : DefaultD3D11BlendDesc());
         desc.SampleMask = b.sampleMask;
@@ -657,6 +742,21 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
         list->IASetIndexBuffer(&view);
     }
     list->IASetPrimitiveTopology(b.topology);
+    if (const GeometryShaderImpl::StreamOutput* stream = StreamOutputOf(b))
+    {
+        if (!PrepareFilledSizes(b, device, list))
+            return false;
+        D3D12_STREAM_OUTPUT_BUFFER_VIEW views[D3D11_SO_BUFFER_SLOT_COUNT] = {};
+        for (UINT i = 0; i < stream->strides.size(); ++i)
+        {
+            D3D12_GPU_VIRTUAL_ADDRESS address = 0;
+            UINT64 size = 0;
+            if (b.streamTargets[i] != nullptr &&
+                PrepareBuffer(b.streamTargets[i], D3D12_RESOURCE_STATE_STREAM_OUT, &address, &size))
+                views[i] = {address, size, b.streamFilled->GetGPUVirtualAddress() + 8 * i};
+        }
+        list->SOSetTargets(0, static_cast<UINT>(stream->strides.size()), views);
+    }
 
     // Rasterizer and output merger. Without the rasterizer's scissor test a
     // scissor of the largest target stands for none.
