@@ -112,6 +112,8 @@ std::vector<uint8_t> WriteSkinningProgram(int format, int variant, bool streamOu
     const SkinningSink sink = {streamOut};
     const int bones = SkinningBonesPerVertex(variant);
     const SkinningInputs in = AssignInputs(format, bones, streamOut);
+    // The Direct3D 11 skin stream's indices are signed integers.
+    const uint32_t indexType = streamOut ? kDXBCComponentSInt : kDXBCComponentUInt;
     std::vector<DXBCSignatureElement> inputs;
     inputs.push_back({"POSITION", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0x7, 0x7});
     if (SkinningFormatHasNormal(format))
@@ -121,13 +123,13 @@ std::vector<uint8_t> WriteSkinningProgram(int format, int variant, bool streamOu
     if (!streamOut)
         inputs.push_back({"SV_VertexID", 0, kDXBCSystemValueVertexId, kDXBCComponentUInt, in.vertexId, 0x1, 0x1});
     if (bones == 1)
-        inputs.push_back({"BONEINDEX", 0, kDXBCSystemValueNone, kDXBCComponentUInt, in.indices, 0x1, 0x1});
+        inputs.push_back({"BONEINDEX", 0, kDXBCSystemValueNone, indexType, in.indices, 0x1, 0x1});
     else
     {
         inputs.push_back({"BLENDWEIGHT", 0, kDXBCSystemValueNone, kDXBCComponentFloat, in.weights, BoneMask(bones),
                           BoneMask(bones)});
-        inputs.push_back({"BLENDINDICES", 0, kDXBCSystemValueNone, kDXBCComponentUInt, in.indices, BoneMask(bones),
-                          BoneMask(bones)});
+        inputs.push_back(
+            {"BLENDINDICES", 0, kDXBCSystemValueNone, indexType, in.indices, BoneMask(bones), BoneMask(bones)});
     }
 
     DXBCTokenWriter w(DXBCProgramType::Vertex);

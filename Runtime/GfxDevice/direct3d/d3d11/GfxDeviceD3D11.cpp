@@ -47,6 +47,7 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
         query->Release();
     m_PendingFrameQueries.clear();
     ReleaseComputeBuffers();
+    ReleaseSkinning();
     ReleaseTextures();
     ReleaseResolveTextures();
     ReleaseSwapChain();

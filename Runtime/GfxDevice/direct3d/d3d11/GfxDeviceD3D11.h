@@ -18,6 +18,8 @@ struct D3D11ConstantBuffer;
 class D3D11GpuProgram;
 struct D3D11BlendRecord;
 struct D3D11TextureEntry;
+struct D3D11SkinningHelper;
+struct D3D11SkinningShaderSet;
 
 // The Direct3D 11 device over our Direct3D 11 layer. It starts from the null
 // device's records (states, buffers, render-surface records) and owns the
@@ -289,6 +291,25 @@ private:
     void MoveOffTargets(const D3D11TextureEntry& entry);
     void ReleaseComputeBuffers();
     bool m_DispatchAllowed = true;
+
+    // GPU skinning through stream output (GfxDeviceD3D11Skinning.cpp).
+public:
+    GpuSkinningInfo* CreateGpuSkinningInfo() override;
+    void DeleteGpuSkinningInfo(GpuSkinningInfo* info) override;
+    void UpdateSkinSourceData(GpuSkinningInfo* info, const SkinSourceData* source) override;
+    void SkinOnGpu(const SkinOnGpuSource* source, GfxBuffer* skinBuffer, GpuSkinningInfo* info, GfxBuffer* destination,
+                   int32_t vertexCount, int32_t boneCount, int32_t bonesPerVertex, bool lastThisFrame) override;
+    // Writes the first three rows of each transposed matrix into the pose
+    // buffer, made again when the bone count changes.
+    void UpdatePoseBuffer(GpuSkinningInfo* info, const Matrix4x4f* matrices, int32_t count);
+    // The stream-output shaders and input layout of a channel mask (1, 3,
+    // 131 or 129) and bones per vertex (1, 2 or 4), made once; null for
+    // any other.
+    const D3D11SkinningShaderSet* GetSkinningShaderSet(uint32_t channelMask, int32_t bonesPerVertex);
+
+private:
+    void ReleaseSkinning();
+    D3D11SkinningHelper* m_Skinning = nullptr;
 
     std::unique_ptr<D3D11InputSignatures> m_InputSignatures;
     std::unique_ptr<D3D11StateObjects> m_StateObjects;

@@ -22,7 +22,7 @@ struct Vertex
 struct Skin
 {
     float weights[2];
-    uint32_t bones[2];
+    int32_t bones[2];
 };
 
 // Two bones (three float4 rows each): a translation, and a quarter turn
@@ -96,7 +96,7 @@ void SkinningScenario(ID3D11Device* device, ID3D11DeviceContext* context)
         {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
         {"TANGENT", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 24, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
         {"BLENDWEIGHT", 0, DXGI_FORMAT_R32G32_FLOAT, 1, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"BLENDINDICES", 0, DXGI_FORMAT_R32G32_UINT, 1, 8, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
+        {"BLENDINDICES", 0, DXGI_FORMAT_R32G32_SINT, 1, 8, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
     ID3D11InputLayout* layout = nullptr;
     device->CreateInputLayout(elements, 5, code.data(), code.size(), &layout);
     ID3D11Buffer* vertices = MakeBuffer(device, sizeof(kVertices), D3D11_BIND_VERTEX_BUFFER, kVertices);

@@ -546,7 +546,10 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
 {
     D3D11PipelineBindings& b = *m_Bindings;
     ID3D12Device* device = PipelineDevice();
-    if (b.stages[kStageVertex].shader == nullptr || b.viewportCount == 0 || !Initialize(b, device))
+    // Streaming without rasterization needs no viewport.
+    const GeometryShaderImpl::StreamOutput* streaming = StreamOutputOf(b);
+    const bool rasterized = streaming == nullptr || streaming->rasterizedStream != D3D11_SO_NO_RASTERIZED_STREAM;
+    if (b.stages[kStageVertex].shader == nullptr || (b.viewportCount == 0 && rasterized) || !Initialize(b, device))
         return false;
     // A hull shader takes patches only, and patches need a hull shader.
     const bool patches = TopologyType(b.topology) == D3D12_PRIMITIVE_TOPOLOGY_TYPE_PATCH;
@@ -771,8 +774,15 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
         scissors[i] = scissorTest ? (i < b.scissorCount ? b.scissors[i] : D3D12_RECT{0, 0, 0, 0})
                                   : D3D12_RECT{0, 0, 16384, 16384};
     }
-    list->RSSetViewports(b.viewportCount, viewports);
-    list->RSSetScissorRects(b.viewportCount, scissors);
+    UINT viewportCount = b.viewportCount;
+    if (viewportCount == 0)
+    {
+        viewports[0] = {0, 0, 1, 1, 0, 1};
+        scissors[0] = {0, 0, 1, 1};
+        viewportCount = 1;
+    }
+    list->RSSetViewports(viewportCount, viewports);
+    list->RSSetScissorRects(viewportCount, scissors);
     list->OMSetBlendFactor(b.blendFactor);
     list->OMSetStencilRef(b.stencilRef);
     return true;
