@@ -175,6 +175,12 @@ public:
     // Puts a native shader-resource view under an id (its resource too),
     // registering the id when it has no entry yet. No reference is taken.
     void SetNativeTextureView(DeviceTextureId texture, ID3D11ShaderResourceView* view);
+    // An id that has an entry shows the view's texture, keeping every other
+    // setting of the entry; an id without one is registered.
+    void UpdateNativeTexture(DeviceTextureId texture, ID3D11ShaderResourceView* view)
+    {
+        SetNativeTextureView(texture, view);
+    }
 
 private:
     struct TextureLevelUpload;
