@@ -3,7 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineHelpers.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineObjects.h"
 
 using namespace d3d11pipeline;
@@ -21,43 +21,12 @@ constexpr UINT kViewRingSize = 8192;
 constexpr UINT kSamplerRingSize = 1024;
 constexpr UINT64 kNullConstantSize = 65536;
 
-template <class T> void Rebind(T*& slot, T* value)
-{
-    if (value != nullptr)
-        value->AddRef();
-    if (slot != nullptr)
-        slot->Release();
-    slot = value;
-}
-
-template <class T> void SafeRelease(T*& object)
-{
-    if (object != nullptr)
-        object->Release();
-    object = nullptr;
-}
-
 template <class T, UINT N> void BindRange(T* (&slots)[N], UINT first, UINT count, T* const* from)
 {
     for (UINT i = 0; i < count && first + i < N; ++i)
         Rebind(slots[first + i], from != nullptr ? from[i] : nullptr);
 }
 
-D3D12_CPU_DESCRIPTOR_HANDLE CpuAt(ID3D12DescriptorHeap* heap, UINT index, UINT increment)
-{
-    D3D12_CPU_DESCRIPTOR_HANDLE handle = {};
-    heap->GetCPUDescriptorHandleForHeapStart(&handle);
-    handle.ptr += static_cast<SIZE_T>(index) * increment;
-    return handle;
-}
-
-D3D12_GPU_DESCRIPTOR_HANDLE GpuAt(ID3D12DescriptorHeap* heap, UINT index, UINT increment)
-{
-    D3D12_GPU_DESCRIPTOR_HANDLE handle = {};
-    heap->GetGPUDescriptorHandleForHeapStart(&handle);
-    handle.ptr += static_cast<UINT64>(index) * increment;
-    return handle;
-}
 } // namespace
 
 struct D3D11ComputeBindings
@@ -104,53 +73,7 @@ HRESULT MakeComputeRoot(ID3D12Device* device, ID3D12RootSignature** root)
     parameters[1].DescriptorTable = {1, &ranges[3]};
     parameters[1].ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
     const D3D12_ROOT_SIGNATURE_DESC desc = {2, parameters, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAG_NONE};
-    auto serialize = reinterpret_cast<PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY>(
-        GetPlatformProcAddress(LoadPlatformLibrary("d3d12.dll"), "D3D12SerializeRootSignature"));
-    if (serialize == nullptr)
-        return E_FAIL;
-    ID3DBlob* blob = nullptr;
-    ID3DBlob* errors = nullptr;
-    HRESULT result = serialize(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &errors);
-    if (SUCCEEDED(result))
-        result = device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                             SORVI_IID(ID3D12RootSignature), reinterpret_cast<void**>(root));
-    SafeRelease(blob);
-    SafeRelease(errors);
-    return result;
-}
-
-HRESULT MakeHeap(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT count, bool visible,
-                 ID3D12DescriptorHeap** heap)
-{
-    const D3D12_DESCRIPTOR_HEAP_DESC desc = {
-        type, count, visible ? D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE : D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
-    return device->CreateDescriptorHeap(&desc, SORVI_IID(ID3D12DescriptorHeap), reinterpret_cast<void**>(heap));
-}
-
-HRESULT MakeNullConstants(ID3D12Device* device, ID3D12Resource** resource)
-{
-    D3D12_RESOURCE_DESC desc = {};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = kNullConstantSize;
-    desc.Height = 1;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    const D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_UPLOAD, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
-                                        D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-    HRESULT result =
-        device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                        SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(resource));
-    void* data = nullptr;
-    if (SUCCEEDED(result))
-        result = (*resource)->Map(0, nullptr, &data);
-    if (SUCCEEDED(result))
-    {
-        memset(data, 0, kNullConstantSize);
-        (*resource)->Unmap(0, nullptr);
-    }
-    return result;
+    return MakeRootSignature(device, desc, root);
 }
 
 HRESULT MakeDispatchSignature(ID3D12Device* device, ID3D12CommandSignature** signature)
@@ -179,7 +102,7 @@ bool Initialize(D3D11ComputeBindings& c, ID3D12Device* device)
     if (SUCCEEDED(result))
         result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1, false, &c.nullSampler);
     if (SUCCEEDED(result))
-        result = MakeNullConstants(device, &c.nullConstants);
+        result = MakeZeroedUploadBuffer(device, kNullConstantSize, &c.nullConstants);
     if (FAILED(result))
     {
         SafeRelease(c.root);
@@ -189,24 +112,24 @@ bool Initialize(D3D11ComputeBindings& c, ID3D12Device* device)
     c.samplerIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
     const D3D12_CONSTANT_BUFFER_VIEW_DESC constants = {c.nullConstants->GetGPUVirtualAddress(),
                                                        static_cast<UINT>(kNullConstantSize)};
-    device->CreateConstantBufferView(&constants, CpuAt(c.nulls, 0, c.viewIncrement));
+    device->CreateConstantBufferView(&constants, CpuStart(c.nulls, 0, c.viewIncrement));
     D3D12_SHADER_RESOURCE_VIEW_DESC view = {};
     view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
     view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
     view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
     view.Texture2D.MipLevels = 1;
-    device->CreateShaderResourceView(nullptr, &view, CpuAt(c.nulls, 1, c.viewIncrement));
+    device->CreateShaderResourceView(nullptr, &view, CpuStart(c.nulls, 1, c.viewIncrement));
     D3D12_UNORDERED_ACCESS_VIEW_DESC unordered = {};
     unordered.Format = DXGI_FORMAT_R32_UINT;
     unordered.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
     unordered.Buffer.NumElements = 1;
-    device->CreateUnorderedAccessView(nullptr, nullptr, &unordered, CpuAt(c.nulls, 2, c.viewIncrement));
+    device->CreateUnorderedAccessView(nullptr, nullptr, &unordered, CpuStart(c.nulls, 2, c.viewIncrement));
     D3D12_SAMPLER_DESC sampler = {};
     sampler.Filter = D3D12_FILTER_MIN_MAG_MIP_LINEAR;
     sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
     sampler.ComparisonFunc = D3D12_COMPARISON_FUNC_NEVER;
     sampler.MaxLOD = 3.402823466e+38f;
-    device->CreateSampler(&sampler, CpuAt(c.nullSampler, 0, c.samplerIncrement));
+    device->CreateSampler(&sampler, CpuStart(c.nullSampler, 0, c.samplerIncrement));
     return true;
 }
 } // namespace
@@ -313,7 +236,7 @@ bool D3D11ComputeContextBase::ApplyDispatchState()
     const D3D12_DESCRIPTOR_HEAP_TYPE viewType = D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV;
     for (UINT i = 0; i < kConstantSlots; ++i)
     {
-        const D3D12_CPU_DESCRIPTOR_HANDLE to = CpuAt(c.viewRing, base + i, c.viewIncrement);
+        const D3D12_CPU_DESCRIPTOR_HANDLE to = CpuStart(c.viewRing, base + i, c.viewIncrement);
         D3D12_GPU_VIRTUAL_ADDRESS address = 0;
         UINT64 size = 0;
         if (c.constants[i] != nullptr &&
@@ -323,31 +246,32 @@ bool D3D11ComputeContextBase::ApplyDispatchState()
             device->CreateConstantBufferView(&view, to);
         }
         else
-            device->CopyDescriptorsSimple(1, to, CpuAt(c.nulls, 0, c.viewIncrement), viewType);
+            device->CopyDescriptorsSimple(1, to, CpuStart(c.nulls, 0, c.viewIncrement), viewType);
     }
     for (UINT i = 0; i < kViewSlots; ++i)
     {
-        D3D12_CPU_DESCRIPTOR_HANDLE from = CpuAt(c.nulls, 1, c.viewIncrement);
+        D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(c.nulls, 1, c.viewIncrement);
         D3D12_CPU_DESCRIPTOR_HANDLE prepared = {};
         if (c.views[i] != nullptr && PrepareShaderResource(c.views[i], &prepared))
             from = prepared;
-        device->CopyDescriptorsSimple(1, CpuAt(c.viewRing, base + kConstantSlots + i, c.viewIncrement), from, viewType);
+        device->CopyDescriptorsSimple(1, CpuStart(c.viewRing, base + kConstantSlots + i, c.viewIncrement), from,
+                                      viewType);
     }
     for (UINT i = 0; i < kUnorderedSlots; ++i)
     {
-        D3D12_CPU_DESCRIPTOR_HANDLE from = CpuAt(c.nulls, 2, c.viewIncrement);
+        D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(c.nulls, 2, c.viewIncrement);
         D3D12_CPU_DESCRIPTOR_HANDLE prepared = {};
         if (c.unordered[i] != nullptr && PrepareUnorderedAccess(c.unordered[i], &prepared))
             from = prepared;
-        device->CopyDescriptorsSimple(1, CpuAt(c.viewRing, base + kConstantSlots + kViewSlots + i, c.viewIncrement),
+        device->CopyDescriptorsSimple(1, CpuStart(c.viewRing, base + kConstantSlots + kViewSlots + i, c.viewIncrement),
                                       from, viewType);
     }
     for (UINT i = 0; i < kSamplerSlots; ++i)
     {
-        D3D12_CPU_DESCRIPTOR_HANDLE from = CpuAt(c.nullSampler, 0, c.samplerIncrement);
+        D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(c.nullSampler, 0, c.samplerIncrement);
         if (c.samplers[i] != nullptr)
-            from = CpuAt(static_cast<SamplerStateImpl*>(c.samplers[i])->cpuHeap, 0, c.samplerIncrement);
-        device->CopyDescriptorsSimple(1, CpuAt(c.samplerRing, samplerBase + i, c.samplerIncrement), from,
+            from = CpuStart(static_cast<SamplerStateImpl*>(c.samplers[i])->cpuHeap, 0, c.samplerIncrement);
+        device->CopyDescriptorsSimple(1, CpuStart(c.samplerRing, samplerBase + i, c.samplerIncrement), from,
                                       D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
     }
 
@@ -358,8 +282,8 @@ bool D3D11ComputeContextBase::ApplyDispatchState()
     ForgetAppliedHeaps();
     list->SetComputeRootSignature(c.root);
     list->SetPipelineState(found->second);
-    list->SetComputeRootDescriptorTable(0, GpuAt(c.viewRing, base, c.viewIncrement));
-    list->SetComputeRootDescriptorTable(1, GpuAt(c.samplerRing, samplerBase, c.samplerIncrement));
+    list->SetComputeRootDescriptorTable(0, GpuStart(c.viewRing, base, c.viewIncrement));
+    list->SetComputeRootDescriptorTable(1, GpuStart(c.samplerRing, samplerBase, c.samplerIncrement));
     return true;
 }
 

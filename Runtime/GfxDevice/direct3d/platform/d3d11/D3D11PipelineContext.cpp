@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Pipeline.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineHelpers.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineObjects.h"
 
 using namespace d3d11pipeline;
@@ -37,15 +38,6 @@ constexpr UINT kViewRingSize = 32768;
 constexpr UINT kSamplerRingSize = 2048;
 // The largest constant buffer a shader reads (4096 vectors).
 constexpr UINT64 kNullConstantSize = 65536;
-
-template <class T> void Rebind(T*& slot, T* value)
-{
-    if (value != nullptr)
-        value->AddRef();
-    if (slot != nullptr)
-        slot->Release();
-    slot = value;
-}
 
 D3D12_SHADER_VISIBILITY Visibility(int stage)
 {
@@ -161,14 +153,7 @@ D3D11PipelineContextBase::~D3D11PipelineContextBase() = default;
 
 namespace
 {
-template <class T> void SafeRelease(T*& object)
-{
-    if (object != nullptr)
-        object->Release();
-    object = nullptr;
-}
-
-HRESULT MakeRootSignature(ID3D12Device* device, ID3D12RootSignature** root)
+HRESULT MakeGraphicsRoot(ID3D12Device* device, ID3D12RootSignature** root)
 {
     D3D12_DESCRIPTOR_RANGE ranges[kStageCount][3];
     D3D12_ROOT_PARAMETER parameters[kStageCount * 2] = {};
@@ -190,43 +175,7 @@ HRESULT MakeRootSignature(ID3D12Device* device, ID3D12RootSignature** root)
         kStageCount * 2, parameters, 0, nullptr,
         static_cast<D3D12_ROOT_SIGNATURE_FLAGS>(D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
                                                 D3D12_ROOT_SIGNATURE_FLAG_ALLOW_STREAM_OUTPUT)};
-    auto serialize = reinterpret_cast<PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY>(
-        GetPlatformProcAddress(LoadPlatformLibrary("d3d12.dll"), "D3D12SerializeRootSignature"));
-    if (serialize == nullptr)
-        return E_FAIL;
-    ID3DBlob* blob = nullptr;
-    ID3DBlob* errors = nullptr;
-    HRESULT result = serialize(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &errors);
-    if (SUCCEEDED(result))
-        result = device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                             SORVI_IID(ID3D12RootSignature), reinterpret_cast<void**>(root));
-    SafeRelease(blob);
-    SafeRelease(errors);
-    return result;
-}
-
-HRESULT MakeHeap(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT count, bool visible,
-                 ID3D12DescriptorHeap** heap)
-{
-    const D3D12_DESCRIPTOR_HEAP_DESC desc = {
-        type, count, visible ? D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE : D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
-    return device->CreateDescriptorHeap(&desc, SORVI_IID(ID3D12DescriptorHeap), reinterpret_cast<void**>(heap));
-}
-
-D3D12_CPU_DESCRIPTOR_HANDLE CpuStart(ID3D12DescriptorHeap* heap, UINT index, UINT increment)
-{
-    D3D12_CPU_DESCRIPTOR_HANDLE handle = {};
-    heap->GetCPUDescriptorHandleForHeapStart(&handle);
-    handle.ptr += static_cast<SIZE_T>(index) * increment;
-    return handle;
-}
-
-D3D12_GPU_DESCRIPTOR_HANDLE GpuStart(ID3D12DescriptorHeap* heap, UINT index, UINT increment)
-{
-    D3D12_GPU_DESCRIPTOR_HANDLE handle = {};
-    heap->GetGPUDescriptorHandleForHeapStart(&handle);
-    handle.ptr += static_cast<UINT64>(index) * increment;
-    return handle;
+    return d3d11pipeline::MakeRootSignature(device, desc, root);
 }
 
 // Makes the root signature, the rings and the null descriptors: one null
@@ -237,7 +186,7 @@ bool Initialize(D3D11PipelineBindings& b, ID3D12Device* device)
     if (b.tried)
         return b.root != nullptr;
     b.tried = true;
-    HRESULT result = MakeRootSignature(device, &b.root);
+    HRESULT result = MakeGraphicsRoot(device, &b.root);
     if (SUCCEEDED(result))
         result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViewRingSize, true, &b.viewRing);
     if (SUCCEEDED(result))
@@ -247,31 +196,7 @@ bool Initialize(D3D11PipelineBindings& b, ID3D12Device* device)
     if (SUCCEEDED(result))
         result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1, false, &b.nullSampler);
     if (SUCCEEDED(result))
-    {
-        D3D12_RESOURCE_DESC desc = {};
-        desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-        desc.Width = kNullConstantSize;
-        desc.Height = 1;
-        desc.DepthOrArraySize = 1;
-        desc.MipLevels = 1;
-        desc.SampleDesc.Count = 1;
-        desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-        const D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_UPLOAD, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
-                                            D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-        result = device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ,
-                                                 nullptr, SORVI_IID(ID3D12Resource),
-                                                 reinterpret_cast<void**>(&b.nullConstants));
-    }
-    if (SUCCEEDED(result))
-    {
-        void* data = nullptr;
-        result = b.nullConstants->Map(0, nullptr, &data);
-        if (SUCCEEDED(result))
-        {
-            memset(data, 0, kNullConstantSize);
-            b.nullConstants->Unmap(0, nullptr);
-        }
-    }
+        result = MakeZeroedUploadBuffer(device, kNullConstantSize, &b.nullConstants);
     if (FAILED(result))
     {
         SafeRelease(b.root);
