@@ -122,6 +122,22 @@ TEST(D3D11ComputeChild, DISABLED_Compute)
     device.DispatchComputeProgramIndirect(kernel, Id(12), 0);
     ReportGLChildValue("indirect", Mismatches(device, data, input, 4.0f));
 
+    // Read by a kernel, the bound render texture gives way to the back buffer.
+    RenderSurfaceHandle target = device.CreateRenderColorSurface(DeviceTextureId{41}, 4, 4, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup = {};
+    setup.color[0] = target.object;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device.SetRenderTargets(&setup);
+    ID3D11RenderTargetView* before = device.GetBoundRenderTargetView(0);
+    const DeviceTextureId read[1] = {{41}};
+    const int32_t readSlots[1] = {0 | (0xFFFF << 16)};
+    device.SetComputeResources(1, read, readSlots, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr,
+                               nullptr, nullptr, nullptr, nullptr);
+    ReportGLChildValue("offTarget", std::to_string(before != nullptr) +
+                                        std::to_string(device.GetBoundRenderTargetView(0) != before));
+    device.DestroyRenderSurface(&target);
+
     device.DestroyComputeProgram(&kernel);
     ReportGLChildValue("destroyed", kernel.object == nullptr ? 1 : 0);
     for (uintptr_t id : {12, 13, 14, 20})
@@ -156,6 +172,7 @@ TEST(D3D11ComputeTest, BuffersBindingsAndDispatchesReadBack)
     EXPECT_EQ(r.Get("nine"), "0");
     EXPECT_EQ(r.Get("doubled"), "0");
     EXPECT_EQ(r.Get("indirect"), "0");
+    EXPECT_EQ(r.Get("offTarget"), "11");
     EXPECT_EQ(r.Get("destroyed"), "1");
     EXPECT_EQ(r.Get("gone"), "1");
     EXPECT_EQ(r.Get("cleaned"), "1");
