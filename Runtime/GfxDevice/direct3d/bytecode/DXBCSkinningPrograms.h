@@ -27,3 +27,10 @@ int SkinningBonesPerVertex(int variant);
 
 // Program number 3 * format + variant of the built-in set.
 std::vector<uint8_t> WriteSkinningVertexProgram(int format, int variant);
+
+// The same transform for stream output (no vertex id, no UAV; the bones a
+// float4 buffer t0 of three elements a bone): "POSITION"
+// xyz in o0, the normal as "TEXCOORD" 0 xyz, the tangent as the next
+// "TEXCOORD" (1 after a normal, else 0) xyzw, in consecutive registers; the
+// geometry stage made from it streams them in that order.
+std::vector<uint8_t> WriteStreamOutSkinningProgram(int format, int variant);

@@ -47,6 +47,8 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
         query->Release();
     m_PendingFrameQueries.clear();
     DestroyDisplaySwapChains();
+    ReleaseComputeBuffers();
+    ReleaseSkinning();
     ReleaseTextures();
     ReleaseResolveTextures();
     m_Blit.Release();

@@ -19,6 +19,9 @@ struct D3D11ConstantBuffer;
 class D3D11GpuProgram;
 struct D3D11BlendRecord;
 struct RenderSurfaceD3D11;
+struct D3D11TextureEntry;
+struct D3D11SkinningHelper;
+struct D3D11SkinningShaderSet;
 
 // The Direct3D 11 device over our Direct3D 11 layer. It starts from the null
 // device's records (states, buffers, render-surface records) and owns the
@@ -267,6 +270,12 @@ public:
     // Puts a native shader-resource view under an id (its resource too),
     // registering the id when it has no entry yet. No reference is taken.
     void SetNativeTextureView(DeviceTextureId texture, ID3D11ShaderResourceView* view);
+    // An id that has an entry shows the view's texture, keeping every other
+    // setting of the entry; an id without one is registered.
+    void UpdateNativeTexture(DeviceTextureId texture, ID3D11ShaderResourceView* view)
+    {
+        SetNativeTextureView(texture, view);
+    }
 
 private:
     struct TextureLevelUpload;
@@ -388,6 +397,60 @@ private:
     // After a blit the device sets its own pipeline state again.
     void ForgetBlitState();
     D3D11InternalBlit m_Blit;
+    // Compute programs, compute buffers and dispatch
+    // (GfxDeviceD3D11Compute.cpp).
+public:
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(ComputeProgramHandle* program) override;
+    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes,
+                                      ComputeConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(int32_t count, ComputeConstantBufferHandle* buffers) override;
+    void UpdateComputeConstantData(int32_t count, const ComputeConstantBufferHandle* buffers, uint32_t dirtyMask,
+                                   int32_t dataSize, const uint8_t* data, const uint32_t* sizes,
+                                   const uint32_t* offsets, const int32_t* bindPoints) override;
+    void CreateComputeBuffer(ComputeBufferHandle buffer, int32_t count, int32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferHandle buffer) override;
+    void SetComputeBufferData(ComputeBufferHandle buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferHandle buffer, void* destination, size_t size) override;
+    void SetComputeBufferCounterValue(ComputeBufferHandle buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferHandle source, ComputeBufferHandle destination, uint32_t offset) override;
+    void* GetNativeBufferPointer(ComputeBufferHandle buffer) override;
+    void SetComputeResources(int32_t textureCount, const DeviceTextureId* textures, const int32_t* textureBindPoints,
+                             const int32_t* textureMips, int32_t bufferCount, const int32_t* bufferBindPoints,
+                             int32_t samplerCount, const int32_t* samplerIDs, const int32_t* samplerBindPoints,
+                             const uint64_t* samplerPairs, int32_t uavCount, const int32_t* uavIDs,
+                             const int32_t* uavBindPoints, const int32_t* uavMips, const int32_t* uavFlags,
+                             const uint64_t* uavPairs) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t threadGroupsX, uint32_t threadGroupsY,
+                                uint32_t threadGroupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferHandle argsBuffer,
+                                        uint32_t argsOffset) override;
+
+private:
+    // Moves rendering to the back buffer when a texture about to be bound for
+    // compute is the bound colour or depth target.
+    void MoveOffTargets(const D3D11TextureEntry& entry);
+    void ReleaseComputeBuffers();
+    bool m_DispatchAllowed = true;
+
+    // GPU skinning through stream output (GfxDeviceD3D11Skinning.cpp).
+public:
+    GpuSkinningInfo* CreateGpuSkinningInfo() override;
+    void DeleteGpuSkinningInfo(GpuSkinningInfo* info) override;
+    void UpdateSkinSourceData(GpuSkinningInfo* info, const SkinSourceData* source) override;
+    void SkinOnGpu(const SkinOnGpuSource* source, GfxBuffer* skinBuffer, GpuSkinningInfo* info, GfxBuffer* destination,
+                   int32_t vertexCount, int32_t boneCount, int32_t bonesPerVertex, bool lastThisFrame) override;
+    // Writes the first three rows of each transposed matrix into the pose
+    // buffer, made again when the bone count changes.
+    void UpdatePoseBuffer(GpuSkinningInfo* info, const Matrix4x4f* matrices, int32_t count);
+    // The stream-output shaders and input layout of a channel mask (1, 3,
+    // 131 or 129) and bones per vertex (1, 2 or 4), made once; null for
+    // any other.
+    const D3D11SkinningShaderSet* GetSkinningShaderSet(uint32_t channelMask, int32_t bonesPerVertex);
+
+private:
+    void ReleaseSkinning();
+    D3D11SkinningHelper* m_Skinning = nullptr;
 
     std::unique_ptr<D3D11InputSignatures> m_InputSignatures;
     std::unique_ptr<D3D11StateObjects> m_StateObjects;

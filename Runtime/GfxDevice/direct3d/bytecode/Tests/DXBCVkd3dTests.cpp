@@ -39,7 +39,10 @@ std::vector<NamedProgram> BuiltinPrograms()
         "skinning 2/1", "skinning 2/2", "skinning 2/4", "skinning 3/1", "skinning 3/2", "skinning 3/4"};
     for (int format = 0; format < kSkinningFormatCount; ++format)
         for (int variant = 0; variant < kSkinningBoneVariantCount; ++variant)
+        {
             programs.push_back({kSkinningNames[3 * format + variant], WriteSkinningVertexProgram(format, variant)});
+            programs.push_back({kSkinningNames[3 * format + variant], WriteStreamOutSkinningProgram(format, variant)});
+        }
     return programs;
 }
 

@@ -318,7 +318,20 @@ void ContextImpl::UpdateSubresource(ID3D11Resource* destination, UINT subresourc
         UpdateTextureRegion(*core, subresource, box, static_cast<const uint8_t*>(data), rowPitch, depthPitch);
         return;
     }
-    // Whole buffers only: the device updates no part of one.
+    // A range of a buffer: bytes left..right of the box.
+    if (core != nullptr && core->isBuffer && !core->staging && data != nullptr && box != nullptr)
+    {
+        if (box->right <= box->left || box->right > core->dataWidth)
+            return;
+        const uint64_t bytes = box->right - box->left;
+        UploadPage* page = AcquirePage(bytes);
+        if (page == nullptr)
+            return;
+        memcpy(page->data, data, bytes);
+        Transition(*core, ~0u, D3D12_RESOURCE_STATE_COPY_DEST);
+        m_List->CopyBufferRegion(core->resource, box->left, page->buffer, 0, bytes);
+        return;
+    }
     if (core == nullptr || core->staging || box != nullptr || subresource >= core->footprints.size())
         return;
     const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& footprint = core->footprints[subresource];

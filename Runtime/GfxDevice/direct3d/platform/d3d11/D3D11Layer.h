@@ -288,6 +288,11 @@ struct ID3D11SamplerState : public ID3D11DeviceChild
     virtual void STDMETHODCALLTYPE GetDesc(D3D11_SAMPLER_DESC* desc) = 0;
 };
 
+struct ID3D11ComputeShader;
+struct ID3D11UnorderedAccessView;
+struct D3D11_SO_DECLARATION_ENTRY;
+struct D3D11_UNORDERED_ACCESS_VIEW_DESC;
+
 struct ID3D11DeviceContext : public ID3D11DeviceChild
 {
     virtual void STDMETHODCALLTYPE ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) = 0;
@@ -371,6 +376,28 @@ struct ID3D11DeviceContext : public ID3D11DeviceChild
     virtual void STDMETHODCALLTYPE GSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) = 0;
     virtual void STDMETHODCALLTYPE HSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) = 0;
     virtual void STDMETHODCALLTYPE DSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) = 0;
+
+    // The compute stage (D3D11Compute.h): its bindings are kept as the
+    // graphics stages' are; a dispatch records into the same list.
+    virtual void STDMETHODCALLTYPE CSSetShader(ID3D11ComputeShader* shader, ID3D11ClassInstance* const* instances,
+                                               UINT instanceCount) = 0;
+    virtual void STDMETHODCALLTYPE CSSetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers) = 0;
+    virtual void STDMETHODCALLTYPE CSSetShaderResources(UINT first, UINT count,
+                                                        ID3D11ShaderResourceView* const* views) = 0;
+    virtual void STDMETHODCALLTYPE CSSetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers) = 0;
+    // An initial count other than -1 sets an append or counter view's count.
+    virtual void STDMETHODCALLTYPE CSSetUnorderedAccessViews(UINT first, UINT count,
+                                                             ID3D11UnorderedAccessView* const* views,
+                                                             const UINT* initialCounts) = 0;
+    virtual void STDMETHODCALLTYPE Dispatch(UINT x, UINT y, UINT z) = 0;
+    virtual void STDMETHODCALLTYPE DispatchIndirect(ID3D11Buffer* arguments, UINT offset) = 0;
+    // Writes the hidden count of an append or counter view as 4 bytes.
+    virtual void STDMETHODCALLTYPE CopyStructureCount(ID3D11Buffer* destination, UINT offset,
+                                                      ID3D11UnorderedAccessView* source) = 0;
+    // The buffers a geometry shader with stream output writes
+    // (D3D11StreamOutput.h): the first draw after it streams from the start
+    // of each, later draws append (the offsets are taken as 0).
+    virtual void STDMETHODCALLTYPE SOSetTargets(UINT count, ID3D11Buffer* const* buffers, const UINT* offsets) = 0;
 };
 
 struct ID3D11Texture3D;
@@ -433,6 +460,21 @@ struct ID3D11Device : public IUnknown
                                                        ID3D11HullShader** shader) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateDomainShader(const void* bytecode, SIZE_T length,
                                                          ID3D11ClassLinkage* linkage, ID3D11DomainShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateComputeShader(const void* bytecode, SIZE_T length,
+                                                          ID3D11ClassLinkage* linkage,
+                                                          ID3D11ComputeShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateUnorderedAccessView(ID3D11Resource* resource,
+                                                                const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc,
+                                                                ID3D11UnorderedAccessView** view) = 0;
+    // A geometry stage that streams its outputs to the stream-output targets
+    // by the declaration; the bytecode may be a vertex program's, which
+    // then streams what the vertex stage writes.
+    virtual HRESULT STDMETHODCALLTYPE CreateGeometryShaderWithStreamOutput(const void* bytecode, SIZE_T length,
+                                                                           const D3D11_SO_DECLARATION_ENTRY* entries,
+                                                                           UINT entryCount, const UINT* strides,
+                                                                           UINT strideCount, UINT rasterizedStream,
+                                                                           ID3D11ClassLinkage* linkage,
+                                                                           ID3D11GeometryShader** shader) = 0;
 };
 
 // The DXGI side of a device: the adapter it was made on (the CPU device for
@@ -503,6 +545,7 @@ enum D3D11_SRV_DIMENSION
     D3D11_SRV_DIMENSION_TEXTURE3D = 8,
     D3D11_SRV_DIMENSION_TEXTURECUBE = 9,
     D3D11_SRV_DIMENSION_TEXTURECUBEARRAY = 10,
+    D3D11_SRV_DIMENSION_BUFFEREX = 11,
 };
 
 struct D3D11_TEXTURE3D_DESC
@@ -522,6 +565,13 @@ struct D3D11_BUFFER_SRV
 {
     UINT FirstElement;
     UINT NumElements;
+};
+constexpr UINT D3D11_BUFFEREX_SRV_FLAG_RAW = 0x1;
+struct D3D11_BUFFEREX_SRV
+{
+    UINT FirstElement;
+    UINT NumElements;
+    UINT Flags;
 };
 struct D3D11_TEX2D_SRV
 {
@@ -560,6 +610,7 @@ struct D3D11_SHADER_RESOURCE_VIEW_DESC
     union
     {
         D3D11_BUFFER_SRV Buffer;
+        D3D11_BUFFEREX_SRV BufferEx;
         D3D11_TEX2D_SRV Texture2D;
         D3D11_TEX2D_ARRAY_SRV Texture2DArray;
         D3D11_TEX3D_SRV Texture3D;
@@ -604,3 +655,6 @@ struct ID3D11DepthStencilView : public ID3D11View
 };
 
 __CRT_UUID_DECL(ID3D11DepthStencilView, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x22)
+
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Compute.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11StreamOutput.h"

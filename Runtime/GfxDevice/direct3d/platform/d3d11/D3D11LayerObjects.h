@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11LayerMips.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Pipeline.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11ComputeContext.h"
 
 namespace d3d11layer
 {
@@ -280,7 +281,7 @@ public:
     bool m_Ended = false;
 };
 
-class ContextImpl final : public Child<D3D11PipelineContextBase>
+class ContextImpl final : public Child<D3D11ComputeContextBase>
 {
 public:
     explicit ContextImpl(DeviceImpl* device);
@@ -307,7 +308,13 @@ public:
     void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) override;
     HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT size, UINT flags) override;
     void STDMETHODCALLTYPE Flush() override { Submit(); }
-    using D3D11PipelineContextBase::ReleasePipelineObjects;
+    using D3D11ComputeContextBase::ReleasePipelineObjects;
+    // The compute side (D3D11LayerCompute.cpp).
+    bool PrepareUnorderedAccess(ID3D11UnorderedAccessView* view, D3D12_CPU_DESCRIPTOR_HANDLE* handle) override;
+    void SetUnorderedAccessCount(ID3D11UnorderedAccessView* view, UINT count) override;
+    ID3D12Resource* PrepareArguments(ID3D11Buffer* buffer, UINT64* size) override;
+    void STDMETHODCALLTYPE CopyStructureCount(ID3D11Buffer* destination, UINT offset,
+                                              ID3D11UnorderedAccessView* source) override;
 
     ID3D12Device* PipelineDevice() override;
     ID3D12GraphicsCommandList* PipelineList() override { return m_List; }
@@ -452,6 +459,9 @@ public:
     HRESULT STDMETHODCALLTYPE CreateDepthStencilView(ID3D11Resource* resource,
                                                      const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
                                                      ID3D11DepthStencilView** view) override;
+    HRESULT STDMETHODCALLTYPE CreateUnorderedAccessView(ID3D11Resource* resource,
+                                                        const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc,
+                                                        ID3D11UnorderedAccessView** view) override;
     UINT STDMETHODCALLTYPE GetCreationFlags() override { return m_Flags; }
     void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) override
     {

@@ -136,6 +136,17 @@ HRESULT DeviceImpl::CreateShaderResourceView(ID3D11Resource* resource, const D3D
             core->isBuffer && chosen.Buffer.NumElements != 0 && (chosen.Format != DXGI_FORMAT_UNKNOWN || stride != 0);
         break;
     }
+    case D3D11_SRV_DIMENSION_BUFFEREX:
+        // Raw views read 32-bit words of a buffer.
+        made.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
+        made.Buffer.FirstElement = chosen.BufferEx.FirstElement;
+        made.Buffer.NumElements = chosen.BufferEx.NumElements;
+        made.Buffer.Flags = (chosen.BufferEx.Flags & D3D11_BUFFEREX_SRV_FLAG_RAW) != 0 ? D3D12_BUFFER_SRV_FLAG_RAW
+                                                                                       : D3D12_BUFFER_SRV_FLAG_NONE;
+        fits = core->isBuffer && chosen.BufferEx.NumElements != 0 &&
+               (made.Buffer.Flags == D3D12_BUFFER_SRV_FLAG_NONE || chosen.Format == DXGI_FORMAT_R32_TYPELESS) &&
+               (uint64_t(chosen.BufferEx.FirstElement) + chosen.BufferEx.NumElements) * 4 <= core->dataWidth;
+        break;
     case D3D11_SRV_DIMENSION_TEXTURE2D:
         made.Texture2D.MostDetailedMip = chosen.Texture2D.MostDetailedMip;
         made.Texture2D.MipLevels = chosen.Texture2D.MipLevels;

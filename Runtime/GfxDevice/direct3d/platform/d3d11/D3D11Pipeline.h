@@ -34,6 +34,14 @@ public:
                                                ID3D11HullShader** shader) override;
     HRESULT STDMETHODCALLTYPE CreateDomainShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                                  ID3D11DomainShader** shader) override;
+    HRESULT STDMETHODCALLTYPE CreateGeometryShaderWithStreamOutput(const void* bytecode, SIZE_T length,
+                                                                   const D3D11_SO_DECLARATION_ENTRY* entries,
+                                                                   UINT entryCount, const UINT* strides,
+                                                                   UINT strideCount, UINT rasterizedStream,
+                                                                   ID3D11ClassLinkage* linkage,
+                                                                   ID3D11GeometryShader** shader) override;
+    HRESULT STDMETHODCALLTYPE CreateComputeShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                                  ID3D11ComputeShader** shader) override;
 
 protected:
     virtual ID3D12Device* PipelineDevice() = 0;
@@ -86,6 +94,7 @@ public:
     void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, INT baseVertex,
                                                 UINT startInstance) override;
     void STDMETHODCALLTYPE ClearState() override;
+    void STDMETHODCALLTYPE SOSetTargets(UINT count, ID3D11Buffer* const* buffers, const UINT* offsets) override;
     void STDMETHODCALLTYPE GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances,
                                        UINT instanceCount) override;
     void STDMETHODCALLTYPE HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* instances,
@@ -129,6 +138,9 @@ protected:
     // The Direct3D 12 objects of the pipeline go (before the device does);
     // nothing may be bound.
     void ReleasePipelineObjects();
+    // Something else set the list's descriptor heaps (a dispatch): the next
+    // draw sets its heaps and root signature again.
+    void ForgetAppliedHeaps();
 
 private:
     // A draw's state applied to the list; false when nothing may be drawn.

@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Pipeline.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineHelpers.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineObjects.h"
 
 using namespace d3d11pipeline;
@@ -37,15 +38,6 @@ constexpr UINT kViewRingSize = 32768;
 constexpr UINT kSamplerRingSize = 2048;
 // The largest constant buffer a shader reads (4096 vectors).
 constexpr UINT64 kNullConstantSize = 65536;
-
-template <class T> void Rebind(T*& slot, T* value)
-{
-    if (value != nullptr)
-        value->AddRef();
-    if (slot != nullptr)
-        slot->Release();
-    slot = value;
-}
 
 D3D12_SHADER_VISIBILITY Visibility(int stage)
 {
@@ -135,6 +127,12 @@ struct D3D11PipelineBindings
     UINT viewportCount = 0;
     D3D11_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
     UINT scissorCount = 0;
+    ID3D11Buffer* streamTargets[D3D11_SO_BUFFER_SLOT_COUNT] = {};
+    // The filled sizes of the stream-output targets (8 bytes each), zeroed
+    // before the first draw after SOSetTargets.
+    ID3D12Resource* streamFilled = nullptr;
+    D3D12_RESOURCE_STATES streamFilledState = D3D12_RESOURCE_STATE_STREAM_OUT;
+    bool streamRestart = true;
 
     // The Direct3D 12 side, made at the first draw.
     bool tried = false;
@@ -158,14 +156,7 @@ D3D11PipelineContextBase::~D3D11PipelineContextBase() = default;
 
 namespace
 {
-template <class T> void SafeRelease(T*& object)
-{
-    if (object != nullptr)
-        object->Release();
-    object = nullptr;
-}
-
-HRESULT MakeRootSignature(ID3D12Device* device, ID3D12RootSignature** root)
+HRESULT MakeGraphicsRoot(ID3D12Device* device, ID3D12RootSignature** root)
 {
     D3D12_DESCRIPTOR_RANGE ranges[kStageCount][3];
     D3D12_ROOT_PARAMETER parameters[kStageCount * 2] = {};
@@ -183,45 +174,11 @@ HRESULT MakeRootSignature(ID3D12Device* device, ID3D12RootSignature** root)
         samplers.DescriptorTable = {1, &ranges[stage][2]};
         samplers.ShaderVisibility = Visibility(stage);
     }
-    const D3D12_ROOT_SIGNATURE_DESC desc = {kStageCount * 2, parameters, 0, nullptr,
-                                            D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
-    auto serialize = reinterpret_cast<PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY>(
-        GetPlatformProcAddress(LoadPlatformLibrary("d3d12.dll"), "D3D12SerializeRootSignature"));
-    if (serialize == nullptr)
-        return E_FAIL;
-    ID3DBlob* blob = nullptr;
-    ID3DBlob* errors = nullptr;
-    HRESULT result = serialize(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &errors);
-    if (SUCCEEDED(result))
-        result = device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                             SORVI_IID(ID3D12RootSignature), reinterpret_cast<void**>(root));
-    SafeRelease(blob);
-    SafeRelease(errors);
-    return result;
-}
-
-HRESULT MakeHeap(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT count, bool visible,
-                 ID3D12DescriptorHeap** heap)
-{
-    const D3D12_DESCRIPTOR_HEAP_DESC desc = {
-        type, count, visible ? D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE : D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
-    return device->CreateDescriptorHeap(&desc, SORVI_IID(ID3D12DescriptorHeap), reinterpret_cast<void**>(heap));
-}
-
-D3D12_CPU_DESCRIPTOR_HANDLE CpuStart(ID3D12DescriptorHeap* heap, UINT index, UINT increment)
-{
-    D3D12_CPU_DESCRIPTOR_HANDLE handle = {};
-    heap->GetCPUDescriptorHandleForHeapStart(&handle);
-    handle.ptr += static_cast<SIZE_T>(index) * increment;
-    return handle;
-}
-
-D3D12_GPU_DESCRIPTOR_HANDLE GpuStart(ID3D12DescriptorHeap* heap, UINT index, UINT increment)
-{
-    D3D12_GPU_DESCRIPTOR_HANDLE handle = {};
-    heap->GetGPUDescriptorHandleForHeapStart(&handle);
-    handle.ptr += static_cast<UINT64>(index) * increment;
-    return handle;
+    const D3D12_ROOT_SIGNATURE_DESC desc = {
+        kStageCount * 2, parameters, 0, nullptr,
+        static_cast<D3D12_ROOT_SIGNATURE_FLAGS>(D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
+                                                D3D12_ROOT_SIGNATURE_FLAG_ALLOW_STREAM_OUTPUT)};
+    return d3d11pipeline::MakeRootSignature(device, desc, root);
 }
 
 // Makes the root signature, the rings and the null descriptors: one null
@@ -232,7 +189,7 @@ bool Initialize(D3D11PipelineBindings& b, ID3D12Device* device)
     if (b.tried)
         return b.root != nullptr;
     b.tried = true;
-    HRESULT result = MakeRootSignature(device, &b.root);
+    HRESULT result = MakeGraphicsRoot(device, &b.root);
     if (SUCCEEDED(result))
         result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViewRingSize, true, &b.viewRing);
     if (SUCCEEDED(result))
@@ -242,31 +199,7 @@ bool Initialize(D3D11PipelineBindings& b, ID3D12Device* device)
     if (SUCCEEDED(result))
         result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1, false, &b.nullSampler);
     if (SUCCEEDED(result))
-    {
-        D3D12_RESOURCE_DESC desc = {};
-        desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-        desc.Width = kNullConstantSize;
-        desc.Height = 1;
-        desc.DepthOrArraySize = 1;
-        desc.MipLevels = 1;
-        desc.SampleDesc.Count = 1;
-        desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-        const D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_UPLOAD, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
-                                            D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-        result = device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ,
-                                                 nullptr, SORVI_IID(ID3D12Resource),
-                                                 reinterpret_cast<void**>(&b.nullConstants));
-    }
-    if (SUCCEEDED(result))
-    {
-        void* data = nullptr;
-        result = b.nullConstants->Map(0, nullptr, &data);
-        if (SUCCEEDED(result))
-        {
-            memset(data, 0, kNullConstantSize);
-            b.nullConstants->Unmap(0, nullptr);
-        }
-    }
+        result = MakeZeroedUploadBuffer(device, kNullConstantSize, &b.nullConstants);
     if (FAILED(result))
     {
         SafeRelease(b.root);
@@ -304,6 +237,13 @@ bool Initialize(D3D11PipelineBindings& b, ID3D12Device* device)
     return true;
 }
 
+const GeometryShaderImpl::StreamOutput* StreamOutputOf(const D3D11PipelineBindings& b)
+{
+    const auto* shader = static_cast<const GeometryShaderImpl*>(
+        static_cast<const ID3D11GeometryShader*>(b.stages[kStageGeometry].shader));
+    return shader != nullptr ? shader->streamOutput.get() : nullptr;
+}
+
 template <class Impl> void SetShader(StageBindings& stage, Impl* shader)
 {
     Rebind(stage.shader, static_cast<ID3D11DeviceChild*>(shader));
@@ -324,6 +264,12 @@ void D3D11PipelineContextBase::ReleasePipelineObjects()
     SafeRelease(b.nullViews);
     SafeRelease(b.nullSampler);
     SafeRelease(b.nullConstants);
+    SafeRelease(b.streamFilled);
+}
+
+void D3D11PipelineContextBase::ForgetAppliedHeaps()
+{
+    m_Bindings->appliedRecording = 0;
 }
 
 size_t D3D11PipelineContextBase::GetPipelineStateCount() const
@@ -463,13 +409,75 @@ void D3D11PipelineContextBase::ClearState()
     OMSetBlendState(nullptr, nullptr, D3D11_DEFAULT_SAMPLE_MASK);
     OMSetDepthStencilState(nullptr, 0);
     OMSetRenderTargets(0, nullptr, nullptr);
+    SOSetTargets(D3D11_SO_BUFFER_SLOT_COUNT, nullptr, nullptr);
 }
+
+void D3D11PipelineContextBase::SOSetTargets(UINT count, ID3D11Buffer* const* buffers, const UINT*)
+{
+    for (UINT i = 0; i < D3D11_SO_BUFFER_SLOT_COUNT; ++i)
+        Rebind(m_Bindings->streamTargets[i], buffers != nullptr && i < count ? buffers[i] : nullptr);
+    m_Bindings->streamRestart = true;
+}
+
+namespace
+{
+void MoveFilled(D3D11PipelineBindings& b, ID3D12GraphicsCommandList* list, D3D12_RESOURCE_STATES state)
+{
+    if (b.streamFilledState == state)
+        return;
+    D3D12_RESOURCE_BARRIER barrier = {};
+    barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+    barrier.Transition.pResource = b.streamFilled;
+    barrier.Transition.Subresource = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES;
+    barrier.Transition.StateBefore = b.streamFilledState;
+    barrier.Transition.StateAfter = state;
+    list->ResourceBarrier(1, &barrier);
+    b.streamFilledState = state;
+}
+
+// The filled-size buffer, made at the first streaming draw and zeroed (from
+// the null constants) after every SOSetTargets; false when it cannot be made.
+bool PrepareFilledSizes(D3D11PipelineBindings& b, ID3D12Device* device, ID3D12GraphicsCommandList* list)
+{
+    constexpr UINT64 kBytes = 8 * D3D11_SO_BUFFER_SLOT_COUNT;
+    if (b.streamFilled == nullptr)
+    {
+        D3D12_RESOURCE_DESC desc = {};
+        desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+        desc.Width = kBytes;
+        desc.Height = 1;
+        desc.DepthOrArraySize = 1;
+        desc.MipLevels = 1;
+        desc.SampleDesc.Count = 1;
+        desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+        const D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
+                                            D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+        if (FAILED(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
+                                                   nullptr, SORVI_IID(ID3D12Resource),
+                                                   reinterpret_cast<void**>(&b.streamFilled))))
+            return false;
+        b.streamFilledState = D3D12_RESOURCE_STATE_COPY_DEST;
+        b.streamRestart = true;
+    }
+    if (b.streamRestart)
+    {
+        MoveFilled(b, list, D3D12_RESOURCE_STATE_COPY_DEST);
+        list->CopyBufferRegion(b.streamFilled, 0, b.nullConstants, 0, kBytes);
+        b.streamRestart = false;
+    }
+    MoveFilled(b, list, D3D12_RESOURCE_STATE_STREAM_OUT);
+    return true;
+}
+} // namespace
 
 bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
 {
     D3D11PipelineBindings& b = *m_Bindings;
     ID3D12Device* device = PipelineDevice();
-    if (b.stages[kStageVertex].shader == nullptr || b.viewportCount == 0 || !Initialize(b, device))
+    // Streaming without rasterization needs no viewport.
+    const GeometryShaderImpl::StreamOutput* streaming = StreamOutputOf(b);
+    const bool rasterized = streaming == nullptr || streaming->rasterizedStream != D3D11_SO_NO_RASTERIZED_STREAM;
+    if (b.stages[kStageVertex].shader == nullptr || (b.viewportCount == 0 && rasterized) || !Initialize(b, device))
         return false;
     // A hull shader takes patches only, and patches need a hull shader.
     const bool patches = TopologyType(b.topology) == D3D12_PRIMITIVE_TOPOLOGY_TYPE_PATCH;
@@ -518,6 +526,16 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
         for (int stage = 0; stage < kStageCount; ++stage)
             if (b.stages[stage].code != nullptr)
                 *stages[stage] = {b.stages[stage].code->data(), b.stages[stage].code->size()};
+        // Stream output; made from a vertex program, there is no geometry
+        // stage: the vertex stage's outputs are streamed.
+        if (const GeometryShaderImpl::StreamOutput* stream = StreamOutputOf(b))
+        {
+            desc.StreamOutput = {stream->entries.data(), static_cast<UINT>(stream->entries.size()),
+                                 stream->strides.data(), static_cast<UINT>(stream->strides.size()),
+                                 stream->rasterizedStream};
+            if (stream->vertexProgram)
+                desc.GS = {};
+        }
         desc.BlendState = ToD3D12(b.blend != nullptr ? static_cast<BlendStateImpl*>(b.blend)->Description()
                                                      : DefaultD3D11BlendDesc());
         desc.SampleMask = b.sampleMask;
@@ -660,6 +678,21 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
         list->IASetIndexBuffer(&view);
     }
     list->IASetPrimitiveTopology(b.topology);
+    if (const GeometryShaderImpl::StreamOutput* stream = StreamOutputOf(b))
+    {
+        if (!PrepareFilledSizes(b, device, list))
+            return false;
+        D3D12_STREAM_OUTPUT_BUFFER_VIEW views[D3D11_SO_BUFFER_SLOT_COUNT] = {};
+        for (UINT i = 0; i < stream->strides.size(); ++i)
+        {
+            D3D12_GPU_VIRTUAL_ADDRESS address = 0;
+            UINT64 size = 0;
+            if (b.streamTargets[i] != nullptr &&
+                PrepareBuffer(b.streamTargets[i], D3D12_RESOURCE_STATE_STREAM_OUT, &address, &size))
+                views[i] = {address, size, b.streamFilled->GetGPUVirtualAddress() + 8 * i};
+        }
+        list->SOSetTargets(0, static_cast<UINT>(stream->strides.size()), views);
+    }
 
     // Rasterizer and output merger. Without the rasterizer's scissor test a
     // scissor of the largest target stands for none.
@@ -674,8 +707,15 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
         scissors[i] = scissorTest ? (i < b.scissorCount ? b.scissors[i] : D3D12_RECT{0, 0, 0, 0})
                                   : D3D12_RECT{0, 0, 16384, 16384};
     }
-    list->RSSetViewports(b.viewportCount, viewports);
-    list->RSSetScissorRects(b.viewportCount, scissors);
+    UINT viewportCount = b.viewportCount;
+    if (viewportCount == 0)
+    {
+        viewports[0] = {0, 0, 1, 1, 0, 1};
+        scissors[0] = {0, 0, 1, 1};
+        viewportCount = 1;
+    }
+    list->RSSetViewports(viewportCount, viewports);
+    list->RSSetScissorRects(viewportCount, scissors);
     list->OMSetBlendFactor(b.blendFactor);
     list->OMSetStencilRef(b.stencilRef);
     return true;

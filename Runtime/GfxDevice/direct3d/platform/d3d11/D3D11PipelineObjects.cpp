@@ -129,6 +129,72 @@ HRESULT D3D11PipelineDeviceBase::CreatePixelShader(const void* bytecode, SIZE_T 
     return MakeShader<PixelShaderImpl>(this, bytecode, length, shader);
 }
 
+HRESULT D3D11PipelineDeviceBase::CreateComputeShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage*,
+                                                     ID3D11ComputeShader** shader)
+{
+    return MakeShader<ComputeShaderImpl>(this, bytecode, length, shader);
+}
+
+namespace
+{
+// The program type of a container's shader chunk ("SHDR" or "SHEX": the
+// high half of its version token), or -1.
+int ProgramTypeOf(const void* bytecode, SIZE_T length)
+{
+    const auto* bytes = static_cast<const uint8_t*>(bytecode);
+    uint32_t count = 0;
+    memcpy(&count, bytes + 28, 4);
+    if (count > (length - 32) / 4)
+        return -1;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t offset = 0;
+        memcpy(&offset, bytes + 32 + 4 * i, 4);
+        if (offset > length || length - offset < 12)
+            return -1;
+        if (memcmp(bytes + offset, "SHDR", 4) != 0 && memcmp(bytes + offset, "SHEX", 4) != 0)
+            continue;
+        uint32_t version = 0;
+        memcpy(&version, bytes + offset + 8, 4);
+        return static_cast<int>(version >> 16);
+    }
+    return -1;
+}
+} // namespace
+
+HRESULT D3D11PipelineDeviceBase::CreateGeometryShaderWithStreamOutput(
+    const void* bytecode, SIZE_T length, const D3D11_SO_DECLARATION_ENTRY* entries, UINT entryCount,
+    const UINT* strides, UINT strideCount, UINT rasterizedStream, ID3D11ClassLinkage*, ID3D11GeometryShader** shader)
+{
+    constexpr int kVertexProgram = 1, kGeometryProgram = 2;
+    if (!IsContainer(bytecode, length) || entries == nullptr || entryCount == 0 || strides == nullptr ||
+        strideCount == 0 || strideCount > D3D11_SO_BUFFER_SLOT_COUNT)
+        return E_INVALIDARG;
+    const int type = ProgramTypeOf(bytecode, length);
+    if (type != kVertexProgram && type != kGeometryProgram)
+        return E_INVALIDARG;
+    for (UINT i = 0; i < entryCount; ++i)
+        if (entries[i].OutputSlot >= strideCount)
+            return E_INVALIDARG;
+    if (shader == nullptr)
+        return S_FALSE;
+    auto* made = new GeometryShaderImpl(this, bytecode, length);
+    made->streamOutput = std::make_unique<GeometryShaderImpl::StreamOutput>();
+    GeometryShaderImpl::StreamOutput& output = *made->streamOutput;
+    output.vertexProgram = type == kVertexProgram;
+    output.rasterizedStream = rasterizedStream;
+    output.strides.assign(strides, strides + strideCount);
+    output.names.reserve(entryCount);
+    for (UINT i = 0; i < entryCount; ++i)
+        output.names.emplace_back(entries[i].SemanticName != nullptr ? entries[i].SemanticName : "");
+    for (UINT i = 0; i < entryCount; ++i)
+        output.entries.push_back(
+            {entries[i].Stream, entries[i].SemanticName != nullptr ? output.names[i].c_str() : nullptr,
+             entries[i].SemanticIndex, entries[i].StartComponent, entries[i].ComponentCount, entries[i].OutputSlot});
+    *shader = made;
+    return S_OK;
+}
+
 HRESULT D3D11PipelineDeviceBase::CreateGeometryShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage*,
                                                       ID3D11GeometryShader** shader)
 {

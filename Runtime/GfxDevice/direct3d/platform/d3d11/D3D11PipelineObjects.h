@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,12 +51,25 @@ public:
         return this->Answer(iid, out, {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(Interface)});
     }
     std::vector<uint8_t> code;
+    // A geometry stage with stream output: its declaration (with the names
+    // kept), strides and rasterized stream; `vertexProgram` when the
+    // bytecode is a vertex program's (no geometry stage of its own).
+    struct StreamOutput
+    {
+        std::vector<std::string> names;
+        std::vector<D3D12_SO_DECLARATION_ENTRY> entries;
+        std::vector<UINT> strides;
+        UINT rasterizedStream = 0;
+        bool vertexProgram = false;
+    };
+    std::unique_ptr<StreamOutput> streamOutput;
 };
 using VertexShaderImpl = ShaderImpl<ID3D11VertexShader>;
 using PixelShaderImpl = ShaderImpl<ID3D11PixelShader>;
 using GeometryShaderImpl = ShaderImpl<ID3D11GeometryShader>;
 using HullShaderImpl = ShaderImpl<ID3D11HullShader>;
 using DomainShaderImpl = ShaderImpl<ID3D11DomainShader>;
+using ComputeShaderImpl = ShaderImpl<ID3D11ComputeShader>;
 
 class InputLayoutImpl final : public PipelineChild<ID3D11InputLayout>
 {
