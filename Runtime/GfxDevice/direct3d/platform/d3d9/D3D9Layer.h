@@ -323,11 +323,10 @@ struct IDirect3DDevice9 : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT swapChain, UINT index, UINT type,
                                                     IDirect3DSurface9** surface) = 0;
     // Textures, buffers and declarations (D3D9LayerResources.h).
-    virtual HRESULT STDMETHODCALLTYPE CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
-                                                    D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
-                                                    void* shared) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels,
-                                                          DWORD usage, D3DFORMAT format, D3DPOOL pool,
+    virtual HRESULT STDMETHODCALLTYPE CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                                    D3DPOOL pool, IDirect3DTexture9** texture, void* shared) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
+                                                          D3DFORMAT format, D3DPOOL pool,
                                                           IDirect3DVolumeTexture9** texture, void* shared) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateCubeTexture(UINT size, UINT levels, DWORD usage, D3DFORMAT format,
                                                         D3DPOOL pool, IDirect3DCubeTexture9** texture,

@@ -52,7 +52,8 @@ public:
     {
         if (m_Tracked)
             std::erase(m_Shared->defaultPool, this);
-        for (IUnknown* object : std::initializer_list<IUnknown*>{m_ColorView, m_DepthView, m_Texture, m_Level.container})
+        for (IUnknown* object :
+             std::initializer_list<IUnknown*>{m_ColorView, m_DepthView, m_Texture, m_Level.container})
             if (object != nullptr)
                 object->Release();
     }
@@ -757,8 +758,7 @@ IDirect3DSurface9* DeviceShared::MakeLevelSurface(IDirect3DDevice9* owner, const
 {
     texture->AddRef();
     // The device's default-pool surfaces are released with the texture.
-    return new Surface9(std::static_pointer_cast<DeviceShared>(shared_from_this()), owner, desc, texture, false,
-                        level);
+    return new Surface9(std::static_pointer_cast<DeviceShared>(shared_from_this()), owner, desc, texture, false, level);
 }
 } // namespace
 

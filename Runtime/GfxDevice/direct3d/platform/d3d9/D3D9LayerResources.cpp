@@ -19,15 +19,12 @@ struct TexelSize
 };
 
 constexpr TexelSize kTexelSizes[] = {
-    {DXGI_FORMAT_R8G8B8A8_UNORM, 4, 1},          {DXGI_FORMAT_R10G10B10A2_UNORM, 4, 1},
-    {DXGI_FORMAT_R16G16B16A16_UNORM, 8, 1},      {DXGI_FORMAT_R16_FLOAT, 2, 1},
-    {DXGI_FORMAT_R16G16_FLOAT, 4, 1},            {DXGI_FORMAT_R16G16B16A16_FLOAT, 8, 1},
-    {DXGI_FORMAT_R32_FLOAT, 4, 1},               {DXGI_FORMAT_R32G32_FLOAT, 8, 1},
-    {DXGI_FORMAT_R32G32B32A32_FLOAT, 16, 1},     {DXGI_FORMAT_A8_UNORM, 1, 1},
-    {DXGI_FORMAT_R8_UNORM, 1, 1},                {DXGI_FORMAT_R8G8_UNORM, 2, 1},
-    {DXGI_FORMAT_BC1_UNORM, 8, 4},               {DXGI_FORMAT_BC2_UNORM, 16, 4},
-    {DXGI_FORMAT_BC3_UNORM, 16, 4},              {DXGI_FORMAT_BC4_UNORM, 8, 4},
-    {DXGI_FORMAT_BC5_UNORM, 16, 4},              {DXGI_FORMAT_D32_FLOAT_S8X24_UINT, 8, 1},
+    {DXGI_FORMAT_R8G8B8A8_UNORM, 4, 1}, {DXGI_FORMAT_R10G10B10A2_UNORM, 4, 1}, {DXGI_FORMAT_R16G16B16A16_UNORM, 8, 1},
+    {DXGI_FORMAT_R16_FLOAT, 2, 1},      {DXGI_FORMAT_R16G16_FLOAT, 4, 1},      {DXGI_FORMAT_R16G16B16A16_FLOAT, 8, 1},
+    {DXGI_FORMAT_R32_FLOAT, 4, 1},      {DXGI_FORMAT_R32G32_FLOAT, 8, 1},      {DXGI_FORMAT_R32G32B32A32_FLOAT, 16, 1},
+    {DXGI_FORMAT_A8_UNORM, 1, 1},       {DXGI_FORMAT_R8_UNORM, 1, 1},          {DXGI_FORMAT_R8G8_UNORM, 2, 1},
+    {DXGI_FORMAT_BC1_UNORM, 8, 4},      {DXGI_FORMAT_BC2_UNORM, 16, 4},        {DXGI_FORMAT_BC3_UNORM, 16, 4},
+    {DXGI_FORMAT_BC4_UNORM, 8, 4},      {DXGI_FORMAT_BC5_UNORM, 16, 4},        {DXGI_FORMAT_D32_FLOAT_S8X24_UINT, 8, 1},
     {DXGI_FORMAT_D16_UNORM, 2, 1},
 };
 
@@ -248,8 +245,12 @@ protected:
         {
             if (rect->left < 0 || rect->top < 0 || rect->right < 0 || rect->bottom < 0)
                 return D3DERR_INVALIDCALL;
-            box = {static_cast<UINT>(rect->left),  static_cast<UINT>(rect->top), static_cast<UINT>(rect->right),
-                   static_cast<UINT>(rect->bottom), 0, 1};
+            box = {static_cast<UINT>(rect->left),
+                   static_cast<UINT>(rect->top),
+                   static_cast<UINT>(rect->right),
+                   static_cast<UINT>(rect->bottom),
+                   0,
+                   1};
         }
         D3DLOCKED_BOX lockedBox = {};
         const HRESULT result = m_Store.Lock(face, mip, rect != nullptr ? &box : nullptr, flags, &lockedBox);
@@ -318,8 +319,7 @@ public:
     {
         return Store().LevelDesc(level, desc);
     }
-    HRESULT STDMETHODCALLTYPE GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level,
-                                                IDirect3DSurface9** surface) override
+    HRESULT STDMETHODCALLTYPE GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) override
     {
         return SurfaceOf(face, level, surface);
     }
@@ -369,8 +369,7 @@ public:
 template <class Interface, class Desc> class Buffer9 final : public Counted<Interface>
 {
 public:
-    Buffer9(const std::shared_ptr<D3D9LayerHome>& home, IDirect3DDevice9* owner, const Desc& desc,
-            ID3D11Buffer* buffer)
+    Buffer9(const std::shared_ptr<D3D9LayerHome>& home, IDirect3DDevice9* owner, const Desc& desc, ID3D11Buffer* buffer)
         : m_Entry(home, this, desc.Pool), m_Owner(owner), m_Desc(desc), m_Buffer(buffer), m_Bytes(desc.Size)
     {
     }
@@ -507,8 +506,8 @@ HRESULT MakeTextureBeneath(ID3D11Device* device, const TextureDesc& desc, ID3D11
     HRESULT result = S_OK;
     if (desc.type == D3DRTYPE_VOLUMETEXTURE)
     {
-        const D3D11_TEXTURE3D_DESC volume = {desc.width, desc.height, desc.depth, desc.levels, desc.dxgi,
-                                             D3D11_USAGE_DEFAULT, bind,   0,          0};
+        const D3D11_TEXTURE3D_DESC volume = {
+            desc.width, desc.height, desc.depth, desc.levels, desc.dxgi, D3D11_USAGE_DEFAULT, bind, 0, 0};
         ID3D11Texture3D* made = nullptr;
         result = device->CreateTexture3D(&volume, nullptr, &made);
         *resource = made;
@@ -588,10 +587,13 @@ HRESULT CreateD3D9LayerBuffer(const std::shared_ptr<D3D9LayerHome>& home, IDirec
     if (pool != D3DPOOL_SYSTEMMEM)
     {
         const bool dynamic = (usage & D3DUSAGE_DYNAMIC) != 0;
-        const D3D11_BUFFER_DESC desc = {
-            length, dynamic ? D3D11_USAGE_DYNAMIC : D3D11_USAGE_DEFAULT,
-            index ? static_cast<UINT>(D3D11_BIND_INDEX_BUFFER) : static_cast<UINT>(D3D11_BIND_VERTEX_BUFFER),
-            dynamic ? static_cast<UINT>(D3D11_CPU_ACCESS_WRITE) : 0u, 0, 0};
+        const D3D11_BUFFER_DESC desc = {length,
+                                        dynamic ? D3D11_USAGE_DYNAMIC : D3D11_USAGE_DEFAULT,
+                                        index ? static_cast<UINT>(D3D11_BIND_INDEX_BUFFER)
+                                              : static_cast<UINT>(D3D11_BIND_VERTEX_BUFFER),
+                                        dynamic ? static_cast<UINT>(D3D11_CPU_ACCESS_WRITE) : 0u,
+                                        0,
+                                        0};
         if (FAILED(home->device->CreateBuffer(&desc, nullptr, &beneath)))
             return D3DERR_OUTOFVIDEOMEMORY;
     }
