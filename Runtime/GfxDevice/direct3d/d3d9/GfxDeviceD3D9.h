@@ -37,6 +37,16 @@ public:
     bool ActivateDisplay(int32_t displayIndex) override;
     bool SetActiveDisplay(int32_t displayIndex) override;
 
+    // Textures (GfxDeviceD3D9Textures.cpp).
+    void UploadTexture2D(DeviceTextureId texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                         int32_t usageMode, int32_t colorSpace) override;
+    void UploadTextureCube(DeviceTextureId texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                           int32_t width, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                           int32_t colorSpace) override;
+    void DeleteTexture(DeviceTextureId texture) override;
+    void* GetNativeTexturePointer(DeviceTextureId texture) override;
+
     bool IsDeviceLost() const { return m_DeviceLost; }
     void SetDeviceLost(bool lost) { m_DeviceLost = lost; }
     void SetInsideFrame(bool inside) { m_RenderTarget.insideFrame = inside ? 1 : 0; }

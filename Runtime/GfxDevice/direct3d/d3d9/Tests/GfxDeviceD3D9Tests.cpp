@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxImageServices.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/Tests/D3DLayerValidation.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
@@ -133,6 +136,167 @@ void RunLoss(GfxDeviceD3D9& device, bool holdDefaultSurface)
     device.PresentFrame();
     ReportBackBufferPixel(native, "pixelAfterRecovery");
 }
+// Image sizes and conversions for the formats the texture cases upload:
+// RGBA32 (4) into BGRA32 (14), R16 (9), and the block formats DXT1 (10) and
+// BC5 (27).
+class TestImageServices final : public GfxImageServicesInterface
+{
+public:
+    uint32_t CalculateImageSize(int width, int height, int format) override
+    {
+        if (IsCompressedFormat(format))
+            return static_cast<uint32_t>((width + 3) / 4 * ((height + 3) / 4) * (format == 10 ? 8 : 16));
+        return static_cast<uint32_t>(RowBytes(width, format) * height);
+    }
+    bool IsCompressedFormat(int format) override { return format == 10 || format == 27; }
+    bool ConvertPixels(int sourceFormat, const void* source, int sourceRowBytes, int destinationFormat,
+                       void* destination, int destinationRowBytes, int width, int height) override
+    {
+        if (sourceFormat != 4 || (destinationFormat != 14 && destinationFormat != 4))
+            return false;
+        const bool swap = destinationFormat == 14;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto* in = static_cast<const uint8_t*>(source) + y * sourceRowBytes + x * 4;
+                auto* out = static_cast<uint8_t*>(destination) + y * destinationRowBytes + x * 4;
+                const uint8_t pixel[4] = {in[swap ? 2 : 0], in[1], in[swap ? 0 : 2], in[3]};
+                memcpy(out, pixel, 4);
+            }
+        return true;
+    }
+    bool CanDecompress() override { return true; }
+    bool Decompress(int, int destinationFormat, int width, int height, const void*, void* destination) override
+    {
+        if (destinationFormat != 4)
+            return false;
+        for (int i = 0; i < width * height; ++i)
+        {
+            const uint8_t pixel[4] = {0x10, 0x20, 0x30, 0xff};
+            memcpy(static_cast<uint8_t*>(destination) + i * 4, pixel, 4);
+        }
+        return true;
+    }
+    int RowBytes(int width, int format) override { return width * (format == 9 ? 2 : 4); }
+};
+
+std::string LevelBytes(IDirect3DTexture9* texture, UINT level, size_t count)
+{
+    D3DLOCKED_RECT locked = {};
+    if (texture == nullptr || FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY)))
+        return "none";
+    std::string text;
+    char digits[3];
+    for (size_t i = 0; i < count; ++i)
+    {
+        snprintf(digits, sizeof(digits), "%02x", static_cast<const uint8_t*>(locked.pBits)[i]);
+        text += digits;
+    }
+    texture->UnlockRect(level);
+    return text;
+}
+
+std::string Shape(void* native)
+{
+    auto* texture = static_cast<IDirect3DTexture9*>(native);
+    D3DSURFACE_DESC desc = {};
+    texture->GetLevelDesc(0, &desc);
+    return std::to_string(desc.Width) + "x" + std::to_string(desc.Height) + " " +
+           std::to_string(texture->GetLevelCount()) + " " + std::to_string(desc.Format);
+}
+
+// Uploads of 2D and cube textures: conversions into the stored format,
+// levels, the swapped ATI2 blocks, a re-upload of another shape, deletion.
+void RunTextures(GfxDeviceD3D9& device)
+{
+    TestImageServices services;
+    ScopedSeamInstall<GfxImageServicesInterface> install(GfxImageServicesSeam(), &services);
+    const DeviceTextureId id = {41};
+    // 4x4 RGBA32 of two levels, each texel 01 02 03 04 (level 1: 05 06 07 08).
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 16; ++i)
+        pixels.insert(pixels.end(), {1, 2, 3, 4});
+    for (int i = 0; i < 4; ++i)
+        pixels.insert(pixels.end(), {5, 6, 7, 8});
+    device.UploadTexture2D(id, 2, pixels.data(), pixels.size(), 4, 4, 4, 2, 0, 0, 0);
+    void* first = device.GetNativeTexturePointer(id);
+    ReportGLChildValue("rgba", first != nullptr ? Shape(first) : "none");
+    ReportGLChildValue("rgbaLevels", LevelBytes(static_cast<IDirect3DTexture9*>(first), 0, 4) + " " +
+                                         LevelBytes(static_cast<IDirect3DTexture9*>(first), 1, 4));
+    // The same shape again keeps the texture; another size or level count
+    // makes a new one, filled at its own size.
+    device.UploadTexture2D(id, 2, pixels.data(), pixels.size(), 4, 4, 4, 2, 0, 0, 0);
+    ReportGLChildValue("sameShapeKept", device.GetNativeTexturePointer(id) == first ? 1 : 0);
+    std::vector<uint8_t> larger(8 * 8 * 4, 9);
+    device.UploadTexture2D(id, 2, larger.data(), larger.size(), 8, 8, 4, 1, 0, 0, 0);
+    void* second = device.GetNativeTexturePointer(id);
+    ReportGLChildValue("reshaped", Shape(second) + " " + LevelBytes(static_cast<IDirect3DTexture9*>(second), 0, 4));
+    device.UploadTexture2D(id, 3, larger.data(), larger.size(), 8, 8, 4, 1, 0, 0, 0);
+    ReportGLChildValue("wrongDimensionKept", device.GetNativeTexturePointer(id) == second ? 1 : 0);
+
+    // BC5 as ATI2: 8x8 asked with four levels keeps two (8 and 4), and each
+    // block's halves trade places.
+    const DeviceTextureId bc5 = {42};
+    std::vector<uint8_t> blocks;
+    for (int block = 0; block < 5; ++block)
+        for (uint8_t byte = 0; byte < 16; ++byte)
+            blocks.push_back(byte);
+    blocks.resize(blocks.size() + 32, 0);
+    device.UploadTexture2D(bc5, 2, blocks.data(), blocks.size(), 8, 8, 27, 4, 0, 0, 0);
+    void* ati2 = device.GetNativeTexturePointer(bc5);
+    ReportGLChildValue("ati2", ati2 != nullptr
+                                   ? Shape(ati2) + " " + LevelBytes(static_cast<IDirect3DTexture9*>(ati2), 0, 16)
+                                   : "none");
+
+    // DXT1 where the caps deny it: decompressed into 32-bit colour.
+    const DeviceTextureId dxt1 = {43};
+    GetGraphicsCaps().supportsTextureFormat[10] = false;
+    std::vector<uint8_t> dxt(8 * 4, 0);
+    device.UploadTexture2D(dxt1, 2, dxt.data(), dxt.size(), 8, 8, 10, 1, 0, 0, 0);
+    void* decompressed = device.GetNativeTexturePointer(dxt1);
+    ReportGLChildValue("dxt1",
+                       decompressed != nullptr
+                           ? Shape(decompressed) + " " + LevelBytes(static_cast<IDirect3DTexture9*>(decompressed), 0, 4)
+                           : "none");
+
+    // R16 where L16 is not offered: L8 of the high bytes.
+    const DeviceTextureId r16 = {44};
+    const uint16_t values[4] = {0x1234, 0xABCD, 0x00FF, 0xFF00};
+    device.UploadTexture2D(r16, 2, reinterpret_cast<const uint8_t*>(values), sizeof(values), 2, 2, 9, 1, 0, 0, 0);
+    void* narrowed = device.GetNativeTexturePointer(r16);
+    ReportGLChildValue("r16", narrowed != nullptr ? Shape(narrowed) : "none");
+    D3DLOCKED_RECT locked = {};
+    if (narrowed != nullptr &&
+        SUCCEEDED(static_cast<IDirect3DTexture9*>(narrowed)->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+    {
+        const auto* bytes = static_cast<const uint8_t*>(locked.pBits);
+        ReportGLChildValue("r16Bytes", std::to_string(bytes[0]) + " " + std::to_string(bytes[1]) + " " +
+                                           std::to_string(bytes[locked.Pitch]) + " " +
+                                           std::to_string(bytes[locked.Pitch + 1]));
+        static_cast<IDirect3DTexture9*>(narrowed)->UnlockRect(0);
+    }
+
+    // A cube of 2x2 faces, face f filled with f.
+    const DeviceTextureId cube = {45};
+    std::vector<uint8_t> faces;
+    for (uint8_t face = 0; face < 6; ++face)
+        faces.insert(faces.end(), 16, face);
+    device.UploadTextureCube(cube, faces.data(), faces.size(), 16, 2, 4, 1, 0, 0);
+    auto* cubeTexture = static_cast<IDirect3DCubeTexture9*>(device.GetNativeTexturePointer(cube));
+    std::string cubeBytes = cubeTexture != nullptr ? std::to_string(cubeTexture->GetLevelCount()) : "none";
+    for (UINT face = 0; cubeTexture != nullptr && face < 6; ++face)
+        if (SUCCEEDED(
+                cubeTexture->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, D3DLOCK_READONLY)))
+        {
+            cubeBytes += " " + std::to_string(static_cast<const uint8_t*>(locked.pBits)[0]);
+            cubeTexture->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
+        }
+    ReportGLChildValue("cube", cubeBytes);
+
+    for (const DeviceTextureId& each : {id, bc5, dxt1, r16, cube})
+        device.DeleteTexture(each);
+    ReportGLChildValue("deleted", device.GetNativeTexturePointer(id) == nullptr ? 1 : 0);
+}
 } // namespace
 
 // What the parent asks of a child: the Direct3D 9 device in the case named
@@ -209,6 +373,8 @@ TEST(GfxDeviceD3D9Child, DISABLED_Scenario)
         }
         if (strcmp(scenario, "loss") == 0)
             RunLoss(device, false);
+        if (strcmp(scenario, "textures") == 0)
+            RunTextures(device);
         if (strcmp(scenario, "held") == 0)
             RunLoss(device, true);
         SetRealGfxDevice(nullptr);
@@ -326,4 +492,22 @@ TEST_F(GfxDeviceD3D9Test, AResetRefusedForALiveDefaultPoolSurfaceKeepsTheDeviceL
     EXPECT_EQ(r.Get("thirdTry"), "1");
     EXPECT_EQ(r.Get("validAfterRecovery"), "1");
     EXPECT_EQ(r.Get("pixelAfterRecovery"), kRed);
+}
+
+TEST_F(GfxDeviceD3D9Test, TexturesUploadInTheirStoredFormatsAndARedoneShapeMakesANewTexture)
+{
+    const GLChildResult r = Run("textures");
+    EXPECT_EQ(r.Get("rgba"), "4x4 2 " + std::to_string(D3DFMT_A8R8G8B8));
+    // RGBA data stored as Direct3D 9's BGRA, level by level.
+    EXPECT_EQ(r.Get("rgbaLevels"), "03020104 07060508");
+    EXPECT_EQ(r.Get("sameShapeKept"), "1");
+    EXPECT_EQ(r.Get("reshaped"), "8x8 1 " + std::to_string(D3DFMT_A8R8G8B8) + " 09090909");
+    EXPECT_EQ(r.Get("wrongDimensionKept"), "1");
+    EXPECT_EQ(r.Get("ati2"),
+              "8x8 2 " + std::to_string(MakeD3D9FourCC('A', 'T', 'I', '2')) + " 08090a0b0c0d0e0f0001020304050607");
+    EXPECT_EQ(r.Get("dxt1"), "8x8 1 " + std::to_string(D3DFMT_A8R8G8B8) + " 302010ff");
+    EXPECT_EQ(r.Get("r16"), "2x2 1 " + std::to_string(D3DFMT_L8));
+    EXPECT_EQ(r.Get("r16Bytes"), "18 171 0 255");
+    EXPECT_EQ(r.Get("cube"), "1 0 1 2 3 4 5");
+    EXPECT_EQ(r.Get("deleted"), "1");
 }

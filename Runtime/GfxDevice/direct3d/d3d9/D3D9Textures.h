@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
+
+// The Direct3D 9 device's texture records and format choice.
+
+// The record kept under each texture id: the texture (2D, cube or volume;
+// null after a failed creation) and the sampler settings it is bound with.
+struct D3D9TextureEntry
+{
+    IDirect3DBaseTexture9* texture = nullptr;
+    int32_t addressMode = 3; // D3DTADDRESS_CLAMP
+    int32_t minFilter = D3DTEXF_POINT;
+    int32_t magFilter = D3DTEXF_POINT;
+    int32_t mipFilter = D3DTEXF_NONE;
+    int32_t maxAnisotropy = 1;
+    float mipBias = 0.0f;
+    uint8_t sRGB = 0;
+};
+
+// An engine format, the Direct3D format it is stored in, and the engine
+// format whose memory layout equals that one (0: copied as it is).
+struct D3D9TextureFormat
+{
+    int32_t engineFormat;
+    D3DFORMAT d3dFormat;
+    int32_t layoutFormat;
+};
+
+// What an engine format is uploaded as (force32Bit: 32-bit colour), with
+// the fallbacks for formats the adapter does not sample.
+D3D9TextureFormat GetD3D9TextureFormat(int32_t format, bool force32Bit);
+// The format table's row of an engine format (null: none).
+const D3D9TextureFormat* FindD3D9TextureFormatRow(int32_t format);
+D3D9TextureEntry* FindD3D9TextureEntry(DeviceTextureId texture);
+// Clears an id from every sampler before its texture changes or renders.
+void UnbindD3D9TextureFromSamplers(DeviceTextureId texture);
