@@ -38,3 +38,5 @@ const D3D9TextureFormat* FindD3D9TextureFormatRow(int32_t format);
 D3D9TextureEntry* FindD3D9TextureEntry(DeviceTextureId texture);
 // Clears an id from every sampler before its texture changes or renders.
 void UnbindD3D9TextureFromSamplers(DeviceTextureId texture);
+// Releases every texture record (the device ending with textures alive).
+void ReleaseD3D9Textures();

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Utilities.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGISwapChain.h"
 #include "Runtime/Objects/PluginPreload.h"
@@ -117,6 +118,7 @@ GfxDeviceD3D9::~GfxDeviceD3D9()
     if (s_D3D9Device != nullptr)
         SendDeviceEvent(1);
     ReleaseFrameQueries();
+    ReleaseD3D9Textures();
     ReleaseD3D9Device();
     ShutdownD3D9();
 }

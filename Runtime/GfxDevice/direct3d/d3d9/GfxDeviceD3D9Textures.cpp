@@ -216,6 +216,13 @@ D3D9TextureEntry* EntryForUpload(DeviceTextureId id, D3DRESOURCETYPE type, UINT 
     return entry;
 }
 
+void ReleaseEntry(D3D9TextureEntry* entry)
+{
+    if (entry->texture != nullptr)
+        entry->texture->Release();
+    delete entry;
+}
+
 // Classifies an upload and picks its Direct3D format.
 LevelFill PlanUpload(int32_t width, int32_t height, int32_t format, int32_t usageMode)
 {
@@ -358,15 +365,19 @@ void GfxDeviceD3D9::UploadTextureCube(DeviceTextureId texture, const uint8_t* da
     }
 }
 
+void ReleaseD3D9Textures()
+{
+    if (GfxResourceIdMap* map = GetGfxResourceIdMap())
+        map->RemoveAll([](void* value) { ReleaseEntry(static_cast<D3D9TextureEntry*>(value)); });
+}
+
 void GfxDeviceD3D9::DeleteTexture(DeviceTextureId texture)
 {
     D3D9TextureEntry* entry = FindD3D9TextureEntry(texture);
     if (entry == nullptr)
         return;
     UnbindD3D9TextureFromSamplers(texture);
-    if (entry->texture != nullptr)
-        entry->texture->Release();
-    delete entry;
+    ReleaseEntry(entry);
     IdMap().Remove(texture.m_ID);
 }
 
