@@ -40,3 +40,21 @@ D3D9TextureEntry* FindD3D9TextureEntry(DeviceTextureId texture);
 void UnbindD3D9TextureFromSamplers(DeviceTextureId texture);
 // Releases every texture record (the device ending with textures alive).
 void ReleaseD3D9Textures();
+
+// A render surface's Direct3D 9 objects, after the engine's record: the
+// render-target or depth texture of a surface with a texture id, level 0 of
+// a 2D one or the surface of its own (null for cubes: faces are fetched when
+// bound), and the render-texture format (depth surfaces: 0 none, 1 16-bit,
+// 2 24-bit with stencil).
+struct D3D9RenderSurface : public RenderSurface
+{
+    IDirect3DBaseTexture9* texture = nullptr;
+    IDirect3DSurface9* surface = nullptr;
+    int32_t format = 0;
+};
+// The engine's main colour and depth surfaces, which the back buffer's
+// records stand for (no reference added).
+IDirect3DSurface9* GetD3D9MainColorSurface();
+IDirect3DSurface9* GetD3D9MainDepthSurface();
+// The device's bindings changed beneath the render-target records.
+void ForgetD3D9RenderTargets();

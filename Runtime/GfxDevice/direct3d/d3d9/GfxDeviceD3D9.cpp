@@ -68,6 +68,7 @@ void BindMainSurfaces()
         return;
     s_D3D9Device->SetRenderTarget(0, s_MainColor);
     s_D3D9Device->SetDepthStencilSurface(s_MainDepth);
+    ForgetD3D9RenderTargets();
 }
 
 void AcquireBackBufferSurfaces()
@@ -475,6 +476,16 @@ void ReleaseD3D9Device()
     SafeRelease(s_D3D9Device);
     s_QueryDesktopMode = true;
     s_SeparateBackBuffer = false;
+}
+
+IDirect3DSurface9* GetD3D9MainColorSurface()
+{
+    return s_MainColor;
+}
+
+IDirect3DSurface9* GetD3D9MainDepthSurface()
+{
+    return s_MainDepth;
 }
 
 IDirect3DDevice9* GetD3D9Device()

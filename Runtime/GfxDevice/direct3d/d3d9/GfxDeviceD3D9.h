@@ -47,6 +47,20 @@ public:
     void DeleteTexture(DeviceTextureId texture) override;
     void* GetNativeTexturePointer(DeviceTextureId texture) override;
 
+    // Render surfaces (GfxDeviceD3D9RenderSurfaces.cpp).
+    int32_t RenderSurfaceStructMemorySize(bool colorSurface) override;
+    RenderSurface* AllocRenderSurface(bool colorSurface) override;
+    void DeallocRenderSurface(RenderSurface* surface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
+    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void SetRenderTargets(const RenderTargetSetup* setup) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    // Binds colour and depth targets at a mip and cube face; false when
+    // exactly that is bound already (unless forced) or there is no device.
+    bool BindD3D9RenderTargets(int32_t count, RenderSurface* const* colors, RenderSurface* depth, int32_t mip,
+                               int32_t face, bool force);
+
     bool IsDeviceLost() const { return m_DeviceLost; }
     void SetDeviceLost(bool lost) { m_DeviceLost = lost; }
     void SetInsideFrame(bool inside) { m_RenderTarget.insideFrame = inside ? 1 : 0; }
