@@ -101,6 +101,15 @@ void ReadD3D9Caps(GraphicsCaps& caps)
     }
     caps.d3d9.hasDF16 = Check(kDepthTextureCheck, kD3D9FourCCDF16);
     caps.d3d9.hasINTZ = Check(kDepthTextureCheck, kD3D9FourCCINTZ);
+    constexpr FormatCheck kRenderTargetTextureCheck = {D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE};
+    // Colour formats by what the adapter renders into; depth and shadow maps
+    // by their depth textures below.
+    for (int32_t format = 0; format < kGraphicsCapsRenderTextureFormatCount; ++format)
+    {
+        const D3DFORMAT target = GetD3D9RenderTextureFormat(format);
+        caps.supportsRenderTextureFormat[format] = format != kDepthRenderTexture && format != kShadowMapRenderTexture &&
+                                                   target != D3DFMT_UNKNOWN && Check(kRenderTargetTextureCheck, target);
+    }
     caps.supportsRenderTextureFormat[kAlwaysRenderTexture] = true;
     if (caps.d3d9.hasDF16 || caps.d3d9.hasINTZ)
         caps.supportsRenderTextureFormat[kDepthRenderTexture] = true;

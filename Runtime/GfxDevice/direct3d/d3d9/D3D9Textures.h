@@ -56,5 +56,7 @@ struct D3D9RenderSurface : public RenderSurface
 // records stand for (no reference added).
 IDirect3DSurface9* GetD3D9MainColorSurface();
 IDirect3DSurface9* GetD3D9MainDepthSurface();
+// A render-texture format as a Direct3D 9 format (D3DFMT_UNKNOWN: none).
+D3DFORMAT GetD3D9RenderTextureFormat(int32_t format);
 // The device's bindings changed beneath the render-target records.
 void ForgetD3D9RenderTargets();

@@ -129,6 +129,13 @@ IDirect3DSurface9* TargetSurface(RenderSurface* record, int32_t mip, int32_t fac
 }
 } // namespace
 
+D3DFORMAT GetD3D9RenderTextureFormat(int32_t format)
+{
+    return format >= 0 && format < static_cast<int32_t>(std::size(kRenderTextureFormats))
+               ? kRenderTextureFormats[format]
+               : D3DFMT_UNKNOWN;
+}
+
 void ForgetD3D9RenderTargets()
 {
     s_Bound = {};
@@ -159,11 +166,10 @@ bool GfxDeviceD3D9::CreateColorRenderSurfacePlatform(RenderSurface* record, int3
 {
     D3D9RenderSurface& surface = AsD3D9(record);
     IDirect3DDevice9* device = GetD3D9Device();
-    if (device == nullptr || format < 0 || format >= static_cast<int32_t>(std::size(kRenderTextureFormats)) ||
-        !GetGraphicsCaps().supportsRenderTextureFormat[format] || kRenderTextureFormats[format] == D3DFMT_UNKNOWN)
+    const D3DFORMAT d3dFormat = GetD3D9RenderTextureFormat(format);
+    if (device == nullptr || d3dFormat == D3DFMT_UNKNOWN || !GetGraphicsCaps().supportsRenderTextureFormat[format])
         return false;
     surface.format = format;
-    const D3DFORMAT d3dFormat = kRenderTextureFormats[format];
     const UINT width = static_cast<UINT>(surface.width);
     const UINT height = static_cast<UINT>(surface.height);
     if (surface.textureID.m_ID == 0 || surface.texture != nullptr)

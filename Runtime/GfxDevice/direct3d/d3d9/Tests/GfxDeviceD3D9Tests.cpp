@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/Tests/D3DLayerValidation.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
@@ -297,6 +298,101 @@ void RunTextures(GfxDeviceD3D9& device)
         device.DeleteTexture(each);
     ReportGLChildValue("deleted", device.GetNativeTexturePointer(id) == nullptr ? 1 : 0);
 }
+RenderSurface* MakeColorSurface(GfxDeviceD3D9& device, int32_t id, int32_t dimension, int32_t size)
+{
+    RenderSurface* surface = device.AllocRenderSurface(true);
+    surface->textureID = {id};
+    surface->width = size;
+    surface->height = size;
+    surface->dim = dimension;
+    if (!device.CreateColorRenderSurfacePlatform(surface, 0))
+        ReportGLChildValue("colorFailed", id);
+    return surface;
+}
+
+long long TexturePixel(GfxDeviceD3D9& device, int32_t id)
+{
+    auto* texture = static_cast<IDirect3DTexture9*>(device.GetNativeTexturePointer({id}));
+    IDirect3DSurface9* level = nullptr;
+    if (texture == nullptr || FAILED(texture->GetSurfaceLevel(0, &level)))
+        return -1;
+    const long long pixel = ReadFirstPixel(GetD3D9Device(), level);
+    level->Release();
+    return pixel;
+}
+
+std::string FoundTargets(IDirect3DDevice9* native)
+{
+    std::string found;
+    for (DWORD index = 0; index < 4; ++index)
+    {
+        IDirect3DSurface9* target = nullptr;
+        found += SUCCEEDED(native->GetRenderTarget(index, &target)) ? "1" : "0";
+        if (target != nullptr)
+            target->Release();
+    }
+    return found;
+}
+
+// Render textures: bindings skipped when in place, targets past a smaller
+// count unbound, clears landing in the textures, cube faces clamped,
+// resolves and their refusals, a bound surface destroyed.
+void RunSurfaces(GfxDeviceD3D9& device)
+{
+    IDirect3DDevice9* native = GetD3D9Device();
+    RenderSurface* colors[4] = {};
+    for (int32_t i = 0; i < 4; ++i)
+        colors[i] = MakeColorSurface(device, 51 + i, 2, 16);
+    RenderSurface* depth = device.AllocRenderSurface(false);
+    depth->width = 16;
+    depth->height = 16;
+    ReportGLChildValue("depthMade", device.CreateDepthRenderSurfacePlatform(depth, 2) ? 1 : 0);
+    std::string binds = std::to_string(device.BindD3D9RenderTargets(4, colors, depth, 0, -1, false) ? 1 : 0);
+    binds += " " + FoundTargets(native);
+    binds += " " + std::to_string(device.BindD3D9RenderTargets(4, colors, depth, 0, -1, false) ? 1 : 0);
+    binds += " " + std::to_string(device.BindD3D9RenderTargets(2, colors, depth, 0, -1, false) ? 1 : 0);
+    binds += " " + FoundTargets(native);
+    binds += " " + std::to_string(device.BindD3D9RenderTargets(2, colors, depth, 0, -1, true) ? 1 : 0);
+    ReportGLChildValue("binds", binds);
+    ClearRed(device);
+    ReportGLChildValue("cleared", std::to_string(TexturePixel(device, 51)) + " " +
+                                      std::to_string(TexturePixel(device, 52)) + " " +
+                                      std::to_string(TexturePixel(device, 53) == TexturePixel(device, 51) ? 1 : 0));
+
+    // Face 7 of a cube is its last face.
+    RenderSurface* cube = MakeColorSurface(device, 55, 4, 8);
+    device.BindD3D9RenderTargets(1, &cube, nullptr, 0, 7, false);
+    const ColorRGBA green = {0.0f, 1.0f, 0.0f, 1.0f};
+    device.Clear(1, &green, 1.0f, 0);
+    auto* cubeTexture = static_cast<IDirect3DCubeTexture9*>(device.GetNativeTexturePointer({55}));
+    IDirect3DSurface9* face = nullptr;
+    cubeTexture->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_Z, 0, &face);
+    ReportGLChildValue("face5", static_cast<long long>(ReadFirstPixel(native, face)));
+    face->Release();
+
+    // A resolve copies between alike colour surfaces only.
+    device.ResolveColorSurface({colors[0]}, {colors[2]});
+    ReportGLChildValue("resolved", TexturePixel(device, 53));
+    device.ResolveColorSurface({depth}, {colors[3]});
+    // A cube keeps no surface of its own: nothing to resolve into.
+    device.ResolveColorSurface({colors[0]}, {cube});
+    ReportGLChildValue("refusedResolve", TexturePixel(device, 54) == TexturePixel(device, 53) ? 1 : 0);
+
+    // Destroying the bound target binds the main surface.
+    device.BindD3D9RenderTargets(1, colors, depth, 0, -1, false);
+    device.DestroyRenderSurfacePlatform(colors[0]);
+    IDirect3DSurface9* target = nullptr;
+    native->GetRenderTarget(0, &target);
+    ReportGLChildValue("afterDestroy", std::to_string(target == GetD3D9MainColorSurface() ? 1 : 0) + " " +
+                                           std::to_string(device.GetNativeTexturePointer({51}) == nullptr ? 1 : 0));
+    if (target != nullptr)
+        target->Release();
+    for (RenderSurface* surface : {colors[0], colors[1], colors[2], colors[3], cube, depth})
+    {
+        device.DestroyRenderSurfacePlatform(surface);
+        device.DeallocRenderSurface(surface);
+    }
+}
 } // namespace
 
 // What the parent asks of a child: the Direct3D 9 device in the case named
@@ -375,6 +471,8 @@ TEST(GfxDeviceD3D9Child, DISABLED_Scenario)
             RunLoss(device, false);
         if (strcmp(scenario, "textures") == 0)
             RunTextures(device);
+        if (strcmp(scenario, "surfaces") == 0)
+            RunSurfaces(device);
         if (strcmp(scenario, "held") == 0)
             RunLoss(device, true);
         SetRealGfxDevice(nullptr);
@@ -510,4 +608,24 @@ TEST_F(GfxDeviceD3D9Test, TexturesUploadInTheirStoredFormatsAndARedoneShapeMakes
     EXPECT_EQ(r.Get("r16Bytes"), "18 171 0 255");
     EXPECT_EQ(r.Get("cube"), "1 0 1 2 3 4 5");
     EXPECT_EQ(r.Get("deleted"), "1");
+}
+
+TEST_F(GfxDeviceD3D9Test, RenderTexturesBindOnceTakeClearsResolveAndHandBackTheMainSurface)
+{
+    const GLChildResult r = Run("surfaces");
+    EXPECT_FALSE(r.Has("colorFailed")) << r.Get("colorFailed");
+    EXPECT_EQ(r.Get("depthMade"), "1");
+    // Four bound; the same again sends nothing; two unbind targets 2 and 3;
+    // forced, the same binding is sent.
+    EXPECT_EQ(r.Get("binds"), "1 1111 0 1 1100 1");
+    // Both bound textures take the clear; the unbound third does not.
+    EXPECT_EQ(r.Get("cleared"), std::string(kRed) + " " + kRed + " 0");
+    EXPECT_EQ(r.Get("face5"), std::to_string(0xFF00FF00u));
+    EXPECT_EQ(r.Get("resolved"), kRed);
+    EXPECT_NE(r.output.find("RenderTexture: Resolving non-color surfaces."), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("RenderTexture: Resolving NULL surfaces."), std::string::npos);
+    EXPECT_EQ(r.Get("refusedResolve"), "0");
+    EXPECT_NE(r.output.find("RenderTexture warning: Destroying active render texture. Switching to main context."),
+              std::string::npos);
+    EXPECT_EQ(r.Get("afterDestroy"), "1 1");
 }
