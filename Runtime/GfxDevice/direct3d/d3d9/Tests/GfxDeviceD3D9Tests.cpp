@@ -16,6 +16,8 @@
 #include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+#include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
 
 namespace
 {
@@ -393,6 +395,34 @@ void RunSurfaces(GfxDeviceD3D9& device)
         device.DeallocRenderSurface(surface);
     }
 }
+// A 640x480 X11 window handed to the device, cleared red and presented.
+void RunWindow(GfxDeviceD3D9& device)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    SwapChainParams params;
+    params.display = display;
+    params.window = window;
+    params.windowWidth = 640;
+    params.windowHeight = 480;
+    params.vSyncCount = 1;
+    int32_t values[3] = {};
+    ReportGLChildValue("windowed", device.SetWindowSwapChain(&params, values) ? 1 : 0);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        device.BeginFrame();
+        ClearRed(device);
+        device.EndFrame();
+        device.PresentFrame();
+    }
+    ReportGLChildValue("validAfterFrames", device.IsValidState() ? 1 : 0);
+    ReportGLChildValue("windowPixel", ReadWindowPixel(display, window, 320, 240, 0xFF0000));
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+}
 } // namespace
 
 // What the parent asks of a child: the Direct3D 9 device in the case named
@@ -473,6 +503,8 @@ TEST(GfxDeviceD3D9Child, DISABLED_Scenario)
             RunTextures(device);
         if (strcmp(scenario, "surfaces") == 0)
             RunSurfaces(device);
+        if (strcmp(scenario, "window") == 0)
+            RunWindow(device);
         if (strcmp(scenario, "held") == 0)
             RunLoss(device, true);
         SetRealGfxDevice(nullptr);
@@ -628,4 +660,19 @@ TEST_F(GfxDeviceD3D9Test, RenderTexturesBindOnceTakeClearsResolveAndHandBackTheM
     EXPECT_NE(r.output.find("RenderTexture warning: Destroying active render texture. Switching to main context."),
               std::string::npos);
     EXPECT_EQ(r.Get("afterDestroy"), "1 1");
+}
+
+TEST_F(GfxDeviceD3D9Test, AFrameClearedRedShowsRedInA640By480Window)
+{
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "no X server could be started";
+    std::vector<std::string> environment = D3D12Environment("window");
+    environment.push_back("DISPLAY=" + xvfb.Display());
+    const GLChildResult r = RunGLChildTest("GfxDeviceD3D9Child.DISABLED_Scenario", environment);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    EXPECT_EQ(r.Get("windowed"), "1");
+    EXPECT_EQ(r.Get("validAfterFrames"), "1");
+    EXPECT_EQ(r.Get("windowPixel"), std::to_string(0xFF0000)) << r.output;
 }
