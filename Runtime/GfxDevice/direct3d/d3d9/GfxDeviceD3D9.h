@@ -47,6 +47,16 @@ public:
     void DeleteTexture(DeviceTextureId texture) override;
     void* GetNativeTexturePointer(DeviceTextureId texture) override;
 
+    // Copies between textures (GfxDeviceD3D9Copies.cpp).
+    void CopyTexture(DeviceTextureId source, DeviceTextureId destination) override;
+    void CopyTextureElement(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
+                            DeviceTextureId destination, int32_t destinationElement, int32_t destinationMip,
+                            int32_t destinationMipCount) override;
+    void CopyTextureRegion(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
+                           int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, DeviceTextureId destination,
+                           int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount,
+                           int32_t destinationX, int32_t destinationY) override;
+
     // Render surfaces (GfxDeviceD3D9RenderSurfaces.cpp).
     int32_t RenderSurfaceStructMemorySize(bool colorSurface) override;
     RenderSurface* AllocRenderSurface(bool colorSurface) override;

@@ -151,7 +151,7 @@ public:
             return static_cast<uint32_t>((width + 3) / 4 * ((height + 3) / 4) * (format == 10 ? 8 : 16));
         return static_cast<uint32_t>(RowBytes(width, format) * height);
     }
-    bool IsCompressedFormat(int format) override { return format == 10 || format == 27; }
+    bool IsCompressedFormat(int format) override { return format == 10 || format == 12 || format == 27; }
     bool ConvertPixels(int sourceFormat, const void* source, int sourceRowBytes, int destinationFormat,
                        void* destination, int destinationRowBytes, int width, int height) override
     {
@@ -395,6 +395,71 @@ void RunSurfaces(GfxDeviceD3D9& device)
         device.DeallocRenderSurface(surface);
     }
 }
+// The bytes of one level of a managed texture, as its lock shows them.
+std::vector<uint8_t> ManagedLevel(GfxDeviceD3D9& device, int32_t id, UINT level, UINT rows)
+{
+    auto* texture = static_cast<IDirect3DTexture9*>(device.GetNativeTexturePointer({id}));
+    D3DLOCKED_RECT locked = {};
+    if (texture == nullptr || FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY)))
+        return {};
+    const auto* bytes = static_cast<const uint8_t*>(locked.pBits);
+    std::vector<uint8_t> copy(bytes, bytes + static_cast<size_t>(locked.Pitch) * rows);
+    texture->UnlockRect(level);
+    return copy;
+}
+
+// Copies between textures: whole managed block textures level by level, a
+// region, and the refusals of mismatched pools and missing textures.
+void RunCopies(GfxDeviceD3D9& device)
+{
+    TestImageServices services;
+    ScopedSeamInstall<GfxImageServicesInterface> install(GfxImageServicesSeam(), &services);
+    // 64x64 DXT5 of 7 levels: 16, 8, 4, 2, 1, 1, 1 block rows.
+    std::vector<uint8_t> pattern(8192 + 2048 + 512 + 128 + 16 * 3);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<uint8_t>(i % 251 + 1);
+    const std::vector<uint8_t> zeros(pattern.size(), 0);
+    device.UploadTexture2D({61}, 2, pattern.data(), pattern.size(), 64, 64, 12, 7, 0, 0, 0);
+    device.UploadTexture2D({62}, 2, zeros.data(), zeros.size(), 64, 64, 12, 7, 0, 0, 0);
+    device.CopyTexture({61}, {62});
+    std::string levels;
+    for (UINT level = 0, rows = 16; level < 7; ++level, rows = std::max(1u, rows / 2))
+    {
+        const std::vector<uint8_t> copied = ManagedLevel(device, 62, level, rows);
+        levels += copied.empty() || copied != ManagedLevel(device, 61, level, rows) ? "x" : "=";
+    }
+    ReportGLChildValue("blockLevels", levels);
+
+    // A managed texture into a render texture of its size is refused.
+    std::vector<uint8_t> texels(16 * 16 * 4, 0x7F);
+    device.UploadTexture2D({64}, 2, texels.data(), texels.size(), 16, 16, 4, 1, 0, 0, 0);
+    RenderSurface* target = MakeColorSurface(device, 65, 2, 16);
+    device.BindD3D9RenderTargets(1, &target, nullptr, 0, -1, false);
+    ClearRed(device);
+    device.CopyTexture({64}, {65});
+    ReportGLChildValue("renderTextureKept", TexturePixel(device, 65));
+    device.CopyTexture({999}, {64});
+
+    // A region of 4x4 at (2, 2) of an 8x8 texture lands at (0, 4) of another.
+    std::vector<uint8_t> numbered(8 * 8 * 4);
+    for (size_t i = 0; i < numbered.size(); ++i)
+        numbered[i] = static_cast<uint8_t>(i / 4);
+    const std::vector<uint8_t> blank(numbered.size(), 0);
+    device.UploadTexture2D({66}, 2, numbered.data(), numbered.size(), 8, 8, 4, 1, 0, 0, 0);
+    device.UploadTexture2D({67}, 2, blank.data(), blank.size(), 8, 8, 4, 1, 0, 0, 0);
+    device.CopyTextureRegion({66}, 0, 0, 1, 2, 2, 4, 4, {67}, 0, 0, 1, 0, 4);
+    const std::vector<uint8_t> region = ManagedLevel(device, 67, 0, 8);
+    // Texel (x, y) of the source holds y * 8 + x in every byte.
+    auto texel = [&region](int x, int y) { return std::to_string(region[(y * 8 + x) * 4]); };
+    ReportGLChildValue("region", texel(0, 4) + " " + texel(3, 7) + " " + texel(4, 4) + " " + texel(0, 3));
+
+    device.BindD3D9RenderTargets(1, &target, nullptr, 0, -1, true);
+    device.DestroyRenderSurfacePlatform(target);
+    device.DeallocRenderSurface(target);
+    for (int32_t id : {61, 62, 64, 66, 67})
+        device.DeleteTexture({id});
+}
+
 // A 640x480 X11 window handed to the device, cleared red and presented.
 void RunWindow(GfxDeviceD3D9& device)
 {
@@ -505,6 +570,8 @@ TEST(GfxDeviceD3D9Child, DISABLED_Scenario)
             RunSurfaces(device);
         if (strcmp(scenario, "window") == 0)
             RunWindow(device);
+        if (strcmp(scenario, "copies") == 0)
+            RunCopies(device);
         if (strcmp(scenario, "held") == 0)
             RunLoss(device, true);
         SetRealGfxDevice(nullptr);
@@ -675,4 +742,19 @@ TEST_F(GfxDeviceD3D9Test, AFrameClearedRedShowsRedInA640By480Window)
     EXPECT_EQ(r.Get("windowed"), "1");
     EXPECT_EQ(r.Get("validAfterFrames"), "1");
     EXPECT_EQ(r.Get("windowPixel"), std::to_string(0xFF0000)) << r.output;
+}
+
+TEST_F(GfxDeviceD3D9Test, TexturesCopyWholeByLevelOrByRegionAndRefuseMismatchedPools)
+{
+    const GLChildResult r = Run("copies");
+    // Every level of the block texture, down to the 1x1 ones.
+    EXPECT_EQ(r.Get("blockLevels"), "=======");
+    EXPECT_NE(r.output.find("Graphics.CopyTexture on D3D9 can only copy between same memory pools, e.g. can not copy "
+                            "Texture2D into a RenderTexture (srcpool=1 dstpool=0)"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.Get("renderTextureKept"), kRed);
+    EXPECT_NE(r.output.find("Graphics.CopyTexture could not find source D3D9 texture object."), std::string::npos);
+    // (0, 4) takes (2, 2) = 18 and (3, 7) takes (5, 5) = 45; outside stays 0.
+    EXPECT_EQ(r.Get("region"), "18 45 0 0");
 }
