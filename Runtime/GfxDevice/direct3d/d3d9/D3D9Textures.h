@@ -51,6 +51,8 @@ struct D3D9RenderSurface : public RenderSurface
     IDirect3DBaseTexture9* texture = nullptr;
     IDirect3DSurface9* surface = nullptr;
     int32_t format = 0;
+    // Its objects were let go for a reset and are made again after it.
+    bool remade = false;
 };
 // The engine's main colour and depth surfaces, which the back buffer's
 // records stand for (no reference added).
@@ -58,5 +60,11 @@ IDirect3DSurface9* GetD3D9MainColorSurface();
 IDirect3DSurface9* GetD3D9MainDepthSurface();
 // A render-texture format as a Direct3D 9 format (D3DFMT_UNKNOWN: none).
 D3DFORMAT GetD3D9RenderTextureFormat(int32_t format);
+// Default-pool render surfaces do not outlive a Reset: their objects are
+// released before it (the bindings back on the swap chain) and made again,
+// empty, after it succeeds.
+class GfxDeviceD3D9;
+void ReleaseD3D9RenderSurfacesForReset();
+void RecreateD3D9RenderSurfacesAfterReset(GfxDeviceD3D9& device);
 // The device's bindings changed beneath the render-target records.
 void ForgetD3D9RenderTargets();

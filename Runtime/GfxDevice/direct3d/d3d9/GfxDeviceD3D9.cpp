@@ -424,6 +424,7 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
             framed->SetInsideFrame(false);
         }
         ReleaseBackBufferSurfaces();
+        ReleaseD3D9RenderSurfacesForReset();
         D3DPRESENT_PARAMETERS copy = s_PresentParams;
         SendDeviceEvent(2);
         const HRESULT result = s_D3D9Device->Reset(&copy);
@@ -438,6 +439,8 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
             return false;
         }
         SendDeviceEvent(3);
+        if (!lost)
+            RecreateD3D9RenderSurfacesAfterReset(*framed);
         s_QueryDesktopMode = copy.Windowed != FALSE;
         if (wasInsideFrame && !lost)
         {

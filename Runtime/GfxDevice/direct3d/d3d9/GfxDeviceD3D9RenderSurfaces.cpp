@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxResourceIdMap.h"
@@ -35,6 +36,9 @@ struct BoundTargets
     int32_t face = -1;
 };
 BoundTargets s_Bound;
+// Every record the device allocated, for the reset that must find their
+// default-pool objects released.
+std::vector<D3D9RenderSurface*> s_LiveSurfaces;
 
 void LogRenderTextureError(const char* what, HRESULT result)
 {
@@ -149,6 +153,7 @@ int32_t GfxDeviceD3D9::RenderSurfaceStructMemorySize(bool)
 RenderSurface* GfxDeviceD3D9::AllocRenderSurface(bool colorSurface)
 {
     D3D9RenderSurface* surface = new D3D9RenderSurface();
+    s_LiveSurfaces.push_back(surface);
     surface->colorSurface = colorSurface ? 1 : 0;
     surface->samples = 1;
     surface->dim = 2;
@@ -159,7 +164,50 @@ void GfxDeviceD3D9::DeallocRenderSurface(RenderSurface* surface)
 {
     if (surface == nullptr || surface == m_BackBufferColor || surface == m_BackBufferDepth)
         return;
+    std::erase(s_LiveSurfaces, static_cast<D3D9RenderSurface*>(surface));
     delete static_cast<D3D9RenderSurface*>(surface);
+}
+
+void ReleaseD3D9RenderSurfacesForReset()
+{
+    IDirect3DDevice9* device = GetD3D9Device();
+    if (device == nullptr)
+        return;
+    // The device's own bindings go back to the swap chain first.
+    IDirect3DSurface9* backBuffer = nullptr;
+    if (SUCCEEDED(device->GetBackBuffer(0, 0, 0, &backBuffer)))
+    {
+        device->SetRenderTarget(0, backBuffer);
+        backBuffer->Release();
+    }
+    for (DWORD index = 1; index < 4; ++index)
+        device->SetRenderTarget(index, nullptr);
+    device->SetDepthStencilSurface(nullptr);
+    ForgetD3D9RenderTargets();
+    for (D3D9RenderSurface* surface : s_LiveSurfaces)
+    {
+        if (surface->texture == nullptr && surface->surface == nullptr)
+            continue;
+        surface->remade = true;
+        SafeRelease(surface->surface);
+        SafeRelease(surface->texture);
+        if (D3D9TextureEntry* entry = FindD3D9TextureEntry(surface->textureID))
+            SafeRelease(entry->texture);
+    }
+}
+
+void RecreateD3D9RenderSurfacesAfterReset(GfxDeviceD3D9& device)
+{
+    for (D3D9RenderSurface* surface : s_LiveSurfaces)
+    {
+        if (!surface->remade)
+            continue;
+        surface->remade = false;
+        if (surface->colorSurface != 0)
+            device.CreateColorRenderSurfacePlatform(surface, surface->format);
+        else
+            device.CreateDepthRenderSurfacePlatform(surface, surface->format);
+    }
 }
 
 bool GfxDeviceD3D9::CreateColorRenderSurfacePlatform(RenderSurface* record, int32_t format)

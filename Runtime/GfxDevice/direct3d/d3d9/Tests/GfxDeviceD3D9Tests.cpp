@@ -389,6 +389,18 @@ void RunSurfaces(GfxDeviceD3D9& device)
                                            std::to_string(device.GetNativeTexturePointer({51}) == nullptr ? 1 : 0));
     if (target != nullptr)
         target->Release();
+
+    // A reset with render textures alive (one bound) lets their objects go
+    // and makes them again: they render afterwards.
+    device.BindD3D9RenderTargets(2, colors + 1, depth, 0, -1, false);
+    int32_t color = 0, display = 0, depthBytes = 0;
+    ReportGLChildValue("resetWithRenderTextures", InitializeOrResetD3D9Device(&device, nullptr, 32, 32, 32, 32, 0,
+                                                                              false, 0, &color, &display, &depthBytes)
+                                                      ? 1
+                                                      : 0);
+    device.BindD3D9RenderTargets(1, colors + 1, depth, 0, -1, false);
+    ClearRed(device);
+    ReportGLChildValue("afterReset", TexturePixel(device, 52));
     for (RenderSurface* surface : {colors[0], colors[1], colors[2], colors[3], cube, depth})
     {
         device.DestroyRenderSurfacePlatform(surface);
@@ -727,6 +739,8 @@ TEST_F(GfxDeviceD3D9Test, RenderTexturesBindOnceTakeClearsResolveAndHandBackTheM
     EXPECT_NE(r.output.find("RenderTexture warning: Destroying active render texture. Switching to main context."),
               std::string::npos);
     EXPECT_EQ(r.Get("afterDestroy"), "1 1");
+    EXPECT_EQ(r.Get("resetWithRenderTextures"), "1");
+    EXPECT_EQ(r.Get("afterReset"), kRed);
 }
 
 TEST_F(GfxDeviceD3D9Test, AFrameClearedRedShowsRedInA640By480Window)
