@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerFormats.h"
 
 namespace
 {
@@ -121,9 +122,12 @@ void LogUnsupportedPools(const LevelDesc& from, const LevelDesc& to)
                           static_cast<int>(to.type), static_cast<int>(to.pool), static_cast<int>(to.usage)));
 }
 
-bool IsDXT(D3DFORMAT format)
+// Formats locked in rows of 4x4 blocks. ATI1 and ATI2 are among them: a
+// lock of theirs also holds a quarter of the pixel rows.
+bool IsBlockFormat(D3DFORMAT format)
 {
-    return format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5;
+    return format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5 || format == kD3D9FourCCATI1 ||
+           format == kD3D9FourCCATI2;
 }
 
 // A 2D level or cube face locked (null rect: whole).
@@ -214,7 +218,7 @@ void GfxDeviceD3D9::CopyTexture(DeviceTextureId sourceId, DeviceTextureId destin
             return;
         }
         const UINT faces = from.type == D3DRTYPE_CUBETEXTURE ? 6 : 1;
-        const UINT rowStep = IsDXT(from.format) ? 4 : 1;
+        const UINT rowStep = IsBlockFormat(from.format) ? 4 : 1;
         UINT height = from.height;
         for (UINT mip = 0; mip < source->GetLevelCount(); ++mip, height = std::max(1u, height / 2))
             for (UINT face = 0; face < faces; ++face)
@@ -267,7 +271,7 @@ void GfxDeviceD3D9::CopyTextureElement(DeviceTextureId sourceId, int32_t sourceE
         if (from.type != D3DRTYPE_VOLUMETEXTURE && to.type != D3DRTYPE_VOLUMETEXTURE)
             CopyManagedLevel(source, FaceOf(from, sourceElement), static_cast<UINT>(sourceMip), destination,
                              FaceOf(to, destinationElement), static_cast<UINT>(destinationMip), from.height,
-                             IsDXT(from.format) ? 4 : 1);
+                             IsBlockFormat(from.format) ? 4 : 1);
         return;
     }
     if (from.pool != D3DPOOL_DEFAULT || to.pool != D3DPOOL_DEFAULT)
@@ -297,7 +301,7 @@ void GfxDeviceD3D9::CopyTextureRegion(DeviceTextureId sourceId, int32_t sourceEl
     if (FAILED(LockLevel(source, sourceFace, static_cast<UINT>(sourceMip), nullptr, D3DLOCK_READONLY, whole)))
         return;
     UnlockLevel(source, sourceFace, static_cast<UINT>(sourceMip));
-    const UINT block = IsDXT(from.format) ? 4 : 1;
+    const UINT block = IsBlockFormat(from.format) ? 4 : 1;
     const UINT unitBytes = static_cast<UINT>(whole.Pitch) / ((from.width + block - 1) / block);
     const size_t rowBytes = static_cast<size_t>((static_cast<UINT>(width) + block - 1) / block) * unitBytes;
     D3DLOCKED_RECT fromLock = {}, toLock = {};

@@ -441,6 +441,17 @@ void RunCopies(GfxDeviceD3D9& device)
         levels += copied.empty() || copied != ManagedLevel(device, 61, level, rows) ? "x" : "=";
     }
     ReportGLChildValue("blockLevels", levels);
+    // ATI2 locks in block rows too (a copy by pixel rows runs past them).
+    device.UploadTexture2D({68}, 2, pattern.data(), pattern.size(), 16, 16, 27, 3, 0, 0, 0);
+    device.UploadTexture2D({69}, 2, zeros.data(), zeros.size(), 16, 16, 27, 3, 0, 0, 0);
+    device.CopyTexture({68}, {69});
+    levels.clear();
+    for (UINT level = 0, rows = 4; level < 3; ++level, rows = std::max(1u, rows / 2))
+    {
+        const std::vector<uint8_t> copied = ManagedLevel(device, 69, level, rows);
+        levels += copied.empty() || copied != ManagedLevel(device, 68, level, rows) ? "x" : "=";
+    }
+    ReportGLChildValue("ati2Levels", levels);
 
     // A managed texture into a render texture of its size is refused.
     std::vector<uint8_t> texels(16 * 16 * 4, 0x7F);
@@ -468,7 +479,7 @@ void RunCopies(GfxDeviceD3D9& device)
     device.BindD3D9RenderTargets(1, &target, nullptr, 0, -1, true);
     device.DestroyRenderSurfacePlatform(target);
     device.DeallocRenderSurface(target);
-    for (int32_t id : {61, 62, 64, 66, 67})
+    for (int32_t id : {61, 62, 64, 66, 67, 68, 69})
         device.DeleteTexture({id});
 }
 
@@ -763,6 +774,7 @@ TEST_F(GfxDeviceD3D9Test, TexturesCopyWholeByLevelOrByRegionAndRefuseMismatchedP
     const GLChildResult r = Run("copies");
     // Every level of the block texture, down to the 1x1 ones.
     EXPECT_EQ(r.Get("blockLevels"), "=======");
+    EXPECT_EQ(r.Get("ati2Levels"), "===");
     EXPECT_NE(r.output.find("Graphics.CopyTexture on D3D9 can only copy between same memory pools, e.g. can not copy "
                             "Texture2D into a RenderTexture (srcpool=1 dstpool=0)"),
               std::string::npos)
