@@ -44,7 +44,15 @@ public:
     void UploadTextureCube(DeviceTextureId texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
                            int32_t width, int32_t format, int32_t mipCount, uint32_t uploadFlags,
                            int32_t colorSpace) override;
+    void UploadTexture3D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t mipLevel,
+                                int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                                int32_t colorSpace) override;
     void DeleteTexture(DeviceTextureId texture) override;
+    // The native texture is the caller's: the record takes no reference.
+    void RegisterNativeTexture(DeviceTextureId texture, void* nativeTexture, int32_t kind) override;
+    void UnregisterNativeTexture(DeviceTextureId texture) override;
     void* GetNativeTexturePointer(DeviceTextureId texture) override;
 
     // Copies between textures (GfxDeviceD3D9Copies.cpp).

@@ -159,11 +159,31 @@ void FillLevel(const LevelFill& level, const uint8_t* source, const D3DLOCKED_RE
 }
 
 // Whether a texture kept under an id has the shape an upload asks for.
-bool SameShape(IDirect3DBaseTexture9* texture, D3DRESOURCETYPE type, UINT width, UINT height, D3DFORMAT format,
-               UINT levels)
+struct TextureShape
 {
-    if (texture == nullptr || texture->GetType() != type || texture->GetLevelCount() != levels)
+    D3DRESOURCETYPE type;
+    UINT width;
+    UINT height;
+    UINT depth;
+    D3DFORMAT format;
+    UINT levels;
+};
+
+bool SameShape(IDirect3DBaseTexture9* texture, const TextureShape& shape)
+{
+    if (texture == nullptr || texture->GetType() != shape.type || texture->GetLevelCount() != shape.levels)
         return false;
+    if (shape.type == D3DRTYPE_VOLUMETEXTURE)
+    {
+        D3DVOLUME_DESC volume = {};
+        return SUCCEEDED(static_cast<IDirect3DVolumeTexture9*>(texture)->GetLevelDesc(0, &volume)) &&
+               volume.Width == shape.width && volume.Height == shape.height && volume.Depth == shape.depth &&
+               volume.Format == shape.format;
+    }
+    const D3DRESOURCETYPE type = shape.type;
+    const UINT width = shape.width;
+    const UINT height = shape.height;
+    const D3DFORMAT format = shape.format;
     D3DSURFACE_DESC desc = {};
     const HRESULT result = type == D3DRTYPE_TEXTURE
                                ? static_cast<IDirect3DTexture9*>(texture)->GetLevelDesc(0, &desc)
@@ -174,11 +194,15 @@ bool SameShape(IDirect3DBaseTexture9* texture, D3DRESOURCETYPE type, UINT width,
 // The entry of an id holding a texture of the asked shape: the one kept when
 // it matches; else a texture made afresh (a changed size, format or level
 // count would otherwise be written through the old texture's locks).
-D3D9TextureEntry* EntryForUpload(DeviceTextureId id, D3DRESOURCETYPE type, UINT width, UINT height, D3DFORMAT format,
-                                 UINT levels)
+D3D9TextureEntry* EntryForUpload(DeviceTextureId id, const TextureShape& shape)
 {
+    const D3DRESOURCETYPE type = shape.type;
+    const UINT width = shape.width;
+    const UINT height = shape.height;
+    const D3DFORMAT format = shape.format;
+    const UINT levels = shape.levels;
     D3D9TextureEntry* entry = FindD3D9TextureEntry(id);
-    if (entry != nullptr && SameShape(entry->texture, type, width, height, format, levels))
+    if (entry != nullptr && SameShape(entry->texture, shape))
         return entry;
     if (entry != nullptr && entry->texture != nullptr)
     {
@@ -197,6 +221,16 @@ D3D9TextureEntry* EntryForUpload(DeviceTextureId id, D3DRESOURCETYPE type, UINT 
         if (FAILED(result))
             PrintfConsole("d3d: failed to create 2D texture id=%i w=%i h=%i mips=%i d3dfmt=%i [%s]\n", id.m_ID, width,
                           height, levels, static_cast<int>(format), D3D9ErrorText(result));
+    }
+    else if (type == D3DRTYPE_VOLUMETEXTURE)
+    {
+        IDirect3DVolumeTexture9* texture = nullptr;
+        result = device->CreateVolumeTexture(width, height, shape.depth, levels, 0, format, D3DPOOL_MANAGED, &texture,
+                                             nullptr);
+        made = texture;
+        if (FAILED(result))
+            PrintfConsole("d3d: failed to create 3D texture id=%i w=%i h=%i d=%i mips=%i d3dfmt=%i [%s]\n", id.m_ID,
+                          width, height, shape.depth, levels, static_cast<int>(format), D3D9ErrorText(result));
     }
     else
     {
@@ -238,9 +272,15 @@ LevelFill PlanUpload(int32_t width, int32_t height, int32_t format, int32_t usag
     return plan;
 }
 
-UINT LevelsFor(const LevelFill& plan, int32_t mipCount)
+DWORD DeviceTextureCaps()
 {
-    UINT levels = static_cast<UINT>(std::max(1, mipCount));
+    D3DCAPS9 caps = {};
+    return GetD3D9Device() != nullptr && SUCCEEDED(GetD3D9Device()->GetDeviceCaps(&caps)) ? caps.TextureCaps : 0;
+}
+
+UINT LevelsFor(const LevelFill& plan, int32_t mipCount, DWORD mipCap)
+{
+    UINT levels = (DeviceTextureCaps() & mipCap) != 0 ? static_cast<UINT>(std::max(1, mipCount)) : 1u;
     // ATI1 and ATI2 keep only levels of at least one whole block.
     if (plan.d3dFormat == kD3D9FourCCATI1 || plan.d3dFormat == kD3D9FourCCATI2)
     {
@@ -304,9 +344,9 @@ void GfxDeviceD3D9::UploadTexture2D(DeviceTextureId texture, int32_t dimension, 
     if (width == 0 || height == 0 || GetD3D9Device() == nullptr)
         return;
     LevelFill level = PlanUpload(width, height, format, usageMode);
-    const UINT levels = LevelsFor(level, mipCount);
-    D3D9TextureEntry* entry = EntryForUpload(texture, D3DRTYPE_TEXTURE, static_cast<UINT>(width),
-                                             static_cast<UINT>(height), level.d3dFormat, levels);
+    const UINT levels = LevelsFor(level, mipCount, D3DPTEXTURECAPS_MIPMAP);
+    D3D9TextureEntry* entry = EntryForUpload(
+        texture, {D3DRTYPE_TEXTURE, static_cast<UINT>(width), static_cast<UINT>(height), 1, level.d3dFormat, levels});
     auto* made = static_cast<IDirect3DTexture9*>(entry->texture);
     if (made == nullptr)
         return;
@@ -335,9 +375,9 @@ void GfxDeviceD3D9::UploadTextureCube(DeviceTextureId texture, const uint8_t* da
     if (width == 0 || GetD3D9Device() == nullptr)
         return;
     const LevelFill plan = PlanUpload(width, width, format, 0);
-    const UINT levels = LevelsFor(plan, mipCount);
-    D3D9TextureEntry* entry = EntryForUpload(texture, D3DRTYPE_CUBETEXTURE, static_cast<UINT>(width),
-                                             static_cast<UINT>(width), plan.d3dFormat, levels);
+    const UINT levels = LevelsFor(plan, mipCount, D3DPTEXTURECAPS_MIPCUBEMAP);
+    D3D9TextureEntry* entry = EntryForUpload(
+        texture, {D3DRTYPE_CUBETEXTURE, static_cast<UINT>(width), static_cast<UINT>(width), 1, plan.d3dFormat, levels});
     auto* made = static_cast<IDirect3DCubeTexture9*>(entry->texture);
     if (made == nullptr)
         return;
@@ -369,6 +409,103 @@ void ReleaseD3D9Textures()
 {
     if (GfxResourceIdMap* map = GetGfxResourceIdMap())
         map->RemoveAll([](void* value) { ReleaseEntry(static_cast<D3D9TextureEntry*>(value)); });
+}
+
+void GfxDeviceD3D9::UploadTexture3D(DeviceTextureId texture, const uint8_t* data, size_t, int32_t width, int32_t height,
+                                    int32_t depth, int32_t format, int32_t mipCount, uint32_t)
+{
+    if (GetD3D9Device() == nullptr || !GetGraphicsCaps().has3DTexture || width <= 0 || height <= 0 || depth <= 0)
+        return;
+    const UINT levels =
+        (DeviceTextureCaps() & D3DPTEXTURECAPS_VOLUMEMAP) != 0 ? static_cast<UINT>(std::max(1, mipCount)) : 1u;
+    LevelFill level = {width, height, format, GetD3D9TextureFormat(format, false), D3DFMT_UNKNOWN, 0, {}};
+    level.d3dFormat = level.entry.d3dFormat;
+    if (format == kFormatR16)
+        level.d3dFormat = Samples(D3DFMT_L16) || !Samples(D3DFMT_L8) ? D3DFMT_A8R8G8B8 : D3DFMT_L8;
+    D3D9TextureEntry* entry =
+        EntryForUpload(texture, {D3DRTYPE_VOLUMETEXTURE, static_cast<UINT>(width), static_cast<UINT>(height),
+                                 static_cast<UINT>(depth), level.d3dFormat, levels});
+    auto* made = static_cast<IDirect3DVolumeTexture9*>(entry->texture);
+    if (made == nullptr)
+        return;
+    std::vector<uint8_t> scratch, convertScratch;
+    for (UINT mip = 0; mip < levels; ++mip)
+    {
+        D3DLOCKED_BOX box = {};
+        const HRESULT result = made->LockBox(mip, &box, nullptr, 0);
+        if (FAILED(result))
+        {
+            PrintfConsole("d3d: failed to lock level %i of 3D texture %i [%s]\n", mip, texture.m_ID,
+                          D3D9ErrorText(result));
+            return;
+        }
+        // Each slice as a 2D level of its own.
+        const uint32_t sliceBytes = ImageSize(level.width, level.height, format);
+        for (int32_t slice = 0; slice < depth; ++slice)
+        {
+            const D3DLOCKED_RECT locked = {box.RowPitch, static_cast<uint8_t*>(box.pBits) + slice * box.SlicePitch};
+            FillLevel(level, data, locked, scratch, convertScratch);
+            data += sliceBytes;
+        }
+        made->UnlockBox(mip);
+        level.width = Half(level.width);
+        level.height = Half(level.height);
+        depth = Half(depth);
+    }
+}
+
+void GfxDeviceD3D9::UploadTextureSubData2D(DeviceTextureId texture, const uint8_t* data, size_t, int32_t mipLevel,
+                                           int32_t x, int32_t y, int32_t width, int32_t height, int32_t format, int32_t)
+{
+    D3D9TextureEntry* entry = FindD3D9TextureEntry(texture);
+    if (GetD3D9Device() == nullptr || entry == nullptr || entry->texture == nullptr ||
+        entry->texture->GetType() != D3DRTYPE_TEXTURE ||
+        (mipLevel != 0 && (DeviceTextureCaps() & D3DPTEXTURECAPS_MIPMAP) == 0) || width <= 0 || height <= 0)
+        return;
+    const D3D9TextureFormat stored = GetD3D9TextureFormat(format, false);
+    auto* target = static_cast<IDirect3DTexture9*>(entry->texture);
+    const RECT rect = {x, y, x + width, y + height};
+    D3DLOCKED_RECT locked = {};
+    const HRESULT result = target->LockRect(static_cast<UINT>(mipLevel), &locked, &rect, 0);
+    if (FAILED(result))
+    {
+        PrintfConsole("d3d: failed to lock sub level %i of texture %i [%s]\n", mipLevel, texture.m_ID,
+                      D3D9ErrorText(result));
+        return;
+    }
+    const int32_t rowBytes = GfxImageServicesSeam()->RowBytes(width, format);
+    if (stored.layoutFormat == 0)
+        for (int32_t row = 0; row < height; ++row)
+            memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(row) * locked.Pitch,
+                   data + static_cast<size_t>(row) * rowBytes, rowBytes);
+    else
+        GfxImageServicesSeam()->ConvertPixels(format, data, rowBytes, stored.layoutFormat, locked.pBits, locked.Pitch,
+                                              width, height);
+    target->UnlockRect(static_cast<UINT>(mipLevel));
+}
+
+void GfxDeviceD3D9::RegisterNativeTexture(DeviceTextureId texture, void* nativeTexture, int32_t)
+{
+    // The caller keeps its own reference.
+    D3D9TextureEntry* entry = FindD3D9TextureEntry(texture);
+    if (entry == nullptr)
+    {
+        entry = new D3D9TextureEntry();
+        IdMap().Insert(texture.m_ID, entry);
+    }
+    UnbindD3D9TextureFromSamplers(texture);
+    entry->texture = static_cast<IDirect3DBaseTexture9*>(nativeTexture);
+}
+
+void GfxDeviceD3D9::UnregisterNativeTexture(DeviceTextureId texture)
+{
+    D3D9TextureEntry* entry = FindD3D9TextureEntry(texture);
+    if (entry != nullptr)
+    {
+        UnbindD3D9TextureFromSamplers(texture);
+        delete entry;
+    }
+    IdMap().Remove(texture.m_ID);
 }
 
 void GfxDeviceD3D9::DeleteTexture(DeviceTextureId texture)

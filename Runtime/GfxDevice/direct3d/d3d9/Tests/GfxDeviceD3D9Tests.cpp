@@ -236,6 +236,43 @@ void RunTextures(GfxDeviceD3D9& device)
     ReportGLChildValue("reshaped", Shape(second) + " " + LevelBytes(static_cast<IDirect3DTexture9*>(second), 0, 4));
     device.UploadTexture2D(id, 3, larger.data(), larger.size(), 8, 8, 4, 1, 0, 0, 0);
     ReportGLChildValue("wrongDimensionKept", device.GetNativeTexturePointer(id) == second ? 1 : 0);
+    // A 2x1 rectangle at (2, 3) of level 0, converted as the level is.
+    const uint8_t two[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    device.UploadTextureSubData2D(id, two, sizeof(two), 0, 2, 3, 2, 1, 4, 0);
+    const std::string row3 = LevelBytes(static_cast<IDirect3DTexture9*>(second), 0, 8 * 4 * 4).substr(3 * 64, 64);
+    ReportGLChildValue("subRect", row3.substr(16, 24));
+
+    // A 2x2x2 volume of two levels: slice 1 of level 0, then level 1; a
+    // deeper one re-made. Registered natively under another id, the
+    // texture is not the record's to release.
+    const DeviceTextureId volumeId = {46};
+    std::vector<uint8_t> volume;
+    for (uint8_t texel = 0; texel < 9; ++texel)
+        volume.insert(volume.end(), {texel, 0x10, 0x20, 0xFF});
+    device.UploadTexture3D(volumeId, volume.data(), volume.size(), 2, 2, 2, 4, 2, 0);
+    auto* made3D = static_cast<IDirect3DVolumeTexture9*>(device.GetNativeTexturePointer(volumeId));
+    std::string volumeText = made3D != nullptr ? std::to_string(made3D->GetLevelCount()) : "none";
+    D3DLOCKED_BOX box = {};
+    for (UINT level = 0; made3D != nullptr && level < 2; ++level)
+        if (SUCCEEDED(made3D->LockBox(level, &box, nullptr, D3DLOCK_READONLY)))
+        {
+            const auto* bytes = static_cast<const uint8_t*>(box.pBits) + (level == 0 ? box.SlicePitch : 0);
+            volumeText += " " + std::to_string(bytes[0]) + "." + std::to_string(bytes[2]);
+            made3D->UnlockBox(level);
+        }
+    ReportGLChildValue("volume", volumeText);
+    const DeviceTextureId nativeId = {47};
+    device.RegisterNativeTexture(nativeId, made3D, 0);
+    ReportGLChildValue("native", device.GetNativeTexturePointer(nativeId) == made3D ? 1 : 0);
+    device.UnregisterNativeTexture(nativeId);
+    ReportGLChildValue("unregistered", std::to_string(device.GetNativeTexturePointer(nativeId) == nullptr ? 1 : 0) +
+                                           " " + std::to_string(made3D->GetLevelCount()));
+    std::vector<uint8_t> deeper(2 * 2 * 4 * 4, 0);
+    device.UploadTexture3D(volumeId, deeper.data(), deeper.size(), 2, 2, 4, 4, 1, 0);
+    D3DVOLUME_DESC volumeDesc = {};
+    auto* remade3D = static_cast<IDirect3DVolumeTexture9*>(device.GetNativeTexturePointer(volumeId));
+    remade3D->GetLevelDesc(0, &volumeDesc);
+    ReportGLChildValue("deeper", std::to_string(volumeDesc.Depth) + " " + std::to_string(remade3D->GetLevelCount()));
 
     // BC5 as ATI2: 8x8 asked with four levels keeps two (8 and 4), and each
     // block's halves trade places.
@@ -296,7 +333,7 @@ void RunTextures(GfxDeviceD3D9& device)
         }
     ReportGLChildValue("cube", cubeBytes);
 
-    for (const DeviceTextureId& each : {id, bc5, dxt1, r16, cube})
+    for (const DeviceTextureId& each : {id, bc5, dxt1, r16, cube, volumeId})
         device.DeleteTexture(each);
     ReportGLChildValue("deleted", device.GetNativeTexturePointer(id) == nullptr ? 1 : 0);
 }
@@ -723,6 +760,13 @@ TEST_F(GfxDeviceD3D9Test, TexturesUploadInTheirStoredFormatsAndARedoneShapeMakes
     EXPECT_EQ(r.Get("sameShapeKept"), "1");
     EXPECT_EQ(r.Get("reshaped"), "8x8 1 " + std::to_string(D3DFMT_A8R8G8B8) + " 09090909");
     EXPECT_EQ(r.Get("wrongDimensionKept"), "1");
+    // Texels 2 and 3 of row 3 as BGRA, then texel 4 untouched.
+    EXPECT_EQ(r.Get("subRect"), "030201040706050809090909");
+    // The slice's first texel holds 4 (B 0x20 and R 4 swapped), level 1 holds 8.
+    EXPECT_EQ(r.Get("volume"), "2 32.4 32.8");
+    EXPECT_EQ(r.Get("native"), "1");
+    EXPECT_EQ(r.Get("unregistered"), "1 2");
+    EXPECT_EQ(r.Get("deeper"), "4 1");
     EXPECT_EQ(r.Get("ati2"),
               "8x8 2 " + std::to_string(MakeD3D9FourCC('A', 'T', 'I', '2')) + " 08090a0b0c0d0e0f0001020304050607");
     EXPECT_EQ(r.Get("dxt1"), "8x8 1 " + std::to_string(D3DFMT_A8R8G8B8) + " 302010ff");

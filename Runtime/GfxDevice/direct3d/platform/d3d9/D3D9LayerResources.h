@@ -10,6 +10,10 @@
 // textures, dynamic buffers) and keep Reset from running while they live;
 // D3DPOOL_SYSTEMMEM ones live in memory only and are never sampled.
 
+constexpr UINT D3DPTEXTURECAPS_MIPMAP = 0x4000;
+constexpr UINT D3DPTEXTURECAPS_MIPVOLUMEMAP = 0x8000;
+constexpr UINT D3DPTEXTURECAPS_MIPCUBEMAP = 0x10000;
+
 constexpr UINT D3DUSAGE_WRITEONLY = 0x8;
 constexpr UINT D3DUSAGE_DYNAMIC = 0x200;
 
