@@ -36,6 +36,8 @@ D3D9TextureFormat GetD3D9TextureFormat(int32_t format, bool force32Bit);
 // The format table's row of an engine format (null: none).
 const D3D9TextureFormat* FindD3D9TextureFormatRow(int32_t format);
 D3D9TextureEntry* FindD3D9TextureEntry(DeviceTextureId texture);
+// The id's record, a default one added when it has none.
+D3D9TextureEntry* FindOrAddD3D9TextureEntry(DeviceTextureId texture);
 // Clears an id from every sampler before its texture changes or renders.
 void UnbindD3D9TextureFromSamplers(DeviceTextureId texture);
 // Releases every texture record (the device ending with textures alive).

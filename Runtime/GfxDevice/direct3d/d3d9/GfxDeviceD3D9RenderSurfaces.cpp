@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Textures.h"
@@ -75,15 +74,8 @@ void RegisterSurfaceTexture(const D3D9RenderSurface& surface)
 {
     if (surface.textureID.m_ID == 0 || surface.texture == nullptr)
         return;
-    if (GetGfxResourceIdMap() == nullptr)
-        CreateGfxResourceIdMap();
-    D3D9TextureEntry* entry = FindD3D9TextureEntry(surface.textureID);
-    if (entry == nullptr)
-    {
-        entry = new D3D9TextureEntry();
-        GetGfxResourceIdMap()->Insert(surface.textureID.m_ID, entry);
-    }
-    else if (entry->texture != nullptr)
+    D3D9TextureEntry* entry = FindOrAddD3D9TextureEntry(surface.textureID);
+    if (entry->texture != nullptr)
         entry->texture->Release();
     surface.texture->AddRef();
     entry->texture = surface.texture;

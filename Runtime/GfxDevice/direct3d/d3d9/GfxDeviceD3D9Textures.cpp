@@ -242,10 +242,7 @@ D3D9TextureEntry* EntryForUpload(DeviceTextureId id, const TextureShape& shape)
                           levels, static_cast<int>(format), D3D9ErrorText(result));
     }
     if (entry == nullptr)
-    {
-        entry = new D3D9TextureEntry();
-        IdMap().Insert(id.m_ID, entry);
-    }
+        entry = FindOrAddD3D9TextureEntry(id);
     entry->texture = made;
     return entry;
 }
@@ -325,6 +322,17 @@ D3D9TextureEntry* FindD3D9TextureEntry(DeviceTextureId texture)
 {
     GfxResourceIdMap* map = GetGfxResourceIdMap();
     return map != nullptr ? static_cast<D3D9TextureEntry*>(map->Find(texture.m_ID)) : nullptr;
+}
+
+D3D9TextureEntry* FindOrAddD3D9TextureEntry(DeviceTextureId texture)
+{
+    D3D9TextureEntry* entry = FindD3D9TextureEntry(texture);
+    if (entry == nullptr)
+    {
+        entry = new D3D9TextureEntry();
+        IdMap().Insert(texture.m_ID, entry);
+    }
+    return entry;
 }
 
 void UnbindD3D9TextureFromSamplers(DeviceTextureId)
@@ -487,12 +495,7 @@ void GfxDeviceD3D9::UploadTextureSubData2D(DeviceTextureId texture, const uint8_
 void GfxDeviceD3D9::RegisterNativeTexture(DeviceTextureId texture, void* nativeTexture, int32_t)
 {
     // The caller keeps its own reference.
-    D3D9TextureEntry* entry = FindD3D9TextureEntry(texture);
-    if (entry == nullptr)
-    {
-        entry = new D3D9TextureEntry();
-        IdMap().Insert(texture.m_ID, entry);
-    }
+    D3D9TextureEntry* entry = FindOrAddD3D9TextureEntry(texture);
     UnbindD3D9TextureFromSamplers(texture);
     entry->texture = static_cast<IDirect3DBaseTexture9*>(nativeTexture);
 }

@@ -225,6 +225,12 @@ public:
         : m_Entry(home, this, desc.pool), m_Owner(owner), m_Store(desc, resource)
     {
     }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return this->Answer(iid, out,
+                            {&SORVI_IID(Interface), &SORVI_IID(IDirect3DBaseTexture9), &SORVI_IID(IDirect3DResource9),
+                             &SORVI_IID(IUnknown)});
+    }
     HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** device) override
     {
         m_Owner->AddRef();
@@ -284,12 +290,6 @@ class Texture9 final : public TextureBase<IDirect3DTexture9>
 {
 public:
     using TextureBase::TextureBase;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        return Answer(iid, out,
-                      {&SORVI_IID(IDirect3DTexture9), &SORVI_IID(IDirect3DBaseTexture9), &SORVI_IID(IDirect3DResource9),
-                       &SORVI_IID(IUnknown)});
-    }
     HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override
     {
         return Store().LevelDesc(level, desc);
@@ -309,12 +309,6 @@ class CubeTexture9 final : public TextureBase<IDirect3DCubeTexture9>
 {
 public:
     using TextureBase::TextureBase;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        return Answer(iid, out,
-                      {&SORVI_IID(IDirect3DCubeTexture9), &SORVI_IID(IDirect3DBaseTexture9),
-                       &SORVI_IID(IDirect3DResource9), &SORVI_IID(IUnknown)});
-    }
     HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override
     {
         return Store().LevelDesc(level, desc);
@@ -335,12 +329,6 @@ class VolumeTexture9 final : public TextureBase<IDirect3DVolumeTexture9>
 {
 public:
     using TextureBase::TextureBase;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        return Answer(iid, out,
-                      {&SORVI_IID(IDirect3DVolumeTexture9), &SORVI_IID(IDirect3DBaseTexture9),
-                       &SORVI_IID(IDirect3DResource9), &SORVI_IID(IUnknown)});
-    }
     HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) override
     {
         const TextureDesc& texture = Store().Desc();
