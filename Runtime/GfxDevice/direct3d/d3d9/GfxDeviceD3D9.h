@@ -65,6 +65,13 @@ public:
                            int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount,
                            int32_t destinationX, int32_t destinationY) override;
 
+    // Render target 0 into an image of format 3, 4 or 5 (rows from the
+    // bottom); false, logged, for a pair it cannot convert.
+    bool ReadbackImage(GfxImageDestination* image, int32_t x, int32_t y, int32_t width, int32_t height,
+                       int32_t destinationX, int32_t destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
+
     // Render surfaces (GfxDeviceD3D9RenderSurfaces.cpp).
     int32_t RenderSurfaceStructMemorySize(bool colorSurface) override;
     RenderSurface* AllocRenderSurface(bool colorSurface) override;

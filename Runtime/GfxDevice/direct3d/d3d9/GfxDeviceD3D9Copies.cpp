@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
@@ -318,4 +319,150 @@ void GfxDeviceD3D9::CopyTextureRegion(DeviceTextureId sourceId, int32_t sourceEl
         UnlockLevel(source, sourceFace, static_cast<UINT>(sourceMip));
     if (lockedDestination)
         UnlockLevel(destination, destinationFace, static_cast<UINT>(destinationMip));
+}
+
+namespace
+{
+// How each image format takes a pixel of a 32-bit render target (B, G, R, A
+// in memory): the source byte of each destination byte.
+struct ReadbackLayout
+{
+    int32_t imageFormat;
+    int32_t bytes;
+    int8_t source[4];
+};
+constexpr ReadbackLayout kReadbackLayouts[] = {
+    {5, 4, {3, 2, 1, 0}},
+    {4, 4, {2, 1, 0, 3}},
+    {3, 3, {2, 1, 0, -1}},
+};
+
+const ReadbackLayout* FindReadbackLayout(int32_t imageFormat)
+{
+    for (const ReadbackLayout& layout : kReadbackLayouts)
+        if (layout.imageFormat == imageFormat)
+            return &layout;
+    return nullptr;
+}
+
+// Render target 0 read into system memory: the rows of (x, y, width, height)
+// with y from the bottom, handed out from the bottom row up. A multisampled
+// target is resolved first.
+bool ReadRenderTarget(int32_t x, int32_t y, int32_t width, int32_t height, D3DFORMAT& format,
+                      const std::function<void(const uint8_t* row, int32_t fromBottom)>& take)
+{
+    IDirect3DDevice9* device = GetD3D9Device();
+    IDirect3DSurface9* target = nullptr;
+    if (device == nullptr || FAILED(device->GetRenderTarget(0, &target)) || target == nullptr)
+    {
+        if (target != nullptr)
+            target->Release();
+        return false;
+    }
+    D3DSURFACE_DESC desc = {};
+    target->GetDesc(&desc);
+    format = desc.Format;
+    if (desc.MultiSampleType != D3DMULTISAMPLE_NONE)
+    {
+        IDirect3DSurface9* resolved = nullptr;
+        if (FAILED(device->CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                              &resolved, nullptr)) ||
+            FAILED(device->StretchRect(target, nullptr, resolved, nullptr, D3DTEXF_NONE)))
+        {
+            if (resolved != nullptr)
+                resolved->Release();
+            target->Release();
+            return false;
+        }
+        target->Release();
+        target = resolved;
+    }
+    const auto targetWidth = static_cast<int32_t>(desc.Width);
+    const auto targetHeight = static_cast<int32_t>(desc.Height);
+    IDirect3DSurface9* copy = nullptr;
+    bool done = false;
+    if (x < 0 || width <= 0 || x + width > targetWidth || y < 0 || height <= 0 || y + height > targetHeight)
+        LogError(FormatString("Trying to read pixel out of bounds, reading (%d, %d, %d, %d) from (%d, %d)", x, y, width,
+                              height, targetWidth, targetHeight));
+    else if (SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                           &copy, nullptr)) &&
+             SUCCEEDED(device->GetRenderTargetData(target, copy)))
+    {
+        const RECT rect = {x, targetHeight - y - height, x + width, targetHeight - y};
+        D3DLOCKED_RECT locked = {};
+        if (SUCCEEDED(copy->LockRect(&locked, &rect, D3DLOCK_READONLY)))
+        {
+            // The lock's first row is the top of the area: the last from the bottom.
+            for (int32_t row = 0; row < height; ++row)
+                take(static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(row) * locked.Pitch,
+                     height - 1 - row);
+            copy->UnlockRect();
+            done = true;
+        }
+    }
+    if (copy != nullptr)
+        copy->Release();
+    target->Release();
+    return done;
+}
+} // namespace
+
+bool GfxDeviceD3D9::ReadbackImage(GfxImageDestination* image, int32_t x, int32_t y, int32_t width, int32_t height,
+                                  int32_t destinationX, int32_t destinationY)
+{
+    if (image == nullptr || image->data == nullptr)
+        return false;
+    const ReadbackLayout* layout = FindReadbackLayout(image->format);
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    bool converts = true;
+    const bool read =
+        ReadRenderTarget(x, y, width, height, format,
+                         [&](const uint8_t* row, int32_t fromBottom)
+                         {
+                             // The layer reads back 32-bit colour targets only.
+                             converts = layout != nullptr && (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8);
+                             if (!converts)
+                                 return;
+                             uint8_t* out = image->data +
+                                            static_cast<size_t>(destinationY + fromBottom) * image->rowBytes +
+                                            static_cast<size_t>(destinationX) * layout->bytes;
+                             for (int32_t i = 0; i < width; ++i)
+                                 for (int32_t b = 0; b < layout->bytes; ++b)
+                                     out[i * layout->bytes + b] = row[i * 4 + layout->source[b]];
+                         });
+    if (read && !converts)
+    {
+        // Reporting success for nothing written would hand the caller garbage.
+        LogError(FormatString("ReadbackImage: cannot convert render target format %i into image format %i",
+                              static_cast<int>(format), image->format));
+        return false;
+    }
+    return read;
+}
+
+void GfxDeviceD3D9::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int32_t x, int32_t y,
+                                          int32_t width, int32_t height)
+{
+    IDirect3DDevice9* device = GetD3D9Device();
+    if (device == nullptr || color.object == nullptr)
+        return;
+    auto* texture = static_cast<IDirect3DTexture9*>(TextureOf(color.object->textureID));
+    if (texture == nullptr || texture->GetType() != D3DRTYPE_TEXTURE)
+        return;
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* level = nullptr;
+    device->GetRenderTarget(0, &target);
+    texture->GetSurfaceLevel(0, &level);
+    if (target != nullptr && level != nullptr)
+    {
+        D3DSURFACE_DESC desc = {};
+        target->GetDesc(&desc);
+        const auto targetHeight = static_cast<LONG>(desc.Height);
+        const RECT rect = {x, targetHeight - y - height, x + width, targetHeight - y};
+        device->StretchRect(target, &rect, level, nullptr, D3DTEXF_NONE);
+    }
+    if (target != nullptr)
+        target->Release();
+    if (level != nullptr)
+        level->Release();
 }

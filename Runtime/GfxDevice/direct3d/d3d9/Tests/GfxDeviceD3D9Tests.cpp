@@ -500,6 +500,32 @@ void RunCopies(GfxDeviceD3D9& device)
     ReportGLChildValue("renderTextureKept", TexturePixel(device, 65));
     device.CopyTexture({999}, {64});
 
+    // The bound red target read back into images of three formats, at an
+    // offset; past its edge, or into a format it cannot convert, refused.
+    std::string readback;
+    for (int32_t format : {4, 5, 3})
+    {
+        uint8_t pixels[2 * 2 * 4] = {};
+        GfxImageDestination image = {pixels, 2, 2, 8, format};
+        const bool read = device.ReadbackImage(&image, 3, 5, 1, 1, 1, 1);
+        const int32_t bytes = format == 3 ? 3 : 4;
+        readback += std::to_string(read ? 1 : 0) + ":";
+        for (int32_t b = 0; b < bytes; ++b)
+            readback += std::to_string(pixels[8 + bytes + b]) + (b + 1 < bytes ? "." : " ");
+    }
+    uint8_t unused[16 * 4] = {};
+    GfxImageDestination wide = {unused, 4, 4, 16, 4};
+    readback += std::to_string(device.ReadbackImage(&wide, 14, 0, 4, 4, 0, 0) ? 1 : 0);
+    GfxImageDestination floats = {unused, 1, 1, 16, 20};
+    readback += " " + std::to_string(device.ReadbackImage(&floats, 0, 0, 1, 1, 0, 0) ? 1 : 0);
+    ReportGLChildValue("readback", readback);
+    // A grab of the red target into another render texture.
+    RenderSurface* grabbed = MakeColorSurface(device, 70, 2, 8);
+    device.GrabIntoRenderTexture({grabbed}, {}, 4, 4, 8, 8);
+    ReportGLChildValue("grabbed", TexturePixel(device, 70));
+    device.DestroyRenderSurfacePlatform(grabbed);
+    device.DeallocRenderSurface(grabbed);
+
     // A region of 4x4 at (2, 2) of an 8x8 texture lands at (0, 4) of another.
     std::vector<uint8_t> numbered(8 * 8 * 4);
     for (size_t i = 0; i < numbered.size(); ++i)
@@ -827,4 +853,11 @@ TEST_F(GfxDeviceD3D9Test, TexturesCopyWholeByLevelOrByRegionAndRefuseMismatchedP
     EXPECT_NE(r.output.find("Graphics.CopyTexture could not find source D3D9 texture object."), std::string::npos);
     // (0, 4) takes (2, 2) = 18 and (3, 7) takes (5, 5) = 45; outside stays 0.
     EXPECT_EQ(r.Get("region"), "18 45 0 0");
+    // Red as R G B A, A R G B and R G B, each at (1, 1) of its image.
+    EXPECT_EQ(r.Get("readback"), "1:255.0.0.255 1:255.255.0.0 1:255.0.0 0 0");
+    EXPECT_NE(r.output.find("Trying to read pixel out of bounds, reading (14, 0, 4, 4) from (16, 16)"),
+              std::string::npos);
+    EXPECT_NE(r.output.find("ReadbackImage: cannot convert render target format 21 into image format 20"),
+              std::string::npos);
+    EXPECT_EQ(r.Get("grabbed"), kRed);
 }
