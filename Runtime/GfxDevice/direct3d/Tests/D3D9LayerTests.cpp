@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9DeviceCombos.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGISwapChain.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerFormats.h"
 #include "Runtime/GfxDevice/direct3d/Tests/D3DLayerValidation.h"
@@ -240,6 +242,270 @@ void DeviceScenario(void* module)
     ReportGLChildValue("lastRelease", static_cast<long long>(d3d->Release()));
 }
 
+// The bytes of one subresource of a resource beneath the layer, through a
+// staging copy on the layer's own device (rows packed).
+std::vector<uint8_t> ReadBeneath(ID3D11Resource* resource, UINT subresource, UINT width, UINT height, UINT texelBytes)
+{
+    ID3D11Device* device = nullptr;
+    resource->GetDevice(&device);
+    ID3D11DeviceContext* context = nullptr;
+    device->GetImmediateContext(&context);
+    D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+    resource->GetType(&dimension);
+    ID3D11Resource* staging = nullptr;
+    if (dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+    {
+        const D3D11_BUFFER_DESC desc = {width, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+        ID3D11Buffer* buffer = nullptr;
+        device->CreateBuffer(&desc, nullptr, &buffer);
+        staging = buffer;
+    }
+    else
+    {
+        const D3D11_TEXTURE2D_DESC desc = {
+            width, height, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0};
+        ID3D11Texture2D* texture = nullptr;
+        device->CreateTexture2D(&desc, nullptr, &texture);
+        staging = texture;
+    }
+    std::vector<uint8_t> bytes;
+    if (staging != nullptr)
+    {
+        context->CopySubresourceRegion(staging, 0, 0, 0, 0, resource, subresource, nullptr);
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)))
+        {
+            const size_t row = static_cast<size_t>(width) * texelBytes;
+            for (UINT y = 0; y < height; ++y)
+                bytes.insert(bytes.end(), static_cast<const uint8_t*>(mapped.pData) + y * mapped.RowPitch,
+                             static_cast<const uint8_t*>(mapped.pData) + y * mapped.RowPitch + row);
+            context->Unmap(staging, 0);
+        }
+        staging->Release();
+    }
+    context->Release();
+    device->Release();
+    return bytes;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    char digits[3];
+    for (uint8_t byte : bytes)
+    {
+        snprintf(digits, sizeof(digits), "%02x", byte);
+        text += digits;
+    }
+    return text;
+}
+
+// Clears one surface of a render texture and reads its first texel back.
+long long ClearAndRead(IDirect3DDevice9* device, IDirect3DSurface9* surface, DWORD color)
+{
+    device->SetRenderTarget(0, surface);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0);
+    return FirstTexel(device);
+}
+
+// Textures of each kind and pool: render into levels and faces, locks of
+// managed levels reaching the texture beneath, and Reset's pool rules.
+void TexturesScenario(void* module)
+{
+    IDirect3D9* d3d = CreateD3D9(module);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS parameters = Parameters(16, 16, nullptr);
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &parameters, &device), S_OK);
+    IDirect3DSurface9* backBuffer = nullptr;
+    device->GetRenderTarget(0, &backBuffer);
+
+    // A render texture of a full chain: levels 0 and 1 cleared apart.
+    IDirect3DTexture9* target = nullptr;
+    ReportGLChildValue("renderTexture", Code(device->CreateTexture(16, 8, 0, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                                                   D3DPOOL_DEFAULT, &target, nullptr)));
+    ASSERT_NE(target, nullptr);
+    ReportGLChildValue("renderLevels", static_cast<long long>(target->GetLevelCount()));
+    IDirect3DSurface9* level0 = nullptr;
+    IDirect3DSurface9* level1 = nullptr;
+    target->GetSurfaceLevel(0, &level0);
+    target->GetSurfaceLevel(1, &level1);
+    D3DSURFACE_DESC desc = {};
+    level1->GetDesc(&desc);
+    ReportGLChildValue("level1", std::to_string(desc.Width) + "x" + std::to_string(desc.Height));
+    const long long red = ClearAndRead(device, level0, 0xFFFF0000);
+    const long long blue = ClearAndRead(device, level1, 0xFF0000FF);
+    ReportGLChildValue("levels", std::to_string(red) + " " + std::to_string(blue) + " " +
+                                     std::to_string(ClearAndRead(device, level0, 0xFFFF0000)));
+    IDirect3DSurface9* pastLast = nullptr;
+    ReportGLChildValue("pastLastLevel", Code(target->GetSurfaceLevel(5, &pastLast)));
+    D3DLOCKED_RECT locked = {};
+    ReportGLChildValue("lockRenderTexture", Code(target->LockRect(0, &locked, nullptr, 0)));
+
+    // A cube render texture: face 5 cleared green, face 0 red.
+    IDirect3DCubeTexture9* cube = nullptr;
+    ReportGLChildValue("cube", Code(device->CreateCubeTexture(8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                                              D3DPOOL_DEFAULT, &cube, nullptr)));
+    ASSERT_NE(cube, nullptr);
+    IDirect3DSurface9* face0 = nullptr;
+    IDirect3DSurface9* face5 = nullptr;
+    cube->GetCubeMapSurface(D3DCUBEMAP_FACE_POSITIVE_X, 0, &face0);
+    cube->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_Z, 0, &face5);
+    const long long green = ClearAndRead(device, face5, 0xFF00FF00);
+    ReportGLChildValue("faces", std::to_string(ClearAndRead(device, face0, 0xFFFF0000)) + " " + std::to_string(green) +
+                                    " " + Hex(ReadBeneath(GetD3D9LayerTexture(cube), 5, 8, 8, 4)).substr(0, 8));
+    device->SetRenderTarget(0, backBuffer);
+
+    // A managed 4x4 texture of two levels: BGRA locks, RGBA beneath.
+    IDirect3DTexture9* managed = nullptr;
+    ReportGLChildValue("managed",
+                       Code(device->CreateTexture(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr)));
+    ASSERT_NE(managed, nullptr);
+    IDirect3DTexture9* refused = nullptr;
+    ReportGLChildValue("managedRenderTarget",
+                       Code(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                                  &refused, nullptr)));
+    ReportGLChildValue("lockLevel1", Code(managed->LockRect(1, &locked, nullptr, 0)));
+    ReportGLChildValue("pitch1", static_cast<long long>(locked.Pitch));
+    const uint8_t bgra[4] = {0x10, 0x20, 0x30, 0x40};
+    for (int texel = 0; texel < 4; ++texel)
+        memcpy(static_cast<uint8_t*>(locked.pBits) + (texel % 2) * 4 + (texel / 2) * locked.Pitch, bgra, 4);
+    ReportGLChildValue("lockTwice", Code(managed->LockRect(1, &locked, nullptr, 0)));
+    managed->UnlockRect(1);
+    ReportGLChildValue("unlockTwice", Code(managed->UnlockRect(1)));
+    const RECT outside = {2, 2, 5, 4};
+    ReportGLChildValue("lockOutside", Code(managed->LockRect(0, &locked, &outside, 0)));
+    const RECT corner = {3, 3, 4, 4};
+    managed->LockRect(0, &locked, &corner, 0);
+    memcpy(locked.pBits, bgra, 4);
+    managed->UnlockRect(0);
+    ReportGLChildValue("beneath1", Hex(ReadBeneath(GetD3D9LayerTexture(managed), 1, 2, 2, 4)).substr(0, 16));
+    const std::vector<uint8_t> level0Beneath = ReadBeneath(GetD3D9LayerTexture(managed), 0, 4, 4, 4);
+    ReportGLChildValue("beneathCorner", Hex({level0Beneath.end() - 4, level0Beneath.end()}));
+
+    // Block, volume and system-memory textures lock in their own layout.
+    IDirect3DTexture9* blocks = nullptr;
+    device->CreateTexture(8, 8, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &blocks, nullptr);
+    std::string pitches = std::to_string(blocks->GetLevelCount());
+    for (UINT level = 0; level < blocks->GetLevelCount(); ++level)
+    {
+        blocks->LockRect(level, &locked, nullptr, 0);
+        pitches += " " + std::to_string(locked.Pitch);
+        blocks->UnlockRect(level);
+    }
+    const RECT unaligned = {2, 0, 4, 4};
+    pitches += " " + std::to_string(SUCCEEDED(blocks->LockRect(0, &locked, &unaligned, 0)) ? 1 : 0);
+    blocks->Release();
+    IDirect3DVolumeTexture9* volume = nullptr;
+    device->CreateVolumeTexture(4, 2, 3, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr);
+    D3DLOCKED_BOX box = {};
+    volume->LockBox(0, &box, nullptr, 0);
+    D3DVOLUME_DESC volumeDesc = {};
+    volume->GetLevelDesc(2, &volumeDesc);
+    pitches += " " + std::to_string(volume->GetLevelCount()) + " " + std::to_string(box.RowPitch) + " " +
+               std::to_string(box.SlicePitch) + " " + std::to_string(volumeDesc.Width) + "x" +
+               std::to_string(volumeDesc.Height) + "x" + std::to_string(volumeDesc.Depth);
+    volume->UnlockBox(0);
+    volume->Release();
+    IDirect3DTexture9* system = nullptr;
+    device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr);
+    pitches += " " + std::to_string(SUCCEEDED(system->LockRect(0, &locked, nullptr, 0)) ? 1 : 0) + " " +
+               std::to_string(GetD3D9LayerTexture(system) == nullptr ? 1 : 0);
+    system->UnlockRect(0);
+    system->Release();
+    ReportGLChildValue("layouts", pitches);
+
+    // Live default-pool textures keep Reset from running; managed ones
+    // survive it with their contents.
+    for (IDirect3DSurface9* surface : {level0, level1, face0, face5})
+        surface->Release();
+    backBuffer->Release();
+    ReportGLChildValue("resetWithRenderTexture", Code(device->Reset(&parameters)));
+    target->Release();
+    ReportGLChildValue("resetWithCube", Code(device->Reset(&parameters)));
+    cube->Release();
+    ReportGLChildValue("reset", Code(device->Reset(&parameters)));
+    ReportGLChildValue("managedAfterReset", Hex(ReadBeneath(GetD3D9LayerTexture(managed), 1, 2, 2, 4)).substr(0, 16));
+    managed->Release();
+    ReportGLChildValue("deviceRelease", static_cast<long long>(device->Release()));
+    d3d->Release();
+}
+
+// Vertex and index buffers, their locks and pools, and declarations.
+void BuffersScenario(void* module)
+{
+    IDirect3D9* d3d = CreateD3D9(module);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS parameters = Parameters(16, 16, nullptr);
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &parameters, &device), S_OK);
+
+    // A dynamic buffer: a discarding lock writes all of it, a
+    // non-overwriting one only its range, keeping the rest.
+    IDirect3DVertexBuffer9* dynamic = nullptr;
+    ReportGLChildValue("dynamic", Code(device->CreateVertexBuffer(8, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                                                                  D3DPOOL_DEFAULT, &dynamic, nullptr)));
+    ASSERT_NE(dynamic, nullptr);
+    void* data = nullptr;
+    dynamic->Lock(0, 0, &data, D3DLOCK_DISCARD);
+    const uint8_t first[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    memcpy(data, first, 8);
+    dynamic->Unlock();
+    const std::string discarded = Hex(ReadBeneath(GetD3D9LayerBuffer(dynamic), 0, 8, 1, 1));
+    dynamic->Lock(4, 2, &data, D3DLOCK_NOOVERWRITE);
+    memset(data, 0xAA, 2);
+    dynamic->Unlock();
+    ReportGLChildValue("dynamicBytes", discarded + " " + Hex(ReadBeneath(GetD3D9LayerBuffer(dynamic), 0, 8, 1, 1)));
+    ReportGLChildValue("pastEnd", Code(dynamic->Lock(6, 4, &data, 0)));
+    ReportGLChildValue("unlockUnlocked", Code(dynamic->Unlock()));
+
+    // A managed index buffer written in two locks; both reach the buffer.
+    IDirect3DIndexBuffer9* indices = nullptr;
+    ReportGLChildValue("badIndexFormat",
+                       Code(device->CreateIndexBuffer(6, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &indices, nullptr)));
+    ReportGLChildValue("indices",
+                       Code(device->CreateIndexBuffer(6, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr)));
+    ASSERT_NE(indices, nullptr);
+    const uint16_t values[3] = {0, 1, 2};
+    indices->Lock(0, 4, &data, 0);
+    memcpy(data, values, 4);
+    indices->Unlock();
+    indices->Lock(4, 2, &data, 0);
+    memcpy(data, values + 2, 2);
+    indices->Unlock();
+    D3DINDEXBUFFER_DESC indexDesc = {};
+    indices->GetDesc(&indexDesc);
+    ReportGLChildValue("indexBytes", Hex(ReadBeneath(GetD3D9LayerBuffer(indices), 0, 6, 1, 1)) + " " +
+                                         std::to_string(indexDesc.Format) + " " + std::to_string(indexDesc.Size));
+
+    // Declarations keep their elements through the closing one.
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                          {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+                                          {1, 0, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 1},
+                                          D3DDECL_END};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ReportGLChildValue("declaration", Code(device->CreateVertexDeclaration(elements, &declaration)));
+    ASSERT_NE(declaration, nullptr);
+    UINT count = 0;
+    declaration->GetDeclaration(nullptr, &count);
+    D3DVERTEXELEMENT9 back[4] = {};
+    declaration->GetDeclaration(back, &count);
+    ReportGLChildValue("elements", std::to_string(count) + " " + std::to_string(back[2].Stream) + " " +
+                                       std::to_string(back[2].UsageIndex) + " " + std::to_string(back[3].Stream));
+    declaration->Release();
+    const D3DVERTEXELEMENT9 unknownType[] = {{0, 0, D3DDECLTYPE_UNUSED, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END};
+    ReportGLChildValue("badDeclaration", Code(device->CreateVertexDeclaration(unknownType, &declaration)));
+
+    // The live dynamic buffer keeps Reset from running; the managed one does not.
+    ReportGLChildValue("resetWithDynamic", Code(device->Reset(&parameters)));
+    dynamic->Release();
+    ReportGLChildValue("reset", Code(device->Reset(&parameters)));
+    ReportGLChildValue("indicesAfterReset", Hex(ReadBeneath(GetD3D9LayerBuffer(indices), 0, 6, 1, 1)));
+    indices->Release();
+    ReportGLChildValue("deviceRelease", static_cast<long long>(device->Release()));
+    d3d->Release();
+}
+
 // A 640x480 window cleared red and presented.
 void WindowScenario(void* module)
 {
@@ -294,6 +560,10 @@ TEST(D3D9LayerChild, DISABLED_Scenario)
         DeviceScenario(module);
     else if (strcmp(scenario, "window") == 0)
         WindowScenario(module);
+    else if (strcmp(scenario, "textures") == 0)
+        TexturesScenario(module);
+    else if (strcmp(scenario, "buffers") == 0)
+        BuffersScenario(module);
     FreePlatformLibrary(module);
     EXPECT_EQ(D3D12ValidationHook::messages.load(), 0);
 }
@@ -383,6 +653,64 @@ TEST_F(D3D9LayerTest, TheDeviceClearsPresentsQueriesResetsAndRecoversFromLoss)
                                  std::to_string(0x88760869u) + " " + std::to_string(0x88760868u) + " 0 0 0");
     EXPECT_EQ(r.Get("deviceRelease"), "0");
     EXPECT_EQ(r.Get("lastRelease"), "0");
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+}
+
+TEST_F(D3D9LayerTest, TexturesRenderByLevelAndFaceLockByPoolAndKeepResetsRules)
+{
+    const GLChildResult r = Run("textures");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Get("renderTexture"), "0");
+    EXPECT_EQ(r.Get("renderLevels"), "5");
+    EXPECT_EQ(r.Get("level1"), "8x4");
+    // Each level keeps its own clear.
+    EXPECT_EQ(r.Get("levels"),
+              std::to_string(0xFFFF0000u) + " " + std::to_string(0xFF0000FFu) + " " + std::to_string(0xFFFF0000u));
+    EXPECT_EQ(r.Get("pastLastLevel"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("lockRenderTexture"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("cube"), "0");
+    // Face 5 is the sixth slice beneath, green in RGBA.
+    EXPECT_EQ(r.Get("faces"), std::to_string(0xFFFF0000u) + " " + std::to_string(0xFF00FF00u) + " 00ff00ff");
+    EXPECT_EQ(r.Get("managed"), "0");
+    EXPECT_EQ(r.Get("managedRenderTarget"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("lockLevel1"), "0");
+    EXPECT_EQ(r.Get("pitch1"), "8");
+    EXPECT_EQ(r.Get("lockTwice"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("unlockTwice"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("lockOutside"), std::to_string(0x8876086Cu));
+    // B G R A written, R G B A beneath; a rectangle lands where it points.
+    EXPECT_EQ(r.Get("beneath1"), "3020104030201040");
+    EXPECT_EQ(r.Get("beneathCorner"), "30201040");
+    // DXT1 8x8: 4 levels, rows of blocks 16, 8, 8, 8 bytes, no unaligned
+    // rectangle; a 4x2x3 volume of 3 levels, rows 16 and slices 32, its last
+    // level 1x1x1; system-memory textures lock and have nothing beneath.
+    EXPECT_EQ(r.Get("layouts"), "4 16 8 8 8 0 3 16 32 1x1x1 1 1");
+    EXPECT_EQ(r.Get("resetWithRenderTexture"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("resetWithCube"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("reset"), "0");
+    EXPECT_EQ(r.Get("managedAfterReset"), "3020104030201040");
+    EXPECT_EQ(r.Get("deviceRelease"), "0");
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+}
+
+TEST_F(D3D9LayerTest, BuffersLockByTheirFlagsAndDeclarationsKeepTheirElements)
+{
+    const GLChildResult r = Run("buffers");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.Get("dynamic"), "0");
+    EXPECT_EQ(r.Get("dynamicBytes"), "0102030405060708 01020304aaaa0708");
+    EXPECT_EQ(r.Get("pastEnd"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("unlockUnlocked"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("badIndexFormat"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("indices"), "0");
+    EXPECT_EQ(r.Get("indexBytes"), "000001000200 101 6");
+    EXPECT_EQ(r.Get("declaration"), "0");
+    EXPECT_EQ(r.Get("elements"), "4 1 1 255");
+    EXPECT_EQ(r.Get("badDeclaration"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("resetWithDynamic"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("reset"), "0");
+    EXPECT_EQ(r.Get("indicesAfterReset"), "000001000200");
+    EXPECT_EQ(r.Get("deviceRelease"), "0");
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Workarounds.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerFormats.h"
 #include "Runtime/Shell/System/SystemInfo.h"
@@ -93,8 +94,22 @@ void ReadD3D9Caps(GraphicsCaps& caps)
     caps.hasSeparateAlphaBlend = (d3dCaps.PrimitiveMiscCaps & D3DPMISCCAPS_SEPARATEALPHABLEND) != 0;
     caps.hasAutoMipmapGeneration = (d3dCaps.Caps2 & D3DCAPS2_CANAUTOGENMIPMAP) != 0;
 
+    for (int32_t format = 0; format < kGraphicsCapsTextureFormatCount; ++format)
+    {
+        const D3D9TextureFormat* row = FindD3D9TextureFormatRow(format);
+        caps.supportsTextureFormat[format] = row != nullptr && Check(kTextureCheck, row->d3dFormat);
+    }
     caps.d3d9.hasDF16 = Check(kDepthTextureCheck, kD3D9FourCCDF16);
     caps.d3d9.hasINTZ = Check(kDepthTextureCheck, kD3D9FourCCINTZ);
+    constexpr FormatCheck kRenderTargetTextureCheck = {D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE};
+    // Colour formats by what the adapter renders into; depth and shadow maps
+    // by their depth textures below.
+    for (int32_t format = 0; format < kGraphicsCapsRenderTextureFormatCount; ++format)
+    {
+        const D3DFORMAT target = GetD3D9RenderTextureFormat(format);
+        caps.supportsRenderTextureFormat[format] = format != kDepthRenderTexture && format != kShadowMapRenderTexture &&
+                                                   target != D3DFMT_UNKNOWN && Check(kRenderTargetTextureCheck, target);
+    }
     caps.supportsRenderTextureFormat[kAlwaysRenderTexture] = true;
     if (caps.d3d9.hasDF16 || caps.d3d9.hasINTZ)
         caps.supportsRenderTextureFormat[kDepthRenderTexture] = true;

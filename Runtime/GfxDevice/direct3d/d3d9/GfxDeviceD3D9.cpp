@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Utilities.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGISwapChain.h"
 #include "Runtime/Objects/PluginPreload.h"
@@ -67,6 +68,7 @@ void BindMainSurfaces()
         return;
     s_D3D9Device->SetRenderTarget(0, s_MainColor);
     s_D3D9Device->SetDepthStencilSurface(s_MainDepth);
+    ForgetD3D9RenderTargets();
 }
 
 void AcquireBackBufferSurfaces()
@@ -117,6 +119,7 @@ GfxDeviceD3D9::~GfxDeviceD3D9()
     if (s_D3D9Device != nullptr)
         SendDeviceEvent(1);
     ReleaseFrameQueries();
+    ReleaseD3D9Textures();
     ReleaseD3D9Device();
     ShutdownD3D9();
 }
@@ -436,6 +439,7 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
             framed->SetInsideFrame(false);
         }
         ReleaseBackBufferSurfaces();
+        ReleaseD3D9RenderSurfacesForReset();
         D3DPRESENT_PARAMETERS copy = s_PresentParams;
         SendDeviceEvent(2);
         const HRESULT result = s_D3D9Device->Reset(&copy);
@@ -450,6 +454,8 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
             return false;
         }
         SendDeviceEvent(3);
+        if (!lost)
+            RecreateD3D9RenderSurfacesAfterReset(*framed);
         s_QueryDesktopMode = copy.Windowed != FALSE;
         if (wasInsideFrame && !lost)
         {
@@ -488,6 +494,16 @@ void ReleaseD3D9Device()
     SafeRelease(s_D3D9Device);
     s_QueryDesktopMode = true;
     s_SeparateBackBuffer = false;
+}
+
+IDirect3DSurface9* GetD3D9MainColorSurface()
+{
+    return s_MainColor;
+}
+
+IDirect3DSurface9* GetD3D9MainDepthSurface()
+{
+    return s_MainDepth;
 }
 
 IDirect3DDevice9* GetD3D9Device()

@@ -38,6 +38,55 @@ public:
     bool ActivateDisplay(int32_t displayIndex) override;
     bool SetActiveDisplay(int32_t displayIndex) override;
 
+    // Textures (GfxDeviceD3D9Textures.cpp).
+    void UploadTexture2D(DeviceTextureId texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                         int32_t usageMode, int32_t colorSpace) override;
+    void UploadTextureCube(DeviceTextureId texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                           int32_t width, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                           int32_t colorSpace) override;
+    void UploadTexture3D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t mipLevel,
+                                int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                                int32_t colorSpace) override;
+    void DeleteTexture(DeviceTextureId texture) override;
+    // The native texture is the caller's: the record takes no reference.
+    void RegisterNativeTexture(DeviceTextureId texture, void* nativeTexture, int32_t kind) override;
+    void UnregisterNativeTexture(DeviceTextureId texture) override;
+    void* GetNativeTexturePointer(DeviceTextureId texture) override;
+
+    // Copies between textures (GfxDeviceD3D9Copies.cpp).
+    void CopyTexture(DeviceTextureId source, DeviceTextureId destination) override;
+    void CopyTextureElement(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
+                            DeviceTextureId destination, int32_t destinationElement, int32_t destinationMip,
+                            int32_t destinationMipCount) override;
+    void CopyTextureRegion(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
+                           int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, DeviceTextureId destination,
+                           int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount,
+                           int32_t destinationX, int32_t destinationY) override;
+
+    // Render target 0 into an image of format 3, 4 or 5 (rows from the
+    // bottom); false, logged, for a pair it cannot convert.
+    bool ReadbackImage(GfxImageDestination* image, int32_t x, int32_t y, int32_t width, int32_t height,
+                       int32_t destinationX, int32_t destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
+
+    // Render surfaces (GfxDeviceD3D9RenderSurfaces.cpp).
+    int32_t RenderSurfaceStructMemorySize(bool colorSurface) override;
+    RenderSurface* AllocRenderSurface(bool colorSurface) override;
+    void DeallocRenderSurface(RenderSurface* surface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
+    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void SetRenderTargets(const RenderTargetSetup* setup) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    // Binds colour and depth targets at a mip and cube face; false when
+    // exactly that is bound already (unless forced) or there is no device.
+    bool BindD3D9RenderTargets(int32_t count, RenderSurface* const* colors, RenderSurface* depth, int32_t mip,
+                               int32_t face, bool force);
+
     bool IsDeviceLost() const { return m_DeviceLost; }
     void SetDeviceLost(bool lost) { m_DeviceLost = lost; }
     void SetInsideFrame(bool inside) { m_RenderTarget.insideFrame = inside ? 1 : 0; }

@@ -236,7 +236,8 @@ void FillD3D9LayerCaps(UINT adapter, D3DCAPS9& caps)
     caps.DestBlendCaps = D3DPBLENDCAPS_ALL;
     caps.StencilCaps = D3DSTENCILCAPS_TWOSIDED;
     // Any size of texture, with mipmaps and wrapping.
-    caps.TextureCaps = D3DPTEXTURECAPS_VOLUMEMAP;
+    caps.TextureCaps =
+        D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP | D3DPTEXTURECAPS_MIPCUBEMAP;
     caps.DeclTypes = D3DDTCAPS_FLOAT16_2 | D3DDTCAPS_FLOAT16_4;
     caps.MaxTextureWidth = 16384;
     caps.MaxTextureHeight = 16384;

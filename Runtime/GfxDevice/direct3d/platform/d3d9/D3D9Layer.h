@@ -375,6 +375,13 @@ constexpr UINT D3DTEXF_ANISOTROPIC = 3;
 // The vertex program's samplers follow the 16 of the pixel program.
 constexpr DWORD D3DVERTEXTEXTURESAMPLER0 = 257;
 constexpr DWORD D3DVERTEXTEXTURESAMPLERCOUNT = 4;
+struct IDirect3DTexture9;
+struct IDirect3DCubeTexture9;
+struct IDirect3DVolumeTexture9;
+struct IDirect3DVertexBuffer9;
+struct IDirect3DIndexBuffer9;
+struct IDirect3DVertexDeclaration9;
+struct D3DVERTEXELEMENT9;
 
 struct IDirect3DDevice9 : public IUnknown
 {
@@ -386,6 +393,21 @@ struct IDirect3DDevice9 : public IUnknown
                                               const void* dirty) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT swapChain, UINT index, UINT type,
                                                     IDirect3DSurface9** surface) = 0;
+    // Textures, buffers and declarations (D3D9LayerResources.h).
+    virtual HRESULT STDMETHODCALLTYPE CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                                    D3DPOOL pool, IDirect3DTexture9** texture, void* shared) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
+                                                          D3DFORMAT format, D3DPOOL pool,
+                                                          IDirect3DVolumeTexture9** texture, void* shared) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateCubeTexture(UINT size, UINT levels, DWORD usage, D3DFORMAT format,
+                                                        D3DPOOL pool, IDirect3DCubeTexture9** texture,
+                                                        void* shared) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                                         IDirect3DVertexBuffer9** buffer, void* shared) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                                        IDirect3DIndexBuffer9** buffer, void* shared) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                                              IDirect3DVertexDeclaration9** declaration) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
                                                          D3DMULTISAMPLE_TYPE samples, DWORD quality, BOOL lockable,
                                                          IDirect3DSurface9** surface, void* shared) = 0;
@@ -488,3 +510,5 @@ struct D3D9ShiftedViewport
     float height;
 };
 D3D9ShiftedViewport ShiftD3D9Viewport(const D3DVIEWPORT9& viewport);
+
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerResources.h"

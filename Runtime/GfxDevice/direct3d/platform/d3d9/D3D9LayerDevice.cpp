@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerFormats.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerPrograms.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerStates.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerHome.h"
 
 namespace
 {
@@ -20,11 +21,11 @@ class Surface9;
 
 // What the device and its resources share: the Direct3D 11 device and
 // context, and the live D3DPOOL_DEFAULT surfaces Reset must find released.
-struct DeviceShared
+struct DeviceShared final : public D3D9LayerHome
 {
-    ID3D11Device* device = nullptr;
-    ID3D11DeviceContext* context = nullptr;
     std::vector<Surface9*> defaultPool;
+    IDirect3DSurface9* MakeLevelSurface(IDirect3DDevice9* owner, const D3DSURFACE_DESC& desc, ID3D11Texture2D* texture,
+                                        const D3D9SurfaceLevel& level) override;
     ~DeviceShared()
     {
         if (context != nullptr)
@@ -38,9 +39,12 @@ class Surface9 final : public Counted<IDirect3DSurface9>
 {
 public:
     Surface9(std::shared_ptr<DeviceShared> shared, IDirect3DDevice9* owner, const D3DSURFACE_DESC& desc,
-             ID3D11Texture2D* texture, bool tracked)
-        : m_Shared(std::move(shared)), m_Owner(owner), m_Desc(desc), m_Texture(texture), m_Tracked(tracked)
+             ID3D11Texture2D* texture, bool tracked, const D3D9SurfaceLevel& level = {})
+        : m_Shared(std::move(shared)), m_Owner(owner), m_Desc(desc), m_Texture(texture), m_Tracked(tracked),
+          m_Level(level)
     {
+        if (m_Level.container != nullptr)
+            m_Level.container->AddRef();
         if (m_Tracked)
             m_Shared->defaultPool.push_back(this);
         if (m_Texture == nullptr)
@@ -50,7 +54,8 @@ public:
     {
         if (m_Tracked)
             std::erase(m_Shared->defaultPool, this);
-        for (IUnknown* object : std::initializer_list<IUnknown*>{m_ColorView, m_DepthView, m_Texture})
+        for (IUnknown* object :
+             std::initializer_list<IUnknown*>{m_ColorView, m_DepthView, m_Texture, m_Level.container})
             if (object != nullptr)
                 object->Release();
     }
@@ -94,18 +99,26 @@ public:
     }
 
     ID3D11Texture2D* Texture() const { return m_Texture; }
+    // The subresource of the texture beneath this surface is.
+    UINT Subresource() const { return m_Level.mip + m_Level.slice * m_Level.mipLevels; }
     const D3DSURFACE_DESC& Desc() const { return m_Desc; }
     std::vector<uint8_t>& Bytes() { return m_Bytes; }
     ID3D11RenderTargetView* ColorView()
     {
         if (m_ColorView == nullptr && m_Texture != nullptr && (m_Desc.Usage & D3DUSAGE_RENDERTARGET) != 0)
-            m_Shared->device->CreateRenderTargetView(m_Texture, nullptr, &m_ColorView);
+        {
+            const D3D11_RENDER_TARGET_VIEW_DESC view = {DXGI_FORMAT_UNKNOWN, 0, m_Level.mip, m_Level.slice, 1};
+            m_Shared->device->CreateRenderTargetView(m_Texture, &view, &m_ColorView);
+        }
         return m_ColorView;
     }
     ID3D11DepthStencilView* DepthView()
     {
         if (m_DepthView == nullptr && m_Texture != nullptr && (m_Desc.Usage & D3DUSAGE_DEPTHSTENCIL) != 0)
-            m_Shared->device->CreateDepthStencilView(m_Texture, nullptr, &m_DepthView);
+        {
+            const D3D11_DEPTH_STENCIL_VIEW_DESC view = {DXGI_FORMAT_UNKNOWN, 0, 0, m_Level.mip, m_Level.slice, 1};
+            m_Shared->device->CreateDepthStencilView(m_Texture, &view, &m_DepthView);
+        }
         return m_DepthView;
     }
     // The device's bindings hold references of their own, which do not keep
@@ -124,6 +137,7 @@ private:
     D3DSURFACE_DESC m_Desc;
     ID3D11Texture2D* m_Texture;
     bool m_Tracked;
+    D3D9SurfaceLevel m_Level;
     bool m_Locked = false;
     ID3D11RenderTargetView* m_ColorView = nullptr;
     ID3D11DepthStencilView* m_DepthView = nullptr;
@@ -273,6 +287,8 @@ public:
         for (Surface9* surface : m_Shared->defaultPool)
             if (surface->HeldOutsideBindings())
                 return D3DERR_INVALIDCALL;
+        if (!m_Shared->defaultResources.empty())
+            return D3DERR_INVALIDCALL;
         if (m_BackBuffer != nullptr && HeldBeyondDevice(m_BackBuffer))
             return D3DERR_INVALIDCALL;
         UnbindAll();
@@ -311,6 +327,43 @@ public:
         m_BackBuffer->AddRef();
         *surface = m_BackBuffer;
         return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                            D3DPOOL pool, IDirect3DTexture9** texture, void*) override
+    {
+        return CreateD3D9LayerTexture(m_Shared, this, D3DRTYPE_TEXTURE, width, height, 1, levels, usage, format, pool,
+                                      reinterpret_cast<IUnknown**>(texture));
+    }
+    HRESULT STDMETHODCALLTYPE CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage,
+                                                  D3DFORMAT format, D3DPOOL pool, IDirect3DVolumeTexture9** texture,
+                                                  void*) override
+    {
+        return CreateD3D9LayerTexture(m_Shared, this, D3DRTYPE_VOLUMETEXTURE, width, height, depth, levels, usage,
+                                      format, pool, reinterpret_cast<IUnknown**>(texture));
+    }
+    HRESULT STDMETHODCALLTYPE CreateCubeTexture(UINT size, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                                IDirect3DCubeTexture9** texture, void*) override
+    {
+        return CreateD3D9LayerTexture(m_Shared, this, D3DRTYPE_CUBETEXTURE, size, size, 1, levels, usage, format, pool,
+                                      reinterpret_cast<IUnknown**>(texture));
+    }
+    HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                                 IDirect3DVertexBuffer9** buffer, void*) override
+    {
+        return CreateD3D9LayerBuffer(m_Shared, this, false, length, usage, fvf, pool,
+                                     reinterpret_cast<IUnknown**>(buffer));
+    }
+    HRESULT STDMETHODCALLTYPE CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                                IDirect3DIndexBuffer9** buffer, void*) override
+    {
+        return CreateD3D9LayerBuffer(m_Shared, this, true, length, usage, format, pool,
+                                     reinterpret_cast<IUnknown**>(buffer));
+    }
+    HRESULT STDMETHODCALLTYPE CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                                      IDirect3DVertexDeclaration9** declaration) override
+    {
+        return CreateD3D9LayerDeclaration(elements, declaration);
     }
 
     HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples,
@@ -352,7 +405,8 @@ public:
         ID3D11Texture2D* staging = nullptr;
         if (FAILED(m_Shared->device->CreateTexture2D(&stagingDesc, nullptr, &staging)))
             return D3DERR_OUTOFVIDEOMEMORY;
-        m_Shared->context->CopyResource(staging, source->Texture());
+        m_Shared->context->CopySubresourceRegion(staging, 0, 0, 0, 0, source->Texture(), source->Subresource(),
+                                                 nullptr);
         D3D11_MAPPED_SUBRESOURCE mapped = {};
         HRESULT result = m_Shared->context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped);
         if (SUCCEEDED(result))
@@ -403,10 +457,12 @@ public:
             // Depth cannot be resolved beneath.
             if ((from->Desc().Usage & D3DUSAGE_DEPTHSTENCIL) != 0)
                 return D3DERR_INVALIDCALL;
-            m_Shared->context->ResolveSubresource(to->Texture(), 0, from->Texture(), 0, toFormat->dxgi);
+            m_Shared->context->ResolveSubresource(to->Texture(), to->Subresource(), from->Texture(),
+                                                  from->Subresource(), toFormat->dxgi);
         }
         else
-            m_Shared->context->CopyResource(to->Texture(), from->Texture());
+            m_Shared->context->CopySubresourceRegion(to->Texture(), to->Subresource(), 0, 0, 0, from->Texture(),
+                                                     from->Subresource(), nullptr);
         return S_OK;
     }
 
@@ -438,13 +494,13 @@ public:
             const UINT sourceX = static_cast<UINT>(fromRect.left) + (2 * x + 1) * fromWidth / (2 * toWidth);
             const D3D11_BOX box = {sourceX,     static_cast<UINT>(fromRect.top),    0,
                                    sourceX + 1, static_cast<UINT>(fromRect.bottom), 1};
-            context->CopySubresourceRegion(columns, 0, x, 0, 0, from->Texture(), 0, &box);
+            context->CopySubresourceRegion(columns, 0, x, 0, 0, from->Texture(), from->Subresource(), &box);
         }
         for (UINT y = 0; y < toHeight; ++y)
         {
             const UINT sourceY = (2 * y + 1) * fromHeight / (2 * toHeight);
             const D3D11_BOX box = {0, sourceY, 0, toWidth, sourceY + 1, 1};
-            context->CopySubresourceRegion(to->Texture(), 0, static_cast<UINT>(toRect.left),
+            context->CopySubresourceRegion(to->Texture(), to->Subresource(), static_cast<UINT>(toRect.left),
                                            static_cast<UINT>(toRect.top) + y, 0, columns, 0, &box);
         }
         columns->Release();
@@ -766,6 +822,14 @@ private:
     std::unique_ptr<D3D9LayerPrograms> m_Programs = std::make_unique<D3D9LayerPrograms>(m_Shared->device);
     std::unique_ptr<D3D9LayerStates> m_States = std::make_unique<D3D9LayerStates>(m_Shared->device);
 };
+
+IDirect3DSurface9* DeviceShared::MakeLevelSurface(IDirect3DDevice9* owner, const D3DSURFACE_DESC& desc,
+                                                  ID3D11Texture2D* texture, const D3D9SurfaceLevel& level)
+{
+    texture->AddRef();
+    // The device's default-pool surfaces are released with the texture.
+    return new Surface9(std::static_pointer_cast<DeviceShared>(shared_from_this()), owner, desc, texture, false, level);
+}
 } // namespace
 
 bool IsD3D9LayerReady()
