@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 void PrepareObjectBatch(ObjectBatchPlanes& batch, const QueryFrustum& f, const PlaneList& tilePlanes,
                         const int* cellRect)
@@ -173,6 +174,95 @@ void ClassifyFour(const ObjectBatchPlanes& b, uint32_t& lead, const uint8_t* con
                         : ((unreachable >> lane) & 1) != 0 ? uint8_t(0)
                                                            : kObjectMayReachRect;
 }
+// The eight-lane form of ClassifyFour where the processor has AVX: the
+// same operations in the same order on each lane, so the same answers.
+struct WideLanes
+{
+    __m256 lo[3], hi[3];
+};
+
+__attribute__((target("avx"))) inline __m256 WidePick(bool high, const WideLanes& l, int axis)
+{
+    return high ? l.hi[axis] : l.lo[axis];
+}
+
+__attribute__((target("avx"))) inline __m256 ExtremeWide(const float* c, const WideLanes& l, bool highest)
+{
+    const __m256 x = WidePick((c[0] >= 0) == highest, l, 0), y = WidePick((c[1] >= 0) == highest, l, 1),
+                 z = WidePick((c[2] >= 0) == highest, l, 2);
+    __m256 v = _mm256_mul_ps(_mm256_set1_ps(c[0]), x);
+    v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(c[1]), y));
+    v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(c[2]), z));
+    return _mm256_add_ps(v, _mm256_set1_ps(c[3]));
+}
+
+__attribute__((target("avx"))) inline __m256 PlaneWide(const ObjectBatchPlanes& b, uint32_t i, const WideLanes& l)
+{
+    const Vec4& p = b.planes[i];
+    const uint32_t* pick = b.pickMax[i];
+    __m256 v = _mm256_mul_ps(WidePick(pick[1] != 0, l, 1), _mm256_set1_ps(p.y));
+    v = _mm256_add_ps(v, _mm256_mul_ps(WidePick(pick[0] != 0, l, 0), _mm256_set1_ps(p.x)));
+    v = _mm256_add_ps(v, _mm256_mul_ps(WidePick(pick[2] != 0, l, 2), _mm256_set1_ps(p.z)));
+    return _mm256_add_ps(v, _mm256_set1_ps(p.w));
+}
+
+__attribute__((target("avx"))) void ClassifyEight(const ObjectBatchPlanes& b, uint32_t& lead,
+                                                  const uint8_t* const* boxes, uint8_t* answers)
+{
+    Lanes low, high;
+    LoadLanes(b, boxes, low);
+    LoadLanes(b, boxes + 4, high);
+    WideLanes l;
+    for (int k = 0; k < 3; ++k)
+    {
+        l.lo[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(low.lo[k]), high.lo[k], 1);
+        l.hi[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(low.hi[k]), high.hi[k], 1);
+    }
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 outside = zero;
+    if (b.testTile)
+    {
+        if (lead < b.planeCount && _mm256_movemask_ps(_mm256_cmp_ps(PlaneWide(b, lead, l), zero, _CMP_LT_OQ)) == 0xff)
+        {
+            std::memset(answers, kObjectOutsideTile, 8);
+            return;
+        }
+        outside = _mm256_or_ps(_mm256_cmp_ps(l.hi[0], _mm256_set1_ps(b.boundsMin.x), _CMP_LT_OQ),
+                               _mm256_cmp_ps(l.hi[1], _mm256_set1_ps(b.boundsMin.y), _CMP_LT_OQ));
+        outside = _mm256_or_ps(outside, _mm256_cmp_ps(l.hi[2], _mm256_set1_ps(b.boundsMin.z), _CMP_LT_OQ));
+        outside = _mm256_or_ps(outside, _mm256_cmp_ps(_mm256_set1_ps(b.boundsMax.x), l.lo[0], _CMP_LT_OQ));
+        outside = _mm256_or_ps(outside, _mm256_cmp_ps(_mm256_set1_ps(b.boundsMax.y), l.lo[1], _CMP_LT_OQ));
+        outside = _mm256_or_ps(outside, _mm256_cmp_ps(_mm256_set1_ps(b.boundsMax.z), l.lo[2], _CMP_LT_OQ));
+        for (uint32_t i = 0; i < b.planeCount && _mm256_movemask_ps(outside) != 0xff; ++i)
+        {
+            const __m256 below = _mm256_cmp_ps(PlaneWide(b, i, l), zero, _CMP_LT_OQ);
+            if (_mm256_movemask_ps(below) == 0xff)
+                lead = i;
+            outside = _mm256_or_ps(outside, below);
+        }
+    }
+    const int out = _mm256_movemask_ps(outside);
+    if (out == 0xff)
+    {
+        std::memset(answers, kObjectOutsideTile, 8);
+        return;
+    }
+    const __m256 ahead = _mm256_cmp_ps(ExtremeWide(b.eye, l, false), zero, _CMP_GT_OQ);
+    __m256 beyond = _mm256_cmp_ps(ExtremeWide(b.edges[0], l, true), zero, _CMP_LT_OQ);
+    for (int k = 1; k < 4; ++k)
+        beyond = _mm256_or_ps(beyond, _mm256_cmp_ps(ExtremeWide(b.edges[k], l, true), zero, _CMP_LT_OQ));
+    const int unreachable = _mm256_movemask_ps(_mm256_and_ps(ahead, beyond));
+    for (int lane = 0; lane < 8; ++lane)
+        answers[lane] = (out >> lane) & 1                  ? kObjectOutsideTile
+                        : ((unreachable >> lane) & 1) != 0 ? uint8_t(0)
+                                                           : kObjectMayReachRect;
+}
+
+bool HasAVX()
+{
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
 } // namespace
 
 void ClassifyObjectsScalar(const ObjectBatchPlanes& batch, const uint8_t* bounds, const uint32_t* indices, uint32_t n,
@@ -186,6 +276,14 @@ void ClassifyObjects(const ObjectBatchPlanes& batch, const uint8_t* bounds, cons
                      uint8_t* answers)
 {
     uint32_t i = 0, lead = 0;
+    if (n >= 8 && HasAVX())
+        for (; i + 8 <= n; i += 8)
+        {
+            const uint8_t* boxes[8];
+            for (int lane = 0; lane < 8; ++lane)
+                boxes[lane] = bounds + size_t(indices[i + lane]) * 24;
+            ClassifyEight(batch, lead, boxes, answers + i);
+        }
     for (; i + 4 <= n; i += 4)
     {
         const uint8_t* boxes[4];
