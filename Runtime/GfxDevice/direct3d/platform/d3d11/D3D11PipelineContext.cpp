@@ -33,6 +33,13 @@ constexpr UINT kSamplerSlots = D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT;
 // no pipeline state).
 constexpr UINT kStageViewSlots[kStageCount] = {16, 8, 8, 8, 32};
 constexpr UINT kLargestTable = kConstantSlots + 32;
+// The first constant-buffer slots of each stage are root descriptors, which
+// a draw changes without a new table (a renamed dynamic buffer moves at
+// every write); the rest are the stage's constant table. The root signature
+// holds 64 words: the 15 tables take one each, a root descriptor two.
+constexpr UINT kRootConstantSlots[kStageCount] = {6, 3, 3, 3, 6};
+constexpr UINT kRootConstantFirst[kStageCount] = {0, 6, 9, 12, 15};
+constexpr UINT kRootConstantCount = 21;
 // The rings are written in quarters: before the head enters a quarter the
 // device must have run the draws that last read it.
 constexpr UINT kRingQuarters = 4;
@@ -129,6 +136,8 @@ struct StageBindings
     UINT64 writtenSizes[kConstantSlots] = {};
     D3D12_CPU_DESCRIPTOR_HANDLE writtenViews[kViewSlots] = {};
     D3D12_GPU_DESCRIPTOR_HANDLE tables[3] = {};
+    // Whether the list being recorded has the null tables for the stage.
+    bool nullBound = false;
 };
 } // namespace
 
@@ -189,10 +198,11 @@ template <class T> void SafeRelease(T*& object)
 HRESULT MakeRootSignature(ID3D12Device* device, ID3D12RootSignature** root)
 {
     D3D12_DESCRIPTOR_RANGE ranges[kStageCount][kTableKinds];
-    D3D12_ROOT_PARAMETER parameters[kStageCount * kTableKinds] = {};
+    D3D12_ROOT_PARAMETER parameters[kStageCount * kTableKinds + kRootConstantCount] = {};
     for (int stage = 0; stage < kStageCount; ++stage)
     {
-        ranges[stage][kTableConstants] = {D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kConstantSlots, 0, 0, 0};
+        ranges[stage][kTableConstants] = {D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kConstantSlots - kRootConstantSlots[stage],
+                                          kRootConstantSlots[stage], 0, 0};
         ranges[stage][kTableViews] = {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, kStageViewSlots[stage], 0, 0, 0};
         ranges[stage][kTableSamplers] = {D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, kSamplerSlots, 0, 0, 0};
         for (int kind = 0; kind < kTableKinds; ++kind)
@@ -202,8 +212,15 @@ HRESULT MakeRootSignature(ID3D12Device* device, ID3D12RootSignature** root)
             table.DescriptorTable = {1, &ranges[stage][kind]};
             table.ShaderVisibility = Visibility(stage);
         }
+        for (UINT slot = 0; slot < kRootConstantSlots[stage]; ++slot)
+        {
+            D3D12_ROOT_PARAMETER& root = parameters[kStageCount * kTableKinds + kRootConstantFirst[stage] + slot];
+            root.ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+            root.Descriptor = {slot, 0};
+            root.ShaderVisibility = Visibility(stage);
+        }
     }
-    const D3D12_ROOT_SIGNATURE_DESC desc = {kStageCount * kTableKinds, parameters, 0, nullptr,
+    const D3D12_ROOT_SIGNATURE_DESC desc = {kStageCount * kTableKinds + kRootConstantCount, parameters, 0, nullptr,
                                             D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
     auto serialize = reinterpret_cast<PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY>(
         GetPlatformProcAddress(LoadPlatformLibrary("d3d12.dll"), "D3D12SerializeRootSignature"));
@@ -628,6 +645,13 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
         const UINT parameter = static_cast<UINT>(s) * kTableKinds;
         if (stage.shader == nullptr)
         {
+            // The null tables stay set until a shader comes or the list is new.
+            if (stage.nullBound && !fresh)
+                continue;
+            stage.nullBound = true;
+            for (UINT i = 0; i < kRootConstantSlots[s]; ++i)
+                list->SetGraphicsRootConstantBufferView(kStageCount * kTableKinds + kRootConstantFirst[s] + i,
+                                                        b.nullConstants->GetGPUVirtualAddress());
             list->SetGraphicsRootDescriptorTable(parameter + kTableConstants, GpuStart(b.viewRing, 0, b.viewIncrement));
             list->SetGraphicsRootDescriptorTable(parameter + kTableViews,
                                                  GpuStart(b.viewRing, kConstantSlots, b.viewIncrement));
@@ -637,6 +661,7 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
             stage.dirty = kAllTables;
             continue;
         }
+        stage.nullBound = false;
         D3D12_GPU_VIRTUAL_ADDRESS addresses[kConstantSlots] = {};
         UINT64 sizes[kConstantSlots] = {};
         for (UINT i = 0; i < kConstantSlots; ++i)
@@ -644,11 +669,21 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
                 !PrepareBuffer(stage.constants[i], D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, &addresses[i],
                                &sizes[i]))
                 addresses[i] = sizes[i] = 0;
-        if (memcmp(addresses, stage.written, sizeof(addresses)) != 0 ||
-            memcmp(sizes, stage.writtenSizes, sizeof(sizes)) != 0)
+        const UINT rootSlots = kRootConstantSlots[s];
+        for (UINT i = 0; i < rootSlots; ++i)
+            if (fresh || stage.dirty != 0 || addresses[i] != stage.written[i])
+            {
+                stage.written[i] = addresses[i];
+                list->SetGraphicsRootConstantBufferView(kStageCount * kTableKinds + kRootConstantFirst[s] + i,
+                                                        addresses[i] != 0 ? addresses[i]
+                                                                          : b.nullConstants->GetGPUVirtualAddress());
+            }
+        const size_t tableBytes = sizeof(addresses[0]) * (kConstantSlots - rootSlots);
+        if (memcmp(addresses + rootSlots, stage.written + rootSlots, tableBytes) != 0 ||
+            memcmp(sizes + rootSlots, stage.writtenSizes + rootSlots, tableBytes) != 0)
         {
-            memcpy(stage.written, addresses, sizeof(addresses));
-            memcpy(stage.writtenSizes, sizes, sizeof(sizes));
+            memcpy(stage.written + rootSlots, addresses + rootSlots, tableBytes);
+            memcpy(stage.writtenSizes + rootSlots, sizes + rootSlots, tableBytes);
             stage.dirty |= 1u << kTableConstants;
         }
         D3D12_CPU_DESCRIPTOR_HANDLE views[kViewSlots] = {};
@@ -663,10 +698,10 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
         if ((stage.dirty & (1u << kTableConstants)) != 0)
         {
             const UINT base = b.viewHead;
-            b.viewHead += kConstantSlots;
-            for (UINT i = 0; i < kConstantSlots; ++i)
+            b.viewHead += kConstantSlots - rootSlots;
+            for (UINT i = rootSlots; i < kConstantSlots; ++i)
             {
-                const D3D12_CPU_DESCRIPTOR_HANDLE to = CpuStart(b.viewRing, base + i, b.viewIncrement);
+                const D3D12_CPU_DESCRIPTOR_HANDLE to = CpuStart(b.viewRing, base + i - rootSlots, b.viewIncrement);
                 if (addresses[i] == 0)
                     device->CopyDescriptorsSimple(1, to, nullConstants, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
                 else
