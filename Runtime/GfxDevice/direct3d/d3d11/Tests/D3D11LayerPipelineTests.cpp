@@ -334,6 +334,114 @@ void ViewScenario(ID3D11Device* device, ID3D11DeviceContext* context)
                                           depthView, sourceView, texels.target, texels.staging, depth, source})
         object->Release();
 }
+
+// A pixel program writing the first vector of constant buffer 8 (a slot of
+// the stage's constant table, past its root descriptors).
+std::vector<uint8_t> TableConstantPixelProgram()
+{
+    return OneInstructionPixelProgram([](DXBCTokenWriter& w) { w.DeclareConstantBuffer(8, 1); }, DXBCOpcode::Mov,
+                                      {DXBCOutput(0), DXBCConstant(8, 0)});
+}
+
+// Draws into column x of the target only.
+void DrawColumn(ID3D11DeviceContext* context, UINT x)
+{
+    const D3D11_VIEWPORT viewport = {float(x), 0, 1, kSize, 0, 1};
+    context->RSSetViewports(1, &viewport);
+    context->Draw(3, 0);
+}
+
+// The stages' tables follow what is bound between draws of one command
+// list: a view changed, bound again unchanged and changed back; a dynamic
+// constant buffer of the table renamed at each write; and, after enough
+// changing draws to wrap the descriptor rings, the tables kept from before.
+void TableScenario(ID3D11Device* device, ID3D11DeviceContext* context)
+{
+    Texels texels = {context};
+    ID3D11RenderTargetView* target = nullptr;
+    ASSERT_TRUE(MakeTarget(device, texels, &target));
+    ID3D11ShaderResourceView* colours[2] = {};
+    ID3D11Texture2D* textures[2] = {};
+    const uint32_t texels2[2] = {0xff0000ffu, 0xff00ff00u};
+    for (int i = 0; i < 2; ++i)
+    {
+        const D3D11_SUBRESOURCE_DATA data = {&texels2[i], 4, 4};
+        const D3D11_TEXTURE2D_DESC desc = {
+            1, 1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
+        device->CreateTexture2D(&desc, &data, &textures[i]);
+        ASSERT_NE(textures[i], nullptr);
+        device->CreateShaderResourceView(textures[i], nullptr, &colours[i]);
+        ASSERT_NE(colours[i], nullptr);
+    }
+    const std::vector<uint8_t> vertexCode = WritePassThroughVertexProgram();
+    const std::vector<uint8_t> texelCode = TexelPixelProgram();
+    const std::vector<uint8_t> tableCode = TableConstantPixelProgram();
+    ID3D11VertexShader* vertex = nullptr;
+    ID3D11PixelShader* fromTexture = nullptr;
+    ID3D11PixelShader* fromTable = nullptr;
+    device->CreateVertexShader(vertexCode.data(), vertexCode.size(), nullptr, &vertex);
+    device->CreatePixelShader(texelCode.data(), texelCode.size(), nullptr, &fromTexture);
+    device->CreatePixelShader(tableCode.data(), tableCode.size(), nullptr, &fromTable);
+    ID3D11InputLayout* layout = nullptr;
+    ID3D11Buffer* vertices = nullptr;
+    MakeTriangle(device, vertexCode, &layout, &vertices);
+    const D3D11_BUFFER_DESC constantDesc = {
+        16, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
+    ID3D11Buffer* constants = nullptr;
+    device->CreateBuffer(&constantDesc, nullptr, &constants);
+    ASSERT_TRUE(vertex != nullptr && fromTexture != nullptr && fromTable != nullptr && layout != nullptr &&
+                vertices != nullptr && constants != nullptr);
+    auto write = [&](float r, float g, float b)
+    {
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        ASSERT_EQ(context->Map(constants, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+        const float value[4] = {r, g, b, 1};
+        memcpy(mapped.pData, value, sizeof(value));
+        context->Unmap(constants, 0);
+    };
+
+    const UINT stride = 12;
+    const UINT offset = 0;
+    context->IASetInputLayout(layout);
+    context->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
+    context->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertex, nullptr, 0);
+    context->OMSetRenderTargets(1, &target, nullptr);
+    const FLOAT black[4] = {0, 0, 0, 1};
+    context->ClearRenderTargetView(target, black);
+
+    context->PSSetShader(fromTexture, nullptr, 0);
+    const int order[4] = {0, 1, 1, 0};
+    for (UINT x = 0; x < 4; ++x)
+    {
+        context->PSSetShaderResources(0, 1, &colours[order[x]]);
+        DrawColumn(context, x);
+    }
+    context->PSSetShader(fromTable, nullptr, 0);
+    context->PSSetConstantBuffers(8, 1, &constants);
+    write(0, 0, 1);
+    DrawColumn(context, 4);
+    write(1, 1, 1);
+    DrawColumn(context, 5);
+    ReportGLChildValue("changes", texels.Row({0, 1, 2, 3, 4, 5}));
+
+    // Every draw writes a view table: the rings wrap several times.
+    context->PSSetShader(fromTexture, nullptr, 0);
+    for (int i = 0; i < 6000; ++i)
+    {
+        context->PSSetShaderResources(0, 1, &colours[i % 2]);
+        DrawColumn(context, 6);
+    }
+    context->PSSetShader(fromTable, nullptr, 0);
+    DrawColumn(context, 7);
+    ReportGLChildValue("wrapped", texels.Row({6, 7}));
+
+    context->ClearState();
+    for (IUnknown* object : std::initializer_list<IUnknown*>{vertex, fromTexture, fromTable, layout, vertices,
+                                                             constants, target, colours[0], colours[1], textures[0],
+                                                             textures[1], texels.target, texels.staging})
+        object->Release();
+}
 } // namespace
 
 TEST(D3D11LayerPipelineChild, DISABLED_Scenario)
@@ -377,4 +485,20 @@ TEST(D3D11LayerPipelineTest, DrawsThroughDepthAndShaderResourceViews)
     EXPECT_EQ(r.Get("depth"), "ff000000 ff000000 ff4080ff ");
     EXPECT_EQ(r.Get("texel"), "ff336699 00000000 ");
     EXPECT_EQ(r.Get("lastRelease"), "0");
+}
+
+TEST(D3D11LayerPipelineChild, DISABLED_Tables)
+{
+    D3D11ChildLayerDevice child;
+    ASSERT_NE(child.device, nullptr);
+    TableScenario(child.device, child.context);
+}
+
+TEST(D3D11LayerPipelineTest, TablesFollowChangedBindingsAcrossRingWraps)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D11LayerPipelineChild.DISABLED_Tables", D3D12Environment("tables"));
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
+    EXPECT_EQ(r.Get("changes"), "ff0000ff ff00ff00 ff00ff00 ff0000ff ffff0000 ffffffff ");
+    EXPECT_EQ(r.Get("wrapped"), "ff00ff00 ffffffff ");
 }

@@ -13,7 +13,7 @@ using namespace d3d11pipeline;
 namespace
 {
 // The graphics stages in the order of their root parameters: a table of
-// constant buffers and views, then a table of samplers, for each.
+// constant buffers, a table of views and a table of samplers for each.
 enum Stage
 {
     kStageVertex,
@@ -34,7 +34,17 @@ constexpr UINT kSamplerSlots = D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT;
 // no pipeline state).
 constexpr UINT kStageViewSlots[kStageCount] = {16, 8, 8, 8, 32};
 constexpr UINT kLargestTable = kConstantSlots + 32;
-constexpr UINT kViewRingSize = 32768;
+// The first constant-buffer slots of each stage are root descriptors, which
+// a draw changes without a new table (a renamed dynamic buffer moves at
+// every write); the rest are the stage's constant table. The root signature
+// holds 64 words: the 15 tables take one each, a root descriptor two.
+constexpr UINT kRootConstantSlots[kStageCount] = {6, 3, 3, 3, 6};
+constexpr UINT kRootConstantFirst[kStageCount] = {0, 6, 9, 12, 15};
+constexpr UINT kRootConstantCount = 21;
+// The rings are written in quarters: before the head enters a quarter the
+// device must have run the draws that last read it.
+constexpr UINT kRingQuarters = 4;
+constexpr UINT kViewRingSize = 131072;
 constexpr UINT kSamplerRingSize = 2048;
 // The largest constant buffer a shader reads (4096 vectors).
 constexpr UINT64 kNullConstantSize = 65536;
@@ -89,6 +99,16 @@ struct PipelineKey
     uint32_t samples;
 };
 
+// The tables of a stage, in the order of its root parameters.
+enum TableKind
+{
+    kTableConstants,
+    kTableViews,
+    kTableSamplers,
+    kTableKinds
+};
+constexpr uint32_t kAllTables = (1u << kTableKinds) - 1;
+
 struct StageBindings
 {
     ID3D11DeviceChild* shader = nullptr;
@@ -97,12 +117,19 @@ struct StageBindings
     ID3D11Buffer* constants[kConstantSlots] = {};
     ID3D11ShaderResourceView* views[kViewSlots] = {};
     ID3D11SamplerState* samplers[kSamplerSlots] = {};
-    bool dirty = true;
-    // The constant-buffer addresses the table holds (a renamed dynamic
-    // buffer moves: the table is written again).
+    // Which of the stage's tables must be written before the next draw
+    // (bit per table kind); a table is written again only when what it
+    // holds changed.
+    uint32_t dirty = kAllTables;
+    // What the tables hold: the constant-buffer addresses and sizes (a
+    // renamed dynamic buffer moves) and the views' descriptors (a view may
+    // stand as a null one while its texture is a target).
     D3D12_GPU_VIRTUAL_ADDRESS written[kConstantSlots] = {};
-    D3D12_GPU_DESCRIPTOR_HANDLE viewTable = {};
-    D3D12_GPU_DESCRIPTOR_HANDLE samplerTable = {};
+    UINT64 writtenSizes[kConstantSlots] = {};
+    D3D12_CPU_DESCRIPTOR_HANDLE writtenViews[kViewSlots] = {};
+    D3D12_GPU_DESCRIPTOR_HANDLE tables[3] = {};
+    // Whether the list being recorded has the null tables for the stage.
+    bool nullBound = false;
 };
 } // namespace
 
@@ -146,6 +173,9 @@ struct D3D11PipelineBindings
     UINT samplerIncrement = 0;
     UINT viewHead = 0;
     UINT samplerHead = 0;
+    // The recording that last read each quarter of the rings.
+    uint64_t viewQuarterUse[kRingQuarters] = {};
+    uint64_t samplerQuarterUse[kRingQuarters] = {};
     uint64_t appliedRecording = 0;
     std::unordered_map<std::string, ID3D12PipelineState*> pipelines;
 };
@@ -158,24 +188,31 @@ namespace
 {
 HRESULT MakeGraphicsRoot(ID3D12Device* device, ID3D12RootSignature** root)
 {
-    D3D12_DESCRIPTOR_RANGE ranges[kStageCount][3];
-    D3D12_ROOT_PARAMETER parameters[kStageCount * 2] = {};
+    D3D12_DESCRIPTOR_RANGE ranges[kStageCount][kTableKinds];
+    D3D12_ROOT_PARAMETER parameters[kStageCount * kTableKinds + kRootConstantCount] = {};
     for (int stage = 0; stage < kStageCount; ++stage)
     {
-        ranges[stage][0] = {D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kConstantSlots, 0, 0, 0};
-        ranges[stage][1] = {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, kStageViewSlots[stage], 0, 0, kConstantSlots};
-        ranges[stage][2] = {D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, kSamplerSlots, 0, 0, 0};
-        D3D12_ROOT_PARAMETER& views = parameters[stage * 2];
-        views.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
-        views.DescriptorTable = {2, ranges[stage]};
-        views.ShaderVisibility = Visibility(stage);
-        D3D12_ROOT_PARAMETER& samplers = parameters[stage * 2 + 1];
-        samplers.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
-        samplers.DescriptorTable = {1, &ranges[stage][2]};
-        samplers.ShaderVisibility = Visibility(stage);
+        ranges[stage][kTableConstants] = {D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kConstantSlots - kRootConstantSlots[stage],
+                                          kRootConstantSlots[stage], 0, 0};
+        ranges[stage][kTableViews] = {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, kStageViewSlots[stage], 0, 0, 0};
+        ranges[stage][kTableSamplers] = {D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, kSamplerSlots, 0, 0, 0};
+        for (int kind = 0; kind < kTableKinds; ++kind)
+        {
+            D3D12_ROOT_PARAMETER& table = parameters[stage * kTableKinds + kind];
+            table.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+            table.DescriptorTable = {1, &ranges[stage][kind]};
+            table.ShaderVisibility = Visibility(stage);
+        }
+        for (UINT slot = 0; slot < kRootConstantSlots[stage]; ++slot)
+        {
+            D3D12_ROOT_PARAMETER& root = parameters[kStageCount * kTableKinds + kRootConstantFirst[stage] + slot];
+            root.ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+            root.Descriptor = {slot, 0};
+            root.ShaderVisibility = Visibility(stage);
+        }
     }
     const D3D12_ROOT_SIGNATURE_DESC desc = {
-        kStageCount * 2, parameters, 0, nullptr,
+        kStageCount * kTableKinds + kRootConstantCount, parameters, 0, nullptr,
         static_cast<D3D12_ROOT_SIGNATURE_FLAGS>(D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
                                                 D3D12_ROOT_SIGNATURE_FLAG_ALLOW_STREAM_OUTPUT)};
     return d3d11pipeline::MakeRootSignature(device, desc, root);
@@ -308,11 +345,19 @@ void D3D11PipelineContextBase::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY t
 
 namespace
 {
-template <class T, UINT N> void BindRange(StageBindings& stage, T* (&slots)[N], UINT first, UINT count, T* const* from)
+// Binds a range of slots; the table of their kind is written again only
+// when a slot changed.
+template <class T, UINT N>
+void BindRange(StageBindings& stage, TableKind kind, T* (&slots)[N], UINT first, UINT count, T* const* from)
 {
     for (UINT i = 0; i < count && first + i < N; ++i)
-        Rebind(slots[first + i], from != nullptr ? from[i] : nullptr);
-    stage.dirty = true;
+    {
+        T* value = from != nullptr ? from[i] : nullptr;
+        if (slots[first + i] == value)
+            continue;
+        Rebind(slots[first + i], value);
+        stage.dirty |= 1u << kind;
+    }
 }
 } // namespace
 
@@ -325,18 +370,18 @@ template <class T, UINT N> void BindRange(StageBindings& stage, T* (&slots)[N], 
     void D3D11PipelineContextBase::Prefix##SetConstantBuffers(UINT first, UINT count, ID3D11Buffer* const* buffers)    \
     {                                                                                                                  \
         StageBindings& stage = m_Bindings->stages[stageIndex];                                                         \
-        BindRange(stage, stage.constants, first, count, buffers);                                                      \
+        BindRange(stage, kTableConstants, stage.constants, first, count, buffers);                                     \
     }                                                                                                                  \
     void D3D11PipelineContextBase::Prefix##SetShaderResources(UINT first, UINT count,                                  \
                                                               ID3D11ShaderResourceView* const* views)                  \
     {                                                                                                                  \
         StageBindings& stage = m_Bindings->stages[stageIndex];                                                         \
-        BindRange(stage, stage.views, first, count, views);                                                            \
+        BindRange(stage, kTableViews, stage.views, first, count, views);                                               \
     }                                                                                                                  \
     void D3D11PipelineContextBase::Prefix##SetSamplers(UINT first, UINT count, ID3D11SamplerState* const* samplers)    \
     {                                                                                                                  \
         StageBindings& stage = m_Bindings->stages[stageIndex];                                                         \
-        BindRange(stage, stage.samplers, first, count, samplers);                                                      \
+        BindRange(stage, kTableSamplers, stage.samplers, first, count, samplers);                                      \
     }
 
 SORVI_D3D11_STAGE_BINDINGS(VS, kStageVertex, ID3D11VertexShader, VertexShaderImpl)
@@ -395,9 +440,12 @@ void D3D11PipelineContextBase::ClearState()
     for (StageBindings& stage : b.stages)
     {
         SetShader(stage, static_cast<VertexShaderImpl*>(nullptr));
-        BindRange(stage, stage.constants, 0, kConstantSlots, static_cast<ID3D11Buffer* const*>(nullptr));
-        BindRange(stage, stage.views, 0, kViewSlots, static_cast<ID3D11ShaderResourceView* const*>(nullptr));
-        BindRange(stage, stage.samplers, 0, kSamplerSlots, static_cast<ID3D11SamplerState* const*>(nullptr));
+        BindRange(stage, kTableConstants, stage.constants, 0, kConstantSlots,
+                  static_cast<ID3D11Buffer* const*>(nullptr));
+        BindRange(stage, kTableViews, stage.views, 0, kViewSlots,
+                  static_cast<ID3D11ShaderResourceView* const*>(nullptr));
+        BindRange(stage, kTableSamplers, stage.samplers, 0, kSamplerSlots,
+                  static_cast<ID3D11SamplerState* const*>(nullptr));
     }
     IASetInputLayout(nullptr);
     IASetVertexBuffers(0, D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT, nullptr, nullptr, nullptr);
@@ -468,6 +516,19 @@ bool PrepareFilledSizes(D3D11PipelineBindings& b, ID3D12Device* device, ID3D12Gr
     MoveFilled(b, list, D3D12_RESOURCE_STATE_STREAM_OUT);
     return true;
 }
+
+// Moves a ring's head to the start of the next quarter when a draw's
+// largest need would pass the end of the current one (past the null tables
+// at the start of the ring when it wraps); true when it moved.
+bool EnterQuarter(UINT& head, UINT ringSize, UINT reserved, UINT need)
+{
+    const UINT quarter = ringSize / kRingQuarters;
+    const UINT end = (head / quarter + 1) * quarter;
+    if (head + need <= end)
+        return false;
+    head = end == ringSize ? reserved : end;
+    return true;
+}
 } // namespace
 
 bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
@@ -483,17 +544,6 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
     const bool patches = TopologyType(b.topology) == D3D12_PRIMITIVE_TOPOLOGY_TYPE_PATCH;
     if (b.topology == D3D_PRIMITIVE_TOPOLOGY_UNDEFINED || (b.stages[kStageHull].shader != nullptr) != patches)
         return false;
-
-    // The rings start over once the device ran everything that reads them.
-    if (b.viewHead + kStageCount * kLargestTable > kViewRingSize ||
-        b.samplerHead + kStageCount * kSamplerSlots > kSamplerRingSize)
-    {
-        PipelineWaitIdle();
-        b.viewHead = kLargestTable;
-        b.samplerHead = kSamplerSlots;
-        for (StageBindings& stage : b.stages)
-            stage.dirty = true;
-    }
 
     ID3D12GraphicsCommandList* list = PipelineList();
     PipelineKey key = {};
@@ -571,9 +621,24 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
     if (found->second == nullptr)
         return false;
 
-    // A new command list has none of the earlier bindings.
+    // A draw's tables never straddle a quarter of a ring: the head enters
+    // the next quarter once the device ran what last read it, and every
+    // table is written again (the ones kept may lie in that quarter).
+    const bool viewsEnter = EnterQuarter(b.viewHead, kViewRingSize, kLargestTable, kStageCount * kLargestTable);
+    const bool samplersEnter =
+        EnterQuarter(b.samplerHead, kSamplerRingSize, kSamplerSlots, kStageCount * kSamplerSlots);
+    if ((viewsEnter && !PipelineCompleted(b.viewQuarterUse[b.viewHead / (kViewRingSize / kRingQuarters)])) ||
+        (samplersEnter && !PipelineCompleted(b.samplerQuarterUse[b.samplerHead / (kSamplerRingSize / kRingQuarters)])))
+        PipelineWaitIdle();
+
+    // A new command list has none of the earlier bindings, and the tables
+    // it reads are written within it, so that each quarter knows the last
+    // recording reading it.
     const uint64_t recording = PipelineRecordingValue();
     const bool fresh = recording != b.appliedRecording;
+    if (fresh || viewsEnter || samplersEnter)
+        for (StageBindings& stage : b.stages)
+            stage.dirty = kAllTables;
     if (fresh)
     {
         ID3D12DescriptorHeap* heaps[2] = {b.viewRing, b.samplerRing};
@@ -582,45 +647,78 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
         b.appliedRecording = recording;
     }
     list->SetPipelineState(found->second);
+    b.viewQuarterUse[b.viewHead / (kViewRingSize / kRingQuarters)] = recording;
+    b.samplerQuarterUse[b.samplerHead / (kSamplerRingSize / kRingQuarters)] = recording;
 
     // The stages' tables: resources move to their read states at every
-    // draw, the tables are written again when a binding changed.
+    // draw, a table is written again when what it holds changed.
+    const D3D12_CPU_DESCRIPTOR_HANDLE nullConstants = CpuStart(b.nullViews, 0, b.viewIncrement);
+    const D3D12_CPU_DESCRIPTOR_HANDLE nullView = CpuStart(b.nullViews, 1, b.viewIncrement);
     for (int s = 0; s < kStageCount; ++s)
     {
         StageBindings& stage = b.stages[s];
+        const UINT parameter = static_cast<UINT>(s) * kTableKinds;
         if (stage.shader == nullptr)
         {
-            list->SetGraphicsRootDescriptorTable(static_cast<UINT>(s) * 2, GpuStart(b.viewRing, 0, b.viewIncrement));
-            list->SetGraphicsRootDescriptorTable(static_cast<UINT>(s) * 2 + 1,
+            // The null tables stay set until a shader comes or the list is new.
+            if (stage.nullBound && !fresh)
+                continue;
+            stage.nullBound = true;
+            for (UINT i = 0; i < kRootConstantSlots[s]; ++i)
+                list->SetGraphicsRootConstantBufferView(kStageCount * kTableKinds + kRootConstantFirst[s] + i,
+                                                        b.nullConstants->GetGPUVirtualAddress());
+            list->SetGraphicsRootDescriptorTable(parameter + kTableConstants, GpuStart(b.viewRing, 0, b.viewIncrement));
+            list->SetGraphicsRootDescriptorTable(parameter + kTableViews,
+                                                 GpuStart(b.viewRing, kConstantSlots, b.viewIncrement));
+            list->SetGraphicsRootDescriptorTable(parameter + kTableSamplers,
                                                  GpuStart(b.samplerRing, 0, b.samplerIncrement));
+            // Its tables are written when it has a shader again.
+            stage.dirty = kAllTables;
             continue;
         }
+        stage.nullBound = false;
         D3D12_GPU_VIRTUAL_ADDRESS addresses[kConstantSlots] = {};
         UINT64 sizes[kConstantSlots] = {};
         for (UINT i = 0; i < kConstantSlots; ++i)
             if (stage.constants[i] != nullptr &&
                 !PrepareBuffer(stage.constants[i], D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, &addresses[i],
                                &sizes[i]))
-                addresses[i] = 0;
-        if (memcmp(addresses, stage.written, sizeof(addresses)) != 0)
+                addresses[i] = sizes[i] = 0;
+        const UINT rootSlots = kRootConstantSlots[s];
+        for (UINT i = 0; i < rootSlots; ++i)
+            if (fresh || stage.dirty != 0 || addresses[i] != stage.written[i])
+            {
+                stage.written[i] = addresses[i];
+                list->SetGraphicsRootConstantBufferView(kStageCount * kTableKinds + kRootConstantFirst[s] + i,
+                                                        addresses[i] != 0 ? addresses[i]
+                                                                          : b.nullConstants->GetGPUVirtualAddress());
+            }
+        const size_t tableBytes = sizeof(addresses[0]) * (kConstantSlots - rootSlots);
+        if (memcmp(addresses + rootSlots, stage.written + rootSlots, tableBytes) != 0 ||
+            memcmp(sizes + rootSlots, stage.writtenSizes + rootSlots, tableBytes) != 0)
         {
-            memcpy(stage.written, addresses, sizeof(addresses));
-            stage.dirty = true;
+            memcpy(stage.written + rootSlots, addresses + rootSlots, tableBytes);
+            memcpy(stage.writtenSizes + rootSlots, sizes + rootSlots, tableBytes);
+            stage.dirty |= 1u << kTableConstants;
         }
         D3D12_CPU_DESCRIPTOR_HANDLE views[kViewSlots] = {};
         for (UINT i = 0; i < kStageViewSlots[s]; ++i)
             if (stage.views[i] == nullptr || !PrepareShaderResource(stage.views[i], &views[i]))
                 views[i] = {};
-        if (stage.dirty)
+        if (memcmp(views, stage.writtenViews, sizeof(D3D12_CPU_DESCRIPTOR_HANDLE) * kStageViewSlots[s]) != 0)
+        {
+            memcpy(stage.writtenViews, views, sizeof(D3D12_CPU_DESCRIPTOR_HANDLE) * kStageViewSlots[s]);
+            stage.dirty |= 1u << kTableViews;
+        }
+        if ((stage.dirty & (1u << kTableConstants)) != 0)
         {
             const UINT base = b.viewHead;
-            b.viewHead += kConstantSlots + kStageViewSlots[s];
-            for (UINT i = 0; i < kConstantSlots; ++i)
+            b.viewHead += kConstantSlots - rootSlots;
+            for (UINT i = rootSlots; i < kConstantSlots; ++i)
             {
-                const D3D12_CPU_DESCRIPTOR_HANDLE to = CpuStart(b.viewRing, base + i, b.viewIncrement);
+                const D3D12_CPU_DESCRIPTOR_HANDLE to = CpuStart(b.viewRing, base + i - rootSlots, b.viewIncrement);
                 if (addresses[i] == 0)
-                    device->CopyDescriptorsSimple(1, to, CpuStart(b.nullViews, 0, b.viewIncrement),
-                                                  D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+                    device->CopyDescriptorsSimple(1, to, nullConstants, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
                 else
                 {
                     const D3D12_CONSTANT_BUFFER_VIEW_DESC view = {addresses[i],
@@ -628,26 +726,36 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
                     device->CreateConstantBufferView(&view, to);
                 }
             }
+            stage.tables[kTableConstants] = GpuStart(b.viewRing, base, b.viewIncrement);
+        }
+        if ((stage.dirty & (1u << kTableViews)) != 0)
+        {
+            const UINT base = b.viewHead;
+            b.viewHead += kStageViewSlots[s];
             for (UINT i = 0; i < kStageViewSlots[s]; ++i)
-                device->CopyDescriptorsSimple(1, CpuStart(b.viewRing, base + kConstantSlots + i, b.viewIncrement),
-                                              views[i].ptr != 0 ? views[i] : CpuStart(b.nullViews, 1, b.viewIncrement),
+                device->CopyDescriptorsSimple(1, CpuStart(b.viewRing, base + i, b.viewIncrement),
+                                              views[i].ptr != 0 ? views[i] : nullView,
                                               D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-            const UINT samplerBase = b.samplerHead;
+            stage.tables[kTableViews] = GpuStart(b.viewRing, base, b.viewIncrement);
+        }
+        if ((stage.dirty & (1u << kTableSamplers)) != 0)
+        {
+            const UINT base = b.samplerHead;
             b.samplerHead += kSamplerSlots;
             for (UINT i = 0; i < kSamplerSlots; ++i)
             {
                 D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(b.nullSampler, 0, b.samplerIncrement);
                 if (stage.samplers[i] != nullptr)
                     from = CpuStart(static_cast<SamplerStateImpl*>(stage.samplers[i])->cpuHeap, 0, b.samplerIncrement);
-                device->CopyDescriptorsSimple(1, CpuStart(b.samplerRing, samplerBase + i, b.samplerIncrement), from,
+                device->CopyDescriptorsSimple(1, CpuStart(b.samplerRing, base + i, b.samplerIncrement), from,
                                               D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
             }
-            stage.viewTable = GpuStart(b.viewRing, base, b.viewIncrement);
-            stage.samplerTable = GpuStart(b.samplerRing, samplerBase, b.samplerIncrement);
-            stage.dirty = false;
+            stage.tables[kTableSamplers] = GpuStart(b.samplerRing, base, b.samplerIncrement);
         }
-        list->SetGraphicsRootDescriptorTable(static_cast<UINT>(s) * 2, stage.viewTable);
-        list->SetGraphicsRootDescriptorTable(static_cast<UINT>(s) * 2 + 1, stage.samplerTable);
+        if (stage.dirty != 0 || fresh)
+            for (int kind = 0; kind < kTableKinds; ++kind)
+                list->SetGraphicsRootDescriptorTable(parameter + static_cast<UINT>(kind), stage.tables[kind]);
+        stage.dirty = 0;
     }
 
     // Input assembly.
