@@ -559,26 +559,6 @@ String SNetManager::GetConnectionInfo(int hostId, int connectionId, int* port, u
                               });
 }
 
-void SNetManager::Disconnect(int hostId, int connectionId, uint8_t* error)
-{
-    if (hostId == kSNetWebSocketHostId)
-    {
-        *error = ErrNone;
-        if (std::shared_ptr<SNetWebSocketHost> host = WebSocketOf(*m_State, error))
-            host->Disconnect(connectionId, error);
-        return;
-    }
-    SNetManagerState& state = *m_State;
-    *error = ErrNone;
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
-    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
-    if (c == nullptr)
-        return;
-    c->state = kSlotDisconnectRequested;
-    state.PostToWorker(WorkerEventKind::Disconnect, hostId, *c);
-}
-
 namespace
 {
 // Runs `send` on a connected connection without the manager's lock: the
@@ -607,6 +587,45 @@ template <typename Send> bool OnConnected(SNetManagerState& state, int hostId, i
     return ran;
 }
 
+} // namespace
+
+void SNetManager::Disconnect(int hostId, int connectionId, uint8_t* error)
+{
+    if (hostId == kSNetWebSocketHostId)
+    {
+        *error = ErrNone;
+        if (std::shared_ptr<SNetWebSocketHost> host = WebSocketOf(*m_State, error))
+            host->Disconnect(connectionId, error);
+        return;
+    }
+    SNetManagerState& state = *m_State;
+    *error = ErrNone;
+    // Only a connected connection is asked to close; one the worker closed
+    // meanwhile is refused as not connected.
+    bool requested = false;
+    if (OnConnected(state, hostId, connectionId,
+                    [&](Host&, Connection& c)
+                    {
+                        int connected = kSlotConnected;
+                        requested = c.state.compare_exchange_strong(connected, kSlotDisconnectRequested);
+                        if (requested)
+                            state.PostToWorker(WorkerEventKind::Disconnect, hostId, c);
+                    }) &&
+        requested)
+        return;
+    // Not connected (or no such host): the checks again with the lock, for the error.
+    std::lock_guard<std::mutex> guard(state.lock);
+    Host* host = state.HostOf(hostId, error);
+    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
+    int connected = kSlotConnected;
+    if (c != nullptr && c->state.compare_exchange_strong(connected, kSlotDisconnectRequested))
+        state.PostToWorker(WorkerEventKind::Disconnect, hostId, *c);
+    else if (c != nullptr)
+        *error = ErrConnection;
+}
+
+namespace
+{
 // The checks and queueing of a send on a connection of a host in use.
 bool QueueOn(SNetManagerState& state, int hostId, Host& host, Connection& c, int connectionId, int channelId,
              const void* buffer, int size, uint8_t* error)

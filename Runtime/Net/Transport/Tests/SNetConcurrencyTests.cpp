@@ -630,13 +630,14 @@ bool AwaitEvent(SNetManager& manager, SNetEventType wanted, int* connection)
     return false;
 }
 
-// Sends run without the manager's lock on connected connections: while
-// callers on several threads keep sending, the connection closes, its slot
-// is taken again by a new connect, and at last the host goes away. The
+// Sends and disconnects run without the manager's lock on connected
+// connections: while callers on several threads keep sending, the
+// connection closes (two callers ask at once, one is taken), its slot is
+// taken again by a new connect, and at last the host goes away. The
 // channels and worker a sender reads stay until it is done, a fragmented
 // message of each sender joins whole at the peer (each takes its own
 // fragment set), and once the host is removed every send is refused.
-TEST(SNetConcurrencyTest, SendersWithoutTheLockOutlastNeitherTheirConnectionNorTheirHost)
+TEST(SNetConcurrencyTest, CallersWithoutTheLockOutlastNeitherTheirConnectionNorTheirHost)
 {
     SNetGlobalConfig global;
     global.ThreadAwakeTimeout = 2;
@@ -709,8 +710,24 @@ TEST(SNetConcurrencyTest, SendersWithoutTheLockOutlastNeitherTheirConnectionNorT
     {
         const int before = joined.load();
         ASSERT_TRUE(WaitFor([&] { return joined.load() >= before + 10; }));
-        // Closed under the senders: the worker resets the slot once they are out.
-        a.Disconnect(hostA, connection, &error);
+        // Closed under the senders (the worker resets the slot once they are
+        // out), asked by two callers at once: one request is taken.
+        std::atomic<int> taken{0};
+        std::vector<std::thread> closers;
+        for (int closer = 0; closer < 2; ++closer)
+            closers.emplace_back(
+                [&]
+                {
+                    uint8_t closeError = 0;
+                    a.Disconnect(hostA, connection, &closeError);
+                    if (closeError == ErrNone)
+                        taken.fetch_add(1);
+                    else
+                        EXPECT_EQ(closeError, ErrConnection);
+                });
+        for (std::thread& closer : closers)
+            closer.join();
+        EXPECT_EQ(taken.load(), 1);
         ASSERT_TRUE(AwaitEvent(a, EventDisconnect, &peer));
         // The same slot again, reset by the connect while the senders keep trying.
         ASSERT_EQ(a.Connect(hostA, "127.0.0.1", b.GetHostPort(hostB), 0, &error), connection);
