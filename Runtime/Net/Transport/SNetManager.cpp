@@ -998,10 +998,7 @@ void SNetManager::SetPacketStat(int direction, int statId, int messageCount, int
 {
     (void)byteCount;
     if ((direction == 0 || direction == 1) && statId >= 0 && statId < 255)
-    {
-        std::lock_guard<std::mutex> guard(m_State->lock);
-        m_State->packetStats[direction][statId] = messageCount;
-    }
+        m_State->packetStats[direction][statId].store(messageCount, std::memory_order_relaxed);
 }
 
 int32_t SNetManager::GetNetworkTimestamp()

@@ -421,7 +421,8 @@ struct SNetManagerState
     // Reassembly buffers, one a fragmented message being joined.
     std::unique_ptr<ThreadsafeLinearAllocator> fragmentAllocator;
     std::vector<std::unique_ptr<SNet::Worker>> workers;
-    int32_t packetStats[2][255] = {};
+    // Set by the callers from any thread.
+    std::atomic<int32_t> packetStats[2][255] = {};
     SNet::DiscoverySender discovery;
     // The one WebSocket host; the reactor holds a reference, and the step
     // lock, while it steps it.
