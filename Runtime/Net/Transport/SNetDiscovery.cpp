@@ -301,6 +301,7 @@ bool SNetManager::StartSendMulticast(int hostId, int channelId, const void* buff
         }
     }
     host->multicastChannel = static_cast<uint8_t>(channelId);
+    host->multicastPrepared.store(true);
     return true;
 }
 
@@ -347,10 +348,10 @@ bool SNetManager::SendMulticast(int hostId, int connectionId, uint8_t* error)
         state.PostMessage(hostId, c, host->multicastChannel, host->multicast.front());
     if (!fragmented)
         return true;
-    channel.fragmentSetOut = static_cast<uint8_t>(channel.fragmentSetOut == 255 ? 1 : channel.fragmentSetOut + 1);
+    const uint8_t set = NextFragmentSet(channel);
     for (int index = 0; index < pieces; ++index)
-        state.PostMessage(hostId, c, host->multicastChannel, host->multicast[static_cast<size_t>(index)],
-                          channel.fragmentSetOut, static_cast<uint8_t>(index), static_cast<uint8_t>(pieces));
+        state.PostMessage(hostId, c, host->multicastChannel, host->multicast[static_cast<size_t>(index)], set,
+                          static_cast<uint8_t>(index), static_cast<uint8_t>(pieces));
     return true;
 }
 
@@ -364,5 +365,6 @@ bool SNetManager::FinishSendMulticast(int hostId, uint8_t* error)
     if (host->multicast.empty())
         return Refuse(error, ErrWrongOperation, "No Multicast operation was invoked");
     host->multicast.clear();
+    host->multicastPrepared.store(false);
     return true;
 }

@@ -559,6 +559,36 @@ String SNetManager::GetConnectionInfo(int hostId, int connectionId, int* port, u
                               });
 }
 
+namespace
+{
+// Runs `send` on a connected connection without the manager's lock: the
+// caller holds the host and counts itself among the connection's senders,
+// so neither the host nor the connection's channels and worker change
+// meanwhile. False, with nothing run, when the host is not in use or the
+// connection not connected.
+template <typename Send> bool OnConnected(SNetManagerState& state, int hostId, int connectionId, Send&& send)
+{
+    if (!state.HoldHost(hostId))
+        return false;
+    Host& host = *state.hosts[hostId];
+    bool ran = false;
+    if (connectionId > 0 && connectionId < static_cast<int>(host.connections.size()))
+    {
+        Connection& c = host.connections[static_cast<size_t>(connectionId)];
+        c.senders.fetch_add(1);
+        if (c.state.load() == kSlotConnected)
+        {
+            send(host, c);
+            ran = true;
+        }
+        c.senders.fetch_sub(1);
+    }
+    state.ReleaseHost(hostId);
+    return ran;
+}
+
+} // namespace
+
 void SNetManager::Disconnect(int hostId, int connectionId, uint8_t* error)
 {
     if (hostId == kSNetWebSocketHostId)
@@ -570,71 +600,58 @@ void SNetManager::Disconnect(int hostId, int connectionId, uint8_t* error)
     }
     SNetManagerState& state = *m_State;
     *error = ErrNone;
+    // Only a connected connection is asked to close; one the worker closed
+    // meanwhile is refused as not connected.
+    bool requested = false;
+    if (OnConnected(state, hostId, connectionId,
+                    [&](Host&, Connection& c)
+                    {
+                        int connected = kSlotConnected;
+                        requested = c.state.compare_exchange_strong(connected, kSlotDisconnectRequested);
+                        if (requested)
+                            state.PostToWorker(WorkerEventKind::Disconnect, hostId, c);
+                    }) &&
+        requested)
+        return;
+    // Not connected (or no such host): the checks again with the lock, for the error.
     std::lock_guard<std::mutex> guard(state.lock);
     Host* host = state.HostOf(hostId, error);
     Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
-    if (c == nullptr)
-        return;
-    c->state = kSlotDisconnectRequested;
-    state.PostToWorker(WorkerEventKind::Disconnect, hostId, *c);
+    int connected = kSlotConnected;
+    if (c != nullptr && c->state.compare_exchange_strong(connected, kSlotDisconnectRequested))
+        state.PostToWorker(WorkerEventKind::Disconnect, hostId, *c);
+    else if (c != nullptr)
+        *error = ErrConnection;
 }
 
-bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int channelId, const void* buffer, int size,
-                                         uint8_t* error)
+namespace
 {
-    SNetManagerState& state = *m_State;
-    *error = ErrNone;
-    if (hostId == kSNetWebSocketHostId)
-    {
-        // Its own limit: MaxPacketSize x 128.
-        std::shared_ptr<SNetWebSocketHost> ws = WebSocketOf(state, error);
-        return ws && ws->QueueMessageForSending(connectionId, channelId, buffer, size, error);
-    }
-    if (size >= static_cast<int>(kSNetMaxMessageSize) + 1)
-    {
-        LogError(FormatString("Max message size cannot be greater than %d", kSNetMaxMessageSize));
-        *error = ErrMessageTooLong;
-        return false;
-    }
-    if (size <= 0)
-    {
-        LogError("Cannot send message of 0 bytes length");
-        *error = ErrBadMessage;
-        return false;
-    }
-    if (buffer == nullptr)
-    {
-        LogError("Data buffer is not initialized");
-        *error = ErrWrongOperation;
-        return false;
-    }
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
-    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, false) : nullptr;
-    if (c == nullptr)
-        return false;
-    if (!host->multicast.empty())
+// The checks and queueing of a send on a connection of a host in use.
+bool QueueOn(SNetManagerState& state, int hostId, Host& host, Connection& c, int connectionId, int channelId,
+             const void* buffer, int size, uint8_t* error)
+{
+    if (host.multicastPrepared.load())
     {
         LogError("Broadcast or group sending have not finished yet");
         *error = ErrWrongOperation;
         return false;
     }
-    if (channelId < 0 || channelId >= static_cast<int>(c->channels.size()))
+    if (channelId < 0 || channelId >= static_cast<int>(c.channels.size()))
     {
         LogError(FormatString("Wrong channelId {%d} for connectionId {%d}", channelId, connectionId));
         *error = ErrChannel;
         return false;
     }
-    if (c->state != kSlotConnected)
+    if (c.state != kSlotConnected)
     {
         LogWarning(FormatString("Attempt to send to not connected connection {%d}", connectionId));
         *error = ErrConnection;
         return false;
     }
-    ChannelState& channel = c->channels[static_cast<size_t>(channelId)];
-    const SNetConnectionConfig& config = *c->config;
+    ChannelState& channel = c.channels[static_cast<size_t>(channelId)];
+    const SNetConnectionConfig& config = *c.config;
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
-    const int room = static_cast<int>(config.MaxSentMessageQueueSize) - c->queued->load(std::memory_order_relaxed);
+    const int room = static_cast<int>(config.MaxSentMessageQueueSize) - c.queued->load(std::memory_order_relaxed);
     if (!(channel.flags & kSNetQosFragmented))
     {
         const int limit = config.PacketSize - 30;
@@ -662,9 +679,9 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
             return false;
         }
         if (channel.flags & kSNetQosStateUpdate)
-            state.OfferState(hostId, *c, static_cast<uint8_t>(channelId), std::move(copy));
+            state.OfferState(hostId, c, static_cast<uint8_t>(channelId), std::move(copy));
         else
-            state.PostMessage(hostId, *c, static_cast<uint8_t>(channelId), std::move(copy));
+            state.PostMessage(hostId, c, static_cast<uint8_t>(channelId), std::move(copy));
         return true;
     }
     const int fragmentSize = config.FragmentSize != 0 ? config.FragmentSize : 1;
@@ -696,17 +713,62 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
             return false;
         }
     }
-    channel.fragmentSetOut = static_cast<uint8_t>(channel.fragmentSetOut == 255 ? 1 : channel.fragmentSetOut + 1);
+    const uint8_t set = NextFragmentSet(channel);
     for (int index = 0; index < fragments; ++index)
-        state.PostMessage(hostId, *c, static_cast<uint8_t>(channelId), std::move(pieces[static_cast<size_t>(index)]),
-                          channel.fragmentSetOut, static_cast<uint8_t>(index), static_cast<uint8_t>(fragments));
+        state.PostMessage(hostId, c, static_cast<uint8_t>(channelId), std::move(pieces[static_cast<size_t>(index)]),
+                          set, static_cast<uint8_t>(index), static_cast<uint8_t>(fragments));
     return true;
+}
+} // namespace
+
+bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int channelId, const void* buffer, int size,
+                                         uint8_t* error)
+{
+    SNetManagerState& state = *m_State;
+    *error = ErrNone;
+    if (hostId == kSNetWebSocketHostId)
+    {
+        // Its own limit: MaxPacketSize x 128.
+        std::shared_ptr<SNetWebSocketHost> ws = WebSocketOf(state, error);
+        return ws && ws->QueueMessageForSending(connectionId, channelId, buffer, size, error);
+    }
+    if (size >= static_cast<int>(kSNetMaxMessageSize) + 1)
+    {
+        LogError(FormatString("Max message size cannot be greater than %d", kSNetMaxMessageSize));
+        *error = ErrMessageTooLong;
+        return false;
+    }
+    if (size <= 0)
+    {
+        LogError("Cannot send message of 0 bytes length");
+        *error = ErrBadMessage;
+        return false;
+    }
+    if (buffer == nullptr)
+    {
+        LogError("Data buffer is not initialized");
+        *error = ErrWrongOperation;
+        return false;
+    }
+    bool queued = false;
+    if (OnConnected(state, hostId, connectionId,
+                    [&](Host& host, Connection& c)
+                    { queued = QueueOn(state, hostId, host, c, connectionId, channelId, buffer, size, error); }))
+        return queued;
+    // Not connected (or no such host): the checks again with the lock, for the error.
+    std::lock_guard<std::mutex> guard(state.lock);
+    Host* host = state.HostOf(hostId, error);
+    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, false) : nullptr;
+    return c != nullptr && QueueOn(state, hostId, *host, *c, connectionId, channelId, buffer, size, error);
 }
 
 bool SNetManager::SendQueuedMessages(int hostId, int connectionId, uint8_t* error)
 {
     SNetManagerState& state = *m_State;
     *error = ErrNone;
+    if (OnConnected(state, hostId, connectionId,
+                    [&](Host&, Connection& c) { state.PostToWorker(WorkerEventKind::Flush, hostId, c); }))
+        return true;
     std::lock_guard<std::mutex> guard(state.lock);
     Host* host = state.HostOf(hostId, error);
     Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
@@ -936,10 +998,7 @@ void SNetManager::SetPacketStat(int direction, int statId, int messageCount, int
 {
     (void)byteCount;
     if ((direction == 0 || direction == 1) && statId >= 0 && statId < 255)
-    {
-        std::lock_guard<std::mutex> guard(m_State->lock);
-        m_State->packetStats[direction][statId] = messageCount;
-    }
+        m_State->packetStats[direction][statId].store(messageCount, std::memory_order_relaxed);
 }
 
 int32_t SNetManager::GetNetworkTimestamp()

@@ -1,8 +1,9 @@
 #pragma once
 
 // The transport's shared state: hosts, connections, their channels and
-// events. The manager's operations and the reactor's protocol work both
-// run on it with its lock held.
+// events. The manager's operations and the workers' protocol work run on
+// it with its lock held; sends on a connected connection do without it
+// (they hold the host and count themselves as the connection's senders).
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -167,11 +168,23 @@ struct ChannelState
     uint8_t flags = 0;
     uint8_t sequenceOut = 0;
     uint8_t newestIn = 0;
-    uint8_t fragmentSetOut = 0;
+    // Moved on by every fragmented send, from any calling thread.
+    std::atomic<uint8_t> fragmentSetOut{0};
     uint8_t expected = 1; // reliable sequenced
     std::map<uint8_t, std::vector<uint8_t>> ordering;
     std::map<uint8_t, FragmentSet> reassembly;
 };
+
+// Moves the channel's fragment set number on (1 to 255, then 1 again) and gives the new one.
+inline uint8_t NextFragmentSet(ChannelState& channel)
+{
+    uint8_t set = channel.fragmentSetOut.load(std::memory_order_relaxed);
+    uint8_t next = 0;
+    do
+        next = static_cast<uint8_t>(set == 255 ? 1 : set + 1);
+    while (!channel.fragmentSetOut.compare_exchange_weak(set, next, std::memory_order_relaxed));
+    return next;
+}
 
 struct Event
 {
@@ -189,7 +202,13 @@ struct Event
 struct Connection
 {
     int id = 0;
-    int state = kSlotFree;
+    // The slot state. Written with the manager's lock held; read without it
+    // by the callers' sends, which count themselves in `senders` first.
+    std::atomic<int> state{kSlotFree};
+    // Callers sending on the connection without the lock. The slot's
+    // channels, worker and queue are reset only once it is no longer
+    // connected and no sender is left (ResetConnection waits for them).
+    std::atomic<int> senders{0};
     uint16_t session = 0;
     uint16_t peerSession = 0;
     uint16_t peerId = 0;
@@ -303,6 +322,8 @@ struct Host
     // The prepared multicast: one piece, or one per fragment.
     uint8_t multicastChannel = 0;
     std::vector<MessageRef> multicast;
+    // Whether a multicast is prepared, as the callers' sends read it without the lock.
+    std::atomic<bool> multicastPrepared{false};
     struct Relay
     {
         int state = kRelayIdle;
@@ -400,7 +421,8 @@ struct SNetManagerState
     // Reassembly buffers, one a fragmented message being joined.
     std::unique_ptr<ThreadsafeLinearAllocator> fragmentAllocator;
     std::vector<std::unique_ptr<SNet::Worker>> workers;
-    int32_t packetStats[2][255] = {};
+    // Set by the callers from any thread.
+    std::atomic<int32_t> packetStats[2][255] = {};
     SNet::DiscoverySender discovery;
     // The one WebSocket host; the reactor holds a reference, and the step
     // lock, while it steps it.
@@ -421,6 +443,15 @@ struct SNetManagerState
     // The holder (0 the reactor, 1 + n worker n) lets go of a host being
     // removed; the last one destroys it and frees the slot.
     void LetGo(int hostId, size_t holder);
+    // A caller's hold on a host in use, taken without the lock (so the host
+    // outlives the call); false when the slot holds no host in use.
+    bool HoldHost(int hostId);
+    // Lets go of a caller's hold; the last holder of a host being removed
+    // destroys it (taking the lock).
+    void ReleaseHost(int hostId);
+    // The last holder of a host being removed: the host goes and the slot is
+    // free again. Runs with the lock held.
+    void FreeSlot(int hostId);
     // A "SentMessagesBus" buffer with a copy of the bytes; false when the
     // pool is past its capacity (ReactorMaximumSentMessages).
     bool TakeMessage(const uint8_t* bytes, size_t size, SNet::MessageRef* message);

@@ -124,6 +124,10 @@ void SNetManagerState::Wake()
 
 void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
 {
+    // The slot is no longer connected, so no new sender comes in; those
+    // still sending read the channels and the worker about to change.
+    while (c.senders.load() != 0)
+        std::this_thread::yield();
     c.attemptsLeft = c.config->MaxConnectionAttempt;
     c.connectArmed = c.pingArmed = c.sendArmed = c.ackArmed = false;
     c.ackRepeat = 0;
@@ -167,9 +171,9 @@ void SNetManagerState::Teardown(int hostId, Host& host, Connection& c, uint8_t r
     if (c.state == kSlotClosed || c.state == kSlotFree)
         return;
     const uint16_t session = c.session;
+    c.state = kSlotClosed; // before the reset, which waits for the senders
     ResetConnection(c, SNetNowMs());
     c.closeReason = reason;
-    c.state = kSlotClosed;
     PushEvent(hostId, host, {EventDisconnect, c.id, kStateChannel, session, reason, {}});
 }
 

@@ -323,8 +323,38 @@ void SNetManagerState::LetGo(int hostId, size_t holder)
     if (!slot.holds[holder].compare_exchange_strong(held, 0, std::memory_order_acq_rel) ||
         slot.holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    // The last holder, with the table's lock held: the host goes, and late
-    // packets and events of it miss whatever host takes the slot next.
+    FreeSlot(hostId);
+}
+
+bool SNetManagerState::HoldHost(int hostId)
+{
+    if (hostId < 0 || hostId >= kSNetHostTableSize)
+        return false;
+    // A slot nobody holds is free (or being taken): its host is gone.
+    std::atomic<int>& holders = slots[hostId].holders;
+    int held = holders.load(std::memory_order_acquire);
+    do
+        if (held == 0)
+            return false;
+    while (!holders.compare_exchange_weak(held, held + 1, std::memory_order_acq_rel));
+    if (InUse(hostId))
+        return true;
+    ReleaseHost(hostId);
+    return false;
+}
+
+void SNetManagerState::ReleaseHost(int hostId)
+{
+    if (slots[hostId].holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    FreeSlot(hostId);
+}
+
+void SNetManagerState::FreeSlot(int hostId)
+{
+    HostSlot& slot = slots[hostId];
+    // Late packets and events of the host miss whatever host takes the slot next.
     Host* host = hosts[hostId];
     hosts[hostId] = nullptr;
     if (host->descriptor >= 0)

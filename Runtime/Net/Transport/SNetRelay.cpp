@@ -306,5 +306,6 @@ void SNetManagerState::HandleRelay(int hostId, Host& host, const uint8_t* data, 
         ConnectAttempt(hostId, host, c, now);
     }
     else if (c.relayMode != kRelayRouted)
-        PrintfConsole("Error: receive relay packet for connection {%d} which in the wrong state {%d}\n", c.id, c.state);
+        PrintfConsole("Error: receive relay packet for connection {%d} which in the wrong state {%d}\n", c.id,
+                      c.state.load());
 }

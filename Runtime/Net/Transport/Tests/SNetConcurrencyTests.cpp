@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -612,3 +613,135 @@ TEST(SNetConcurrencyTest, PacketsWaitingForARemovedHostAreReleasedUnsent)
     EXPECT_EQ(pending.manager.GetSentPacketsInUse(), 0u);
     EXPECT_TRUE(pending.peer.Next(1500).empty()); // past the reactor's tick
 }
+
+namespace
+{
+// Waits for the next event of the given type on the manager, dropping the others.
+bool AwaitEvent(SNetManager& manager, SNetEventType wanted, int* connection)
+{
+    std::vector<uint8_t> buffer(4096);
+    uint8_t error = 0;
+    for (int i = 0; i < 5000; ++i)
+    {
+        if (ReceiveOne(manager, connection, buffer, &error) == wanted)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Sends and disconnects run without the manager's lock on connected
+// connections: while callers on several threads keep sending, the
+// connection closes (two callers ask at once, one is taken), its slot is
+// taken again by a new connect, and at last the host goes away. The
+// channels and worker a sender reads stay until it is done, a fragmented
+// message of each sender joins whole at the peer (each takes its own
+// fragment set), and once the host is removed every send is refused.
+TEST(SNetConcurrencyTest, CallersWithoutTheLockOutlastNeitherTheirConnectionNorTheirHost)
+{
+    SNetGlobalConfig global;
+    global.ThreadAwakeTimeout = 2;
+    global.ThreadPoolSize = 2;
+    SNetManager a(global);
+    SNetManager b(global);
+    SNetConnectionConfig config;
+    config.AddChannel(4); // reliable, fragmented
+    config.AddChannel(6); // state update
+    config.FragmentSize = 300;
+    const SNetHostTopology topology(config, 2);
+    const int hostA = a.AddHost(topology, "127.0.0.1", 0);
+    const int hostB = b.AddHost(topology, "127.0.0.1", 0);
+    uint8_t error = 0;
+    const int connection = a.Connect(hostA, "127.0.0.1", b.GetHostPort(hostB), 0, &error);
+    int peer = 0;
+    ASSERT_TRUE(AwaitEvent(a, EventConnect, &peer));
+
+    constexpr int kSenders = 3;
+    std::atomic<bool> stop{false};
+    std::atomic<int> queued{0};
+    std::atomic<int> afterRemoval{0}, refusedAfterRemoval{0};
+    std::atomic<bool> removed{false};
+    std::vector<std::thread> senders;
+    for (int sender = 0; sender < kSenders; ++sender)
+        senders.emplace_back(
+            [&, sender]
+            {
+                // 1000 bytes, all the sender's number: four fragments.
+                const std::vector<uint8_t> body(1000, static_cast<uint8_t>(sender + 1));
+                uint8_t sendError = 0;
+                while (!stop.load())
+                {
+                    const bool gone = removed.load();
+                    const bool ok = a.QueueMessageForSending(hostA, connection, sender == 0 ? 1 : 0, body.data(),
+                                                             static_cast<int>(body.size()), &sendError) &&
+                                    a.SendQueuedMessages(hostA, connection, &sendError);
+                    if (ok)
+                        queued.fetch_add(1);
+                    if (gone)
+                    {
+                        afterRemoval.fetch_add(1);
+                        if (!ok && sendError == ErrHost)
+                            refusedAfterRemoval.fetch_add(1);
+                    }
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                }
+            });
+    std::atomic<int> joined{0}, torn{0};
+    std::thread receiver(
+        [&]
+        {
+            std::vector<uint8_t> local(4096);
+            int host = 0, from = 0, channel = 0, size = 0;
+            uint8_t receiveError = 0;
+            while (!stop.load())
+                if (b.Receive(&host, &from, &channel, local.data(), static_cast<int>(local.size()), &size,
+                              &receiveError) == EventData)
+                {
+                    // Whole, and of one sender only.
+                    const bool whole =
+                        size == 1000 && std::count(local.begin(), local.begin() + size, local[0]) == size;
+                    (whole ? joined : torn).fetch_add(1);
+                }
+                else
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+        });
+
+    for (int round = 0; round < 5; ++round)
+    {
+        const int before = joined.load();
+        ASSERT_TRUE(WaitFor([&] { return joined.load() >= before + 10; }));
+        // Closed under the senders (the worker resets the slot once they are
+        // out), asked by two callers at once: one request is taken.
+        std::atomic<int> taken{0};
+        std::vector<std::thread> closers;
+        for (int closer = 0; closer < 2; ++closer)
+            closers.emplace_back(
+                [&]
+                {
+                    uint8_t closeError = 0;
+                    a.Disconnect(hostA, connection, &closeError);
+                    if (closeError == ErrNone)
+                        taken.fetch_add(1);
+                    else
+                        EXPECT_EQ(closeError, ErrConnection);
+                });
+        for (std::thread& closer : closers)
+            closer.join();
+        EXPECT_EQ(taken.load(), 1);
+        ASSERT_TRUE(AwaitEvent(a, EventDisconnect, &peer));
+        // The same slot again, reset by the connect while the senders keep trying.
+        ASSERT_EQ(a.Connect(hostA, "127.0.0.1", b.GetHostPort(hostB), 0, &error), connection);
+        ASSERT_TRUE(AwaitEvent(a, EventConnect, &peer));
+    }
+    EXPECT_TRUE(a.RemoveHost(hostA));
+    removed.store(true);
+    ASSERT_TRUE(WaitFor([&] { return afterRemoval.load() >= 30; }));
+    stop.store(true);
+    for (std::thread& sender : senders)
+        sender.join();
+    receiver.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(queued.load(), 40);
+    EXPECT_EQ(refusedAfterRemoval.load(), afterRemoval.load());
+}
+} // namespace
