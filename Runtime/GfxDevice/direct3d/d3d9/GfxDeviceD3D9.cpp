@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9Programs.h"
 
 #include <cstring>
 #include <new>
@@ -127,6 +128,7 @@ void GfxDeviceD3D9::InvalidateState()
     BindMainSurfaces();
     m_VSConstants.Invalidate();
     m_PSConstants.Invalidate();
+    ResetRenderStateShadows();
 }
 
 void GfxDeviceD3D9::FlushShaderConstants()
@@ -570,4 +572,5 @@ void RegisterGfxDeviceD3D9()
 {
     SetRealGfxDeviceCreator(kGfxApiD3D9,
                             [](GraphicsApiKind, bool reference) { return CreateGfxDeviceD3D9(reference); });
+    RegisterD3D9GpuProgramMakers();
 }
