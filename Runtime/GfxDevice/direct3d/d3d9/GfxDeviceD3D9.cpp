@@ -574,3 +574,10 @@ void RegisterGfxDeviceD3D9()
                             [](GraphicsApiKind, bool reference) { return CreateGfxDeviceD3D9(reference); });
     RegisterD3D9GpuProgramMakers();
 }
+
+IDirect3DDevice9* ReplaceD3D9DeviceForTests(IDirect3DDevice9* device)
+{
+    IDirect3DDevice9* previous = s_D3D9Device;
+    s_D3D9Device = device;
+    return previous;
+}

@@ -71,6 +71,7 @@ private:
     D3D9ConstantCache m_VSConstants{D3D9ConstantCache::kRegisters};
     D3D9ConstantCache m_PSConstants{D3D9ConstantCache::kPixelRegisters};
 
+public:
     // Programs (GfxDeviceD3D9Programs.cpp).
     GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramHolder* holder) override;
     void SetShaders(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
@@ -204,3 +205,6 @@ bool HandleD3DDeviceLost();
 bool FullResetD3DDevice();
 
 void RegisterGfxDeviceD3D9();
+// Puts another native device in place of the module's (tests' recording
+// doubles); answers the one it replaced.
+IDirect3DDevice9* ReplaceD3D9DeviceForTests(IDirect3DDevice9* device);
