@@ -32,7 +32,12 @@ public:
     };
 
     void Add(const std::string& text) { log += text + ";"; }
-    static std::string Registers(UINT start, UINT count) { return std::to_string(start) + "," + std::to_string(count); }
+    // One constant upload: its file, first register, count and values.
+    HRESULT Record(const char* file, UINT start, UINT count, const std::string& values)
+    {
+        Add(std::string(file) + " " + std::to_string(start) + "," + std::to_string(count) + " " + values);
+        return S_OK;
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
     {
@@ -103,18 +108,15 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SetVertexShaderConstantF(UINT start, const float* data, UINT count) override
     {
-        Add("VSF " + Registers(start, count) + " " + Floats(data, count));
-        return S_OK;
+        return Record("VSF", start, count, Floats(data, count));
     }
     HRESULT STDMETHODCALLTYPE SetVertexShaderConstantI(UINT start, const int* data, UINT count) override
     {
-        Add("VSI " + Registers(start, count) + " " + Ints(data, count * 4));
-        return S_OK;
+        return Record("VSI", start, count, Ints(data, count * 4));
     }
     HRESULT STDMETHODCALLTYPE SetVertexShaderConstantB(UINT start, const BOOL* data, UINT count) override
     {
-        Add("VSB " + Registers(start, count) + " " + Ints(data, count));
-        return S_OK;
+        return Record("VSB", start, count, Ints(data, count));
     }
     HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD* code, IDirect3DPixelShader9** shader) override
     {
@@ -128,18 +130,15 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SetPixelShaderConstantF(UINT start, const float* data, UINT count) override
     {
-        Add("PSF " + Registers(start, count) + " " + Floats(data, count));
-        return S_OK;
+        return Record("PSF", start, count, Floats(data, count));
     }
     HRESULT STDMETHODCALLTYPE SetPixelShaderConstantI(UINT start, const int* data, UINT count) override
     {
-        Add("PSI " + Registers(start, count) + " " + Ints(data, count * 4));
-        return S_OK;
+        return Record("PSI", start, count, Ints(data, count * 4));
     }
     HRESULT STDMETHODCALLTYPE SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) override
     {
-        Add("PSB " + Registers(start, count) + " " + Ints(data, count));
-        return S_OK;
+        return Record("PSB", start, count, Ints(data, count));
     }
     HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
     {
