@@ -179,8 +179,12 @@ void GfxDeviceD3D9::ResetRenderStateShadows()
     }
     if (device != nullptr && !IsDeviceLost())
     {
+        // The native shaders are unbound, so the next SetShaders binds its
+        // programs' shaders again.
         device->SetVertexShader(nullptr);
         device->SetPixelShader(nullptr);
+        m_ActiveNativeShaders[kShaderStageVertex] = nullptr;
+        m_ActiveNativeShaders[kShaderStageFragment] = nullptr;
         ApplyCullModeD3D9();
     }
 }

@@ -125,6 +125,11 @@ TEST_F(GfxDeviceD3D9StateTest, ProgramsBindTheirShadersOnlyWhenTheyChange)
     EXPECT_TRUE(m_Device.IsShaderActive(1));
     EXPECT_TRUE(m_Device.IsShaderActive(2));
     EXPECT_FALSE(m_Device.IsShaderActive(3));
+    // A state reset unbinds the native shaders; the same programs bind again.
+    m_Device.InvalidateState();
+    EXPECT_EQ(Take().substr(0, 16), "VS null;PS null;");
+    Bind(vertex, pixel);
+    EXPECT_EQ(Take(), "VS 7;PS 8;");
 
     // Without a vertex program the bound one is unbound once.
     Bind(nullptr, pixel);
