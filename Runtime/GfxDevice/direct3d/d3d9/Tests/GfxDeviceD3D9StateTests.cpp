@@ -18,6 +18,20 @@ namespace
 {
 constexpr DWORD kVertexVersion = 0xFFFE0300u, kPixelVersion = 0xFFFF0300u, kEndToken = 0x0000FFFFu;
 
+// The device with its texture bindings written down beside the native calls.
+class TextureRecordingDevice final : public GfxDeviceD3D9
+{
+public:
+    explicit TextureRecordingDevice(std::string& log) : GfxDeviceD3D9(kMemGfxDevice), m_Log(log) {}
+    void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding*) override
+    {
+        m_Log += "Tex " + std::to_string(stage) + "," + std::to_string(count) + ";";
+    }
+
+private:
+    std::string& m_Log;
+};
+
 class GfxDeviceD3D9StateTest : public ::testing::Test
 {
 protected:
@@ -52,16 +66,17 @@ protected:
         return m_Device.CreateGpuProgram(type, reinterpret_cast<const char*>(code), nullptr);
     }
     void Bind(GpuProgram* vertex, GpuProgram* pixel, GpuProgramParameters* vertexParams = nullptr,
-              const uint8_t* vertexValues = nullptr)
+              const uint8_t* vertexValues = nullptr, GpuProgramParameters* pixelParams = nullptr,
+              const uint8_t* pixelValues = nullptr)
     {
         GpuProgram* programs[kShaderStageCount] = {nullptr, vertex, pixel};
-        GpuProgramParameters* params[kShaderStageCount] = {nullptr, vertexParams};
-        const uint8_t* values[kShaderStageCount] = {nullptr, vertexValues};
+        GpuProgramParameters* params[kShaderStageCount] = {nullptr, vertexParams, pixelParams};
+        const uint8_t* values[kShaderStageCount] = {nullptr, vertexValues, pixelValues};
         m_Device.SetShaders(programs, params, values);
     }
 
     D3D9RecordingDevice m_Native;
-    GfxDeviceD3D9 m_Device{kMemGfxDevice};
+    TextureRecordingDevice m_Device{m_Native.log};
 
 private:
     IDirect3DDevice9* m_PreviousNative = nullptr;
@@ -84,10 +99,11 @@ struct PackedValues
             words.push_back(w);
         }
     }
-    const uint8_t* Finish()
+    const uint8_t* Finish(uint32_t textures = 0)
     {
         words.push_back(0xFFFFu);
-        words.push_back(0);
+        words.push_back(textures);
+        words.resize(words.size() + textures * 3);
         return reinterpret_cast<const uint8_t*>(words.data());
     }
 };
@@ -324,4 +340,33 @@ TEST_F(GfxDeviceD3D9StateTest, TheViewportFlipsOnTheBackBufferOnly)
     m_Device.SetWireframe(true);
     EXPECT_EQ(Take(), Sent(D3DRS_FILLMODE, 2) + Sent(D3DRS_FILLMODE, 2));
     EXPECT_TRUE(m_Device.GetWireframe());
+}
+
+TEST_F(GfxDeviceD3D9StateTest, VertexProgramsBindTexturesOnlyWhereTheCapsAllow)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool previous = caps.d3d9.hasVertexTextures;
+    GpuProgramParameters params;
+    params.globals.values.PushBack(Value(4, 0, 1, 4, 0));
+    GpuProgram* vertex = Program(9, kVertexVersion, 1);
+    GpuProgram* pixel = Program(11, kPixelVersion, 2);
+    for (bool vertexTextures : {false, true})
+    {
+        caps.d3d9.hasVertexTextures = vertexTextures;
+        PackedValues forVertex, forPixel;
+        forVertex.Add(0, {1, 2, 3, 4}, 1);
+        forPixel.Add(0, {5, 6, 7, 8}, 1);
+        Bind(vertex, pixel, &params, forVertex.Finish(1), &params, forPixel.Finish(2));
+        m_Device.FlushShaderConstants();
+        const std::string log = Take();
+        EXPECT_EQ(log.find("Tex 1,1;") != std::string::npos, vertexTextures) << log;
+        EXPECT_NE(log.find("Tex 2,2;"), std::string::npos) << log;
+        // The vertex program's constants are written either way.
+        EXPECT_NE(log.find("VSF 4,1 1 2 3 4;"), std::string::npos) << log;
+        EXPECT_NE(log.find("PSF 4,1 5 6 7 8;"), std::string::npos) << log;
+        m_Device.InvalidateState();
+    }
+    caps.d3d9.hasVertexTextures = previous;
+    m_Device.DestroyGpuProgram(vertex);
+    m_Device.DestroyGpuProgram(pixel);
 }
