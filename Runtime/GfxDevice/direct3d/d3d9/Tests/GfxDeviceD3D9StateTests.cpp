@@ -175,13 +175,19 @@ TEST_F(GfxDeviceD3D9StateTest, ARefusedTokenStreamGivesAnUnsupportedProgramThatB
                  // Shader model 3 types below caps 30 fail without a message.
                  {10, "", kVertexVersion},
                  {12, "", kPixelVersion}};
-    ASSERT_LT(GetGraphicsCaps().shaderCaps, 30);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t previousShaderCaps = caps.shaderCaps;
+    caps.shaderCaps = 20;
     for (const auto& c : cases)
     {
         testing::internal::CaptureStdout();
         GpuProgram* program = Program(c.type, c.version, 1);
         const std::string printed = testing::internal::GetCapturedStdout();
-        ASSERT_NE(program, nullptr);
+        if (program == nullptr)
+        {
+            ADD_FAILURE() << "no program of type " << c.type;
+            continue;
+        }
         if (*c.message != 0)
             EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
         else
@@ -189,6 +195,7 @@ TEST_F(GfxDeviceD3D9StateTest, ARefusedTokenStreamGivesAnUnsupportedProgramThatB
         EXPECT_FALSE(program->IsSupported());
         m_Device.DestroyGpuProgram(program);
     }
+    caps.shaderCaps = previousShaderCaps;
     LogCapture log;
     m_Device.SetShadersMainThread(nullptr, nullptr, nullptr);
     EXPECT_EQ(log.Count("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"), 1u);
