@@ -176,8 +176,7 @@ private:
     bool m_SRGBWriteBlocked = false;
     int32_t m_SRGBWriteApplied = -1;
     int32_t m_ScissorEnabled = -1;
-    float m_DepthBiasApplied = 0.0f, m_SlopeDepthBiasApplied = 0.0f;
-    bool m_DepthBiasKnown = false;
+    float m_DepthBiasApplied = -1000.0f, m_SlopeDepthBiasApplied = -1000.0f;
     RectInt m_Viewport = {};
     RectInt m_ScissorRect = {};
     // The last value sent of each render state (unknown: ~0 with the bit clear).
