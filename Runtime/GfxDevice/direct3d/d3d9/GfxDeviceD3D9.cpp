@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9Programs.h"
 
 #include <cstring>
 #include <new>
@@ -130,6 +131,7 @@ void GfxDeviceD3D9::InvalidateState()
     BindMainSurfaces();
     m_VSConstants.Invalidate();
     m_PSConstants.Invalidate();
+    ResetRenderStateShadows();
 }
 
 void GfxDeviceD3D9::FlushShaderConstants()
@@ -586,4 +588,12 @@ void RegisterGfxDeviceD3D9()
 {
     SetRealGfxDeviceCreator(kGfxApiD3D9,
                             [](GraphicsApiKind, bool reference) { return CreateGfxDeviceD3D9(reference); });
+    RegisterD3D9GpuProgramMakers();
+}
+
+IDirect3DDevice9* ReplaceD3D9DeviceForTests(IDirect3DDevice9* device)
+{
+    IDirect3DDevice9* previous = s_D3D9Device;
+    s_D3D9Device = device;
+    return previous;
 }

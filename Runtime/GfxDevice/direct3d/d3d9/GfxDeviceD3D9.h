@@ -2,10 +2,15 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9ConstantCache.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
+
+class D3D9GpuProgram;
+using D3D9GpuProgramPointer = D3D9GpuProgram*;
 
 // The Direct3D 9 device over our Direct3D 9 layer. It starts from the null
 // device's records and owns the frame of the module-level IDirect3DDevice9:
@@ -114,6 +119,118 @@ private:
     int32_t m_ActiveDisplay = 0;
     D3D9ConstantCache m_VSConstants{D3D9ConstantCache::kRegisters};
     D3D9ConstantCache m_PSConstants{D3D9ConstantCache::kPixelRegisters};
+
+public:
+    // Programs (GfxDeviceD3D9Programs.cpp).
+    GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramHolder* holder) override;
+    void SetShaders(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
+                    const uint8_t* const* values) override;
+    void ApplyShaderProperties(const PropertyValueSheet* sheet) override;
+    bool IsShaderActive(int32_t stage) override;
+    void SetShadersMainThread(GpuProgram* const* programs, const PropertyValueSheet* sheet, const void* extra) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
+    // Where each per-draw matrix goes in the bound vertex and pixel programs.
+    struct D3D9MatrixBinding
+    {
+        int32_t stageMask = 0;
+        const BuiltinMatrixBinding* vertexBinding = nullptr;
+        const BuiltinMatrixBinding* pixelBinding = nullptr;
+    };
+    const D3D9MatrixBinding* GetBuiltinMatrixBindings() const { return m_BuiltinMatrixBindings; }
+
+    // Render state (GfxDeviceD3D9States.cpp).
+    DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override { return m_SRGBWriteRequested; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int32_t cullMode) override;
+    void SetInvertedWorldWinding(bool inverted) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    void SetWireframe(bool wire) override;
+    bool GetWireframe() override { return m_Wireframe; }
+    void SetViewport(const RectInt* rect) override;
+    void GetViewport(RectInt* outRect) override { *outRect = m_Viewport; }
+    void SetScissorRect(const RectInt* rect) override;
+    void GetScissorRect(RectInt* outRect) override { *outRect = m_ScissorRect; }
+    void DisableScissor() override;
+    bool IsScissorEnabled() override { return m_ScissorEnabled == 1; }
+    // Every render state unknown again: the next setters send their values.
+    void ResetRenderStateShadows();
+    // The capability words and flags the setters read (from the caps; tests replace them).
+    struct D3D9StateCaps
+    {
+        uint32_t rasterCaps = 0;
+        uint32_t primitiveMiscCaps = 0;
+        bool hasBlendSubtract = false, hasBlendMinMax = false, hasSeparateAlphaBlend = false;
+        bool hasATOC = false, isATI = false;
+    };
+    void SetStateCaps(const D3D9StateCaps& caps)
+    {
+        m_StateCaps = caps;
+        m_StateCapsGiven = true;
+    }
+
+private:
+    void BuildBuiltinMatrixBindings();
+    void ApplyCullModeD3D9();
+    void ApplyStencilFaces();
+    bool IsWindingFlipped() const;
+    // Sends a render state when it differs from the one last sent.
+    void SendRenderState(D3DRENDERSTATETYPE state, DWORD value);
+    // Sends it whatever was sent before.
+    void ForceRenderState(D3DRENDERSTATETYPE state, DWORD value);
+    bool Sent(D3DRENDERSTATETYPE state, DWORD value) const;
+    void SendCullMode(int32_t mode);
+    bool IsDummyColorTarget();
+    bool BlendOpSupported(DWORD op) const;
+    // A rectangle in the back buffer's rows from the top (others unchanged).
+    RectInt FlipToTarget(const RectInt& rect);
+
+    D3D9GpuProgramPointer m_ActivePrograms[kShaderStageCount] = {};
+    GpuProgramParameters* m_ActiveParams[kShaderStageCount] = {};
+    IUnknown* m_ActiveNativeShaders[kShaderStageCount] = {};
+    D3D9MatrixBinding m_BuiltinMatrixBindings[kPerDrawMatrixCount];
+    DynamicArray<uint8_t> m_ScratchValues{kMemTempAlloc};
+
+    D3D9StateCaps m_StateCaps;
+    bool m_StateCapsGiven = false;
+    struct D3D9StateMaps;
+    struct D3D9StateMapsDeleter
+    {
+        void operator()(D3D9StateMaps* maps) const;
+    };
+    D3D9StateMaps& StateMaps();
+    std::unique_ptr<D3D9StateMaps, D3D9StateMapsDeleter> m_StateMaps;
+    int32_t m_AlphaToCoverageOn = -1;
+    const DeviceBlendState* m_CurrentBlendState = nullptr;
+    const DeviceDepthState* m_CurrentDepthState = nullptr;
+    const DeviceStencilState* m_CurrentStencilState = nullptr;
+    const DeviceRasterState* m_CurrentRasterState = nullptr;
+    int32_t m_StencilRef = -1;
+    DWORD m_StencilFaceOps[8] = {};
+    int32_t m_CullMode = -1;
+    int32_t m_ForceCullMode = -1;
+    DWORD m_D3DCullMode = ~0u;
+    bool m_InvertedWorldWinding = false;
+    bool m_Wireframe = false;
+    bool m_SRGBWriteRequested = false;
+    bool m_SRGBWriteBlocked = false;
+    int32_t m_SRGBWriteApplied = -1;
+    int32_t m_ScissorEnabled = -1;
+    float m_DepthBiasApplied = -1000.0f, m_SlopeDepthBiasApplied = -1000.0f;
+    RectInt m_Viewport = {};
+    RectInt m_ScissorRect = {};
+    // The last value sent of each render state (unknown: ~0 with the bit clear).
+    DWORD m_RenderStates[D3DRS_COUNT] = {};
+    uint8_t m_RenderStateKnown[D3DRS_COUNT] = {};
 };
 
 // Makes the device for API 1: the module, the caps, then the native device
@@ -136,3 +253,6 @@ bool HandleD3DDeviceLost();
 bool FullResetD3DDevice();
 
 void RegisterGfxDeviceD3D9();
+// Puts another native device in place of the module's (tests' recording
+// doubles); answers the one it replaced.
+IDirect3DDevice9* ReplaceD3D9DeviceForTests(IDirect3DDevice9* device);

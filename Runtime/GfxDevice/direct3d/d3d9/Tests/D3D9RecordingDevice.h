@@ -1,0 +1,170 @@
+#pragma once
+
+#include <string>
+
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
+
+// A native device that draws nothing and writes down, as text, the calls the
+// Direct3D 9 device makes on its shaders, constants and states.
+class D3D9RecordingDevice final : public IDirect3DDevice9
+{
+public:
+    std::string log;
+    D3DCAPS9 caps = {};
+
+    // A shader of our own, identified by its first token.
+    struct Shader final : IDirect3DVertexShader9, IDirect3DPixelShader9
+    {
+        explicit Shader(DWORD t) : token(t) {}
+        DWORD token;
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+        {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+        ULONG STDMETHODCALLTYPE Release() override
+        {
+            delete this;
+            return 0;
+        }
+        HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
+    };
+
+    void Add(const std::string& text) { log += text + ";"; }
+    // One constant upload: its file, first register, count and values.
+    HRESULT Record(const char* file, UINT start, UINT count, const std::string& values)
+    {
+        Add(std::string(file) + " " + std::to_string(start) + "," + std::to_string(count) + " " + values);
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS9* out) override
+    {
+        *out = caps;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Reset(D3DPRESENT_PARAMETERS*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Present(const RECT*, const RECT*, void*, const void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT, UINT, UINT, IDirect3DSurface9**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD, BOOL,
+                                                 IDirect3DSurface9**, void*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CreateDepthStencilSurface(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, DWORD, BOOL,
+                                                        IDirect3DSurface9**, void*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetRenderTargetData(IDirect3DSurface9*, IDirect3DSurface9*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*, const RECT*,
+                                          D3DTEXTUREFILTERTYPE) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(UINT, UINT, D3DFORMAT, D3DPOOL, IDirect3DSurface9**,
+                                                          void*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetRenderTarget(DWORD, IDirect3DSurface9*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetRenderTarget(DWORD, IDirect3DSurface9**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetDepthStencilSurface(IDirect3DSurface9*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetDepthStencilSurface(IDirect3DSurface9**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BeginScene() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE EndScene() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Clear(DWORD, const void*, DWORD flags, DWORD, float, DWORD) override
+    {
+        Add("Clear " + std::to_string(flags));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetViewport(const D3DVIEWPORT9* v) override
+    {
+        Add("VP " + std::to_string(v->X) + "," + std::to_string(v->Y) + "," + std::to_string(v->Width) + "," +
+            std::to_string(v->Height));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetViewport(D3DVIEWPORT9*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CreateQuery(D3DQUERYTYPE, IDirect3DQuery9**) override { return E_NOTIMPL; }
+    // Token streams that do not start with a version token are refused.
+    HRESULT STDMETHODCALLTYPE CreateVertexShader(const DWORD* code, IDirect3DVertexShader9** shader) override
+    {
+        *shader = code[0] == 0xFFFE0300u ? new Shader(code[1]) : nullptr;
+        return *shader != nullptr ? S_OK : D3DERR_INVALIDCALL;
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexShader(IDirect3DVertexShader9* shader) override
+    {
+        Add("VS " + std::string(shader != nullptr ? std::to_string(static_cast<Shader*>(shader)->token) : "null"));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexShaderConstantF(UINT start, const float* data, UINT count) override
+    {
+        return Record("VSF", start, count, Floats(data, count));
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexShaderConstantI(UINT start, const int* data, UINT count) override
+    {
+        return Record("VSI", start, count, Ints(data, count * 4));
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexShaderConstantB(UINT start, const BOOL* data, UINT count) override
+    {
+        return Record("VSB", start, count, Ints(data, count));
+    }
+    HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD* code, IDirect3DPixelShader9** shader) override
+    {
+        *shader = code[0] == 0xFFFF0300u ? new Shader(code[1]) : nullptr;
+        return *shader != nullptr ? S_OK : D3DERR_INVALIDCALL;
+    }
+    HRESULT STDMETHODCALLTYPE SetPixelShader(IDirect3DPixelShader9* shader) override
+    {
+        Add("PS " + std::string(shader != nullptr ? std::to_string(static_cast<Shader*>(shader)->token) : "null"));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetPixelShaderConstantF(UINT start, const float* data, UINT count) override
+    {
+        return Record("PSF", start, count, Floats(data, count));
+    }
+    HRESULT STDMETHODCALLTYPE SetPixelShaderConstantI(UINT start, const int* data, UINT count) override
+    {
+        return Record("PSI", start, count, Ints(data, count * 4));
+    }
+    HRESULT STDMETHODCALLTYPE SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) override
+    {
+        return Record("PSB", start, count, Ints(data, count));
+    }
+    HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
+    {
+        Add("RS " + std::to_string(state) + "=" + std::to_string(value));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetRenderState(D3DRENDERSTATETYPE, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD, D3DSAMPLERSTATETYPE, DWORD) override { return S_OK; }
+
+private:
+    static std::string Floats(const float* data, UINT count)
+    {
+        std::string out;
+        for (UINT i = 0; i < count * 4; ++i)
+        {
+            char text[32];
+            snprintf(text, sizeof(text), "%s%g", i == 0 ? "" : " ", data[i]);
+            out += text;
+        }
+        return out;
+    }
+    static std::string Ints(const int* data, UINT count)
+    {
+        std::string out;
+        for (UINT i = 0; i < count; ++i)
+            out += (i == 0 ? "" : " ") + std::to_string(data[i]);
+        return out;
+    }
+};
