@@ -97,6 +97,8 @@ RealGfxDeviceCreator s_Creators[kGfxApiKindCount] = {
     nullptr,
 };
 
+GfxDeviceWarmUp s_WarmUps[kGfxApiKindCount] = {};
+
 bool ApiInRange(GraphicsApiKind api)
 {
     return api >= 0 && api < kGfxApiKindCount;
@@ -312,6 +314,29 @@ RealGfxDeviceCreator SetRealGfxDeviceCreator(GraphicsApiKind api, RealGfxDeviceC
 RealGfxDeviceCreator GetRealGfxDeviceCreator(GraphicsApiKind api)
 {
     return ApiInRange(api) ? s_Creators[api] : nullptr;
+}
+
+void SetGfxDeviceWarmUp(GraphicsApiKind api, GfxDeviceWarmUp warmUp)
+{
+    if (ApiInRange(api))
+        s_WarmUps[api] = warmUp;
+}
+
+void StartGfxDeviceWarmUps()
+{
+    const GraphicsApiKind forced = s_Selection.forcedApi;
+    if (forced == kGfxApiNull)
+        return;
+    for (GraphicsApiKind api = 0; ApiInRange(api); ++api)
+        if (s_WarmUps[api].start != nullptr && (forced == kGfxApiNone || forced == api))
+            s_WarmUps[api].start();
+}
+
+void DiscardGfxDeviceWarmUps()
+{
+    for (GraphicsApiKind api = 0; ApiInRange(api); ++api)
+        if (s_WarmUps[api].discard != nullptr)
+            s_WarmUps[api].discard();
 }
 
 GfxDevice* CreateRealGfxDevice(GraphicsApiKind api, bool useReferenceRasterizer)

@@ -106,6 +106,22 @@ using RealGfxDeviceCreator = GfxDevice* (*)(GraphicsApiKind api, bool useReferen
 RealGfxDeviceCreator SetRealGfxDeviceCreator(GraphicsApiKind api, RealGfxDeviceCreator creator);
 RealGfxDeviceCreator GetRealGfxDeviceCreator(GraphicsApiKind api);
 
+// Work of a back end that can begin before its device is made, on a thread
+// of its own (opening the window system, loading the driver): the player
+// starts it once its command line is read, so that it runs beside the rest
+// of start-up, and discards it once its device is made, ending what that
+// device did not take. Both calls may come more than once.
+struct GfxDeviceWarmUp
+{
+    void (*start)() = nullptr;
+    void (*discard)() = nullptr;
+};
+void SetGfxDeviceWarmUp(GraphicsApiKind api, GfxDeviceWarmUp warmUp);
+// The forced API's warm-up, or with none forced (the player settings' list
+// decides later) every API's; none for the null device.
+void StartGfxDeviceWarmUps();
+void DiscardGfxDeviceWarmUps();
+
 // Makes the device of an API with the flags: the real device itself when the
 // direct bit is set. The threaded client takes over here once installed
 // (RegisterThreadedGfxDevice, from the device area's registration); without

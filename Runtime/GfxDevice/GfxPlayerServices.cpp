@@ -11,8 +11,18 @@ namespace
 class PlayerGraphics final : public PlayerGraphicsInterface
 {
 public:
-    void ApplyGraphicsCommandLine() override { ApplyGfxDeviceCommandLine(); }
-    bool InitializeGraphicsDevice() override { return InitializeGfxDevice(0) != nullptr; }
+    // The command line decides the device's API: its back end may start now.
+    void ApplyGraphicsCommandLine() override
+    {
+        ApplyGfxDeviceCommandLine();
+        StartGfxDeviceWarmUps();
+    }
+    bool InitializeGraphicsDevice() override
+    {
+        const bool made = InitializeGfxDevice(0) != nullptr;
+        DiscardGfxDeviceWarmUps();
+        return made;
+    }
     void DestroyGraphicsDevice() override { DestroyGfxDevice(); }
     // The caps of this build's devices carry no vertical-sync frame count:
     // the frame limiter paces every frame.

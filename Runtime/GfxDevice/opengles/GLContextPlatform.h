@@ -104,3 +104,12 @@ GLContextPlatform* InstallDefaultGLContextPlatform();
 // Ends the platform InstallDefaultGLContextPlatform made, when there is one
 // (EGL terminates its display, which ends the driver's threads).
 void DestroyDefaultGLContextPlatform();
+// Starts making the platform InstallDefaultGLContextPlatform would choose on
+// a thread of its own, so that opening the window system and loading its
+// driver run beside the rest of start-up; InstallDefaultGLContextPlatform
+// then takes it, waiting for it where it is not ready. Nothing when the
+// default platform exists or is being made.
+void PrepareDefaultGLContextPlatform();
+// Waits for a prepared platform nobody took and ends it (the device made is
+// not an OpenGL one).
+void DiscardPreparedGLContextPlatform();

@@ -119,8 +119,15 @@ GfxDevice* CreateGfxDeviceGLES(GraphicsApiKind api)
 void RegisterGfxDeviceGLES()
 {
     const RealGfxDeviceCreator creator = [](GraphicsApiKind api, bool) { return CreateGfxDeviceGLES(api); };
+    // The window system and its driver are opened beside the player's start.
+    GfxDeviceWarmUp warmUp;
+    warmUp.start = PrepareDefaultGLContextPlatform;
+    warmUp.discard = DiscardPreparedGLContextPlatform;
     for (GraphicsApiKind api : {kGfxApiOpenGLES2, kGfxApiOpenGLES3, kGfxApiOpenGLCore})
+    {
         SetRealGfxDeviceCreator(api, creator);
+        SetGfxDeviceWarmUp(api, warmUp);
+    }
     GpuProgramMakers makers = GetGpuProgramMakers();
     makers.openGL = MakeGLGpuProgram;
     SetGpuProgramMakers(makers);

@@ -1,6 +1,7 @@
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
-#include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Objects/ModuleRegistration.h"
@@ -19,6 +20,27 @@ std::vector<ProvidedTable>& ProvidedTables()
     static std::vector<ProvidedTable> tables;
     return tables;
 }
+
+// Every provided name with the function a search of the tables from the
+// latest finds first; made at the first look-up after the tables change (the
+// core pass looks up each of its names once, against every table).
+struct ProvidedIndex
+{
+    std::unordered_map<std::string_view, const void*> functions;
+    bool valid = false;
+};
+ProvidedIndex& TheProvidedIndex()
+{
+    static ProvidedIndex index;
+    return index;
+}
+
+void InvalidateProvidedIndex()
+{
+    ProvidedIndex& index = TheProvidedIndex();
+    index.functions.clear();
+    index.valid = false;
+}
 } // namespace
 
 CoreBindingPassFunction SetCoreBindingPass(CoreBindingPassFunction pass)
@@ -34,6 +56,7 @@ void ProvideCoreBindingFunctions(const char* const* names, const void* const* fu
         if (table.names == names)
             return;
     ProvidedTables().push_back({names, functions});
+    InvalidateProvidedIndex();
 }
 
 void WithdrawCoreBindingFunctions(const char* const* names)
@@ -43,18 +66,24 @@ void WithdrawCoreBindingFunctions(const char* const* names)
         if (table->names == names)
         {
             tables.erase(table);
+            InvalidateProvidedIndex();
             return;
         }
 }
 
 const void* FindProvidedCoreBindingFunction(const char* name)
 {
-    const std::vector<ProvidedTable>& tables = ProvidedTables();
-    for (auto table = tables.rbegin(); table != tables.rend(); ++table)
-        for (int i = 0; table->names[i] != nullptr; ++i)
-            if (std::strcmp(table->names[i], name) == 0)
-                return table->functions[i];
-    return nullptr;
+    ProvidedIndex& index = TheProvidedIndex();
+    if (!index.valid)
+    {
+        const std::vector<ProvidedTable>& tables = ProvidedTables();
+        for (auto table = tables.rbegin(); table != tables.rend(); ++table)
+            for (int i = 0; table->names[i] != nullptr; ++i)
+                index.functions.emplace(table->names[i], table->functions[i]);
+        index.valid = true;
+    }
+    const auto found = index.functions.find(name);
+    return found != index.functions.end() ? found->second : nullptr;
 }
 
 void RegisterAllScriptBindings()

@@ -32,6 +32,11 @@ TEST(ScriptBindingRegistrationTest, RunsTheInstalledPassAndFindsProvidedFunction
     EXPECT_EQ(FindProvidedCoreBindingFunction("Test.Provided::One"), reinterpret_cast<const void*>(&First));
     EXPECT_EQ(FindProvidedCoreBindingFunction("Test.Provided::Two"), reinterpret_cast<const void*>(&Second));
     EXPECT_EQ(FindProvidedCoreBindingFunction("Test.Provided::Three"), nullptr);
+    // Tables given or taken back after a look-up count at the next one.
+    WithdrawCoreBindingFunctions(kSecondNames);
+    EXPECT_EQ(FindProvidedCoreBindingFunction("Test.Provided::Two"), reinterpret_cast<const void*>(&First));
+    ProvideCoreBindingFunctions(kSecondNames, kSecondFunctions);
+    EXPECT_EQ(FindProvidedCoreBindingFunction("Test.Provided::Two"), reinterpret_cast<const void*>(&Second));
     WithdrawCoreBindingFunctions(kSecondNames);
     WithdrawCoreBindingFunctions(kFirstNames);
     EXPECT_EQ(FindProvidedCoreBindingFunction("Test.Provided::One"), nullptr);
