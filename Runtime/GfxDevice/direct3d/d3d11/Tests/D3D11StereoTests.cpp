@@ -221,6 +221,19 @@ TEST(D3D11StereoChild, DISABLED_EyeDraws)
     // Mono: the whole viewport again and the eye index buffer of its own.
     ReportGLChildValue("mono", draw(3, 0));
     ReportGLChildValue("monoEye", std::to_string(device.GetConstantsEye()));
+    // An indirect draw goes once an eye in instanced stereo too.
+    const ComputeBufferHandle arguments = {reinterpret_cast<void*>(uintptr_t(0x71))};
+    device.CreateComputeBuffer(arguments, 4, 4, 0x100);
+    const uint32_t words[4] = {3, 1, 0, 0};
+    device.SetComputeBufferData(arguments, words, sizeof(words));
+    ClearBlue(device);
+    device.SetStereoActiveEye(3);
+    device.SetSinglePassStereo(2);
+    device.SetShaders(programs, parameters, nullptr);
+    device.DrawBuffersIndirect(nullptr, &stream, 1, declaration, 1, 0, DeviceBufferId{0x71}, 0);
+    ReportGLChildValue("instancedIndirect", Pixels(device, {{8, 32}, {56, 32}}));
+    device.SetSinglePassStereo(0);
+    device.DestroyComputeBuffer(arguments);
 
     device.SetShaders(nullptr, nullptr, nullptr);
     device.DeleteBuffer(vertices);
@@ -315,6 +328,7 @@ TEST(D3D11StereoTest, SinglePassStereoDrawsEachEyeWithItsViewportAndEyeIndex)
     EXPECT_EQ(r.Get("rightOnlyEye"), "1");
     EXPECT_EQ(r.Get("mono"), "00000000 00000000");
     EXPECT_EQ(r.Get("monoEye"), "2");
+    EXPECT_EQ(r.Get("instancedIndirect"), "00000000 ffffffff");
     EXPECT_EQ(r.Get("cleaned"), "1");
 }
 
