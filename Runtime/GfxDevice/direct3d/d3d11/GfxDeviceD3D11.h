@@ -143,6 +143,14 @@ public:
     void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
     void DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
                                  int32_t startIndex) override;
+    // Indirect draws: the arguments are in a compute buffer of the indirect
+    // type (GfxDeviceD3D11Compute.h), found by its id.
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                             VertexDeclaration* declaration, uint32_t channelMask, int32_t topology,
+                             DeviceBufferId argsBuffer, uint32_t argsOffset) override;
+    void DrawNullGeometryIndirect(int32_t topology, ComputeBufferHandle argsBuffer, uint32_t argsOffset) override;
+    void DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferHandle argsBuffer,
+                                         uint32_t argsOffset) override;
 
     // Stereo constants and single-pass stereo (GfxDeviceD3D11Stereo.cpp):
     // the built-in buffers "SorviStereoGlobals" (mono) and
@@ -182,6 +190,13 @@ private:
     // What a draw without vertex buffers does before its call; false when
     // the topology has none under the bound stages.
     bool BeforeNullGeometryDraw(int32_t topology);
+    // Vertex streams, input layout and index buffer of a draw; true when it
+    // is indexed.
+    bool BindGeometry(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                      VertexDeclaration* declaration);
+    // Calls draw once, or once an eye in the mask when eachEye (switching
+    // to the other eye between).
+    template <class Draw> void DrawEyes(bool eachEye, const Draw& draw);
     // Topology of an engine topology under the bound stages, set when it
     // changes; false when the draw has none.
     bool SetTopology(int32_t topology);

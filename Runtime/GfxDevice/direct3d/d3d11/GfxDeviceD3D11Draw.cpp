@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/PropertySheetData.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/GfxShaderBinding.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11Compute.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11ConstantBuffers.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11Programs.h"
@@ -465,6 +466,8 @@ namespace
 {
 ID3D11Buffer* const kNoBuffer = nullptr;
 const UINT kZero = 0;
+// Indirect null-geometry draws need feature level 11.0.
+constexpr int32_t kLevel11 = 5;
 } // namespace
 
 bool GfxDeviceD3D11::BeforeNullGeometryDraw(int32_t topology)
@@ -511,14 +514,27 @@ void GfxDeviceD3D11::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexB
                                       static_cast<UINT>(startIndex), 0, 0);
 }
 
-void GfxDeviceD3D11::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
-                                 const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
-                                 uint32_t)
+template <class Draw> void GfxDeviceD3D11::DrawEyes(bool eachEye, const Draw& draw)
+{
+    if (!eachEye)
+    {
+        draw();
+        return;
+    }
+    const int32_t bit = m_ConstantsEye == 0 ? 1 : 2;
+    if ((m_StereoActiveEye & bit) != 0)
+        draw();
+    if ((m_StereoActiveEye & (3 - bit)) != 0)
+    {
+        SwitchEye();
+        draw();
+    }
+}
+
+bool GfxDeviceD3D11::BindGeometry(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                                  VertexDeclaration* declaration)
 {
     ID3D11DeviceContext* context = GetD3D11Context();
-    if (context == nullptr || ranges == nullptr || rangeCount <= 0)
-        return;
-    BeforeDrawCall();
     for (int32_t i = 0; streams != nullptr && i < streamCount && i < 8; ++i)
     {
         auto* buffer = static_cast<BufferD3D11*>(streams[i].buffer);
@@ -540,20 +556,74 @@ void GfxDeviceD3D11::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
     auto* index = static_cast<BufferD3D11*>(indexBuffer);
     const bool indexed = index != nullptr && index->buffer != nullptr;
     context->IASetIndexBuffer(indexed ? index->buffer : nullptr, DXGI_FORMAT_R16_UINT, 0);
+    return indexed;
+}
+
+void GfxDeviceD3D11::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                                 const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                                 uint32_t)
+{
+    ID3D11DeviceContext* context = GetD3D11Context();
+    if (context == nullptr || ranges == nullptr || rangeCount <= 0)
+        return;
+    BeforeDrawCall();
+    const bool indexed = BindGeometry(indexBuffer, streams, streamCount, declaration);
     // Single-pass stereo: one draw an eye (mode 1), or both eyes instanced
     // (mode 2); modes 0 and 3 are off; any other mode draws nothing.
-    if (m_SinglePassStereo == 1)
-    {
-        const int32_t bit = m_ConstantsEye == 0 ? 1 : 2;
-        if ((m_StereoActiveEye & bit) != 0)
-            DrawRanges(indexed, ranges, rangeCount);
-        if ((m_StereoActiveEye & (3 - bit)) != 0)
-        {
-            SwitchEye();
-            DrawRanges(indexed, ranges, rangeCount);
-        }
-    }
-    else if (m_SinglePassStereo >= 0 && m_SinglePassStereo <= 3)
-        DrawRanges(indexed, ranges, rangeCount);
+    if (m_SinglePassStereo >= 0 && m_SinglePassStereo <= 3)
+        DrawEyes(m_SinglePassStereo == 1, [&] { DrawRanges(indexed, ranges, rangeCount); });
     UpdateStereoEyeConstants();
+}
+
+void GfxDeviceD3D11::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                                         VertexDeclaration* declaration, uint32_t, int32_t topology,
+                                         DeviceBufferId argsBuffer, uint32_t argsOffset)
+{
+    ID3D11DeviceContext* context = GetD3D11Context();
+    // The engine's id of a compute buffer is its handle's word.
+    const ComputeBufferD3D11* arguments =
+        FindD3D11ComputeBuffer({reinterpret_cast<void*>(uintptr_t(uint32_t(argsBuffer.m_ID)))});
+    if (context == nullptr || arguments == nullptr || arguments->buffer == nullptr)
+        return;
+    const bool indexed = BindGeometry(indexBuffer, streams, streamCount, declaration);
+    BeforeDrawCall();
+    if (!SetTopology(topology))
+        return;
+    SetDrawCallInfo(0, 1);
+    ID3D11Buffer* buffer = arguments->buffer;
+    DrawEyes(m_SinglePassStereo == 1 || m_SinglePassStereo == 2,
+             [&]
+             {
+                 if (indexed)
+                     context->DrawIndexedInstancedIndirect(buffer, argsOffset);
+                 else
+                     context->DrawInstancedIndirect(buffer, argsOffset);
+             });
+}
+
+void GfxDeviceD3D11::DrawNullGeometryIndirect(int32_t topology, ComputeBufferHandle argsBuffer, uint32_t argsOffset)
+{
+    ID3D11DeviceContext* context = GetD3D11Context();
+    const ComputeBufferD3D11* arguments = FindD3D11ComputeBuffer(argsBuffer);
+    if (context == nullptr || GetGraphicsCaps().d3d11FeatureLevel < kLevel11 || arguments == nullptr ||
+        arguments->buffer == nullptr)
+        return;
+    context->IASetVertexBuffers(0, 1, &kNoBuffer, &kZero, &kZero);
+    if (BeforeNullGeometryDraw(topology))
+        context->DrawInstancedIndirect(arguments->buffer, argsOffset);
+}
+
+void GfxDeviceD3D11::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer* indexBuffer,
+                                                     ComputeBufferHandle argsBuffer, uint32_t argsOffset)
+{
+    ID3D11DeviceContext* context = GetD3D11Context();
+    auto* index = static_cast<BufferD3D11*>(indexBuffer);
+    const ComputeBufferD3D11* arguments = FindD3D11ComputeBuffer(argsBuffer);
+    if (context == nullptr || index == nullptr || GetGraphicsCaps().d3d11FeatureLevel < kLevel11 ||
+        arguments == nullptr || arguments->buffer == nullptr)
+        return;
+    context->IASetVertexBuffers(0, 1, &kNoBuffer, &kZero, &kZero);
+    context->IASetIndexBuffer(index->buffer, DXGI_FORMAT_R16_UINT, 0);
+    if (BeforeNullGeometryDraw(topology))
+        context->DrawIndexedInstancedIndirect(arguments->buffer, argsOffset);
 }

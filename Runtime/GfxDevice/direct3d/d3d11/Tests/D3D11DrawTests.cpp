@@ -157,6 +157,21 @@ TEST(D3D11DrawChild, DISABLED_Unlit)
     device.DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
     ReportGLChildValue("pixels", Hex(PixelAt(device, 0, 0)) + " " + Hex(PixelAt(device, kSize - 1, 0)));
 
+    // The same numbers from an indirect compute buffer (the engine's id of a
+    // compute buffer is its handle's word); an unknown id draws nothing.
+    const ComputeBufferHandle arguments = {reinterpret_cast<void*>(uintptr_t(0x51))};
+    device.CreateComputeBuffer(arguments, 4, 4, 0x100);
+    const uint32_t words[4] = {3, 1, 0, 0};
+    device.SetComputeBufferData(arguments, words, sizeof(words));
+    for (int32_t id : {0x51, 0x52})
+    {
+        device.Clear(1, &blue, 1.0f, 0);
+        device.DrawBuffersIndirect(nullptr, &stream, 1, declaration, 1, 0, DeviceBufferId{id}, 0);
+        ReportGLChildValue(id == 0x51 ? "indirect" : "unknown",
+                           Hex(PixelAt(device, 0, 0)) + " " + Hex(PixelAt(device, kSize - 1, 0)));
+    }
+    device.DestroyComputeBuffer(arguments);
+
     // A destroyed program leaves its stage.
     device.DestroyGpuProgram(vertex);
     ReportGLChildValue("destroyed", std::to_string(device.IsShaderActive(kShaderStageVertex)) +
@@ -177,6 +192,8 @@ TEST(D3D11DrawTest, TheUnlitProgramDrawsItsColourIntoTheViewport)
     EXPECT_EQ(r.Get("active"), "110");
     // Orange in the left half, the clear colour right of it.
     EXPECT_EQ(r.Get("pixels"), "ff4080ff ffff0000");
+    EXPECT_EQ(r.Get("indirect"), r.Get("pixels"));
+    EXPECT_EQ(r.Get("unknown"), "ffff0000 ffff0000");
     EXPECT_EQ(r.Get("destroyed"), "01");
     EXPECT_EQ(r.Get("cleaned"), "1");
 }

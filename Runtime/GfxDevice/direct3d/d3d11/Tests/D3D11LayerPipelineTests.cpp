@@ -442,6 +442,106 @@ void TableScenario(ID3D11Device* device, ID3D11DeviceContext* context)
                                                              textures[1], texels.target, texels.staging})
         object->Release();
 }
+
+// Draws whose arguments a buffer holds, each beside the direct draw of the
+// same numbers. The vertex buffer holds two triangles: vertices 0 to 2 cover
+// the left half of row 0, vertices 3 to 5 its right half.
+void IndirectScenario(ID3D11Device* device, ID3D11DeviceContext* context)
+{
+    Texels texels = {context};
+    ID3D11RenderTargetView* view = nullptr;
+    ASSERT_TRUE(MakeTarget(device, texels, &view));
+    const std::vector<uint8_t> vertexCode = WritePassThroughVertexProgram();
+    const std::vector<uint8_t> colorCode = WriteConstantColorPixelProgram(1.0f, 0.5f, 0.25f, 1.0f);
+    ID3D11VertexShader* vertex = nullptr;
+    ID3D11PixelShader* color = nullptr;
+    device->CreateVertexShader(vertexCode.data(), vertexCode.size(), nullptr, &vertex);
+    device->CreatePixelShader(colorCode.data(), colorCode.size(), nullptr, &color);
+    const D3D11_INPUT_ELEMENT_DESC element = {
+        "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0};
+    ID3D11InputLayout* layout = nullptr;
+    device->CreateInputLayout(&element, 1, vertexCode.data(), vertexCode.size(), &layout);
+    const float corners[18] = {-1, -1, 0.5f, -1, 3, 0.5f, 1, -1, 0.5f, -1, -1, 0.5f, 1, 3, 0.5f, 1, -1, 0.5f};
+    const D3D11_SUBRESOURCE_DATA cornerData = {corners, 0, 0};
+    const D3D11_BUFFER_DESC vertexDesc = {sizeof(corners), D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    ID3D11Buffer* vertices = nullptr;
+    device->CreateBuffer(&vertexDesc, &cornerData, &vertices);
+    const uint16_t indices[6] = {0, 1, 2, 3, 4, 5};
+    const D3D11_SUBRESOURCE_DATA indexData = {indices, 0, 0};
+    const D3D11_BUFFER_DESC indexDesc = {sizeof(indices), D3D11_USAGE_DEFAULT, D3D11_BIND_INDEX_BUFFER, 0, 0, 0};
+    ID3D11Buffer* index = nullptr;
+    device->CreateBuffer(&indexDesc, &indexData, &index);
+    // Draw arguments at 0, indexed ones at 16.
+    const D3D11_BUFFER_DESC argumentDesc = {
+        36, D3D11_USAGE_DEFAULT, D3D11_BIND_UNORDERED_ACCESS, 0, D3D11_RESOURCE_MISC_DRAWINDIRECT_ARGS, 0};
+    ID3D11Buffer* arguments = nullptr;
+    device->CreateBuffer(&argumentDesc, nullptr, &arguments);
+    ASSERT_TRUE(vertex != nullptr && color != nullptr && layout != nullptr && vertices != nullptr && index != nullptr &&
+                arguments != nullptr);
+
+    const UINT stride = 12;
+    const UINT offset = 0;
+    context->IASetInputLayout(layout);
+    context->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
+    context->IASetIndexBuffer(index, DXGI_FORMAT_R16_UINT, 0);
+    context->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertex, nullptr, 0);
+    context->PSSetShader(color, nullptr, 0);
+    context->OMSetRenderTargets(1, &view, nullptr);
+    const D3D11_VIEWPORT viewport = {0, 0, kSize, kSize, 0, 1};
+    context->RSSetViewports(1, &viewport);
+    const FLOAT black[4] = {0, 0, 0, 1};
+    // Each case: the arguments written, then the draws of one recording.
+    struct Case
+    {
+        const char* name;
+        uint32_t words[9];
+        void (*draw)(ID3D11DeviceContext*, ID3D11Buffer*);
+    };
+    const Case cases[] = {
+        {"direct", {}, [](ID3D11DeviceContext* c, ID3D11Buffer*) { c->Draw(3, 3); }},
+        {"indirect", {3, 1, 3, 0}, [](ID3D11DeviceContext* c, ID3D11Buffer* a) { c->DrawInstancedIndirect(a, 0); }},
+        {"noInstances", {3, 0, 0, 0}, [](ID3D11DeviceContext* c, ID3D11Buffer* a) { c->DrawInstancedIndirect(a, 0); }},
+        {"directIndexed", {}, [](ID3D11DeviceContext* c, ID3D11Buffer*) { c->DrawIndexed(3, 0, 3); }},
+        {"indexed",
+         {0, 0, 0, 0, 3, 1, 0, 3, 0},
+         [](ID3D11DeviceContext* c, ID3D11Buffer* a) { c->DrawIndexedInstancedIndirect(a, 16); }},
+        {"firstIndex",
+         {0, 0, 0, 0, 3, 1, 3, 0, 0},
+         [](ID3D11DeviceContext* c, ID3D11Buffer* a) { c->DrawIndexedInstancedIndirect(a, 16); }},
+        // Misaligned, past the end, no buffer, a buffer of no arguments.
+        {"refused",
+         {3, 1, 0, 0, 3, 1, 0, 0, 0},
+         [](ID3D11DeviceContext* c, ID3D11Buffer* a)
+         {
+             c->DrawInstancedIndirect(a, 2);
+             c->DrawInstancedIndirect(a, 24);
+             c->DrawIndexedInstancedIndirect(a, 20);
+             c->DrawInstancedIndirect(nullptr, 0);
+         }},
+    };
+    for (const Case& one : cases)
+    {
+        context->ClearRenderTargetView(view, black);
+        context->UpdateSubresource(arguments, 0, nullptr, one.words, 0, 0);
+        one.draw(context, arguments);
+        ReportGLChildValue(one.name, texels.Row({0, 15}));
+    }
+    // Arguments rewritten between two draws of one recording: each draw
+    // reads what was written before it.
+    context->ClearRenderTargetView(view, black);
+    for (uint32_t first : {0u, 3u})
+    {
+        const uint32_t words[4] = {3, 1, first, 0};
+        context->UpdateSubresource(arguments, 0, nullptr, words, 0, 0);
+        context->DrawInstancedIndirect(arguments, 0);
+    }
+    ReportGLChildValue("rewritten", texels.Row({0, 15}));
+
+    for (IUnknown* object : std::initializer_list<IUnknown*>{vertex, color, layout, vertices, index, arguments, view,
+                                                             texels.target, texels.staging})
+        object->Release();
+}
 } // namespace
 
 TEST(D3D11LayerPipelineChild, DISABLED_Scenario)
@@ -501,4 +601,27 @@ TEST(D3D11LayerPipelineTest, TablesFollowChangedBindingsAcrossRingWraps)
     SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
     EXPECT_EQ(r.Get("changes"), "ff0000ff ff00ff00 ff00ff00 ff0000ff ffff0000 ffffffff ");
     EXPECT_EQ(r.Get("wrapped"), "ff00ff00 ffffffff ");
+}
+
+TEST(D3D11LayerPipelineChild, DISABLED_Indirect)
+{
+    D3D11ChildLayerDevice child;
+    ASSERT_NE(child.device, nullptr);
+    IndirectScenario(child.device, child.context);
+}
+
+TEST(D3D11LayerPipelineTest, IndirectDrawsDrawWhatTheDirectDrawsOfTheirArgumentsDraw)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D11LayerPipelineChild.DISABLED_Indirect", D3D12Environment("indirect"));
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
+    EXPECT_EQ(r.Get("direct"), "ff000000 ff4080ff ");
+    EXPECT_EQ(r.Get("indirect"), r.Get("direct"));
+    EXPECT_EQ(r.Get("noInstances"), "ff000000 ff000000 ");
+    EXPECT_EQ(r.Get("directIndexed"), r.Get("direct"));
+    EXPECT_EQ(r.Get("indexed"), r.Get("direct"));
+    EXPECT_EQ(r.Get("firstIndex"), r.Get("direct"));
+    EXPECT_EQ(r.Get("refused"), "ff000000 ff000000 ");
+    EXPECT_EQ(r.Get("rewritten"), "ff4080ff ff4080ff ");
+    EXPECT_EQ(r.Get("lastRelease"), "0");
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11ConstantBuffers.h"
@@ -220,6 +221,19 @@ TEST(D3D11StereoChild, DISABLED_EyeDraws)
     // Mono: the whole viewport again and the eye index buffer of its own.
     ReportGLChildValue("mono", draw(3, 0));
     ReportGLChildValue("monoEye", std::to_string(device.GetConstantsEye()));
+    // An indirect draw goes once an eye in instanced stereo too.
+    const ComputeBufferHandle arguments = {reinterpret_cast<void*>(uintptr_t(0x71))};
+    device.CreateComputeBuffer(arguments, 4, 4, 0x100);
+    const uint32_t words[4] = {3, 1, 0, 0};
+    device.SetComputeBufferData(arguments, words, sizeof(words));
+    ClearBlue(device);
+    device.SetStereoActiveEye(3);
+    device.SetSinglePassStereo(2);
+    device.SetShaders(programs, parameters, nullptr);
+    device.DrawBuffersIndirect(nullptr, &stream, 1, declaration, 1, 0, DeviceBufferId{0x71}, 0);
+    ReportGLChildValue("instancedIndirect", Pixels(device, {{8, 32}, {56, 32}}));
+    device.SetSinglePassStereo(0);
+    device.DestroyComputeBuffer(arguments);
 
     device.SetShaders(nullptr, nullptr, nullptr);
     device.DeleteBuffer(vertices);
@@ -260,6 +274,27 @@ TEST(D3D11StereoChild, DISABLED_NullGeometry)
     GfxBuffer* indexBuffer = device.CreateBuffer(desc, indices, 0);
     device.DrawNullGeometryIndexed(0, indexBuffer, 3, 2, 0);
     ReportGLChildValue("indexed", Pixels(device, {{32, 32}, {0, 0}}));
+    // The indirect forms read count and instances from an indirect compute
+    // buffer; below feature level 11.0 they draw nothing.
+    const ComputeBufferHandle arguments = {reinterpret_cast<void*>(uintptr_t(0x61))};
+    device.CreateComputeBuffer(arguments, 5, 4, 0x100);
+    const uint32_t words[5] = {3, 1, 0, 0, 0};
+    device.SetComputeBufferData(arguments, words, sizeof(words));
+    use(red);
+    device.DrawNullGeometryIndirect(0, arguments, 0);
+    ReportGLChildValue("indirect", Pixels(device, {{32, 32}, {0, 0}}));
+    use(green);
+    device.DrawNullGeometryIndexedIndirect(0, indexBuffer, arguments, 0);
+    device.DrawNullGeometryIndirect(0, {reinterpret_cast<void*>(uintptr_t(0x62))}, 0);
+    ReportGLChildValue("indexedIndirect", Pixels(device, {{32, 32}, {0, 0}}));
+    use(red);
+    const int32_t level = GetGraphicsCaps().d3d11FeatureLevel;
+    GetGraphicsCaps().d3d11FeatureLevel = 4;
+    device.DrawNullGeometryIndirect(0, arguments, 0);
+    device.DrawNullGeometryIndexedIndirect(0, indexBuffer, arguments, 0);
+    GetGraphicsCaps().d3d11FeatureLevel = level;
+    ReportGLChildValue("level10", Pixels(device, {{32, 32}}));
+    device.DestroyComputeBuffer(arguments);
     device.SetShaders(nullptr, nullptr, nullptr);
     device.DeleteBuffer(indexBuffer);
     device.DestroyGpuProgram(vertex);
@@ -293,6 +328,7 @@ TEST(D3D11StereoTest, SinglePassStereoDrawsEachEyeWithItsViewportAndEyeIndex)
     EXPECT_EQ(r.Get("rightOnlyEye"), "1");
     EXPECT_EQ(r.Get("mono"), "00000000 00000000");
     EXPECT_EQ(r.Get("monoEye"), "2");
+    EXPECT_EQ(r.Get("instancedIndirect"), "00000000 ffffffff");
     EXPECT_EQ(r.Get("cleaned"), "1");
 }
 
@@ -305,5 +341,8 @@ TEST(D3D11StereoTest, NullGeometryDrawsWithoutVertexBuffers)
     EXPECT_EQ(r.Get("triangle"), "ff0000ff ff0000ff ff0000ff");
     EXPECT_EQ(r.Get("noIndices"), "ff0000ff");
     EXPECT_EQ(r.Get("indexed"), "ff00ff00 ff00ff00");
+    EXPECT_EQ(r.Get("indirect"), "ff0000ff ff0000ff");
+    EXPECT_EQ(r.Get("indexedIndirect"), "ff00ff00 ff00ff00");
+    EXPECT_EQ(r.Get("level10"), "ff00ff00");
     EXPECT_EQ(r.Get("cleaned"), "1");
 }

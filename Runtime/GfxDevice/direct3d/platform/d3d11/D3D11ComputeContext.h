@@ -41,9 +41,6 @@ protected:
     virtual bool PrepareUnorderedAccess(ID3D11UnorderedAccessView* view, D3D12_CPU_DESCRIPTOR_HANDLE* handle) = 0;
     // Records a write of an append or counter view's hidden count.
     virtual void SetUnorderedAccessCount(ID3D11UnorderedAccessView* view, UINT count) = 0;
-    // An argument buffer moved to the indirect-argument state: its resource
-    // and width, or null.
-    virtual ID3D12Resource* PrepareArguments(ID3D11Buffer* buffer, UINT64* size) = 0;
     // The compute objects and the graphics ones go (before the device does).
     void ReleasePipelineObjects();
 

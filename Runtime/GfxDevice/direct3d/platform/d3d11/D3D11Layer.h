@@ -355,6 +355,12 @@ struct ID3D11DeviceContext : public ID3D11DeviceChild
                                                  UINT startInstance) = 0;
     virtual void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex,
                                                         INT baseVertex, UINT startInstance) = 0;
+    // Draws whose arguments a buffer made with D3D11_RESOURCE_MISC_DRAWINDIRECT_ARGS
+    // holds at a 4-aligned offset: vertex count, instance count, first vertex,
+    // first instance (16 bytes), or index count, instance count, first index,
+    // base vertex, first instance (20 bytes).
+    virtual void STDMETHODCALLTYPE DrawInstancedIndirect(ID3D11Buffer* arguments, UINT offset) = 0;
+    virtual void STDMETHODCALLTYPE DrawIndexedInstancedIndirect(ID3D11Buffer* arguments, UINT offset) = 0;
     // Unbinds everything (releasing the bindings' references) and puts the
     // default states back.
     virtual void STDMETHODCALLTYPE ClearState() = 0;

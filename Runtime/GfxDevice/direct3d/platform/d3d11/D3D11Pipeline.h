@@ -93,6 +93,8 @@ public:
                                          UINT startInstance) override;
     void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, INT baseVertex,
                                                 UINT startInstance) override;
+    void STDMETHODCALLTYPE DrawInstancedIndirect(ID3D11Buffer* arguments, UINT offset) override;
+    void STDMETHODCALLTYPE DrawIndexedInstancedIndirect(ID3D11Buffer* arguments, UINT offset) override;
     void STDMETHODCALLTYPE ClearState() override;
     void STDMETHODCALLTYPE SOSetTargets(UINT count, ID3D11Buffer* const* buffers, const UINT* offsets) override;
     void STDMETHODCALLTYPE GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances,
@@ -135,6 +137,9 @@ protected:
     // A shader-resource view moved to its read states; false leaves the slot
     // a null view.
     virtual bool PrepareShaderResource(ID3D11ShaderResourceView* view, D3D12_CPU_DESCRIPTOR_HANDLE* handle) = 0;
+    // An argument buffer moved to the indirect-argument state: its resource
+    // and width, or null.
+    virtual ID3D12Resource* PrepareArguments(ID3D11Buffer* buffer, UINT64* size) = 0;
     // The Direct3D 12 objects of the pipeline go (before the device does);
     // nothing may be bound.
     void ReleasePipelineObjects();
@@ -145,6 +150,8 @@ protected:
 private:
     // A draw's state applied to the list; false when nothing may be drawn.
     bool ApplyDrawState(bool indexed);
+    // An indirect draw of the signature's arguments (of the given size).
+    void DrawIndirect(bool indexed, ID3D11Buffer* arguments, UINT offset, UINT size);
 
     std::unique_ptr<D3D11PipelineBindings> m_Bindings;
 };

@@ -164,6 +164,8 @@ struct D3D11PipelineBindings
     // The Direct3D 12 side, made at the first draw.
     bool tried = false;
     ID3D12RootSignature* root = nullptr;
+    // The command signatures of the indirect draws: non-indexed, indexed.
+    ID3D12CommandSignature* drawSignatures[2] = {};
     ID3D12DescriptorHeap* viewRing = nullptr;
     ID3D12DescriptorHeap* samplerRing = nullptr;
     ID3D12DescriptorHeap* nullViews = nullptr;
@@ -221,12 +223,24 @@ HRESULT MakeGraphicsRoot(ID3D12Device* device, ID3D12RootSignature** root)
 // Makes the root signature, the rings and the null descriptors: one null
 // constant buffer (a zeroed upload buffer, as unbound slots read zeros), one
 // null 2D texture view, one default sampler.
+HRESULT MakeDrawSignature(ID3D12Device* device, bool indexed, ID3D12CommandSignature** signature)
+{
+    D3D12_INDIRECT_ARGUMENT_DESC argument = {};
+    argument.Type = indexed ? D3D12_INDIRECT_ARGUMENT_TYPE_DRAW_INDEXED : D3D12_INDIRECT_ARGUMENT_TYPE_DRAW;
+    const D3D12_COMMAND_SIGNATURE_DESC desc = {
+        indexed ? UINT(sizeof(D3D12_DRAW_INDEXED_ARGUMENTS)) : UINT(sizeof(D3D12_DRAW_ARGUMENTS)), 1, &argument, 0};
+    return device->CreateCommandSignature(&desc, nullptr, SORVI_IID(ID3D12CommandSignature),
+                                          reinterpret_cast<void**>(signature));
+}
+
 bool Initialize(D3D11PipelineBindings& b, ID3D12Device* device)
 {
     if (b.tried)
         return b.root != nullptr;
     b.tried = true;
     HRESULT result = MakeGraphicsRoot(device, &b.root);
+    for (int indexed = 0; indexed < 2 && SUCCEEDED(result); ++indexed)
+        result = MakeDrawSignature(device, indexed != 0, &b.drawSignatures[indexed]);
     if (SUCCEEDED(result))
         result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViewRingSize, true, &b.viewRing);
     if (SUCCEEDED(result))
@@ -296,6 +310,8 @@ void D3D11PipelineContextBase::ReleasePipelineObjects()
         SafeRelease(entry.second);
     b.pipelines.clear();
     SafeRelease(b.root);
+    for (ID3D12CommandSignature*& signature : b.drawSignatures)
+        SafeRelease(signature);
     SafeRelease(b.viewRing);
     SafeRelease(b.samplerRing);
     SafeRelease(b.nullViews);
@@ -852,4 +868,25 @@ void D3D11PipelineContextBase::DrawIndexedInstanced(UINT indexCount, UINT instan
     if (indexCount == 0 || instanceCount == 0 || !ApplyDrawState(true))
         return;
     PipelineList()->DrawIndexedInstanced(indexCount, instanceCount, startIndex, baseVertex, startInstance);
+}
+
+void D3D11PipelineContextBase::DrawIndirect(bool indexed, ID3D11Buffer* arguments, UINT offset, UINT size)
+{
+    UINT64 width = 0;
+    if (arguments == nullptr)
+        return;
+    ID3D12Resource* resource = PrepareArguments(arguments, &width);
+    if (resource == nullptr || offset % 4 != 0 || uint64_t(offset) + size > width || !ApplyDrawState(indexed))
+        return;
+    PipelineList()->ExecuteIndirect(m_Bindings->drawSignatures[indexed ? 1 : 0], 1, resource, offset, nullptr, 0);
+}
+
+void D3D11PipelineContextBase::DrawInstancedIndirect(ID3D11Buffer* arguments, UINT offset)
+{
+    DrawIndirect(false, arguments, offset, sizeof(D3D12_DRAW_ARGUMENTS));
+}
+
+void D3D11PipelineContextBase::DrawIndexedInstancedIndirect(ID3D11Buffer* arguments, UINT offset)
+{
+    DrawIndirect(true, arguments, offset, sizeof(D3D12_DRAW_INDEXED_ARGUMENTS));
 }
