@@ -105,6 +105,7 @@ public:
     {
         if (data == nullptr)
             return;
+        m_Runtime.ReleaseData(data);
         // The runtime's copy is on the system heap; the word before it holds
         // the distance back to the allocation's start.
         const uint8_t* start = static_cast<const uint8_t*>(data) - ReadWord(static_cast<const uint8_t*>(data) - 4, 0);

@@ -15,6 +15,8 @@ public:
     // A copy of the blob on the system heap (16-byte aligned, the distance to
     // the allocation start in the word before it), or none.
     virtual const void* BuildData(const uint8_t* bytes, size_t size) = 0;
+    // Frees what BuildData made beside the copy, before the copy itself is freed.
+    virtual void ReleaseData(const void* data) = 0;
     // 0 valid; 1 none; 2 not occlusion data; 3/4 version below/above; 5 byte-swapped; 6 misaligned.
     virtual int GetDataStatus(const void* data) const = 0;
     virtual int GetStaticObjectCount(const void* data) const = 0;
@@ -59,6 +61,7 @@ class NullOcclusionRuntimeInterface final : public OcclusionRuntimeInterface
 {
 public:
     const void* BuildData(const uint8_t*, size_t) override { return nullptr; }
+    void ReleaseData(const void*) override {}
     int GetDataStatus(const void*) const override { return 1; }
     int GetStaticObjectCount(const void*) const override { return 0; }
     int GetStaticObjectID(const void*, int) const override { return -1; }

@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/Occlusion/BoxVisibility.h"
 #include "Runtime/Rendering/Occlusion/CameraQuery.h"
 #include "Runtime/Rendering/Occlusion/CellGroups.h"
+#include "Runtime/Rendering/Occlusion/ObjectRunBoxes.h"
 #include "Runtime/Rendering/Occlusion/ShadowCulling.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
@@ -32,6 +33,11 @@ public:
     const void* BuildData(const uint8_t* bytes, size_t size) override
     {
         return LoadVisibilityDataFromMemory(bytes, size, nullptr);
+    }
+    // The object-run boxes made at load live in an allocation of their own.
+    void ReleaseData(const void* data) override
+    {
+        ReleaseObjectRunBoxes(const_cast<VisibilityData*>(Data(data)), nullptr);
     }
     // Validation, then the layout check: a block whose references leave it
     // counts as foreign data.

@@ -71,6 +71,7 @@ public:
         memcpy(data, bytes, size);
         return data;
     }
+    void ReleaseData(const void*) override {}
     int GetDataStatus(const void* data) const override { return data == nullptr ? 1 : status; }
     int GetStaticObjectCount(const void*) const override { return staticCount; }
     int GetStaticObjectID(const void*, int i) const override

@@ -532,7 +532,8 @@ void IndirectScenario(ID3D11Device* device, ID3D11DeviceContext* context)
     context->ClearRenderTargetView(view, black);
     for (uint32_t first : {0u, 3u})
     {
-        const uint32_t words[4] = {3, 1, first, 0};
+        // The whole 36-byte buffer is written (an update without a box copies all of it).
+        const uint32_t words[9] = {3, 1, first, 0};
         context->UpdateSubresource(arguments, 0, nullptr, words, 0, 0);
         context->DrawInstancedIndirect(arguments, 0);
     }

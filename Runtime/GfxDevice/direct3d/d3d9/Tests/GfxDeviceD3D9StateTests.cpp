@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9Programs.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/Tests/D3D9RecordingDevice.h"
 
@@ -334,7 +335,9 @@ TEST_F(GfxDeviceD3D9StateTest, TheViewportFlipsOnTheBackBufferOnly)
     EXPECT_EQ(answer.y, 0);
     EXPECT_EQ(answer.height, 50);
 
-    RenderSurface texture = {};
+    // A render texture's record as the device makes them (SetRenderTargets
+    // reads the device's own fields), with nothing beneath it.
+    D3D9RenderSurface texture{};
     texture.height = 64;
     RenderTargetSetup setup = {};
     setup.color[0] = &texture;
