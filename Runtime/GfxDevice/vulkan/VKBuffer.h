@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/vulkan/loader/VKIncludes.h"
+#include "Runtime/GfxDevice/VKIncludes.h"
 #include "Runtime/GfxDevice/vulkan/VKMemory.h"
 #include "Runtime/GfxDevice/vulkan/VKResource.h"
 

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GpuVendorNames.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/loader/VKEntryPoints.h"
+#include "Runtime/GfxDevice/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKFormats.h"
 
 using namespace VulkanEntryPoints;

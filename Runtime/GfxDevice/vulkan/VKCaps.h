@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/vulkan/loader/VKIncludes.h"
+#include "Runtime/GfxDevice/VKIncludes.h"
 
 struct GraphicsCaps;
 struct VKContext;

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/vulkan/loader/VKEntryPoints.h"
+#include "Runtime/GfxDevice/VKEntryPoints.h"
 
 using namespace VulkanEntryPoints;
 

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
-#include "Runtime/GfxDevice/vulkan/loader/VKIncludes.h"
+#include "Runtime/GfxDevice/VKIncludes.h"
 
 class VKBuffer;
 class VKBufferManager;

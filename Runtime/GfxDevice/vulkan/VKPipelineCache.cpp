@@ -17,7 +17,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/StaticInit/StartupGlobals.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/vulkan/loader/VKEntryPoints.h"
+#include "Runtime/GfxDevice/VKEntryPoints.h"
 
 using namespace VulkanEntryPoints;
 

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/vulkan/loader/VKIncludes.h"
+#include "Runtime/GfxDevice/VKIncludes.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceListener.h"
 
 class VKCommandRecorder;

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/GfxDevice/vulkan/loader/VKIncludes.h"
+#include "Runtime/GfxDevice/VKIncludes.h"
 
 class VKBuffer;
 class VKBufferManager;

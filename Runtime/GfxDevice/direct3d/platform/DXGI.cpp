@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/vulkan/loader/VKEntryPoints.h"
+#include "Runtime/GfxDevice/VKEntryPoints.h"
 #include "Runtime/Shell/Window/DisplayBackend.h"
 
 namespace
