@@ -64,6 +64,10 @@ void BuildObjectRunBoxes(VisibilityData* block, BlobAllocator* allocator)
     if (entries == nullptr || objectBounds == nullptr || entryCount == 0 || objectCount == 0)
         return;
     const uint32_t widths = ReadWord(block, VisibilityHeader::kEntryWidths);
+    // Entries of no bits are all empty runs; their count is then bounded by
+    // nothing in the block, so they are not walked.
+    if ((widths & 31) + ((widths >> 5) & 31) == 0)
+        return;
     uint64_t pieces = 0;
     for (uint32_t e = 0; e < entryCount; ++e)
         pieces += (uint64_t(ReadRun(entries, widths, e, entryCount, objectCount).count) + kRunPieceObjects - 1) /
