@@ -4,6 +4,7 @@
 // plane trees) and every portal's gates and radius test read, as the queries
 // read them.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,7 +39,10 @@ void ReadBlock(const VisibilityData* data)
     if (tiles.nodeCount == 0)
         return;
     sink = sink + ReadTree(tiles);
-    for (uint32_t n = 0; n < tiles.nodeCount; ++n)
+    // Each walk costs up to a tree's depth: a bounded number of tiles and
+    // leaves keeps one input's time bounded (a crafted tree's counts are not).
+    constexpr uint32_t kMostWalked = 4096;
+    for (uint32_t n = 0; n < std::min(tiles.nodeCount, kMostWalked); ++n)
     {
         const uint8_t* tile = GetNodeTile(data, n);
         if (tile == nullptr)
@@ -49,7 +53,7 @@ void ReadBlock(const VisibilityData* data)
         const uint32_t leaves =
             cells.nodeCount - (cells.nodeCount != 0 ? CountInternalNodes(cells, cells.nodeCount - 1) : 0);
         const Vec3 point = {ReadFloat(tile, 0), ReadFloat(tile, 4), ReadFloat(tile, 8)};
-        for (uint32_t leaf = 0; leaf < leaves; ++leaf)
+        for (uint32_t leaf = 0; leaf < std::min(leaves, kMostWalked); ++leaf)
             sink = sink + static_cast<uint32_t>(TileCellAt(tile, leaf, point));
         const uint32_t allOpen[1] = {0xffffffffu};
         const int cellCount = static_cast<int>(ReadWord(tile, VisibilityTile::kCellCountAndGroups) & 0xffff);
