@@ -72,6 +72,21 @@ protected:
             ShutdownJobSystem();
     }
     void SetUp() override { ASSERT_NE(GetMonoTestRuntime().manager, nullptr); }
+    // A case's requests end before the next: an aborted request completes
+    // through a main-thread callback, and an operation a script dropped lets
+    // its request go only when the collector finalizes its wrapper. Left to
+    // the runtime's end, either can still hold a reference at exit.
+    void TearDown() override
+    {
+        for (int frame = 0; frame < 2500 && WebRequestModule::GetLiveRequestCount() != 0; ++frame)
+        {
+            Invoke("Collect");
+            WebRequestModule::PumpScriptHandlers();
+            GetBackgroundJobScheduler()->RunQueuedCallbacks();
+            ThreadSleep(0.002);
+        }
+        EXPECT_EQ(WebRequestModule::GetLiveRequestCount(), 0u);
+    }
 
     static void RunUntilDone(SorviWebRequest& request)
     {

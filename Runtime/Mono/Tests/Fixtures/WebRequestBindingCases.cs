@@ -14,6 +14,13 @@ namespace GameCode
             catch (Exception e) { return e.GetType().Name + " " + e.Message; }
         }
 
+        // Finalizes the operations a case dropped, so their references go.
+        public static void Collect()
+        {
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+        }
+
         public static string BeforeSending()
         {
             SorviWebRequest request = new SorviWebRequest("http://127.0.0.1:9/", "GET");
