@@ -2,12 +2,10 @@
 
 // GenerateMips of our Direct3D 11 layer: every level below a view's first
 // is drawn from the one above it (linear filtering, one draw a level and
-// slice) by a small program pair of our own.
+// slice; a volume's level one draw a depth slice) by a small program pair
+// of our own.
 
-#include <map>
-#include <vector>
-
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11LayerMipDraws.h"
 
 namespace d3d11layer
 {
@@ -28,22 +26,20 @@ public:
     // programs could not be made.
     bool Generate(ContextImpl& context, ResourceCore& core, DXGI_FORMAT format, UINT firstMip, UINT mipCount,
                   UINT firstSlice, UINT sliceCount);
-    void Release();
-    // How many levels the generator has drawn (for tests).
-    uint64_t GetDrawCount() const { return m_Draws; }
+    // The same for a volume: levels first + 1 .. first + count - 1, each
+    // depth slice drawn from the level above sampled at the slice's depth
+    // (D3D11LayerVolumeMips.cpp).
+    bool GenerateVolume(ContextImpl& context, ResourceCore& core, DXGI_FORMAT format, UINT firstMip, UINT mipCount);
+    void Release()
+    {
+        m_Planes.Release();
+        m_Volumes.Release();
+    }
+    // How many levels or slices the generator has drawn (for tests).
+    uint64_t GetDrawCount() const { return m_Planes.GetDrawCount() + m_Volumes.GetDrawCount(); }
 
 private:
-    bool Initialize(ID3D12Device* device);
-    ID3D12PipelineState* GetPipeline(ID3D12Device* device, DXGI_FORMAT format);
-
-    bool m_Tried = false;
-    std::vector<uint8_t> m_VertexProgram;
-    std::vector<uint8_t> m_PixelProgram;
-    ID3D12RootSignature* m_Root = nullptr;
-    ID3D12DescriptorHeap* m_Views = nullptr;
-    ID3D12DescriptorHeap* m_Targets = nullptr;
-    UINT m_ViewHead = 0;
-    std::map<DXGI_FORMAT, ID3D12PipelineState*> m_Pipelines;
-    uint64_t m_Draws = 0;
+    MipDrawer m_Planes;
+    MipDrawer m_Volumes;
 };
 } // namespace d3d11layer

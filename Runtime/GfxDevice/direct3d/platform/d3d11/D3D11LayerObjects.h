@@ -337,6 +337,8 @@ public:
                                               ID3D11Resource* source, UINT sourceSubresource,
                                               DXGI_FORMAT format) override;
     void STDMETHODCALLTYPE GenerateMips(ID3D11ShaderResourceView* view) override;
+    // GenerateMips of a view of a volume (D3D11LayerVolumeMips.cpp).
+    void GenerateVolumeMips(ShaderResourceViewImpl& view);
     // Moves the bound targets into their write states and sets them on the
     // command list (which forgets them at every submission): draws call it.
     void ApplyRenderTargets();
