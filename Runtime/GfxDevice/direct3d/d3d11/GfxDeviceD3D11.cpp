@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11VRDevice.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11Programs.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11ConstantBuffers.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11States.h"
@@ -259,9 +260,11 @@ void GfxDeviceD3D11::PresentFrame()
         BindBackBuffer();
     if (m_SwapChain == nullptr)
         return;
-    m_SwapChain->Present(m_SyncInterval, 0);
+    const bool vrPresents = D3D11VRDevicePresents();
+    m_SwapChain->Present(vrPresents ? 0 : m_SyncInterval, 0);
     m_CurrentGpuIndex = (m_CurrentGpuIndex + 1) % (m_GpuCount > 0 ? m_GpuCount : 1);
-    LimitFrameLatency();
+    if (!vrPresents)
+        LimitFrameLatency();
 }
 
 void GfxDeviceD3D11::LimitFrameLatency()

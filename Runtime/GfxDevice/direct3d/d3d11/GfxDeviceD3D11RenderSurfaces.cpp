@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11RenderSurfaces.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Textures.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11VRDevice.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 
 namespace
@@ -266,7 +267,10 @@ bool GfxDeviceD3D11::CreateColorRenderSurfacePlatform(RenderSurface* record, int
                     ? MipCount(surface.width, surface.height, volume ? surface.depth : 1)
                     : 1;
     HRESULT result = S_OK;
-    if (volume)
+    // An eye texture of the VR device's runtime, when it makes one.
+    if (!RequestD3D11VREyeTexture(*device, surface))
+        return false;
+    if (surface.texture == nullptr && volume)
     {
         if (GetD3D11Caps().belowLevel10Caps)
             mips = 1;
@@ -283,7 +287,7 @@ bool GfxDeviceD3D11::CreateColorRenderSurfacePlatform(RenderSurface* record, int
         SetName(surface.texture,
                 FormatString("RenderTexture-3D-%dx%dx%d", surface.width, surface.height, surface.depth));
     }
-    else
+    else if (surface.texture == nullptr)
     {
         const bool cube = surface.dim == kDimensionCube || surface.dim == kDimensionCubeArray;
         const UINT layers = surface.dim == kDimensionCube ? 6u
@@ -465,6 +469,7 @@ void GfxDeviceD3D11::DestroyRenderSurfacePlatform(RenderSurface* record)
     {
         auto& surface = *static_cast<RenderSurfaceD3D11*>(record);
         UnregisterSurfaceTexture(surface, surface.texture);
+        ReleaseD3D11VREyeTexture(surface);
         ReleaseColorObjects(surface);
         return;
     }

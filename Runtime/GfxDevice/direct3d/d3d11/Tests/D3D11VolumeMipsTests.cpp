@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/Tests/D3D11TestSupport.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/Tests/D3D11TexelText.h"
 
 // Mips of volumes: the layer's GenerateMips draws each depth slice of a
 // level from the level above, and a 3D render texture with automatic mips
@@ -31,62 +31,6 @@ std::vector<uint8_t> GradedVolume()
             for (int x = 0; x < 4; ++x)
                 texels.insert(texels.end(), {kRedBySlice[z], kGreenByColumn[x], kBlueByRow[y], 255});
     return texels;
-}
-
-// Every texel of one level of a volume (slices, rows, columns), read through
-// a staging copy; "unread" when it could not be.
-std::string VolumeLevel(ID3D11Resource* resource, UINT mip)
-{
-    if (resource == nullptr)
-        return "none";
-    D3D11_TEXTURE3D_DESC desc = {};
-    static_cast<ID3D11Texture3D*>(resource)->GetDesc(&desc);
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    desc.MiscFlags = 0;
-    const UINT width = std::max(1u, desc.Width >> mip), height = std::max(1u, desc.Height >> mip),
-               depth = std::max(1u, desc.Depth >> mip);
-    ID3D11Texture3D* staging = nullptr;
-    if (FAILED(GetD3D11Device()->CreateTexture3D(&desc, nullptr, &staging)))
-        return "unread";
-    ID3D11DeviceContext* context = GetD3D11Context();
-    context->CopySubresourceRegion(staging, mip, 0, 0, 0, resource, mip, nullptr);
-    std::string text = "unread";
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    if (SUCCEEDED(context->Map(staging, mip, D3D11_MAP_READ, 0, &mapped)))
-    {
-        text.clear();
-        for (UINT z = 0; z < depth; ++z)
-            for (UINT y = 0; y < height; ++y)
-                for (UINT x = 0; x < width * 4; ++x)
-                {
-                    const auto* row =
-                        static_cast<const uint8_t*>(mapped.pData) + z * mapped.DepthPitch + y * mapped.RowPitch;
-                    text += (text.empty() ? "" : x % 4 == 0 ? " | " : " ") + std::to_string(row[x]);
-                }
-        context->Unmap(staging, mip);
-    }
-    staging->Release();
-    return text;
-}
-
-// The first and the last texel of a level's text.
-std::string First(const std::string& level)
-{
-    return level.substr(0, level.find(" | "));
-}
-
-std::string Last(const std::string& level)
-{
-    const size_t at = level.rfind(" | ");
-    return at == std::string::npos ? level : level.substr(at + 3);
-}
-
-ID3D11Resource* ResourceOf(DeviceTextureId id)
-{
-    const D3D11TextureEntry* entry = FindD3D11TextureEntry(id);
-    return entry != nullptr ? entry->resource : nullptr;
 }
 
 // The expected levels of GradedVolume: texels slice by slice, row by row.
@@ -132,9 +76,9 @@ TEST(D3D11VolumeMipsChild, DISABLED_Volumes)
         layer->CreateShaderResourceView(target, nullptr, &views[i]);
         context->GenerateMips(views[i]);
     }
-    ReportGLChildValue("layerLevel1", VolumeLevel(volume, 1));
-    ReportGLChildValue("layerLevel2", VolumeLevel(volume, 2));
-    ReportGLChildValue("unflagged", First(VolumeLevel(unflagged, 1)));
+    ReportGLChildValue("layerLevel1", D3D11TexelText(volume, 1));
+    ReportGLChildValue("layerLevel2", D3D11TexelText(volume, 2));
+    ReportGLChildValue("unflagged", FirstTexel(D3D11TexelText(unflagged, 1)));
     // A view from level 1 on leaves level 1 as it is and draws level 2 from
     // it.
     context->UpdateSubresource(volume, 1, nullptr, sevens.data(), 8, 16);
@@ -145,7 +89,7 @@ TEST(D3D11VolumeMipsChild, DISABLED_Volumes)
     ID3D11ShaderResourceView* lower = nullptr;
     layer->CreateShaderResourceView(volume, &fromOne, &lower);
     context->GenerateMips(lower);
-    ReportGLChildValue("fromLevel1", First(VolumeLevel(volume, 1)) + " / " + VolumeLevel(volume, 2));
+    ReportGLChildValue("fromLevel1", FirstTexel(D3D11TexelText(volume, 1)) + " / " + D3D11TexelText(volume, 2));
     for (IUnknown* object :
          {static_cast<IUnknown*>(lower), static_cast<IUnknown*>(views[0]), static_cast<IUnknown*>(views[1]),
           static_cast<IUnknown*>(volume), static_cast<IUnknown*>(unflagged)})
@@ -167,13 +111,14 @@ TEST(D3D11VolumeMipsChild, DISABLED_Volumes)
         const ColorRGBA color = {kRedBySlice[slice] / 255.0f, 0, 0, 1};
         device.Clear(1, &color, 1, 0);
     }
-    const std::string whileBound = VolumeLevel(ResourceOf(DeviceTextureId{60}), 2);
+    const std::string whileBound = D3D11TexelText(D3D11ResourceOf(DeviceTextureId{60}), 2);
     setup.color[0] = plain.object;
     setup.depthSlice = 0;
     device.SetRenderTargets(&setup);
-    const std::string level1 = VolumeLevel(ResourceOf(DeviceTextureId{60}), 1);
-    ReportGLChildValue("surfaceLevels", std::to_string(whileBound != "120 0 0 255") + " " + First(level1) + " " +
-                                            Last(level1) + " / " + VolumeLevel(ResourceOf(DeviceTextureId{60}), 2));
+    const std::string level1 = D3D11TexelText(D3D11ResourceOf(DeviceTextureId{60}), 1);
+    ReportGLChildValue("surfaceLevels", std::to_string(whileBound != "120 0 0 255") + " " + FirstTexel(level1) + " " +
+                                            LastTexel(level1) + " / " +
+                                            D3D11TexelText(D3D11ResourceOf(DeviceTextureId{60}), 2));
     for (RenderSurfaceHandle* handle : {&automatic, &plain})
         device.DestroyRenderSurface(handle);
 }
