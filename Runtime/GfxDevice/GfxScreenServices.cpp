@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxPlayerServices.h"
 #include "Runtime/GfxDevice/GfxScreenServices.h"
+#include "Runtime/GfxDevice/GfxSwapChainHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxWindowContextHooks.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
@@ -204,8 +205,17 @@ public:
     void PrepareForReset() override {}
     // Not built here: the answer of the null form.
     void OnScreenSizeChanged() override {}
-    // Not built here: the answer of the null form.
-    void RestoreExclusiveFullscreen() override {}
+    // The device's own swap chain (Direct3D 11) goes back into exclusive
+    // full screen; the device is owned for it.
+    void RestoreExclusiveFullscreen() override
+    {
+        GfxDevice* device = RealDevice();
+        if (device == nullptr)
+            return;
+        AcquireThreadOwnership();
+        GfxSwapChainHooksSeam()->RestoreExclusiveFullscreen(*device);
+        ReleaseThreadOwnership();
+    }
 };
 
 GfxScreenDevice s_Device;
@@ -286,3 +296,5 @@ void InstallGfxScreenServices()
 }
 
 SORVI_DEFINE_SEAM(GfxWindowContextSeam, GfxWindowContextInterface, NullGfxWindowContextInterface, GfxDevice, kRequired)
+SORVI_DEFINE_SEAM(GfxSwapChainHooksSeam, GfxSwapChainHooksInterface, NullGfxSwapChainHooksInterface, GfxDevice,
+                  kRequired)

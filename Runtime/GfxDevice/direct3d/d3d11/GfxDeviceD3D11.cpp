@@ -323,4 +323,5 @@ void RegisterGfxDeviceD3D11()
 {
     SetRealGfxDeviceCreator(kGfxApiD3D11, [](GraphicsApiKind, bool) { return CreateD3D11GfxDevice(); });
     RegisterD3D11GpuProgramMaker();
+    InstallD3D11SwapChainHooks();
 }

@@ -48,6 +48,9 @@ public:
     bool ResizeWindowSwapChain(int32_t width, int32_t height) override;
 
     IDXGISwapChain* GetSwapChain() const { return m_SwapChain; }
+    // Back into exclusive full screen when it was asked for and the swap
+    // chain reports windowed (GfxDeviceD3D11Fullscreen.cpp).
+    void RestoreExclusiveFullscreen();
     // Draws the intermediate surface into the swap chain's buffer (unless
     // value is -1), then presents.
     void PresentFrameEx(int32_t value) override;
@@ -506,8 +509,10 @@ private:
 // Creates the module-level device, fills the capabilities and makes the
 // device; null (everything released) when any step fails.
 GfxDevice* CreateD3D11GfxDevice();
-// Installs CreateD3D11GfxDevice for API kind 2.
+// Installs CreateD3D11GfxDevice for API kind 2 (and the device's swap-chain
+// hooks for the screen manager).
 void RegisterGfxDeviceD3D11();
+void InstallD3D11SwapChainHooks();
 // A vertex or index buffer of the device: its layer buffer (null when the
 // layer refused it).
 class BufferD3D11 final : public GfxBuffer
