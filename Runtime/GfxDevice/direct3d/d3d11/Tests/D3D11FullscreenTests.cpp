@@ -70,11 +70,7 @@ TEST(D3D11FullscreenChild, DISABLED_RestoredOnActivation)
 TEST(D3D11FullscreenTest, ExclusiveFullscreenComesBackWhenTheWindowIsActivated)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
-    const GLChildResult r =
-        RunGLChildTest("D3D11FullscreenChild.DISABLED_RestoredOnActivation",
-                       D3D12Environment("fullscreen", "-force-d3d11 -force-gfx-without-build -force-gfx-direct"));
-    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
-    EXPECT_EQ(r.Get("made"), "1") << r.output;
+    const GLChildResult r = RunCleanD3D11DeviceChild("D3D11FullscreenChild.DISABLED_RestoredOnActivation", "fullscreen",
+                                                     "-force-d3d11 -force-gfx-without-build -force-gfx-direct");
     EXPECT_EQ(r.Get("states"), "00 11 01 00 ");
-    EXPECT_EQ(r.Get("cleaned"), "1");
 }

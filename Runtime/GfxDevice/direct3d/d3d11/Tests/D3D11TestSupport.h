@@ -104,3 +104,17 @@ private:
         ASSERT_EQ((result).exitCode, 0) << (result).output;                                                            \
         EXPECT_FALSE((result).Has("validation")) << (result).Get("validation");                                        \
     } while (0)
+
+// Runs a child scenario that reports "made" and "cleaned" as
+// D3D11ChildDevice does: it must exit cleanly under the validation layer,
+// make its device and clean it up.
+inline GLChildResult RunCleanD3D11DeviceChild(const std::string& test, const std::string& scenario,
+                                              const std::string& arguments = "")
+{
+    const GLChildResult r = RunGLChildTest(test, D3D12Environment(scenario, arguments));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    EXPECT_EQ(r.Get("made"), "1") << r.output;
+    EXPECT_EQ(r.Get("cleaned"), "1");
+    return r;
+}

@@ -138,11 +138,7 @@ TEST(D3D11VRDeviceChild, DISABLED_EyeTexturesAndPresents)
 TEST(D3D11VRDeviceTest, EyeTexturesComeFromTheRuntimeAndItsPresentsSkipTheSyncAndLimiter)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
-    const GLChildResult r =
-        RunGLChildTest("D3D11VRDeviceChild.DISABLED_EyeTexturesAndPresents", D3D12Environment("vr", ""));
-    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
-    EXPECT_EQ(r.Get("made"), "1") << r.output;
-    EXPECT_EQ(r.Get("cleaned"), "1");
+    const GLChildResult r = RunCleanD3D11DeviceChild("D3D11VRDeviceChild.DISABLED_EyeTexturesAndPresents", "vr");
     // Three asked, each with the device; the runtime's texture is the
     // surface's; the one given none failed.
     EXPECT_EQ(r.Get("eyes"), "3 3 1 1 1");

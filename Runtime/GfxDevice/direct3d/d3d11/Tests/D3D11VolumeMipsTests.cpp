@@ -126,10 +126,7 @@ TEST(D3D11VolumeMipsChild, DISABLED_Volumes)
 TEST(D3D11VolumeMipsTest, LevelsAreDrawnSliceBySliceFromTheLevelAbove)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
-    const GLChildResult r = RunGLChildTest("D3D11VolumeMipsChild.DISABLED_Volumes", D3D12Environment("volumes", ""));
-    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
-    EXPECT_EQ(r.Get("made"), "1") << r.output;
-    EXPECT_EQ(r.Get("cleaned"), "1");
+    const GLChildResult r = RunCleanD3D11DeviceChild("D3D11VolumeMipsChild.DISABLED_Volumes", "volumes");
     EXPECT_EQ(r.Get("layerLevel1"), kGradedLevel1);
     EXPECT_EQ(r.Get("layerLevel2"), kGradedLevel2);
     EXPECT_EQ(r.Get("unflagged"), "7 7 7 7");

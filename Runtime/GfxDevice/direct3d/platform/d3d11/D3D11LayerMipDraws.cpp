@@ -64,6 +64,35 @@ D3D12_GPU_DESCRIPTOR_HANDLE GpuAt(ID3D12DescriptorHeap* heap, UINT index, UINT i
 }
 } // namespace
 
+std::vector<uint8_t> WriteMipPixelProgram(bool volume)
+{
+    DXBCTokenWriter w(DXBCProgramType::Pixel);
+    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
+    if (volume)
+        w.DeclareConstantBuffer(0, 1);
+    w.DeclareSampler(0);
+    w.DeclareResource(0, volume ? DXBCResourceDimension::Texture3D : DXBCResourceDimension::Texture2DArray);
+    w.DeclarePixelInput(1, 0x3, DXBCInterpolation::Linear);
+    w.DeclareOutput(0, 0xF);
+    w.DeclareTemps(1);
+    w.Instruction(DXBCOpcode::Mov, {DXBCTemp(0).Mask(0x3), DXBCInput(1).Swizzle(0, 1, 1, 1)});
+    if (volume)
+        w.Instruction(DXBCOpcode::Mov, {DXBCTemp(0).Mask(0x4), DXBCConstant(0, 0).Select(0)});
+    w.Instruction(DXBCOpcode::Mov, {DXBCTemp(0).Mask(volume ? 0x8 : 0xC), DXBCImmediate(0.0f, 0.0f, 0.0f, 0.0f)});
+    w.Instruction(DXBCOpcode::Sample, {DXBCOutput(0), DXBCTemp(0), DXBCResourceRegister(0), DXBCSamplerRegister(0)});
+    w.Instruction(DXBCOpcode::Ret, {});
+    const DXBCSignatureElement inputs[] = {{"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0},
+                                           {"TEXCOORD", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 1, 0x3, 0x3}};
+    const DXBCSignatureElement outputs[] = {{"SV_Target", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0}};
+    DXBCProgramParts parts;
+    parts.inputs = inputs;
+    parts.inputCount = 2;
+    parts.outputs = outputs;
+    parts.outputCount = 1;
+    parts.tokens = &w.Finish();
+    return WriteDXBCProgram(parts);
+}
+
 void MipDrawer::Release()
 {
     for (auto& [format, pipeline] : m_Pipelines)

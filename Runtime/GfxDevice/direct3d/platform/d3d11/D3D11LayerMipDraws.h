@@ -16,6 +16,11 @@ namespace d3d11layer
 {
 class ContextImpl;
 
+// The pixel program of the generators: the source level sampled with s0 at
+// TEXCOORD0.xy, a one-slice array view at t0, or for a volume a volume view
+// at the depth in cb0[0].x.
+std::vector<uint8_t> WriteMipPixelProgram(bool volume);
+
 class MipDrawer
 {
 public:

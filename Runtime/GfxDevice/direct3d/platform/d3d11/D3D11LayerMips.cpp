@@ -2,41 +2,10 @@
 
 #include <algorithm>
 
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11LayerObjects.h"
 
 namespace d3d11layer
 {
-namespace
-{
-// The pixel program: the source level (one slice of an array view) sampled
-// with s0 at TEXCOORD0.
-std::vector<uint8_t> WriteMipPixelProgram()
-{
-    DXBCTokenWriter w(DXBCProgramType::Pixel);
-    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
-    w.DeclareSampler(0);
-    w.DeclareResource(0, DXBCResourceDimension::Texture2DArray);
-    w.DeclarePixelInput(1, 0x3, DXBCInterpolation::Linear);
-    w.DeclareOutput(0, 0xF);
-    w.DeclareTemps(1);
-    w.Instruction(DXBCOpcode::Mov, {DXBCTemp(0).Mask(0x3), DXBCInput(1).Swizzle(0, 1, 1, 1)});
-    w.Instruction(DXBCOpcode::Mov, {DXBCTemp(0).Mask(0xC), DXBCImmediate(0.0f, 0.0f, 0.0f, 0.0f)});
-    w.Instruction(DXBCOpcode::Sample, {DXBCOutput(0), DXBCTemp(0), DXBCResourceRegister(0), DXBCSamplerRegister(0)});
-    w.Instruction(DXBCOpcode::Ret, {});
-    const DXBCSignatureElement inputs[] = {{"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0},
-                                           {"TEXCOORD", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 1, 0x3, 0x3}};
-    const DXBCSignatureElement outputs[] = {{"SV_Target", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0}};
-    DXBCProgramParts parts;
-    parts.inputs = inputs;
-    parts.inputCount = 2;
-    parts.outputs = outputs;
-    parts.outputCount = 1;
-    parts.tokens = &w.Finish();
-    return WriteDXBCProgram(parts);
-}
-} // namespace
-
 bool MipGenerator::Generate(ContextImpl& context, ResourceCore& core, DXGI_FORMAT format, UINT firstMip, UINT mipCount,
                             UINT firstSlice, UINT sliceCount)
 {
@@ -51,7 +20,7 @@ bool MipGenerator::Generate(ContextImpl& context, ResourceCore& core, DXGI_FORMA
     if (lastMip <= firstMip + 1)
         return true;
     ID3D12Device* device = context.PipelineDevice();
-    if (!m_Planes.Initialize(device, WriteMipPixelProgram(), 0))
+    if (!m_Planes.Initialize(device, WriteMipPixelProgram(false), 0))
         return false;
     ID3D12PipelineState* pipeline = m_Planes.GetPipeline(device, format);
     D3D12_VERTEX_BUFFER_VIEW strip = {};

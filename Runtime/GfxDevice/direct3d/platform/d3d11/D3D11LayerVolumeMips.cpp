@@ -5,42 +5,10 @@
 #include <algorithm>
 #include <bit>
 
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11LayerObjects.h"
 
 namespace d3d11layer
 {
-namespace
-{
-// t0 (a volume) sampled with s0 at (TEXCOORD0.xy, the depth in cb0[0].x).
-std::vector<uint8_t> WriteVolumeMipPixelProgram()
-{
-    DXBCTokenWriter w(DXBCProgramType::Pixel);
-    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
-    w.DeclareConstantBuffer(0, 1);
-    w.DeclareSampler(0);
-    w.DeclareResource(0, DXBCResourceDimension::Texture3D);
-    w.DeclarePixelInput(1, 0x3, DXBCInterpolation::Linear);
-    w.DeclareOutput(0, 0xF);
-    w.DeclareTemps(1);
-    w.Instruction(DXBCOpcode::Mov, {DXBCTemp(0).Mask(0x3), DXBCInput(1).Swizzle(0, 1, 1, 1)});
-    w.Instruction(DXBCOpcode::Mov, {DXBCTemp(0).Mask(0x4), DXBCConstant(0, 0).Select(0)});
-    w.Instruction(DXBCOpcode::Mov, {DXBCTemp(0).Mask(0x8), DXBCImmediate(0.0f)});
-    w.Instruction(DXBCOpcode::Sample, {DXBCOutput(0), DXBCTemp(0), DXBCResourceRegister(0), DXBCSamplerRegister(0)});
-    w.Instruction(DXBCOpcode::Ret, {});
-    const DXBCSignatureElement inputs[] = {{"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0},
-                                           {"TEXCOORD", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 1, 0x3, 0x3}};
-    const DXBCSignatureElement outputs[] = {{"SV_Target", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0}};
-    DXBCProgramParts parts;
-    parts.inputs = inputs;
-    parts.inputCount = 2;
-    parts.outputs = outputs;
-    parts.outputCount = 1;
-    parts.tokens = &w.Finish();
-    return WriteDXBCProgram(parts);
-}
-} // namespace
-
 bool MipGenerator::GenerateVolume(ContextImpl& context, ResourceCore& core, DXGI_FORMAT format, UINT firstMip,
                                   UINT mipCount)
 {
@@ -55,7 +23,7 @@ bool MipGenerator::GenerateVolume(ContextImpl& context, ResourceCore& core, DXGI
     ID3D12Device* device = context.PipelineDevice();
     // The depth comes as the first of a whole vector of root constants (the
     // program reads cb0[0], 16 bytes).
-    if (!m_Volumes.Initialize(device, WriteVolumeMipPixelProgram(), 4))
+    if (!m_Volumes.Initialize(device, WriteMipPixelProgram(true), 4))
         return false;
     ID3D12PipelineState* pipeline = m_Volumes.GetPipeline(device, format);
     D3D12_VERTEX_BUFFER_VIEW strip = {};
