@@ -44,15 +44,29 @@ TEST(D3D11FullscreenChild, DISABLED_RestoredOnActivation)
         DestroyGfxDevice();
         return;
     }
+    if (GetGfxDevice() != device)
+        ReportGLChildValue("threaded", 1);
     WindowsScreenManager screen;
-    // Per step: the state after the change, then after the activation.
+    // Per step: the state after the change, then after the activation. The
+    // test's own calls own the device as the screen's do (a threaded
+    // client's worker owns it otherwise).
     std::string states;
+    const auto owned = [&](auto work)
+    {
+        GetGfxDevice()->AcquireThreadOwnership();
+        work();
+        GetGfxDevice()->ReleaseThreadOwnership();
+    };
     const auto step = [&](auto change)
     {
-        change();
-        states += FullscreenState(*device);
+        owned(
+            [&]
+            {
+                change();
+                states += FullscreenState(*device);
+            });
         screen.OnWindowActivated();
-        states += FullscreenState(*device);
+        owned([&] { states += FullscreenState(*device); });
         states += ' ';
     };
     // Windowed stays windowed.
@@ -70,7 +84,14 @@ TEST(D3D11FullscreenChild, DISABLED_RestoredOnActivation)
 TEST(D3D11FullscreenTest, ExclusiveFullscreenComesBackWhenTheWindowIsActivated)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
-    const GLChildResult r = RunCleanD3D11DeviceChild("D3D11FullscreenChild.DISABLED_RestoredOnActivation", "fullscreen",
-                                                     "-force-d3d11 -force-gfx-without-build -force-gfx-direct");
-    EXPECT_EQ(r.Get("states"), "00 11 01 00 ");
+    // Directly and behind the threaded client.
+    for (const char* threading : {"-force-gfx-direct", "-force-gfx-mt"})
+    {
+        SCOPED_TRACE(threading);
+        const GLChildResult r =
+            RunCleanD3D11DeviceChild("D3D11FullscreenChild.DISABLED_RestoredOnActivation", "fullscreen",
+                                     std::string("-force-d3d11 -force-gfx-without-build ") + threading);
+        EXPECT_EQ(r.Get("states"), "00 11 01 00 ");
+        EXPECT_EQ(r.Has("threaded"), std::string(threading) == "-force-gfx-mt");
+    }
 }
