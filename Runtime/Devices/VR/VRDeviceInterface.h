@@ -37,7 +37,8 @@ public:
     virtual const void* QueryAdapter() = 0; // 3
     virtual bool GetExtraFlag() = 0;        // 4
     virtual bool IsHeadMounted() = 0;       // 5
-    // The depth format of the eye textures (0 24-bit, 1 16-bit, 2 none).
+    // The depth format of the eye textures, as render textures number it
+    // (0 none, 1 16-bit, 2 24-bit); 2 while inactive.
     virtual int GetEyeDepthFormat() = 0;     // 6
     virtual bool UsesStereoBackBuffer() = 0; // 7
     virtual void Deactivate() = 0;           // 8

@@ -53,3 +53,9 @@ bool D3D11VRDevicePresents()
     VRDeviceInterface* vr = GetVRDeviceInterface();
     return vr != nullptr && vr->DevicePacesFrames();
 }
+
+int D3D11BackBufferDepthFormat()
+{
+    VRDeviceInterface* vr = GetVRDeviceInterface();
+    return vr != nullptr ? vr->GetEyeDepthFormat() : 2;
+}

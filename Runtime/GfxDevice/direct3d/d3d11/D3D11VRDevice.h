@@ -21,3 +21,6 @@ bool RequestD3D11VREyeTexture(ID3D11Device& device, RenderSurfaceD3D11& surface)
 void ReleaseD3D11VREyeTexture(RenderSurfaceD3D11& surface);
 // True while a VR device paces and presents frames itself.
 bool D3D11VRDevicePresents();
+// The back buffer's depth format (0 none, 1 16-bit, 2 24-bit with stencil):
+// the VR device's eye depth format while one is installed, else 2.
+int D3D11BackBufferDepthFormat();

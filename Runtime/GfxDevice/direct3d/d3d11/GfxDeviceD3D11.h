@@ -67,6 +67,8 @@ public:
     // The frames the CPU may run ahead of the GPU (below 0: no limit).
     void SetMaxBufferedFrames(int32_t frames) { m_MaxBufferedFrames = frames; }
     size_t GetPendingFrameQueryCount() const { return m_PendingFrameQueries.size(); }
+    // The back buffer's depth texture (null when its depth format is 0).
+    ID3D11Texture2D* GetBackBufferDepthTexture() const { return m_BackBufferDepthTexture; }
     // The sleep between polls of a frame query (ThreadSleep; tests replace it).
     using Sleeper = void (*)(double seconds);
     static Sleeper SetFrameQuerySleeper(Sleeper sleeper);
@@ -340,6 +342,8 @@ private:
     bool MakeBackBufferDepth();
     ID3D11Texture2D* m_BackBufferDepthTexture = nullptr;
     ID3D11DepthStencilView* m_BackBufferDepthView = nullptr;
+    // The back buffer's depth format (0 none, 1 16-bit, 2 24-bit).
+    int32_t m_BackBufferDepthFormat = 2;
     ID3D11RenderTargetView* m_BoundViews[8] = {};
     ID3D11DepthStencilView* m_BoundDepthView = nullptr;
     RenderTargetSetup m_Bound = {};

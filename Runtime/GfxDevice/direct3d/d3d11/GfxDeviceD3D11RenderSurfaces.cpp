@@ -598,11 +598,16 @@ bool GfxDeviceD3D11::MakeBackBufferDepth()
 {
     SafeRelease(m_BackBufferDepthView);
     SafeRelease(m_BackBufferDepthTexture);
+    // A VR device that renders without depth leaves the back buffer none.
+    const int32_t format = D3D11BackBufferDepthFormat();
+    m_BackBufferDepthFormat = format;
+    if (format != 1 && format != 2)
+        return true;
     const D3D11_TEXTURE2D_DESC desc = {m_Width,
                                        m_Height,
                                        1,
                                        1,
-                                       DXGI_FORMAT_D32_FLOAT_S8X24_UINT,
+                                       format == 1 ? DXGI_FORMAT_D16_UNORM : DXGI_FORMAT_D32_FLOAT_S8X24_UINT,
                                        {1, 0},
                                        D3D11_USAGE_DEFAULT,
                                        D3D11_BIND_DEPTH_STENCIL,

@@ -63,9 +63,11 @@ public:
         return true;
     }
     bool DevicePacesFrames() override { return paces; }
+    int GetEyeDepthFormat() override { return depthFormat; }
 
     Answer answer = Answer::kDecline;
     bool paces = false;
+    int depthFormat = 2;
     int asked = 0, onDevice = 0, released = 0;
     ID3D11Texture2D* texture = nullptr;
 };
@@ -132,6 +134,22 @@ TEST(D3D11VRDeviceChild, DISABLED_EyeTexturesAndPresents)
     device.PresentFrame();
     ReportGLChildValue("presents", alone + " " + std::to_string(LastSyncInterval(device)) +
                                        std::to_string(device.GetPendingFrameQueryCount()));
+
+    // The back buffer's depth takes the VR device's eye depth format: 16-bit,
+    // none, and 24-bit with stencil (the format without a VR device).
+    std::string depths;
+    for (int format : {1, 0, -1})
+    {
+        vr.depthFormat = format;
+        SetVRDeviceInterface(format >= 0 ? &vr : previous);
+        params.width = params.windowWidth = 320 + format;
+        device.SetWindowSwapChain(&params, values);
+        D3D11_TEXTURE2D_DESC desc = {};
+        if (ID3D11Texture2D* depth = device.GetBackBufferDepthTexture())
+            depth->GetDesc(&desc);
+        depths += std::to_string(int(desc.Format)) + " ";
+    }
+    ReportGLChildValue("depths", depths);
     SetVRDeviceInterface(previous);
 }
 
@@ -149,4 +167,6 @@ TEST(D3D11VRDeviceTest, EyeTexturesComeFromTheRuntimeAndItsPresentsSkipTheSyncAn
     // Every surface marked for VR is handed back, the failed one too.
     EXPECT_EQ(r.Get("released"), "3");
     EXPECT_EQ(r.Get("presents"), "11 01");
+    // DXGI_FORMAT_D16_UNORM, none, DXGI_FORMAT_D32_FLOAT_S8X24_UINT.
+    EXPECT_EQ(r.Get("depths"), "55 0 20 ");
 }
