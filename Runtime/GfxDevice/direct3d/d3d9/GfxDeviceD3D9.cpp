@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Utilities.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGISwapChain.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerFormats.h"
 #include "Runtime/Objects/PluginPreload.h"
 
 namespace
@@ -151,11 +152,20 @@ void GfxDeviceD3D9::Clear(uint32_t clearFlags, const ColorRGBA* color, float dep
 {
     if (s_D3D9Device == nullptr || m_DeviceLost)
         return;
-    DWORD flags = 0;
+    // Depth and stencil only with a depth surface bound, colour only into a
+    // target that takes colour, stencil only where the depth format has it.
+    if (!IsD3D9DepthBound())
+        clearFlags &= ~6u;
+    if (IsDummyColorTarget() || color == nullptr)
+        clearFlags &= ~1u;
+    const D3DFORMAT depthFormat = GetD3D9BoundDepthFormat();
+    const bool hasStencil = depthFormat == D3DFMT_D15S1 || depthFormat == D3DFMT_D24S8 ||
+                            depthFormat == D3DFMT_D24X4S4 || depthFormat == kD3D9FourCCINTZ;
+    const DWORD flags = ((clearFlags & 1) != 0 ? D3DCLEAR_TARGET : 0) | ((clearFlags & 2) != 0 ? D3DCLEAR_ZBUFFER : 0) |
+                        ((clearFlags & 4) != 0 && hasStencil ? D3DCLEAR_STENCIL : 0);
     DWORD argb = 0;
-    if ((clearFlags & 1) != 0 && color != nullptr)
+    if (color != nullptr)
     {
-        flags |= D3DCLEAR_TARGET;
         auto channel = [](float value)
         {
             const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
@@ -163,12 +173,7 @@ void GfxDeviceD3D9::Clear(uint32_t clearFlags, const ColorRGBA* color, float dep
         };
         argb = (channel(color->a) << 24) | (channel(color->r) << 16) | (channel(color->g) << 8) | channel(color->b);
     }
-    if ((clearFlags & 2) != 0 && s_MainDepth != nullptr)
-        flags |= D3DCLEAR_ZBUFFER;
-    if ((clearFlags & 4) != 0 && s_MainDepth != nullptr)
-        flags |= D3DCLEAR_STENCIL;
-    if (flags != 0)
-        s_D3D9Device->Clear(0, nullptr, flags, argb, depth, static_cast<DWORD>(stencil));
+    s_D3D9Device->Clear(0, nullptr, flags, argb, depth, static_cast<DWORD>(stencil));
 }
 
 void GfxDeviceD3D9::BeginFrame()

@@ -6,7 +6,7 @@
 
 // A native device that draws nothing and writes down, as text, the calls the
 // Direct3D 9 device makes on its shaders, constants and states.
-class D3D9RecordingDevice final : public IDirect3DDevice9
+class D3D9RecordingDevice : public IDirect3DDevice9
 {
 public:
     std::string log;
