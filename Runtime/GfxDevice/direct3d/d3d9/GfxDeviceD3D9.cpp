@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Caps.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/D3D9Displays.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Utilities.h"
@@ -118,6 +119,7 @@ GfxDeviceD3D9::GfxDeviceD3D9(MemoryLabel label) : NullGfxDevice(label)
 
 GfxDeviceD3D9::~GfxDeviceD3D9()
 {
+    CloseAdditionalDisplays(*this);
     if (s_D3D9Device != nullptr)
         SendDeviceEvent(1);
     ReleaseFrameQueries();
@@ -197,6 +199,7 @@ void GfxDeviceD3D9::PresentFrame()
 {
     if (m_DeviceLost || s_D3D9Device == nullptr)
         return;
+    PresentAdditionalDisplays(*this);
     StretchToSwapChain();
     const HRESULT result = s_D3D9Device->Present(nullptr, nullptr, nullptr, nullptr);
     LimitPendingFrames();
@@ -333,20 +336,6 @@ bool GfxDeviceD3D9::ResizeWindowSwapChain(int32_t width, int32_t height)
                                        &displayBytes, &depthBytes);
 }
 
-bool GfxDeviceD3D9::ActivateDisplay(int32_t)
-{
-    return false;
-}
-
-bool GfxDeviceD3D9::SetActiveDisplay(int32_t displayIndex)
-{
-    m_ActiveDisplay = displayIndex;
-    if (displayIndex != 0)
-        return false;
-    BindMainSurfaces();
-    return true;
-}
-
 void GfxDeviceD3D9::SetBackBufferSize(int32_t width, int32_t height)
 {
     m_BackBufferColor->width = width;
@@ -406,6 +395,13 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
         {
             adapter = count - 1;
             type = D3DDEVTYPE_REF;
+            // Refused as a reference device asked on the command line is,
+            // rather than ending the process at creation.
+            if (FAILED(d3d->CheckDeviceType(adapter, type, s_DesktopMode.Format, s_DesktopMode.Format, TRUE)))
+            {
+                PrintfConsole("d3d: no support for this device type (accelerated/ref)\n");
+                return false;
+            }
         }
         D3DCAPS9 caps = {};
         d3d->GetDeviceCaps(adapter, type, &caps);
@@ -445,6 +441,9 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
             s_D3D9Device->EndScene();
             framed->SetInsideFrame(false);
         }
+        // Extra displays' swap chains keep a reset from running, as
+        // default-pool surfaces do: they go first and come back after it.
+        ReleaseAdditionalSwapChains(*framed);
         ReleaseBackBufferSurfaces();
         ReleaseD3D9RenderSurfacesForReset();
         D3DPRESENT_PARAMETERS copy = s_PresentParams;
@@ -462,7 +461,10 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
         }
         SendDeviceEvent(3);
         if (!lost)
+        {
             RecreateD3D9RenderSurfacesAfterReset(*framed);
+            RecreateAdditionalSwapChains(*framed);
+        }
         s_QueryDesktopMode = copy.Windowed != FALSE;
         if (wasInsideFrame && !lost)
         {
@@ -532,8 +534,15 @@ bool FullResetD3DDevice()
 {
     PrintfConsole("FullResetD3DDevice\n");
     GfxDeviceD3D9* real = GetRealD3D9Device();
+    // From another thread the calling thread's device hands the real one
+    // over while its resources go.
+    GfxDevice* owner = IsRealGfxDeviceThread() ? nullptr : GetGfxDevice();
+    if (owner != nullptr)
+        owner->AcquireThreadOwnership();
     if (real != nullptr)
         real->ReleaseDeviceResources();
+    if (owner != nullptr)
+        owner->ReleaseThreadOwnership();
     const bool reset = ResetD3DDevice();
     if (reset && real != nullptr && s_MainColor != nullptr)
         real->SetDeviceLost(false);
@@ -554,6 +563,8 @@ bool HandleD3DDeviceLost()
     if (result == D3DERR_DEVICENOTRESET)
     {
         PrintfConsole("  HandleD3DDeviceLost: needs reset, doing it\n");
+        if (GfxDeviceD3D9* real = GetRealD3D9Device())
+            ReleaseAdditionalSwapChains(*real);
         if (!FullResetD3DDevice())
             return false;
     }
@@ -561,7 +572,10 @@ bool HandleD3DDeviceLost()
         return false;
     PrintfConsole("D3Dwindow device not lost anymore\n");
     if (GfxDeviceD3D9* real = GetRealD3D9Device())
+    {
+        RecreateAdditionalSwapChains(*real);
         real->SetDeviceLost(false);
+    }
     return true;
 }
 

@@ -39,7 +39,8 @@ public:
     bool SetWindowSwapChain(const SwapChainParams* window, int32_t* values) override;
     // The screen's new size: a reset of the device to it.
     bool ResizeWindowSwapChain(int32_t width, int32_t height) override;
-    // This device opens no extra display; the main window is display 0.
+    // Extra displays (GfxDeviceD3D9Displays.cpp): a popup window with a swap
+    // chain of its own per display; the main window is display 0.
     bool ActivateDisplay(int32_t displayIndex) override;
     bool SetActiveDisplay(int32_t displayIndex) override;
 

@@ -66,12 +66,9 @@ struct ReadbackSource
     int32_t rowCopyFormat;
 };
 constexpr ReadbackSource kReadbackSources[] = {
-    {D3DFMT_A8R8G8B8, 4, DecodeARGB32, nullptr, 0},
-    {D3DFMT_X8R8G8B8, 4, DecodeARGB32, nullptr, 0},
-    {D3DFMT_R5G6B5, 2, DecodeR5G6B5, nullptr, 0},
-    {D3DFMT_X1R5G5B5, 2, DecodeX1R5G5B5, nullptr, 0},
-    {D3DFMT_A1R5G5B5, 2, DecodeX1R5G5B5, nullptr, 0},
-    {D3DFMT_A16B16G16R16F, 8, nullptr, DecodeHalves, 17},
+    {D3DFMT_A8R8G8B8, 4, DecodeARGB32, nullptr, 0},        {D3DFMT_X8R8G8B8, 4, DecodeARGB32, nullptr, 0},
+    {D3DFMT_R5G6B5, 2, DecodeR5G6B5, nullptr, 0},          {D3DFMT_X1R5G5B5, 2, DecodeX1R5G5B5, nullptr, 0},
+    {D3DFMT_A1R5G5B5, 2, DecodeX1R5G5B5, nullptr, 0},      {D3DFMT_A16B16G16R16F, 8, nullptr, DecodeHalves, 17},
     {D3DFMT_A32B32G32R32F, 16, nullptr, DecodeFloats, 20},
 };
 
@@ -91,8 +88,8 @@ struct ReadbackImageLayout
     int8_t order[4];
 };
 constexpr ReadbackImageLayout kReadbackImageLayouts[] = {
-    {5, ChannelKind::Byte, 4, {3, 0, 1, 2}},  {4, ChannelKind::Byte, 4, {0, 1, 2, 3}},
-    {3, ChannelKind::Byte, 3, {0, 1, 2, 0}},  {6, ChannelKind::Float, 4, {3, 0, 1, 2}},
+    {5, ChannelKind::Byte, 4, {3, 0, 1, 2}},   {4, ChannelKind::Byte, 4, {0, 1, 2, 3}},
+    {3, ChannelKind::Byte, 3, {0, 1, 2, 0}},   {6, ChannelKind::Float, 4, {3, 0, 1, 2}},
     {20, ChannelKind::Float, 4, {0, 1, 2, 3}}, {17, ChannelKind::Half, 4, {0, 1, 2, 3}},
 };
 

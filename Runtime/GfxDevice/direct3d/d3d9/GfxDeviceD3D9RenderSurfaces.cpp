@@ -116,9 +116,11 @@ bool SameBinding(int32_t count, RenderSurface* const* colors, RenderSurface* dep
 
 // The Direct3D surface a record renders into at a mip and face, with a
 // reference the caller releases.
-IDirect3DSurface9* TargetSurface(RenderSurface* record, int32_t mip, int32_t face)
+IDirect3DSurface9* TargetSurface(RenderSurface* record, int32_t mip, int32_t face, bool mainRecord)
 {
-    if (record->backBuffer != 0)
+    // The device's back-buffer records stand for the main surfaces; an
+    // extra display's hold their swap chain's surfaces themselves.
+    if (mainRecord)
     {
         IDirect3DSurface9* main = record->colorSurface != 0 ? GetD3D9MainColorSurface() : GetD3D9MainDepthSurface();
         if (main != nullptr)
@@ -343,7 +345,7 @@ bool GfxDeviceD3D9::CreateDepthRenderSurfacePlatform(RenderSurface* record, int3
 
 void GfxDeviceD3D9::DestroyRenderSurfacePlatform(RenderSurface* record)
 {
-    if (record == nullptr || record->backBuffer != 0)
+    if (record == nullptr || record == m_BackBufferColor || record == m_BackBufferDepth)
         return;
     // Destroying a bound surface leaves the back buffer bound.
     bool bound = s_Bound.depth == record;
@@ -402,7 +404,7 @@ bool GfxDeviceD3D9::BindD3D9RenderTargets(int32_t count, RenderSurface* const* c
         }
         if (colors[i]->backBuffer == 0)
             UnbindD3D9TextureFromSamplers(colors[i]->textureID);
-        IDirect3DSurface9* target = TargetSurface(colors[i], mip, face);
+        IDirect3DSurface9* target = TargetSurface(colors[i], mip, face, colors[i] == m_BackBufferColor);
         if (target == nullptr)
         {
             LogRenderTextureError("RenderTexture error: failed to retrieve color surface", D3DERR_INVALIDCALL);
@@ -413,7 +415,8 @@ bool GfxDeviceD3D9::BindD3D9RenderTargets(int32_t count, RenderSurface* const* c
             LogRenderTextureError("RenderTexture error: failed to set render target", result);
         target->Release();
     }
-    IDirect3DSurface9* depthSurface = depth != nullptr ? TargetSurface(depth, 0, -1) : nullptr;
+    IDirect3DSurface9* depthSurface =
+        depth != nullptr ? TargetSurface(depth, 0, -1, depth == m_BackBufferDepth) : nullptr;
     if (depth != nullptr && depth->backBuffer == 0)
         UnbindD3D9TextureFromSamplers(depth->textureID);
     const HRESULT result = device->SetDepthStencilSurface(depthSurface);

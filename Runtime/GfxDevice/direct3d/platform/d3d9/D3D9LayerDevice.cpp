@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerPrograms.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerStates.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerHome.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerSwapChains.h"
 
 namespace
 {
@@ -330,6 +331,12 @@ public:
         m_BackBuffer->AddRef();
         *surface = m_BackBuffer;
         return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters,
+                                                        IDirect3DSwapChain9** swapChain) override
+    {
+        return CreateD3D9LayerSwapChain(m_Shared, this, parameters, swapChain);
     }
 
     HRESULT STDMETHODCALLTYPE CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
