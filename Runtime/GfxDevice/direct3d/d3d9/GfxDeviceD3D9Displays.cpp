@@ -67,6 +67,8 @@ void DropSwapChain(GfxDeviceD3D9& device, AdditionalDisplayD3D9& record)
             BindMainSurfaces(device);
     if (record.depth != nullptr)
     {
+        // Marked as a back buffer while it lives, which destruction refuses.
+        record.depth->backBuffer = 0;
         RenderSurfaceHandle depth{record.depth};
         device.DestroyRenderSurface(&depth);
         record.depth = nullptr;

@@ -15,40 +15,11 @@ namespace
 {
 constexpr UINT kSize = 16;
 
-// A 16 x 16 target of 16-bit pixels; pixel (x, row from the top) holds
-// row * 16 + x in the bits of each channel the test reads.
-struct WordSurface final : IDirect3DSurface9
-{
-    D3DSURFACE_DESC desc = {};
-    std::vector<uint16_t> words = std::vector<uint16_t>(kSize * kSize);
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
-    D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_SURFACE; }
-    HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* out) override
-    {
-        *out = desc;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) override
-    {
-        locked->Pitch = kSize * 2;
-        locked->pBits = words.data() + (rect != nullptr ? rect->top * kSize + rect->left : 0);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE UnlockRect() override { return S_OK; }
-};
-
 // Render target 0 is the word surface; its read-back copy is the surface itself.
 class WordTargetDevice final : public D3D9RecordingDevice
 {
 public:
-    WordSurface target;
+    D3D9DescribedSurface target{D3DFMT_R5G6B5, kSize, kSize};
     HRESULT STDMETHODCALLTYPE GetRenderTarget(DWORD index, IDirect3DSurface9** out) override
     {
         *out = index == 0 ? &target : nullptr;
@@ -66,12 +37,7 @@ public:
 class GfxDeviceD3D9ReadbackTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_Native.target.desc = {D3DFMT_R5G6B5, D3DRTYPE_SURFACE, 1, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0, kSize,
-                                kSize};
-        m_Previous = ReplaceD3D9DeviceForTests(&m_Native);
-    }
+    void SetUp() override { m_Previous = ReplaceD3D9DeviceForTests(&m_Native); }
     void TearDown() override { ReplaceD3D9DeviceForTests(m_Previous); }
     void Fill(uint16_t (*pixel)(UINT x, UINT row))
     {

@@ -14,28 +14,7 @@
 
 namespace
 {
-// A surface that only describes itself.
-struct DescribedSurface final : IDirect3DSurface9
-{
-    explicit DescribedSurface(D3DFORMAT format) { desc.Format = format; }
-    D3DSURFACE_DESC desc = {};
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
-    D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_SURFACE; }
-    HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* out) override
-    {
-        *out = desc;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE LockRect(D3DLOCKED_RECT*, const RECT*, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE UnlockRect() override { return E_NOTIMPL; }
-};
+using DescribedSurface = D3D9DescribedSurface;
 
 std::string Sent(D3DRENDERSTATETYPE state, DWORD value)
 {
