@@ -266,45 +266,6 @@ void* GfxDeviceD3D9::GetNativeGfxDevice()
     return s_D3D9Device;
 }
 
-bool GfxDeviceD3D9::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels)
-{
-    if (s_D3D9Device == nullptr || s_MainColor == nullptr || outPixels == nullptr || width <= 0 || height <= 0)
-        return false;
-    D3DSURFACE_DESC desc = {};
-    s_MainColor->GetDesc(&desc);
-    const auto targetWidth = static_cast<int32_t>(desc.Width);
-    const auto targetHeight = static_cast<int32_t>(desc.Height);
-    if (x < 0 || y < 0 || x + width > targetWidth || y + height > targetHeight ||
-        (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8))
-        return false;
-    IDirect3DSurface9* copy = nullptr;
-    if (FAILED(s_D3D9Device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                         nullptr)))
-        return false;
-    D3DLOCKED_RECT locked = {};
-    const bool done = SUCCEEDED(s_D3D9Device->GetRenderTargetData(s_MainColor, copy)) &&
-                      SUCCEEDED(copy->LockRect(&locked, nullptr, 0));
-    if (done)
-    {
-        // Rows from the top of the surface become rows from the bottom.
-        for (int32_t row = 0; row < height; ++row)
-        {
-            const uint8_t* in = static_cast<const uint8_t*>(locked.pBits) +
-                                static_cast<size_t>(targetHeight - y - height + row) * locked.Pitch + x * 4;
-            uint8_t* out = outPixels + static_cast<size_t>(height - 1 - row) * static_cast<size_t>(width) * 4;
-            for (int32_t i = 0; i < width; ++i)
-            {
-                const uint8_t* p = in + i * 4;
-                const uint8_t pixel[4] = {p[2], p[1], p[0], desc.Format == D3DFMT_X8R8G8B8 ? uint8_t(255) : p[3]};
-                memcpy(out + i * 4, pixel, 4);
-            }
-        }
-        copy->UnlockRect();
-    }
-    copy->Release();
-    return done;
-}
-
 bool GfxDeviceD3D9::SetWindowSwapChain(const SwapChainParams* window, int32_t* values)
 {
     for (int i = 0; i < 3; ++i)

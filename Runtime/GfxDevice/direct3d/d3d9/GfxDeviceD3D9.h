@@ -32,7 +32,7 @@ public:
     void ReleaseDeviceResources() override;
     void Flush() override {}
     void* GetNativeGfxDevice() override;
-    // The main surface read back as RGBA rows from the bottom.
+    // Render target 0 read back as RGBA rows from the bottom (GfxDeviceD3D9Readback.cpp).
     bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels) override;
     // The screen's window and size: a reset of the device onto them. A
     // headless screen keeps the device's surfaces.

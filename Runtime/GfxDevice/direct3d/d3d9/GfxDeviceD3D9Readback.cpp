@@ -250,3 +250,23 @@ bool GfxDeviceD3D9::ReadbackImage(GfxImageDestination* image, int32_t x, int32_t
     }
     return read;
 }
+
+bool GfxDeviceD3D9::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels)
+{
+    if (outPixels == nullptr)
+        return false;
+    // R, G, B, A bytes of render target 0, row 0 at the bottom.
+    const ReadbackImageLayout* layout = FindReadbackImageLayout(4);
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    bool converts = true;
+    const bool read = ReadRenderTarget(
+        x, y, width, height, format,
+        [&](const uint8_t* row, int32_t fromBottom)
+        {
+            const ReadbackSource* source = FindReadbackSource(format);
+            converts = Converts(source, layout);
+            if (converts)
+                ConvertRow(*source, *layout, row, outPixels + static_cast<size_t>(fromBottom) * width * 4, width);
+        });
+    return read && converts;
+}

@@ -98,6 +98,32 @@ TEST_F(GfxDeviceD3D9ReadbackTest, SixteenBitFormatsConvertIntoEveryByteLayout)
     }
 }
 
+TEST_F(GfxDeviceD3D9ReadbackTest, ScreenshotsOf16BitTargetsAreRGBAFromTheBottom)
+{
+    // Row 15 from the top (the bottom) holds r 1, g 2, b 3 with the top bit.
+    Fill([](UINT, UINT row) { return static_cast<uint16_t>(row == 15 ? 0x8000 | 1 << 10 | 2 << 5 | 3 : 0); });
+    const struct
+    {
+        D3DFORMAT format;
+        std::vector<uint8_t> bottom;
+    } cases[] = {
+        {D3DFMT_A1R5G5B5, {8, 16, 24, 128}},
+        // As 5-6-5 the same word reads r 16, g 34, b 3; alpha is full.
+        {D3DFMT_R5G6B5, {128, 136, 24, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        m_Native.target.desc.Format = c.format;
+        uint8_t pixels[2 * 2 * 4] = {};
+        ASSERT_TRUE(m_Device.CaptureScreenshot(0, 0, 2, 2, pixels)) << c.format;
+        EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 4), c.bottom) << c.format;
+        EXPECT_EQ(pixels[8 + 3], c.format == D3DFMT_R5G6B5 ? 255 : 0) << c.format;
+    }
+    m_Native.target.desc.Format = D3DFMT_A16B16G16R16F;
+    uint8_t pixels[4] = {};
+    EXPECT_FALSE(m_Device.CaptureScreenshot(0, 0, 1, 1, pixels));
+}
+
 TEST_F(GfxDeviceD3D9ReadbackTest, OutOfBoundsAndUnconvertiblePairsAnswerFalse)
 {
     LogCapture log;
