@@ -148,4 +148,15 @@ TEST_F(GfxDeviceD3D9TargetStateTest, NewTargetsDeriveTheWriteMaskOfTheSameBlendS
     m_Device.SetBlendState(opaque);
     EXPECT_EQ(Take(), Sent(D3DRS_COLORWRITEENABLE, 15));
 }
+TEST_F(GfxDeviceD3D9TargetStateTest, AnExtraDisplaysSwapChainFlipsTheViewportAgainstItsOwnHeight)
+{
+    // A display's colour record: a swap chain's buffer of its own size.
+    RenderSurface* display = Surface(true, &m_Color);
+    display->backBuffer = 1;
+    display->height = 100;
+    Bind(display, nullptr);
+    const RectInt rect = {0, 0, 40, 30};
+    m_Device.SetViewport(&rect);
+    EXPECT_EQ(Take(), "VP 0,70,40,30;VSF 255,1 -0.025 0.0333333 0 0;");
+}
 } // namespace
