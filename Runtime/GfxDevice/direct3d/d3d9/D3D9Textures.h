@@ -70,3 +70,6 @@ void ReleaseD3D9RenderSurfacesForReset();
 void RecreateD3D9RenderSurfacesAfterReset(GfxDeviceD3D9& device);
 // The device's bindings changed beneath the render-target records.
 void ForgetD3D9RenderTargets();
+// Whether a depth-stencil surface is bound, and its format (0 with none).
+bool IsD3D9DepthBound();
+D3DFORMAT GetD3D9BoundDepthFormat();

@@ -11,10 +11,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Caps.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/D3D9Displays.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Utilities.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGISwapChain.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerFormats.h"
 #include "Runtime/Objects/PluginPreload.h"
 
 namespace
@@ -117,6 +119,7 @@ GfxDeviceD3D9::GfxDeviceD3D9(MemoryLabel label) : NullGfxDevice(label)
 
 GfxDeviceD3D9::~GfxDeviceD3D9()
 {
+    CloseAdditionalDisplays(*this);
     if (s_D3D9Device != nullptr)
         SendDeviceEvent(1);
     ReleaseFrameQueries();
@@ -151,11 +154,20 @@ void GfxDeviceD3D9::Clear(uint32_t clearFlags, const ColorRGBA* color, float dep
 {
     if (s_D3D9Device == nullptr || m_DeviceLost)
         return;
-    DWORD flags = 0;
+    // Depth and stencil only with a depth surface bound, colour only into a
+    // target that takes colour, stencil only where the depth format has it.
+    if (!IsD3D9DepthBound())
+        clearFlags &= ~6u;
+    if (IsDummyColorTarget() || color == nullptr)
+        clearFlags &= ~1u;
+    const D3DFORMAT depthFormat = GetD3D9BoundDepthFormat();
+    const bool hasStencil = depthFormat == D3DFMT_D15S1 || depthFormat == D3DFMT_D24S8 ||
+                            depthFormat == D3DFMT_D24X4S4 || depthFormat == kD3D9FourCCINTZ;
+    const DWORD flags = ((clearFlags & 1) != 0 ? D3DCLEAR_TARGET : 0) | ((clearFlags & 2) != 0 ? D3DCLEAR_ZBUFFER : 0) |
+                        ((clearFlags & 4) != 0 && hasStencil ? D3DCLEAR_STENCIL : 0);
     DWORD argb = 0;
-    if ((clearFlags & 1) != 0 && color != nullptr)
+    if (color != nullptr)
     {
-        flags |= D3DCLEAR_TARGET;
         auto channel = [](float value)
         {
             const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
@@ -163,12 +175,7 @@ void GfxDeviceD3D9::Clear(uint32_t clearFlags, const ColorRGBA* color, float dep
         };
         argb = (channel(color->a) << 24) | (channel(color->r) << 16) | (channel(color->g) << 8) | channel(color->b);
     }
-    if ((clearFlags & 2) != 0 && s_MainDepth != nullptr)
-        flags |= D3DCLEAR_ZBUFFER;
-    if ((clearFlags & 4) != 0 && s_MainDepth != nullptr)
-        flags |= D3DCLEAR_STENCIL;
-    if (flags != 0)
-        s_D3D9Device->Clear(0, nullptr, flags, argb, depth, static_cast<DWORD>(stencil));
+    s_D3D9Device->Clear(0, nullptr, flags, argb, depth, static_cast<DWORD>(stencil));
 }
 
 void GfxDeviceD3D9::BeginFrame()
@@ -192,6 +199,7 @@ void GfxDeviceD3D9::PresentFrame()
 {
     if (m_DeviceLost || s_D3D9Device == nullptr)
         return;
+    PresentAdditionalDisplays(*this);
     StretchToSwapChain();
     const HRESULT result = s_D3D9Device->Present(nullptr, nullptr, nullptr, nullptr);
     LimitPendingFrames();
@@ -258,45 +266,6 @@ void* GfxDeviceD3D9::GetNativeGfxDevice()
     return s_D3D9Device;
 }
 
-bool GfxDeviceD3D9::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels)
-{
-    if (s_D3D9Device == nullptr || s_MainColor == nullptr || outPixels == nullptr || width <= 0 || height <= 0)
-        return false;
-    D3DSURFACE_DESC desc = {};
-    s_MainColor->GetDesc(&desc);
-    const auto targetWidth = static_cast<int32_t>(desc.Width);
-    const auto targetHeight = static_cast<int32_t>(desc.Height);
-    if (x < 0 || y < 0 || x + width > targetWidth || y + height > targetHeight ||
-        (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8))
-        return false;
-    IDirect3DSurface9* copy = nullptr;
-    if (FAILED(s_D3D9Device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                         nullptr)))
-        return false;
-    D3DLOCKED_RECT locked = {};
-    const bool done = SUCCEEDED(s_D3D9Device->GetRenderTargetData(s_MainColor, copy)) &&
-                      SUCCEEDED(copy->LockRect(&locked, nullptr, 0));
-    if (done)
-    {
-        // Rows from the top of the surface become rows from the bottom.
-        for (int32_t row = 0; row < height; ++row)
-        {
-            const uint8_t* in = static_cast<const uint8_t*>(locked.pBits) +
-                                static_cast<size_t>(targetHeight - y - height + row) * locked.Pitch + x * 4;
-            uint8_t* out = outPixels + static_cast<size_t>(height - 1 - row) * static_cast<size_t>(width) * 4;
-            for (int32_t i = 0; i < width; ++i)
-            {
-                const uint8_t* p = in + i * 4;
-                const uint8_t pixel[4] = {p[2], p[1], p[0], desc.Format == D3DFMT_X8R8G8B8 ? uint8_t(255) : p[3]};
-                memcpy(out + i * 4, pixel, 4);
-            }
-        }
-        copy->UnlockRect();
-    }
-    copy->Release();
-    return done;
-}
-
 bool GfxDeviceD3D9::SetWindowSwapChain(const SwapChainParams* window, int32_t* values)
 {
     for (int i = 0; i < 3; ++i)
@@ -326,20 +295,6 @@ bool GfxDeviceD3D9::ResizeWindowSwapChain(int32_t width, int32_t height)
     const int32_t vsync = s_PresentParams.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
     return InitializeOrResetD3D9Device(this, s_DeviceWindow, width, height, width, height, 0, false, vsync, &colorBytes,
                                        &displayBytes, &depthBytes);
-}
-
-bool GfxDeviceD3D9::ActivateDisplay(int32_t)
-{
-    return false;
-}
-
-bool GfxDeviceD3D9::SetActiveDisplay(int32_t displayIndex)
-{
-    m_ActiveDisplay = displayIndex;
-    if (displayIndex != 0)
-        return false;
-    BindMainSurfaces();
-    return true;
 }
 
 void GfxDeviceD3D9::SetBackBufferSize(int32_t width, int32_t height)
@@ -401,6 +356,13 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
         {
             adapter = count - 1;
             type = D3DDEVTYPE_REF;
+            // Refused as a reference device asked on the command line is,
+            // rather than ending the process at creation.
+            if (FAILED(d3d->CheckDeviceType(adapter, type, s_DesktopMode.Format, s_DesktopMode.Format, TRUE)))
+            {
+                PrintfConsole("d3d: no support for this device type (accelerated/ref)\n");
+                return false;
+            }
         }
         D3DCAPS9 caps = {};
         d3d->GetDeviceCaps(adapter, type, &caps);
@@ -440,6 +402,9 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
             s_D3D9Device->EndScene();
             framed->SetInsideFrame(false);
         }
+        // Extra displays' swap chains keep a reset from running, as
+        // default-pool surfaces do: they go first and come back after it.
+        ReleaseAdditionalSwapChains(*framed);
         ReleaseBackBufferSurfaces();
         ReleaseD3D9RenderSurfacesForReset();
         D3DPRESENT_PARAMETERS copy = s_PresentParams;
@@ -457,7 +422,10 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
         }
         SendDeviceEvent(3);
         if (!lost)
+        {
             RecreateD3D9RenderSurfacesAfterReset(*framed);
+            RecreateAdditionalSwapChains(*framed);
+        }
         s_QueryDesktopMode = copy.Windowed != FALSE;
         if (wasInsideFrame && !lost)
         {
@@ -527,8 +495,15 @@ bool FullResetD3DDevice()
 {
     PrintfConsole("FullResetD3DDevice\n");
     GfxDeviceD3D9* real = GetRealD3D9Device();
+    // From another thread the calling thread's device hands the real one
+    // over while its resources go.
+    GfxDevice* owner = IsRealGfxDeviceThread() ? nullptr : GetGfxDevice();
+    if (owner != nullptr)
+        owner->AcquireThreadOwnership();
     if (real != nullptr)
         real->ReleaseDeviceResources();
+    if (owner != nullptr)
+        owner->ReleaseThreadOwnership();
     const bool reset = ResetD3DDevice();
     if (reset && real != nullptr && s_MainColor != nullptr)
         real->SetDeviceLost(false);
@@ -549,6 +524,8 @@ bool HandleD3DDeviceLost()
     if (result == D3DERR_DEVICENOTRESET)
     {
         PrintfConsole("  HandleD3DDeviceLost: needs reset, doing it\n");
+        if (GfxDeviceD3D9* real = GetRealD3D9Device())
+            ReleaseAdditionalSwapChains(*real);
         if (!FullResetD3DDevice())
             return false;
     }
@@ -556,7 +533,10 @@ bool HandleD3DDeviceLost()
         return false;
     PrintfConsole("D3Dwindow device not lost anymore\n");
     if (GfxDeviceD3D9* real = GetRealD3D9Device())
+    {
+        RecreateAdditionalSwapChains(*real);
         real->SetDeviceLost(false);
+    }
     return true;
 }
 

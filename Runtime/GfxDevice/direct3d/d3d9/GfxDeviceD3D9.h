@@ -32,14 +32,15 @@ public:
     void ReleaseDeviceResources() override;
     void Flush() override {}
     void* GetNativeGfxDevice() override;
-    // The main surface read back as RGBA rows from the bottom.
+    // Render target 0 read back as RGBA rows from the bottom (GfxDeviceD3D9Readback.cpp).
     bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels) override;
     // The screen's window and size: a reset of the device onto them. A
     // headless screen keeps the device's surfaces.
     bool SetWindowSwapChain(const SwapChainParams* window, int32_t* values) override;
     // The screen's new size: a reset of the device to it.
     bool ResizeWindowSwapChain(int32_t width, int32_t height) override;
-    // This device opens no extra display; the main window is display 0.
+    // Extra displays (GfxDeviceD3D9Displays.cpp): a popup window with a swap
+    // chain of its own per display; the main window is display 0.
     bool ActivateDisplay(int32_t displayIndex) override;
     bool SetActiveDisplay(int32_t displayIndex) override;
 

@@ -13,6 +13,7 @@
 namespace
 {
 constexpr int32_t kFlagMipmapped = 0x2;
+constexpr int32_t kFlagSRGB = 0x4;
 constexpr int32_t kFlagShadowMap = 0x8;
 constexpr int32_t kCubeDimension = 4;
 constexpr int32_t kMaxColorTargets = 8;
@@ -35,6 +36,21 @@ struct BoundTargets
     int32_t face = -1;
 };
 BoundTargets s_Bound;
+// Whether a depth-stencil surface is set, and its format (0 with none):
+// clears of depth and stencil follow them.
+bool s_DepthBound = true;
+D3DFORMAT s_BoundDepthFormat = D3DFMT_D16;
+
+// Records the depth surface just set on the device.
+void NoteBoundDepth(IDirect3DSurface9* surface)
+{
+    s_DepthBound = surface != nullptr;
+    D3DSURFACE_DESC desc = {};
+    desc.Format = D3DFMT_D16;
+    if (surface != nullptr)
+        surface->GetDesc(&desc);
+    s_BoundDepthFormat = surface != nullptr ? desc.Format : D3DFMT_UNKNOWN;
+}
 // Every record the device allocated, for the reset that must find their
 // default-pool objects released.
 std::vector<D3D9RenderSurface*> s_LiveSurfaces;
@@ -100,9 +116,11 @@ bool SameBinding(int32_t count, RenderSurface* const* colors, RenderSurface* dep
 
 // The Direct3D surface a record renders into at a mip and face, with a
 // reference the caller releases.
-IDirect3DSurface9* TargetSurface(RenderSurface* record, int32_t mip, int32_t face)
+IDirect3DSurface9* TargetSurface(RenderSurface* record, int32_t mip, int32_t face, bool mainRecord)
 {
-    if (record->backBuffer != 0)
+    // The device's back-buffer records stand for the main surfaces; an
+    // extra display's hold their swap chain's surfaces themselves.
+    if (mainRecord)
     {
         IDirect3DSurface9* main = record->colorSurface != 0 ? GetD3D9MainColorSurface() : GetD3D9MainDepthSurface();
         if (main != nullptr)
@@ -135,6 +153,18 @@ D3DFORMAT GetD3D9RenderTextureFormat(int32_t format)
 void ForgetD3D9RenderTargets()
 {
     s_Bound = {};
+    // What is bound now is the main surfaces, or nothing during a reset.
+    NoteBoundDepth(GetD3D9MainDepthSurface());
+}
+
+bool IsD3D9DepthBound()
+{
+    return s_DepthBound;
+}
+
+D3DFORMAT GetD3D9BoundDepthFormat()
+{
+    return s_BoundDepthFormat;
 }
 
 int32_t GfxDeviceD3D9::RenderSurfaceStructMemorySize(bool)
@@ -315,7 +345,7 @@ bool GfxDeviceD3D9::CreateDepthRenderSurfacePlatform(RenderSurface* record, int3
 
 void GfxDeviceD3D9::DestroyRenderSurfacePlatform(RenderSurface* record)
 {
-    if (record == nullptr || record->backBuffer != 0)
+    if (record == nullptr || record == m_BackBufferColor || record == m_BackBufferDepth)
         return;
     // Destroying a bound surface leaves the back buffer bound.
     bool bound = s_Bound.depth == record;
@@ -340,8 +370,18 @@ void GfxDeviceD3D9::SetRenderTargets(const RenderTargetSetup* setup)
     if (setup == nullptr)
         return;
     NullGfxDevice::SetRenderTargets(setup);
-    BindD3D9RenderTargets(setup->colorCount, setup->color, setup->depth, setup->mipLevel, setup->cubemapFace,
-                          (setup->extra[0] & 0x10) != 0);
+    // New targets: the next blend state derives its write mask for them.
+    if (BindD3D9RenderTargets(setup->colorCount, setup->color, setup->depth, setup->mipLevel, setup->cubemapFace,
+                              (setup->extra[0] & 0x10) != 0))
+        m_CurrentBlendState = nullptr;
+    // A render texture none of whose targets is sRGB is written linear,
+    // whatever sRGB write asks; the back buffer never blocks it.
+    bool sRGBTarget = false;
+    for (int32_t i = 0; i < std::clamp(setup->colorCount, 0, kMaxColorTargets); ++i)
+        sRGBTarget = sRGBTarget || (setup->color[i] != nullptr && (setup->color[i]->flags & kFlagSRGB) != 0);
+    const bool backBuffer = setup->colorCount > 0 && setup->color[0] != nullptr && setup->color[0]->backBuffer != 0;
+    m_SRGBWriteBlocked = !sRGBTarget && !backBuffer;
+    SetSRGBWrite(m_SRGBWriteRequested);
 }
 
 bool GfxDeviceD3D9::BindD3D9RenderTargets(int32_t count, RenderSurface* const* colors, RenderSurface* depth,
@@ -364,7 +404,7 @@ bool GfxDeviceD3D9::BindD3D9RenderTargets(int32_t count, RenderSurface* const* c
         }
         if (colors[i]->backBuffer == 0)
             UnbindD3D9TextureFromSamplers(colors[i]->textureID);
-        IDirect3DSurface9* target = TargetSurface(colors[i], mip, face);
+        IDirect3DSurface9* target = TargetSurface(colors[i], mip, face, colors[i] == m_BackBufferColor);
         if (target == nullptr)
         {
             LogRenderTextureError("RenderTexture error: failed to retrieve color surface", D3DERR_INVALIDCALL);
@@ -375,12 +415,14 @@ bool GfxDeviceD3D9::BindD3D9RenderTargets(int32_t count, RenderSurface* const* c
             LogRenderTextureError("RenderTexture error: failed to set render target", result);
         target->Release();
     }
-    IDirect3DSurface9* depthSurface = depth != nullptr ? TargetSurface(depth, 0, -1) : nullptr;
+    IDirect3DSurface9* depthSurface =
+        depth != nullptr ? TargetSurface(depth, 0, -1, depth == m_BackBufferDepth) : nullptr;
     if (depth != nullptr && depth->backBuffer == 0)
         UnbindD3D9TextureFromSamplers(depth->textureID);
     const HRESULT result = device->SetDepthStencilSurface(depthSurface);
     if (FAILED(result) && depthSurface != nullptr)
         LogRenderTextureError("RenderTexture error: failed to set depth stencil", result);
+    NoteBoundDepth(depthSurface);
     if (depthSurface != nullptr)
         depthSurface->Release();
     s_Bound = {};

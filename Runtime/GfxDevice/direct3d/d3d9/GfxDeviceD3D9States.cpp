@@ -422,7 +422,8 @@ void GfxDeviceD3D9::SetWireframe(bool wire)
 RectInt GfxDeviceD3D9::FlipToTarget(const RectInt& rect)
 {
     const RenderSurfaceHandle active = GetActiveRenderColorSurface(0);
-    if (active.object == nullptr || active.object != GetBackBufferColorSurface().object)
+    // Swap chains count rows from the top: the main one and extra displays'.
+    if (active.object == nullptr || active.object->backBuffer == 0)
         return rect;
     const int32_t height = active.object->height;
     RectInt flipped = rect;

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
 
 // A native device that draws nothing and writes down, as text, the calls the
 // Direct3D 9 device makes on its shaders, constants and states.
-class D3D9RecordingDevice final : public IDirect3DDevice9
+class D3D9RecordingDevice : public IDirect3DDevice9
 {
 public:
     std::string log;
@@ -55,6 +56,10 @@ public:
     HRESULT STDMETHODCALLTYPE Reset(D3DPRESENT_PARAMETERS*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Present(const RECT*, const RECT*, void*, const void*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT, UINT, UINT, IDirect3DSurface9**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS*, IDirect3DSwapChain9**) override
+    {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE CreateTexture(UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DTexture9**,
                                             void*) override
     {
@@ -195,4 +200,40 @@ private:
             out += (i == 0 ? "" : " ") + std::to_string(data[i]);
         return out;
     }
+};
+
+// A surface that describes itself and locks 16-bit texels of its own
+// (width x height words, rows from the top).
+struct D3D9DescribedSurface final : IDirect3DSurface9
+{
+    explicit D3D9DescribedSurface(D3DFORMAT format, UINT width = 16, UINT height = 16)
+        : words(static_cast<size_t>(width) * height)
+    {
+        desc.Format = format;
+        desc.Width = width;
+        desc.Height = height;
+    }
+    D3DSURFACE_DESC desc = {};
+    std::vector<uint16_t> words;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
+    D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* out) override
+    {
+        *out = desc;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) override
+    {
+        locked->Pitch = static_cast<INT>(desc.Width * 2);
+        locked->pBits = words.data() + (rect != nullptr ? rect->top * desc.Width + rect->left : 0);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE UnlockRect() override { return S_OK; }
 };

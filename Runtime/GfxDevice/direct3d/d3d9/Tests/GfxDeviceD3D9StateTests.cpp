@@ -344,7 +344,8 @@ TEST_F(GfxDeviceD3D9StateTest, TheViewportFlipsOnTheBackBufferOnly)
     setup.colorCount = 1;
     m_Device.SetRenderTargets(&setup);
     m_Device.SetViewport(&rect);
-    EXPECT_EQ(Take(), "VP 0,0,100,50;VSF 255,1 -0.01 0.02 0 0;");
+    // The render texture, not sRGB, first sends sRGB write off.
+    EXPECT_EQ(Take(), "RS 194=0;VP 0,0,100,50;VSF 255,1 -0.01 0.02 0 0;");
 
     m_Device.SetWireframe(true);
     m_Device.SetWireframe(true);

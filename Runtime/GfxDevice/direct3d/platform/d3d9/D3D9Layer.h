@@ -304,6 +304,16 @@ struct IDirect3DQuery9 : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE GetData(void* data, DWORD size, DWORD flags) = 0;
 };
 
+// An additional swap chain of the device (a window of its own); like a
+// D3DPOOL_DEFAULT resource it keeps Reset from running while it lives.
+struct IDirect3DSwapChain9 : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE Present(const RECT* source, const RECT* destination, void* window,
+                                              const void* dirty, DWORD flags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT index, UINT type, IDirect3DSurface9** surface) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPresentParameters(D3DPRESENT_PARAMETERS* parameters) = 0;
+};
+
 struct IDirect3DVertexShader9 : public IUnknown
 {
     virtual HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** device) = 0;
@@ -393,6 +403,9 @@ struct IDirect3DDevice9 : public IUnknown
                                               const void* dirty) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT swapChain, UINT index, UINT type,
                                                     IDirect3DSurface9** surface) = 0;
+    // A windowed swap chain of one buffer, never multisampled.
+    virtual HRESULT STDMETHODCALLTYPE CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters,
+                                                                IDirect3DSwapChain9** swapChain) = 0;
     // Textures, buffers and declarations (D3D9LayerResources.h).
     virtual HRESULT STDMETHODCALLTYPE CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                                     D3DPOOL pool, IDirect3DTexture9** texture, void* shared) = 0;
@@ -482,6 +495,7 @@ __CRT_UUID_DECL(IDirect3DDevice9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 
 __CRT_UUID_DECL(IDirect3DResource9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x03)
 __CRT_UUID_DECL(IDirect3DSurface9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x04)
 __CRT_UUID_DECL(IDirect3DQuery9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x05)
+__CRT_UUID_DECL(IDirect3DSwapChain9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x06)
 __CRT_UUID_DECL(IDirect3DVertexShader9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x40)
 __CRT_UUID_DECL(IDirect3DPixelShader9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x90, 0x41)
 

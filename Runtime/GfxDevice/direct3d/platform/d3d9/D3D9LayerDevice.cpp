@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerPrograms.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerStates.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerHome.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerSwapChains.h"
 
 namespace
 {
@@ -48,7 +49,7 @@ public:
         if (m_Tracked)
             m_Shared->defaultPool.push_back(this);
         if (m_Texture == nullptr)
-            m_Bytes.resize(static_cast<size_t>(desc.Width) * desc.Height * 4);
+            m_Bytes.resize(static_cast<size_t>(desc.Width) * desc.Height * TexelBytes());
     }
     ~Surface9() override
     {
@@ -84,8 +85,9 @@ public:
             (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
              static_cast<UINT>(rect->right) > m_Desc.Width || static_cast<UINT>(rect->bottom) > m_Desc.Height))
             return D3DERR_INVALIDCALL;
-        const size_t offset = rect == nullptr ? 0 : (static_cast<size_t>(rect->top) * m_Desc.Width + rect->left) * 4;
-        locked->Pitch = static_cast<INT>(m_Desc.Width * 4);
+        const size_t offset =
+            rect == nullptr ? 0 : (static_cast<size_t>(rect->top) * m_Desc.Width + rect->left) * TexelBytes();
+        locked->Pitch = static_cast<INT>(m_Desc.Width * TexelBytes());
         locked->pBits = m_Bytes.data() + offset;
         m_Locked = true;
         return S_OK;
@@ -99,6 +101,8 @@ public:
     }
 
     ID3D11Texture2D* Texture() const { return m_Texture; }
+    // The bytes of one texel of a system-memory surface.
+    UINT TexelBytes() const { return D3D9LayerReadbackTexelBytes(m_Desc.Format); }
     // The subresource of the texture beneath this surface is.
     UINT Subresource() const { return m_Level.mip + m_Level.slice * m_Level.mipLevels; }
     const D3DSURFACE_DESC& Desc() const { return m_Desc; }
@@ -329,6 +333,12 @@ public:
         return S_OK;
     }
 
+    HRESULT STDMETHODCALLTYPE CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters,
+                                                        IDirect3DSwapChain9** swapChain) override
+    {
+        return CreateD3D9LayerSwapChain(m_Shared, this, parameters, swapChain);
+    }
+
     HRESULT STDMETHODCALLTYPE CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                             D3DPOOL pool, IDirect3DTexture9** texture, void*) override
     {
@@ -390,7 +400,7 @@ public:
             source->Desc().Height != into->Desc().Height || source->Desc().Format != into->Desc().Format)
             return D3DERR_INVALIDCALL;
         const D3D9LayerFormat* format = FindD3D9LayerFormat(source->Desc().Format);
-        if (format == nullptr || format->dxgi != DXGI_FORMAT_R8G8B8A8_UNORM)
+        if (format == nullptr || into->TexelBytes() == 0)
             return D3DERR_INVALIDCALL;
         const D3D11_TEXTURE2D_DESC stagingDesc = {source->Desc().Width,
                                                   source->Desc().Height,
@@ -411,12 +421,13 @@ public:
         HRESULT result = m_Shared->context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped);
         if (SUCCEEDED(result))
         {
-            const size_t row = static_cast<size_t>(source->Desc().Width) * 4;
+            const size_t row = static_cast<size_t>(source->Desc().Width) * into->TexelBytes();
             for (UINT y = 0; y < source->Desc().Height; ++y)
                 memcpy(into->Bytes().data() + y * row, static_cast<const uint8_t*>(mapped.pData) + y * mapped.RowPitch,
                        row);
             m_Shared->context->Unmap(staging, 0);
-            SwapRedBlue(into->Bytes().data(), into->Bytes().size() / 4);
+            if (format->dxgi == DXGI_FORMAT_R8G8B8A8_UNORM)
+                SwapRedBlue(into->Bytes().data(), into->Bytes().size() / 4);
         }
         staging->Release();
         return SUCCEEDED(result) ? S_OK : D3DERR_DEVICELOST;
@@ -514,7 +525,7 @@ public:
             return D3DERR_INVALIDCALL;
         *surface = nullptr;
         const D3D9LayerFormat* entry = FindD3D9LayerFormat(format);
-        if (width == 0 || height == 0 || entry == nullptr || entry->dxgi != DXGI_FORMAT_R8G8B8A8_UNORM ||
+        if (width == 0 || height == 0 || entry == nullptr || D3D9LayerReadbackTexelBytes(format) == 0 ||
             pool != D3DPOOL_SYSTEMMEM)
             return D3DERR_INVALIDCALL;
         const D3DSURFACE_DESC desc = {format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
@@ -585,7 +596,12 @@ public:
     // The whole bound targets; rectangles are not offered.
     HRESULT STDMETHODCALLTYPE Clear(DWORD count, const void*, DWORD flags, DWORD color, float z, DWORD stencil) override
     {
-        if (count != 0)
+        const UINT depthFlags = ((flags & D3DCLEAR_ZBUFFER) != 0 ? D3D11_CLEAR_DEPTH : 0) |
+                                ((flags & D3DCLEAR_STENCIL) != 0 ? D3D11_CLEAR_STENCIL : 0);
+        // As Direct3D 9, nothing is cleared of a call asking depth without a
+        // depth surface or stencil of one without it.
+        if (count != 0 || (depthFlags != 0 && (m_Depth == nullptr || m_Depth->DepthView() == nullptr)) ||
+            ((flags & D3DCLEAR_STENCIL) != 0 && !HasStencil(m_Depth->Desc().Format)))
             return D3DERR_INVALIDCALL;
         if ((flags & D3DCLEAR_TARGET) != 0)
         {
@@ -596,14 +612,8 @@ public:
                 if (target != nullptr && target->ColorView() != nullptr)
                     m_Shared->context->ClearRenderTargetView(target->ColorView(), rgba);
         }
-        const UINT depthFlags = ((flags & D3DCLEAR_ZBUFFER) != 0 ? D3D11_CLEAR_DEPTH : 0) |
-                                ((flags & D3DCLEAR_STENCIL) != 0 ? D3D11_CLEAR_STENCIL : 0);
         if (depthFlags != 0)
-        {
-            if (m_Depth == nullptr || m_Depth->DepthView() == nullptr)
-                return D3DERR_INVALIDCALL;
             m_Shared->context->ClearDepthStencilView(m_Depth->DepthView(), depthFlags, z, static_cast<UINT8>(stencil));
-        }
         return S_OK;
     }
 
@@ -708,6 +718,12 @@ public:
 
 private:
     static constexpr DWORD kMaxTargets = 4;
+
+    static bool HasStencil(D3DFORMAT format)
+    {
+        return format == D3DFMT_D24S8 || format == D3DFMT_D15S1 || format == D3DFMT_D24X4S4 ||
+               format == kD3D9FourCCINTZ;
+    }
 
     HRESULT MakeSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples, DWORD usage, UINT needs,
                         IDirect3DSurface9** surface)

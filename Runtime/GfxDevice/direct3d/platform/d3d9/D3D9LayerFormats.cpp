@@ -50,3 +50,21 @@ bool D3D9LayerFormatHas(D3DFORMAT format, UINT flags)
     const D3D9LayerFormat* entry = FindD3D9LayerFormat(format);
     return entry != nullptr && (entry->flags & flags) == flags;
 }
+
+UINT D3D9LayerReadbackTexelBytes(D3DFORMAT format)
+{
+    const D3D9LayerFormat* entry = FindD3D9LayerFormat(format);
+    if (entry == nullptr || (entry->flags & kD3D9FormatColor) == 0)
+        return 0;
+    switch (entry->dxgi)
+    {
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+        return 4;
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+        return 8;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+        return 16;
+    default:
+        return 0;
+    }
+}

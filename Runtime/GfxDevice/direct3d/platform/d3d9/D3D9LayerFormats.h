@@ -28,3 +28,6 @@ struct D3D9LayerFormat
 // Null for a format the layer cannot make.
 const D3D9LayerFormat* FindD3D9LayerFormat(D3DFORMAT format);
 bool D3D9LayerFormatHas(D3DFORMAT format, UINT flags);
+// The bytes of a texel of a colour format render targets are read back in
+// (32-bit colour, four halves, four floats); 0 for the others.
+UINT D3D9LayerReadbackTexelBytes(D3DFORMAT format);
