@@ -257,8 +257,8 @@ SparseTextureInfo GfxDeviceD3D11::CreateSparseTexture(DeviceTextureId texture, i
         UINT tilings = 1;
         D3D11_SUBRESOURCE_TILING tiling = {};
         device->GetResourceTiling(made, &tiles, &packed, &shape, &tilings, 0, &tiling);
-        const D3D11_BUFFER_DESC poolDesc = {kInitialPoolBytes, D3D11_USAGE_DEFAULT, 0, 0,
-                                            D3D11_RESOURCE_MISC_TILE_POOL, 0};
+        const D3D11_BUFFER_DESC poolDesc = {
+            kInitialPoolBytes, D3D11_USAGE_DEFAULT, 0, 0, D3D11_RESOURCE_MISC_TILE_POOL, 0};
         ID3D11Buffer* pool = nullptr;
         result = device->CreateBuffer(&poolDesc, nullptr, &pool);
         if (FAILED(result))
@@ -318,9 +318,8 @@ void GfxDeviceD3D11::UploadSparseTextureTile(DeviceTextureId texture, int32_t ti
             const int32_t mipWidth = std::max(1, sparse.width >> std::min(mipLevel, 31));
             const int32_t mipHeight = std::max(1, sparse.height >> std::min(mipLevel, 31));
             const int32_t rowBytes = images.RowBytes(mipWidth, tiles.format);
-            const size_t rows = rowBytes > 0 ? images.CalculateImageSize(mipWidth, mipHeight, tiles.format) /
-                                                   uint32_t(rowBytes)
-                                             : 0;
+            const size_t rows =
+                rowBytes > 0 ? images.CalculateImageSize(mipWidth, mipHeight, tiles.format) / uint32_t(rowBytes) : 0;
             if (rowBytes <= 0 || rowPitch < rowBytes || rows == 0 ||
                 dataSize < size_t(rowPitch) * (rows - 1) + size_t(rowBytes))
                 return;

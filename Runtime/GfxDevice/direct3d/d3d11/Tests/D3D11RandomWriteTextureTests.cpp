@@ -151,9 +151,8 @@ TEST(D3D11RandomWriteTextureChild, DISABLED_RandomWrite)
     int32_t id = 60;
     for (const SurfaceCase& c : kSurfaces)
     {
-        RenderSurfaceHandle surface =
-            device.CreateRenderColorSurface(DeviceTextureId{uint32_t(id)}, kSize, kSize, 1, c.depth, c.dimension, 0,
-                                            c.flags);
+        RenderSurfaceHandle surface = device.CreateRenderColorSurface(DeviceTextureId{uint32_t(id)}, kSize, kSize, 1,
+                                                                      c.depth, c.dimension, 0, c.flags);
         ReportGLChildValue(c.name, DescribeView(FindD3D11TextureEntry(DeviceTextureId{uint32_t(id)})));
         device.DestroyRenderSurface(&surface);
         ++id;
@@ -175,8 +174,8 @@ TEST(D3D11RandomWriteTextureChild, DISABLED_RandomWrite)
     device.SetRenderTargets(&setup);
     ID3D11RenderTargetView* bound = device.GetBoundRenderTargetView(0);
     ReportGLChildValue("highBit", WriteAndReadBack(device, 71, true));
-    ReportGLChildValue("offTarget", std::to_string(bound != nullptr) +
-                                        std::to_string(device.GetBoundRenderTargetView(0) != bound));
+    ReportGLChildValue("offTarget",
+                       std::to_string(bound != nullptr) + std::to_string(device.GetBoundRenderTargetView(0) != bound));
     device.DestroyRenderSurface(&target);
     device.PresentFrame();
 }

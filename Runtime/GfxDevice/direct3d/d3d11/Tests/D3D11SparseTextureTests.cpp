@@ -83,8 +83,8 @@ public:
     HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
                                               ID3D11Texture2D** texture) override
     {
-        s_Calls.push_back("texture " + Text({desc->Width, desc->Height, desc->MipLevels, desc->Format,
-                                             desc->BindFlags, desc->MiscFlags}));
+        s_Calls.push_back("texture " + Text({desc->Width, desc->Height, desc->MipLevels, desc->Format, desc->BindFlags,
+                                             desc->MiscFlags}));
         D3D11_TEXTURE2D_DESC plain = *desc;
         plain.MiscFlags = 0;
         return GetD3D11Device()->CreateTexture2D(&plain, data, texture);
@@ -205,8 +205,8 @@ void RunOnDouble(GfxDeviceD3D11& device)
     const std::string fill = TakeCalls();
     ReportGLChildValue("growth", fill.substr(fill.find("|resize") + 1));
     const D3D11SparseTilePool* pool = FindD3D11SparseTilePool(id);
-    ReportGLChildValue("pool", pool != nullptr ? Text({pool->capacity, pool->highestTile, int(pool->mapped.size())})
-                                               : "none");
+    ReportGLChildValue("pool",
+                       pool != nullptr ? Text({pool->capacity, pool->highestTile, int(pool->mapped.size())}) : "none");
 
     // An ordinary texture has no pool.
     const std::vector<uint8_t> plain(4 * 4 * 4, 9);

@@ -91,10 +91,12 @@ struct ID3D11DeviceContext2 : public IUnknown
                                                      UINT depthPitch) = 0;
     // Points regions of a tiled resource at ranges of a tile pool (null: the
     // pool already mapped, or none for D3D11_TILE_RANGE_NULL ranges).
-    virtual HRESULT STDMETHODCALLTYPE UpdateTileMappings(
-        ID3D11Resource* tiled, UINT regionCount, const D3D11_TILED_RESOURCE_COORDINATE* regionStarts,
-        const D3D11_TILE_REGION_SIZE* regionSizes, ID3D11Buffer* pool, UINT rangeCount, const UINT* rangeFlags,
-        const UINT* poolStartOffsets, const UINT* rangeTileCounts, UINT flags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE UpdateTileMappings(ID3D11Resource* tiled, UINT regionCount,
+                                                         const D3D11_TILED_RESOURCE_COORDINATE* regionStarts,
+                                                         const D3D11_TILE_REGION_SIZE* regionSizes, ID3D11Buffer* pool,
+                                                         UINT rangeCount, const UINT* rangeFlags,
+                                                         const UINT* poolStartOffsets, const UINT* rangeTileCounts,
+                                                         UINT flags) = 0;
     // Writes whole tiles of a region: 64 KiB of source a tile.
     virtual void STDMETHODCALLTYPE UpdateTiles(ID3D11Resource* tiled, const D3D11_TILED_RESOURCE_COORDINATE* start,
                                                const D3D11_TILE_REGION_SIZE* size, const void* data, UINT flags) = 0;
