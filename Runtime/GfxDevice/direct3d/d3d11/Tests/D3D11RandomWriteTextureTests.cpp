@@ -64,6 +64,22 @@ std::vector<uint8_t> ReadTextureKernel()
     return Finish(w);
 }
 
+// One thread loading texel 0 of t0 and storing it at 0 of the typed u0, of
+// the dimensions and return type given.
+std::vector<uint8_t> LoadStoreKernel(DXBCResourceDimension unordered, DXBCResourceDimension view, uint32_t returned)
+{
+    DXBCTokenWriter w(DXBCProgramType::Compute);
+    w.DeclareGlobalFlags(0);
+    w.DeclareResource(0, view, returned);
+    w.DeclareTypedUnorderedAccess(0, unordered, returned);
+    w.DeclareThreadIdInput(0x1);
+    w.DeclareTemps(1);
+    w.DeclareThreadGroup(1, 1, 1);
+    w.Instruction(DXBCOpcode::Ld, {DXBCTemp(0), DXBCThreadId().Swizzle(0, 0, 0, 0), DXBCResourceRegister(0)});
+    w.Instruction(DXBCOpcode::StoreUavTyped, {DXBCUnorderedAccess(0), DXBCThreadId().Swizzle(0, 0, 0, 0), DXBCTemp(0)});
+    return Finish(w);
+}
+
 ComputeBufferHandle Id(uintptr_t id)
 {
     return {reinterpret_cast<void*>(id)};
@@ -161,6 +177,31 @@ TEST(D3D11RandomWriteTextureChild, DISABLED_RandomWrite)
     RenderSurfaceHandle plain = device.CreateRenderColorSurface(DeviceTextureId{70}, kSize, kSize, 1, 1, 2, 0, 0);
     ReportGLChildValue("withoutFlag", DescribeView(FindD3D11TextureEntry(DeviceTextureId{70})));
     device.DestroyRenderSurface(&plain);
+
+    // Kernels whose slots hold nothing read and write the null views of
+    // their declared dimensions and value kinds: the dispatches run, silent
+    // under validation. (vkd3d has no null 3D or cube views.)
+    using D = DXBCResourceDimension;
+    struct Declared
+    {
+        D unordered, view;
+        uint32_t returned;
+    };
+    const Declared declared[] = {{D::Texture2D, D::Texture2D, kDXBCReturnFloat4},
+                                 {D::Texture2DArray, D::Texture2DArray, kDXBCReturnFloat4},
+                                 {D::Buffer, D::Buffer, kDXBCReturnFloat4},
+                                 {D::Buffer, D::Buffer, 0x4444},
+                                 {D::Buffer, D::Buffer, 0x3333}};
+    for (const Declared& d : declared)
+    {
+        const std::vector<uint8_t> code = LoadStoreKernel(d.unordered, d.view, d.returned);
+        ComputeProgramHandle kernel = device.CreateComputeProgram(code.data(), code.size());
+        device.SetComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr);
+        device.DispatchComputeProgram(kernel, 1, 1, 1);
+        device.DestroyComputeProgram(&kernel);
+    }
+    device.Flush();
 
     RenderSurfaceHandle target =
         device.CreateRenderColorSurface(DeviceTextureId{71}, kSize, kSize, 1, 1, 2, 0, kRandomWrite);
