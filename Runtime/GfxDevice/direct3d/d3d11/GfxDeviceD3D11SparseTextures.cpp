@@ -304,6 +304,8 @@ void GfxDeviceD3D11::UploadSparseTextureTile(DeviceTextureId texture, int32_t ti
         LogUploadError("Could not find tile pool for D3D11 sparse texture");
         return;
     }
+    if (mipLevel < 0 || mipLevel >= 32)
+        return;
     SparseTexture& sparse = found->second;
     D3D11SparseTilePool& tiles = sparse.tiles;
     GfxImageServicesInterface& images = GfxImageServicesSeam().Get();
@@ -315,8 +317,8 @@ void GfxDeviceD3D11::UploadSparseTextureTile(DeviceTextureId texture, int32_t ti
         // A packed mip is written whole: the data must hold all its rows.
         if (mipLevel >= tiles.standardMips)
         {
-            const int32_t mipWidth = std::max(1, sparse.width >> std::min(mipLevel, 31));
-            const int32_t mipHeight = std::max(1, sparse.height >> std::min(mipLevel, 31));
+            const int32_t mipWidth = std::max(1, sparse.width >> mipLevel);
+            const int32_t mipHeight = std::max(1, sparse.height >> mipLevel);
             const int32_t rowBytes = images.RowBytes(mipWidth, tiles.format);
             const size_t rows =
                 rowBytes > 0 ? images.CalculateImageSize(mipWidth, mipHeight, tiles.format) / uint32_t(rowBytes) : 0;

@@ -58,9 +58,8 @@ std::string Text(std::initializer_list<long long> values, const char* separator 
     return text;
 }
 
-// 128 x 128 tiles; a 1024 x 1024 texture of five mips has four standard
-// mips (64 + 16 + 4 + 1 tiles) and one tile of packed mips.
-class TiledDeviceDouble final : public ID3D11Device2
+// A double on the test's stack: no other interfaces, no counting.
+template <class Interface> class StackDouble : public Interface
 {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
@@ -70,6 +69,13 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
+// 128 x 128 tiles; a 1024 x 1024 texture of five mips has four standard
+// mips (64 + 16 + 4 + 1 tiles) and one tile of packed mips.
+class TiledDeviceDouble final : public StackDouble<ID3D11Device2>
+{
+public:
     HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
                                            ID3D11Buffer** buffer) override
     {
@@ -108,16 +114,9 @@ public:
     ID3D11Buffer* pool = nullptr;
 };
 
-class TiledContextDouble final : public ID3D11DeviceContext2
+class TiledContextDouble final : public StackDouble<ID3D11DeviceContext2>
 {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     void STDMETHODCALLTYPE UpdateSubresource(ID3D11Resource*, UINT subresource, const D3D11_BOX* box, const void*,
                                              UINT rowPitch, UINT) override
     {

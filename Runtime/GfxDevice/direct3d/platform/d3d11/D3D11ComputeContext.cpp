@@ -69,19 +69,7 @@ constexpr UINT64 kStrayWriteBytes = 16;
 
 HRESULT MakeStrayWriteBuffer(ID3D12Device* device, ID3D12Resource** buffer)
 {
-    D3D12_RESOURCE_DESC desc = {};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = kStrayWriteBytes;
-    desc.Height = 1;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
-    const D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
-                                        D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-    return device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
-                                           nullptr, SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(buffer));
+    return MakeUnorderedBuffer(device, kStrayWriteBytes, buffer);
 }
 
 void MakeNullViews(ID3D12Device* device, ID3D12DescriptorHeap* heap, UINT increment, ID3D12Resource* zeroes,
