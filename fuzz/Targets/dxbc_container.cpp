@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCResourceSlots.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ReadDXBCContainer(data, size, chunks))
         return chunks.empty() ? 0 : (abort(), 0);
     (void)DXBCChecksumMatches(data, size);
+    // The declared resource slots stay within their tables.
+    DXBCResourceSlots slots;
+    (void)ReadDXBCResourceSlots(data, size, slots);
     uint32_t sum = 0;
     for (const DXBCChunk& chunk : chunks)
     {

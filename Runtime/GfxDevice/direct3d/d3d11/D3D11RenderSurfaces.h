@@ -44,3 +44,11 @@ constexpr uint32_t MakeD3D11TargetViewKey(uint32_t slice, uint32_t mip, bool lin
 }
 // The typeless resource format of a render-texture format; -1 for none.
 int32_t GetD3D11RenderTextureResourceFormat(int32_t format);
+
+// Random-write colour surfaces (flag 0x10) from feature level 11.0
+// (D3D11RandomWriteSurfaces.cpp): the bind flag their texture needs (0
+// otherwise), and their unordered-access view of mip 0 over every slice in
+// the linear format, named "RenderTexture-UAV-%d-color-%dx%d". Making the
+// view fails only when the surface needs one and the layer refuses it.
+UINT GetD3D11RandomWriteBindFlag(const RenderSurface& surface);
+bool MakeD3D11RandomWriteView(ID3D11Device& device, RenderSurfaceD3D11& surface, DXGI_FORMAT linear);

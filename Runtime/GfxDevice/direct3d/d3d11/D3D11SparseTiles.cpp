@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+bool D3D11SparseTilePool::AcceptsRowPitch(int32_t mip, int32_t rowPitch) const
+{
+    return rowPitch > 0 && rowPitch >= (mip < standardMips ? tileRowBytes : packedRowBytes);
+}
+
 bool D3D11SparseTilePool::Upload(D3D11TileCalls& calls, int32_t x, int32_t y, int32_t mip, const uint8_t* data,
                                  size_t dataSize, int32_t rowPitch)
 {
@@ -17,9 +22,7 @@ bool D3D11SparseTilePool::Upload(D3D11TileCalls& calls, int32_t x, int32_t y, in
         calls.MapTile(x, y, mip, 0, false);
         return true;
     }
-    // The row pitch divides the data into rows: never 0 nor below a texel.
-    const int32_t rowBytes = bytesPerPixel * (mip < standardMips && tileWidth > 0 ? tileWidth : 1);
-    if (rowPitch <= 0 || rowPitch < rowBytes || dataSize < size_t(rowPitch))
+    if (!AcceptsRowPitch(mip, rowPitch) || dataSize < size_t(rowPitch))
         return false;
     if (found == mapped.end())
     {
@@ -46,7 +49,7 @@ bool D3D11SparseTilePool::Upload(D3D11TileCalls& calls, int32_t x, int32_t y, in
         mapped.push_back({x, y, mip, tile});
     }
     if (mip < standardMips)
-        calls.UpdateTile(x, y, mip, data);
+        calls.UpdateTile(x, y, mip, data, dataSize);
     else
         calls.UpdateMip(mip, data, rowPitch);
     return true;

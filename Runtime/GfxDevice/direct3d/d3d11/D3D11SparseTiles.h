@@ -20,8 +20,9 @@ public:
     // D3D11_TILE_MAPPING_NO_OVERWRITE.
     virtual void MapTile(int32_t x, int32_t y, int32_t mip, int32_t poolTile, bool noOverwrite) = 0;
     virtual bool ResizeTilePool(uint64_t bytes) = 0;
-    // One tile's texels (standard mips) or a whole packed mip.
-    virtual void UpdateTile(int32_t x, int32_t y, int32_t mip, const uint8_t* data) = 0;
+    // One tile's texels (standard mips; `dataSize` may be below a whole
+    // tile) or a whole packed mip.
+    virtual void UpdateTile(int32_t x, int32_t y, int32_t mip, const uint8_t* data, size_t dataSize) = 0;
     virtual void UpdateMip(int32_t mip, const uint8_t* data, int32_t rowPitch) = 0;
 };
 
@@ -31,11 +32,10 @@ struct D3D11SparseTilePool
     int32_t highestTile = 0;
     int32_t standardMips = 0;
     int32_t format = 0;
-    // Bytes of a texel of the upload format, and whether tiles are
-    // converted to 32-bit RGBA first.
-    int32_t bytesPerPixel = 4;
-    // Texels across a standard tile (0: not known).
-    int32_t tileWidth = 0;
+    // The least row pitch of a standard tile's data (a row of the tile) and
+    // of a packed mip's (a texel or a row of blocks).
+    int32_t tileRowBytes = 4;
+    int32_t packedRowBytes = 4;
     std::vector<int32_t> freeTiles;
     struct Mapped
     {
@@ -43,9 +43,12 @@ struct D3D11SparseTilePool
     };
     std::vector<Mapped> mapped;
 
-    // Maps, rewrites or unmaps (null data) one tile. A row pitch of 0, or
-    // below the bytes of a tile's row (a texel's for packed mips), is
-    // refused (false, nothing changed).
+    // Whether data of a row pitch can be a tile of a mip: never 0 nor below
+    // the least row pitch (the pitch divides the data into rows).
+    bool AcceptsRowPitch(int32_t mip, int32_t rowPitch) const;
+    // Maps, rewrites or unmaps (null data) one tile. Data of a row pitch
+    // AcceptsRowPitch refuses, or of less than one row, is refused (false,
+    // nothing changed).
     bool Upload(D3D11TileCalls& calls, int32_t x, int32_t y, int32_t mip, const uint8_t* data, size_t dataSize,
                 int32_t rowPitch);
 };

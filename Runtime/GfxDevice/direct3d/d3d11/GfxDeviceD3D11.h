@@ -296,6 +296,12 @@ public:
     {
         SetNativeTextureView(texture, view);
     }
+    // Sparse textures over tiled resources, a tile pool each
+    // (GfxDeviceD3D11SparseTextures.cpp); 1 x 1 tiles when refused.
+    SparseTextureInfo CreateSparseTexture(DeviceTextureId texture, int32_t width, int32_t height, int32_t format,
+                                          int32_t mipCount) override;
+    void UploadSparseTextureTile(DeviceTextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
+                                 const uint8_t* data, size_t dataSize, int32_t rowPitch) override;
 
 private:
     struct TextureLevelUpload;

@@ -253,6 +253,7 @@ bool GfxDeviceD3D11::CreateColorRenderSurfacePlatform(RenderSurface* record, int
     UINT bind = depthFormat ? 0u : static_cast<UINT>(D3D11_BIND_RENDER_TARGET);
     if (surface.textureID.m_ID != 0)
         bind |= D3D11_BIND_SHADER_RESOURCE;
+    bind |= GetD3D11RandomWriteBindFlag(surface);
     if (bind == 0)
         return true;
     const bool below10 = caps.belowLevel10Caps;
@@ -365,6 +366,7 @@ bool GfxDeviceD3D11::CreateColorRenderSurfacePlatform(RenderSurface* record, int
                                                   surface.width, surface.height));
         }
     }
+    made = made && MakeD3D11RandomWriteView(*device, surface, linear);
     if (!made)
     {
         ReleaseColorObjects(surface);
@@ -372,6 +374,8 @@ bool GfxDeviceD3D11::CreateColorRenderSurfacePlatform(RenderSurface* record, int
         return false;
     }
     RegisterSurfaceTexture(surface, surface.texture, surface.view, resourceFormat);
+    if (D3D11TextureEntry* entry = FindD3D11TextureEntry(surface.textureID))
+        entry->unorderedAccessView = surface.unorderedAccessView;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Formats.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11SparseTextures.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 
@@ -661,12 +662,14 @@ void GfxDeviceD3D11::DeleteTexture(DeviceTextureId texture)
     if (entry == nullptr)
         return;
     UnbindTextureEverywhere(texture);
+    RemoveD3D11SparseTilePool(texture, entry->resource);
     ReleaseEntry(entry);
     GetGfxResourceIdMap()->Remove(texture.m_ID);
 }
 
 void GfxDeviceD3D11::ReleaseTextures()
 {
+    RemoveAllD3D11SparseTilePools();
     if (GfxResourceIdMap* map = GetGfxResourceIdMap())
         map->RemoveAll([](void* value) { ReleaseEntry(static_cast<D3D11TextureEntry*>(value)); });
 }

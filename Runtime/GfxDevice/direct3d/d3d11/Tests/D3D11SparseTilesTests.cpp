@@ -22,7 +22,7 @@ public:
         log.push_back("resize " + std::to_string(bytes));
         return true;
     }
-    void UpdateTile(int32_t x, int32_t y, int32_t mip, const uint8_t*) override
+    void UpdateTile(int32_t x, int32_t y, int32_t mip, const uint8_t*, size_t) override
     {
         log.push_back("tile " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(mip));
     }
@@ -78,7 +78,7 @@ TEST(D3D11SparseTilesTest, ARowPitchOfZeroOrBelowATexelIsRefused)
         RecordedTileCalls calls;
         D3D11SparseTilePool pool;
         pool.standardMips = 1;
-        pool.tileWidth = 128;
+        pool.tileRowBytes = 512;
         EXPECT_FALSE(pool.Upload(calls, 0, 0, 0, kTexels.data(), kTexels.size(), pitch)) << pitch;
         EXPECT_TRUE(calls.log.empty()) << pitch;
         EXPECT_TRUE(pool.mapped.empty()) << pitch;

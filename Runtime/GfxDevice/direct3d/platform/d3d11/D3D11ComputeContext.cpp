@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCResourceSlots.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineHelpers.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineObjects.h"
 
@@ -20,6 +21,103 @@ constexpr UINT kTableSize = kConstantSlots + kViewSlots + kUnorderedSlots;
 constexpr UINT kViewRingSize = 8192;
 constexpr UINT kSamplerRingSize = 1024;
 constexpr UINT64 kNullConstantSize = 65536;
+
+// The null descriptors of unbound slots, of each dimension and value kind a
+// shader may declare there: vkd3d writes a null only into the Vulkan binding
+// of its own dimension, and the validation layer checks a buffer view's
+// format against the declared value kind. vkd3d's null buffer views are
+// always of unsigned words, so float and signed buffer slots get views of a
+// buffer of their own instead: the zeroed null constants for reading, a
+// 16-byte buffer that takes what stray writes write. (vkd3d makes no null of
+// 3D or cube textures; those slots get the 2D one.)
+enum NullDescriptor : UINT
+{
+    kNullConstants,
+    kNullTexture2D,
+    kNullTexture2DArray,
+    // Float, unsigned and signed, in the order of DXBCValueKind.
+    kNullBuffer,
+    kNullUnorderedTexture2D = kNullBuffer + 3,
+    kNullUnorderedTexture2DArray,
+    kNullUnorderedBuffer,
+    kNullDescriptorCount = kNullUnorderedBuffer + 3,
+};
+constexpr DXGI_FORMAT kNullBufferFormats[3] = {DXGI_FORMAT_R32_FLOAT, DXGI_FORMAT_R32_UINT, DXGI_FORMAT_R32_SINT};
+
+bool IsBufferDimension(uint8_t dimension)
+{
+    return dimension == 1 || dimension == kDXBCRawBuffer || dimension == kDXBCStructuredBuffer;
+}
+
+UINT NullViewFor(uint8_t dimension, DXBCValueKind kind)
+{
+    if (IsBufferDimension(dimension))
+        return kNullBuffer + static_cast<UINT>(kind);
+    return dimension == 8 ? kNullTexture2DArray : kNullTexture2D;
+}
+
+UINT NullUnorderedFor(uint8_t dimension, DXBCValueKind kind)
+{
+    if (dimension == 0)
+        return kNullUnorderedBuffer + static_cast<UINT>(DXBCValueKind::UnsignedInteger);
+    if (IsBufferDimension(dimension))
+        return kNullUnorderedBuffer + static_cast<UINT>(kind);
+    return dimension == 8 ? kNullUnorderedTexture2DArray : kNullUnorderedTexture2D;
+}
+
+constexpr UINT64 kStrayWriteBytes = 16;
+
+HRESULT MakeStrayWriteBuffer(ID3D12Device* device, ID3D12Resource** buffer)
+{
+    return MakeUnorderedBuffer(device, kStrayWriteBytes, buffer);
+}
+
+void MakeNullViews(ID3D12Device* device, ID3D12DescriptorHeap* heap, UINT increment, ID3D12Resource* zeroes,
+                   ID3D12Resource* strayWrites)
+{
+    D3D12_SHADER_RESOURCE_VIEW_DESC view = {};
+    view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+    view.Texture2D.MipLevels = 1;
+    device->CreateShaderResourceView(nullptr, &view, CpuStart(heap, kNullTexture2D, increment));
+    view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DARRAY;
+    view.Texture2DArray = {0, 1, 0, 1, 0, 0.0f};
+    device->CreateShaderResourceView(nullptr, &view, CpuStart(heap, kNullTexture2DArray, increment));
+    D3D12_UNORDERED_ACCESS_VIEW_DESC unordered = {};
+    unordered.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    unordered.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
+    device->CreateUnorderedAccessView(nullptr, nullptr, &unordered, CpuStart(heap, kNullUnorderedTexture2D, increment));
+    unordered.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2DARRAY;
+    unordered.Texture2DArray = {0, 0, 1, 0};
+    device->CreateUnorderedAccessView(nullptr, nullptr, &unordered,
+                                      CpuStart(heap, kNullUnorderedTexture2DArray, increment));
+    for (UINT kind = 0; kind < 3; ++kind)
+    {
+        const bool words = kind == static_cast<UINT>(DXBCValueKind::UnsignedInteger);
+        view = {};
+        view.Format = kNullBufferFormats[kind];
+        view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        view.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
+        view.Buffer.NumElements = 1;
+        device->CreateShaderResourceView(words ? nullptr : zeroes, &view,
+                                         CpuStart(heap, kNullBuffer + kind, increment));
+        unordered = {};
+        unordered.Format = kNullBufferFormats[kind];
+        unordered.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
+        unordered.Buffer.NumElements = 1;
+        device->CreateUnorderedAccessView(words ? nullptr : strayWrites, nullptr, &unordered,
+                                          CpuStart(heap, kNullUnorderedBuffer + kind, increment));
+    }
+}
+
+// A compute shader's pipeline state and the dimensions of the slots it
+// declares.
+struct ComputePipeline
+{
+    ID3D12PipelineState* state = nullptr;
+    DXBCResourceSlots slots;
+};
 
 template <class T, UINT N> void BindRange(T* (&slots)[N], UINT first, UINT count, T* const* from)
 {
@@ -43,16 +141,17 @@ struct D3D11ComputeBindings
     ID3D12CommandSignature* indirect = nullptr;
     ID3D12DescriptorHeap* viewRing = nullptr;
     ID3D12DescriptorHeap* samplerRing = nullptr;
-    // A null constant buffer, a null texture view, a null buffer UAV and a
-    // default sampler, copied into unbound slots.
+    // The null descriptors (NullDescriptor) and a default sampler, copied
+    // into unbound slots.
     ID3D12DescriptorHeap* nulls = nullptr;
     ID3D12DescriptorHeap* nullSampler = nullptr;
     ID3D12Resource* nullConstants = nullptr;
+    ID3D12Resource* strayWrites = nullptr;
     UINT viewIncrement = 0;
     UINT samplerIncrement = 0;
     UINT viewHead = 0;
     UINT samplerHead = 0;
-    std::unordered_map<uint32_t, ID3D12PipelineState*> pipelines;
+    std::unordered_map<uint32_t, ComputePipeline> pipelines;
     size_t dispatches = 0;
 };
 
@@ -98,11 +197,13 @@ bool Initialize(D3D11ComputeBindings& c, ID3D12Device* device)
     if (SUCCEEDED(result))
         result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, kSamplerRingSize, true, &c.samplerRing);
     if (SUCCEEDED(result))
-        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 3, false, &c.nulls);
+        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kNullDescriptorCount, false, &c.nulls);
     if (SUCCEEDED(result))
         result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1, false, &c.nullSampler);
     if (SUCCEEDED(result))
         result = MakeZeroedUploadBuffer(device, kNullConstantSize, &c.nullConstants);
+    if (SUCCEEDED(result))
+        result = MakeStrayWriteBuffer(device, &c.strayWrites);
     if (FAILED(result))
     {
         SafeRelease(c.root);
@@ -112,18 +213,8 @@ bool Initialize(D3D11ComputeBindings& c, ID3D12Device* device)
     c.samplerIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
     const D3D12_CONSTANT_BUFFER_VIEW_DESC constants = {c.nullConstants->GetGPUVirtualAddress(),
                                                        static_cast<UINT>(kNullConstantSize)};
-    device->CreateConstantBufferView(&constants, CpuStart(c.nulls, 0, c.viewIncrement));
-    D3D12_SHADER_RESOURCE_VIEW_DESC view = {};
-    view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
-    view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
-    view.Texture2D.MipLevels = 1;
-    device->CreateShaderResourceView(nullptr, &view, CpuStart(c.nulls, 1, c.viewIncrement));
-    D3D12_UNORDERED_ACCESS_VIEW_DESC unordered = {};
-    unordered.Format = DXGI_FORMAT_R32_UINT;
-    unordered.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
-    unordered.Buffer.NumElements = 1;
-    device->CreateUnorderedAccessView(nullptr, nullptr, &unordered, CpuStart(c.nulls, 2, c.viewIncrement));
+    device->CreateConstantBufferView(&constants, CpuStart(c.nulls, kNullConstants, c.viewIncrement));
+    MakeNullViews(device, c.nulls, c.viewIncrement, c.nullConstants, c.strayWrites);
     D3D12_SAMPLER_DESC sampler = {};
     sampler.Filter = D3D12_FILTER_MIN_MAG_MIP_LINEAR;
     sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
@@ -183,7 +274,7 @@ void D3D11ComputeContextBase::ReleasePipelineObjects()
 {
     D3D11ComputeBindings& c = *m_Compute;
     for (auto& entry : c.pipelines)
-        SafeRelease(entry.second);
+        SafeRelease(entry.second.state);
     c.pipelines.clear();
     SafeRelease(c.root);
     SafeRelease(c.indirect);
@@ -192,6 +283,7 @@ void D3D11ComputeContextBase::ReleasePipelineObjects()
     SafeRelease(c.nulls);
     SafeRelease(c.nullSampler);
     SafeRelease(c.nullConstants);
+    SafeRelease(c.strayWrites);
     D3D11PipelineContextBase::ReleasePipelineObjects();
 }
 
@@ -213,14 +305,16 @@ bool D3D11ComputeContextBase::ApplyDispatchState()
         D3D12_COMPUTE_PIPELINE_STATE_DESC desc = {};
         desc.pRootSignature = c.root;
         desc.CS = {shader->code.data(), shader->code.size()};
-        ID3D12PipelineState* pipeline = nullptr;
+        ComputePipeline pipeline;
         if (FAILED(device->CreateComputePipelineState(&desc, SORVI_IID(ID3D12PipelineState),
-                                                      reinterpret_cast<void**>(&pipeline))))
-            pipeline = nullptr;
+                                                      reinterpret_cast<void**>(&pipeline.state))))
+            pipeline.state = nullptr;
+        ReadDXBCResourceSlots(shader->code.data(), shader->code.size(), pipeline.slots);
         found = c.pipelines.emplace(shader->Number(), pipeline).first;
     }
-    if (found->second == nullptr)
+    if (found->second.state == nullptr)
         return false;
+    const DXBCResourceSlots& declared = found->second.slots;
 
     // The rings start over once the device ran everything that reads them.
     if (c.viewHead + kTableSize > kViewRingSize || c.samplerHead + kSamplerSlots > kSamplerRingSize)
@@ -246,11 +340,12 @@ bool D3D11ComputeContextBase::ApplyDispatchState()
             device->CreateConstantBufferView(&view, to);
         }
         else
-            device->CopyDescriptorsSimple(1, to, CpuStart(c.nulls, 0, c.viewIncrement), viewType);
+            device->CopyDescriptorsSimple(1, to, CpuStart(c.nulls, kNullConstants, c.viewIncrement), viewType);
     }
     for (UINT i = 0; i < kViewSlots; ++i)
     {
-        D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(c.nulls, 1, c.viewIncrement);
+        D3D12_CPU_DESCRIPTOR_HANDLE from =
+            CpuStart(c.nulls, NullViewFor(declared.views[i], declared.viewKinds[i]), c.viewIncrement);
         D3D12_CPU_DESCRIPTOR_HANDLE prepared = {};
         if (c.views[i] != nullptr && PrepareShaderResource(c.views[i], &prepared))
             from = prepared;
@@ -259,7 +354,8 @@ bool D3D11ComputeContextBase::ApplyDispatchState()
     }
     for (UINT i = 0; i < kUnorderedSlots; ++i)
     {
-        D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(c.nulls, 2, c.viewIncrement);
+        D3D12_CPU_DESCRIPTOR_HANDLE from =
+            CpuStart(c.nulls, NullUnorderedFor(declared.unordered[i], declared.unorderedKinds[i]), c.viewIncrement);
         D3D12_CPU_DESCRIPTOR_HANDLE prepared = {};
         if (c.unordered[i] != nullptr && PrepareUnorderedAccess(c.unordered[i], &prepared))
             from = prepared;
@@ -281,7 +377,7 @@ bool D3D11ComputeContextBase::ApplyDispatchState()
     // The draws' heaps are no longer set on the list.
     ForgetAppliedHeaps();
     list->SetComputeRootSignature(c.root);
-    list->SetPipelineState(found->second);
+    list->SetPipelineState(found->second.state);
     list->SetComputeRootDescriptorTable(0, GpuStart(c.viewRing, base, c.viewIncrement));
     list->SetComputeRootDescriptorTable(1, GpuStart(c.samplerRing, samplerBase, c.samplerIncrement));
     return true;

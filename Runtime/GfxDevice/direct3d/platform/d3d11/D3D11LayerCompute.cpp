@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11LayerObjects.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineHelpers.h"
 
 // Unordered-access views and the resource side of dispatches: a view moves
 // its resource (or its mip) to the unordered-access state; an append or
@@ -48,19 +49,7 @@ void MoveCounter(ID3D12GraphicsCommandList* list, UnorderedAccessViewImpl& view,
 
 HRESULT MakeCounter(ID3D12Device* device, ID3D12Resource** counter)
 {
-    D3D12_RESOURCE_DESC desc = {};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = 4;
-    desc.Height = 1;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
-    const D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
-                                        D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-    return device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
-                                           nullptr, SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(counter));
+    return d3d11pipeline::MakeUnorderedBuffer(device, 4, counter);
 }
 } // namespace
 

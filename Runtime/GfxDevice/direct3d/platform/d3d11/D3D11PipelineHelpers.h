@@ -94,3 +94,25 @@ inline HRESULT MakeZeroedUploadBuffer(ID3D12Device* device, UINT64 size, ID3D12R
     return result;
 }
 } // namespace d3d11pipeline
+
+namespace d3d11pipeline
+{
+// A buffer of the default heap that unordered access writes, made in that
+// state.
+inline HRESULT MakeUnorderedBuffer(ID3D12Device* device, UINT64 size, ID3D12Resource** resource)
+{
+    D3D12_RESOURCE_DESC desc = {};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+    desc.Width = size;
+    desc.Height = 1;
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.SampleDesc.Count = 1;
+    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+    const D3D12_HEAP_PROPERTIES heap = {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN,
+                                        D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+    return device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
+                                           nullptr, SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(resource));
+}
+} // namespace d3d11pipeline
