@@ -58,6 +58,7 @@ struct D3D11OutputTargets
 };
 
 struct D3D11PipelineBindings;
+struct D3D11RootLayout;
 
 class D3D11PipelineContextBase : public ID3D11DeviceContext
 {
@@ -150,6 +151,7 @@ protected:
 private:
     // A draw's state applied to the list; false when nothing may be drawn.
     bool ApplyDrawState(bool indexed);
+    void ApplyStageTables(int stage, const D3D11RootLayout& layout, bool reset);
     // An indirect draw of the signature's arguments (of the given size).
     void DrawIndirect(bool indexed, ID3D11Buffer* arguments, UINT offset, UINT size);
 
