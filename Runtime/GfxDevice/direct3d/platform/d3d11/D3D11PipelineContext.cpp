@@ -152,6 +152,33 @@ struct PipelineEntry
     ID3D12PipelineState* state = nullptr;
     const RootLayout* layout = nullptr;
 };
+
+// What the list being recorded was last given, so that a draw sets only
+// what changed (the driver redoes its state at every pipeline or topology
+// set, even an equal one).
+struct AppliedDrawState
+{
+    ID3D12PipelineState* pipeline = nullptr;
+    D3D11_PRIMITIVE_TOPOLOGY topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    D3D12_VERTEX_BUFFER_VIEW vertexViews[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    UINT vertexCount = 0;
+    D3D12_INDEX_BUFFER_VIEW indexView = {};
+    D3D12_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+    D3D12_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+    UINT viewportCount = 0;
+    FLOAT blendFactor[4] = {};
+    UINT stencilRef = 0;
+    bool outputMerger = false;
+};
+
+// Sets `value` unless it is what `applied` holds (bytewise).
+template <class T, class Set> void SetChanged(T& applied, const T& value, bool fresh, Set set)
+{
+    if (!fresh && memcmp(&applied, &value, sizeof(T)) == 0)
+        return;
+    memcpy(&applied, &value, sizeof(T));
+    set();
+}
 } // namespace
 
 struct D3D11PipelineBindings
@@ -201,6 +228,7 @@ struct D3D11PipelineBindings
     uint64_t samplerQuarterUse[kRingQuarters] = {};
     uint64_t appliedRecording = 0;
     const RootLayout* appliedLayout = nullptr;
+    AppliedDrawState applied;
     std::vector<std::unique_ptr<RootLayout>> roots;
     std::unordered_map<std::string, PipelineEntry> pipelines;
     // The last draw's key and pipeline (draws in a row mostly share both).
@@ -825,6 +853,7 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
         list->SetDescriptorHeaps(2, heaps);
         b.appliedRecording = recording;
         b.appliedLayout = nullptr;
+        b.applied = {};
     }
     const bool reset = b.appliedLayout != &layout;
     if (reset)
@@ -835,7 +864,11 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
     if (reset || viewsEnter || samplersEnter)
         for (StageBindings& stage : b.stages)
             stage.dirty = kAllTables;
-    list->SetPipelineState(b.last.state);
+    if (b.applied.pipeline != b.last.state)
+    {
+        list->SetPipelineState(b.last.state);
+        b.applied.pipeline = b.last.state;
+    }
     b.viewQuarterUse[b.viewHead / (kViewRingSize / kRingQuarters)] = recording;
     b.samplerQuarterUse[b.samplerHead / (kSamplerRingSize / kRingQuarters)] = recording;
     for (int s = 0; s < kStageCount; ++s)
@@ -855,8 +888,14 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
         vertexViews[i] = {address + b.offsets[i], static_cast<UINT>(size - b.offsets[i]), b.strides[i]};
         vertexCount = i + 1;
     }
-    if (vertexCount != 0)
+    AppliedDrawState& applied = b.applied;
+    if (vertexCount != 0 && (vertexCount != applied.vertexCount ||
+                             memcmp(vertexViews, applied.vertexViews, sizeof(vertexViews[0]) * vertexCount) != 0))
+    {
+        memcpy(applied.vertexViews, vertexViews, sizeof(vertexViews[0]) * vertexCount);
+        applied.vertexCount = vertexCount;
         list->IASetVertexBuffers(0, vertexCount, vertexViews);
+    }
     if (indexed)
     {
         D3D12_GPU_VIRTUAL_ADDRESS address = 0;
@@ -866,9 +905,9 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
             return false;
         const D3D12_INDEX_BUFFER_VIEW view = {address + b.indexOffset, static_cast<UINT>(size - b.indexOffset),
                                               b.indexFormat};
-        list->IASetIndexBuffer(&view);
+        SetChanged(applied.indexView, view, false, [&] { list->IASetIndexBuffer(&view); });
     }
-    list->IASetPrimitiveTopology(b.topology);
+    SetChanged(applied.topology, b.topology, false, [&] { list->IASetPrimitiveTopology(b.topology); });
     if (const GeometryShaderImpl::StreamOutput* stream = StreamOutputOf(b))
     {
         if (!PrepareFilledSizes(b, device, list))
@@ -905,10 +944,20 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
         scissors[0] = {0, 0, 1, 1};
         viewportCount = 1;
     }
-    list->RSSetViewports(viewportCount, viewports);
-    list->RSSetScissorRects(viewportCount, scissors);
-    list->OMSetBlendFactor(b.blendFactor);
-    list->OMSetStencilRef(b.stencilRef);
+    if (viewportCount != applied.viewportCount ||
+        memcmp(viewports, applied.viewports, sizeof(viewports[0]) * viewportCount) != 0 ||
+        memcmp(scissors, applied.scissors, sizeof(scissors[0]) * viewportCount) != 0)
+    {
+        memcpy(applied.viewports, viewports, sizeof(viewports[0]) * viewportCount);
+        memcpy(applied.scissors, scissors, sizeof(scissors[0]) * viewportCount);
+        applied.viewportCount = viewportCount;
+        list->RSSetViewports(viewportCount, viewports);
+        list->RSSetScissorRects(viewportCount, scissors);
+    }
+    const bool firstOutput = !applied.outputMerger;
+    applied.outputMerger = true;
+    SetChanged(applied.blendFactor, b.blendFactor, firstOutput, [&] { list->OMSetBlendFactor(b.blendFactor); });
+    SetChanged(applied.stencilRef, b.stencilRef, firstOutput, [&] { list->OMSetStencilRef(b.stencilRef); });
     return true;
 }
 
