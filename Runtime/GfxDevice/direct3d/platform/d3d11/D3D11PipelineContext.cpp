@@ -109,7 +109,6 @@ enum TableKind
 };
 constexpr uint32_t kAllTables = (1u << kTableKinds) - 1;
 
-
 struct StageBindings
 {
     ID3D11DeviceChild* shader = nullptr;
@@ -649,14 +648,13 @@ PipelineEntry MakePipeline(D3D11PipelineBindings& b, ID3D12Device* device, const
     // stage: the vertex stage's outputs are streamed.
     if (const GeometryShaderImpl::StreamOutput* stream = StreamOutputOf(b))
     {
-        desc.StreamOutput = {stream->entries.data(), static_cast<UINT>(stream->entries.size()),
-                             stream->strides.data(), static_cast<UINT>(stream->strides.size()),
-                             stream->rasterizedStream};
+        desc.StreamOutput = {stream->entries.data(), static_cast<UINT>(stream->entries.size()), stream->strides.data(),
+                             static_cast<UINT>(stream->strides.size()), stream->rasterizedStream};
         if (stream->vertexProgram)
             desc.GS = {};
     }
-    desc.BlendState = ToD3D12(b.blend != nullptr ? static_cast<BlendStateImpl*>(b.blend)->Description()
-                                                 : DefaultD3D11BlendDesc());
+    desc.BlendState =
+        ToD3D12(b.blend != nullptr ? static_cast<BlendStateImpl*>(b.blend)->Description() : DefaultD3D11BlendDesc());
     desc.SampleMask = b.sampleMask;
     desc.RasterizerState =
         ToD3D12(b.rasterizer != nullptr ? static_cast<RasterizerStateImpl*>(b.rasterizer)->Description()
@@ -825,7 +823,8 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
     {
         auto found = b.pipelines.find(std::string(keyBytes));
         if (found == b.pipelines.end())
-            found = b.pipelines.emplace(std::string(keyBytes), MakePipeline(b, device, key, output, hasDepth, samples)).first;
+            found = b.pipelines.emplace(std::string(keyBytes), MakePipeline(b, device, key, output, hasDepth, samples))
+                        .first;
         b.lastKey.assign(keyBytes);
         b.last = found->second;
     }
