@@ -1,6 +1,7 @@
 // The DXBC container reader, its checksum and the device program blob over
 // any bytes: every chunk and container they give back must lie inside the
-// input.
+// input. The Direct3D 11 layer's scan of a shader's declared slots reads
+// the same bytes.
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCResourceSlots.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11ShaderSlots.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -15,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ReadDXBCProgramBlob(data, size, blob) &&
         (blob.container != data + kDXBCProgramBlobHeadSize || blob.containerSize > size - kDXBCProgramBlobHeadSize))
         abort();
+    (void)ScanD3D11ShaderSlots(data, size, {14, 128, 16});
     std::vector<DXBCChunk> chunks;
     if (!ReadDXBCContainer(data, size, chunks))
         return chunks.empty() ? 0 : (abort(), 0);

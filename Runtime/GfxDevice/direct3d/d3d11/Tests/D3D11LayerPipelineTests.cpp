@@ -443,6 +443,102 @@ void TableScenario(ID3D11Device* device, ID3D11DeviceContext* context)
         object->Release();
 }
 
+// A compute program of no bindings that does nothing.
+std::vector<uint8_t> EmptyKernel()
+{
+    DXBCTokenWriter w(DXBCProgramType::Compute);
+    w.DeclareGlobalFlags(0);
+    w.DeclareThreadGroup(1, 1, 1);
+    w.Instruction(DXBCOpcode::Ret, {});
+    DXBCProgramParts parts;
+    parts.tokens = &w.Finish();
+    return WriteDXBCProgram(parts);
+}
+
+// Each pipeline's root signature holds what its shaders declare: draws
+// switching between shaders of a root constant buffer, a view and a table
+// constant buffer, and back, each read what is bound; a shader declaring a
+// view past its stage's slots draws nothing; after a dispatch (its own
+// pipeline and root signature) the same draw state is applied again.
+void LayoutScenario(ID3D11Device* device, ID3D11DeviceContext* context)
+{
+    Texels texels = {context};
+    ID3D11RenderTargetView* target = nullptr;
+    ASSERT_TRUE(MakeTarget(device, texels, &target));
+    const uint32_t red = 0xff0000ffu;
+    const D3D11_SUBRESOURCE_DATA texelData = {&red, 4, 4};
+    const D3D11_TEXTURE2D_DESC textureDesc = {
+        1, 1, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    ID3D11Texture2D* texture = nullptr;
+    device->CreateTexture2D(&textureDesc, &texelData, &texture);
+    ASSERT_NE(texture, nullptr);
+    ID3D11ShaderResourceView* textureView = nullptr;
+    device->CreateShaderResourceView(texture, nullptr, &textureView);
+    const float green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    ID3D11Buffer* buffers[2] = {};
+    const float* values[2] = {green, blue};
+    for (int i = 0; i < 2; ++i)
+    {
+        const D3D11_SUBRESOURCE_DATA data = {values[i], 0, 0};
+        const D3D11_BUFFER_DESC desc = {16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
+        device->CreateBuffer(&desc, &data, &buffers[i]);
+    }
+    const std::vector<uint8_t> vertexCode = WritePassThroughVertexProgram();
+    const std::vector<uint8_t> codes[4] = {
+        ConstantBufferPixelProgram(), TexelPixelProgram(), TableConstantPixelProgram(),
+        OneInstructionPixelProgram([](DXBCTokenWriter& w) { w.DeclareResource(40, DXBCResourceDimension::Texture2D); },
+                                   DXBCOpcode::Mov, {DXBCOutput(0), DXBCImmediate(1.0f, 1.0f, 1.0f, 1.0f)})};
+    ID3D11VertexShader* vertex = nullptr;
+    device->CreateVertexShader(vertexCode.data(), vertexCode.size(), nullptr, &vertex);
+    ID3D11PixelShader* pixels[4] = {};
+    for (int i = 0; i < 4; ++i)
+        device->CreatePixelShader(codes[i].data(), codes[i].size(), nullptr, &pixels[i]);
+    const std::vector<uint8_t> kernelCode = EmptyKernel();
+    ID3D11ComputeShader* kernel = nullptr;
+    device->CreateComputeShader(kernelCode.data(), kernelCode.size(), nullptr, &kernel);
+    ID3D11InputLayout* layout = nullptr;
+    ID3D11Buffer* vertices = nullptr;
+    MakeTriangle(device, vertexCode, &layout, &vertices);
+    ASSERT_TRUE(textureView != nullptr && buffers[0] != nullptr && buffers[1] != nullptr && vertex != nullptr &&
+                pixels[0] != nullptr && pixels[1] != nullptr && pixels[2] != nullptr && pixels[3] != nullptr &&
+                kernel != nullptr && layout != nullptr && vertices != nullptr);
+
+    const UINT stride = 12;
+    const UINT offset = 0;
+    context->IASetInputLayout(layout);
+    context->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
+    context->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertex, nullptr, 0);
+    context->OMSetRenderTargets(1, &target, nullptr);
+    const FLOAT black[4] = {0, 0, 0, 1};
+    context->ClearRenderTargetView(target, black);
+    context->PSSetConstantBuffers(1, 1, &buffers[0]);
+    context->PSSetShaderResources(0, 1, &textureView);
+    context->PSSetConstantBuffers(8, 1, &buffers[1]);
+    const int order[5] = {0, 1, 2, 0, 3};
+    for (UINT x = 0; x < 5; ++x)
+    {
+        context->PSSetShader(pixels[order[x]], nullptr, 0);
+        DrawColumn(context, x);
+    }
+    // The draw state of the draw before the dispatch, its buffer's contents
+    // changed in place.
+    context->PSSetShader(pixels[0], nullptr, 0);
+    DrawColumn(context, 5);
+    context->CSSetShader(kernel, nullptr, 0);
+    context->Dispatch(1, 1, 1);
+    const float white[4] = {1, 1, 1, 1};
+    context->UpdateSubresource(buffers[0], 0, nullptr, white, 0, 0);
+    context->Draw(3, 0);
+    ReportGLChildValue("switches", texels.Row({0, 1, 2, 3, 4, 5}));
+
+    context->ClearState();
+    for (IUnknown* object : std::initializer_list<IUnknown*>{vertex, pixels[0], pixels[1], pixels[2], pixels[3], kernel,
+                                                             layout, vertices, buffers[0], buffers[1], textureView,
+                                                             texture, target, texels.target, texels.staging})
+        object->Release();
+}
+
 // Draws whose arguments a buffer holds, each beside the direct draw of the
 // same numbers. The vertex buffer holds two triangles: vertices 0 to 2 cover
 // the left half of row 0, vertices 3 to 5 its right half.
@@ -602,6 +698,21 @@ TEST(D3D11LayerPipelineTest, TablesFollowChangedBindingsAcrossRingWraps)
     SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
     EXPECT_EQ(r.Get("changes"), "ff0000ff ff00ff00 ff00ff00 ff0000ff ffff0000 ffffffff ");
     EXPECT_EQ(r.Get("wrapped"), "ff00ff00 ffffffff ");
+}
+
+TEST(D3D11LayerPipelineChild, DISABLED_Layouts)
+{
+    D3D11ChildLayerDevice child;
+    ASSERT_NE(child.device, nullptr);
+    LayoutScenario(child.device, child.context);
+}
+
+TEST(D3D11LayerPipelineTest, RootSignaturesFollowTheSlotsTheShadersDeclare)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D11LayerPipelineChild.DISABLED_Layouts", D3D12Environment("layouts"));
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
+    EXPECT_EQ(r.Get("switches"), "ff00ff00 ff0000ff ffff0000 ff00ff00 ff000000 ffffffff ");
 }
 
 TEST(D3D11LayerPipelineChild, DISABLED_Indirect)

@@ -7,10 +7,11 @@
 // The pipeline half of our Direct3D 11 layer: the shader, input-layout and
 // state objects a device makes, and the bindings and draws of its immediate
 // context. The context keeps what is bound; a draw turns it into one
-// Direct3D 12 pipeline state (cached by the whole bound state), fills the
-// stages' tables in shader-visible descriptor rings under one root signature
-// and records the draw. The resource side of the context answers the
-// questions below.
+// Direct3D 12 pipeline state (cached by the whole bound state) under a root
+// signature of the slots its shaders declare, fills the stages' tables in
+// shader-visible descriptor rings and records the draw, setting on the list
+// only what changed since its last draw. The resource side of the context
+// answers the questions below.
 
 class D3D11PipelineDeviceBase : public ID3D11Device
 {
@@ -58,6 +59,7 @@ struct D3D11OutputTargets
 };
 
 struct D3D11PipelineBindings;
+struct D3D11RootLayout;
 
 class D3D11PipelineContextBase : public ID3D11DeviceContext
 {
@@ -150,6 +152,7 @@ protected:
 private:
     // A draw's state applied to the list; false when nothing may be drawn.
     bool ApplyDrawState(bool indexed);
+    void ApplyStageTables(int stage, const D3D11RootLayout& layout, bool reset);
     // An indirect draw of the signature's arguments (of the given size).
     void DrawIndirect(bool indexed, ID3D11Buffer* arguments, UINT offset, UINT size);
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
@@ -12,8 +13,7 @@ using namespace d3d11pipeline;
 
 namespace
 {
-// The graphics stages in the order of their root parameters: a table of
-// constant buffers, a table of views and a table of samplers for each.
+// The graphics stages in the order of their root parameters.
 enum Stage
 {
     kStageVertex,
@@ -27,20 +27,20 @@ enum Stage
 constexpr UINT kConstantSlots = D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT;
 constexpr UINT kViewSlots = D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT;
 constexpr UINT kSamplerSlots = D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT;
-// The view slots each stage's table holds. Direct3D 11 has 128 a stage, but
-// vkd3d gives every view slot an image and a texel-buffer binding, and
-// lavapipe allows 128 sampled images a stage and 256 in all, so the root
-// signature covers the first slots only (a shader reading past them makes
-// no pipeline state).
+// The view slots a stage may read. Direct3D 11 has 128 a stage, but vkd3d
+// gives every view slot an image and a texel-buffer binding, and lavapipe
+// allows 128 sampled images a stage and 256 in all, so a shader reading past
+// these makes no pipeline state.
 constexpr UINT kStageViewSlots[kStageCount] = {16, 8, 8, 8, 32};
 constexpr UINT kLargestTable = kConstantSlots + 32;
+// Each pipeline's root signature holds the slots its shaders declare, and no
+// more: the driver reads every descriptor of a bound table at each draw.
 // The first constant-buffer slots of each stage are root descriptors, which
 // a draw changes without a new table (a renamed dynamic buffer moves at
-// every write); the rest are the stage's constant table. The root signature
-// holds 64 words: the 15 tables take one each, a root descriptor two.
+// every write); the rest are the stage's constant table. At most 64 words:
+// 15 tables of one word each, 21 root descriptors of two.
 constexpr UINT kRootConstantSlots[kStageCount] = {6, 3, 3, 3, 6};
-constexpr UINT kRootConstantFirst[kStageCount] = {0, 6, 9, 12, 15};
-constexpr UINT kRootConstantCount = 21;
+constexpr UINT kNoParameter = ~0u;
 // The rings are written in quarters: before the head enters a quarter the
 // device must have run the draws that last read it.
 constexpr UINT kRingQuarters = 4;
@@ -113,6 +113,7 @@ struct StageBindings
 {
     ID3D11DeviceChild* shader = nullptr;
     const std::vector<uint8_t>* code = nullptr;
+    D3D11ShaderSlots slots;
     uint32_t number = 0;
     ID3D11Buffer* constants[kConstantSlots] = {};
     ID3D11ShaderResourceView* views[kViewSlots] = {};
@@ -128,9 +129,55 @@ struct StageBindings
     UINT64 writtenSizes[kConstantSlots] = {};
     D3D12_CPU_DESCRIPTOR_HANDLE writtenViews[kViewSlots] = {};
     D3D12_GPU_DESCRIPTOR_HANDLE tables[3] = {};
-    // Whether the list being recorded has the null tables for the stage.
-    bool nullBound = false;
 };
+} // namespace
+
+// A root signature of the slots a set of shaders declares, and where each
+// stage's parameters lie in it (kNoParameter for none).
+struct D3D11RootLayout
+{
+    D3D11ShaderSlots slots[kStageCount] = {};
+    ID3D12RootSignature* root = nullptr;
+    UINT firstRootConstant[kStageCount] = {};
+    UINT tables[kStageCount][kTableKinds] = {};
+};
+
+namespace
+{
+using RootLayout = D3D11RootLayout;
+
+struct PipelineEntry
+{
+    ID3D12PipelineState* state = nullptr;
+    const RootLayout* layout = nullptr;
+};
+
+// What the list being recorded was last given, so that a draw sets only
+// what changed (the driver redoes its state at every pipeline or topology
+// set, even an equal one).
+struct AppliedDrawState
+{
+    ID3D12PipelineState* pipeline = nullptr;
+    D3D11_PRIMITIVE_TOPOLOGY topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    D3D12_VERTEX_BUFFER_VIEW vertexViews[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    UINT vertexCount = 0;
+    D3D12_INDEX_BUFFER_VIEW indexView = {};
+    D3D12_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+    D3D12_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+    UINT viewportCount = 0;
+    FLOAT blendFactor[4] = {};
+    UINT stencilRef = 0;
+    bool outputMerger = false;
+};
+
+// Sets `value` unless it is what `applied` holds (bytewise).
+template <class T, class Set> void SetChanged(T& applied, const T& value, bool fresh, Set set)
+{
+    if (!fresh && memcmp(&applied, &value, sizeof(T)) == 0)
+        return;
+    memcpy(&applied, &value, sizeof(T));
+    set();
+}
 } // namespace
 
 struct D3D11PipelineBindings
@@ -163,7 +210,7 @@ struct D3D11PipelineBindings
 
     // The Direct3D 12 side, made at the first draw.
     bool tried = false;
-    ID3D12RootSignature* root = nullptr;
+    bool ready = false;
     // The command signatures of the indirect draws: non-indexed, indexed.
     ID3D12CommandSignature* drawSignatures[2] = {};
     ID3D12DescriptorHeap* viewRing = nullptr;
@@ -179,7 +226,13 @@ struct D3D11PipelineBindings
     uint64_t viewQuarterUse[kRingQuarters] = {};
     uint64_t samplerQuarterUse[kRingQuarters] = {};
     uint64_t appliedRecording = 0;
-    std::unordered_map<std::string, ID3D12PipelineState*> pipelines;
+    const RootLayout* appliedLayout = nullptr;
+    AppliedDrawState applied;
+    std::vector<std::unique_ptr<RootLayout>> roots;
+    std::unordered_map<std::string, PipelineEntry> pipelines;
+    // The last draw's key and pipeline (draws in a row mostly share both).
+    std::string lastKey;
+    PipelineEntry last;
 };
 
 D3D11PipelineContextBase::D3D11PipelineContextBase() : m_Bindings(new D3D11PipelineBindings) {}
@@ -188,41 +241,76 @@ D3D11PipelineContextBase::~D3D11PipelineContextBase() = default;
 
 namespace
 {
-HRESULT MakeGraphicsRoot(ID3D12Device* device, ID3D12RootSignature** root)
+// The root signature of `layout.slots`: per stage with any slot, its root
+// constant buffers, then its constant, view and sampler tables (those it has).
+HRESULT MakeGraphicsRoot(ID3D12Device* device, RootLayout& layout)
 {
     D3D12_DESCRIPTOR_RANGE ranges[kStageCount][kTableKinds];
-    D3D12_ROOT_PARAMETER parameters[kStageCount * kTableKinds + kRootConstantCount] = {};
+    D3D12_ROOT_PARAMETER parameters[kStageCount * (kTableKinds + 6)] = {};
+    UINT count = 0;
     for (int stage = 0; stage < kStageCount; ++stage)
     {
-        ranges[stage][kTableConstants] = {D3D12_DESCRIPTOR_RANGE_TYPE_CBV, kConstantSlots - kRootConstantSlots[stage],
-                                          kRootConstantSlots[stage], 0, 0};
-        ranges[stage][kTableViews] = {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, kStageViewSlots[stage], 0, 0, 0};
-        ranges[stage][kTableSamplers] = {D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, kSamplerSlots, 0, 0, 0};
-        for (int kind = 0; kind < kTableKinds; ++kind)
+        const D3D11ShaderSlots& slots = layout.slots[stage];
+        const UINT rootSlots = std::min(slots.constants, kRootConstantSlots[stage]);
+        layout.firstRootConstant[stage] = count;
+        for (UINT slot = 0; slot < rootSlots; ++slot)
         {
-            D3D12_ROOT_PARAMETER& table = parameters[stage * kTableKinds + kind];
-            table.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
-            table.DescriptorTable = {1, &ranges[stage][kind]};
-            table.ShaderVisibility = Visibility(stage);
-        }
-        for (UINT slot = 0; slot < kRootConstantSlots[stage]; ++slot)
-        {
-            D3D12_ROOT_PARAMETER& root = parameters[kStageCount * kTableKinds + kRootConstantFirst[stage] + slot];
+            D3D12_ROOT_PARAMETER& root = parameters[count++];
             root.ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
             root.Descriptor = {slot, 0};
             root.ShaderVisibility = Visibility(stage);
         }
+        ranges[stage][kTableConstants] = {D3D12_DESCRIPTOR_RANGE_TYPE_CBV, slots.constants - rootSlots, rootSlots, 0,
+                                          0};
+        ranges[stage][kTableViews] = {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, slots.views, 0, 0, 0};
+        ranges[stage][kTableSamplers] = {D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, slots.samplers, 0, 0, 0};
+        for (int kind = 0; kind < kTableKinds; ++kind)
+        {
+            layout.tables[stage][kind] = kNoParameter;
+            if (ranges[stage][kind].NumDescriptors == 0)
+                continue;
+            layout.tables[stage][kind] = count;
+            D3D12_ROOT_PARAMETER& table = parameters[count++];
+            table.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+            table.DescriptorTable = {1, &ranges[stage][kind]};
+            table.ShaderVisibility = Visibility(stage);
+        }
     }
     const D3D12_ROOT_SIGNATURE_DESC desc = {
-        kStageCount * kTableKinds + kRootConstantCount, parameters, 0, nullptr,
+        count, parameters, 0, nullptr,
         static_cast<D3D12_ROOT_SIGNATURE_FLAGS>(D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
                                                 D3D12_ROOT_SIGNATURE_FLAG_ALLOW_STREAM_OUTPUT)};
-    return d3d11pipeline::MakeRootSignature(device, desc, root);
+    return d3d11pipeline::MakeRootSignature(device, desc, &layout.root);
 }
 
-// Makes the root signature, the rings and the null descriptors: one null
-// constant buffer (a zeroed upload buffer, as unbound slots read zeros), one
-// null 2D texture view, one default sampler.
+// The layout of the bound shaders' slots, made at its first use; null when
+// a shader reads more views than its stage may have or the root signature
+// cannot be made.
+const RootLayout* LayoutFor(std::vector<std::unique_ptr<RootLayout>>& roots, const StageBindings (&stages)[kStageCount],
+                            ID3D12Device* device)
+{
+    D3D11ShaderSlots slots[kStageCount] = {};
+    for (int stage = 0; stage < kStageCount; ++stage)
+    {
+        if (stages[stage].shader == nullptr)
+            continue;
+        slots[stage] = stages[stage].slots;
+        slots[stage].constants = std::min(slots[stage].constants, kConstantSlots);
+        slots[stage].samplers = std::min(slots[stage].samplers, kSamplerSlots);
+        if (slots[stage].views > kStageViewSlots[stage])
+            return nullptr;
+    }
+    for (const std::unique_ptr<RootLayout>& layout : roots)
+        if (memcmp(layout->slots, slots, sizeof(slots)) == 0)
+            return layout->root != nullptr ? layout.get() : nullptr;
+    auto layout = std::make_unique<RootLayout>();
+    memcpy(layout->slots, slots, sizeof(slots));
+    if (FAILED(MakeGraphicsRoot(device, *layout)))
+        layout->root = nullptr;
+    roots.push_back(std::move(layout));
+    return roots.back()->root != nullptr ? roots.back().get() : nullptr;
+}
+
 HRESULT MakeDrawSignature(ID3D12Device* device, bool indexed, ID3D12CommandSignature** signature)
 {
     D3D12_INDIRECT_ARGUMENT_DESC argument = {};
@@ -233,12 +321,15 @@ HRESULT MakeDrawSignature(ID3D12Device* device, bool indexed, ID3D12CommandSigna
                                           reinterpret_cast<void**>(signature));
 }
 
+// Makes the command signatures, the rings and the null descriptors: one
+// null constant buffer (a zeroed upload buffer, as unbound slots read
+// zeros), one null 2D texture view, one default sampler.
 bool Initialize(D3D11PipelineBindings& b, ID3D12Device* device)
 {
     if (b.tried)
-        return b.root != nullptr;
+        return b.ready;
     b.tried = true;
-    HRESULT result = MakeGraphicsRoot(device, &b.root);
+    HRESULT result = S_OK;
     for (int indexed = 0; indexed < 2 && SUCCEEDED(result); ++indexed)
         result = MakeDrawSignature(device, indexed != 0, &b.drawSignatures[indexed]);
     if (SUCCEEDED(result))
@@ -252,10 +343,8 @@ bool Initialize(D3D11PipelineBindings& b, ID3D12Device* device)
     if (SUCCEEDED(result))
         result = MakeZeroedUploadBuffer(device, kNullConstantSize, &b.nullConstants);
     if (FAILED(result))
-    {
-        SafeRelease(b.root);
         return false;
-    }
+    b.ready = true;
     b.viewIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
     b.samplerIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
     const D3D12_CONSTANT_BUFFER_VIEW_DESC constants = {b.nullConstants->GetGPUVirtualAddress(),
@@ -273,18 +362,6 @@ bool Initialize(D3D11PipelineBindings& b, ID3D12Device* device)
     sampler.ComparisonFunc = D3D12_COMPARISON_FUNC_NEVER;
     sampler.MaxLOD = 3.402823466e+38f;
     device->CreateSampler(&sampler, CpuStart(b.nullSampler, 0, b.samplerIncrement));
-    // The rings start with the tables of stages without a shader: every
-    // descriptor of a bound table must be one, whether a stage reads it.
-    for (UINT i = 0; i < kLargestTable; ++i)
-        device->CopyDescriptorsSimple(1, CpuStart(b.viewRing, i, b.viewIncrement),
-                                      CpuStart(b.nullViews, i < kConstantSlots ? 0 : 1, b.viewIncrement),
-                                      D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-    for (UINT i = 0; i < kSamplerSlots; ++i)
-        device->CopyDescriptorsSimple(1, CpuStart(b.samplerRing, i, b.samplerIncrement),
-                                      CpuStart(b.nullSampler, 0, b.samplerIncrement),
-                                      D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
-    b.viewHead = kLargestTable;
-    b.samplerHead = kSamplerSlots;
     return true;
 }
 
@@ -299,6 +376,7 @@ template <class Impl> void SetShader(StageBindings& stage, Impl* shader)
 {
     Rebind(stage.shader, static_cast<ID3D11DeviceChild*>(shader));
     stage.code = shader != nullptr ? &shader->code : nullptr;
+    stage.slots = shader != nullptr ? shader->slots : D3D11ShaderSlots{};
     stage.number = shader != nullptr ? shader->Number() : 0;
 }
 } // namespace
@@ -307,9 +385,14 @@ void D3D11PipelineContextBase::ReleasePipelineObjects()
 {
     D3D11PipelineBindings& b = *m_Bindings;
     for (auto& entry : b.pipelines)
-        SafeRelease(entry.second);
+        SafeRelease(entry.second.state);
     b.pipelines.clear();
-    SafeRelease(b.root);
+    b.lastKey.clear();
+    b.last = {};
+    b.appliedLayout = nullptr;
+    for (std::unique_ptr<RootLayout>& layout : b.roots)
+        SafeRelease(layout->root);
+    b.roots.clear();
     for (ID3D12CommandSignature*& signature : b.drawSignatures)
         SafeRelease(signature);
     SafeRelease(b.viewRing);
@@ -323,6 +406,7 @@ void D3D11PipelineContextBase::ReleasePipelineObjects()
 void D3D11PipelineContextBase::ForgetAppliedHeaps()
 {
     m_Bindings->appliedRecording = 0;
+    m_Bindings->appliedLayout = nullptr;
 }
 
 size_t D3D11PipelineContextBase::GetPipelineStateCount() const
@@ -534,18 +618,169 @@ bool PrepareFilledSizes(D3D11PipelineBindings& b, ID3D12Device* device, ID3D12Gr
 }
 
 // Moves a ring's head to the start of the next quarter when a draw's
-// largest need would pass the end of the current one (past the null tables
-// at the start of the ring when it wraps); true when it moved.
-bool EnterQuarter(UINT& head, UINT ringSize, UINT reserved, UINT need)
+// largest need would pass the end of the current one; true when it moved.
+bool EnterQuarter(UINT& head, UINT ringSize, UINT need)
 {
     const UINT quarter = ringSize / kRingQuarters;
     const UINT end = (head / quarter + 1) * quarter;
     if (head + need <= end)
         return false;
-    head = end == ringSize ? reserved : end;
+    head = end == ringSize ? 0 : end;
     return true;
 }
 } // namespace
+
+namespace
+{
+PipelineEntry MakePipeline(D3D11PipelineBindings& b, ID3D12Device* device, const PipelineKey& key,
+                           const D3D11OutputTargets& output, bool hasDepth, UINT samples)
+{
+    const RootLayout* layout = LayoutFor(b.roots, b.stages, device);
+    if (layout == nullptr)
+        return {};
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = {};
+    desc.pRootSignature = layout->root;
+    D3D12_SHADER_BYTECODE* stages[kStageCount] = {&desc.VS, &desc.HS, &desc.DS, &desc.GS, &desc.PS};
+    for (int stage = 0; stage < kStageCount; ++stage)
+        if (b.stages[stage].code != nullptr)
+            *stages[stage] = {b.stages[stage].code->data(), b.stages[stage].code->size()};
+    // Stream output; made from a vertex program, there is no geometry
+    // stage: the vertex stage's outputs are streamed.
+    if (const GeometryShaderImpl::StreamOutput* stream = StreamOutputOf(b))
+    {
+        desc.StreamOutput = {stream->entries.data(), static_cast<UINT>(stream->entries.size()), stream->strides.data(),
+                             static_cast<UINT>(stream->strides.size()), stream->rasterizedStream};
+        if (stream->vertexProgram)
+            desc.GS = {};
+    }
+    desc.BlendState =
+        ToD3D12(b.blend != nullptr ? static_cast<BlendStateImpl*>(b.blend)->Description() : DefaultD3D11BlendDesc());
+    desc.SampleMask = b.sampleMask;
+    desc.RasterizerState =
+        ToD3D12(b.rasterizer != nullptr ? static_cast<RasterizerStateImpl*>(b.rasterizer)->Description()
+                                        : DefaultD3D11RasterizerDesc());
+    desc.DepthStencilState = b.depth != nullptr ? static_cast<DepthStencilStateImpl*>(b.depth)->Description()
+                                                : DefaultD3D11DepthStencilDesc();
+    // Without a depth target there is no depth or stencil test.
+    if (!hasDepth)
+    {
+        desc.DepthStencilState.DepthEnable = FALSE;
+        desc.DepthStencilState.StencilEnable = FALSE;
+    }
+    if (b.layout != nullptr)
+    {
+        const auto* layout = static_cast<InputLayoutImpl*>(b.layout);
+        desc.InputLayout = {layout->elements.data(), static_cast<UINT>(layout->elements.size())};
+    }
+    desc.IBStripCutValue = static_cast<D3D12_INDEX_BUFFER_STRIP_CUT_VALUE>(key.stripCut);
+    desc.PrimitiveTopologyType = static_cast<D3D12_PRIMITIVE_TOPOLOGY_TYPE>(key.topologyType);
+    desc.NumRenderTargets = output.count;
+    for (UINT i = 0; i < output.count; ++i)
+        desc.RTVFormats[i] = static_cast<DXGI_FORMAT>(key.formats[i]);
+    desc.DSVFormat = static_cast<DXGI_FORMAT>(key.depthFormat);
+    desc.SampleDesc.Count = samples;
+    ID3D12PipelineState* pipeline = nullptr;
+    if (FAILED(device->CreateGraphicsPipelineState(&desc, SORVI_IID(ID3D12PipelineState),
+                                                   reinterpret_cast<void**>(&pipeline))))
+        pipeline = nullptr;
+    return {pipeline, layout};
+}
+} // namespace
+
+// A stage's root constant buffers and tables, as far as the layout has
+// them: resources move to their read states at every draw, a table is
+// written again when what it holds changed, an argument is set again when
+// it moved or the root signature is new.
+void D3D11PipelineContextBase::ApplyStageTables(int s, const D3D11RootLayout& layout, bool reset)
+{
+    D3D11PipelineBindings& b = *m_Bindings;
+    StageBindings& stage = b.stages[s];
+    const D3D11ShaderSlots& slots = layout.slots[s];
+    ID3D12Device* device = PipelineDevice();
+    ID3D12GraphicsCommandList* list = PipelineList();
+    D3D12_GPU_VIRTUAL_ADDRESS addresses[kConstantSlots] = {};
+    UINT64 sizes[kConstantSlots] = {};
+    for (UINT i = 0; i < slots.constants; ++i)
+        if (stage.constants[i] != nullptr &&
+            !PrepareBuffer(stage.constants[i], D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, &addresses[i],
+                           &sizes[i]))
+            addresses[i] = sizes[i] = 0;
+    const UINT rootSlots = std::min(slots.constants, kRootConstantSlots[s]);
+    for (UINT i = 0; i < rootSlots; ++i)
+        if (reset || addresses[i] != stage.written[i])
+        {
+            stage.written[i] = addresses[i];
+            list->SetGraphicsRootConstantBufferView(layout.firstRootConstant[s] + i,
+                                                    addresses[i] != 0 ? addresses[i]
+                                                                      : b.nullConstants->GetGPUVirtualAddress());
+        }
+    const size_t tableBytes = sizeof(addresses[0]) * (slots.constants - rootSlots);
+    if (memcmp(addresses + rootSlots, stage.written + rootSlots, tableBytes) != 0 ||
+        memcmp(sizes + rootSlots, stage.writtenSizes + rootSlots, tableBytes) != 0)
+    {
+        memcpy(stage.written + rootSlots, addresses + rootSlots, tableBytes);
+        memcpy(stage.writtenSizes + rootSlots, sizes + rootSlots, tableBytes);
+        stage.dirty |= 1u << kTableConstants;
+    }
+    D3D12_CPU_DESCRIPTOR_HANDLE views[kViewSlots] = {};
+    for (UINT i = 0; i < slots.views; ++i)
+        if (stage.views[i] == nullptr || !PrepareShaderResource(stage.views[i], &views[i]))
+            views[i] = {};
+    if (memcmp(views, stage.writtenViews, sizeof(D3D12_CPU_DESCRIPTOR_HANDLE) * slots.views) != 0)
+    {
+        memcpy(stage.writtenViews, views, sizeof(D3D12_CPU_DESCRIPTOR_HANDLE) * slots.views);
+        stage.dirty |= 1u << kTableViews;
+    }
+    const UINT* parameters = layout.tables[s];
+    if ((stage.dirty & (1u << kTableConstants)) != 0 && parameters[kTableConstants] != kNoParameter)
+    {
+        const UINT base = b.viewHead;
+        b.viewHead += slots.constants - rootSlots;
+        for (UINT i = rootSlots; i < slots.constants; ++i)
+        {
+            const D3D12_CPU_DESCRIPTOR_HANDLE to = CpuStart(b.viewRing, base + i - rootSlots, b.viewIncrement);
+            if (addresses[i] == 0)
+                device->CopyDescriptorsSimple(1, to, CpuStart(b.nullViews, 0, b.viewIncrement),
+                                              D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+            else
+            {
+                const D3D12_CONSTANT_BUFFER_VIEW_DESC view = {addresses[i],
+                                                              static_cast<UINT>((sizes[i] + 255) & ~UINT64(255))};
+                device->CreateConstantBufferView(&view, to);
+            }
+        }
+        stage.tables[kTableConstants] = GpuStart(b.viewRing, base, b.viewIncrement);
+    }
+    if ((stage.dirty & (1u << kTableViews)) != 0 && parameters[kTableViews] != kNoParameter)
+    {
+        const UINT base = b.viewHead;
+        b.viewHead += slots.views;
+        const D3D12_CPU_DESCRIPTOR_HANDLE nullView = CpuStart(b.nullViews, 1, b.viewIncrement);
+        for (UINT i = 0; i < slots.views; ++i)
+            device->CopyDescriptorsSimple(1, CpuStart(b.viewRing, base + i, b.viewIncrement),
+                                          views[i].ptr != 0 ? views[i] : nullView,
+                                          D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+        stage.tables[kTableViews] = GpuStart(b.viewRing, base, b.viewIncrement);
+    }
+    if ((stage.dirty & (1u << kTableSamplers)) != 0 && parameters[kTableSamplers] != kNoParameter)
+    {
+        const UINT base = b.samplerHead;
+        b.samplerHead += slots.samplers;
+        for (UINT i = 0; i < slots.samplers; ++i)
+        {
+            D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(b.nullSampler, 0, b.samplerIncrement);
+            if (stage.samplers[i] != nullptr)
+                from = CpuStart(static_cast<SamplerStateImpl*>(stage.samplers[i])->cpuHeap, 0, b.samplerIncrement);
+            device->CopyDescriptorsSimple(1, CpuStart(b.samplerRing, base + i, b.samplerIncrement), from,
+                                          D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+        }
+        stage.tables[kTableSamplers] = GpuStart(b.samplerRing, base, b.samplerIncrement);
+    }
+    for (int kind = 0; kind < kTableKinds; ++kind)
+        if (parameters[kind] != kNoParameter && (reset || (stage.dirty & (1u << kind)) != 0))
+            list->SetGraphicsRootDescriptorTable(parameters[kind], stage.tables[kind]);
+    stage.dirty = 0;
+}
 
 bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
 {
@@ -582,197 +817,61 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
     key.topologyType = TopologyType(b.topology);
     key.stripCut = indexed && IsStrip(b.topology) ? (b.indexFormat == DXGI_FORMAT_R32_UINT ? 2 : 1) : 0;
 
-    const std::string keyBytes(reinterpret_cast<const char*>(&key), sizeof(key));
-    auto found = b.pipelines.find(keyBytes);
-    if (found == b.pipelines.end())
+    // Draws in a row mostly share their pipeline: the last one is kept aside.
+    const std::string_view keyBytes(reinterpret_cast<const char*>(&key), sizeof(key));
+    if (b.last.state == nullptr || keyBytes != b.lastKey)
     {
-        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = {};
-        desc.pRootSignature = b.root;
-        D3D12_SHADER_BYTECODE* stages[kStageCount] = {&desc.VS, &desc.HS, &desc.DS, &desc.GS, &desc.PS};
-        for (int stage = 0; stage < kStageCount; ++stage)
-            if (b.stages[stage].code != nullptr)
-                *stages[stage] = {b.stages[stage].code->data(), b.stages[stage].code->size()};
-        // Stream output; made from a vertex program, there is no geometry
-        // stage: the vertex stage's outputs are streamed.
-        if (const GeometryShaderImpl::StreamOutput* stream = StreamOutputOf(b))
-        {
-            desc.StreamOutput = {stream->entries.data(), static_cast<UINT>(stream->entries.size()),
-                                 stream->strides.data(), static_cast<UINT>(stream->strides.size()),
-                                 stream->rasterizedStream};
-            if (stream->vertexProgram)
-                desc.GS = {};
-        }
-        desc.BlendState = ToD3D12(b.blend != nullptr ? static_cast<BlendStateImpl*>(b.blend)->Description()
-                                                     : DefaultD3D11BlendDesc());
-        desc.SampleMask = b.sampleMask;
-        desc.RasterizerState =
-            ToD3D12(b.rasterizer != nullptr ? static_cast<RasterizerStateImpl*>(b.rasterizer)->Description()
-                                            : DefaultD3D11RasterizerDesc());
-        desc.DepthStencilState = b.depth != nullptr ? static_cast<DepthStencilStateImpl*>(b.depth)->Description()
-                                                    : DefaultD3D11DepthStencilDesc();
-        // Without a depth target there is no depth or stencil test.
-        if (!hasDepth)
-        {
-            desc.DepthStencilState.DepthEnable = FALSE;
-            desc.DepthStencilState.StencilEnable = FALSE;
-        }
-        if (b.layout != nullptr)
-        {
-            const auto* layout = static_cast<InputLayoutImpl*>(b.layout);
-            desc.InputLayout = {layout->elements.data(), static_cast<UINT>(layout->elements.size())};
-        }
-        desc.IBStripCutValue = static_cast<D3D12_INDEX_BUFFER_STRIP_CUT_VALUE>(key.stripCut);
-        desc.PrimitiveTopologyType = static_cast<D3D12_PRIMITIVE_TOPOLOGY_TYPE>(key.topologyType);
-        desc.NumRenderTargets = output.count;
-        for (UINT i = 0; i < output.count; ++i)
-            desc.RTVFormats[i] = static_cast<DXGI_FORMAT>(key.formats[i]);
-        desc.DSVFormat = static_cast<DXGI_FORMAT>(key.depthFormat);
-        desc.SampleDesc.Count = samples;
-        ID3D12PipelineState* pipeline = nullptr;
-        if (FAILED(device->CreateGraphicsPipelineState(&desc, SORVI_IID(ID3D12PipelineState),
-                                                       reinterpret_cast<void**>(&pipeline))))
-            pipeline = nullptr;
-        found = b.pipelines.emplace(keyBytes, pipeline).first;
+        auto found = b.pipelines.find(std::string(keyBytes));
+        if (found == b.pipelines.end())
+            found = b.pipelines.emplace(std::string(keyBytes), MakePipeline(b, device, key, output, hasDepth, samples))
+                        .first;
+        b.lastKey.assign(keyBytes);
+        b.last = found->second;
     }
-    if (found->second == nullptr)
+    if (b.last.state == nullptr)
         return false;
+    const RootLayout& layout = *b.last.layout;
 
     // A draw's tables never straddle a quarter of a ring: the head enters
     // the next quarter once the device ran what last read it, and every
     // table is written again (the ones kept may lie in that quarter).
-    const bool viewsEnter = EnterQuarter(b.viewHead, kViewRingSize, kLargestTable, kStageCount * kLargestTable);
-    const bool samplersEnter =
-        EnterQuarter(b.samplerHead, kSamplerRingSize, kSamplerSlots, kStageCount * kSamplerSlots);
+    const bool viewsEnter = EnterQuarter(b.viewHead, kViewRingSize, kStageCount * kLargestTable);
+    const bool samplersEnter = EnterQuarter(b.samplerHead, kSamplerRingSize, kStageCount * kSamplerSlots);
     if ((viewsEnter && !PipelineCompleted(b.viewQuarterUse[b.viewHead / (kViewRingSize / kRingQuarters)])) ||
         (samplersEnter && !PipelineCompleted(b.samplerQuarterUse[b.samplerHead / (kSamplerRingSize / kRingQuarters)])))
         PipelineWaitIdle();
 
     // A new command list has none of the earlier bindings, and the tables
     // it reads are written within it, so that each quarter knows the last
-    // recording reading it.
+    // recording reading it. Another root signature forgets every argument.
     const uint64_t recording = PipelineRecordingValue();
     const bool fresh = recording != b.appliedRecording;
-    if (fresh || viewsEnter || samplersEnter)
-        for (StageBindings& stage : b.stages)
-            stage.dirty = kAllTables;
     if (fresh)
     {
         ID3D12DescriptorHeap* heaps[2] = {b.viewRing, b.samplerRing};
         list->SetDescriptorHeaps(2, heaps);
-        list->SetGraphicsRootSignature(b.root);
         b.appliedRecording = recording;
+        b.appliedLayout = nullptr;
+        b.applied = {};
     }
-    list->SetPipelineState(found->second);
+    const bool reset = b.appliedLayout != &layout;
+    if (reset)
+    {
+        list->SetGraphicsRootSignature(layout.root);
+        b.appliedLayout = &layout;
+    }
+    if (reset || viewsEnter || samplersEnter)
+        for (StageBindings& stage : b.stages)
+            stage.dirty = kAllTables;
+    if (b.applied.pipeline != b.last.state)
+    {
+        list->SetPipelineState(b.last.state);
+        b.applied.pipeline = b.last.state;
+    }
     b.viewQuarterUse[b.viewHead / (kViewRingSize / kRingQuarters)] = recording;
     b.samplerQuarterUse[b.samplerHead / (kSamplerRingSize / kRingQuarters)] = recording;
-
-    // The stages' tables: resources move to their read states at every
-    // draw, a table is written again when what it holds changed.
-    const D3D12_CPU_DESCRIPTOR_HANDLE nullConstants = CpuStart(b.nullViews, 0, b.viewIncrement);
-    const D3D12_CPU_DESCRIPTOR_HANDLE nullView = CpuStart(b.nullViews, 1, b.viewIncrement);
     for (int s = 0; s < kStageCount; ++s)
-    {
-        StageBindings& stage = b.stages[s];
-        const UINT parameter = static_cast<UINT>(s) * kTableKinds;
-        if (stage.shader == nullptr)
-        {
-            // The null tables stay set until a shader comes or the list is new.
-            if (stage.nullBound && !fresh)
-                continue;
-            stage.nullBound = true;
-            for (UINT i = 0; i < kRootConstantSlots[s]; ++i)
-                list->SetGraphicsRootConstantBufferView(kStageCount * kTableKinds + kRootConstantFirst[s] + i,
-                                                        b.nullConstants->GetGPUVirtualAddress());
-            list->SetGraphicsRootDescriptorTable(parameter + kTableConstants, GpuStart(b.viewRing, 0, b.viewIncrement));
-            list->SetGraphicsRootDescriptorTable(parameter + kTableViews,
-                                                 GpuStart(b.viewRing, kConstantSlots, b.viewIncrement));
-            list->SetGraphicsRootDescriptorTable(parameter + kTableSamplers,
-                                                 GpuStart(b.samplerRing, 0, b.samplerIncrement));
-            // Its tables are written when it has a shader again.
-            stage.dirty = kAllTables;
-            continue;
-        }
-        stage.nullBound = false;
-        D3D12_GPU_VIRTUAL_ADDRESS addresses[kConstantSlots] = {};
-        UINT64 sizes[kConstantSlots] = {};
-        for (UINT i = 0; i < kConstantSlots; ++i)
-            if (stage.constants[i] != nullptr &&
-                !PrepareBuffer(stage.constants[i], D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, &addresses[i],
-                               &sizes[i]))
-                addresses[i] = sizes[i] = 0;
-        const UINT rootSlots = kRootConstantSlots[s];
-        for (UINT i = 0; i < rootSlots; ++i)
-            if (fresh || stage.dirty != 0 || addresses[i] != stage.written[i])
-            {
-                stage.written[i] = addresses[i];
-                list->SetGraphicsRootConstantBufferView(kStageCount * kTableKinds + kRootConstantFirst[s] + i,
-                                                        addresses[i] != 0 ? addresses[i]
-                                                                          : b.nullConstants->GetGPUVirtualAddress());
-            }
-        const size_t tableBytes = sizeof(addresses[0]) * (kConstantSlots - rootSlots);
-        if (memcmp(addresses + rootSlots, stage.written + rootSlots, tableBytes) != 0 ||
-            memcmp(sizes + rootSlots, stage.writtenSizes + rootSlots, tableBytes) != 0)
-        {
-            memcpy(stage.written + rootSlots, addresses + rootSlots, tableBytes);
-            memcpy(stage.writtenSizes + rootSlots, sizes + rootSlots, tableBytes);
-            stage.dirty |= 1u << kTableConstants;
-        }
-        D3D12_CPU_DESCRIPTOR_HANDLE views[kViewSlots] = {};
-        for (UINT i = 0; i < kStageViewSlots[s]; ++i)
-            if (stage.views[i] == nullptr || !PrepareShaderResource(stage.views[i], &views[i]))
-                views[i] = {};
-        if (memcmp(views, stage.writtenViews, sizeof(D3D12_CPU_DESCRIPTOR_HANDLE) * kStageViewSlots[s]) != 0)
-        {
-            memcpy(stage.writtenViews, views, sizeof(D3D12_CPU_DESCRIPTOR_HANDLE) * kStageViewSlots[s]);
-            stage.dirty |= 1u << kTableViews;
-        }
-        if ((stage.dirty & (1u << kTableConstants)) != 0)
-        {
-            const UINT base = b.viewHead;
-            b.viewHead += kConstantSlots - rootSlots;
-            for (UINT i = rootSlots; i < kConstantSlots; ++i)
-            {
-                const D3D12_CPU_DESCRIPTOR_HANDLE to = CpuStart(b.viewRing, base + i - rootSlots, b.viewIncrement);
-                if (addresses[i] == 0)
-                    device->CopyDescriptorsSimple(1, to, nullConstants, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-                else
-                {
-                    const D3D12_CONSTANT_BUFFER_VIEW_DESC view = {addresses[i],
-                                                                  static_cast<UINT>((sizes[i] + 255) & ~UINT64(255))};
-                    device->CreateConstantBufferView(&view, to);
-                }
-            }
-            stage.tables[kTableConstants] = GpuStart(b.viewRing, base, b.viewIncrement);
-        }
-        if ((stage.dirty & (1u << kTableViews)) != 0)
-        {
-            const UINT base = b.viewHead;
-            b.viewHead += kStageViewSlots[s];
-            for (UINT i = 0; i < kStageViewSlots[s]; ++i)
-                device->CopyDescriptorsSimple(1, CpuStart(b.viewRing, base + i, b.viewIncrement),
-                                              views[i].ptr != 0 ? views[i] : nullView,
-                                              D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-            stage.tables[kTableViews] = GpuStart(b.viewRing, base, b.viewIncrement);
-        }
-        if ((stage.dirty & (1u << kTableSamplers)) != 0)
-        {
-            const UINT base = b.samplerHead;
-            b.samplerHead += kSamplerSlots;
-            for (UINT i = 0; i < kSamplerSlots; ++i)
-            {
-                D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(b.nullSampler, 0, b.samplerIncrement);
-                if (stage.samplers[i] != nullptr)
-                    from = CpuStart(static_cast<SamplerStateImpl*>(stage.samplers[i])->cpuHeap, 0, b.samplerIncrement);
-                device->CopyDescriptorsSimple(1, CpuStart(b.samplerRing, base + i, b.samplerIncrement), from,
-                                              D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
-            }
-            stage.tables[kTableSamplers] = GpuStart(b.samplerRing, base, b.samplerIncrement);
-        }
-        if (stage.dirty != 0 || fresh)
-            for (int kind = 0; kind < kTableKinds; ++kind)
-                list->SetGraphicsRootDescriptorTable(parameter + static_cast<UINT>(kind), stage.tables[kind]);
-        stage.dirty = 0;
-    }
+        ApplyStageTables(s, layout, reset);
 
     // Input assembly.
     D3D12_VERTEX_BUFFER_VIEW vertexViews[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
@@ -788,8 +887,14 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
         vertexViews[i] = {address + b.offsets[i], static_cast<UINT>(size - b.offsets[i]), b.strides[i]};
         vertexCount = i + 1;
     }
-    if (vertexCount != 0)
+    AppliedDrawState& applied = b.applied;
+    if (vertexCount != 0 && (vertexCount != applied.vertexCount ||
+                             memcmp(vertexViews, applied.vertexViews, sizeof(vertexViews[0]) * vertexCount) != 0))
+    {
+        memcpy(applied.vertexViews, vertexViews, sizeof(vertexViews[0]) * vertexCount);
+        applied.vertexCount = vertexCount;
         list->IASetVertexBuffers(0, vertexCount, vertexViews);
+    }
     if (indexed)
     {
         D3D12_GPU_VIRTUAL_ADDRESS address = 0;
@@ -799,9 +904,9 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
             return false;
         const D3D12_INDEX_BUFFER_VIEW view = {address + b.indexOffset, static_cast<UINT>(size - b.indexOffset),
                                               b.indexFormat};
-        list->IASetIndexBuffer(&view);
+        SetChanged(applied.indexView, view, false, [&] { list->IASetIndexBuffer(&view); });
     }
-    list->IASetPrimitiveTopology(b.topology);
+    SetChanged(applied.topology, b.topology, false, [&] { list->IASetPrimitiveTopology(b.topology); });
     if (const GeometryShaderImpl::StreamOutput* stream = StreamOutputOf(b))
     {
         if (!PrepareFilledSizes(b, device, list))
@@ -838,10 +943,20 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
         scissors[0] = {0, 0, 1, 1};
         viewportCount = 1;
     }
-    list->RSSetViewports(viewportCount, viewports);
-    list->RSSetScissorRects(viewportCount, scissors);
-    list->OMSetBlendFactor(b.blendFactor);
-    list->OMSetStencilRef(b.stencilRef);
+    if (viewportCount != applied.viewportCount ||
+        memcmp(viewports, applied.viewports, sizeof(viewports[0]) * viewportCount) != 0 ||
+        memcmp(scissors, applied.scissors, sizeof(scissors[0]) * viewportCount) != 0)
+    {
+        memcpy(applied.viewports, viewports, sizeof(viewports[0]) * viewportCount);
+        memcpy(applied.scissors, scissors, sizeof(scissors[0]) * viewportCount);
+        applied.viewportCount = viewportCount;
+        list->RSSetViewports(viewportCount, viewports);
+        list->RSSetScissorRects(viewportCount, scissors);
+    }
+    const bool firstOutput = !applied.outputMerger;
+    applied.outputMerger = true;
+    SetChanged(applied.blendFactor, b.blendFactor, firstOutput, [&] { list->OMSetBlendFactor(b.blendFactor); });
+    SetChanged(applied.stencilRef, b.stencilRef, firstOutput, [&] { list->OMSetStencilRef(b.stencilRef); });
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11ShaderSlots.h"
 
 // The objects of the pipeline half of the layer, as the context reads them.
 // Each has a number of its own (never reused), which the pipeline-state
@@ -15,6 +16,11 @@
 namespace d3d11pipeline
 {
 uint32_t NextObjectNumber();
+
+// Every slot of each kind a stage has.
+constexpr D3D11ShaderSlots kAllShaderSlots = {D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT,
+                                              D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT,
+                                              D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT};
 
 template <class Interface> class PipelineChild : public dxgi::Counted<Interface>
 {
@@ -43,7 +49,8 @@ template <class Interface> class ShaderImpl final : public PipelineChild<Interfa
 public:
     ShaderImpl(ID3D11Device* device, const void* bytecode, size_t length)
         : PipelineChild<Interface>(device),
-          code(static_cast<const uint8_t*>(bytecode), static_cast<const uint8_t*>(bytecode) + length)
+          code(static_cast<const uint8_t*>(bytecode), static_cast<const uint8_t*>(bytecode) + length),
+          slots(ScanD3D11ShaderSlots(code.data(), code.size(), kAllShaderSlots))
     {
     }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
@@ -51,6 +58,7 @@ public:
         return this->Answer(iid, out, {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(Interface)});
     }
     std::vector<uint8_t> code;
+    D3D11ShaderSlots slots;
     // A geometry stage with stream output: its declaration (with the names
     // kept), strides and rasterized stream; `vertexProgram` when the
     // bytecode is a vertex program's (no geometry stage of its own).
