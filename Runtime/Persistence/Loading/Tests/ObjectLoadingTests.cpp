@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Memory/MemorySystem.h"
+#include "Runtime/Foundation/Memory/SystemHeapBlocks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -72,6 +74,45 @@ TEST(ObjectLoadingTest, ObjectsOfAWrittenFileGetIdsFromTwo)
     registry.IntegratePendingObjects();
     EXPECT_TRUE(AwakeLog().empty());
     EXPECT_EQ(registry.LoadFileCompletely("mem:/loading/none.assets"), 1);
+}
+
+TEST(ObjectLoadingTest, ALargeFilesObjectsShareBlocksThatGoWithTheirLastObject)
+{
+    // A file with more than 64 KB of objects is carved from blocks of the
+    // file's label; a small one is not.
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    constexpr int kCount = 2000;
+    const std::string large = WriteMemoryFile("loading/large.assets", ThingsFile(kCount));
+    const std::string small = WriteMemoryFile("loading/small.assets", ThingsFile(3));
+    LabelAllocator* heap = GetMemorySystem()->GetAllocatorForLabel(kMemBaseObject);
+    const size_t before = heap->GetUsedBytes();
+    ASSERT_EQ(registry.LoadFileCompletely(large.c_str()), 0);
+    const bool carving = !IsServedOnSystemHeap(kMemBaseObject);
+    std::vector<Object*> loaded;
+    for (int32_t local = 1; local <= kCount; ++local)
+    {
+        LoadTestThing* thing = Thing(2 * local);
+        ASSERT_NE(thing, nullptr) << local;
+        EXPECT_EQ(thing->m_Value, 10 * local);
+        EXPECT_EQ(thing->GetMemoryLabel(), kMemBaseObject);
+        EXPECT_EQ((thing->GetFlags() & Object::kLoadBlockBit) != 0, carving) << local;
+        loaded.push_back(thing);
+    }
+    ASSERT_EQ(registry.LoadFileCompletely(small.c_str()), 0);
+    LoadTestThing* alone = Thing(2 * kCount + 2);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->GetFlags() & Object::kLoadBlockBit, 0u);
+    // Every object but the first goes: its block stays; then the first.
+    for (size_t i = 1; i < loaded.size(); ++i)
+        DestroyObjectInstance(loaded[i]);
+    if (carving)
+    {
+        EXPECT_GE(heap->GetUsedBytes(), before + 64 * 1024);
+    }
+    DestroyObjectInstance(loaded[0]);
+    DestroyObjectInstance(alone);
+    EXPECT_LT(heap->GetUsedBytes(), before + 64 * 1024);
 }
 
 TEST(ObjectLoadingTest, ClassesWithoutAFactoryCannotBeProduced)
