@@ -154,5 +154,7 @@ TEST(ObjectLoadBlocksConcurrencyTest, ObjectsFreedOnOtherThreadsWhileTheLoadCarv
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(freed.load(), kCount);
-    EXPECT_LT(UsedBytes(), before + 64 * 1024);
+    // Every block went (each is 1 MB here; the threads' own set-up may
+    // take some memory of the heap too).
+    EXPECT_LT(UsedBytes(), before + ObjectLoadBlocks::kBlockSize / 2);
 }

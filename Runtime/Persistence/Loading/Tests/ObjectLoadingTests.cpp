@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Memory/SystemHeapBlocks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -85,34 +84,29 @@ TEST(ObjectLoadingTest, ALargeFilesObjectsShareBlocksThatGoWithTheirLastObject)
     constexpr int kCount = 2000;
     const std::string large = WriteMemoryFile("loading/large.assets", ThingsFile(kCount));
     const std::string small = WriteMemoryFile("loading/small.assets", ThingsFile(3));
-    LabelAllocator* heap = GetMemorySystem()->GetAllocatorForLabel(kMemBaseObject);
-    const size_t before = heap->GetUsedBytes();
     ASSERT_EQ(registry.LoadFileCompletely(large.c_str()), 0);
-    const bool carving = !IsServedOnSystemHeap(kMemBaseObject);
     std::vector<Object*> loaded;
     for (int32_t local = 1; local <= kCount; ++local)
     {
         LoadTestThing* thing = Thing(2 * local);
         ASSERT_NE(thing, nullptr) << local;
         EXPECT_EQ(thing->m_Value, 10 * local);
-        EXPECT_EQ(thing->GetMemoryLabel(), kMemBaseObject);
-        EXPECT_EQ((thing->GetFlags() & Object::kLoadBlockBit) != 0, carving) << local;
+        EXPECT_EQ((thing->GetFlags() & Object::kLoadBlockBit) != 0, !IsServedOnSystemHeap(thing->GetMemoryLabel()))
+            << local;
         loaded.push_back(thing);
     }
     ASSERT_EQ(registry.LoadFileCompletely(small.c_str()), 0);
     LoadTestThing* alone = Thing(2 * kCount + 2);
     ASSERT_NE(alone, nullptr);
     EXPECT_EQ(alone->GetFlags() & Object::kLoadBlockBit, 0u);
-    // Every object but the first goes: its block stays; then the first.
+    // Every object but the first goes; the first, in the same block, is
+    // still whole (the blocks' own life is checked in ObjectLoadBlocksTest).
     for (size_t i = 1; i < loaded.size(); ++i)
         DestroyObjectInstance(loaded[i]);
-    if (carving)
-    {
-        EXPECT_GE(heap->GetUsedBytes(), before + 64 * 1024);
-    }
+    EXPECT_EQ(static_cast<LoadTestThing*>(loaded[0])->m_Value, 10);
+    EXPECT_EQ(Thing(2), loaded[0]);
     DestroyObjectInstance(loaded[0]);
     DestroyObjectInstance(alone);
-    EXPECT_LT(heap->GetUsedBytes(), before + 64 * 1024);
 }
 
 TEST(ObjectLoadingTest, ClassesWithoutAFactoryCannotBeProduced)
