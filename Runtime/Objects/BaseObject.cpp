@@ -1,4 +1,5 @@
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ObjectLoadBlocks.h"
 
 #include <atomic>
 #include <cstddef>
@@ -355,8 +356,23 @@ void Object::PrepareForDelete()
 void Object::FreeObjectMemory(Object* object)
 {
     const MemoryLabel label = object->GetMemoryLabel();
+    const bool inLoadBlock = (object->m_Flags & kLoadBlockBit) != 0;
     object->~Object();
-    LabelFree(object, label);
+    if (inLoadBlock)
+        ObjectLoadBlocks::Free(object);
+    else
+        LabelFree(object, label);
+}
+
+void* Object::AllocateObjectMemory(size_t size, size_t alignment, MemoryLabel label, bool& inLoadBlock)
+{
+    if (void* carved = ObjectLoadBlocks::Take(size, alignment, label))
+    {
+        inLoadBlock = true;
+        return carved;
+    }
+    inLoadBlock = false;
+    return LabelAlloc(size, alignment, label, 0, __FILE__, __LINE__);
 }
 
 // ---- Activity word --------------------------------------------------------------

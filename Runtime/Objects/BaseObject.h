@@ -57,6 +57,8 @@ public:
     // Flags word layout.
     static constexpr uint32_t kMemoryLabelBits = 11;
     static constexpr uint32_t kMemoryLabelMask = (1u << kMemoryLabelBits) - 1;
+    // The object's memory was carved from a load's block (ObjectLoadBlocks).
+    static constexpr uint32_t kLoadBlockBit = 1u << 11;
     static constexpr uint32_t kHideFlagsShift = 13;
     static constexpr uint32_t kHideFlagsMask = 0x7f;
     static constexpr uint32_t kPersistentBit = 1u << 20;
@@ -168,6 +170,11 @@ public:
 
     // Storage the object was allocated in, for deletion.
     static void FreeObjectMemory(Object* object);
+    // Memory for an object of the class: from the calling thread's load
+    // block when one is open, else from the label's heap; inLoadBlock tells
+    // which (for MarkInLoadBlock once the object is constructed).
+    static void* AllocateObjectMemory(size_t size, size_t alignment, MemoryLabel label, bool& inLoadBlock);
+    void MarkInLoadBlock() { m_Flags |= kLoadBlockBit; }
 
     // A node of the event-callback list (pool blocks of the "EventManager" pool).
     struct EventNode;
@@ -238,8 +245,12 @@ void InstanceIDFromSerializedReference(const SerializedObjectIdentifier& referen
 template <class T> Object* ProduceObjectOfClass(MemoryLabel label, ObjectCreationMode mode)
 {
     constexpr size_t alignment = alignof(T) < 16 ? 16 : alignof(T);
-    void* memory = LabelAlloc(sizeof(T), alignment, label, 0, __FILE__, __LINE__);
+    bool inLoadBlock = false;
+    void* memory = Object::AllocateObjectMemory(sizeof(T), alignment, label, inLoadBlock);
     if (memory == nullptr)
         return nullptr;
-    return new (memory) T(label, mode);
+    T* object = new (memory) T(label, mode);
+    if (inLoadBlock)
+        object->MarkInLoadBlock();
+    return object;
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ObjectLoadBlocks.h"
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/Loading/PendingObjectTable.h"
 #include "Runtime/Persistence/Serialize/Remapper.h"
@@ -16,6 +17,20 @@
 
 namespace
 {
+// Below this many bytes of objects a file's objects get heap blocks of their own.
+constexpr size_t kLeastCarvedBytes = 64 * 1024;
+
+// The objects of a large file are carved from blocks sized from its object
+// table (the objects still to be made).
+bool BeginCarvingObjects(const SerializedFile& file, const int64_t* pathIDs, const int32_t* instanceIDs, size_t n)
+{
+    size_t bytes = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (const TypeDescriptor* type = instanceIDs[i] != 0 ? file.GetTypeDescriptor(pathIDs[i]) : nullptr)
+            bytes += type->size > 0 ? (static_cast<size_t>(type->size) + 15) & ~size_t(15) : 0;
+    return bytes >= kLeastCarvedBytes && ObjectLoadBlocks::Begin(bytes, file.GetObjectMemoryLabel());
+}
+
 const TypeDescriptor* FindClass(const char* name)
 {
     const TypeRegistry* registry = GetTypeRegistry();
@@ -375,6 +390,7 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
     // before it refers to it (a parent reading its children's references).
     constexpr size_t kInsertAhead = 32;
     ReadMark mark;
+    const bool carving = BeginCarvingObjects(*file, pathIDs.Data(), instanceIDs.Data(), n);
     for (size_t i = 0; i < n; ++i)
     {
         Object* object = nullptr;
@@ -405,6 +421,8 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
         ApplyReadMark(mark);
     }
     ReadPendingObjects();
+    if (carving)
+        ObjectLoadBlocks::End();
     if (preallocateIDs)
         m_Remapper->ClearPreallocatedRange();
     if (fileTableOpen)

@@ -12,7 +12,7 @@ PendingObjectTable::PendingObjectTable()
 
 PendingObjectTable::~PendingObjectTable()
 {
-    CloseIdWindow();
+    LabelFree(m_Window, kMemSerialization);
     LabelFree(m_Buckets, kMemSerialization);
     LabelFree(m_Entries, kMemSerialization);
 }
@@ -39,6 +39,8 @@ bool PendingObjectTable::OpenIdWindow(int32_t firstID, size_t count)
 
 void PendingObjectTable::CloseIdWindow()
 {
+    if (!PlaceWaitingEntries())
+        return;
     LabelFree(m_Window, kMemSerialization);
     m_Window = nullptr;
     m_WindowFirst = 0;
@@ -52,7 +54,8 @@ size_t PendingObjectTable::FindBucket(int32_t key) const
 
 void PendingObjectTable::Prefetch(int32_t instanceID) const
 {
-    if (m_BucketCount != 0)
+    // An id of the window finds its entry without a bucket.
+    if (m_BucketCount != 0 && WindowSlot(instanceID) == nullptr)
         __builtin_prefetch(&m_Buckets[JenkinsIntegerHash(static_cast<uint32_t>(instanceID)) & (m_BucketCount - 1)]);
 }
 
@@ -81,7 +84,7 @@ bool PendingObjectTable::Rehash(size_t bucketCount)
     m_Used = 0;
     // When erased entries outnumber the live ones the dense array is packed
     // again, in bucket order; the buckets come out the same either way.
-    const bool pack = m_EntryCount - m_Live > m_Live;
+    const bool pack = m_EntryCount - m_Live > m_Live && m_Placed == m_EntryCount;
     size_t packed = 0;
     for (size_t i = 0; i < oldCount; ++i)
     {
@@ -98,7 +101,7 @@ bool PendingObjectTable::Rehash(size_t bucketCount)
         Place(old[i].key, entry);
     }
     if (pack)
-        m_EntryCount = packed;
+        m_EntryCount = m_Placed = packed;
     LabelFree(old, kMemSerialization);
     return true;
 }
@@ -134,6 +137,41 @@ bool PendingObjectTable::ResizeEntries(size_t capacity)
     return true;
 }
 
+size_t PendingObjectTable::CountBeforeInsert(size_t liveInBuckets) const
+{
+    if ((m_Used + 1) * 2 <= m_BucketCount)
+        return 0;
+    // Mostly deleted buckets: rebuild at the same size; otherwise double.
+    const size_t count = (liveInBuckets + 1) * 2 > m_BucketCount ? m_BucketCount * 2 : m_BucketCount;
+    return count < kMinBucketCount ? kMinBucketCount : count;
+}
+
+bool PendingObjectTable::PlaceWaitingEntriesSlow()
+{
+    // The waiting entries are live and the dense array had no erased entry
+    // when they began to wait, so a rebuild here neither packs nor reorders
+    // it, as none would have when they were inserted.
+    constexpr size_t kAhead = 8;
+    for (; m_Placed < m_EntryCount; ++m_Placed)
+    {
+        const size_t liveInBuckets = m_Live - (m_EntryCount - m_Placed);
+        if (const size_t count = CountBeforeInsert(liveInBuckets); count != 0 && !Rehash(count))
+        {
+            // The buckets cannot grow: the entry still goes in while a free
+            // bucket remains after it (lookups end at a free bucket).
+            if (m_Used + 2 > m_BucketCount)
+                return false;
+        }
+        if (m_Placed + kAhead < m_EntryCount)
+            __builtin_prefetch(
+                &m_Buckets[JenkinsIntegerHash(static_cast<uint32_t>(m_Entries[m_Placed + kAhead].instanceID)) &
+                           (m_BucketCount - 1)],
+                1);
+        Place(m_Entries[m_Placed].instanceID, static_cast<uint32_t>(m_Placed));
+    }
+    return true;
+}
+
 // The table has room (it is at most half used).
 void PendingObjectTable::Place(int32_t instanceID, uint32_t entry)
 {
@@ -150,24 +188,45 @@ __attribute__((always_inline)) inline PendingObjectEntry* PendingObjectTable::Cl
 {
     if (instanceID == kEmptyKey || instanceID == kDeletedKey)
         return nullptr;
-    if (PendingObjectEntry* existing = Find(instanceID))
-        return existing;
-    if ((m_Used + 1) * 2 > m_BucketCount)
+    uint32_t* slot = WindowSlot(instanceID);
+    if (slot != nullptr)
     {
-        // Mostly deleted buckets: rebuild at the same size; otherwise double.
-        size_t count = (m_Live + 1) * 2 > m_BucketCount ? m_BucketCount * 2 : m_BucketCount;
-        if (count < kMinBucketCount)
-            count = kMinBucketCount;
-        if (!Rehash(count))
+        if (*slot != 0)
+            return &m_Entries[*slot - 1];
+        // Appended to wait for its bucket while the dense array has no erased
+        // entry (so that placing the waiting entries later rebuilds nothing
+        // differently).
+        if (m_EntryCount == m_Live)
+        {
+            if (!ReserveEntry())
+                return nullptr;
+            const uint32_t index = static_cast<uint32_t>(m_EntryCount++);
+            *slot = index + 1;
+            ++m_Live;
+            m_Entries[index].instanceID = instanceID;
+            return &m_Entries[index];
+        }
+        if (!PlaceWaitingEntries())
             return nullptr;
     }
+    else
+    {
+        if (PendingObjectEntry* existing = Find(instanceID))
+            return existing;
+        if (!PlaceWaitingEntries())
+            return nullptr;
+    }
+    if (const size_t count = CountBeforeInsert(m_Live); count != 0 && !Rehash(count))
+        return nullptr;
     if (!ReserveEntry())
         return nullptr;
     const uint32_t index = static_cast<uint32_t>(m_EntryCount++);
     Place(instanceID, index);
-    if (uint32_t* slot = WindowSlot(instanceID))
+    m_Placed = m_EntryCount;
+    if (slot != nullptr)
         *slot = index + 1;
     ++m_Live;
+    m_Entries[index].instanceID = instanceID;
     return &m_Entries[index];
 }
 
@@ -175,7 +234,10 @@ PendingObjectEntry* PendingObjectTable::Insert(int32_t instanceID, const Pending
 {
     PendingObjectEntry* slot = Claim(instanceID);
     if (slot != nullptr)
+    {
         *slot = entry;
+        slot->instanceID = instanceID;
+    }
     return slot;
 }
 
@@ -202,6 +264,21 @@ bool PendingObjectTable::Erase(int32_t instanceID)
     uint32_t* slot = WindowSlot(instanceID);
     if (slot != nullptr && *slot == 0)
         return false;
+    if (!PlaceWaitingEntries() && slot != nullptr && *slot - 1 >= m_Placed)
+    {
+        // The buckets could not grow for the waiting entries: the last one
+        // takes this one's place in the dense array.
+        const size_t index = *slot - 1;
+        const size_t last = --m_EntryCount;
+        if (index != last)
+        {
+            m_Entries[index] = m_Entries[last];
+            *WindowSlot(m_Entries[index].instanceID) = static_cast<uint32_t>(index + 1);
+        }
+        *slot = 0;
+        --m_Live;
+        return true;
+    }
     const size_t i = FindBucket(instanceID);
     if (i == kNotFound)
         return false;
@@ -215,9 +292,12 @@ bool PendingObjectTable::Erase(int32_t instanceID)
 
 void PendingObjectTable::Clear()
 {
+    // The bucket count the waiting entries would have grown the table to.
+    PlaceWaitingEntries();
     for (size_t i = 0; i < m_BucketCount; ++i)
         m_Buckets[i] = Bucket{kEmptyKey, 0};
     m_EntryCount = 0;
+    m_Placed = 0;
     if (m_Window != nullptr)
         std::memset(m_Window, 0, m_WindowCount * sizeof(uint32_t));
     m_Live = 0;

@@ -20,6 +20,8 @@ struct PendingObjectEntry
     // Produced in order to be read; clear for a placeholder made while
     // another object was read, which still has to be read.
     uint8_t readRequested = 0;
+    // The id the entry is kept under (set by the table).
+    int32_t instanceID = 0;
 };
 
 // Open-addressing map from instance id to pending entry: empty key -1,
@@ -35,8 +37,13 @@ struct PendingObjectEntry
 // While a whole file loads, the ids it hands out lie in one window of even
 // ids; an open window keeps the dense-array index of every entry with such an
 // id, so that finding one (or learning that it is absent) touches no bucket,
-// and growing the buckets leaves the window alone. The buckets, and so the
-// order of ForEach, are the same with or without a window.
+// and growing the buckets leaves the window alone. Entries of window ids are
+// only appended while nothing else asks for the buckets: they are put into
+// their buckets later, in one pass in the order they were inserted, growing
+// the table at the same points as inserting them one by one would (before
+// anything else reads or changes the buckets: a walk, an erasure, an insert
+// outside the window, a clear, or the window's closing). The buckets, and so
+// the order of ForEach, are the same with or without a window.
 class PendingObjectTable
 {
 public:
@@ -66,12 +73,18 @@ public:
 
     size_t Size() const { return m_Live; }
     bool Empty() const { return m_Live == 0; }
-    size_t BucketCount() const { return m_BucketCount; }
+    size_t BucketCount()
+    {
+        PlaceWaitingEntries();
+        return m_BucketCount;
+    }
 
     // Indexes the ids firstID, firstID + 2, ... firstID + 2 × (count - 1);
     // false (nothing changes) when a window is open already or its index
     // cannot be allocated.
     bool OpenIdWindow(int32_t firstID, size_t count);
+    // Puts the waiting entries into their buckets, then drops the index; the
+    // window stays open when the buckets could not grow for them.
     void CloseIdWindow();
 
     // Whether f(entry) holds for some entry; walks the dense array, in no
@@ -84,12 +97,17 @@ public:
         return false;
     }
 
-    // Calls f(instance id, entry) for every entry, in bucket order.
+    // Calls f(instance id, entry) for every entry, in bucket order (then,
+    // only when the buckets could not grow, the entries still waiting for a
+    // bucket, in insertion order).
     template <class F> void ForEach(F&& f)
     {
+        PlaceWaitingEntries();
         for (size_t i = 0; i < m_BucketCount; ++i)
             if (m_Buckets[i].key != kEmptyKey && m_Buckets[i].key != kDeletedKey)
                 f(m_Buckets[i].key, m_Entries[m_Buckets[i].entry]);
+        for (size_t i = m_Placed; i < m_EntryCount; ++i)
+            f(m_Entries[i].instanceID, m_Entries[i]);
     }
 
 private:
@@ -105,6 +123,13 @@ private:
     // the id is reserved or storage ran out.
     PendingObjectEntry* Claim(int32_t instanceID);
     bool Rehash(size_t bucketCount);
+    // The bucket count to rebuild at before one more entry goes in, given
+    // the live entries in buckets; 0 while the table has room.
+    size_t CountBeforeInsert(size_t liveInBuckets) const;
+    // Puts the entries appended without a bucket into their buckets, in
+    // insertion order; false when the buckets could not grow for them all.
+    bool PlaceWaitingEntries() { return m_Placed == m_EntryCount || PlaceWaitingEntriesSlow(); }
+    bool PlaceWaitingEntriesSlow();
     // Puts the id, not in the table, into its first free bucket, pointing at
     // the entry with the given index.
     void Place(int32_t instanceID, uint32_t entry);
@@ -125,6 +150,8 @@ private:
     size_t m_BucketCount = 0;
     PendingObjectEntry* m_Entries = nullptr;
     size_t m_EntryCount = 0; // appended so far, erased ones included
+    // Entries from this index on are live and wait for their buckets.
+    size_t m_Placed = 0;
     size_t m_EntryCapacity = 0;
     size_t m_Live = 0;
     size_t m_Used = 0; // live plus deleted

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Memory/SystemHeapBlocks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -72,6 +73,40 @@ TEST(ObjectLoadingTest, ObjectsOfAWrittenFileGetIdsFromTwo)
     registry.IntegratePendingObjects();
     EXPECT_TRUE(AwakeLog().empty());
     EXPECT_EQ(registry.LoadFileCompletely("mem:/loading/none.assets"), 1);
+}
+
+TEST(ObjectLoadingTest, ALargeFilesObjectsShareBlocksThatGoWithTheirLastObject)
+{
+    // A file with more than 64 KB of objects is carved from blocks of the
+    // file's label; a small one is not.
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    constexpr int kCount = 2000;
+    const std::string large = WriteMemoryFile("loading/large.assets", ThingsFile(kCount));
+    const std::string small = WriteMemoryFile("loading/small.assets", ThingsFile(3));
+    ASSERT_EQ(registry.LoadFileCompletely(large.c_str()), 0);
+    std::vector<Object*> loaded;
+    for (int32_t local = 1; local <= kCount; ++local)
+    {
+        LoadTestThing* thing = Thing(2 * local);
+        ASSERT_NE(thing, nullptr) << local;
+        EXPECT_EQ(thing->m_Value, 10 * local);
+        EXPECT_EQ((thing->GetFlags() & Object::kLoadBlockBit) != 0, !IsServedOnSystemHeap(thing->GetMemoryLabel()))
+            << local;
+        loaded.push_back(thing);
+    }
+    ASSERT_EQ(registry.LoadFileCompletely(small.c_str()), 0);
+    LoadTestThing* alone = Thing(2 * kCount + 2);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->GetFlags() & Object::kLoadBlockBit, 0u);
+    // Every object but the first goes; the first, in the same block, is
+    // still whole (the blocks' own life is checked in ObjectLoadBlocksTest).
+    for (size_t i = 1; i < loaded.size(); ++i)
+        DestroyObjectInstance(loaded[i]);
+    EXPECT_EQ(static_cast<LoadTestThing*>(loaded[0])->m_Value, 10);
+    EXPECT_EQ(Thing(2), loaded[0]);
+    DestroyObjectInstance(loaded[0]);
+    DestroyObjectInstance(alone);
 }
 
 TEST(ObjectLoadingTest, ClassesWithoutAFactoryCannotBeProduced)
@@ -352,6 +387,88 @@ TEST(PendingObjectTableTest, AnIdWindowChangesNeitherTheBucketsNorWhatIsFound)
     apply([](PendingObjectTable& t) { t.Clear(); });
     apply([&](PendingObjectTable& t) { t.Insert(152, entryOf(152)); });
     same();
+}
+
+TEST(PendingObjectTableTest, EntriesWaitingForBucketsEndInTheBucketsOneByOneInsertsGive)
+{
+    // A window's entries go into their buckets only when something reads or
+    // changes the buckets. Each case runs the same changes on a table
+    // without a window and one with: entries outside the window first (so
+    // that the late placement meets occupied buckets), then window ids over
+    // several rebuilds, found before anything places them, then the change
+    // that places them; the buckets' order and count must be the same.
+    constexpr int32_t kFirst = 1000;
+    constexpr size_t kWindowIds = 700;
+    auto entryOf = [](int32_t id)
+    {
+        PendingObjectEntry entry;
+        entry.object = reinterpret_cast<Object*>(static_cast<uintptr_t>(id) * 16);
+        return entry;
+    };
+    struct Case
+    {
+        const char* name;
+        void (*change)(PendingObjectTable& table);
+    };
+    const Case cases[] = {
+        {"a walk", [](PendingObjectTable&) {}},
+        {"an insert outside the window", [](PendingObjectTable& t) { t.Insert(7, PendingObjectEntry{}); }},
+        {"an insert inside the window after an erasure",
+         [](PendingObjectTable& t)
+         {
+             t.Erase(kFirst + 2);
+             t.Insert(kFirst + 2 * 800, PendingObjectEntry{});
+         }},
+        {"an erasure of a waiting entry", [](PendingObjectTable& t) { t.Erase(kFirst + 40); }},
+        {"an erasure outside the window", [](PendingObjectTable& t) { t.Erase(3); }},
+        {"a clear and inserts",
+         [](PendingObjectTable& t)
+         {
+             t.Clear();
+             for (int32_t id = 2; id < 200; id += 4)
+                 t.Insert(id, PendingObjectEntry{});
+         }},
+        {"the window's closing", [](PendingObjectTable& t) { t.CloseIdWindow(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PendingObjectTable plain;
+        PendingObjectTable windowed;
+        for (PendingObjectTable* table : {&plain, &windowed})
+            for (int32_t id = 3; id < 120; id += 2)
+                table->Insert(id, entryOf(id));
+        ASSERT_TRUE(windowed.OpenIdWindow(kFirst, 1024));
+        for (size_t i = 0; i < kWindowIds; ++i)
+        {
+            // Every third id of the window is first made as a placeholder and
+            // asked for again later, as references to later objects are.
+            const int32_t id = kFirst + static_cast<int32_t>(2 * i);
+            for (PendingObjectTable* table : {&plain, &windowed})
+            {
+                PendingObjectEntry* entry = table->InsertObject(id, entryOf(id).object, i % 3 != 0);
+                ASSERT_NE(entry, nullptr);
+                if (i % 3 == 0 && i >= 3)
+                    table->Find(id - 6)->readRequested = 1;
+            }
+            const PendingObjectEntry* found = windowed.Find(id);
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->object, entryOf(id).object);
+        }
+        EXPECT_EQ(windowed.Find(kFirst + 1), nullptr);
+        EXPECT_EQ(windowed.Find(kFirst + 2 * static_cast<int32_t>(kWindowIds)), nullptr);
+        EXPECT_TRUE(windowed.AnyEntry([](const PendingObjectEntry& e) { return e.readRequested == 0; }));
+        c.change(plain);
+        c.change(windowed);
+        std::vector<std::pair<int32_t, Object*>> a, b;
+        plain.ForEach([&](int32_t id, PendingObjectEntry& entry) { a.emplace_back(id, entry.object); });
+        windowed.ForEach([&](int32_t id, PendingObjectEntry& entry) { b.emplace_back(id, entry.object); });
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(plain.BucketCount(), windowed.BucketCount());
+        EXPECT_EQ(plain.Size(), windowed.Size());
+        for (int32_t id = 0; id < kFirst + 2 * 1024; ++id)
+            ASSERT_EQ(plain.Find(id) == nullptr, windowed.Find(id) == nullptr) << id;
+    }
 }
 
 TEST(ObjectLoadingTest, PointersBetweenFilesResolveThroughExternals)

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/MemorySystem.h"
+#include "Runtime/Foundation/Memory/SystemHeapBlocks.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Objects/ObjectLoadBlocks.h"
+
+namespace
+{
+constexpr MemoryLabel kLabel = kMemTest;
+constexpr size_t kObjectSize = 208;
+
+size_t UsedBytes()
+{
+    return GetMemorySystem()->GetAllocatorForLabel(kLabel)->GetUsedBytes();
+}
+
+// Carves count objects, each filled with its own index.
+std::vector<uint8_t*> Carve(size_t count)
+{
+    std::vector<uint8_t*> objects;
+    objects.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint8_t* object = static_cast<uint8_t*>(ObjectLoadBlocks::Take(kObjectSize, 16, kLabel));
+        if (object == nullptr)
+            break;
+        std::memset(object, static_cast<int>(i & 0xff), kObjectSize);
+        objects.push_back(object);
+    }
+    return objects;
+}
+} // namespace
+
+TEST(ObjectLoadBlocksTest, ABlockIsFreedOnlyOnceItsLoadEndedAndItsLastObjectIsGone)
+{
+    if (IsServedOnSystemHeap(kLabel))
+    {
+        EXPECT_FALSE(ObjectLoadBlocks::Begin(1 << 20, kLabel));
+        GTEST_SKIP() << "labels are served from the C heap: nothing is carved";
+    }
+    const size_t before = UsedBytes();
+    // Room for about one and a half blocks of objects.
+    const size_t count = ObjectLoadBlocks::kBlockSize * 3 / 2 / kObjectSize;
+    ASSERT_TRUE(ObjectLoadBlocks::Begin(count * kObjectSize, kLabel));
+    EXPECT_FALSE(ObjectLoadBlocks::Begin(1024, kLabel));
+    EXPECT_EQ(ObjectLoadBlocks::Take(kObjectSize, 16, kMemBaseObject), nullptr);
+    EXPECT_EQ(ObjectLoadBlocks::Take(ObjectLoadBlocks::kLargestCarved + 1, 16, kLabel), nullptr);
+    std::vector<uint8_t*> objects = Carve(count);
+    ASSERT_EQ(objects.size(), count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(objects[i]) % 16, 0u);
+        for (size_t b = 0; b < kObjectSize; ++b)
+            ASSERT_EQ(objects[i][b], static_cast<uint8_t>(i & 0xff)) << i;
+    }
+    // Two blocks: the first full, the second sized to what was left.
+    auto blockOf = [](const uint8_t* p) { return reinterpret_cast<uintptr_t>(p) / ObjectLoadBlocks::kBlockSize; };
+    const uintptr_t first = blockOf(objects.front());
+    const uintptr_t second = blockOf(objects.back());
+    ASSERT_NE(first, second);
+    EXPECT_GE(UsedBytes(), before + ObjectLoadBlocks::kBlockSize + count * kObjectSize / 3);
+
+    // Every object of the second block and all but one of the first go
+    // while the load still carves: both blocks stay.
+    uint8_t* last = nullptr;
+    for (uint8_t* object : objects)
+    {
+        if (blockOf(object) == first && last == nullptr)
+            last = object;
+        else
+            ObjectLoadBlocks::Free(object);
+    }
+    EXPECT_GE(UsedBytes(), before + ObjectLoadBlocks::kBlockSize);
+    ObjectLoadBlocks::End();
+    // The second block is gone; the first stays for its one object.
+    EXPECT_GE(UsedBytes(), before + ObjectLoadBlocks::kBlockSize);
+    EXPECT_LT(UsedBytes(), before + ObjectLoadBlocks::kBlockSize + 64 * 1024);
+    ObjectLoadBlocks::Free(last);
+    EXPECT_LT(UsedBytes(), before + 64 * 1024);
+    // A block whose objects all went before its load ended goes at the end.
+    ASSERT_TRUE(ObjectLoadBlocks::Begin(64 * 1024, kLabel));
+    for (uint8_t* object : Carve(10))
+        ObjectLoadBlocks::Free(object);
+    EXPECT_GE(UsedBytes(), before + 64 * 1024);
+    ObjectLoadBlocks::End();
+    EXPECT_LT(UsedBytes(), before + 64 * 1024);
+}
+
+TEST(ObjectLoadBlocksTest, ObjectsMadeWhileALoadCarvesAreFreedThroughTheirBlock)
+{
+    const bool carving = ObjectLoadBlocks::Begin(1 << 20, kLabel);
+    EXPECT_EQ(carving, !IsServedOnSystemHeap(kLabel));
+    Object* carved = Object::ProduceFromType(TypeOf<TextAsset>(), 0, kLabel, kCreateObjectDefault);
+    Object* heap = Object::ProduceFromType(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(carved, nullptr);
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ((carved->GetFlags() & Object::kLoadBlockBit) != 0, carving);
+    EXPECT_EQ(heap->GetFlags() & Object::kLoadBlockBit, 0u);
+    EXPECT_EQ(carved->GetMemoryLabel(), kLabel);
+    if (carving)
+        ObjectLoadBlocks::End();
+    const size_t before = UsedBytes();
+    DestroyObjectInstance(carved);
+    DestroyObjectInstance(heap);
+    // The block went with its last object.
+    if (carving)
+        EXPECT_LE(UsedBytes() + 64 * 1024, before);
+}
+
+TEST(ObjectLoadBlocksConcurrencyTest, ObjectsFreedOnOtherThreadsWhileTheLoadCarves)
+{
+    if (IsServedOnSystemHeap(kLabel))
+        GTEST_SKIP() << "labels are served from the C heap: nothing is carved";
+    const size_t before = UsedBytes();
+    constexpr size_t kCount = 20000;
+    constexpr int kFreeingThreads = 3;
+    std::vector<std::atomic<uint8_t*>> handed(kCount);
+    for (auto& slot : handed)
+        slot.store(nullptr, std::memory_order_relaxed);
+    std::atomic<size_t> freed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kFreeingThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (size_t i = static_cast<size_t>(t); i < kCount; i += kFreeingThreads)
+                {
+                    uint8_t* object = nullptr;
+                    while ((object = handed[i].load(std::memory_order_acquire)) == nullptr)
+                        std::this_thread::yield();
+                    if (object[0] != static_cast<uint8_t>(i & 0xff))
+                        ADD_FAILURE() << "object " << i << " was overwritten";
+                    ObjectLoadBlocks::Free(object);
+                    freed.fetch_add(1, std::memory_order_relaxed);
+                }
+            });
+    ASSERT_TRUE(ObjectLoadBlocks::Begin(kCount * kObjectSize, kLabel));
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        uint8_t* object = static_cast<uint8_t*>(ObjectLoadBlocks::Take(kObjectSize, 16, kLabel));
+        ASSERT_NE(object, nullptr);
+        std::memset(object, static_cast<int>(i & 0xff), kObjectSize);
+        handed[i].store(object, std::memory_order_release);
+    }
+    ObjectLoadBlocks::End();
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(freed.load(), kCount);
+    // Every block went (each is 1 MB here; the threads' own set-up may
+    // take some memory of the heap too).
+    EXPECT_LT(UsedBytes(), before + ObjectLoadBlocks::kBlockSize / 2);
+}
