@@ -255,9 +255,10 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
         }
         if (alignment == 16)
         {
-            if (void* p = TakeCached(rounded))
+            size_t blockSize = 0;
+            if (void* p = TakeCached(rounded, &blockSize))
             {
-                CountAllocation(TlsfBlockSize(p), 0);
+                CountAllocation(blockSize, 0);
                 return p;
             }
         }
@@ -382,6 +383,38 @@ bool DynamicHeapAllocator::FreeIfOwned(void* p)
     return FreeLarge(p);
 }
 
+void* DynamicHeapAllocator::AllocateCachedUnlocked(size_t size)
+{
+    if (m_UseLocking || m_Bucket || m_CachedBlocks == 0)
+        return nullptr;
+    size_t rounded = RoundRequestSize(size, 16);
+    size_t blockSize = 0;
+    void* p = rounded ? TakeCached(rounded, &blockSize) : nullptr;
+    if (p)
+        CountAllocation(blockSize, 0);
+    return p;
+}
+
+bool DynamicHeapAllocator::FreeCachedUnlocked(void* p)
+{
+    if (m_UseLocking || m_Bucket)
+        return false;
+    PoolRecord* pool = m_LastFreedPool;
+    const char* c = static_cast<const char*>(p);
+    if (!pool || c < pool->memory || c >= pool->memory + pool->size)
+    {
+        pool = FindPool(p);
+        if (!pool)
+            return false;
+        m_LastFreedPool = pool;
+    }
+    size_t blockSize = TlsfBlockSize(p);
+    if (!CacheFreed(p, pool, blockSize))
+        return false;
+    CountDeallocation(blockSize, 0);
+    return true;
+}
+
 int DynamicHeapAllocator::CacheClassOf(size_t blockSize)
 {
     if (blockSize < 16 || blockSize >= kMaxCachedBlockSize || (blockSize & 15) != 0)
@@ -403,7 +436,7 @@ size_t DynamicHeapAllocator::CacheClassSize(int index)
     return size_t(32 + (index - 32) % 32) << (octave - 5);
 }
 
-void* DynamicHeapAllocator::TakeCached(size_t rounded)
+void* DynamicHeapAllocator::TakeCached(size_t rounded, size_t* blockSizeOut)
 {
     int index = CacheClassOf(rounded);
     if (index < 0 || m_CachedBlocks == 0)
@@ -426,6 +459,8 @@ void* DynamicHeapAllocator::TakeCached(size_t rounded)
     --m_CachedBlocks;
     m_CachedBytes -= blockSize;
     --block->pool->cachedBlocks;
+    // Only blocks of exactly a class size are cached.
+    *blockSizeOut = blockSize;
     return block;
 }
 

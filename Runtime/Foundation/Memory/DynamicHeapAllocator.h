@@ -58,6 +58,14 @@ public:
     // Blocks of this rounded size and larger bypass the cache.
     static constexpr size_t kMaxCachedBlockSize = size_t(256) * 1024;
 
+    // The short paths of a heap without locking (a main-thread heap), for
+    // requests of alignment 16 at most: a block from the size-class cache,
+    // and a free into it of a block of the pool freed from last. They count
+    // exactly as Allocate and FreeIfOwned do; null (false) means the caller
+    // takes the general path, which changes nothing of what was tried.
+    void* AllocateCachedUnlocked(size_t size);
+    bool FreeCachedUnlocked(void* p);
+
 private:
     struct PoolRecord
     {
@@ -104,7 +112,8 @@ private:
     void* AllocateLarge(size_t size, size_t alignment);
     bool FreeLarge(void* p);
     void* MoveBlock(void* p, size_t oldSize, size_t size, size_t alignment);
-    void* TakeCached(size_t rounded);
+    // A cached block for a request of this rounded size, and its usable size.
+    void* TakeCached(size_t rounded, size_t* blockSizeOut);
     bool CacheFreed(void* p, PoolRecord* pool, size_t blockSize);
     // Gives every cached block back to its pool, releasing pools left empty.
     void FlushCache();

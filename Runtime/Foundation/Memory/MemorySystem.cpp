@@ -84,10 +84,13 @@ void MemorySystem::MarkBucketLabels()
 {
     for (int label = 0; label < kMemLabelCount; ++label)
     {
-        bool split = false;
+        MainThreadSplitAllocator* split = nullptr;
         for (int i = 0; m_Bucket && i < m_AllocatorCount && !split; ++i)
-            split = m_MainHeaps[i] && m_Labels[label] == m_Allocators[i];
-        m_BucketLabels[label] = split;
+        {
+            if (m_MainHeaps[i] && m_Labels[label] == m_Allocators[i])
+                split = static_cast<MainThreadSplitAllocator*>(m_Allocators[i]);
+        }
+        m_SplitLabels[label] = split;
     }
 }
 
@@ -185,8 +188,8 @@ void MemorySystem::CleanupThread()
     m_Initialized.store(false, std::memory_order_release);
     if (this == s_Router.load(std::memory_order_acquire))
         ForgetSystemHeapCounters();
-    for (bool& marked : m_BucketLabels)
-        marked = false;
+    for (MainThreadSplitAllocator*& split : m_SplitLabels)
+        split = nullptr;
     // Last to first; an allocator leaves the list before it is destroyed, so
     // frees made by the destructors find only live allocators.
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
@@ -625,9 +628,16 @@ __attribute__((noinline)) void* LabelAllocGeneral(size_t size, size_t alignment,
     return Router()->Allocate(size, alignment, label, options, file, line);
 }
 
+// The fast paths were tried already when the router exists.
+__attribute__((noinline)) void* LabelAllocAfterFastPath(size_t size, size_t alignment, MemoryLabel label, int options,
+                                                        const char* file, int line)
+{
+    return Router()->AllocateGeneral(size, alignment, label, options, file, line);
+}
+
 __attribute__((noinline)) void LabelFreeGeneral(void* p, MemoryLabel label)
 {
-    Router()->Deallocate(p, label);
+    Router()->DeallocateGeneral(p, label);
 }
 
 __attribute__((noinline)) void* LabelAllocCachedOrGeneral(size_t size, size_t alignment, MemoryLabel label, int options,
@@ -638,6 +648,7 @@ __attribute__((noinline)) void* LabelAllocCachedOrGeneral(size_t size, size_t al
     {
         if (void* p = router->AllocateCachedSmall(size, alignment, label))
             return p;
+        return LabelAllocAfterFastPath(size, alignment, label, options, file, line);
     }
     return LabelAllocGeneral(size, alignment, label, options, file, line);
 }
@@ -697,6 +708,7 @@ void LabelFree(void* p, MemoryLabel label)
     {
         if (label == kMemTempAlloc ? router->FreeTempFast(p) : router->FreeCachedSmall(p, label))
             return;
+        return LabelFreeGeneral(p, label);
     }
-    LabelFreeGeneral(p, label);
+    Router()->Deallocate(p, label);
 }
