@@ -80,7 +80,12 @@ void DynamicHeapAllocator::SetProbeSleeper(SleepFunction sleeper)
 
 size_t DynamicHeapAllocator::RoundRequestSize(size_t size, size_t alignment)
 {
-    alignment = NormalizeAlignment(alignment);
+    return RoundedSize(size, NormalizeAlignment(alignment));
+}
+
+// RoundRequestSize for a normalised alignment, inlined into the allocation paths.
+inline __attribute__((always_inline)) size_t DynamicHeapAllocator::RoundedSize(size_t size, size_t alignment)
+{
     if (size > SIZE_MAX - (alignment - 1))
         return 0;
     size_t rounded = (size + alignment - 1) & ~(alignment - 1);
@@ -247,7 +252,7 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
 
     {
         OptionalLock lock(m_Lock, m_UseLocking);
-        size_t rounded = RoundRequestSize(size, alignment);
+        size_t rounded = RoundedSize(size, alignment);
         if (rounded == 0)
         {
             MEMORY_LOG("Size overflow in allocator.", kMemoryLogCoreError);
@@ -387,7 +392,7 @@ void* DynamicHeapAllocator::AllocateCachedUnlocked(size_t size)
 {
     if (m_UseLocking || m_Bucket || m_CachedBlocks == 0)
         return nullptr;
-    size_t rounded = RoundRequestSize(size, 16);
+    size_t rounded = RoundedSize(size, 16);
     size_t blockSize = 0;
     void* p = rounded ? TakeCached(rounded, &blockSize) : nullptr;
     if (p)
@@ -415,7 +420,7 @@ bool DynamicHeapAllocator::FreeCachedUnlocked(void* p)
     return true;
 }
 
-int DynamicHeapAllocator::CacheClassOf(size_t blockSize)
+inline int DynamicHeapAllocator::CacheClassOf(size_t blockSize)
 {
     if (blockSize < 16 || blockSize >= kMaxCachedBlockSize || (blockSize & 15) != 0)
         return -1;
@@ -428,7 +433,7 @@ int DynamicHeapAllocator::CacheClassOf(size_t blockSize)
     return 32 + (octave - 9) * 32 + static_cast<int>((blockSize >> shift) - 32);
 }
 
-size_t DynamicHeapAllocator::CacheClassSize(int index)
+inline size_t DynamicHeapAllocator::CacheClassSize(int index)
 {
     if (index < 32)
         return size_t(index + 1) * 16;
@@ -452,16 +457,15 @@ void* DynamicHeapAllocator::TakeCached(size_t rounded, size_t* blockSizeOut)
     size_t blockSize = CacheClassSize(index);
     if (blockSize > rounded + rounded / 4)
         return nullptr;
-    CachedBlock* block = m_CacheHeads[index];
-    m_CacheHeads[index] = block->next;
-    if (--m_CacheCounts[index] == 0)
+    const CachedBlock& entry = m_CacheEntries[index][--m_CacheCounts[index]];
+    if (m_CacheCounts[index] == 0)
         m_CacheClassMask[index / 64] &= ~(uint64_t(1) << (index % 64));
     --m_CachedBlocks;
     m_CachedBytes -= blockSize;
-    --block->pool->cachedBlocks;
+    --entry.pool->cachedBlocks;
     // Only blocks of exactly a class size are cached.
     *blockSizeOut = blockSize;
-    return block;
+    return entry.block;
 }
 
 bool DynamicHeapAllocator::CacheFreed(void* p, PoolRecord* pool, size_t blockSize)
@@ -470,11 +474,7 @@ bool DynamicHeapAllocator::CacheFreed(void* p, PoolRecord* pool, size_t blockSiz
     if (index < 0 || (reinterpret_cast<uintptr_t>(p) & 15) != 0 || m_CacheCounts[index] >= kMaxBlocksPerClass ||
         m_CachedBytes + blockSize > m_CacheLimitBytes || pool->liveBlocks - pool->cachedBlocks <= 1)
         return false;
-    CachedBlock* block = static_cast<CachedBlock*>(p);
-    block->next = m_CacheHeads[index];
-    block->pool = pool;
-    m_CacheHeads[index] = block;
-    ++m_CacheCounts[index];
+    m_CacheEntries[index][m_CacheCounts[index]++] = CachedBlock{p, pool};
     m_CacheClassMask[index / 64] |= uint64_t(1) << (index % 64);
     ++m_CachedBlocks;
     m_CachedBytes += blockSize;
@@ -486,19 +486,16 @@ void DynamicHeapAllocator::FlushCache()
 {
     for (int index = 0; index < kCacheClassCount && m_CachedBlocks > 0; ++index)
     {
-        CachedBlock* block = m_CacheHeads[index];
-        while (block)
+        for (int i = m_CacheCounts[index]; i-- > 0;)
         {
-            CachedBlock* next = block->next;
-            PoolRecord* pool = block->pool;
+            const CachedBlock& entry = m_CacheEntries[index][i];
+            PoolRecord* pool = entry.pool;
             --pool->cachedBlocks;
-            TlsfFree(pool->control, block);
+            TlsfFree(pool->control, entry.block);
             if (--pool->liveBlocks == 0)
                 ReleasePool(pool);
             --m_CachedBlocks;
-            block = next;
         }
-        m_CacheHeads[index] = nullptr;
         m_CacheCounts[index] = 0;
     }
     for (uint64_t& bits : m_CacheClassMask)

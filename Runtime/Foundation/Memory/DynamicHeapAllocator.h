@@ -44,6 +44,10 @@ public:
     // when the rounding overflows.
     static size_t RoundRequestSize(size_t size, size_t alignment);
 
+private:
+    static inline size_t RoundedSize(size_t size, size_t alignment);
+
+public:
     // The sleep between large-block probes (tests inject their own).
     static void SetProbeSleeper(SleepFunction sleeper);
 
@@ -77,11 +81,12 @@ private:
         size_t cachedBlocks; // of which waiting in the size-class cache
     };
 
-    // A freed pool block kept for the next request of its size class; the
-    // record lies in the block's own payload.
+    // A freed pool block kept for the next request of its size class. The
+    // records sit in the heap, not in the blocks, so that taking one reads
+    // nothing of a block freed long ago.
     struct CachedBlock
     {
-        CachedBlock* next;
+        void* block;
         PoolRecord* pool;
     };
     // Size classes of the rounded request sizes: 16-byte steps to 512
@@ -90,8 +95,8 @@ private:
     static constexpr int kMaxBlocksPerClass = 16;
     // The class of a pool block of exactly this size, or -1 when its size
     // is not a class size (the block is then not cached).
-    static int CacheClassOf(size_t blockSize);
-    static size_t CacheClassSize(int index);
+    static inline int CacheClassOf(size_t blockSize);
+    static inline size_t CacheClassSize(int index);
 
     struct LargeBlock
     {
@@ -134,8 +139,10 @@ private:
     size_t m_CacheLimitBytes;
     size_t m_CachedBytes = 0;
     size_t m_CachedBlocks = 0;
-    CachedBlock* m_CacheHeads[kCacheClassCount] = {};
     uint8_t m_CacheCounts[kCacheClassCount] = {};
+    // Each class's blocks, the most recently freed last; entries from the
+    // class's count up are unused (and left unwritten).
+    CachedBlock m_CacheEntries[kCacheClassCount][kMaxBlocksPerClass];
     // A bit per class that holds blocks.
     uint64_t m_CacheClassMask[(kCacheClassCount + 63) / 64] = {};
 };

@@ -628,16 +628,21 @@ __attribute__((noinline)) void* LabelAllocGeneral(size_t size, size_t alignment,
     return Router()->Allocate(size, alignment, label, options, file, line);
 }
 
-// The fast paths were tried already when the router exists.
-__attribute__((noinline)) void* LabelAllocAfterFastPath(size_t size, size_t alignment, MemoryLabel label, int options,
-                                                        const char* file, int line)
+// The bucket cache was tried already: the main heap's cache, then the
+// general path.
+__attribute__((noinline)) void* LabelAllocAfterBucketCache(size_t size, size_t alignment, MemoryLabel label,
+                                                           int options, const char* file, int line)
 {
-    return Router()->AllocateGeneral(size, alignment, label, options, file, line);
+    MemorySystem* router = s_Router.load(std::memory_order_relaxed);
+    if (void* p = router->AllocateFromMainHeapCache(size, alignment, label))
+        return p;
+    return router->AllocateGeneral(size, alignment, label, options, file, line);
 }
 
-__attribute__((noinline)) void LabelFreeGeneral(void* p, MemoryLabel label)
+__attribute__((noinline)) void LabelFreeAfterBucketCache(MemorySystem* router, void* p, MemoryLabel label)
 {
-    Router()->DeallocateGeneral(p, label);
+    if (!router->FreeToMainHeapCache(p, label))
+        router->DeallocateGeneral(p, label);
 }
 
 __attribute__((noinline)) void* LabelAllocCachedOrGeneral(size_t size, size_t alignment, MemoryLabel label, int options,
@@ -646,9 +651,9 @@ __attribute__((noinline)) void* LabelAllocCachedOrGeneral(size_t size, size_t al
     MemorySystem* router = s_Router.load(std::memory_order_acquire);
     if (__builtin_expect(router != nullptr, 1))
     {
-        if (void* p = router->AllocateCachedSmall(size, alignment, label))
+        if (void* p = router->AllocateFromBucketCache(size, alignment, label))
             return p;
-        return LabelAllocAfterFastPath(size, alignment, label, options, file, line);
+        return LabelAllocAfterBucketCache(size, alignment, label, options, file, line);
     }
     return LabelAllocGeneral(size, alignment, label, options, file, line);
 }
@@ -706,9 +711,15 @@ void LabelFree(void* p, MemoryLabel label)
     MemorySystem* router = s_Router.load(std::memory_order_acquire);
     if (__builtin_expect(router != nullptr, 1))
     {
-        if (label == kMemTempAlloc ? router->FreeTempFast(p) : router->FreeCachedSmall(p, label))
+        if (label == kMemTempAlloc)
+        {
+            if (!router->FreeTempFast(p))
+                LabelFreeAfterBucketCache(router, p, label);
             return;
-        return LabelFreeGeneral(p, label);
+        }
+        if (!router->FreeToBucketCache(p, label))
+            LabelFreeAfterBucketCache(router, p, label);
+        return;
     }
     Router()->Deallocate(p, label);
 }

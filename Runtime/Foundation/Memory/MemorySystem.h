@@ -65,17 +65,26 @@ public:
     // The fast paths alone: a block from (or back to) the calling thread's
     // bucket cache, or on the main thread the main heap's size-class cache,
     // when the label's split allocator would use it; null (or false) when
-    // the general path is needed.
+    // the general path is needed. The bucket halves need no call.
     void* AllocateCachedSmall(size_t size, size_t alignment, MemoryLabel label)
     {
-        if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount))
+        if (void* p = AllocateFromBucketCache(size, alignment, label))
+            return p;
+        return AllocateFromMainHeapCache(size, alignment, label);
+    }
+    void* AllocateFromBucketCache(size_t size, size_t alignment, MemoryLabel label) const
+    {
+        MainThreadSplitAllocator* split = SplitOfLabel(label);
+        if (!split || !m_Bucket->CanServe(size, alignment))
             return nullptr;
-        MainThreadSplitAllocator* split = m_SplitLabels[label];
-        if (!split)
+        return m_Bucket->AllocateCached(size);
+    }
+    void* AllocateFromMainHeapCache(size_t size, size_t alignment, MemoryLabel label) const
+    {
+        MainThreadSplitAllocator* split = SplitOfLabel(label);
+        if (!split || alignment > 16 || m_Bucket->CanServe(size, alignment))
             return nullptr;
-        if (m_Bucket->CanServe(size, alignment))
-            return m_Bucket->AllocateCached(size);
-        return alignment <= 16 ? split->AllocateCachedOnMainThread(size) : nullptr;
+        return split->AllocateCachedOnMainThread(size);
     }
     // The same for TempAlloc: a block from (or back to) the top of the
     // calling thread's stack; null (or false) when the general path is needed
@@ -94,15 +103,20 @@ public:
     }
     bool FreeCachedSmall(void* p, MemoryLabel label)
     {
-        if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount))
-            return false;
-        MainThreadSplitAllocator* split = m_SplitLabels[label];
-        if (!split)
+        return FreeToBucketCache(p, label) || FreeToMainHeapCache(p, label);
+    }
+    bool FreeToBucketCache(void* p, MemoryLabel label) const
+    {
+        if (!SplitOfLabel(label))
             return false;
         int index = m_Bucket->BucketOf(p);
-        if (index >= 0)
-            return m_Bucket->FreeCached(p, index);
-        return split->FreeCachedOnMainThread(p);
+        return index >= 0 && m_Bucket->FreeCached(p, index);
+    }
+    // A block of the buckets is never the main heap's: false for it too.
+    bool FreeToMainHeapCache(void* p, MemoryLabel label) const
+    {
+        MainThreadSplitAllocator* split = SplitOfLabel(label);
+        return split && m_Bucket->BucketOf(p) < 0 && split->FreeCachedOnMainThread(p);
     }
 
     // The routing behind the fast paths.
@@ -174,6 +188,10 @@ private:
     MainThreadSplitAllocator* CreateGroup(const char* mainName, const char* threadName, const char* splitName,
                                           size_t mainPool, size_t threadPool, size_t smallBlockThreshold);
     void AddAllocator(LabelAllocator* allocator, DynamicHeapAllocator* mainHeap, DynamicHeapAllocator* threadHeap);
+    MainThreadSplitAllocator* SplitOfLabel(MemoryLabel label) const
+    {
+        return static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount) ? m_SplitLabels[label] : nullptr;
+    }
     void* TakeStatic(size_t size);
     template <typename T, typename... Args> T* CreateStatic(Args&&... args);
     void PointAllLabelsAt(LabelAllocator* allocator);
