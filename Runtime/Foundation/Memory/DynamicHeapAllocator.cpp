@@ -132,6 +132,18 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPool(const void* p) 
     return nullptr;
 }
 
+DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPoolOfFree(const void* p)
+{
+    PoolRecord*& entry = m_FreedPools[(reinterpret_cast<uintptr_t>(p) >> kFreedPoolShift) % kFreedPoolSlots];
+    const char* c = static_cast<const char*>(p);
+    if (entry && c >= entry->memory && c < entry->memory + entry->size)
+        return entry;
+    PoolRecord* pool = FindPool(p);
+    if (pool)
+        entry = pool;
+    return pool;
+}
+
 DynamicHeapAllocator::LargeBlock* DynamicHeapAllocator::FindLargeBlock(const void* p) const
 {
     for (LargeBlock* block = m_LargeBlocks; block; block = block->next)
@@ -187,8 +199,11 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::CreatePool(ListNode& lis
 
 void DynamicHeapAllocator::ReleasePool(PoolRecord* pool)
 {
-    if (m_LastFreedPool == pool)
-        m_LastFreedPool = nullptr;
+    for (PoolRecord*& entry : m_FreedPools)
+    {
+        if (entry == pool)
+            entry = nullptr;
+    }
     {
         CriticalSection::AutoLock lock(m_Lock);
         pool->link.RemoveFromList();
@@ -366,11 +381,7 @@ bool DynamicHeapAllocator::FreeIfOwned(void* p)
     if (m_Bucket && m_Bucket->FreeIfInRegions(p))
         return true;
     OptionalLock lock(m_Lock, m_UseLocking);
-    PoolRecord* pool = m_LastFreedPool;
-    const char* c = static_cast<const char*>(p);
-    if (!pool || c < pool->memory || c >= pool->memory + pool->size)
-        pool = m_LastFreedPool = FindPool(p);
-    if (pool)
+    if (PoolRecord* pool = FindPoolOfFree(p))
     {
         size_t blockSize = TlsfBlockSize(p);
         CountDeallocation(blockSize, 0);
@@ -404,15 +415,9 @@ bool DynamicHeapAllocator::FreeCachedUnlocked(void* p)
 {
     if (m_UseLocking || m_Bucket)
         return false;
-    PoolRecord* pool = m_LastFreedPool;
-    const char* c = static_cast<const char*>(p);
-    if (!pool || c < pool->memory || c >= pool->memory + pool->size)
-    {
-        pool = FindPool(p);
-        if (!pool)
-            return false;
-        m_LastFreedPool = pool;
-    }
+    PoolRecord* pool = FindPoolOfFree(p);
+    if (!pool)
+        return false;
     size_t blockSize = TlsfBlockSize(p);
     if (!CacheFreed(p, pool, blockSize))
         return false;

@@ -109,6 +109,8 @@ private:
 
     bool QueriesNeedLock() const;
     PoolRecord* FindPool(const void* p) const;
+    // FindPool for a block being freed, through the pools frees found last.
+    PoolRecord* FindPoolOfFree(const void* p);
     LargeBlock* FindLargeBlock(const void* p) const;
     PoolRecord* CreatePool(ListNode& list, size_t size);
     void ReleasePool(PoolRecord* pool);
@@ -131,9 +133,12 @@ private:
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeBlock* m_LargeBlocks = nullptr;
-    // The pool of the last block freed, tried first by the next free (read
-    // and written only where the pools change).
-    PoolRecord* m_LastFreedPool = nullptr;
+    // The pools frees found last, by the 2 MB stretch of address they fell
+    // in: tried before the lists are walked (read and written only where the
+    // pools change).
+    static constexpr int kFreedPoolShift = 21;
+    static constexpr int kFreedPoolSlots = 32;
+    PoolRecord* m_FreedPools[kFreedPoolSlots] = {};
     // Freed blocks by size class (guarded like the pools); they count as
     // free in the statistics.
     size_t m_CacheLimitBytes;
