@@ -446,7 +446,7 @@ inline size_t DynamicHeapAllocator::CacheClassSize(int index)
     return size_t(32 + (index - 32) % 32) << (octave - 5);
 }
 
-void* DynamicHeapAllocator::TakeCached(size_t rounded, size_t* blockSizeOut)
+inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeCached(size_t rounded, size_t* blockSizeOut)
 {
     int index = CacheClassOf(rounded);
     if (index < 0 || m_CachedBlocks == 0)
@@ -473,7 +473,7 @@ void* DynamicHeapAllocator::TakeCached(size_t rounded, size_t* blockSizeOut)
     return entry.block;
 }
 
-bool DynamicHeapAllocator::CacheFreed(void* p, PoolRecord* pool, size_t blockSize)
+inline __attribute__((always_inline)) bool DynamicHeapAllocator::CacheFreed(void* p, PoolRecord* pool, size_t blockSize)
 {
     int index = CacheClassOf(blockSize);
     if (index < 0 || (reinterpret_cast<uintptr_t>(p) & 15) != 0 || m_CacheCounts[index] >= kMaxBlocksPerClass ||

@@ -120,8 +120,8 @@ private:
     bool FreeLarge(void* p);
     void* MoveBlock(void* p, size_t oldSize, size_t size, size_t alignment);
     // A cached block for a request of this rounded size, and its usable size.
-    void* TakeCached(size_t rounded, size_t* blockSizeOut);
-    bool CacheFreed(void* p, PoolRecord* pool, size_t blockSize);
+    inline void* TakeCached(size_t rounded, size_t* blockSizeOut);
+    inline bool CacheFreed(void* p, PoolRecord* pool, size_t blockSize);
     // Gives every cached block back to its pool, releasing pools left empty.
     void FlushCache();
 
