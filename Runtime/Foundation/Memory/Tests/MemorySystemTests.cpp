@@ -212,7 +212,7 @@ TEST_F(MemorySystemTest, MainThreadBlocksAboveTheBucketsReuseCachedBlocksWithThe
         DynamicHeapAllocator* main = split->GetMainHeap();
         const size_t used = main->GetUsedBytes();
         const size_t count = main->GetAllocationCount();
-        void* keep = Alloc(64 * 1024, c.label); // keeps the pool alive
+        void* keep = Alloc(c.first, c.label); // keeps the pool alive: its last block is never cached
         void* p = Alloc(c.first, c.label);
         ASSERT_TRUE(main->OwnsPointer(p)) << c.label;
         const size_t firstSize = main->GetBlockSize(p);
