@@ -639,6 +639,11 @@ __attribute__((noinline)) void* LabelAllocAfterBucketCache(size_t size, size_t a
     return router->AllocateGeneral(size, alignment, label, options, file, line);
 }
 
+__attribute__((noinline)) void LabelFreeGeneral(void* p, MemoryLabel label)
+{
+    Router()->Deallocate(p, label);
+}
+
 __attribute__((noinline)) void LabelFreeAfterBucketCache(MemorySystem* router, void* p, MemoryLabel label)
 {
     if (!router->FreeToMainHeapCache(p, label))
@@ -721,5 +726,5 @@ void LabelFree(void* p, MemoryLabel label)
             LabelFreeAfterBucketCache(router, p, label);
         return;
     }
-    Router()->Deallocate(p, label);
+    LabelFreeGeneral(p, label);
 }
