@@ -713,6 +713,9 @@ void LabelFree(void* p, MemoryLabel label)
 {
     if (IsServedOnSystemHeap(label))
         return SystemHeapFree(p);
+    // A heap block's size sits in the word before it, long untouched more
+    // often than not: its line is fetched while the block's owner is found.
+    __builtin_prefetch(static_cast<char*>(p) - sizeof(size_t));
     MemorySystem* router = s_Router.load(std::memory_order_acquire);
     if (__builtin_expect(router != nullptr, 1))
     {
