@@ -715,7 +715,8 @@ void LabelFree(void* p, MemoryLabel label)
         return SystemHeapFree(p);
     // A heap block's size sits in the word before it, long untouched more
     // often than not: its line is fetched while the block's owner is found.
-    __builtin_prefetch(static_cast<char*>(p) - sizeof(size_t));
+    // (Integer arithmetic: p may be null.)
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) - sizeof(size_t)));
     MemorySystem* router = s_Router.load(std::memory_order_acquire);
     if (__builtin_expect(router != nullptr, 1))
     {
