@@ -713,10 +713,10 @@ void LabelFree(void* p, MemoryLabel label)
 {
     if (IsServedOnSystemHeap(label))
         return SystemHeapFree(p);
-    // A heap block's size sits in the word before it, long untouched more
-    // often than not: its line is fetched while the block's owner is found.
-    // (Integer arithmetic: p may be null.)
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) - sizeof(size_t)));
+    // The block's line is fetched while its owner is found: a bucket block
+    // is written there, and a heap block's size word (just before it) most
+    // often shares the line; either was touched long ago more often than not.
+    __builtin_prefetch(p, 1);
     MemorySystem* router = s_Router.load(std::memory_order_acquire);
     if (__builtin_expect(router != nullptr, 1))
     {
