@@ -100,6 +100,8 @@ public:
     {
         if (p >= m_FirstRegion.firstAlignedPage && p < m_FirstRegion.end)
             return PageBucket(m_FirstRegion, p);
+        if (m_RegionCount.load(std::memory_order_acquire) < 2)
+            return -1;
         return BucketOfOtherRegions(p);
     }
 

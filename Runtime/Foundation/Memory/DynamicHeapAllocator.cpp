@@ -80,7 +80,12 @@ void DynamicHeapAllocator::SetProbeSleeper(SleepFunction sleeper)
 
 size_t DynamicHeapAllocator::RoundRequestSize(size_t size, size_t alignment)
 {
-    alignment = NormalizeAlignment(alignment);
+    return RoundedSize(size, NormalizeAlignment(alignment));
+}
+
+// RoundRequestSize for a normalised alignment, inlined into the allocation paths.
+inline __attribute__((always_inline)) size_t DynamicHeapAllocator::RoundedSize(size_t size, size_t alignment)
+{
     if (size > SIZE_MAX - (alignment - 1))
         return 0;
     size_t rounded = (size + alignment - 1) & ~(alignment - 1);
@@ -125,6 +130,18 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPool(const void* p) 
         }
     }
     return nullptr;
+}
+
+DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPoolOfFree(const void* p)
+{
+    PoolRecord*& entry = m_FreedPools[(reinterpret_cast<uintptr_t>(p) >> kFreedPoolShift) % kFreedPoolSlots];
+    const char* c = static_cast<const char*>(p);
+    if (entry && c >= entry->memory && c < entry->memory + entry->size)
+        return entry;
+    PoolRecord* pool = FindPool(p);
+    if (pool)
+        entry = pool;
+    return pool;
 }
 
 DynamicHeapAllocator::LargeBlock* DynamicHeapAllocator::FindLargeBlock(const void* p) const
@@ -182,8 +199,11 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::CreatePool(ListNode& lis
 
 void DynamicHeapAllocator::ReleasePool(PoolRecord* pool)
 {
-    if (m_LastFreedPool == pool)
-        m_LastFreedPool = nullptr;
+    for (PoolRecord*& entry : m_FreedPools)
+    {
+        if (entry == pool)
+            entry = nullptr;
+    }
     {
         CriticalSection::AutoLock lock(m_Lock);
         pool->link.RemoveFromList();
@@ -247,7 +267,7 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
 
     {
         OptionalLock lock(m_Lock, m_UseLocking);
-        size_t rounded = RoundRequestSize(size, alignment);
+        size_t rounded = RoundedSize(size, alignment);
         if (rounded == 0)
         {
             MEMORY_LOG("Size overflow in allocator.", kMemoryLogCoreError);
@@ -255,9 +275,10 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
         }
         if (alignment == 16)
         {
-            if (void* p = TakeCached(rounded))
+            size_t blockSize = 0;
+            if (void* p = TakeCached(rounded, &blockSize))
             {
-                CountAllocation(TlsfBlockSize(p), 0);
+                CountAllocation(blockSize, 0);
                 return p;
             }
         }
@@ -360,11 +381,7 @@ bool DynamicHeapAllocator::FreeIfOwned(void* p)
     if (m_Bucket && m_Bucket->FreeIfInRegions(p))
         return true;
     OptionalLock lock(m_Lock, m_UseLocking);
-    PoolRecord* pool = m_LastFreedPool;
-    const char* c = static_cast<const char*>(p);
-    if (!pool || c < pool->memory || c >= pool->memory + pool->size)
-        pool = m_LastFreedPool = FindPool(p);
-    if (pool)
+    if (PoolRecord* pool = FindPoolOfFree(p))
     {
         size_t blockSize = TlsfBlockSize(p);
         CountDeallocation(blockSize, 0);
@@ -382,7 +399,33 @@ bool DynamicHeapAllocator::FreeIfOwned(void* p)
     return FreeLarge(p);
 }
 
-int DynamicHeapAllocator::CacheClassOf(size_t blockSize)
+void* DynamicHeapAllocator::AllocateCachedUnlocked(size_t size)
+{
+    if (m_UseLocking || m_Bucket || m_CachedBlocks == 0)
+        return nullptr;
+    size_t rounded = RoundedSize(size, 16);
+    size_t blockSize = 0;
+    void* p = rounded ? TakeCached(rounded, &blockSize) : nullptr;
+    if (p)
+        CountAllocation(blockSize, 0);
+    return p;
+}
+
+bool DynamicHeapAllocator::FreeCachedUnlocked(void* p)
+{
+    if (m_UseLocking || m_Bucket)
+        return false;
+    PoolRecord* pool = FindPoolOfFree(p);
+    if (!pool)
+        return false;
+    size_t blockSize = TlsfBlockSize(p);
+    if (!CacheFreed(p, pool, blockSize))
+        return false;
+    CountDeallocation(blockSize, 0);
+    return true;
+}
+
+inline int DynamicHeapAllocator::CacheClassOf(size_t blockSize)
 {
     if (blockSize < 16 || blockSize >= kMaxCachedBlockSize || (blockSize & 15) != 0)
         return -1;
@@ -395,7 +438,7 @@ int DynamicHeapAllocator::CacheClassOf(size_t blockSize)
     return 32 + (octave - 9) * 32 + static_cast<int>((blockSize >> shift) - 32);
 }
 
-size_t DynamicHeapAllocator::CacheClassSize(int index)
+inline size_t DynamicHeapAllocator::CacheClassSize(int index)
 {
     if (index < 32)
         return size_t(index + 1) * 16;
@@ -403,7 +446,7 @@ size_t DynamicHeapAllocator::CacheClassSize(int index)
     return size_t(32 + (index - 32) % 32) << (octave - 5);
 }
 
-void* DynamicHeapAllocator::TakeCached(size_t rounded)
+inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeCached(size_t rounded, size_t* blockSizeOut)
 {
     int index = CacheClassOf(rounded);
     if (index < 0 || m_CachedBlocks == 0)
@@ -419,27 +462,24 @@ void* DynamicHeapAllocator::TakeCached(size_t rounded)
     size_t blockSize = CacheClassSize(index);
     if (blockSize > rounded + rounded / 4)
         return nullptr;
-    CachedBlock* block = m_CacheHeads[index];
-    m_CacheHeads[index] = block->next;
-    if (--m_CacheCounts[index] == 0)
+    const CachedBlock& entry = m_CacheEntries[index][--m_CacheCounts[index]];
+    if (m_CacheCounts[index] == 0)
         m_CacheClassMask[index / 64] &= ~(uint64_t(1) << (index % 64));
     --m_CachedBlocks;
     m_CachedBytes -= blockSize;
-    --block->pool->cachedBlocks;
-    return block;
+    --entry.pool->cachedBlocks;
+    // Only blocks of exactly a class size are cached.
+    *blockSizeOut = blockSize;
+    return entry.block;
 }
 
-bool DynamicHeapAllocator::CacheFreed(void* p, PoolRecord* pool, size_t blockSize)
+inline __attribute__((always_inline)) bool DynamicHeapAllocator::CacheFreed(void* p, PoolRecord* pool, size_t blockSize)
 {
     int index = CacheClassOf(blockSize);
     if (index < 0 || (reinterpret_cast<uintptr_t>(p) & 15) != 0 || m_CacheCounts[index] >= kMaxBlocksPerClass ||
         m_CachedBytes + blockSize > m_CacheLimitBytes || pool->liveBlocks - pool->cachedBlocks <= 1)
         return false;
-    CachedBlock* block = static_cast<CachedBlock*>(p);
-    block->next = m_CacheHeads[index];
-    block->pool = pool;
-    m_CacheHeads[index] = block;
-    ++m_CacheCounts[index];
+    m_CacheEntries[index][m_CacheCounts[index]++] = CachedBlock{p, pool};
     m_CacheClassMask[index / 64] |= uint64_t(1) << (index % 64);
     ++m_CachedBlocks;
     m_CachedBytes += blockSize;
@@ -451,19 +491,16 @@ void DynamicHeapAllocator::FlushCache()
 {
     for (int index = 0; index < kCacheClassCount && m_CachedBlocks > 0; ++index)
     {
-        CachedBlock* block = m_CacheHeads[index];
-        while (block)
+        for (int i = m_CacheCounts[index]; i-- > 0;)
         {
-            CachedBlock* next = block->next;
-            PoolRecord* pool = block->pool;
+            const CachedBlock& entry = m_CacheEntries[index][i];
+            PoolRecord* pool = entry.pool;
             --pool->cachedBlocks;
-            TlsfFree(pool->control, block);
+            TlsfFree(pool->control, entry.block);
             if (--pool->liveBlocks == 0)
                 ReleasePool(pool);
             --m_CachedBlocks;
-            block = next;
         }
-        m_CacheHeads[index] = nullptr;
         m_CacheCounts[index] = 0;
     }
     for (uint64_t& bits : m_CacheClassMask)

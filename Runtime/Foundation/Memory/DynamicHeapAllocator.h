@@ -44,6 +44,10 @@ public:
     // when the rounding overflows.
     static size_t RoundRequestSize(size_t size, size_t alignment);
 
+private:
+    static inline size_t RoundedSize(size_t size, size_t alignment);
+
+public:
     // The sleep between large-block probes (tests inject their own).
     static void SetProbeSleeper(SleepFunction sleeper);
 
@@ -58,6 +62,14 @@ public:
     // Blocks of this rounded size and larger bypass the cache.
     static constexpr size_t kMaxCachedBlockSize = size_t(256) * 1024;
 
+    // The short paths of a heap without locking (a main-thread heap), for
+    // requests of alignment 16 at most: a block from the size-class cache,
+    // and a free into it of a block of the pool freed from last. They count
+    // exactly as Allocate and FreeIfOwned do; null (false) means the caller
+    // takes the general path, which changes nothing of what was tried.
+    void* AllocateCachedUnlocked(size_t size);
+    bool FreeCachedUnlocked(void* p);
+
 private:
     struct PoolRecord
     {
@@ -69,11 +81,12 @@ private:
         size_t cachedBlocks; // of which waiting in the size-class cache
     };
 
-    // A freed pool block kept for the next request of its size class; the
-    // record lies in the block's own payload.
+    // A freed pool block kept for the next request of its size class. The
+    // records sit in the heap, not in the blocks, so that taking one reads
+    // nothing of a block freed long ago.
     struct CachedBlock
     {
-        CachedBlock* next;
+        void* block;
         PoolRecord* pool;
     };
     // Size classes of the rounded request sizes: 16-byte steps to 512
@@ -82,8 +95,8 @@ private:
     static constexpr int kMaxBlocksPerClass = 16;
     // The class of a pool block of exactly this size, or -1 when its size
     // is not a class size (the block is then not cached).
-    static int CacheClassOf(size_t blockSize);
-    static size_t CacheClassSize(int index);
+    static inline int CacheClassOf(size_t blockSize);
+    static inline size_t CacheClassSize(int index);
 
     struct LargeBlock
     {
@@ -96,6 +109,8 @@ private:
 
     bool QueriesNeedLock() const;
     PoolRecord* FindPool(const void* p) const;
+    // FindPool for a block being freed, through the pools frees found last.
+    PoolRecord* FindPoolOfFree(const void* p);
     LargeBlock* FindLargeBlock(const void* p) const;
     PoolRecord* CreatePool(ListNode& list, size_t size);
     void ReleasePool(PoolRecord* pool);
@@ -104,8 +119,9 @@ private:
     void* AllocateLarge(size_t size, size_t alignment);
     bool FreeLarge(void* p);
     void* MoveBlock(void* p, size_t oldSize, size_t size, size_t alignment);
-    void* TakeCached(size_t rounded);
-    bool CacheFreed(void* p, PoolRecord* pool, size_t blockSize);
+    // A cached block for a request of this rounded size, and its usable size.
+    inline void* TakeCached(size_t rounded, size_t* blockSizeOut);
+    inline bool CacheFreed(void* p, PoolRecord* pool, size_t blockSize);
     // Gives every cached block back to its pool, releasing pools left empty.
     void FlushCache();
 
@@ -117,16 +133,21 @@ private:
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeBlock* m_LargeBlocks = nullptr;
-    // The pool of the last block freed, tried first by the next free (read
-    // and written only where the pools change).
-    PoolRecord* m_LastFreedPool = nullptr;
+    // The pools frees found last, by the 2 MB stretch of address they fell
+    // in: tried before the lists are walked (read and written only where the
+    // pools change).
+    static constexpr int kFreedPoolShift = 21;
+    static constexpr int kFreedPoolSlots = 32;
+    PoolRecord* m_FreedPools[kFreedPoolSlots] = {};
     // Freed blocks by size class (guarded like the pools); they count as
     // free in the statistics.
     size_t m_CacheLimitBytes;
     size_t m_CachedBytes = 0;
     size_t m_CachedBlocks = 0;
-    CachedBlock* m_CacheHeads[kCacheClassCount] = {};
     uint8_t m_CacheCounts[kCacheClassCount] = {};
+    // Each class's blocks, the most recently freed last; entries from the
+    // class's count up are unused (and left unwritten).
+    CachedBlock m_CacheEntries[kCacheClassCount][kMaxBlocksPerClass];
     // A bit per class that holds blocks.
     uint64_t m_CacheClassMask[(kCacheClassCount + 63) / 64] = {};
 };

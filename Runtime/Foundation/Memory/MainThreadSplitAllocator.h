@@ -3,11 +3,12 @@
 #include <atomic>
 #include <cstddef>
 
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 
 class BucketAllocator;
-class DynamicHeapAllocator;
 class MemorySystem;
 
 // Joins the shared bucket allocator with a heap reserved for the main thread
@@ -46,6 +47,19 @@ public:
     // Frees queued by other threads and not yet performed.
     size_t GetDeferredFreeCount() const;
 
+    // The main thread's short paths for blocks above the buckets' sizes
+    // (alignment 16 at most): the main heap's size-class cache, as Allocate
+    // and FreeIfOwned would reach it. Null (false) on other threads, while
+    // deferred frees wait, or when the cache cannot serve the request; the
+    // caller then takes the general path.
+    void* AllocateCachedOnMainThread(size_t size)
+    {
+        if (!CallerIsMainThread() || FreesArePending())
+            return nullptr;
+        return m_MainHeap->AllocateCachedUnlocked(size);
+    }
+    bool FreeCachedOnMainThread(void* p) { return CallerIsMainThread() && m_MainHeap->FreeCachedUnlocked(p); }
+
 private:
     struct DeferredFreeQueue
     {
@@ -58,6 +72,12 @@ private:
         CriticalSection lock;
     };
 
+    static bool CallerIsMainThread() { return MainThreadID.load(std::memory_order_relaxed) == GetCurrentThreadID(); }
+    bool FreesArePending() const
+    {
+        DeferredFreeQueue* queue = m_Queue.load(std::memory_order_acquire);
+        return queue && queue->pending.load(std::memory_order_acquire);
+    }
     DynamicHeapAllocator* CallerHeap() const;
     DynamicHeapAllocator* OtherHeap() const;
     void* AllocateFromMainHeap(size_t size, size_t alignment);

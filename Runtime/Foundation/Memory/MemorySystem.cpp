@@ -84,10 +84,13 @@ void MemorySystem::MarkBucketLabels()
 {
     for (int label = 0; label < kMemLabelCount; ++label)
     {
-        bool split = false;
+        MainThreadSplitAllocator* split = nullptr;
         for (int i = 0; m_Bucket && i < m_AllocatorCount && !split; ++i)
-            split = m_MainHeaps[i] && m_Labels[label] == m_Allocators[i];
-        m_BucketLabels[label] = split;
+        {
+            if (m_MainHeaps[i] && m_Labels[label] == m_Allocators[i])
+                split = static_cast<MainThreadSplitAllocator*>(m_Allocators[i]);
+        }
+        m_SplitLabels[label] = split;
     }
 }
 
@@ -185,8 +188,8 @@ void MemorySystem::CleanupThread()
     m_Initialized.store(false, std::memory_order_release);
     if (this == s_Router.load(std::memory_order_acquire))
         ForgetSystemHeapCounters();
-    for (bool& marked : m_BucketLabels)
-        marked = false;
+    for (MainThreadSplitAllocator*& split : m_SplitLabels)
+        split = nullptr;
     // Last to first; an allocator leaves the list before it is destroyed, so
     // frees made by the destructors find only live allocators.
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
@@ -625,9 +628,26 @@ __attribute__((noinline)) void* LabelAllocGeneral(size_t size, size_t alignment,
     return Router()->Allocate(size, alignment, label, options, file, line);
 }
 
+// The bucket cache was tried already: the main heap's cache, then the
+// general path.
+__attribute__((noinline)) void* LabelAllocAfterBucketCache(size_t size, size_t alignment, MemoryLabel label,
+                                                           int options, const char* file, int line)
+{
+    MemorySystem* router = s_Router.load(std::memory_order_relaxed);
+    if (void* p = router->AllocateFromMainHeapCache(size, alignment, label))
+        return p;
+    return router->AllocateGeneral(size, alignment, label, options, file, line);
+}
+
 __attribute__((noinline)) void LabelFreeGeneral(void* p, MemoryLabel label)
 {
     Router()->Deallocate(p, label);
+}
+
+__attribute__((noinline)) void LabelFreeAfterBucketCache(MemorySystem* router, void* p, MemoryLabel label)
+{
+    if (!router->FreeToMainHeapCache(p, label))
+        router->DeallocateGeneral(p, label);
 }
 
 __attribute__((noinline)) void* LabelAllocCachedOrGeneral(size_t size, size_t alignment, MemoryLabel label, int options,
@@ -636,8 +656,9 @@ __attribute__((noinline)) void* LabelAllocCachedOrGeneral(size_t size, size_t al
     MemorySystem* router = s_Router.load(std::memory_order_acquire);
     if (__builtin_expect(router != nullptr, 1))
     {
-        if (void* p = router->AllocateCachedSmall(size, alignment, label))
+        if (void* p = router->AllocateFromBucketCache(size, alignment, label))
             return p;
+        return LabelAllocAfterBucketCache(size, alignment, label, options, file, line);
     }
     return LabelAllocGeneral(size, alignment, label, options, file, line);
 }
@@ -692,11 +713,22 @@ void LabelFree(void* p, MemoryLabel label)
 {
     if (IsServedOnSystemHeap(label))
         return SystemHeapFree(p);
+    // The block's line is fetched while its owner is found: a bucket block
+    // is written there, and a heap block's size word (just before it) most
+    // often shares the line; either was touched long ago more often than not.
+    __builtin_prefetch(p, 1);
     MemorySystem* router = s_Router.load(std::memory_order_acquire);
     if (__builtin_expect(router != nullptr, 1))
     {
-        if (label == kMemTempAlloc ? router->FreeTempFast(p) : router->FreeCachedSmall(p, label))
+        if (label == kMemTempAlloc)
+        {
+            if (!router->FreeTempFast(p))
+                LabelFreeAfterBucketCache(router, p, label);
             return;
+        }
+        if (!router->FreeToBucketCache(p, label))
+            LabelFreeAfterBucketCache(router, p, label);
+        return;
     }
     LabelFreeGeneral(p, label);
 }

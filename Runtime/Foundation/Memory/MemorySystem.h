@@ -63,14 +63,28 @@ public:
     }
 
     // The fast paths alone: a block from (or back to) the calling thread's
-    // bucket cache when the label's split allocator would use it; null (or
-    // false) when the general path is needed.
+    // bucket cache, or on the main thread the main heap's size-class cache,
+    // when the label's split allocator would use it; null (or false) when
+    // the general path is needed. The bucket halves need no call.
     void* AllocateCachedSmall(size_t size, size_t alignment, MemoryLabel label)
     {
-        if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) || !m_BucketLabels[label] ||
-            !m_Bucket->CanServe(size, alignment))
+        if (void* p = AllocateFromBucketCache(size, alignment, label))
+            return p;
+        return AllocateFromMainHeapCache(size, alignment, label);
+    }
+    void* AllocateFromBucketCache(size_t size, size_t alignment, MemoryLabel label) const
+    {
+        MainThreadSplitAllocator* split = SplitOfLabel(label);
+        if (!split || !m_Bucket->CanServe(size, alignment))
             return nullptr;
         return m_Bucket->AllocateCached(size);
+    }
+    void* AllocateFromMainHeapCache(size_t size, size_t alignment, MemoryLabel label) const
+    {
+        MainThreadSplitAllocator* split = SplitOfLabel(label);
+        if (!split || alignment > 16 || m_Bucket->CanServe(size, alignment))
+            return nullptr;
+        return split->AllocateCachedOnMainThread(size);
     }
     // The same for TempAlloc: a block from (or back to) the top of the
     // calling thread's stack; null (or false) when the general path is needed
@@ -89,11 +103,25 @@ public:
     }
     bool FreeCachedSmall(void* p, MemoryLabel label)
     {
-        if (static_cast<uint32_t>(label) >= static_cast<uint32_t>(kMemLabelCount) || !m_BucketLabels[label])
+        return FreeToBucketCache(p, label) || FreeToMainHeapCache(p, label);
+    }
+    bool FreeToBucketCache(void* p, MemoryLabel label) const
+    {
+        if (!SplitOfLabel(label))
             return false;
         int index = m_Bucket->BucketOf(p);
         return index >= 0 && m_Bucket->FreeCached(p, index);
     }
+    // A block of the buckets is never the main heap's: false for it too.
+    bool FreeToMainHeapCache(void* p, MemoryLabel label) const
+    {
+        MainThreadSplitAllocator* split = SplitOfLabel(label);
+        return split && m_Bucket->BucketOf(p) < 0 && split->FreeCachedOnMainThread(p);
+    }
+
+    // The routing behind the fast paths.
+    void* AllocateGeneral(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
+    void DeallocateGeneral(void* p, MemoryLabel label);
 
     LabelAllocator* GetAllocatorForLabel(MemoryLabel label) const
     {
@@ -160,14 +188,16 @@ private:
     MainThreadSplitAllocator* CreateGroup(const char* mainName, const char* threadName, const char* splitName,
                                           size_t mainPool, size_t threadPool, size_t smallBlockThreshold);
     void AddAllocator(LabelAllocator* allocator, DynamicHeapAllocator* mainHeap, DynamicHeapAllocator* threadHeap);
+    MainThreadSplitAllocator* SplitOfLabel(MemoryLabel label) const
+    {
+        return static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount) ? m_SplitLabels[label] : nullptr;
+    }
     void* TakeStatic(size_t size);
     template <typename T, typename... Args> T* CreateStatic(Args&&... args);
     void PointAllLabelsAt(LabelAllocator* allocator);
-    // Marks the labels whose allocator is a split allocator over the bucket
-    // allocator (clearing every mark when there is no bucket allocator).
+    // Notes the labels whose allocator is a split allocator over the bucket
+    // allocator (clearing every note when there is no bucket allocator).
     void MarkBucketLabels();
-    void* AllocateGeneral(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
-    void DeallocateGeneral(void* p, MemoryLabel label);
     bool CheckSize(size_t size, size_t alignment, int options)
     {
         if (__builtin_expect(SIZE_MAX - size >= alignment + kOverflowMargin, 1))
@@ -200,7 +230,9 @@ private:
     std::atomic<uintptr_t> m_CustomAllocators[kCustomAllocatorSlots];
     int m_FirstFreeCustom = 0;
     LabelAllocator* m_Labels[kMemLabelCount] = {};
-    bool m_BucketLabels[kMemLabelCount] = {};
+    // The split allocator of each label served by one over the bucket
+    // allocator, else null.
+    MainThreadSplitAllocator* m_SplitLabels[kMemLabelCount] = {};
     std::atomic<bool> m_LoggedUnownedFree{false};
 
     alignas(16) unsigned char m_Area[kStaticAreaSize];

@@ -279,3 +279,24 @@ TEST_F(DefaultMainHeapTest, CachedBlocksReturnToTheirPoolBeforeANewPoolIsMade)
     m_Heap.Deallocate(keep);
     EXPECT_EQ(m_Heap.GetReservedBytes(), 0u);
 }
+
+TEST_F(DefaultMainHeapTest, FreesFindTheirPoolAfterPoolsAreReleasedAndMadeAgain)
+{
+    // Released pools' mappings are kept and handed to the next pool, so a
+    // pool remembered by an earlier free may be gone while its address range
+    // belongs to a new one.
+    for (int round = 0; round < 4; ++round)
+    {
+        const size_t size = round % 2 ? 300 : 6000; // small list, then large
+        void* a = m_Heap.Allocate(size, 16);
+        void* b = m_Heap.Allocate(size, 16);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(m_Heap.GetPoolCount(size < 1024), 1) << round;
+        EXPECT_TRUE(m_Heap.FreeCachedUnlocked(a)) << round; // cached: b keeps the pool
+        EXPECT_TRUE(m_Heap.FreeIfOwned(b)) << round;
+        EXPECT_EQ(m_Heap.GetPoolCount(size < 1024), 0) << round;
+        EXPECT_EQ(m_Heap.GetUsedBytes(), 0u) << round;
+        EXPECT_EQ(m_Heap.GetReservedBytes(), 0u) << round;
+        EXPECT_EQ(m_Heap.GetCachedBlockCount(), 0u) << round;
+    }
+}

@@ -191,6 +191,46 @@ TEST_F(MemorySystemTest, BlocksMayBeFreedUnderAnotherRegularLabelOnTheMainThread
     EXPECT_FALSE(m_Router->GetAllocatorForLabel(kMemThread)->OwnsPointer(threadBlock));
 }
 
+TEST_F(MemorySystemTest, MainThreadBlocksAboveTheBucketsReuseCachedBlocksWithTheHeapsCounts)
+{
+    // Requests of the split labels' sizes above the buckets: freed blocks
+    // wait in the main heap's cache and serve the next fitting request; the
+    // main heap counts each block's usable size either way.
+    struct Case
+    {
+        MemoryLabel label;
+        size_t first;
+        size_t second; // served by the first block when it fits within a quarter
+        bool reused;
+    } cases[] = {
+        {kMemDefault, 5000, 4500, true}, {kMemDefault, 200, 200, true},     {kMemTexture, 70000, 60000, true},
+        {kMemFile, 1000, 1500, false},   {kMemTypeTree, 3000, 2000, false}, {kMemProfiler, 129, 129, true},
+    };
+    for (const Case& c : cases)
+    {
+        auto* split = static_cast<MainThreadSplitAllocator*>(m_Router->GetAllocatorForLabel(c.label));
+        DynamicHeapAllocator* main = split->GetMainHeap();
+        const size_t used = main->GetUsedBytes();
+        const size_t count = main->GetAllocationCount();
+        void* keep = Alloc(c.first, c.label); // keeps the pool alive: its last block is never cached
+        void* p = Alloc(c.first, c.label);
+        ASSERT_TRUE(main->OwnsPointer(p)) << c.label;
+        const size_t firstSize = main->GetBlockSize(p);
+        EXPECT_GE(firstSize, c.first);
+        m_Router->Deallocate(p, c.label);
+        EXPECT_EQ(main->GetUsedBytes(), used + main->GetBlockSize(keep)) << c.label;
+        void* q = Alloc(c.second, c.label);
+        EXPECT_EQ(q == p, c.reused) << c.label << " " << c.first;
+        EXPECT_EQ(main->GetUsedBytes(), used + main->GetBlockSize(keep) + main->GetBlockSize(q)) << c.label;
+        EXPECT_EQ(main->GetAllocationCount(), count + 2) << c.label;
+        EXPECT_GE(main->GetPeakUsedBytes(), main->GetUsedBytes());
+        m_Router->Deallocate(q, c.label);
+        m_Router->Deallocate(keep, c.label);
+        EXPECT_EQ(main->GetUsedBytes(), used) << c.label;
+        EXPECT_EQ(main->GetAllocationCount(), count) << c.label;
+    }
+}
+
 TEST_F(MemorySystemTest, ReallocationAllocatesFreesAndMovesBetweenAllocators)
 {
     void* p = m_Router->Reallocate(nullptr, 300, 16, kMemDefault, 0, "", 0);
