@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/D3D9Buffers.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Textures.h"
@@ -113,12 +114,14 @@ GfxDeviceD3D9::GfxDeviceD3D9(MemoryLabel label) : NullGfxDevice(label)
     m_MaxQueuedFrames = 2;
     m_UserBackface = 0;
     m_DepthBias = 0.0f;
+    ResetBoundTextures();
 }
 
 GfxDeviceD3D9::~GfxDeviceD3D9()
 {
     if (s_D3D9Device != nullptr)
         SendDeviceEvent(1);
+    DestroyDynamicGeometryBuffer();
     ReleaseFrameQueries();
     ReleaseD3D9Textures();
     ReleaseD3D9Device();
@@ -132,6 +135,7 @@ void GfxDeviceD3D9::InvalidateState()
     m_VSConstants.Invalidate();
     m_PSConstants.Invalidate();
     ResetRenderStateShadows();
+    ResetBoundTextures();
 }
 
 void GfxDeviceD3D9::FlushShaderConstants()
@@ -442,6 +446,7 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
         }
         ReleaseBackBufferSurfaces();
         ReleaseD3D9RenderSurfacesForReset();
+        ReleaseD3D9BuffersForReset(*framed);
         D3DPRESENT_PARAMETERS copy = s_PresentParams;
         SendDeviceEvent(2);
         const HRESULT result = s_D3D9Device->Reset(&copy);
@@ -457,7 +462,10 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
         }
         SendDeviceEvent(3);
         if (!lost)
+        {
             RecreateD3D9RenderSurfacesAfterReset(*framed);
+            RecreateD3D9BuffersAfterReset(*framed);
+        }
         s_QueryDesktopMode = copy.Windowed != FALSE;
         if (wasInsideFrame && !lost)
         {

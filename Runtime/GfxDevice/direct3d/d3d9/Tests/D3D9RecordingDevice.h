@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
 
@@ -174,9 +175,68 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetRenderState(D3DRENDERSTATETYPE, DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD, D3DSAMPLERSTATETYPE, DWORD) override { return S_OK; }
+    // Sampler states are written down only when asked for.
+    bool recordSamplers = false;
+    HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override
+    {
+        if (recordSamplers)
+            Add("SS " + std::to_string(sampler) + "," + std::to_string(type) + "=" + std::to_string(value));
+        return S_OK;
+    }
+    // Buffers and textures are named by their addresses' order of first use.
+    HRESULT STDMETHODCALLTYPE SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+                                              UINT stride) override
+    {
+        Add("SSrc " + std::to_string(stream) + "," + Name(buffer) + "," + std::to_string(offset) + "," +
+            std::to_string(stride));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetIndices(IDirect3DIndexBuffer9* buffer) override
+    {
+        Add("IB " + Name(buffer));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override
+    {
+        Add("Decl " + Name(declaration));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture) override
+    {
+        Add("SetTex " + std::to_string(sampler) + "," + Name(texture));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override
+    {
+        Add("Draw " + std::to_string(type) + "," + std::to_string(start) + "," + std::to_string(count));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT minIndex, UINT vertices,
+                                                   UINT startIndex, UINT count) override
+    {
+        Add("DrawIdx " + std::to_string(type) + "," + std::to_string(base) + "," + std::to_string(minIndex) + "," +
+            std::to_string(vertices) + "," + std::to_string(startIndex) + "," + std::to_string(count));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void*, UINT stride) override
+    {
+        Add("DrawUP " + std::to_string(type) + "," + std::to_string(count) + "," + std::to_string(stride));
+        return S_OK;
+    }
+    // "null", or "#n" for the n-th distinct object seen.
+    std::string Name(const void* object)
+    {
+        if (object == nullptr)
+            return "null";
+        for (size_t i = 0; i < m_Seen.size(); ++i)
+            if (m_Seen[i] == object)
+                return "#" + std::to_string(i);
+        m_Seen.push_back(object);
+        return "#" + std::to_string(m_Seen.size() - 1);
+    }
 
 private:
+    std::vector<const void*> m_Seen;
     static std::string Floats(const float* data, UINT count)
     {
         std::string out;

@@ -46,6 +46,7 @@ struct D3D9LayerPrograms::Program
     std::vector<uint8_t> bytes; // the shader model 2/3 stream
     bool vertex = false;
     ID3D11VertexShader* vertexShader = nullptr;
+    std::vector<uint8_t> vertexCode;
     std::map<std::pair<DWORD, DWORD>, ID3D11PixelShader*> pixelShaders; // (function, reference)
     size_t* translated = nullptr;
 
@@ -174,6 +175,7 @@ HRESULT D3D9LayerPrograms::Create(IDirect3DDevice9* owner, bool vertex, const DW
             ok = SUCCEEDED(
                 m_Device->CreateVertexShader(container.data(), container.size(), nullptr, &made->vertexShader));
             m_Translated += ok ? 1 : 0;
+            made->vertexCode = std::move(container);
         }
         else if (ok)
             ok = made->PixelShader(kCompareAlways, 0) != nullptr;
@@ -304,4 +306,9 @@ HRESULT D3D9LayerPrograms::Apply(ID3D11DeviceContext* context)
 {
     const HRESULT vertex = ApplyStage(context, *m_Vertex, true);
     return FAILED(vertex) ? vertex : ApplyStage(context, *m_Pixel, false);
+}
+
+const std::vector<uint8_t>* D3D9LayerPrograms::BoundVertexCode() const
+{
+    return m_Vertex->program != nullptr ? &m_Vertex->program->vertexCode : nullptr;
 }
