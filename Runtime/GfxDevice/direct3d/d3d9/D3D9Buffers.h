@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
 
 class GfxDevice;
+class GfxDeviceD3D9;
 
 // A vertex or index buffer of the Direct3D 9 device. Its usage mode picks
 // the pool and lock flags: 0 and 3 managed (surviving a reset by
@@ -36,4 +37,6 @@ public:
 // Default-pool buffers do not outlive a Reset: their Direct3D objects are
 // let go before it and made again (contents lost) after it.
 void ReleaseD3D9BuffersForReset(GfxDevice& device);
-void RecreateD3D9BuffersAfterReset(GfxDevice& device);
+// The reset let go of the layer's texture bindings too: the device forgets
+// what its samplers hold.
+void RecreateD3D9BuffersAfterReset(GfxDeviceD3D9& device);

@@ -203,8 +203,9 @@ void ReleaseD3D9BuffersForReset(GfxDevice& device)
                       });
 }
 
-void RecreateD3D9BuffersAfterReset(GfxDevice& device)
+void RecreateD3D9BuffersAfterReset(GfxDeviceD3D9& device)
 {
+    device.ResetBoundTextures();
     ForEachD3D9Buffer(device,
                       [](D3D9Buffer& buffer)
                       {
