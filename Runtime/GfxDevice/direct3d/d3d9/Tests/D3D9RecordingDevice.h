@@ -71,14 +71,57 @@ public:
     {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer9**, void*) override
+    // A buffer of bytes that writes down its locks; `refuseBuffers` makes
+    // creation fail.
+    template <class Interface, class Desc> struct Buffer final : Interface
     {
-        return E_NOTIMPL;
+        Buffer(D3D9RecordingDevice& device, UINT size) : owner(device), bytes(size) {}
+        D3D9RecordingDevice& owner;
+        std::vector<uint8_t> bytes;
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+        {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+        ULONG STDMETHODCALLTYPE Release() override
+        {
+            delete this;
+            return 0;
+        }
+        HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
+        D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+        HRESULT STDMETHODCALLTYPE Lock(UINT offset, UINT size, void** data, DWORD flags) override
+        {
+            owner.Add("Lock " + std::to_string(offset) + "," + std::to_string(size) + "," + std::to_string(flags));
+            *data = bytes.data() + offset;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE Unlock() override
+        {
+            owner.Add("Unlock");
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE GetDesc(Desc*) override { return E_NOTIMPL; }
+    };
+    using VertexBuffer = Buffer<IDirect3DVertexBuffer9, D3DVERTEXBUFFER_DESC>;
+    using IndexBuffer = Buffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC>;
+    bool refuseBuffers = false;
+    HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT size, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                                 IDirect3DVertexBuffer9** buffer, void*) override
+    {
+        Add("VB " + std::to_string(size) + "," + std::to_string(usage) + "," + std::to_string(fvf) + "," +
+            std::to_string(pool));
+        *buffer = refuseBuffers ? nullptr : new VertexBuffer(*this, size);
+        return refuseBuffers ? D3DERR_OUTOFVIDEOMEMORY : S_OK;
     }
-    HRESULT STDMETHODCALLTYPE CreateIndexBuffer(UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer9**,
-                                                void*) override
+    HRESULT STDMETHODCALLTYPE CreateIndexBuffer(UINT size, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                                IDirect3DIndexBuffer9** buffer, void*) override
     {
-        return E_NOTIMPL;
+        Add("IB " + std::to_string(size) + "," + std::to_string(usage) + "," + std::to_string(format) + "," +
+            std::to_string(pool));
+        *buffer = refuseBuffers ? nullptr : new IndexBuffer(*this, size);
+        return refuseBuffers ? D3DERR_OUTOFVIDEOMEMORY : S_OK;
     }
     HRESULT STDMETHODCALLTYPE CreateVertexDeclaration(const D3DVERTEXELEMENT9*, IDirect3DVertexDeclaration9**) override
     {
@@ -193,7 +236,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SetIndices(IDirect3DIndexBuffer9* buffer) override
     {
-        Add("IB " + Name(buffer));
+        Add("Idx " + Name(buffer));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override
@@ -243,7 +286,8 @@ private:
         for (UINT i = 0; i < count * 4; ++i)
         {
             char text[32];
-            snprintf(text, sizeof(text), "%s%g", i == 0 ? "" : " ", data[i]);
+            // Negative zeros print as zeros.
+            snprintf(text, sizeof(text), "%s%g", i == 0 ? "" : " ", data[i] + 0.0f);
             out += text;
         }
         return out;
