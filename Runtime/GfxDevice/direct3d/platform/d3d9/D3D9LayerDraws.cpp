@@ -279,8 +279,12 @@ HRESULT D3D9LayerDraws::Prepare(ID3D11DeviceContext* context, D3DPRIMITIVETYPE t
         D3DINDEXBUFFER_DESC desc = {};
         if (m_Indices == nullptr || FAILED(m_Indices->GetDesc(&desc)) || GetD3D9LayerBuffer(m_Indices) == nullptr)
             return D3DERR_INVALIDCALL;
-        context->IASetIndexBuffer(GetD3D9LayerBuffer(m_Indices),
-                                  desc.Format == D3DFMT_INDEX32 ? DXGI_FORMAT_R32_UINT : DXGI_FORMAT_R16_UINT, 0);
+        ID3D11Buffer* beneath = GetD3D9LayerBuffer(m_Indices);
+        const DXGI_FORMAT format = desc.Format == D3DFMT_INDEX32 ? DXGI_FORMAT_R32_UINT : DXGI_FORMAT_R16_UINT;
+        if (!m_Applied.valid || beneath != m_Applied.indices || format != m_Applied.indexFormat)
+            context->IASetIndexBuffer(beneath, format, 0);
+        m_Applied.indices = beneath;
+        m_Applied.indexFormat = format;
     }
     ID3D11Buffer* buffers[kStreams] = {};
     UINT strides[kStreams] = {}, offsets[kStreams] = {};
@@ -290,13 +294,33 @@ HRESULT D3D9LayerDraws::Prepare(ID3D11DeviceContext* context, D3DPRIMITIVETYPE t
         strides[i] = m_Streams[i].stride;
         offsets[i] = m_Streams[i].offset;
     }
-    context->IASetVertexBuffers(0, kStreams, buffers, strides, offsets);
-    context->IASetInputLayout(layout);
-    context->IASetPrimitiveTopology(topology);
+    // The slots that differ from what the context has, in one call.
+    UINT first = kStreams, end = 0;
+    for (UINT i = 0; i < kStreams; ++i)
+        if (!m_Applied.valid || buffers[i] != m_Applied.buffers[i] || strides[i] != m_Applied.strides[i] ||
+            offsets[i] != m_Applied.offsets[i])
+        {
+            first = std::min(first, i);
+            end = i + 1;
+        }
+    if (end != 0)
+        context->IASetVertexBuffers(first, end - first, buffers + first, strides + first, offsets + first);
+    memcpy(m_Applied.buffers, buffers, sizeof(buffers));
+    memcpy(m_Applied.strides, strides, sizeof(strides));
+    memcpy(m_Applied.offsets, offsets, sizeof(offsets));
+    if (!m_Applied.valid || layout != m_Applied.layout)
+        context->IASetInputLayout(layout);
+    if (!m_Applied.valid || topology != m_Applied.topology)
+        context->IASetPrimitiveTopology(topology);
+    m_Applied.layout = layout;
+    m_Applied.topology = topology;
     BindTextures(context);
     const D3D9ShiftedViewport shifted = ShiftD3D9Viewport(viewport);
     const D3D11_VIEWPORT applied = {shifted.x, shifted.y, shifted.width, shifted.height, viewport.MinZ, viewport.MaxZ};
-    context->RSSetViewports(1, &applied);
+    if (!m_Applied.valid || memcmp(&applied, &m_Applied.viewport, sizeof(applied)) != 0)
+        context->RSSetViewports(1, &applied);
+    m_Applied.viewport = applied;
+    m_Applied.valid = true;
     return S_OK;
 }
 
@@ -337,6 +361,9 @@ HRESULT D3D9LayerDraws::BindUserVertices(ID3D11DeviceContext* context, const voi
     m_UserBufferUsed = at + bytes;
     const UINT offset = 0;
     context->IASetVertexBuffers(0, 1, &m_UserBuffer, &stride, &offset);
+    m_Applied.buffers[0] = m_UserBuffer;
+    m_Applied.strides[0] = stride;
+    m_Applied.offsets[0] = offset;
     *firstVertex = at / stride;
     return S_OK;
 }

@@ -76,6 +76,21 @@ private:
     IDirect3DVertexDeclaration9* m_LayoutDeclaration = nullptr;
     std::vector<uint8_t> m_LayoutSignature;
     ID3D11InputLayout* m_Layout = nullptr;
+    // What the context was last given (it holds its own references), so
+    // that an unchanged binding is not given again.
+    struct Applied
+    {
+        ID3D11Buffer* buffers[kStreams] = {};
+        UINT strides[kStreams] = {};
+        UINT offsets[kStreams] = {};
+        ID3D11Buffer* indices = nullptr;
+        DXGI_FORMAT indexFormat = DXGI_FORMAT_UNKNOWN;
+        ID3D11InputLayout* layout = nullptr;
+        D3D11_PRIMITIVE_TOPOLOGY topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+        D3D11_VIEWPORT viewport = {};
+        bool valid = false;
+    };
+    Applied m_Applied;
     ID3D11Buffer* m_UserBuffer = nullptr;
     UINT m_UserBufferSize = 0;
     UINT m_UserBufferUsed = 0;
