@@ -130,6 +130,14 @@ void GfxDeviceD3D9::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         }
         else
             device->DrawPrimitive(type, range.firstVertex, primitives);
+        if (m_Stats.IsTimerRunning())
+        {
+            GfxDeviceStats::Counters& counters = m_Stats.GetCounters();
+            counters.triangles += static_cast<int32_t>(primitives);
+            counters.vertices += static_cast<int32_t>(range.vertexCount);
+            ++counters.drawCalls;
+            counters.batches += r == 0 ? 1 : 0;
+        }
     }
 }
 

@@ -134,6 +134,36 @@ void RunDraws(GfxDeviceD3D9& device)
     };
     ReportGLChildValue("managed", draw(vertices));
 
+    // A declaration without the texture coordinate the program reads: the
+    // input reads stream 0's first bytes (the texture is green throughout).
+    uint8_t positionOnly[8][4] = {};
+    positionOnly[0][3] = 3;
+    VertexDeclaration* full = declaration;
+    declaration = device.GetVertexDeclaration(*reinterpret_cast<const VertexChannelLayout*>(positionOnly));
+    ReportGLChildValue("positionOnly", draw(vertices));
+    declaration = full;
+
+    // Vertices from memory, through the layer's dynamic buffer; fans are
+    // not drawn (Direct3D 11 has none).
+    {
+        const ColorRGBA red = {1, 0, 0, 1};
+        device.BeginFrame();
+        device.Clear(7, &red, 1.0f, 0);
+        device.SetShaders(programs, params, values);
+        device.SetTextures(2, 1, &binding);
+        device.SetWorldMatrix(&world);
+        device.BeforeDrawCall();
+        native->SetVertexDeclaration(reinterpret_cast<D3D9VertexDeclaration*>(declaration)->declaration);
+        float triangles[6][5];
+        for (int i = 0; i < 6; ++i)
+            memcpy(triangles[i], kQuad[kQuadIndices[i]], sizeof(triangles[i]));
+        const HRESULT drawn = native->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, triangles, 20);
+        const HRESULT fan = native->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, triangles, 20);
+        device.EndFrame();
+        ReportGLChildValue("userPrimitives", std::string(drawn == S_OK ? "drawn " : "refused ") + Columns(device));
+        ReportGLChildValue("fanRefused", fan == D3DERR_INVALIDCALL ? 1 : 0);
+    }
+
     // A dynamic buffer written through a lock, then a reset with it alive.
     vertexDesc.mode = 2;
     GfxBuffer* dynamic = device.CreateBuffer(vertexDesc, nullptr, 0);
@@ -193,6 +223,9 @@ TEST(GfxDeviceD3D9DrawTest, AWorldMovedTexturedQuadDrawsFromManagedAndDynamicBuf
     // The quad covers the middle only with the world matrix sent, and is
     // green only with the texture bound.
     EXPECT_EQ(r.Get("managed"), "RGR") << r.output;
+    EXPECT_EQ(r.Get("positionOnly"), "RGR") << r.output;
+    EXPECT_EQ(r.Get("userPrimitives"), "drawn RGR") << r.output;
+    EXPECT_EQ(r.Get("fanRefused"), "1");
     EXPECT_EQ(r.Get("dynamic"), "RGR") << r.output;
     // The reset runs with the dynamic buffer alive: its object was let go
     // and made again, empty.

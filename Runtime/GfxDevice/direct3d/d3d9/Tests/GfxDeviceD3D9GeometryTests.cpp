@@ -182,9 +182,18 @@ TEST_F(GfxDeviceD3D9GeometryTest, DrawsCountPrimitivesByTopologyAndRebindTheIndi
     lines.topology = 4;
     lines.indexCount = 5;
     const DrawBuffersRange ranges[2] = {strip, lines};
+    m_Device.ResetFrameStats();
+    m_Device.StartFrameTimer();
     m_Device.DrawBuffers(indices, &stream, 1, ranges, 2, nullptr, 0);
+    m_Device.StopFrameTimer();
     // A 10-index strip is 8 triangles from index 6; a 5-index line strip 4 lines.
     EXPECT_EQ(Take(), "SSrc 0,#0,0,24;Decl null;Idx #1;DrawIdx 5,2,1,7,6,8;Idx #1;DrawIdx 3,2,1,7,6,4;");
+    // While the frame is timed: two draws of one batch, their primitives and vertices.
+    const GfxDeviceStats::Counters& counters = m_Device.GetFrameStats().GetCounters();
+    EXPECT_EQ(counters.drawCalls, 2);
+    EXPECT_EQ(counters.batches, 1);
+    EXPECT_EQ(counters.triangles, 12);
+    EXPECT_EQ(counters.vertices, 14);
 
     const struct
     {
