@@ -13,11 +13,11 @@ public:
     std::string log;
     D3DCAPS9 caps = {};
 
-    // A shader of our own, identified by its first token.
-    struct Shader final : IDirect3DVertexShader9, IDirect3DPixelShader9
+    // An object of ours that answers no interface and goes at its first
+    // release.
+    template <class... Interfaces> struct Owned : Interfaces...
     {
-        explicit Shader(DWORD t) : token(t) {}
-        DWORD token;
+        virtual ~Owned() = default;
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
         {
             *out = nullptr;
@@ -30,6 +30,12 @@ public:
             return 0;
         }
         HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
+    };
+    // A shader of our own, identified by its first token.
+    struct Shader final : Owned<IDirect3DVertexShader9, IDirect3DPixelShader9>
+    {
+        explicit Shader(DWORD t) : token(t) {}
+        DWORD token;
     };
 
     void Add(const std::string& text) { log += text + ";"; }
@@ -73,23 +79,11 @@ public:
     }
     // A buffer of bytes that writes down its locks; `refuseBuffers` makes
     // creation fail.
-    template <class Interface, class Desc> struct Buffer final : Interface
+    template <class Interface, class Desc> struct Buffer final : Owned<Interface>
     {
         Buffer(D3D9RecordingDevice& device, UINT size) : owner(device), bytes(size) {}
         D3D9RecordingDevice& owner;
         std::vector<uint8_t> bytes;
-        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
-        {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-        ULONG STDMETHODCALLTYPE Release() override
-        {
-            delete this;
-            return 0;
-        }
-        HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
         D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
         HRESULT STDMETHODCALLTYPE Lock(UINT offset, UINT size, void** data, DWORD flags) override
         {

@@ -116,7 +116,8 @@ void RunDraws(GfxDeviceD3D9& device)
     Matrix4x4f world;
     world.SetIdentity();
     world.Get(0, 3) = 0.5f;
-    auto draw = [&](GfxBuffer* from)
+    // A frame cleared red with the programs, the texture and the world set.
+    auto begin = [&]
     {
         const ColorRGBA red = {1, 0, 0, 1};
         device.BeginFrame();
@@ -124,6 +125,10 @@ void RunDraws(GfxDeviceD3D9& device)
         device.SetShaders(programs, params, values);
         device.SetTextures(2, 1, &binding);
         device.SetWorldMatrix(&world);
+    };
+    auto draw = [&](GfxBuffer* from)
+    {
+        begin();
         const VertexStreamSource stream = {from, 20};
         DrawBuffersRange range;
         range.indexCount = 6;
@@ -146,12 +151,7 @@ void RunDraws(GfxDeviceD3D9& device)
     // Vertices from memory, through the layer's dynamic buffer; fans are
     // not drawn (Direct3D 11 has none).
     {
-        const ColorRGBA red = {1, 0, 0, 1};
-        device.BeginFrame();
-        device.Clear(7, &red, 1.0f, 0);
-        device.SetShaders(programs, params, values);
-        device.SetTextures(2, 1, &binding);
-        device.SetWorldMatrix(&world);
+        begin();
         device.BeforeDrawCall();
         native->SetVertexDeclaration(reinterpret_cast<D3D9VertexDeclaration*>(declaration)->declaration);
         float triangles[6][5];
