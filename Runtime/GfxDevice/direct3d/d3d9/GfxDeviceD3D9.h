@@ -253,6 +253,22 @@ public:
     // The per-draw matrices into the bound programs' registers, then the
     // constants written since the last draw.
     void BeforeDrawCall() override;
+    // Immediate mode as every drawing device has it (the null device's
+    // draws nothing): vertices into the dynamic geometry buffer, drawn at
+    // ImmediateEnd.
+    void ImmediateVertex(float x, float y, float z) override { GfxDevice::ImmediateVertex(x, y, z); }
+    void ImmediateNormal(float x, float y, float z) override { GfxDevice::ImmediateNormal(x, y, z); }
+    void ImmediateColor(float r, float g, float b, float a) override { GfxDevice::ImmediateColor(r, g, b, a); }
+    void ImmediateTexCoordAll(float x, float y, float z) override { GfxDevice::ImmediateTexCoordAll(x, y, z); }
+    void ImmediateTexCoord(int32_t unit, float x, float y, float z) override
+    {
+        GfxDevice::ImmediateTexCoord(unit, x, y, z);
+    }
+    void ImmediateBegin(int32_t primitiveType, int32_t channelMask) override
+    {
+        GfxDevice::ImmediateBegin(primitiveType, channelMask);
+    }
+    void ImmediateEnd() override { GfxDevice::ImmediateEnd(); }
 
     // Textures bound to samplers (GfxDeviceD3D9TextureBinding.cpp).
     void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* bindings) override;
