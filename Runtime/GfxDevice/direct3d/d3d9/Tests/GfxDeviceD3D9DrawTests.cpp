@@ -149,7 +149,8 @@ void RunDraws(GfxDeviceD3D9& device)
     declaration = full;
 
     // Vertices from memory, through the layer's dynamic buffer; fans are
-    // not drawn (Direct3D 11 has none).
+    // not drawn (Direct3D 11 has none), nor is anything without a
+    // declaration.
     {
         begin();
         device.BeforeDrawCall();
@@ -159,9 +160,12 @@ void RunDraws(GfxDeviceD3D9& device)
             memcpy(triangles[i], kQuad[kQuadIndices[i]], sizeof(triangles[i]));
         const HRESULT drawn = native->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, triangles, 20);
         const HRESULT fan = native->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, triangles, 20);
+        native->SetVertexDeclaration(nullptr);
+        const HRESULT undeclared = native->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, triangles, 20);
         device.EndFrame();
         ReportGLChildValue("userPrimitives", std::string(drawn == S_OK ? "drawn " : "refused ") + Columns(device));
-        ReportGLChildValue("fanRefused", fan == D3DERR_INVALIDCALL ? 1 : 0);
+        ReportGLChildValue("refused", std::to_string(fan == D3DERR_INVALIDCALL ? 1 : 0) + " " +
+                                          std::to_string(undeclared == D3DERR_INVALIDCALL ? 1 : 0));
     }
 
     // A dynamic buffer written through a lock, then a reset with it alive.
@@ -225,7 +229,8 @@ TEST(GfxDeviceD3D9DrawTest, AWorldMovedTexturedQuadDrawsFromManagedAndDynamicBuf
     EXPECT_EQ(r.Get("managed"), "RGR") << r.output;
     EXPECT_EQ(r.Get("positionOnly"), "RGR") << r.output;
     EXPECT_EQ(r.Get("userPrimitives"), "drawn RGR") << r.output;
-    EXPECT_EQ(r.Get("fanRefused"), "1");
+    // Fans, and draws without a declaration, are refused.
+    EXPECT_EQ(r.Get("refused"), "1 1");
     EXPECT_EQ(r.Get("dynamic"), "RGR") << r.output;
     // The reset runs with the dynamic buffer alive: its object was let go
     // and made again, empty.

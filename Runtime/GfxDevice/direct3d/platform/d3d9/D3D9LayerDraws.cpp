@@ -269,7 +269,8 @@ HRESULT D3D9LayerDraws::Prepare(ID3D11DeviceContext* context, D3DPRIMITIVETYPE t
                                 const std::vector<uint8_t>* vertexCode, const D3DVIEWPORT9& viewport, bool indexed)
 {
     const D3D11_PRIMITIVE_TOPOLOGY topology = TopologyOf(type);
-    if (topology == D3D_PRIMITIVE_TOPOLOGY_UNDEFINED || vertexCode == nullptr)
+    // Direct3D 9 draws nothing without a declaration.
+    if (topology == D3D_PRIMITIVE_TOPOLOGY_UNDEFINED || vertexCode == nullptr || m_Declaration == nullptr)
         return D3DERR_INVALIDCALL;
     ID3D11InputLayout* layout = InputLayout(*vertexCode);
     if (layout == nullptr)

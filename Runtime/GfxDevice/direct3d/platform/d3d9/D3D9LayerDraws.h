@@ -36,7 +36,8 @@ public:
 
     // Binds the geometry, the textures and the viewport (shifted half a
     // pixel, ShiftD3D9Viewport) for a draw with the bound vertex program's
-    // code; fails when there is nothing to draw with.
+    // code; fails when there is nothing to draw with (no declaration, no
+    // vertex program, a fan).
     HRESULT Prepare(ID3D11DeviceContext* context, D3DPRIMITIVETYPE type, const std::vector<uint8_t>* vertexCode,
                     const D3DVIEWPORT9& viewport, bool indexed);
     // DrawPrimitiveUP's vertices copied into the dynamic buffer and bound as
