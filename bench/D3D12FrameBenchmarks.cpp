@@ -394,3 +394,17 @@ const bool s_Registered = []
     return true;
 }();
 } // namespace
+
+// The Direct3D 9 row's peer (D3D9FrameBenchmarks.cpp, built into this
+// program): one frame of this row's direct loop.
+bool RunD3D12CubeRawFrame(std::string& error)
+{
+    D3D12Frame& frame = Frame();
+    if (!frame.error.empty())
+    {
+        error = frame.error;
+        return false;
+    }
+    frame.RawFrame();
+    return true;
+}

@@ -19,6 +19,9 @@ struct D3D9TextureEntry
     int32_t maxAnisotropy = 1;
     float mipBias = 0.0f;
     uint8_t sRGB = 0;
+    // The V and W address modes (addressMode is U's).
+    int32_t addressModeV = 3;
+    int32_t addressModeW = 3;
 };
 
 // An engine format, the Direct3D format it is stored in, and the engine

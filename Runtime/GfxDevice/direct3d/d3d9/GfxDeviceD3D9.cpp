@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/D3D9Buffers.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Displays.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
@@ -115,6 +116,7 @@ GfxDeviceD3D9::GfxDeviceD3D9(MemoryLabel label) : NullGfxDevice(label)
     m_MaxQueuedFrames = 2;
     m_UserBackface = 0;
     m_DepthBias = 0.0f;
+    ResetBoundTextures();
 }
 
 GfxDeviceD3D9::~GfxDeviceD3D9()
@@ -122,6 +124,7 @@ GfxDeviceD3D9::~GfxDeviceD3D9()
     CloseAdditionalDisplays(*this);
     if (s_D3D9Device != nullptr)
         SendDeviceEvent(1);
+    DestroyDynamicGeometryBuffer();
     ReleaseFrameQueries();
     ReleaseD3D9Textures();
     ReleaseD3D9Device();
@@ -135,6 +138,7 @@ void GfxDeviceD3D9::InvalidateState()
     m_VSConstants.Invalidate();
     m_PSConstants.Invalidate();
     ResetRenderStateShadows();
+    ResetBoundTextures();
 }
 
 void GfxDeviceD3D9::FlushShaderConstants()
@@ -407,6 +411,7 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
         ReleaseAdditionalSwapChains(*framed);
         ReleaseBackBufferSurfaces();
         ReleaseD3D9RenderSurfacesForReset();
+        ReleaseD3D9BuffersForReset(*framed);
         D3DPRESENT_PARAMETERS copy = s_PresentParams;
         SendDeviceEvent(2);
         const HRESULT result = s_D3D9Device->Reset(&copy);
@@ -425,6 +430,7 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
         {
             RecreateD3D9RenderSurfacesAfterReset(*framed);
             RecreateAdditionalSwapChains(*framed);
+            RecreateD3D9BuffersAfterReset(*framed);
         }
         s_QueryDesktopMode = copy.Windowed != FALSE;
         if (wasInsideFrame && !lost)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
 
 class D3D9GpuProgram;
+class GfxResourceTracker;
 using D3D9GpuProgramPointer = D3D9GpuProgram*;
 
 // The Direct3D 9 device over our Direct3D 9 layer. It starts from the null
@@ -232,7 +234,80 @@ private:
     // The last value sent of each render state (unknown: ~0 with the bit clear).
     DWORD m_RenderStates[D3DRS_COUNT] = {};
     uint8_t m_RenderStateKnown[D3DRS_COUNT] = {};
+
+public:
+    // Buffers (GfxDeviceD3D9Buffers.cpp).
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+
+    // Declarations and draws (GfxDeviceD3D9Draws.cpp).
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     uint32_t channelMask) override;
+    // The per-draw matrices into the bound programs' registers, then the
+    // constants written since the last draw.
+    void BeforeDrawCall() override;
+    // Immediate mode as every drawing device has it (the null device's
+    // draws nothing): vertices into the dynamic geometry buffer, drawn at
+    // ImmediateEnd.
+    void ImmediateVertex(float x, float y, float z) override { GfxDevice::ImmediateVertex(x, y, z); }
+    void ImmediateNormal(float x, float y, float z) override { GfxDevice::ImmediateNormal(x, y, z); }
+    void ImmediateColor(float r, float g, float b, float a) override { GfxDevice::ImmediateColor(r, g, b, a); }
+    void ImmediateTexCoordAll(float x, float y, float z) override { GfxDevice::ImmediateTexCoordAll(x, y, z); }
+    void ImmediateTexCoord(int32_t unit, float x, float y, float z) override
+    {
+        GfxDevice::ImmediateTexCoord(unit, x, y, z);
+    }
+    void ImmediateBegin(int32_t primitiveType, int32_t channelMask) override
+    {
+        GfxDevice::ImmediateBegin(primitiveType, channelMask);
+    }
+    void ImmediateEnd() override { GfxDevice::ImmediateEnd(); }
+
+    // Textures bound to samplers (GfxDeviceD3D9TextureBinding.cpp).
+    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* bindings) override;
+    void SetTextureParams(DeviceTextureId texture, int32_t dimension, int32_t filter, int32_t wrapU, int32_t wrapV,
+                          int32_t wrapW, bool hasMipMap, int32_t anisoLevel, float mipBias) override;
+    // Every sampler binding and camera-matrix upload unknown again.
+    void ResetBoundTextures();
+    // The id gone from the samplers' caches (unbind: its samplers get none).
+    void ForgetBoundTexture(DeviceTextureId texture, bool unbind);
+    int32_t GetBoundTexture(int32_t sampler) const { return m_BoundTextures[sampler]; }
+
+private:
+    static constexpr int32_t kPixelSamplerCache = 32;
+    static constexpr int32_t kVertexSamplerCache = 4;
+    static constexpr int32_t kCameraMatrixRegisterCount = 8;
+    void UploadPerDrawMatrix(int32_t which, const Matrix4x4f& matrix);
+    struct D3D9DeclarationsDeleter
+    {
+        void operator()(GfxResourceTracker* tracker) const;
+    };
+    std::unique_ptr<GfxResourceTracker, D3D9DeclarationsDeleter> m_VertexDeclarations;
+    int32_t m_BoundTextures[kPixelSamplerCache];
+    int32_t m_BoundVertexTextures[kVertexSamplerCache];
+    // The registers of the camera's matrices when they were last sent.
+    int32_t m_UploadedMatrixRegisters[kCameraMatrixRegisterCount];
 };
+
+// What GetVertexDeclaration hands out: the declaration the device made
+// (null when it refused the elements).
+struct D3D9VertexDeclaration
+{
+    explicit D3D9VertexDeclaration(IDirect3DVertexDeclaration9* made) : declaration(made) {}
+    ~D3D9VertexDeclaration();
+    IDirect3DVertexDeclaration9* declaration;
+};
+// The elements of a channel layout (eight channels of stream, offset, format
+// and dimension): stream by stream, channel by channel, then the end.
+std::vector<D3DVERTEXELEMENT9> BuildD3D9VertexElements(const uint8_t (&channels)[8][4]);
 
 // Makes the device for API 1: the module, the caps, then the native device
 // of the initial size. Null (after the plug-in event) when any step fails.

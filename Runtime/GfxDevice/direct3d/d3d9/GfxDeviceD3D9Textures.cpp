@@ -335,11 +335,6 @@ D3D9TextureEntry* FindOrAddD3D9TextureEntry(DeviceTextureId texture)
     return entry;
 }
 
-void UnbindD3D9TextureFromSamplers(DeviceTextureId)
-{
-    // The layer binds no samplers yet: nothing holds a texture.
-}
-
 void GfxDeviceD3D9::UploadTexture2D(DeviceTextureId texture, int32_t dimension, const uint8_t* data, size_t,
                                     int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t,
                                     int32_t usageMode, int32_t)

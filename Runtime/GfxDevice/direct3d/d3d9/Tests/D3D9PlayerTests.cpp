@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
 
@@ -54,4 +56,58 @@ TEST(D3D9PlayerTest, TheReferenceDeviceIsRefusedAndTheNextApiPlays)
     EXPECT_EQ(log.find("Direct3D 9.0c"), std::string::npos) << log;
     ASSERT_NE(log.find("Screenshot of frame " + std::to_string(kFrame)), std::string::npos) << log;
     EXPECT_EQ(run.PixelAt(160, 120), "49 77 121");
+}
+
+// Cubes of the sample's shaders in the player's frame, headless under the
+// validation layer: the unlit orange cube ahead of the camera; the same cube
+// up and right of the camera's axis, up and right in the picture (neither
+// axis mirrored); and the procedural checker of 5 cells (white and grey 51)
+// of a textured cube, which reaches the pixel program only through the
+// texture bound to its sampler.
+TEST(D3D9PlayerTest, ForceD3D9DrawsTheSampleShadersCubesWhereTheyAre)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const std::string camera = "scene Assets/Scenes/Clear.sorvi\n"
+                               "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n";
+    const std::string orange = "shader \"Sample/Unlit Color\" unlit\n"
+                               "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n" +
+                               camera;
+    const struct
+    {
+        const char* name;
+        std::string description;
+        std::vector<std::pair<std::pair<uint32_t, uint32_t>, const char*>> pixels;
+    } cases[] = {
+        {"unlit",
+         orange + "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n",
+         {{{160, 120}, "255 128 51"}, {{5, 5}, "49 77 121"}}},
+        // (1, 1, 0) seen from 4 units away with a 60-degree view of 320 x 240.
+        {"offaxis",
+         orange + "object Box position 1 1 0 mesh Cube material Orange components MeshFilter MeshRenderer\n",
+         {{{212, 68}, "255 128 51"}, {{212, 172}, "49 77 121"}, {{108, 68}, "49 77 121"}}},
+        {"checker",
+         "shader \"Sample/Unlit Texture\" unlit-texture\n"
+         "material Checker \"Sample/Unlit Texture\" procedural-checker 5 7\n" +
+             camera +
+             "object Cube position 0 0 0 scale 2.5 2.5 2.5 mesh Cube material Checker components MeshFilter "
+             "MeshRenderer\n",
+         {{{160, 120}, "255 255 255"}, {{198, 120}, "51 51 51"}, {{160, 82}, "51 51 51"}, {{5, 5}, "49 77 121"}}},
+    };
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder((std::string("sorvi-d3d9-") + c.name).c_str());
+        // The procedural material's caches stay inside the folder.
+        const ForcedRun run = RunForcedD3D9(folder, "product Clear\n" + c.description,
+                                            "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation XDG_DATA_HOME='" +
+                                                std::string(folder / "data") + "' XDG_CACHE_HOME='" +
+                                                std::string(folder / "cache") + "'");
+        ASSERT_FALSE(run.pixels.empty()) << c.name << "\n" << run.log;
+        EXPECT_NE(run.log.find("Direct3D 9.0c"), std::string::npos) << run.log;
+        for (const std::string* where : {&run.printed, &run.log})
+            EXPECT_EQ(where->find("Validation Error"), std::string::npos) << c.name << "\n" << *where;
+        for (const auto& [at, colour] : c.pixels)
+            EXPECT_EQ(run.PixelAt(at.first, at.second), colour)
+                << c.name << " at " << at.first << "," << at.second << "\n"
+                << run.log;
+    }
 }

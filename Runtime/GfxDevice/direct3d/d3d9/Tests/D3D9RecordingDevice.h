@@ -13,11 +13,11 @@ public:
     std::string log;
     D3DCAPS9 caps = {};
 
-    // A shader of our own, identified by its first token.
-    struct Shader final : IDirect3DVertexShader9, IDirect3DPixelShader9
+    // An object of ours that answers no interface and goes at its first
+    // release.
+    template <class... Interfaces> struct Owned : Interfaces...
     {
-        explicit Shader(DWORD t) : token(t) {}
-        DWORD token;
+        virtual ~Owned() = default;
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
         {
             *out = nullptr;
@@ -30,6 +30,12 @@ public:
             return 0;
         }
         HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9**) override { return E_NOTIMPL; }
+    };
+    // A shader of our own, identified by its first token.
+    struct Shader final : Owned<IDirect3DVertexShader9, IDirect3DPixelShader9>
+    {
+        explicit Shader(DWORD t) : token(t) {}
+        DWORD token;
     };
 
     void Add(const std::string& text) { log += text + ";"; }
@@ -75,14 +81,45 @@ public:
     {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer9**, void*) override
+    // A buffer of bytes that writes down its locks; `refuseBuffers` makes
+    // creation fail.
+    template <class Interface, class Desc> struct Buffer final : Owned<Interface>
     {
-        return E_NOTIMPL;
+        Buffer(D3D9RecordingDevice& device, UINT size) : owner(device), bytes(size) {}
+        D3D9RecordingDevice& owner;
+        std::vector<uint8_t> bytes;
+        D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+        HRESULT STDMETHODCALLTYPE Lock(UINT offset, UINT size, void** data, DWORD flags) override
+        {
+            owner.Add("Lock " + std::to_string(offset) + "," + std::to_string(size) + "," + std::to_string(flags));
+            *data = bytes.data() + offset;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE Unlock() override
+        {
+            owner.Add("Unlock");
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE GetDesc(Desc*) override { return E_NOTIMPL; }
+    };
+    using VertexBuffer = Buffer<IDirect3DVertexBuffer9, D3DVERTEXBUFFER_DESC>;
+    using IndexBuffer = Buffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC>;
+    bool refuseBuffers = false;
+    HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT size, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                                 IDirect3DVertexBuffer9** buffer, void*) override
+    {
+        Add("VB " + std::to_string(size) + "," + std::to_string(usage) + "," + std::to_string(fvf) + "," +
+            std::to_string(pool));
+        *buffer = refuseBuffers ? nullptr : new VertexBuffer(*this, size);
+        return refuseBuffers ? D3DERR_OUTOFVIDEOMEMORY : S_OK;
     }
-    HRESULT STDMETHODCALLTYPE CreateIndexBuffer(UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer9**,
-                                                void*) override
+    HRESULT STDMETHODCALLTYPE CreateIndexBuffer(UINT size, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                                IDirect3DIndexBuffer9** buffer, void*) override
     {
-        return E_NOTIMPL;
+        Add("IB " + std::to_string(size) + "," + std::to_string(usage) + "," + std::to_string(format) + "," +
+            std::to_string(pool));
+        *buffer = refuseBuffers ? nullptr : new IndexBuffer(*this, size);
+        return refuseBuffers ? D3DERR_OUTOFVIDEOMEMORY : S_OK;
     }
     HRESULT STDMETHODCALLTYPE CreateVertexDeclaration(const D3DVERTEXELEMENT9*, IDirect3DVertexDeclaration9**) override
     {
@@ -179,16 +216,76 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetRenderState(D3DRENDERSTATETYPE, DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD, D3DSAMPLERSTATETYPE, DWORD) override { return S_OK; }
+    // Sampler states are written down only when asked for.
+    bool recordSamplers = false;
+    HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override
+    {
+        if (recordSamplers)
+            Add("SS " + std::to_string(sampler) + "," + std::to_string(type) + "=" + std::to_string(value));
+        return S_OK;
+    }
+    // Buffers and textures are named by their addresses' order of first use.
+    HRESULT STDMETHODCALLTYPE SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+                                              UINT stride) override
+    {
+        Add("SSrc " + std::to_string(stream) + "," + Name(buffer) + "," + std::to_string(offset) + "," +
+            std::to_string(stride));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetIndices(IDirect3DIndexBuffer9* buffer) override
+    {
+        Add("Idx " + Name(buffer));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override
+    {
+        Add("Decl " + Name(declaration));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture) override
+    {
+        Add("SetTex " + std::to_string(sampler) + "," + Name(texture));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override
+    {
+        Add("Draw " + std::to_string(type) + "," + std::to_string(start) + "," + std::to_string(count));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT minIndex, UINT vertices,
+                                                   UINT startIndex, UINT count) override
+    {
+        Add("DrawIdx " + std::to_string(type) + "," + std::to_string(base) + "," + std::to_string(minIndex) + "," +
+            std::to_string(vertices) + "," + std::to_string(startIndex) + "," + std::to_string(count));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void*, UINT stride) override
+    {
+        Add("DrawUP " + std::to_string(type) + "," + std::to_string(count) + "," + std::to_string(stride));
+        return S_OK;
+    }
+    // "null", or "#n" for the n-th distinct object seen.
+    std::string Name(const void* object)
+    {
+        if (object == nullptr)
+            return "null";
+        for (size_t i = 0; i < m_Seen.size(); ++i)
+            if (m_Seen[i] == object)
+                return "#" + std::to_string(i);
+        m_Seen.push_back(object);
+        return "#" + std::to_string(m_Seen.size() - 1);
+    }
 
 private:
+    std::vector<const void*> m_Seen;
     static std::string Floats(const float* data, UINT count)
     {
         std::string out;
         for (UINT i = 0; i < count * 4; ++i)
         {
             char text[32];
-            snprintf(text, sizeof(text), "%s%g", i == 0 ? "" : " ", data[i]);
+            // Negative zeros print as zeros.
+            snprintf(text, sizeof(text), "%s%g", i == 0 ? "" : " ", data[i] + 0.0f);
             out += text;
         }
         return out;

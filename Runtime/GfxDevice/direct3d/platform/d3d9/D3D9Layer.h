@@ -385,6 +385,16 @@ constexpr UINT D3DTEXF_ANISOTROPIC = 3;
 // The vertex program's samplers follow the 16 of the pixel program.
 constexpr DWORD D3DVERTEXTEXTURESAMPLER0 = 257;
 constexpr DWORD D3DVERTEXTEXTURESAMPLERCOUNT = 4;
+enum D3DPRIMITIVETYPE : UINT
+{
+    D3DPT_POINTLIST = 1,
+    D3DPT_LINELIST = 2,
+    D3DPT_LINESTRIP = 3,
+    D3DPT_TRIANGLELIST = 4,
+    D3DPT_TRIANGLESTRIP = 5,
+    D3DPT_TRIANGLEFAN = 6,
+};
+struct IDirect3DBaseTexture9;
 struct IDirect3DTexture9;
 struct IDirect3DCubeTexture9;
 struct IDirect3DVolumeTexture9;
@@ -463,6 +473,20 @@ struct IDirect3DDevice9 : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) = 0;
     // Samplers 0-15 of pixel programs, D3DVERTEXTEXTURESAMPLER0 + 0-3 of vertex programs.
     virtual HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) = 0;
+    // Geometry, textures and draws (D3D9LayerDraws.h). The bindings hold
+    // references; Reset lets go of them.
+    virtual HRESULT STDMETHODCALLTYPE SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+                                                      UINT stride) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetIndices(IDirect3DIndexBuffer9* buffer) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex,
+                                                           UINT vertexCount, UINT startIndex, UINT primitiveCount) = 0;
+    // Vertices from memory, through a dynamic buffer of the layer's; stream 0
+    // is unbound afterwards, as Direct3D 9 leaves it.
+    virtual HRESULT STDMETHODCALLTYPE DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                                                      UINT stride) = 0;
 };
 
 struct IDirect3D9 : public IUnknown

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerDraws.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerFormats.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerPrograms.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerStates.h"
@@ -288,6 +289,9 @@ public:
     {
         if (parameters == nullptr || m_InScene)
             return D3DERR_INVALIDCALL;
+        // Reset sets every binding back to none, as Direct3D 9 does; the
+        // bindings' references do not keep it from running.
+        m_Draws->UnbindAll();
         for (Surface9* surface : m_Shared->defaultPool)
             if (surface->HeldOutsideBindings())
                 return D3DERR_INVALIDCALL;
@@ -712,6 +716,61 @@ public:
         return FAILED(programs) ? programs : m_States->Apply(m_Shared->context, m_Depth != nullptr);
     }
     D3D9LayerStates& States() { return *m_States; }
+    D3D9LayerDraws& Draws() { return *m_Draws; }
+
+    HRESULT STDMETHODCALLTYPE SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+                                              UINT stride) override
+    {
+        return m_Draws->SetStreamSource(stream, buffer, offset, stride);
+    }
+    HRESULT STDMETHODCALLTYPE SetIndices(IDirect3DIndexBuffer9* buffer) override { return m_Draws->SetIndices(buffer); }
+    HRESULT STDMETHODCALLTYPE SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override
+    {
+        return m_Draws->SetVertexDeclaration(declaration);
+    }
+    HRESULT STDMETHODCALLTYPE SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture) override
+    {
+        return m_Draws->SetTexture(sampler, texture);
+    }
+    HRESULT PrepareDraw(D3DPRIMITIVETYPE type, bool indexed)
+    {
+        if (m_Loss != LossStage::None)
+            return D3DERR_DEVICELOST;
+        const HRESULT applied = ApplyDrawState();
+        if (FAILED(applied))
+            return applied;
+        return m_Draws->Prepare(m_Shared->context, type, m_Programs->BoundVertexCode(), m_Viewport, indexed);
+    }
+    HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override
+    {
+        const UINT vertices = D3D9PrimitiveElementCount(type, primitiveCount);
+        const HRESULT result = vertices != 0 ? PrepareDraw(type, false) : D3DERR_INVALIDCALL;
+        if (SUCCEEDED(result))
+            m_Shared->context->Draw(vertices, startVertex);
+        return result;
+    }
+    HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT, UINT, UINT startIndex,
+                                                   UINT primitiveCount) override
+    {
+        const UINT indices = D3D9PrimitiveElementCount(type, primitiveCount);
+        const HRESULT result = indices != 0 ? PrepareDraw(type, true) : D3DERR_INVALIDCALL;
+        if (SUCCEEDED(result))
+            m_Shared->context->DrawIndexed(indices, startIndex, baseVertex);
+        return result;
+    }
+    HRESULT STDMETHODCALLTYPE DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                                              UINT stride) override
+    {
+        const UINT count = D3D9PrimitiveElementCount(type, primitiveCount);
+        HRESULT result = count != 0 ? PrepareDraw(type, false) : D3DERR_INVALIDCALL;
+        UINT first = 0;
+        if (SUCCEEDED(result))
+            result = m_Draws->BindUserVertices(m_Shared->context, vertices, count * stride, stride, &first);
+        if (SUCCEEDED(result))
+            m_Shared->context->Draw(count, first);
+        m_Draws->SetStreamSource(0, nullptr, 0, 0);
+        return result;
+    }
     D3D9LayerPrograms& Programs() { return *m_Programs; }
 
     void Lose() { m_Loss = LossStage::Pending; }
@@ -837,6 +896,7 @@ private:
     LossStage m_Loss = LossStage::None;
     std::unique_ptr<D3D9LayerPrograms> m_Programs = std::make_unique<D3D9LayerPrograms>(m_Shared->device);
     std::unique_ptr<D3D9LayerStates> m_States = std::make_unique<D3D9LayerStates>(m_Shared->device);
+    std::unique_ptr<D3D9LayerDraws> m_Draws = std::make_unique<D3D9LayerDraws>(m_Shared->device);
 };
 
 IDirect3DSurface9* DeviceShared::MakeLevelSurface(IDirect3DDevice9* owner, const D3DSURFACE_DESC& desc,

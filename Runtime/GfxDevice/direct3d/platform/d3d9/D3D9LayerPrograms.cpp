@@ -46,6 +46,7 @@ struct D3D9LayerPrograms::Program
     std::vector<uint8_t> bytes; // the shader model 2/3 stream
     bool vertex = false;
     ID3D11VertexShader* vertexShader = nullptr;
+    std::vector<uint8_t> vertexCode;
     std::map<std::pair<DWORD, DWORD>, ID3D11PixelShader*> pixelShaders; // (function, reference)
     size_t* translated = nullptr;
 
@@ -127,12 +128,33 @@ struct D3D9LayerPrograms::Stage
     uint32_t bools[kD3D9BoolConstantCount][4] = {};
     bool dirty[3] = {true, true, true};
     ID3D11Buffer* buffers[3] = {};
+    // What the context has of this stage: its buffers bound, and the shader
+    // (held, so that no other shader takes its address while it is bound).
+    bool buffersBound = false;
+    ID3D11DeviceChild* appliedShader = nullptr;
+    bool shaderApplied = false;
+
+    // Whether `shader` must be bound; it is the applied one from now on.
+    bool ApplyShader(ID3D11DeviceChild* shader)
+    {
+        if (shaderApplied && shader == appliedShader)
+            return false;
+        if (shader != nullptr)
+            shader->AddRef();
+        if (appliedShader != nullptr)
+            appliedShader->Release();
+        appliedShader = shader;
+        shaderApplied = true;
+        return true;
+    }
 
     ~Stage()
     {
         for (ID3D11Buffer* b : buffers)
             if (b != nullptr)
                 b->Release();
+        if (appliedShader != nullptr)
+            appliedShader->Release();
     }
 };
 
@@ -174,6 +196,7 @@ HRESULT D3D9LayerPrograms::Create(IDirect3DDevice9* owner, bool vertex, const DW
             ok = SUCCEEDED(
                 m_Device->CreateVertexShader(container.data(), container.size(), nullptr, &made->vertexShader));
             m_Translated += ok ? 1 : 0;
+            made->vertexCode = std::move(container);
         }
         else if (ok)
             ok = made->PixelShader(kCompareAlways, 0) != nullptr;
@@ -271,20 +294,33 @@ HRESULT D3D9LayerPrograms::ApplyStage(ID3D11DeviceContext* context, Stage& stage
         {
             D3D11_BUFFER_DESC desc = {};
             desc.ByteWidth = sizes[i];
-            desc.Usage = D3D11_USAGE_DEFAULT;
+            // Written whole with a discard at each draw that changed it: a
+            // copy into a default buffer would order every draw after the
+            // last one's reads.
+            desc.Usage = D3D11_USAGE_DYNAMIC;
             desc.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+            desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
             if (FAILED(m_Device->CreateBuffer(&desc, nullptr, &stage.buffers[i])))
                 return D3DERR_OUTOFVIDEOMEMORY;
             stage.dirty[i] = true;
         }
-        if (stage.dirty[i])
-            context->UpdateSubresource(stage.buffers[i], 0, nullptr, files[i], sizes[i], 0);
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        if (stage.dirty[i] && SUCCEEDED(context->Map(stage.buffers[i], 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)))
+        {
+            memcpy(mapped.pData, files[i], sizes[i]);
+            context->Unmap(stage.buffers[i], 0);
+        }
         stage.dirty[i] = false;
     }
+    const bool bind = !stage.buffersBound;
+    stage.buffersBound = true;
     if (vertex)
     {
-        context->VSSetShader(stage.program != nullptr ? stage.program->vertexShader : nullptr, nullptr, 0);
-        context->VSSetConstantBuffers(0, 3, stage.buffers);
+        ID3D11VertexShader* shader = stage.program != nullptr ? stage.program->vertexShader : nullptr;
+        if (stage.ApplyShader(shader))
+            context->VSSetShader(shader, nullptr, 0);
+        if (bind)
+            context->VSSetConstantBuffers(0, 3, stage.buffers);
         return S_OK;
     }
     ID3D11PixelShader* shader = nullptr;
@@ -295,8 +331,10 @@ HRESULT D3D9LayerPrograms::ApplyStage(ID3D11DeviceContext* context, Stage& stage
         if (shader == nullptr)
             return D3DERR_INVALIDCALL;
     }
-    context->PSSetShader(shader, nullptr, 0);
-    context->PSSetConstantBuffers(0, 3, stage.buffers);
+    if (stage.ApplyShader(shader))
+        context->PSSetShader(shader, nullptr, 0);
+    if (bind)
+        context->PSSetConstantBuffers(0, 3, stage.buffers);
     return S_OK;
 }
 
@@ -304,4 +342,9 @@ HRESULT D3D9LayerPrograms::Apply(ID3D11DeviceContext* context)
 {
     const HRESULT vertex = ApplyStage(context, *m_Vertex, true);
     return FAILED(vertex) ? vertex : ApplyStage(context, *m_Pixel, false);
+}
+
+const std::vector<uint8_t>* D3D9LayerPrograms::BoundVertexCode() const
+{
+    return m_Vertex->program != nullptr ? &m_Vertex->program->vertexCode : nullptr;
 }

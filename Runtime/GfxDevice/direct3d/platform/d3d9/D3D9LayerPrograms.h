@@ -37,6 +37,9 @@ public:
     size_t TranslatedCount() const;
 
     struct Program;
+    // The bound vertex program's shader model 4.0 code (its input signature
+    // makes the input layouts), null without one.
+    const std::vector<uint8_t>* BoundVertexCode() const;
 
 private:
     struct Stage;

@@ -210,6 +210,7 @@ HRESULT D3D9LayerStates::SetRenderState(UINT state, DWORD value)
 {
     if (state >= D3DRS_COUNT)
         return D3DERR_INVALIDCALL;
+    m_Dirty |= m_States.values[state] != value;
     m_States.values[state] = value;
     return S_OK;
 }
@@ -231,6 +232,7 @@ HRESULT D3D9LayerStates::SetSamplerState(DWORD sampler, UINT type, DWORD value)
         return D3DERR_INVALIDCALL;
     if (sampler >= kD3D9Samplers || type >= D3DSAMP_COUNT || type == 0)
         return D3DERR_INVALIDCALL;
+    m_Dirty |= m_Samplers[sampler].values[type] != value;
     m_Samplers[sampler].values[type] = value;
     return S_OK;
 }
@@ -251,6 +253,9 @@ template <class Desc, class Object, class Make> Object* D3D9LayerStates::Intern(
 
 HRESULT D3D9LayerStates::Apply(ID3D11DeviceContext* context, bool hasDepth)
 {
+    // The objects bound stay bound until a state changes.
+    if (!m_Dirty && hasDepth == m_AppliedDepth)
+        return S_OK;
     const auto& v = m_States.values;
     ID3D11BlendState* blend = Intern<D3D11_BLEND_DESC, ID3D11BlendState>(
         MakeD3D9BlendDesc(m_States), 'b', [&](auto* d, auto** o) { return m_Device->CreateBlendState(d, o); });
@@ -277,5 +282,7 @@ HRESULT D3D9LayerStates::Apply(ID3D11DeviceContext* context, bool hasDepth)
     context->RSSetState(raster);
     context->PSSetSamplers(0, kD3D9PixelSamplers, samplers);
     context->VSSetSamplers(0, D3DVERTEXTEXTURESAMPLERCOUNT, samplers + kD3D9PixelSamplers);
+    m_Dirty = false;
+    m_AppliedDepth = hasDepth;
     return S_OK;
 }

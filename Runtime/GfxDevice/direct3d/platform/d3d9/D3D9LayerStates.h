@@ -60,4 +60,8 @@ private:
     std::array<D3D9SamplerStates, kD3D9Samplers> m_Samplers;
     // Every object made, by its kind and description's bytes.
     std::map<std::string, IUnknown*> m_Objects;
+    // Whether a state changed since Apply bound its objects, and the depth
+    // target's presence then.
+    bool m_Dirty = true;
+    bool m_AppliedDepth = false;
 };
