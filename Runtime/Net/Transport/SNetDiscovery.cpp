@@ -153,6 +153,7 @@ String SNetManager::GetBroadcastConnectionInfo(int hostId, int* port, uint8_t* e
     Host* host = m_State->HostOf(hostId, error);
     if (host == nullptr)
         return String();
+    std::lock_guard<std::mutex> reading(host->announcementLock);
     if (!host->hasAnnouncement)
     {
         Refuse(error, ErrWrongOperation, "No diecovery message received");
@@ -177,6 +178,7 @@ void SNetManager::GetBroadcastConnectionMessage(int hostId, void* buffer, int si
     Host* host = m_State->HostOf(hostId, error);
     if (host == nullptr)
         return;
+    std::lock_guard<std::mutex> reading(host->announcementLock);
     if (!host->hasAnnouncement)
     {
         Refuse(error, ErrWrongOperation, "No diecovery message received");

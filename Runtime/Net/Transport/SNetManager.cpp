@@ -316,6 +316,7 @@ int SNetManager::AddWsHost(const SNetHostTopology& topology, const char* ip, int
         return -1;
     }
     state.webSocket = std::move(host);
+    state.webSocketPresent.store(true, std::memory_order_release);
     state.Wake();
     return kSNetWebSocketHostId;
 }
@@ -329,6 +330,7 @@ bool SNetManager::RemoveHost(int hostId)
         {
             std::lock_guard<std::mutex> guard(state.lock);
             host.swap(state.webSocket);
+            state.webSocketPresent.store(false, std::memory_order_release);
         }
         if (!host)
         {
@@ -796,62 +798,137 @@ SNetEventType SNetManager::ReceiveFromHost(int hostId, int* connectionId, int* c
         std::shared_ptr<SNetWebSocketHost> ws = WebSocketOf(state, error);
         return ws ? ws->Receive(connectionId, channelId, buffer, bufferSize, receivedSize, error) : EventNothing;
     }
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
-    if (host == nullptr)
+    if (!state.HoldHost(hostId))
+    {
+        state.RefuseHost(hostId, error);
         return EventNothing;
-    host->hasAnnouncement = false;
-    if (!host->multicast.empty())
+    }
+    const SNetEventType type =
+        state.TakeEvent(hostId, *state.hosts[hostId], connectionId, channelId, buffer, bufferSize, receivedSize, error);
+    state.ReleaseHost(hostId);
+    return type;
+}
+
+namespace
+{
+// Takes a state-update channel's newest state out of its incoming slot; null
+// when the slot is empty (a newer event took it) or the connection closed
+// (its channels go with the reset, so the caller counts itself a sender).
+std::vector<uint8_t>* TakeLatestState(Connection& c, uint8_t channel)
+{
+    std::vector<uint8_t>* state = nullptr;
+    c.senders.fetch_add(1);
+    const int slot = c.state.load();
+    if (slot != kSlotClosed && slot != kSlotFree && channel < c.channels.size())
+        state = c.channels[channel].incoming.exchange(nullptr, std::memory_order_acq_rel);
+    c.senders.fetch_sub(1);
+    return state;
+}
+
+// Puts a state the caller could not take back, unless a newer one came meanwhile.
+void KeepLatestState(Connection& c, uint8_t channel, std::vector<uint8_t>* state)
+{
+    std::vector<uint8_t>* empty = nullptr;
+    c.senders.fetch_add(1);
+    const int slot = c.state.load();
+    if (slot != kSlotClosed && slot != kSlotFree &&
+        c.channels[channel].incoming.compare_exchange_strong(empty, state, std::memory_order_acq_rel))
+        state = nullptr;
+    c.senders.fetch_sub(1);
+    delete state;
+}
+} // namespace
+
+SNetEventType SNetManagerState::TakeEvent(int hostId, Host& host, int* connectionId, int* channelId, void* buffer,
+                                          int bufferSize, int* receivedSize, uint8_t* error)
+{
+    (void)hostId;
+    host.hasAnnouncement.store(false, std::memory_order_release);
+    if (host.multicastPrepared.load())
     {
         LogError("Previous multicast sending has not finished yet");
         *error = ErrWrongOperation;
         return EventNothing;
     }
-    while (!host->events.empty())
+    ReceivedEventBus::Reader reader(host.events);
+    while (const Event* event = reader.Front())
     {
-        Event& event = host->events.front();
-        if (event.type == EventBroadcast)
+        if (event->type == EventBroadcast)
         {
-            host->announcement = std::move(event);
-            host->hasAnnouncement = true;
-            host->events.pop_front();
+            if (!reader.Take())
+                continue;
+            {
+                std::lock_guard<std::mutex> guard(host.announcementLock);
+                host.announcement = *event;
+            }
+            host.hasAnnouncement.store(true, std::memory_order_release);
             *connectionId = 0;
             *channelId = 0;
-            *receivedSize = static_cast<int>(host->announcement.data.size());
+            *receivedSize = static_cast<int>(event->data.size());
             return EventBroadcast;
         }
-        Connection& c = host->connections[static_cast<size_t>(event.connection)];
-        if (event.session != c.session)
+        Connection& c = host.connections[static_cast<size_t>(event->connection)];
+        if (event->session != c.session.load())
         {
-            PrintfConsole("Log: Dropping evnt belonging wrong session\n");
-            host->events.pop_front();
+            if (reader.Take())
+                PrintfConsole("Log: Dropping evnt belonging wrong session\n");
             continue;
         }
-        *connectionId = event.connection;
-        *channelId = event.channel;
-        const SNetEventType type = event.type;
-        if (type == EventData)
+        if (event->type == EventData && event->latestState)
         {
-            *receivedSize = static_cast<int>(event.data.size());
+            // The event stands for whatever state is newest when it is taken.
+            std::vector<uint8_t>* latest = TakeLatestState(c, event->channel);
+            if (latest == nullptr)
+            {
+                reader.Take();
+                continue;
+            }
+            *connectionId = event->connection;
+            *channelId = event->channel;
+            *receivedSize = static_cast<int>(latest->size());
             if (bufferSize < *receivedSize)
             {
                 *error = ErrMessageTooLong; // kept for the next call
+                KeepLatestState(c, event->channel, latest);
                 return EventData;
             }
-            if (!event.data.empty())
-                memcpy(buffer, event.data.data(), event.data.size());
+            if (!latest->empty())
+                memcpy(buffer, latest->data(), latest->size());
+            delete latest;
+            reader.Take();
+            return EventData;
         }
-        else if (type == EventConnect)
-            c.state = kSlotConnected;
-        else if (type == EventDisconnect)
+        if (event->type == EventData && bufferSize < static_cast<int>(event->data.size()))
         {
-            *error = c.closeReason;
-            c.closeReason = 0;
-            c.session = state.random.NextSession();
-            c.state = kSlotFree;
+            *connectionId = event->connection;
+            *channelId = event->channel;
+            *receivedSize = static_cast<int>(event->data.size());
+            *error = ErrMessageTooLong; // kept for the next call
+            return EventData;
         }
-        host->events.pop_front();
-        return type;
+        if (!reader.Take())
+            continue;
+        *connectionId = event->connection;
+        *channelId = event->channel;
+        if (event->type == EventData)
+        {
+            *receivedSize = static_cast<int>(event->data.size());
+            if (!event->data.empty())
+                memcpy(buffer, event->data.data(), event->data.size());
+        }
+        else if (event->type == EventConnect)
+        {
+            // A connection the worker closed meanwhile stays closed; its disconnection follows.
+            int unreported = kSlotConnectedUnreported;
+            c.state.compare_exchange_strong(unreported, kSlotConnected);
+        }
+        else if (event->type == EventDisconnect)
+        {
+            *error = c.closeReason.exchange(0);
+            c.session.store(event->nextSession);
+            c.state.store(kSlotFree);
+        }
+        return event->type;
     }
     return EventNothing;
 }
@@ -859,12 +936,14 @@ SNetEventType SNetManager::ReceiveFromHost(int hostId, int* connectionId, int* c
 SNetEventType SNetManager::Receive(int* hostId, int* connectionId, int* channelId, void* buffer, int bufferSize,
                                    int* receivedSize, uint8_t* error)
 {
+    SNetManagerState& state = *m_State;
     *error = ErrNone;
     *receivedSize = 0;
+    if (state.webSocketPresent.load(std::memory_order_acquire))
     {
         // The WebSocket host is polled before the UDP hosts.
         uint8_t ignored = ErrNone;
-        std::shared_ptr<SNetWebSocketHost> ws = WebSocketOf(*m_State, &ignored);
+        std::shared_ptr<SNetWebSocketHost> ws = WebSocketOf(state, &ignored);
         if (ws && ws->HasEvents())
         {
             const SNetEventType type = ws->Receive(connectionId, channelId, buffer, bufferSize, receivedSize, error);
@@ -875,20 +954,21 @@ SNetEventType SNetManager::Receive(int* hostId, int* connectionId, int* channelI
             }
         }
     }
+    const int cursor = state.receiveCursor.load(std::memory_order_relaxed);
     for (int step = 1; step <= kSNetHostTableSize; ++step)
     {
-        const int candidate = (m_State->receiveCursor + step) % kSNetHostTableSize;
-        {
-            std::lock_guard<std::mutex> guard(m_State->lock);
-            if (!m_State->InUse(candidate) || m_State->hosts[candidate]->events.empty())
-                continue;
-        }
-        const SNetEventType type =
-            ReceiveFromHost(candidate, connectionId, channelId, buffer, bufferSize, receivedSize, error);
+        const int candidate = (cursor + step) % kSNetHostTableSize;
+        if (!state.HoldHost(candidate))
+            continue;
+        Host& host = *state.hosts[candidate];
+        const SNetEventType type = host.events.Size() == 0 ? EventNothing
+                                                           : state.TakeEvent(candidate, host, connectionId, channelId,
+                                                                             buffer, bufferSize, receivedSize, error);
+        state.ReleaseHost(candidate);
         if (type != EventNothing)
         {
             *hostId = candidate;
-            m_State->receiveCursor = candidate;
+            state.receiveCursor.store(candidate, std::memory_order_relaxed);
             return type;
         }
     }
@@ -951,9 +1031,15 @@ int SNetManager::GetOutgoingPacketNetworkLossPercent(int hostId, int connectionI
 int SNetManager::GetIncomingMessageQueueSize(int hostId, uint8_t* error)
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
-    return host != nullptr ? static_cast<int>(host->events.size()) : 0;
+    SNetManagerState& state = *m_State;
+    if (!state.HoldHost(hostId))
+    {
+        state.RefuseHost(hostId, error);
+        return 0;
+    }
+    const int waiting = state.hosts[hostId]->events.Size();
+    state.ReleaseHost(hostId);
+    return waiting;
 }
 
 int SNetManager::GetOutgoingMessageQueueSize(int hostId, uint8_t* error)

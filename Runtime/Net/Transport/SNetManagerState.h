@@ -20,6 +20,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Net/Transport/SNetEventBus.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/SNetPacket.h"
 #include "Runtime/Net/Transport/SNetWebSocketHost.h"
@@ -159,11 +160,16 @@ struct ChannelState
     {
         if (PacketBuffer* newest = outgoing.load(std::memory_order_acquire))
             PacketPool::Release(newest);
+        delete incoming.load(std::memory_order_acquire);
     }
     // A state-update channel's outgoing slot: the newest state, exchanged in
     // by the callers; the worker takes it when the channel's one record in
     // the send queue comes to be sent.
     std::atomic<PacketBuffer*> outgoing{nullptr};
+    // A state-update channel's incoming slot: the newest state not yet
+    // taken by the user, exchanged in by the worker and out by the caller
+    // that takes its event (a newer state replaces an untaken one).
+    std::atomic<std::vector<uint8_t>*> incoming{nullptr};
     uint8_t kind = 0;
     uint8_t flags = 0;
     uint8_t sequenceOut = 0;
@@ -186,19 +192,6 @@ inline uint8_t NextFragmentSet(ChannelState& channel)
     return next;
 }
 
-struct Event
-{
-    SNetEventType type;
-    int connection;
-    uint8_t channel;
-    uint16_t session;
-    uint8_t reason;
-    std::vector<uint8_t> data;
-    // An announcement's sender, its port replaced by the announced one.
-    sockaddr_storage from = {};
-    unsigned fromLength = 0;
-};
-
 struct Connection
 {
     int id = 0;
@@ -209,10 +202,11 @@ struct Connection
     // channels, worker and queue are reset only once it is no longer
     // connected and no sender is left (ResetConnection waits for them).
     std::atomic<int> senders{0};
-    uint16_t session = 0;
+    // Written by the caller that takes the connection's disconnection event.
+    std::atomic<uint16_t> session{0};
     uint16_t peerSession = 0;
     uint16_t peerId = 0;
-    uint8_t closeReason = 0;
+    std::atomic<uint8_t> closeReason{0};
     int protocol = 2;
     const SNetConnectionConfig* config = nullptr;
     sockaddr_storage address = {};
@@ -290,7 +284,7 @@ inline void WriteUserHeader(Connection& c, uint8_t* packet)
 
 struct Host
 {
-    explicit Host(const SNetHostTopology& t) : topology(t) {}
+    explicit Host(const SNetHostTopology& t) : topology(t), events(t.ReceivedPoolSize) {}
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
     // Packets still waiting to be sent are only released.
@@ -314,11 +308,15 @@ struct Host
     std::unique_ptr<std::atomic<uint8_t>[]> workerOf;
     // Each connection's count of queued messages (Connection::queued).
     std::unique_ptr<std::atomic<int>[]> queuedOf;
-    std::deque<Event> events;
+    // "ReceivedEventBus": pushed by the workers and the reactor, taken by the callers.
+    ReceivedEventBus events;
     // Discovery credentials as the wire carries them: key block, version, subversion.
     uint8_t credentials[44] = {};
-    bool hasAnnouncement = false;
-    Event announcement; // the current one, until the next receive call
+    // The current announcement, until the next receive call; written by the
+    // caller that takes it, read by the discovery calls, under its own lock.
+    std::atomic<bool> hasAnnouncement{false};
+    std::mutex announcementLock;
+    Event announcement;
     // The prepared multicast: one piece, or one per fragment.
     uint8_t multicastChannel = 0;
     std::vector<MessageRef> multicast;
@@ -391,7 +389,7 @@ struct SNetManagerState
     std::mutex lock;
     Host* hosts[kSNetHostTableSize] = {};
     SNet::HostSlot slots[kSNetHostTableSize];
-    int receiveCursor = 0;
+    std::atomic<int> receiveCursor{0};
     SNetRandom random;
     int epoll = -1;
     int wake = -1;
@@ -427,6 +425,8 @@ struct SNetManagerState
     // The one WebSocket host; the reactor holds a reference, and the step
     // lock, while it steps it.
     std::shared_ptr<SNetWebSocketHost> webSocket;
+    // Whether there is one, as Receive asks without the lock.
+    std::atomic<bool> webSocketPresent{false};
     std::mutex webSocketStep;
     std::vector<sockaddr_in> broadcastAddresses;
 
@@ -456,6 +456,12 @@ struct SNetManagerState
     // pool is past its capacity (ReactorMaximumSentMessages).
     bool TakeMessage(const uint8_t* bytes, size_t size, SNet::MessageRef* message);
     Host* HostOf(int hostId, uint8_t* error);
+    // The error of a host id that names no host in use (no lock needed).
+    void RefuseHost(int hostId, uint8_t* error) const;
+    // A caller's Receive on a host it holds: the events in order, each
+    // handled by the caller that takes it from the bus.
+    SNetEventType TakeEvent(int hostId, Host& host, int* connectionId, int* channelId, void* buffer, int bufferSize,
+                            int* receivedSize, uint8_t* error);
     Connection* ConnectionOf(Host& host, int connectionId, uint8_t* error, bool mustBeConnected);
     void Wake();
     void ResetConnection(Connection& c, uint32_t now);

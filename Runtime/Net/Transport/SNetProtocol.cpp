@@ -69,20 +69,22 @@ private:
 
 Host* SNetManagerState::HostOf(int hostId, uint8_t* error)
 {
-    if (hostId < 0 || hostId >= kSNetHostTableSize)
+    if (hostId < 0 || hostId >= kSNetHostTableSize || !InUse(hostId))
     {
-        LogError(FormatString("host id out of bound id {%d} max id should be greater 0 and less than {%d}", hostId,
-                              kSNetHostTableSize));
-        *error = ErrHost;
-        return nullptr;
-    }
-    if (!InUse(hostId))
-    {
-        LogError(FormatString("host id {%d} has been already deleted", hostId));
-        *error = ErrHost;
+        RefuseHost(hostId, error);
         return nullptr;
     }
     return hosts[hostId];
+}
+
+void SNetManagerState::RefuseHost(int hostId, uint8_t* error) const
+{
+    *error = ErrHost;
+    if (hostId < 0 || hostId >= kSNetHostTableSize)
+        LogError(FormatString("host id out of bound id {%d} max id should be greater 0 and less than {%d}", hostId,
+                              kSNetHostTableSize));
+    else
+        LogError(FormatString("host id {%d} has been already deleted", hostId));
 }
 
 Connection* SNetManagerState::ConnectionOf(Host& host, int connectionId, uint8_t* error, bool mustBeConnected)
@@ -162,7 +164,7 @@ void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
 
 void SNetManagerState::PushEvent(int hostId, Host& host, Event event)
 {
-    host.events.push_back(std::move(event));
+    host.events.Push(std::move(event));
     notify.push_back(hostId);
 }
 
@@ -174,7 +176,10 @@ void SNetManagerState::Teardown(int hostId, Host& host, Connection& c, uint8_t r
     c.state = kSlotClosed; // before the reset, which waits for the senders
     ResetConnection(c, SNetNowMs());
     c.closeReason = reason;
-    PushEvent(hostId, host, {EventDisconnect, c.id, kStateChannel, session, reason, {}});
+    Event event{EventDisconnect, c.id, kStateChannel, session, reason, {}};
+    // The slot's next session, taken up when the user sees the disconnection.
+    event.nextSession = random.NextSession();
+    PushEvent(hostId, host, std::move(event));
 }
 
 namespace
@@ -795,14 +800,17 @@ void SNetManagerState::Deliver(int hostId, Host& host, Connection& c, const SNet
         if (!IsNewer8(message.sequence, channel.newestIn))
             return;
         channel.newestIn = message.sequence;
-        // The newest state replaces one the user has not taken yet.
-        for (Event& pending : host.events)
-            if (pending.type == EventData && pending.connection == c.id && pending.channel == message.channel)
-            {
-                pending.data.assign(message.payload, message.payload + message.payloadSize);
-                return;
-            }
-        DeliverPayload(hostId, host, c, message.channel, message.payload, message.payloadSize, false);
+        // The newest state replaces one the user has not taken yet; only an
+        // empty slot announces itself with an event.
+        auto* newest = new std::vector<uint8_t>(message.payload, message.payload + message.payloadSize);
+        if (std::vector<uint8_t>* untaken = channel.incoming.exchange(newest, std::memory_order_acq_rel))
+        {
+            delete untaken;
+            return;
+        }
+        Event event{EventData, c.id, message.channel, c.session, 0, {}};
+        event.latestState = true;
+        PushEvent(hostId, host, std::move(event));
         return;
     }
     if (channel.flags & kSNetQosFragmented)

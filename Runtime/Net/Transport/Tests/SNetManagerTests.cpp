@@ -318,6 +318,37 @@ TEST(SNetManagerTest, RemoteDelayTranslatesThePeersClock)
     EXPECT_EQ(error, ErrHost);
 }
 
+// A state arriving before the user took the one waiting replaces it: one
+// event stands for the newest, and a too small buffer keeps that state.
+TEST(SNetManagerTest, StatesArrivingBeforeReceiveLeaveOnlyTheNewest)
+{
+    ConnectedPair pair(ConfigWith({0, 6}));
+    ASSERT_TRUE(pair.connected);
+    uint8_t error = 0;
+    const uint8_t older[3] = {1, 2, 3};
+    ASSERT_TRUE(pair.a.Send(pair.hostA, pair.connectionA, 1, older, sizeof(older), &error));
+    for (int i = 0; i < 3000 && pair.b.GetIncomingMessageQueueSize(pair.hostB, &error) == 0; ++i)
+        usleep(1000);
+    ASSERT_EQ(pair.b.GetIncomingMessageQueueSize(pair.hostB, &error), 1);
+    const std::vector<uint8_t> newest = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    ASSERT_TRUE(pair.a.Send(pair.hostA, pair.connectionA, 1, newest.data(), 10, &error));
+    const int before = pair.b.GetIncomingPacketCount(pair.hostB, pair.connectionB, &error);
+    for (int i = 0; i < 3000 && pair.b.GetIncomingPacketCount(pair.hostB, pair.connectionB, &error) == before; ++i)
+        usleep(1000);
+    usleep(50000);
+    EXPECT_EQ(pair.b.GetIncomingMessageQueueSize(pair.hostB, &error), 1);
+    int host = 0, connection = 0, channel = 0, size = 0;
+    uint8_t small[4];
+    EXPECT_EQ(pair.b.Receive(&host, &connection, &channel, small, sizeof(small), &size, &error), EventData);
+    EXPECT_EQ(error, ErrMessageTooLong);
+    EXPECT_EQ(size, 10);
+    const Received state = WaitEvent(pair.b, 0);
+    EXPECT_EQ(state.type, EventData);
+    EXPECT_EQ(state.channel, 1);
+    EXPECT_EQ(state.data, newest);
+    EXPECT_EQ(WaitEvent(pair.b, 100).type, EventNothing);
+}
+
 TEST(SNetManagerTest, QueueingChecksSizesAndChannels)
 {
     ConnectedPair pair(ConfigWith({0, 4}));
