@@ -342,10 +342,19 @@ bool SNetManager::SendMulticast(int hostId, int connectionId, uint8_t* error)
         *error = ErrNoResources;
         return false;
     }
+    const bool stateUpdate = channel.flags & kSNetQosStateUpdate;
+    const bool reserved = c.sentEvents->Take(fragmented ? pieces : 1);
+    if (!reserved && (fragmented || !stateUpdate || channel.outgoing.load() == nullptr))
+    {
+        PrintfConsole(fragmented ? "no free events for long message in the pool in multicast call"
+                                 : "no free events for message in the pool for multicast call");
+        *error = ErrNoResources;
+        return false;
+    }
     // The pieces go to the worker by reference (a state update replaces its
     // channel's queued one there).
-    if (channel.flags & kSNetQosStateUpdate)
-        state.OfferState(hostId, c, host->multicastChannel, host->multicast.front());
+    if (stateUpdate)
+        state.OfferState(hostId, c, host->multicastChannel, host->multicast.front(), reserved);
     else if (!fragmented)
         state.PostMessage(hostId, c, host->multicastChannel, host->multicast.front());
     if (!fragmented)

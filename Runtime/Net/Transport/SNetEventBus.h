@@ -96,4 +96,32 @@ private:
     std::atomic<int> m_Readers{0};
     std::atomic<Node*> m_Deferred{nullptr};
 };
+
+// "SentEventBus": a host's send events, one for each message record in its
+// connections' send queues or on its way there, at most `capacity` at once
+// (0: no limit). Callers take the events of a message before they queue it;
+// the worker gives them back as the records leave.
+class SentEventBus
+{
+public:
+    explicit SentEventBus(uint32_t capacity) : m_Capacity(static_cast<int>(capacity)) {}
+    // All `count` events or none.
+    bool Take(int count)
+    {
+        int used = m_InUse.load(std::memory_order_relaxed);
+        do
+            if (m_Capacity != 0 && used + count > m_Capacity)
+                return false;
+        while (!m_InUse.compare_exchange_weak(used, used + count, std::memory_order_relaxed));
+        return true;
+    }
+    // For a record that must go even past the capacity.
+    void Force(int count) { m_InUse.fetch_add(count, std::memory_order_relaxed); }
+    void Give(int count) { m_InUse.fetch_sub(count, std::memory_order_relaxed); }
+    int InUse() const { return m_InUse.load(std::memory_order_relaxed); }
+
+private:
+    int m_Capacity;
+    std::atomic<int> m_InUse{0};
+};
 } // namespace SNet

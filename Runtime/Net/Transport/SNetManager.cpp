@@ -254,6 +254,7 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
     {
         host->workerOf[id].store(kNoWorker, std::memory_order_relaxed);
         host->connections[id].queued = &host->queuedOf[id];
+        host->connections[id].sentEvents = &host->sentEvents;
     }
     const uint32_t now = SNetNowMs();
     for (size_t id = 0; id < host->connections.size(); ++id)
@@ -673,15 +674,24 @@ bool QueueOn(SNetManagerState& state, int hostId, Host& host, Connection& c, int
             *error = ErrNoResources;
             return false;
         }
+        const bool reserved = c.sentEvents->Take(1);
+        if (!reserved && !replaces)
+        {
+            PrintfConsole("no free events for message in the pool");
+            *error = ErrNoResources;
+            return false;
+        }
         MessageRef copy;
         if (!state.TakeMessage(bytes, static_cast<size_t>(size), &copy))
         {
+            if (reserved)
+                c.sentEvents->Give(1);
             LogError(FormatString("No memory to allocate message with len {%d} ", size));
             *error = ErrNoResources;
             return false;
         }
         if (channel.flags & kSNetQosStateUpdate)
-            state.OfferState(hostId, c, static_cast<uint8_t>(channelId), std::move(copy));
+            state.OfferState(hostId, c, static_cast<uint8_t>(channelId), std::move(copy), reserved);
         else
             state.PostMessage(hostId, c, static_cast<uint8_t>(channelId), std::move(copy));
         return true;
@@ -701,6 +711,12 @@ bool QueueOn(SNetManagerState& state, int hostId, Host& host, Connection& c, int
         *error = ErrNoResources;
         return false;
     }
+    if (!c.sentEvents->Take(fragments))
+    {
+        LogError("no free events for long message in the pool");
+        *error = ErrNoResources;
+        return false;
+    }
     // Every piece is copied before any is queued: a buffer failing half-way
     // releases those taken and leaves the queue as it was.
     std::vector<MessageRef> pieces(static_cast<size_t>(fragments));
@@ -710,6 +726,7 @@ bool QueueOn(SNetManagerState& state, int hostId, Host& host, Connection& c, int
         const int end = std::min(size, begin + fragmentSize);
         if (!state.TakeMessage(bytes + begin, static_cast<size_t>(end - begin), &pieces[static_cast<size_t>(index)]))
         {
+            c.sentEvents->Give(fragments);
             LogWarning("no free memory for long message");
             *error = ErrMessageTooLong;
             return false;

@@ -252,6 +252,8 @@ struct Connection
     // by the callers when they post and by the worker when one leaves (the
     // host's table).
     std::atomic<int>* queued = nullptr;
+    // The host's "SentEventBus", given back an event as each record leaves.
+    SentEventBus* sentEvents = nullptr;
     std::vector<ChannelState> channels;
     int relayMode = kRelayDirect;
     uint16_t relayOwnSlot = 0, relayPeerSlot = 0;
@@ -284,7 +286,10 @@ inline void WriteUserHeader(Connection& c, uint8_t* packet)
 
 struct Host
 {
-    explicit Host(const SNetHostTopology& t) : topology(t), events(t.ReceivedPoolSize) {}
+    explicit Host(const SNetHostTopology& t)
+        : topology(t), events(t.ReceivedPoolSize), sentEvents(t.SentMessagePoolSize)
+    {
+    }
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
     // Packets still waiting to be sent are only released.
@@ -310,6 +315,7 @@ struct Host
     std::unique_ptr<std::atomic<int>[]> queuedOf;
     // "ReceivedEventBus": pushed by the workers and the reactor, taken by the callers.
     ReceivedEventBus events;
+    SentEventBus sentEvents;
     // Discovery credentials as the wire carries them: key block, version, subversion.
     uint8_t credentials[44] = {};
     // The current announcement, until the next receive call; written by the
@@ -503,7 +509,8 @@ struct SNetManagerState
                      uint8_t fragmentSet = 0, uint8_t fragmentIndex = 0, uint8_t fragmentCount = 0);
     // A state-update channel's newest state takes its outgoing slot; the one
     // there is released, and only an empty slot sends a record to the queue.
-    void OfferState(int hostId, Connection& c, uint8_t channel, SNet::MessageRef message);
+    // `reserved`: the caller took a send event for the record.
+    void OfferState(int hostId, Connection& c, uint8_t channel, SNet::MessageRef message, bool reserved);
     // The worker: a message posted by a caller enters the send queue.
     void AcceptMessage(Connection& c, SNet::WorkerEvent& event);
     // The worker: the send queue's front leaves it.

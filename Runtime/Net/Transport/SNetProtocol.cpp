@@ -147,6 +147,7 @@ void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
     c.reliableOut = 0;
     c.inFlight.clear();
     c.queued->fetch_sub(static_cast<int>(c.sendQueue.size()), std::memory_order_relaxed);
+    c.sentEvents->Give(static_cast<int>(c.sendQueue.size()));
     c.sendQueue.clear();
     c.bucket.Setup(c.config->InitialBandwidth, c.config->BandwidthPeakFactor, now, true);
     c.protocol = 2;

@@ -242,12 +242,18 @@ void SNetManagerState::PostMessage(int hostId, const Connection& c, uint8_t chan
     worker.wake.release();
 }
 
-void SNetManagerState::OfferState(int hostId, Connection& c, uint8_t channel, MessageRef message)
+void SNetManagerState::OfferState(int hostId, Connection& c, uint8_t channel, MessageRef message, bool reserved)
 {
     if (PacketBuffer* older = c.channels[channel].outgoing.exchange(message.Detach(), std::memory_order_acq_rel))
-        PacketPool::Release(older); // only the newest state goes
-    else
-        PostMessage(hostId, c, channel, MessageRef());
+    {
+        PacketPool::Release(older); // only the newest state goes, in the record already queued
+        if (reserved)
+            c.sentEvents->Give(1);
+        return;
+    }
+    if (!reserved)
+        c.sentEvents->Force(1); // the slot was sent meanwhile: its record goes all the same
+    PostMessage(hostId, c, channel, MessageRef());
 }
 
 void SNetManagerState::AcceptMessage(Connection& c, WorkerEvent& event)
@@ -256,6 +262,7 @@ void SNetManagerState::AcceptMessage(Connection& c, WorkerEvent& event)
     if (event.assignment != c.assignment || c.state != kSlotConnected)
     {
         c.queued->fetch_sub(1, std::memory_order_relaxed);
+        c.sentEvents->Give(1);
         return;
     }
     QueuedMessage queued;
@@ -271,6 +278,7 @@ void SNetManagerState::PopQueued(Connection& c)
 {
     c.sendQueue.pop_front();
     c.queued->fetch_sub(1, std::memory_order_relaxed);
+    c.sentEvents->Give(1);
 }
 
 void SNetManagerState::Post(Worker& worker, WorkerEventKind kind, int hostId, int connection, uint32_t assignment)

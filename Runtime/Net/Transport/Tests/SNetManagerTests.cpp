@@ -112,10 +112,12 @@ SNetConnectionConfig ConfigWith(std::initializer_list<uint8_t> kinds)
 // Two managers, each with one host on 127.0.0.1, connected.
 struct ConnectedPair
 {
-    explicit ConnectedPair(const SNetConnectionConfig& config, const SNetGlobalConfig& global = SNetGlobalConfig())
+    explicit ConnectedPair(const SNetConnectionConfig& config, const SNetGlobalConfig& global = SNetGlobalConfig(),
+                           uint16_t sentEvents = SNetHostTopology(SNetConnectionConfig(), 1).SentMessagePoolSize)
         : a(global), b(SNetGlobalConfig())
     {
         SNetHostTopology topology(config, 4);
+        topology.SentMessagePoolSize = sentEvents;
         hostA = a.AddHost(topology, "127.0.0.1", 0);
         hostB = b.AddHost(topology, "127.0.0.1", 0);
         uint8_t error = 0;
@@ -403,6 +405,41 @@ TEST(SNetManagerTest, QueuedMessagesTakeTheSentMessagesBusBuffers)
     EXPECT_EQ(arrived, 4); // the newest state and three messages
     // Sent, the buffers are back.
     EXPECT_TRUE(queue(1, 2000));
+}
+
+// A host's "SentEventBus" holds an event for each message queued and not yet
+// sent (three here): past them a message is refused, a fragmented one needs
+// one a piece, a newer state replacing a waiting one needs none, and sent
+// messages give theirs back.
+TEST(SNetManagerTest, QueuedMessagesTakeTheHostsSendEvents)
+{
+    SNetConnectionConfig config = ConfigWith({0, 1, 6});
+    config.FragmentSize = 100;
+    ConnectedPair pair(config, SNetGlobalConfig(), 3);
+    ASSERT_TRUE(pair.connected);
+    const std::vector<uint8_t> body(200, 5);
+    uint8_t error = 0;
+    auto queue = [&](int channel, int size)
+    { return pair.a.QueueMessageForSending(pair.hostA, pair.connectionA, channel, body.data(), size, &error); };
+    ConsoleText console;
+    ASSERT_TRUE(queue(2, 4));   // the state's record
+    ASSERT_TRUE(queue(1, 200)); // two pieces
+    EXPECT_FALSE(queue(0, 1));
+    EXPECT_EQ(error, ErrNoResources);
+    EXPECT_TRUE(queue(2, 4)); // replaces the waiting state
+    EXPECT_FALSE(queue(1, 50));
+    EXPECT_EQ(error, ErrNoResources);
+    const std::string text = console.Text();
+    EXPECT_NE(text.find("no free events for message in the pool"), std::string::npos);
+    EXPECT_NE(text.find("no free events for long message in the pool"), std::string::npos);
+    ASSERT_TRUE(pair.a.SendQueuedMessages(pair.hostA, pair.connectionA, &error));
+    int arrived = 0;
+    for (Received r = WaitEvent(pair.b); r.type == EventData; r = WaitEvent(pair.b, arrived == 2 ? 100 : 3000))
+        ++arrived;
+    EXPECT_EQ(arrived, 2); // the newest state and the joined message
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(queue(0, 1)) << i;
+    EXPECT_FALSE(queue(0, 1));
 }
 
 // Messages handed to the worker count against the send queue's room at once;
