@@ -329,6 +329,15 @@ bool SNetManager::SendMulticast(int hostId, int connectionId, uint8_t* error)
     if (connectionId < 1 || connectionId >= static_cast<int>(host->connections.size()))
         return refuseConnection("Connection Id is too large");
     Connection& c = host->connections[static_cast<size_t>(connectionId)];
+    // Counted among the connection's senders: its worker resets the channels
+    // only once no sender is left.
+    struct Sending
+    {
+        std::atomic<int>& senders;
+        ~Sending() { senders.fetch_sub(1); }
+    };
+    c.senders.fetch_add(1);
+    const Sending sending{c.senders};
     if (c.state != kSlotConnected)
         return refuseConnection("Attempt to send to not connected connection");
     ChannelState& channel = c.channels[host->multicastChannel];

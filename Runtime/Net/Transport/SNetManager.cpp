@@ -131,6 +131,7 @@ SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_uni
         state.workers.back()->eventRecords = state.workerEvents.get();
         state.workers.back()->wheel =
             std::make_unique<TimerWheel>(state.config.MinTimerTimeout, state.config.MaxTimerTimeout, SNetNowMs());
+        state.sinks.push_back(std::make_unique<StepSink>());
     }
     for (HostSlot& slot : state.slots)
         slot.holds = std::make_unique<std::atomic<uint8_t>[]>(state.workers.size() + 1);
@@ -368,7 +369,6 @@ uint32_t SNetManager::GetSentPacketsInUse() const
 
 size_t SNetManager::GetArmedTimerCount(int worker) const
 {
-    std::lock_guard<std::mutex> guard(m_State->lock);
     if (worker < 0 || static_cast<size_t>(worker) >= m_State->workers.size())
         return 0;
     return m_State->workers[static_cast<size_t>(worker)]->wheel->Armed();
@@ -377,21 +377,41 @@ size_t SNetManager::GetArmedTimerCount(int worker) const
 void SNetManager::ReceiveDatagram(int hostId, const void* data, size_t size, const void* fromAddress,
                                   unsigned fromLength)
 {
+    SNetManagerState& state = *m_State;
+    if (hostId < 0 || hostId >= kSNetHostTableSize || fromLength > sizeof(sockaddr_storage) || !state.HoldHost(hostId))
+        return;
+    // Routed as a datagram read from the socket; the call returns once the
+    // worker (or the reactor's part, here) has handled it.
+    PacketBuffer* packet = state.receivedPool->Take();
+    if (size > packet->data.size())
+        packet->data.resize(size);
+    if (size != 0)
+        memcpy(packet->data.data(), data, size);
+    packet->size = size;
+    memcpy(&packet->from, fromAddress, fromLength);
+    packet->fromLength = fromLength;
+    const uint32_t now = SNetNowMs();
+    packet->time = now;
+    packet->hostId = hostId;
+    packet->generation = state.generations[hostId];
+    std::vector<bool> woken(state.workers.size());
+    if (state.CountDatagram(size))
+        state.RoutePacket(packet, hostId, now, woken);
+    for (size_t i = 0; i < woken.size(); ++i)
+        if (woken[i])
+            state.workers[i]->wake.release();
+    while (packet->references.load(std::memory_order_acquire) != 1)
+        std::this_thread::yield();
+    PacketPool::Release(packet);
     std::vector<int> toNotify;
     {
-        std::lock_guard<std::mutex> guard(m_State->lock);
-        if (hostId < 0 || hostId >= kSNetHostTableSize || !m_State->InUse(hostId) ||
-            fromLength > sizeof(sockaddr_storage))
-            return;
-        sockaddr_storage from = {};
-        memcpy(&from, fromAddress, fromLength);
-        m_State->HandleDatagram(hostId, *m_State->hosts[hostId], static_cast<const uint8_t*>(data), size, from,
-                                fromLength, SNetNowMs());
-        toNotify.swap(m_State->notify);
+        std::lock_guard<std::mutex> guard(state.lock);
+        toNotify.swap(state.notify);
     }
-    if (m_State->config.OnEventAvailable != nullptr)
+    state.ReleaseHost(hostId);
+    if (state.config.OnEventAvailable != nullptr)
         for (int id : toNotify)
-            m_State->config.OnEventAvailable(id);
+            state.config.OnEventAvailable(id);
 }
 
 int SNetManager::GetHostPort(int hostId) const
@@ -440,7 +460,7 @@ int SNetManager::Connect(int hostId, const char* address, int port, int exceptio
 
 // Takes the free slot a connect call asks for and hands it to its worker.
 int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
-                          int exceptionConnectionId, uint8_t* error)
+                          int exceptionConnectionId, uint8_t* error, void (*prepare)(Connection&, void*), void* context)
 {
     Host* host = &hostRecord;
     const int specials = static_cast<int>(host->topology.SpecialConnectionConfigs.size());
@@ -455,7 +475,7 @@ int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const socka
     if (exceptionConnectionId > 0)
     {
         slot = &host->connections[static_cast<size_t>(exceptionConnectionId)];
-        if (slot->state != kSlotFree)
+        if (!TakeFreeSlot(*slot))
         {
             LogError(FormatString(" Connection {%d} has been already in use", exceptionConnectionId));
             *error = ErrConnection;
@@ -463,8 +483,9 @@ int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const socka
         }
     }
     else
+        // A worker may take a free slot for an incoming request meanwhile.
         for (size_t id = static_cast<size_t>(specials) + 1; id < host->connections.size() && slot == nullptr; ++id)
-            if (host->connections[id].state == kSlotFree)
+            if (TakeFreeSlot(host->connections[id]))
                 slot = &host->connections[id];
     if (slot == nullptr)
     {
@@ -477,6 +498,9 @@ int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const socka
     state.AssignWorker(hostId, *slot);
     slot->address = target;
     slot->addressLength = length;
+    if (prepare != nullptr)
+        prepare(*slot, context);
+    // Published with the state: the worker takes over from here.
     slot->state = kSlotConnecting;
     state.PostToWorker(WorkerEventKind::Connect, hostId, *slot);
     return slot->id;
@@ -639,7 +663,9 @@ bool QueueOn(SNetManagerState& state, int hostId, Host& host, Connection& c, int
         *error = ErrWrongOperation;
         return false;
     }
-    if (channelId < 0 || channelId >= static_cast<int>(c.channels.size()))
+    // The channel list of the slot's config: the channels themselves are
+    // replaced by the worker when it resets a connection no longer connected.
+    if (channelId < 0 || channelId >= static_cast<int>(c.config->Channels.size()))
     {
         LogError(FormatString("Wrong channelId {%d} for connectionId {%d}", channelId, connectionId));
         *error = ErrChannel;
@@ -995,12 +1021,12 @@ SNetEventType SNetManager::Receive(int* hostId, int* connectionId, int* channelI
 uint32_t SNetManager::GetMaxAllowedBandwidth(int hostId, int connectionId, uint8_t* error)
 {
     return ConnectedStatistic(*m_State, hostId, connectionId, error,
-                              [](Connection& c) { return c.bucket.allowedRate; });
+                              [](Connection& c) { return c.bucket.allowedRate.load(); });
 }
 
 int SNetManager::GetCurrentRTT(int hostId, int connectionId, uint8_t* error)
 {
-    return ConnectedStatistic(*m_State, hostId, connectionId, error, [](Connection& c) { return c.rtt; });
+    return ConnectedStatistic(*m_State, hostId, connectionId, error, [](Connection& c) { return c.rtt.load(); });
 }
 
 int SNetManager::GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTimeStamp, uint8_t* error)
@@ -1024,7 +1050,7 @@ int SNetManager::GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTi
 int SNetManager::GetAckBufferCount(int hostId, int connectionId, uint8_t* error)
 {
     return ConnectedStatistic(*m_State, hostId, connectionId, error,
-                              [](Connection& c) { return static_cast<int>(c.inFlight.size()); });
+                              [](Connection& c) { return c.inFlightCount.load(std::memory_order_relaxed); });
 }
 
 int SNetManager::GetIncomingPacketLossCount(int hostId, int connectionId, uint8_t* error)

@@ -226,24 +226,27 @@ struct Connection
     // taken (kNoWorker until then), and how many times a worker was given:
     // timer entries of an earlier assignment are no longer the connection's.
     uint8_t worker = kNoWorker;
-    uint32_t assignment = 0;
+    std::atomic<uint32_t> assignment{0};
     uint32_t ackAt = 0;
     int ackRepeat = 0;
     uint32_t lastPacketAt = 0;
     uint16_t packetCounter = 0;
     uint32_t peerPingClock = 0;
     uint32_t peerPingArrival = 0;
-    int rtt = 0;
-    int smallestRtt = -1;
+    // The statistics: written by the worker, read by the statistics calls.
+    std::atomic<int> rtt{0};
+    std::atomic<int> smallestRtt{-1};
     // Local clock minus the peer's, taken at the smallest round trip.
-    int32_t peerClockOffset = 0;
-    uint32_t received = 0, lost = 0;
-    uint8_t peerLossPercent = 0;
+    std::atomic<int32_t> peerClockOffset{0};
+    std::atomic<uint32_t> received{0}, lost{0};
+    std::atomic<uint8_t> peerLossPercent{0};
     uint32_t receivedAtLastPing = 0, lostAtLastPing = 0;
     SNetPacketIdWindow packets;
     SNetReliableWindow reliableIn;
     uint16_t reliableOut = 0;
     std::deque<InFlightGroup> inFlight;
+    // Its size, as the statistics calls read it.
+    std::atomic<int> inFlightCount{0};
     SNetBandwidthBucket bucket;
     // Written by the connection's worker only: callers hand messages over
     // through the worker's event queue.
@@ -365,6 +368,16 @@ std::vector<sockaddr_in> GatherSNetBroadcastAddresses();
 
 namespace SNet
 {
+// What a worker's step announces (called back once the step is over) and
+// the random source the worker draws from; callers and the reactor use the
+// manager's own, with its lock held.
+struct StepSink
+{
+    std::vector<int> notify;
+    std::vector<std::pair<int, int>> sendable;
+    SNetRandom random;
+};
+
 // States of a host table slot.
 enum HostSlotState : uint8_t
 {
@@ -404,6 +417,12 @@ struct SNetManagerState
     std::vector<int> notify;
     // Connections whose send queue has room again, called back outside the lock.
     std::vector<std::pair<int, int>> sendable;
+    // One for each worker, its thread's own.
+    std::vector<std::unique_ptr<SNet::StepSink>> sinks;
+    // The calling thread's: a worker's own, else the manager's (with the lock held).
+    std::vector<int>& Notify();
+    std::vector<std::pair<int, int>>& Sendable();
+    SNetRandom& Random();
     std::atomic<uint64_t> datagramsReceived{0};
     // User packets discarded because the received-packet pool was past its capacity.
     std::atomic<uint64_t> datagramsDiscarded{0};
@@ -448,7 +467,7 @@ struct SNetManagerState
     bool StartRemoval(int hostId);
     // The holder (0 the reactor, 1 + n worker n) lets go of a host being
     // removed; the last one destroys it and frees the slot.
-    void LetGo(int hostId, size_t holder);
+    void LetGo(int hostId, size_t holder, bool lockHeld);
     // A caller's hold on a host in use, taken without the lock (so the host
     // outlives the call); false when the slot holds no host in use.
     bool HoldHost(int hostId);
@@ -526,11 +545,19 @@ struct SNetManagerState
     // A worker's step: its queued packets, handled in arrival order.
     void WorkerStep(SNet::Worker& worker);
     void RunWorker(SNet::Worker& worker);
+    // Hands a received datagram to the worker of its connection (or handles
+    // it here, under the lock, when it is the reactor's own).
+    void RoutePacket(SNet::PacketBuffer* packet, int hostId, uint32_t now, std::vector<bool>& woken);
     // The worker with the fewest connections ever given to it.
     int FewestWorker() const;
     // Gives a connection whose slot was just taken to that worker; the
     // worker it had before takes the connection's timers off its wheel.
+    // A worker taking an incoming connection keeps it.
     void AssignWorker(int hostId, Connection& c);
+    // Whether the connection's protocol state is this worker's now: it is
+    // being set up or in use and the worker runs it. Only the owner takes a
+    // connection out of use, so the answer holds until the worker lets it go.
+    bool Owns(const SNet::Worker& worker, const Host& host, const Connection& c) const;
     // Calls OnEventAvailable and OnConnectionSendable for what the step announced.
     void CallBack(std::vector<int>& toNotify, std::vector<std::pair<int, int>>& toCallBack);
     // Counts a datagram; false (with the warning) when it is too short to have a header.
@@ -556,6 +583,14 @@ struct SNetManagerState
 namespace SNet
 {
 // Takes the free slot a connect call asks for and hands it to its worker.
+// `prepare` sets what the worker must see before its first attempt.
 int StartConnecting(SNetManagerState& state, Host& host, const sockaddr_storage& target, unsigned length,
-                    int exceptionConnectionId, uint8_t* error);
+                    int exceptionConnectionId, uint8_t* error, void (*prepare)(Connection&, void*) = nullptr,
+                    void* context = nullptr);
+// Takes the free slot for a connection: false when another thread took it first.
+inline bool TakeFreeSlot(Connection& c)
+{
+    int free = kSlotFree;
+    return c.state.compare_exchange_strong(free, kSlotTaken);
+}
 } // namespace SNet

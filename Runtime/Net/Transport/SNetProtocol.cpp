@@ -142,10 +142,11 @@ void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
     c.peerId = 0;
     c.peerSession = 0;
     c.packets.Reset();
-    c.packetCounter = static_cast<uint16_t>(random.Next());
+    c.packetCounter = static_cast<uint16_t>(Random().Next());
     c.reliableIn.Reset(c.config->AckWindowKind == 2 ? 64 : 32);
     c.reliableOut = 0;
     c.inFlight.clear();
+    c.inFlightCount.store(0, std::memory_order_relaxed);
     c.queued->fetch_sub(static_cast<int>(c.sendQueue.size()), std::memory_order_relaxed);
     c.sentEvents->Give(static_cast<int>(c.sendQueue.size()));
     c.sendQueue.clear();
@@ -166,7 +167,7 @@ void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
 void SNetManagerState::PushEvent(int hostId, Host& host, Event event)
 {
     host.events.Push(std::move(event));
-    notify.push_back(hostId);
+    Notify().push_back(hostId);
 }
 
 void SNetManagerState::Teardown(int hostId, Host& host, Connection& c, uint8_t reason)
@@ -179,7 +180,7 @@ void SNetManagerState::Teardown(int hostId, Host& host, Connection& c, uint8_t r
     c.closeReason = reason;
     Event event{EventDisconnect, c.id, kStateChannel, session, reason, {}};
     // The slot's next session, taken up when the user sees the disconnection.
-    event.nextSession = random.NextSession();
+    event.nextSession = Random().NextSession();
     PushEvent(hostId, host, std::move(event));
 }
 
@@ -336,6 +337,7 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
                 c.config->ResendTimeout,
                 static_cast<uint32_t>(1.14 * c.rtt + 1.5 * c.config->AckDelay + 2 * config.MinTimerTimeout));
             c.inFlight.push_back({id, std::move(item), now + rto, rto});
+            c.inFlightCount.fetch_add(1, std::memory_order_relaxed);
             group.clear();
         }
         if (packet.size() <= header && !force)
@@ -464,7 +466,7 @@ void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uin
         if (c.notifySendable && c.queued->load(std::memory_order_relaxed) < c.config->MaxSentMessageQueueSize)
         {
             c.notifySendable = false;
-            sendable.emplace_back(hostId, c.id);
+            Sendable().emplace_back(hostId, c.id);
         }
     }
     bool resend = false;
@@ -591,6 +593,8 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
             refusal = ErrConfigMismatch;
         if (refusal != ErrNone)
         {
+            if (slot != nullptr)
+                slot->state.store(kSlotFree); // untouched, free again
             uint8_t answer[4 + kSNetDisconnectSize];
             WriteSNetDisconnect(*reinterpret_cast<uint8_t(*)[kSNetDisconnectSize]>(answer + 4),
                                 {0, 0, 0, routing.senderConnection}, refusal);
@@ -675,7 +679,7 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         c.rtt = sample > 0 ? static_cast<int>(sample) : 0;
         if (c.smallestRtt < 0 || c.rtt <= c.smallestRtt)
         {
-            c.smallestRtt = c.rtt;
+            c.smallestRtt = c.rtt.load();
             c.peerClockOffset = static_cast<int32_t>(now - ping.clock - static_cast<uint32_t>(c.rtt / 2));
         }
     }
@@ -751,7 +755,10 @@ void SNetManagerState::HandleUser(int hostId, Host& host, Connection& c, const u
             {
                 const uint16_t behind = static_cast<uint16_t>(acked - entry->id);
                 if (behind < c.WindowBits() && (mask >> behind & 1))
+                {
                     entry = c.inFlight.erase(entry);
+                    c.inFlightCount.fetch_sub(1, std::memory_order_relaxed);
+                }
                 else
                     ++entry;
             }
