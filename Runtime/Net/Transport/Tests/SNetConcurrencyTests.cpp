@@ -805,9 +805,20 @@ TEST(SNetConcurrencyTest, SeveralCallersTakeEachEventOnce)
     std::thread watcher(
         [&]
         {
+            // The statistics are read while the workers write them.
             uint8_t watchError = 0;
             while (!stop.load())
+            {
                 EXPECT_GE(b.GetIncomingMessageQueueSize(hostB, &watchError), 0);
+                for (int connection = 1; connection <= 3; ++connection)
+                {
+                    EXPECT_GE(b.GetCurrentRTT(hostB, connection, &watchError), 0);
+                    EXPECT_GE(b.GetIncomingPacketCount(hostB, connection, &watchError), 0);
+                    EXPECT_GE(b.GetAckBufferCount(hostB, connection, &watchError), 0);
+                    b.GetMaxAllowedBandwidth(hostB, connection, &watchError);
+                }
+                b.GetArmedTimerCount(0);
+            }
         });
 
     uint8_t error = 0;
@@ -845,5 +856,73 @@ TEST(SNetConcurrencyTest, SeveralCallersTakeEachEventOnce)
     EXPECT_EQ(disconnects.load(), 2);
     EXPECT_GT(states.load(), 0);
     EXPECT_EQ(brokenStates.load(), 0);
+}
+} // namespace
+
+namespace
+{
+// One host connects out to three peers while three others connect in, its
+// workers and the caller taking free slots at once: no slot is given twice,
+// and every connection comes up at both ends.
+TEST(SNetConcurrencyTest, ConnectsAndIncomingRequestsNeverShareASlot)
+{
+    SNetGlobalConfig global;
+    global.ThreadAwakeTimeout = 2;
+    global.ThreadPoolSize = 3;
+    SNetConnectionConfig config;
+    config.AddChannel(0);
+    SNetManager centre(global);
+    const int hub = centre.AddHost(SNetHostTopology(config, 6), "127.0.0.1", 0);
+    constexpr int kPeers = 3;
+    std::vector<std::unique_ptr<SNetManager>> incoming, outgoing;
+    std::vector<int> incomingHosts, outgoingHosts;
+    for (int i = 0; i < kPeers; ++i)
+    {
+        incoming.push_back(std::make_unique<SNetManager>(global));
+        incomingHosts.push_back(incoming.back()->AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0));
+        outgoing.push_back(std::make_unique<SNetManager>(global));
+        outgoingHosts.push_back(outgoing.back()->AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0));
+    }
+    std::vector<std::thread> callers;
+    std::vector<int> outgoingIds(kPeers);
+    for (int i = 0; i < kPeers; ++i)
+    {
+        callers.emplace_back(
+            [&, i]
+            {
+                uint8_t error = 0;
+                incoming[static_cast<size_t>(i)]->Connect(incomingHosts[static_cast<size_t>(i)], "127.0.0.1",
+                                                          centre.GetHostPort(hub), 0, &error);
+            });
+        callers.emplace_back(
+            [&, i]
+            {
+                uint8_t error = 0;
+                outgoingIds[static_cast<size_t>(i)] = centre.Connect(
+                    hub, "127.0.0.1",
+                    outgoing[static_cast<size_t>(i)]->GetHostPort(outgoingHosts[static_cast<size_t>(i)]), 0, &error);
+            });
+    }
+    for (std::thread& caller : callers)
+        caller.join();
+    std::set<int> connected;
+    std::vector<uint8_t> buffer(256);
+    for (int i = 0; i < 5000 && connected.size() < 2 * kPeers; ++i)
+    {
+        int connection = 0;
+        uint8_t error = 0;
+        if (ReceiveOne(centre, &connection, buffer, &error) == EventConnect)
+            EXPECT_TRUE(connected.insert(connection).second) << connection;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(connected.size(), 2u * kPeers);
+    for (int id : outgoingIds)
+        EXPECT_EQ(connected.count(id), 1u) << id;
+    int peer = 0;
+    for (std::unique_ptr<SNetManager>& manager : incoming)
+        EXPECT_TRUE(AwaitEvent(*manager, EventConnect, &peer));
+    for (std::unique_ptr<SNetManager>& manager : outgoing)
+        EXPECT_TRUE(AwaitEvent(*manager, EventConnect, &peer));
 }
 } // namespace
