@@ -73,16 +73,55 @@ using namespace SNet;
 
 namespace
 {
+// Runs `send` on a connected connection without the manager's lock: the
+// caller holds the host and counts itself among the connection's senders,
+// so neither the host nor the connection's channels and worker change
+// meanwhile. False, with nothing run, when the host is not in use or the
+// connection not connected.
+template <typename Send> bool OnConnected(SNetManagerState& state, int hostId, int connectionId, Send&& send)
+{
+    if (!state.HoldHost(hostId))
+        return false;
+    Host& host = *state.hosts[hostId];
+    bool ran = false;
+    if (connectionId > 0 && connectionId < static_cast<int>(host.connections.size()))
+    {
+        Connection& c = host.connections[static_cast<size_t>(connectionId)];
+        c.senders.fetch_add(1);
+        if (c.state.load() == kSlotConnected)
+        {
+            send(host, c);
+            ran = true;
+        }
+        c.senders.fetch_sub(1);
+    }
+    state.ReleaseHost(hostId);
+    return ran;
+}
+
+// The error for a connection that was not connected when looked at (or of
+// its host, when that is not in use).
+void RefuseConnection(SNetManagerState& state, int hostId, uint8_t* error)
+{
+    if (!state.HoldHost(hostId))
+    {
+        state.RefuseHost(hostId, error);
+        return;
+    }
+    *error = ErrConnection;
+    state.ReleaseHost(hostId);
+}
+
 // A statistic of a connected connection; 0 with the error otherwise.
 template <typename Read>
 auto ConnectedStatistic(SNetManagerState& state, int hostId, int connectionId, uint8_t* error, Read read)
     -> decltype(read(std::declval<Connection&>()))
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
-    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
-    return c != nullptr ? read(*c) : decltype(read(*c))();
+    decltype(read(std::declval<Connection&>())) result{};
+    if (!OnConnected(state, hostId, connectionId, [&](Host&, Connection& c) { result = read(c); }))
+        RefuseConnection(state, hostId, error);
+    return result;
 }
 // The WebSocket host for its id, or null with ErrHost.
 std::shared_ptr<SNetWebSocketHost> WebSocketOf(SNetManagerState& state, uint8_t* error)
@@ -189,7 +228,7 @@ uint16_t SNetManager::GetMaxPacketSize() const
 
 void SNetManager::SeedRandom(const uint32_t (&seed)[4])
 {
-    std::lock_guard<std::mutex> guard(m_State->lock);
+    std::lock_guard<std::mutex> guard(m_State->randomLock);
     m_State->random = SNetRandom(seed);
 }
 
@@ -263,7 +302,7 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
         Connection& c = host->connections[id];
         c.id = static_cast<int>(id);
         c.config = &host->topology.ConfigOf(static_cast<int>(id));
-        c.session = state.random.NextSession();
+        c.session = state.NextSession();
         state.ResetConnection(c, now);
         if (c.config->PacketSize > host->largestPacket)
             host->largestPacket = c.config->PacketSize;
@@ -421,10 +460,12 @@ int SNetManager::GetHostPort(int hostId) const
         std::lock_guard<std::mutex> guard(m_State->lock);
         return m_State->webSocket ? m_State->webSocket->GetPort() : -1;
     }
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    if (hostId < 0 || hostId >= kSNetHostTableSize || !m_State->InUse(hostId))
+    SNetManagerState& state = *m_State;
+    if (!state.HoldHost(hostId))
         return -1;
-    return GetBoundPort(m_State->hosts[hostId]->descriptor);
+    const int port = GetBoundPort(state.hosts[hostId]->descriptor);
+    state.ReleaseHost(hostId);
+    return port;
 }
 
 int SNetManager::Connect(int hostId, const char* address, int port, int exceptionConnectionId, uint8_t* error)
@@ -436,8 +477,8 @@ int SNetManager::Connect(int hostId, const char* address, int port, int exceptio
         std::shared_ptr<SNetWebSocketHost> host = WebSocketOf(state, error);
         return host ? host->Connect(address, port, exceptionConnectionId, error) : 0;
     }
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
+    const HeldHost held(state, hostId, error);
+    Host* host = held.Get();
     if (host == nullptr)
         return 0;
     if (address == nullptr || *address == 0)
@@ -455,12 +496,13 @@ int SNetManager::Connect(int hostId, const char* address, int port, int exceptio
         *error = ErrWrongOperation;
         return 0;
     }
-    return StartConnecting(state, *host, target, static_cast<unsigned>(length), exceptionConnectionId, error);
+    return StartConnecting(state, hostId, *host, target, static_cast<unsigned>(length), exceptionConnectionId, error);
 }
 
 // Takes the free slot a connect call asks for and hands it to its worker.
-int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
-                          int exceptionConnectionId, uint8_t* error, void (*prepare)(Connection&, void*), void* context)
+int SNet::StartConnecting(SNetManagerState& state, int hostId, Host& hostRecord, const sockaddr_storage& target,
+                          unsigned length, int exceptionConnectionId, uint8_t* error,
+                          void (*prepare)(Connection&, void*), void* context)
 {
     Host* host = &hostRecord;
     const int specials = static_cast<int>(host->topology.SpecialConnectionConfigs.size());
@@ -493,7 +535,6 @@ int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const socka
         *error = ErrNoResources;
         return 0;
     }
-    const int hostId = static_cast<int>(std::find(state.hosts, state.hosts + kSNetHostTableSize, host) - state.hosts);
     state.ResetConnection(*slot, SNetNowMs());
     state.AssignWorker(hostId, *slot);
     slot->address = target;
@@ -510,8 +551,8 @@ int SNetManager::ConnectEndPoint(int hostId, const void* address, int length, in
 {
     SNetManagerState& state = *m_State;
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
+    const HeldHost held(state, hostId, error);
+    Host* host = held.Get();
     if (host == nullptr)
         return 0;
     // Script socket-address bytes name IPv6 by family 23.
@@ -552,7 +593,7 @@ int SNetManager::ConnectEndPoint(int hostId, const void* address, int length, in
         reinterpret_cast<sockaddr_in6&>(target).sin6_family = AF_INET6;
         targetLength = sizeof(sockaddr_in6);
     }
-    return StartConnecting(state, *host, target, targetLength, exceptionConnectionId, error);
+    return StartConnecting(state, hostId, *host, target, targetLength, exceptionConnectionId, error);
 }
 
 int SNetManager::ConnectWithSimulator(int, const char*, int, int, uint8_t* error)
@@ -586,36 +627,6 @@ String SNetManager::GetConnectionInfo(int hostId, int connectionId, int* port, u
                               });
 }
 
-namespace
-{
-// Runs `send` on a connected connection without the manager's lock: the
-// caller holds the host and counts itself among the connection's senders,
-// so neither the host nor the connection's channels and worker change
-// meanwhile. False, with nothing run, when the host is not in use or the
-// connection not connected.
-template <typename Send> bool OnConnected(SNetManagerState& state, int hostId, int connectionId, Send&& send)
-{
-    if (!state.HoldHost(hostId))
-        return false;
-    Host& host = *state.hosts[hostId];
-    bool ran = false;
-    if (connectionId > 0 && connectionId < static_cast<int>(host.connections.size()))
-    {
-        Connection& c = host.connections[static_cast<size_t>(connectionId)];
-        c.senders.fetch_add(1);
-        if (c.state.load() == kSlotConnected)
-        {
-            send(host, c);
-            ran = true;
-        }
-        c.senders.fetch_sub(1);
-    }
-    state.ReleaseHost(hostId);
-    return ran;
-}
-
-} // namespace
-
 void SNetManager::Disconnect(int hostId, int connectionId, uint8_t* error)
 {
     if (hostId == kSNetWebSocketHostId)
@@ -640,15 +651,8 @@ void SNetManager::Disconnect(int hostId, int connectionId, uint8_t* error)
                     }) &&
         requested)
         return;
-    // Not connected (or no such host): the checks again with the lock, for the error.
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
-    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
-    int connected = kSlotConnected;
-    if (c != nullptr && c->state.compare_exchange_strong(connected, kSlotDisconnectRequested))
-        state.PostToWorker(WorkerEventKind::Disconnect, hostId, *c);
-    else if (c != nullptr)
-        *error = ErrConnection;
+    // Not connected when looked at (or no such host).
+    RefuseConnection(state, hostId, error);
 }
 
 namespace
@@ -795,16 +799,26 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
         *error = ErrWrongOperation;
         return false;
     }
+    // Counted among the connection's senders whatever its state: the checks
+    // read its state after that, so the channels stay while it is connected.
+    if (!state.HoldHost(hostId))
+    {
+        state.RefuseHost(hostId, error);
+        return false;
+    }
+    Host& host = *state.hosts[hostId];
     bool queued = false;
-    if (OnConnected(state, hostId, connectionId,
-                    [&](Host& host, Connection& c)
-                    { queued = QueueOn(state, hostId, host, c, connectionId, channelId, buffer, size, error); }))
-        return queued;
-    // Not connected (or no such host): the checks again with the lock, for the error.
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
-    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, false) : nullptr;
-    return c != nullptr && QueueOn(state, hostId, *host, *c, connectionId, channelId, buffer, size, error);
+    if (connectionId <= 0 || connectionId >= static_cast<int>(host.connections.size()))
+        *error = ErrConnection;
+    else
+    {
+        Connection& c = host.connections[static_cast<size_t>(connectionId)];
+        c.senders.fetch_add(1);
+        queued = QueueOn(state, hostId, host, c, connectionId, channelId, buffer, size, error);
+        c.senders.fetch_sub(1);
+    }
+    state.ReleaseHost(hostId);
+    return queued;
 }
 
 bool SNetManager::SendQueuedMessages(int hostId, int connectionId, uint8_t* error)
@@ -814,13 +828,8 @@ bool SNetManager::SendQueuedMessages(int hostId, int connectionId, uint8_t* erro
     if (OnConnected(state, hostId, connectionId,
                     [&](Host&, Connection& c) { state.PostToWorker(WorkerEventKind::Flush, hostId, c); }))
         return true;
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
-    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
-    if (c == nullptr)
-        return false;
-    state.PostToWorker(WorkerEventKind::Flush, hostId, *c);
-    return true;
+    RefuseConnection(state, hostId, error);
+    return false;
 }
 
 bool SNetManager::Send(int hostId, int connectionId, int channelId, const void* buffer, int size, uint8_t* error)
@@ -1088,12 +1097,16 @@ int SNetManager::GetIncomingMessageQueueSize(int hostId, uint8_t* error)
 int SNetManager::GetOutgoingMessageQueueSize(int hostId, uint8_t* error)
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
+    SNetManagerState& state = *m_State;
+    if (!state.HoldHost(hostId))
+    {
+        state.RefuseHost(hostId, error);
+        return 0;
+    }
     size_t queued = 0;
-    if (host != nullptr)
-        for (const Connection& c : host->connections)
-            queued += static_cast<size_t>(c.queued->load(std::memory_order_relaxed));
+    for (const Connection& c : state.hosts[hostId]->connections)
+        queued += static_cast<size_t>(c.queued->load(std::memory_order_relaxed));
+    state.ReleaseHost(hostId);
     return static_cast<int>(queued);
 }
 

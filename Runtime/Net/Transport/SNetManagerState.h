@@ -302,7 +302,8 @@ struct Host
             PacketPool::Release(packet);
     }
     SNetHostTopology topology;
-    int descriptor = -1;
+    // Closed by the reactor when the host is removed; read by GetHostPort without the lock.
+    std::atomic<int> descriptor{-1};
     // "SentPacketHostBus": packets the workers, the callers and the reactor
     // itself built, waiting for the reactor to send them to their
     // destinations; popped by the reactor only (and by the destructor once
@@ -422,7 +423,11 @@ struct SNetManagerState
     // The calling thread's: a worker's own, else the manager's (with the lock held).
     std::vector<int>& Notify();
     std::vector<std::pair<int, int>>& Sendable();
-    SNetRandom& Random();
+    // The next number and session of the calling thread's source: a
+    // worker's own, else the manager's under its own small lock.
+    uint32_t NextRandom();
+    uint16_t NextSession() { return static_cast<uint16_t>(NextRandom() | 1); }
+    std::mutex randomLock;
     std::atomic<uint64_t> datagramsReceived{0};
     // User packets discarded because the received-packet pool was past its capacity.
     std::atomic<uint64_t> datagramsDiscarded{0};
@@ -584,7 +589,7 @@ namespace SNet
 {
 // Takes the free slot a connect call asks for and hands it to its worker.
 // `prepare` sets what the worker must see before its first attempt.
-int StartConnecting(SNetManagerState& state, Host& host, const sockaddr_storage& target, unsigned length,
+int StartConnecting(SNetManagerState& state, int hostId, Host& host, const sockaddr_storage& target, unsigned length,
                     int exceptionConnectionId, uint8_t* error, void (*prepare)(Connection&, void*) = nullptr,
                     void* context = nullptr);
 // Takes the free slot for a connection: false when another thread took it first.
@@ -593,4 +598,34 @@ inline bool TakeFreeSlot(Connection& c)
     int free = kSlotFree;
     return c.state.compare_exchange_strong(free, kSlotTaken);
 }
+} // namespace SNet
+
+namespace SNet
+{
+// A caller's hold on a host in use for the length of a call (the error of
+// the host id otherwise): the host is not freed meanwhile.
+class HeldHost
+{
+public:
+    HeldHost(SNetManagerState& state, int hostId, uint8_t* error) : m_State(state), m_HostId(hostId)
+    {
+        if (state.HoldHost(hostId))
+            m_Host = state.hosts[hostId];
+        else
+            state.RefuseHost(hostId, error);
+    }
+    ~HeldHost()
+    {
+        if (m_Host != nullptr)
+            m_State.ReleaseHost(m_HostId);
+    }
+    HeldHost(const HeldHost&) = delete;
+    HeldHost& operator=(const HeldHost&) = delete;
+    Host* Get() const { return m_Host; }
+
+private:
+    SNetManagerState& m_State;
+    int m_HostId;
+    Host* m_Host = nullptr;
+};
 } // namespace SNet

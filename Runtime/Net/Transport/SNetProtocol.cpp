@@ -142,7 +142,7 @@ void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
     c.peerId = 0;
     c.peerSession = 0;
     c.packets.Reset();
-    c.packetCounter = static_cast<uint16_t>(Random().Next());
+    c.packetCounter = static_cast<uint16_t>(NextRandom());
     c.reliableIn.Reset(c.config->AckWindowKind == 2 ? 64 : 32);
     c.reliableOut = 0;
     c.inFlight.clear();
@@ -180,7 +180,7 @@ void SNetManagerState::Teardown(int hostId, Host& host, Connection& c, uint8_t r
     c.closeReason = reason;
     Event event{EventDisconnect, c.id, kStateChannel, session, reason, {}};
     // The slot's next session, taken up when the user sees the disconnection.
-    event.nextSession = Random().NextSession();
+    event.nextSession = NextSession();
     PushEvent(hostId, host, std::move(event));
 }
 

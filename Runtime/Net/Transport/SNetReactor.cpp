@@ -30,9 +30,12 @@ std::vector<std::pair<int, int>>& SNetManagerState::Sendable()
     return t_Sink != nullptr ? t_Sink->sendable : sendable;
 }
 
-SNetRandom& SNetManagerState::Random()
+uint32_t SNetManagerState::NextRandom()
 {
-    return t_Sink != nullptr ? t_Sink->random : random;
+    if (t_Sink != nullptr)
+        return t_Sink->random.Next();
+    std::lock_guard<std::mutex> guard(randomLock);
+    return random.Next();
 }
 
 bool SNetManagerState::Owns(const Worker& worker, const Host& host, const Connection& c) const

@@ -131,8 +131,8 @@ int SNetManager::ConnectToNetworkPeer(int hostId, const char* address, int port,
 {
     SNetManagerState& state = *m_State;
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
+    const HeldHost held(state, hostId, error);
+    Host* host = held.Get();
     if (host == nullptr)
         return 0;
     sockaddr_storage target = {};
@@ -164,8 +164,8 @@ int SNetManager::ConnectToNetworkPeer(int hostId, const char* address, int port,
         if (r.bytesPerSecond != 0 && r.bucketSizeFactor != 0.0f)
             c.bucket.Setup(static_cast<uint32_t>(r.bytesPerSecond), r.bucketSizeFactor, SNetNowMs(), true);
     };
-    return StartConnecting(state, *host, target, static_cast<unsigned>(length), exceptionConnectionId, error, prepare,
-                           &relay);
+    return StartConnecting(state, hostId, *host, target, static_cast<unsigned>(length), exceptionConnectionId, error,
+                           prepare, &relay);
 }
 
 Connection* SNetManagerState::FreeIncomingSlot(Host& host)
