@@ -418,6 +418,8 @@ struct SNetManagerState
     std::vector<int> notify;
     // Connections whose send queue has room again, called back outside the lock.
     std::vector<std::pair<int, int>> sendable;
+    // Set when work under the lock left call-backs in the two lists above.
+    std::atomic<bool> lockedCallBacks{false};
     // One for each worker, its thread's own.
     std::vector<std::unique_ptr<SNet::StepSink>> sinks;
     // The calling thread's: a worker's own, else the manager's (with the lock held).

@@ -22,12 +22,18 @@ thread_local int t_Worker = -1;
 
 std::vector<int>& SNetManagerState::Notify()
 {
-    return t_Sink != nullptr ? t_Sink->notify : notify;
+    if (t_Sink != nullptr)
+        return t_Sink->notify;
+    lockedCallBacks.store(true, std::memory_order_release);
+    return notify;
 }
 
 std::vector<std::pair<int, int>>& SNetManagerState::Sendable()
 {
-    return t_Sink != nullptr ? t_Sink->sendable : sendable;
+    if (t_Sink != nullptr)
+        return t_Sink->sendable;
+    lockedCallBacks.store(true, std::memory_order_release);
+    return sendable;
 }
 
 uint32_t SNetManagerState::NextRandom()
@@ -533,11 +539,7 @@ void SNetManagerState::Run()
     while (!quit.load(std::memory_order_acquire))
     {
         epoll_event ready[kSNetHostTableSize + 1];
-        bool hasWebSocketHost;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            hasWebSocketHost = webSocket != nullptr;
-        }
+        const bool hasWebSocketHost = webSocketPresent.load(std::memory_order_acquire);
         // The WebSocket host's service call does the waiting while it exists.
         const int left = hasWebSocketHost || sendsPending ? 0 : static_cast<int32_t>(nextTick - SNetNowMs());
         const int count = polling ? (usleep(static_cast<useconds_t>(std::max(left, 0)) * 1000), 0)
@@ -583,13 +585,16 @@ void SNetManagerState::Run()
                 packet->fromLength = fromLength;
                 ReceivePacket(packet, hostId, now, woken);
             }
+        // The lock only for the tick and for what work done under it announced.
+        const bool tickDue = static_cast<int32_t>(now - nextTick) >= 0;
+        if (tickDue || lockedCallBacks.exchange(false, std::memory_order_acq_rel))
         {
             std::lock_guard<std::mutex> guard(lock);
             // A worker takes its datagrams as soon as they are read (held
             // until the tick, a burst would outgrow the received-packet pool
             // and be discarded), and runs its connections' timers after each
             // tick; the caller's requests wake a worker themselves.
-            if (static_cast<int32_t>(now - nextTick) >= 0)
+            if (tickDue)
             {
                 ReactorTick(now);
                 nextTick = now + static_cast<uint32_t>(tick);
@@ -610,6 +615,7 @@ void SNetManagerState::Run()
             // waits for a step in progress and none starts after it.
             std::lock_guard<std::mutex> stepping(webSocketStep);
             std::shared_ptr<SNetWebSocketHost> webSocketHost;
+            if (hasWebSocketHost)
             {
                 std::lock_guard<std::mutex> guard(lock);
                 webSocketHost = webSocket;
