@@ -744,17 +744,20 @@ TEST(SNetConcurrencyTest, CallersWithoutTheLockOutlastNeitherTheirConnectionNorT
     EXPECT_GT(queued.load(), 40);
     EXPECT_EQ(refusedAfterRemoval.load(), afterRemoval.load());
 }
-} // namespace
-
-namespace
-{
 // Three callers receive on one host at once while two connections come, carry
 // reliable messages and states, and go: each event reaches exactly one caller.
-TEST(SNetConcurrencyTest, SeveralCallersTakeEachEventOnce)
+// A transport ticking every 2 ms with the workers given.
+SNetGlobalConfig QuickConfig(uint8_t workers)
 {
     SNetGlobalConfig global;
     global.ThreadAwakeTimeout = 2;
-    global.ThreadPoolSize = 2;
+    global.ThreadPoolSize = workers;
+    return global;
+}
+
+TEST(SNetConcurrencyTest, SeveralCallersTakeEachEventOnce)
+{
+    const SNetGlobalConfig global = QuickConfig(2);
     SNetManager a(global);
     SNetManager b(global);
     SNetConnectionConfig config;
@@ -857,18 +860,12 @@ TEST(SNetConcurrencyTest, SeveralCallersTakeEachEventOnce)
     EXPECT_GT(states.load(), 0);
     EXPECT_EQ(brokenStates.load(), 0);
 }
-} // namespace
-
-namespace
-{
 // One host connects out to three peers while three others connect in, its
 // workers and the caller taking free slots at once: no slot is given twice,
 // and every connection comes up at both ends.
 TEST(SNetConcurrencyTest, ConnectsAndIncomingRequestsNeverShareASlot)
 {
-    SNetGlobalConfig global;
-    global.ThreadAwakeTimeout = 2;
-    global.ThreadPoolSize = 3;
+    const SNetGlobalConfig global = QuickConfig(3);
     SNetConnectionConfig config;
     config.AddChannel(0);
     SNetManager centre(global);

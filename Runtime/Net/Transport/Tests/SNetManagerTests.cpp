@@ -101,6 +101,15 @@ Received WaitEvent(SNetManager& manager, int milliseconds = 3000)
     return r;
 }
 
+// The data events that arrive, waiting briefly for more once `expected` have.
+int CountArrivals(SNetManager& manager, int expected)
+{
+    int arrived = 0;
+    for (Received r = WaitEvent(manager); r.type == EventData; r = WaitEvent(manager, arrived >= expected ? 100 : 3000))
+        ++arrived;
+    return arrived;
+}
+
 SNetConnectionConfig ConfigWith(std::initializer_list<uint8_t> kinds)
 {
     SNetConnectionConfig config;
@@ -399,10 +408,7 @@ TEST(SNetManagerTest, QueuedMessagesTakeTheSentMessagesBusBuffers)
     EXPECT_NE(text.find("no free memory for long message"), std::string::npos);
     EXPECT_NE(text.find("No memory to allocate message with len {1} "), std::string::npos);
     ASSERT_TRUE(pair.a.SendQueuedMessages(pair.hostA, pair.connectionA, &error));
-    int arrived = 0;
-    for (Received r = WaitEvent(pair.b); r.type == EventData; r = WaitEvent(pair.b, arrived == 4 ? 100 : 3000))
-        ++arrived;
-    EXPECT_EQ(arrived, 4); // the newest state and three messages
+    EXPECT_EQ(CountArrivals(pair.b, 4), 4); // the newest state and three messages
     // Sent, the buffers are back.
     EXPECT_TRUE(queue(1, 2000));
 }
@@ -433,10 +439,7 @@ TEST(SNetManagerTest, QueuedMessagesTakeTheHostsSendEvents)
     EXPECT_NE(text.find("no free events for message in the pool"), std::string::npos);
     EXPECT_NE(text.find("no free events for long message in the pool"), std::string::npos);
     ASSERT_TRUE(pair.a.SendQueuedMessages(pair.hostA, pair.connectionA, &error));
-    int arrived = 0;
-    for (Received r = WaitEvent(pair.b); r.type == EventData; r = WaitEvent(pair.b, arrived == 2 ? 100 : 3000))
-        ++arrived;
-    EXPECT_EQ(arrived, 2); // the newest state and the joined message
+    EXPECT_EQ(CountArrivals(pair.b, 2), 2); // the newest state and the joined message
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(queue(0, 1)) << i;
     EXPECT_FALSE(queue(0, 1));
@@ -463,10 +466,7 @@ TEST(SNetManagerTest, PostedMessagesCountAgainstTheSendQueue)
     EXPECT_EQ(error, ErrNoResources);
     EXPECT_EQ(pair.a.GetOutgoingMessageQueueSize(pair.hostA, &error), 4);
     ASSERT_TRUE(pair.a.SendQueuedMessages(pair.hostA, pair.connectionA, &error));
-    int arrived = 0;
-    for (Received r = WaitEvent(pair.b); r.type == EventData; r = WaitEvent(pair.b, arrived == 4 ? 100 : 3000))
-        ++arrived;
-    EXPECT_EQ(arrived, 4);
+    EXPECT_EQ(CountArrivals(pair.b, 4), 4);
     EXPECT_EQ(pair.a.GetOutgoingMessageQueueSize(pair.hostA, &error), 0);
     EXPECT_TRUE(queue(0));
 }
