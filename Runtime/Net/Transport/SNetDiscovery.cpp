@@ -52,14 +52,14 @@ std::vector<sockaddr_in> GatherSNetBroadcastAddresses()
 
 void SNetManager::SetBroadcastAddresses(const std::vector<sockaddr_in>& addresses)
 {
-    std::lock_guard<std::mutex> guard(m_State->lock);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
     m_State->broadcastAddresses.assign(addresses.begin(),
                                        addresses.begin() + std::min(addresses.size(), kMaxBroadcastAddresses));
 }
 
 std::vector<sockaddr_in> SNetManager::GetBroadcastAddresses() const
 {
-    std::lock_guard<std::mutex> guard(m_State->lock);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
     return m_State->broadcastAddresses;
 }
 
@@ -72,8 +72,9 @@ bool SNetManager::StartBroadcastDiscovery(int hostId, int broadcastPort, int key
         return Refuse(error, ErrWrongOperation,
                       "check parameters, all parameters should be > 0 and broadcastPort < 0xFFFF, key, version, "
                       "subversion < 0xFFFFFFFF");
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
+    const HeldHost held(state, hostId, error);
+    std::lock_guard<std::mutex> guard(state.serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return false;
     if (state.broadcastAddresses.empty())
@@ -120,7 +121,7 @@ bool SNetManager::StartBroadcastDiscovery(int hostId, int broadcastPort, int key
 
 void SNetManager::StopBroadcastDiscovery()
 {
-    std::lock_guard<std::mutex> guard(m_State->lock);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
     DiscoverySender& sender = m_State->discovery;
     if (sender.descriptor < 0)
     {
@@ -133,15 +134,16 @@ void SNetManager::StopBroadcastDiscovery()
 
 bool SNetManager::IsBroadcastDiscoveryRunning() const
 {
-    std::lock_guard<std::mutex> guard(m_State->lock);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
     return m_State->discovery.descriptor >= 0 && m_State->discovery.state != DiscoverySender::kIdle;
 }
 
 void SNetManager::SetBroadcastCredentials(int hostId, int key, int version, int subversion, uint8_t* error)
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    if (Host* host = m_State->HostOf(hostId, error))
+    const HeldHost held(*m_State, hostId, error);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
+    if (Host* host = held.Get())
         WriteCredentials(host->credentials, key, version, subversion);
 }
 
@@ -149,8 +151,9 @@ String SNetManager::GetBroadcastConnectionInfo(int hostId, int* port, uint8_t* e
 {
     *error = ErrNone;
     *port = 0;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
+    const HeldHost held(*m_State, hostId, error);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return String();
     std::lock_guard<std::mutex> reading(host->announcementLock);
@@ -174,8 +177,9 @@ void SNetManager::GetBroadcastConnectionMessage(int hostId, void* buffer, int si
 {
     *error = ErrNone;
     *receivedSize = 0;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
+    const HeldHost held(*m_State, hostId, error);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return;
     std::lock_guard<std::mutex> reading(host->announcementLock);
@@ -243,8 +247,9 @@ bool SNetManager::StartSendMulticast(int hostId, int channelId, const void* buff
     }
     if (size <= 0)
         return Refuse(error, ErrBadMessage, "Cannot send message of 0 bytes length");
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
+    const HeldHost held(state, hostId, error);
+    std::lock_guard<std::mutex> guard(state.serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return false;
     if (!host->multicast.empty())
@@ -311,8 +316,9 @@ bool SNetManager::SendMulticast(int hostId, int connectionId, uint8_t* error)
 {
     SNetManagerState& state = *m_State;
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
+    const HeldHost held(state, hostId, error);
+    std::lock_guard<std::mutex> guard(state.serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return false;
     if (host->multicast.empty())
@@ -378,8 +384,9 @@ bool SNetManager::SendMulticast(int hostId, int connectionId, uint8_t* error)
 bool SNetManager::FinishSendMulticast(int hostId, uint8_t* error)
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
+    const HeldHost held(*m_State, hostId, error);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return false;
     if (host->multicast.empty())

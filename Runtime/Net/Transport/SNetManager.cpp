@@ -444,7 +444,7 @@ void SNetManager::ReceiveDatagram(int hostId, const void* data, size_t size, con
     PacketPool::Release(packet);
     std::vector<int> toNotify;
     {
-        std::lock_guard<std::mutex> guard(state.lock);
+        std::lock_guard<std::mutex> guard(state.serviceLock);
         toNotify.swap(state.notify);
     }
     state.ReleaseHost(hostId);

@@ -406,7 +406,13 @@ struct SNetManagerState
 
     SNetGlobalConfig config;
     bool started = false;
+    // The host table's critical section: a host is created and freed under it
+    // (and the WebSocket host is set and taken away).
     std::mutex lock;
+    // The discovery, multicast and relay-registration state of the manager
+    // and its hosts, which the callers and the reactor share; the two
+    // call-back lists below are fed under it.
+    std::mutex serviceLock;
     Host* hosts[kSNetHostTableSize] = {};
     SNet::HostSlot slots[kSNetHostTableSize];
     std::atomic<int> receiveCursor{0};
@@ -462,7 +468,6 @@ struct SNetManagerState
     std::mutex webSocketStep;
     std::vector<sockaddr_in> broadcastAddresses;
 
-    // Everything below runs with the lock held.
     // A host that neither is being removed nor has been.
     // The reactor asks without the lock: a slot in use has its host, which
     // stays until the reactor itself has let go.
@@ -553,7 +558,7 @@ struct SNetManagerState
     void WorkerStep(SNet::Worker& worker);
     void RunWorker(SNet::Worker& worker);
     // Hands a received datagram to the worker of its connection (or handles
-    // it here, under the lock, when it is the reactor's own).
+    // it here, under the service lock, when it is the reactor's own).
     void RoutePacket(SNet::PacketBuffer* packet, int hostId, uint32_t now, std::vector<bool>& woken);
     // The worker with the fewest connections ever given to it.
     int FewestWorker() const;
@@ -609,11 +614,12 @@ namespace SNet
 class HeldHost
 {
 public:
+    // A null `error` refuses quietly.
     HeldHost(SNetManagerState& state, int hostId, uint8_t* error) : m_State(state), m_HostId(hostId)
     {
         if (state.HoldHost(hostId))
             m_Host = state.hosts[hostId];
-        else
+        else if (error != nullptr)
             state.RefuseHost(hostId, error);
     }
     ~HeldHost()

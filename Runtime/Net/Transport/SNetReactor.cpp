@@ -109,7 +109,7 @@ void SNetManagerState::RoutePacket(PacketBuffer* packet, int hostId, uint32_t no
         (type == kSNetBroadcastDiscovery || type == kSNetRelayConnect || type == kSNetRelayDisconnect ||
          packet->size < 11))
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<std::mutex> guard(serviceLock);
         DispatchDatagram(hostId, *hosts[hostId], data, packet->size, packet->from, packet->fromLength, now);
         return;
     }
@@ -589,7 +589,7 @@ void SNetManagerState::Run()
         const bool tickDue = static_cast<int32_t>(now - nextTick) >= 0;
         if (tickDue || lockedCallBacks.exchange(false, std::memory_order_acq_rel))
         {
-            std::lock_guard<std::mutex> guard(lock);
+            std::lock_guard<std::mutex> guard(serviceLock);
             // A worker takes its datagrams as soon as they are read (held
             // until the tick, a burst would outgrow the received-packet pool
             // and be discarded), and runs its connections' timers after each

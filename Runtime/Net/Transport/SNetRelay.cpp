@@ -53,14 +53,15 @@ void SNetManager::ConnectAsNetworkHost(int hostId, const char* relayAddress, int
 {
     SNetManagerState& state = *m_State;
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(state.lock);
-    if (hostId < 0 || hostId >= kSNetHostTableSize || !state.InUse(hostId))
+    const HeldHost held(state, hostId, nullptr);
+    std::lock_guard<std::mutex> guard(state.serviceLock);
+    if (held.Get() == nullptr)
     {
         LogError("Host doesn't exist");
         *error = ErrHost;
         return;
     }
-    Host& host = *state.hosts[hostId];
+    Host& host = *held.Get();
     Host::Relay& relay = host.relay;
     if (relay.state != kRelayIdle)
     {
@@ -91,8 +92,9 @@ void SNetManager::ConnectAsNetworkHost(int hostId, const char* relayAddress, int
 void SNetManager::DisconnectNetworkHost(int hostId, uint8_t* error)
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
+    const HeldHost held(*m_State, hostId, error);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return;
     if (host->relay.state != kRelayConnected)
@@ -107,8 +109,9 @@ void SNetManager::DisconnectNetworkHost(int hostId, uint8_t* error)
 SNetEventType SNetManager::ReceiveRelayEventFromHost(int hostId, uint8_t* error)
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
+    const HeldHost held(*m_State, hostId, error);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return EventNothing;
     Host::Relay& relay = host->relay;
