@@ -1,9 +1,10 @@
 #pragma once
 
 // The transport's shared state: hosts, connections, their channels and
-// events. The manager's operations and the workers' protocol work run on
-// it with its lock held; sends on a connected connection do without it
-// (they hold the host and count themselves as the connection's senders).
+// events. Each connection's protocol state is its worker's; callers hold the
+// host for a call and count themselves as the connection's senders while
+// they touch its channels. The host table's lock guards creating and freeing
+// hosts; the service lock the discovery, multicast and relay state.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -195,8 +196,10 @@ inline uint8_t NextFragmentSet(ChannelState& channel)
 struct Connection
 {
     int id = 0;
-    // The slot state. Written with the manager's lock held; read without it
-    // by the callers' sends, which count themselves in `senders` first.
+    // The slot state. Taken from free by compare-and-swap (a caller's
+    // connect or a worker's incoming request), taken out of use by its worker
+    // only, freed by the caller that takes the disconnection; the callers'
+    // sends count themselves in `senders` before they read it.
     std::atomic<int> state{kSlotFree};
     // Callers sending on the connection without the lock. The slot's
     // channels, worker and queue are reset only once it is no longer
@@ -371,7 +374,7 @@ namespace SNet
 {
 // What a worker's step announces (called back once the step is over) and
 // the random source the worker draws from; callers and the reactor use the
-// manager's own, with its lock held.
+// manager's own, under the service lock and the random source's own lock.
 struct StepSink
 {
     std::vector<int> notify;
@@ -424,11 +427,11 @@ struct SNetManagerState
     std::vector<int> notify;
     // Connections whose send queue has room again, called back outside the lock.
     std::vector<std::pair<int, int>> sendable;
-    // Set when work under the lock left call-backs in the two lists above.
+    // Set when work under the service lock left call-backs in the two lists above.
     std::atomic<bool> lockedCallBacks{false};
     // One for each worker, its thread's own.
     std::vector<std::unique_ptr<SNet::StepSink>> sinks;
-    // The calling thread's: a worker's own, else the manager's (with the lock held).
+    // The calling thread's: a worker's own, else the manager's (with the service lock held).
     std::vector<int>& Notify();
     std::vector<std::pair<int, int>>& Sendable();
     // The next number and session of the calling thread's source: a
@@ -552,7 +555,7 @@ struct SNetManagerState
     void ScheduleTimers(SNet::Worker& worker, int hostId, Connection& c, uint32_t now);
     // The reactor's receive step for one datagram in a pool buffer: stamped,
     // counted, then handed to the worker of its connection (or handled here,
-    // under the lock). The one step below run without the lock.
+    // under the service lock).
     void ReceivePacket(SNet::PacketBuffer* buffer, int hostId, uint32_t now, std::vector<bool>& woken);
     // A worker's step: its queued packets, handled in arrival order.
     void WorkerStep(SNet::Worker& worker);

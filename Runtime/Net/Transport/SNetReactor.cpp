@@ -585,7 +585,7 @@ void SNetManagerState::Run()
                 packet->fromLength = fromLength;
                 ReceivePacket(packet, hostId, now, woken);
             }
-        // The lock only for the tick and for what work done under it announced.
+        // The service lock only for the tick and for what work done under it announced.
         const bool tickDue = static_cast<int32_t>(now - nextTick) >= 0;
         if (tickDue || lockedCallBacks.exchange(false, std::memory_order_acq_rel))
         {
