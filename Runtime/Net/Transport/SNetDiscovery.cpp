@@ -52,14 +52,14 @@ std::vector<sockaddr_in> GatherSNetBroadcastAddresses()
 
 void SNetManager::SetBroadcastAddresses(const std::vector<sockaddr_in>& addresses)
 {
-    std::lock_guard<std::mutex> guard(m_State->lock);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
     m_State->broadcastAddresses.assign(addresses.begin(),
                                        addresses.begin() + std::min(addresses.size(), kMaxBroadcastAddresses));
 }
 
 std::vector<sockaddr_in> SNetManager::GetBroadcastAddresses() const
 {
-    std::lock_guard<std::mutex> guard(m_State->lock);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
     return m_State->broadcastAddresses;
 }
 
@@ -72,8 +72,9 @@ bool SNetManager::StartBroadcastDiscovery(int hostId, int broadcastPort, int key
         return Refuse(error, ErrWrongOperation,
                       "check parameters, all parameters should be > 0 and broadcastPort < 0xFFFF, key, version, "
                       "subversion < 0xFFFFFFFF");
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
+    const HeldHost held(state, hostId, error);
+    std::lock_guard<std::mutex> guard(state.serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return false;
     if (state.broadcastAddresses.empty())
@@ -120,7 +121,7 @@ bool SNetManager::StartBroadcastDiscovery(int hostId, int broadcastPort, int key
 
 void SNetManager::StopBroadcastDiscovery()
 {
-    std::lock_guard<std::mutex> guard(m_State->lock);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
     DiscoverySender& sender = m_State->discovery;
     if (sender.descriptor < 0)
     {
@@ -133,15 +134,16 @@ void SNetManager::StopBroadcastDiscovery()
 
 bool SNetManager::IsBroadcastDiscoveryRunning() const
 {
-    std::lock_guard<std::mutex> guard(m_State->lock);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
     return m_State->discovery.descriptor >= 0 && m_State->discovery.state != DiscoverySender::kIdle;
 }
 
 void SNetManager::SetBroadcastCredentials(int hostId, int key, int version, int subversion, uint8_t* error)
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    if (Host* host = m_State->HostOf(hostId, error))
+    const HeldHost held(*m_State, hostId, error);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
+    if (Host* host = held.Get())
         WriteCredentials(host->credentials, key, version, subversion);
 }
 
@@ -149,10 +151,12 @@ String SNetManager::GetBroadcastConnectionInfo(int hostId, int* port, uint8_t* e
 {
     *error = ErrNone;
     *port = 0;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
+    const HeldHost held(*m_State, hostId, error);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return String();
+    std::lock_guard<std::mutex> reading(host->announcementLock);
     if (!host->hasAnnouncement)
     {
         Refuse(error, ErrWrongOperation, "No diecovery message received");
@@ -173,10 +177,12 @@ void SNetManager::GetBroadcastConnectionMessage(int hostId, void* buffer, int si
 {
     *error = ErrNone;
     *receivedSize = 0;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
+    const HeldHost held(*m_State, hostId, error);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return;
+    std::lock_guard<std::mutex> reading(host->announcementLock);
     if (!host->hasAnnouncement)
     {
         Refuse(error, ErrWrongOperation, "No diecovery message received");
@@ -241,8 +247,9 @@ bool SNetManager::StartSendMulticast(int hostId, int channelId, const void* buff
     }
     if (size <= 0)
         return Refuse(error, ErrBadMessage, "Cannot send message of 0 bytes length");
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
+    const HeldHost held(state, hostId, error);
+    std::lock_guard<std::mutex> guard(state.serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return false;
     if (!host->multicast.empty())
@@ -309,8 +316,9 @@ bool SNetManager::SendMulticast(int hostId, int connectionId, uint8_t* error)
 {
     SNetManagerState& state = *m_State;
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
+    const HeldHost held(state, hostId, error);
+    std::lock_guard<std::mutex> guard(state.serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return false;
     if (host->multicast.empty())
@@ -327,6 +335,15 @@ bool SNetManager::SendMulticast(int hostId, int connectionId, uint8_t* error)
     if (connectionId < 1 || connectionId >= static_cast<int>(host->connections.size()))
         return refuseConnection("Connection Id is too large");
     Connection& c = host->connections[static_cast<size_t>(connectionId)];
+    // Counted among the connection's senders: its worker resets the channels
+    // only once no sender is left.
+    struct Sending
+    {
+        std::atomic<int>& senders;
+        ~Sending() { senders.fetch_sub(1); }
+    };
+    c.senders.fetch_add(1);
+    const Sending sending{c.senders};
     if (c.state != kSlotConnected)
         return refuseConnection("Attempt to send to not connected connection");
     ChannelState& channel = c.channels[host->multicastChannel];
@@ -340,10 +357,19 @@ bool SNetManager::SendMulticast(int hostId, int connectionId, uint8_t* error)
         *error = ErrNoResources;
         return false;
     }
+    const bool stateUpdate = channel.flags & kSNetQosStateUpdate;
+    const bool reserved = c.sentEvents->Take(fragmented ? pieces : 1);
+    if (!reserved && (fragmented || !stateUpdate || channel.outgoing.load() == nullptr))
+    {
+        PrintfConsole(fragmented ? "no free events for long message in the pool in multicast call"
+                                 : "no free events for message in the pool for multicast call");
+        *error = ErrNoResources;
+        return false;
+    }
     // The pieces go to the worker by reference (a state update replaces its
     // channel's queued one there).
-    if (channel.flags & kSNetQosStateUpdate)
-        state.OfferState(hostId, c, host->multicastChannel, host->multicast.front());
+    if (stateUpdate)
+        state.OfferState(hostId, c, host->multicastChannel, host->multicast.front(), reserved);
     else if (!fragmented)
         state.PostMessage(hostId, c, host->multicastChannel, host->multicast.front());
     if (!fragmented)
@@ -358,8 +384,9 @@ bool SNetManager::SendMulticast(int hostId, int connectionId, uint8_t* error)
 bool SNetManager::FinishSendMulticast(int hostId, uint8_t* error)
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
+    const HeldHost held(*m_State, hostId, error);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return false;
     if (host->multicast.empty())

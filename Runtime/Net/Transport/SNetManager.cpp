@@ -73,16 +73,55 @@ using namespace SNet;
 
 namespace
 {
+// Runs `send` on a connected connection without the manager's lock: the
+// caller holds the host and counts itself among the connection's senders,
+// so neither the host nor the connection's channels and worker change
+// meanwhile. False, with nothing run, when the host is not in use or the
+// connection not connected.
+template <typename Send> bool OnConnected(SNetManagerState& state, int hostId, int connectionId, Send&& send)
+{
+    if (!state.HoldHost(hostId))
+        return false;
+    Host& host = *state.hosts[hostId];
+    bool ran = false;
+    if (connectionId > 0 && connectionId < static_cast<int>(host.connections.size()))
+    {
+        Connection& c = host.connections[static_cast<size_t>(connectionId)];
+        c.senders.fetch_add(1);
+        if (c.state.load() == kSlotConnected)
+        {
+            send(host, c);
+            ran = true;
+        }
+        c.senders.fetch_sub(1);
+    }
+    state.ReleaseHost(hostId);
+    return ran;
+}
+
+// The error for a connection that was not connected when looked at (or of
+// its host, when that is not in use).
+void RefuseConnection(SNetManagerState& state, int hostId, uint8_t* error)
+{
+    if (!state.HoldHost(hostId))
+    {
+        state.RefuseHost(hostId, error);
+        return;
+    }
+    *error = ErrConnection;
+    state.ReleaseHost(hostId);
+}
+
 // A statistic of a connected connection; 0 with the error otherwise.
 template <typename Read>
 auto ConnectedStatistic(SNetManagerState& state, int hostId, int connectionId, uint8_t* error, Read read)
     -> decltype(read(std::declval<Connection&>()))
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
-    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
-    return c != nullptr ? read(*c) : decltype(read(*c))();
+    decltype(read(std::declval<Connection&>())) result{};
+    if (!OnConnected(state, hostId, connectionId, [&](Host&, Connection& c) { result = read(c); }))
+        RefuseConnection(state, hostId, error);
+    return result;
 }
 // The WebSocket host for its id, or null with ErrHost.
 std::shared_ptr<SNetWebSocketHost> WebSocketOf(SNetManagerState& state, uint8_t* error)
@@ -131,6 +170,7 @@ SNetManager::SNetManager(const SNetGlobalConfig& config) : m_State(std::make_uni
         state.workers.back()->eventRecords = state.workerEvents.get();
         state.workers.back()->wheel =
             std::make_unique<TimerWheel>(state.config.MinTimerTimeout, state.config.MaxTimerTimeout, SNetNowMs());
+        state.sinks.push_back(std::make_unique<StepSink>());
     }
     for (HostSlot& slot : state.slots)
         slot.holds = std::make_unique<std::atomic<uint8_t>[]>(state.workers.size() + 1);
@@ -188,7 +228,7 @@ uint16_t SNetManager::GetMaxPacketSize() const
 
 void SNetManager::SeedRandom(const uint32_t (&seed)[4])
 {
-    std::lock_guard<std::mutex> guard(m_State->lock);
+    std::lock_guard<std::mutex> guard(m_State->randomLock);
     m_State->random = SNetRandom(seed);
 }
 
@@ -254,6 +294,7 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
     {
         host->workerOf[id].store(kNoWorker, std::memory_order_relaxed);
         host->connections[id].queued = &host->queuedOf[id];
+        host->connections[id].sentEvents = &host->sentEvents;
     }
     const uint32_t now = SNetNowMs();
     for (size_t id = 0; id < host->connections.size(); ++id)
@@ -261,7 +302,7 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
         Connection& c = host->connections[id];
         c.id = static_cast<int>(id);
         c.config = &host->topology.ConfigOf(static_cast<int>(id));
-        c.session = state.random.NextSession();
+        c.session = state.NextSession();
         state.ResetConnection(c, now);
         if (c.config->PacketSize > host->largestPacket)
             host->largestPacket = c.config->PacketSize;
@@ -316,6 +357,7 @@ int SNetManager::AddWsHost(const SNetHostTopology& topology, const char* ip, int
         return -1;
     }
     state.webSocket = std::move(host);
+    state.webSocketPresent.store(true, std::memory_order_release);
     state.Wake();
     return kSNetWebSocketHostId;
 }
@@ -329,6 +371,7 @@ bool SNetManager::RemoveHost(int hostId)
         {
             std::lock_guard<std::mutex> guard(state.lock);
             host.swap(state.webSocket);
+            state.webSocketPresent.store(false, std::memory_order_release);
         }
         if (!host)
         {
@@ -365,7 +408,6 @@ uint32_t SNetManager::GetSentPacketsInUse() const
 
 size_t SNetManager::GetArmedTimerCount(int worker) const
 {
-    std::lock_guard<std::mutex> guard(m_State->lock);
     if (worker < 0 || static_cast<size_t>(worker) >= m_State->workers.size())
         return 0;
     return m_State->workers[static_cast<size_t>(worker)]->wheel->Armed();
@@ -374,21 +416,41 @@ size_t SNetManager::GetArmedTimerCount(int worker) const
 void SNetManager::ReceiveDatagram(int hostId, const void* data, size_t size, const void* fromAddress,
                                   unsigned fromLength)
 {
+    SNetManagerState& state = *m_State;
+    if (hostId < 0 || hostId >= kSNetHostTableSize || fromLength > sizeof(sockaddr_storage) || !state.HoldHost(hostId))
+        return;
+    // Routed as a datagram read from the socket; the call returns once the
+    // worker (or the reactor's part, here) has handled it.
+    PacketBuffer* packet = state.receivedPool->Take();
+    if (size > packet->data.size())
+        packet->data.resize(size);
+    if (size != 0)
+        memcpy(packet->data.data(), data, size);
+    packet->size = size;
+    memcpy(&packet->from, fromAddress, fromLength);
+    packet->fromLength = fromLength;
+    const uint32_t now = SNetNowMs();
+    packet->time = now;
+    packet->hostId = hostId;
+    packet->generation = state.generations[hostId];
+    std::vector<bool> woken(state.workers.size());
+    if (state.CountDatagram(size))
+        state.RoutePacket(packet, hostId, now, woken);
+    for (size_t i = 0; i < woken.size(); ++i)
+        if (woken[i])
+            state.workers[i]->wake.release();
+    while (packet->references.load(std::memory_order_acquire) != 1)
+        std::this_thread::yield();
+    PacketPool::Release(packet);
     std::vector<int> toNotify;
     {
-        std::lock_guard<std::mutex> guard(m_State->lock);
-        if (hostId < 0 || hostId >= kSNetHostTableSize || !m_State->InUse(hostId) ||
-            fromLength > sizeof(sockaddr_storage))
-            return;
-        sockaddr_storage from = {};
-        memcpy(&from, fromAddress, fromLength);
-        m_State->HandleDatagram(hostId, *m_State->hosts[hostId], static_cast<const uint8_t*>(data), size, from,
-                                fromLength, SNetNowMs());
-        toNotify.swap(m_State->notify);
+        std::lock_guard<std::mutex> guard(state.serviceLock);
+        toNotify.swap(state.notify);
     }
-    if (m_State->config.OnEventAvailable != nullptr)
+    state.ReleaseHost(hostId);
+    if (state.config.OnEventAvailable != nullptr)
         for (int id : toNotify)
-            m_State->config.OnEventAvailable(id);
+            state.config.OnEventAvailable(id);
 }
 
 int SNetManager::GetHostPort(int hostId) const
@@ -398,10 +460,12 @@ int SNetManager::GetHostPort(int hostId) const
         std::lock_guard<std::mutex> guard(m_State->lock);
         return m_State->webSocket ? m_State->webSocket->GetPort() : -1;
     }
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    if (hostId < 0 || hostId >= kSNetHostTableSize || !m_State->InUse(hostId))
+    SNetManagerState& state = *m_State;
+    if (!state.HoldHost(hostId))
         return -1;
-    return GetBoundPort(m_State->hosts[hostId]->descriptor);
+    const int port = GetBoundPort(state.hosts[hostId]->descriptor);
+    state.ReleaseHost(hostId);
+    return port;
 }
 
 int SNetManager::Connect(int hostId, const char* address, int port, int exceptionConnectionId, uint8_t* error)
@@ -413,8 +477,8 @@ int SNetManager::Connect(int hostId, const char* address, int port, int exceptio
         std::shared_ptr<SNetWebSocketHost> host = WebSocketOf(state, error);
         return host ? host->Connect(address, port, exceptionConnectionId, error) : 0;
     }
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
+    const HeldHost held(state, hostId, error);
+    Host* host = held.Get();
     if (host == nullptr)
         return 0;
     if (address == nullptr || *address == 0)
@@ -432,12 +496,13 @@ int SNetManager::Connect(int hostId, const char* address, int port, int exceptio
         *error = ErrWrongOperation;
         return 0;
     }
-    return StartConnecting(state, *host, target, static_cast<unsigned>(length), exceptionConnectionId, error);
+    return StartConnecting(state, hostId, *host, target, static_cast<unsigned>(length), exceptionConnectionId, error);
 }
 
 // Takes the free slot a connect call asks for and hands it to its worker.
-int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const sockaddr_storage& target, unsigned length,
-                          int exceptionConnectionId, uint8_t* error)
+int SNet::StartConnecting(SNetManagerState& state, int hostId, Host& hostRecord, const sockaddr_storage& target,
+                          unsigned length, int exceptionConnectionId, uint8_t* error,
+                          void (*prepare)(Connection&, void*), void* context)
 {
     Host* host = &hostRecord;
     const int specials = static_cast<int>(host->topology.SpecialConnectionConfigs.size());
@@ -452,7 +517,7 @@ int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const socka
     if (exceptionConnectionId > 0)
     {
         slot = &host->connections[static_cast<size_t>(exceptionConnectionId)];
-        if (slot->state != kSlotFree)
+        if (!TakeFreeSlot(*slot))
         {
             LogError(FormatString(" Connection {%d} has been already in use", exceptionConnectionId));
             *error = ErrConnection;
@@ -460,8 +525,9 @@ int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const socka
         }
     }
     else
+        // A worker may take a free slot for an incoming request meanwhile.
         for (size_t id = static_cast<size_t>(specials) + 1; id < host->connections.size() && slot == nullptr; ++id)
-            if (host->connections[id].state == kSlotFree)
+            if (TakeFreeSlot(host->connections[id]))
                 slot = &host->connections[id];
     if (slot == nullptr)
     {
@@ -469,11 +535,13 @@ int SNet::StartConnecting(SNetManagerState& state, Host& hostRecord, const socka
         *error = ErrNoResources;
         return 0;
     }
-    const int hostId = static_cast<int>(std::find(state.hosts, state.hosts + kSNetHostTableSize, host) - state.hosts);
     state.ResetConnection(*slot, SNetNowMs());
     state.AssignWorker(hostId, *slot);
     slot->address = target;
     slot->addressLength = length;
+    if (prepare != nullptr)
+        prepare(*slot, context);
+    // Published with the state: the worker takes over from here.
     slot->state = kSlotConnecting;
     state.PostToWorker(WorkerEventKind::Connect, hostId, *slot);
     return slot->id;
@@ -483,8 +551,8 @@ int SNetManager::ConnectEndPoint(int hostId, const void* address, int length, in
 {
     SNetManagerState& state = *m_State;
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
+    const HeldHost held(state, hostId, error);
+    Host* host = held.Get();
     if (host == nullptr)
         return 0;
     // Script socket-address bytes name IPv6 by family 23.
@@ -525,7 +593,7 @@ int SNetManager::ConnectEndPoint(int hostId, const void* address, int length, in
         reinterpret_cast<sockaddr_in6&>(target).sin6_family = AF_INET6;
         targetLength = sizeof(sockaddr_in6);
     }
-    return StartConnecting(state, *host, target, targetLength, exceptionConnectionId, error);
+    return StartConnecting(state, hostId, *host, target, targetLength, exceptionConnectionId, error);
 }
 
 int SNetManager::ConnectWithSimulator(int, const char*, int, int, uint8_t* error)
@@ -559,36 +627,6 @@ String SNetManager::GetConnectionInfo(int hostId, int connectionId, int* port, u
                               });
 }
 
-namespace
-{
-// Runs `send` on a connected connection without the manager's lock: the
-// caller holds the host and counts itself among the connection's senders,
-// so neither the host nor the connection's channels and worker change
-// meanwhile. False, with nothing run, when the host is not in use or the
-// connection not connected.
-template <typename Send> bool OnConnected(SNetManagerState& state, int hostId, int connectionId, Send&& send)
-{
-    if (!state.HoldHost(hostId))
-        return false;
-    Host& host = *state.hosts[hostId];
-    bool ran = false;
-    if (connectionId > 0 && connectionId < static_cast<int>(host.connections.size()))
-    {
-        Connection& c = host.connections[static_cast<size_t>(connectionId)];
-        c.senders.fetch_add(1);
-        if (c.state.load() == kSlotConnected)
-        {
-            send(host, c);
-            ran = true;
-        }
-        c.senders.fetch_sub(1);
-    }
-    state.ReleaseHost(hostId);
-    return ran;
-}
-
-} // namespace
-
 void SNetManager::Disconnect(int hostId, int connectionId, uint8_t* error)
 {
     if (hostId == kSNetWebSocketHostId)
@@ -613,15 +651,8 @@ void SNetManager::Disconnect(int hostId, int connectionId, uint8_t* error)
                     }) &&
         requested)
         return;
-    // Not connected (or no such host): the checks again with the lock, for the error.
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
-    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
-    int connected = kSlotConnected;
-    if (c != nullptr && c->state.compare_exchange_strong(connected, kSlotDisconnectRequested))
-        state.PostToWorker(WorkerEventKind::Disconnect, hostId, *c);
-    else if (c != nullptr)
-        *error = ErrConnection;
+    // Not connected when looked at (or no such host).
+    RefuseConnection(state, hostId, error);
 }
 
 namespace
@@ -636,7 +667,9 @@ bool QueueOn(SNetManagerState& state, int hostId, Host& host, Connection& c, int
         *error = ErrWrongOperation;
         return false;
     }
-    if (channelId < 0 || channelId >= static_cast<int>(c.channels.size()))
+    // The channel list of the slot's config: the channels themselves are
+    // replaced by the worker when it resets a connection no longer connected.
+    if (channelId < 0 || channelId >= static_cast<int>(c.config->Channels.size()))
     {
         LogError(FormatString("Wrong channelId {%d} for connectionId {%d}", channelId, connectionId));
         *error = ErrChannel;
@@ -671,15 +704,24 @@ bool QueueOn(SNetManagerState& state, int hostId, Host& host, Connection& c, int
             *error = ErrNoResources;
             return false;
         }
+        const bool reserved = c.sentEvents->Take(1);
+        if (!reserved && !replaces)
+        {
+            PrintfConsole("no free events for message in the pool");
+            *error = ErrNoResources;
+            return false;
+        }
         MessageRef copy;
         if (!state.TakeMessage(bytes, static_cast<size_t>(size), &copy))
         {
+            if (reserved)
+                c.sentEvents->Give(1);
             LogError(FormatString("No memory to allocate message with len {%d} ", size));
             *error = ErrNoResources;
             return false;
         }
         if (channel.flags & kSNetQosStateUpdate)
-            state.OfferState(hostId, c, static_cast<uint8_t>(channelId), std::move(copy));
+            state.OfferState(hostId, c, static_cast<uint8_t>(channelId), std::move(copy), reserved);
         else
             state.PostMessage(hostId, c, static_cast<uint8_t>(channelId), std::move(copy));
         return true;
@@ -699,6 +741,12 @@ bool QueueOn(SNetManagerState& state, int hostId, Host& host, Connection& c, int
         *error = ErrNoResources;
         return false;
     }
+    if (!c.sentEvents->Take(fragments))
+    {
+        LogError("no free events for long message in the pool");
+        *error = ErrNoResources;
+        return false;
+    }
     // Every piece is copied before any is queued: a buffer failing half-way
     // releases those taken and leaves the queue as it was.
     std::vector<MessageRef> pieces(static_cast<size_t>(fragments));
@@ -708,6 +756,7 @@ bool QueueOn(SNetManagerState& state, int hostId, Host& host, Connection& c, int
         const int end = std::min(size, begin + fragmentSize);
         if (!state.TakeMessage(bytes + begin, static_cast<size_t>(end - begin), &pieces[static_cast<size_t>(index)]))
         {
+            c.sentEvents->Give(fragments);
             LogWarning("no free memory for long message");
             *error = ErrMessageTooLong;
             return false;
@@ -750,16 +799,26 @@ bool SNetManager::QueueMessageForSending(int hostId, int connectionId, int chann
         *error = ErrWrongOperation;
         return false;
     }
+    // Counted among the connection's senders whatever its state: the checks
+    // read its state after that, so the channels stay while it is connected.
+    if (!state.HoldHost(hostId))
+    {
+        state.RefuseHost(hostId, error);
+        return false;
+    }
+    Host& host = *state.hosts[hostId];
     bool queued = false;
-    if (OnConnected(state, hostId, connectionId,
-                    [&](Host& host, Connection& c)
-                    { queued = QueueOn(state, hostId, host, c, connectionId, channelId, buffer, size, error); }))
-        return queued;
-    // Not connected (or no such host): the checks again with the lock, for the error.
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
-    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, false) : nullptr;
-    return c != nullptr && QueueOn(state, hostId, *host, *c, connectionId, channelId, buffer, size, error);
+    if (connectionId <= 0 || connectionId >= static_cast<int>(host.connections.size()))
+        *error = ErrConnection;
+    else
+    {
+        Connection& c = host.connections[static_cast<size_t>(connectionId)];
+        c.senders.fetch_add(1);
+        queued = QueueOn(state, hostId, host, c, connectionId, channelId, buffer, size, error);
+        c.senders.fetch_sub(1);
+    }
+    state.ReleaseHost(hostId);
+    return queued;
 }
 
 bool SNetManager::SendQueuedMessages(int hostId, int connectionId, uint8_t* error)
@@ -769,13 +828,8 @@ bool SNetManager::SendQueuedMessages(int hostId, int connectionId, uint8_t* erro
     if (OnConnected(state, hostId, connectionId,
                     [&](Host&, Connection& c) { state.PostToWorker(WorkerEventKind::Flush, hostId, c); }))
         return true;
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
-    Connection* c = host != nullptr ? state.ConnectionOf(*host, connectionId, error, true) : nullptr;
-    if (c == nullptr)
-        return false;
-    state.PostToWorker(WorkerEventKind::Flush, hostId, *c);
-    return true;
+    RefuseConnection(state, hostId, error);
+    return false;
 }
 
 bool SNetManager::Send(int hostId, int connectionId, int channelId, const void* buffer, int size, uint8_t* error)
@@ -796,62 +850,137 @@ SNetEventType SNetManager::ReceiveFromHost(int hostId, int* connectionId, int* c
         std::shared_ptr<SNetWebSocketHost> ws = WebSocketOf(state, error);
         return ws ? ws->Receive(connectionId, channelId, buffer, bufferSize, receivedSize, error) : EventNothing;
     }
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
-    if (host == nullptr)
+    if (!state.HoldHost(hostId))
+    {
+        state.RefuseHost(hostId, error);
         return EventNothing;
-    host->hasAnnouncement = false;
-    if (!host->multicast.empty())
+    }
+    const SNetEventType type =
+        state.TakeEvent(hostId, *state.hosts[hostId], connectionId, channelId, buffer, bufferSize, receivedSize, error);
+    state.ReleaseHost(hostId);
+    return type;
+}
+
+namespace
+{
+// Takes a state-update channel's newest state out of its incoming slot; null
+// when the slot is empty (a newer event took it) or the connection closed
+// (its channels go with the reset, so the caller counts itself a sender).
+std::vector<uint8_t>* TakeLatestState(Connection& c, uint8_t channel)
+{
+    std::vector<uint8_t>* state = nullptr;
+    c.senders.fetch_add(1);
+    const int slot = c.state.load();
+    if (slot != kSlotClosed && slot != kSlotFree && channel < c.channels.size())
+        state = c.channels[channel].incoming.exchange(nullptr, std::memory_order_acq_rel);
+    c.senders.fetch_sub(1);
+    return state;
+}
+
+// Puts a state the caller could not take back, unless a newer one came meanwhile.
+void KeepLatestState(Connection& c, uint8_t channel, std::vector<uint8_t>* state)
+{
+    std::vector<uint8_t>* empty = nullptr;
+    c.senders.fetch_add(1);
+    const int slot = c.state.load();
+    if (slot != kSlotClosed && slot != kSlotFree &&
+        c.channels[channel].incoming.compare_exchange_strong(empty, state, std::memory_order_acq_rel))
+        state = nullptr;
+    c.senders.fetch_sub(1);
+    delete state;
+}
+} // namespace
+
+SNetEventType SNetManagerState::TakeEvent(int hostId, Host& host, int* connectionId, int* channelId, void* buffer,
+                                          int bufferSize, int* receivedSize, uint8_t* error)
+{
+    (void)hostId;
+    host.hasAnnouncement.store(false, std::memory_order_release);
+    if (host.multicastPrepared.load())
     {
         LogError("Previous multicast sending has not finished yet");
         *error = ErrWrongOperation;
         return EventNothing;
     }
-    while (!host->events.empty())
+    ReceivedEventBus::Reader reader(host.events);
+    while (const Event* event = reader.Front())
     {
-        Event& event = host->events.front();
-        if (event.type == EventBroadcast)
+        if (event->type == EventBroadcast)
         {
-            host->announcement = std::move(event);
-            host->hasAnnouncement = true;
-            host->events.pop_front();
+            if (!reader.Take())
+                continue;
+            {
+                std::lock_guard<std::mutex> guard(host.announcementLock);
+                host.announcement = *event;
+            }
+            host.hasAnnouncement.store(true, std::memory_order_release);
             *connectionId = 0;
             *channelId = 0;
-            *receivedSize = static_cast<int>(host->announcement.data.size());
+            *receivedSize = static_cast<int>(event->data.size());
             return EventBroadcast;
         }
-        Connection& c = host->connections[static_cast<size_t>(event.connection)];
-        if (event.session != c.session)
+        Connection& c = host.connections[static_cast<size_t>(event->connection)];
+        if (event->session != c.session.load())
         {
-            PrintfConsole("Log: Dropping evnt belonging wrong session\n");
-            host->events.pop_front();
+            if (reader.Take())
+                PrintfConsole("Log: Dropping evnt belonging wrong session\n");
             continue;
         }
-        *connectionId = event.connection;
-        *channelId = event.channel;
-        const SNetEventType type = event.type;
-        if (type == EventData)
+        if (event->type == EventData && event->latestState)
         {
-            *receivedSize = static_cast<int>(event.data.size());
+            // The event stands for whatever state is newest when it is taken.
+            std::vector<uint8_t>* latest = TakeLatestState(c, event->channel);
+            if (latest == nullptr)
+            {
+                reader.Take();
+                continue;
+            }
+            *connectionId = event->connection;
+            *channelId = event->channel;
+            *receivedSize = static_cast<int>(latest->size());
             if (bufferSize < *receivedSize)
             {
                 *error = ErrMessageTooLong; // kept for the next call
+                KeepLatestState(c, event->channel, latest);
                 return EventData;
             }
-            if (!event.data.empty())
-                memcpy(buffer, event.data.data(), event.data.size());
+            if (!latest->empty())
+                memcpy(buffer, latest->data(), latest->size());
+            delete latest;
+            reader.Take();
+            return EventData;
         }
-        else if (type == EventConnect)
-            c.state = kSlotConnected;
-        else if (type == EventDisconnect)
+        if (event->type == EventData && bufferSize < static_cast<int>(event->data.size()))
         {
-            *error = c.closeReason;
-            c.closeReason = 0;
-            c.session = state.random.NextSession();
-            c.state = kSlotFree;
+            *connectionId = event->connection;
+            *channelId = event->channel;
+            *receivedSize = static_cast<int>(event->data.size());
+            *error = ErrMessageTooLong; // kept for the next call
+            return EventData;
         }
-        host->events.pop_front();
-        return type;
+        if (!reader.Take())
+            continue;
+        *connectionId = event->connection;
+        *channelId = event->channel;
+        if (event->type == EventData)
+        {
+            *receivedSize = static_cast<int>(event->data.size());
+            if (!event->data.empty())
+                memcpy(buffer, event->data.data(), event->data.size());
+        }
+        else if (event->type == EventConnect)
+        {
+            // A connection the worker closed meanwhile stays closed; its disconnection follows.
+            int unreported = kSlotConnectedUnreported;
+            c.state.compare_exchange_strong(unreported, kSlotConnected);
+        }
+        else if (event->type == EventDisconnect)
+        {
+            *error = c.closeReason.exchange(0);
+            c.session.store(event->nextSession);
+            c.state.store(kSlotFree);
+        }
+        return event->type;
     }
     return EventNothing;
 }
@@ -859,12 +988,14 @@ SNetEventType SNetManager::ReceiveFromHost(int hostId, int* connectionId, int* c
 SNetEventType SNetManager::Receive(int* hostId, int* connectionId, int* channelId, void* buffer, int bufferSize,
                                    int* receivedSize, uint8_t* error)
 {
+    SNetManagerState& state = *m_State;
     *error = ErrNone;
     *receivedSize = 0;
+    if (state.webSocketPresent.load(std::memory_order_acquire))
     {
         // The WebSocket host is polled before the UDP hosts.
         uint8_t ignored = ErrNone;
-        std::shared_ptr<SNetWebSocketHost> ws = WebSocketOf(*m_State, &ignored);
+        std::shared_ptr<SNetWebSocketHost> ws = WebSocketOf(state, &ignored);
         if (ws && ws->HasEvents())
         {
             const SNetEventType type = ws->Receive(connectionId, channelId, buffer, bufferSize, receivedSize, error);
@@ -875,20 +1006,21 @@ SNetEventType SNetManager::Receive(int* hostId, int* connectionId, int* channelI
             }
         }
     }
+    const int cursor = state.receiveCursor.load(std::memory_order_relaxed);
     for (int step = 1; step <= kSNetHostTableSize; ++step)
     {
-        const int candidate = (m_State->receiveCursor + step) % kSNetHostTableSize;
-        {
-            std::lock_guard<std::mutex> guard(m_State->lock);
-            if (!m_State->InUse(candidate) || m_State->hosts[candidate]->events.empty())
-                continue;
-        }
-        const SNetEventType type =
-            ReceiveFromHost(candidate, connectionId, channelId, buffer, bufferSize, receivedSize, error);
+        const int candidate = (cursor + step) % kSNetHostTableSize;
+        if (!state.HoldHost(candidate))
+            continue;
+        Host& host = *state.hosts[candidate];
+        const SNetEventType type = host.events.Size() == 0 ? EventNothing
+                                                           : state.TakeEvent(candidate, host, connectionId, channelId,
+                                                                             buffer, bufferSize, receivedSize, error);
+        state.ReleaseHost(candidate);
         if (type != EventNothing)
         {
             *hostId = candidate;
-            m_State->receiveCursor = candidate;
+            state.receiveCursor.store(candidate, std::memory_order_relaxed);
             return type;
         }
     }
@@ -898,12 +1030,12 @@ SNetEventType SNetManager::Receive(int* hostId, int* connectionId, int* channelI
 uint32_t SNetManager::GetMaxAllowedBandwidth(int hostId, int connectionId, uint8_t* error)
 {
     return ConnectedStatistic(*m_State, hostId, connectionId, error,
-                              [](Connection& c) { return c.bucket.allowedRate; });
+                              [](Connection& c) { return c.bucket.allowedRate.load(); });
 }
 
 int SNetManager::GetCurrentRTT(int hostId, int connectionId, uint8_t* error)
 {
-    return ConnectedStatistic(*m_State, hostId, connectionId, error, [](Connection& c) { return c.rtt; });
+    return ConnectedStatistic(*m_State, hostId, connectionId, error, [](Connection& c) { return c.rtt.load(); });
 }
 
 int SNetManager::GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTimeStamp, uint8_t* error)
@@ -927,7 +1059,7 @@ int SNetManager::GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTi
 int SNetManager::GetAckBufferCount(int hostId, int connectionId, uint8_t* error)
 {
     return ConnectedStatistic(*m_State, hostId, connectionId, error,
-                              [](Connection& c) { return static_cast<int>(c.inFlight.size()); });
+                              [](Connection& c) { return c.inFlightCount.load(std::memory_order_relaxed); });
 }
 
 int SNetManager::GetIncomingPacketLossCount(int hostId, int connectionId, uint8_t* error)
@@ -951,20 +1083,30 @@ int SNetManager::GetOutgoingPacketNetworkLossPercent(int hostId, int connectionI
 int SNetManager::GetIncomingMessageQueueSize(int hostId, uint8_t* error)
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
-    return host != nullptr ? static_cast<int>(host->events.size()) : 0;
+    SNetManagerState& state = *m_State;
+    if (!state.HoldHost(hostId))
+    {
+        state.RefuseHost(hostId, error);
+        return 0;
+    }
+    const int waiting = state.hosts[hostId]->events.Size();
+    state.ReleaseHost(hostId);
+    return waiting;
 }
 
 int SNetManager::GetOutgoingMessageQueueSize(int hostId, uint8_t* error)
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
+    SNetManagerState& state = *m_State;
+    if (!state.HoldHost(hostId))
+    {
+        state.RefuseHost(hostId, error);
+        return 0;
+    }
     size_t queued = 0;
-    if (host != nullptr)
-        for (const Connection& c : host->connections)
-            queued += static_cast<size_t>(c.queued->load(std::memory_order_relaxed));
+    for (const Connection& c : state.hosts[hostId]->connections)
+        queued += static_cast<size_t>(c.queued->load(std::memory_order_relaxed));
+    state.ReleaseHost(hostId);
     return static_cast<int>(queued);
 }
 

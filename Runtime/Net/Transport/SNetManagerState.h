@@ -1,9 +1,10 @@
 #pragma once
 
 // The transport's shared state: hosts, connections, their channels and
-// events. The manager's operations and the workers' protocol work run on
-// it with its lock held; sends on a connected connection do without it
-// (they hold the host and count themselves as the connection's senders).
+// events. Each connection's protocol state is its worker's; callers hold the
+// host for a call and count themselves as the connection's senders while
+// they touch its channels. The host table's lock guards creating and freeing
+// hosts; the service lock the discovery, multicast and relay state.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -20,6 +21,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Net/Transport/SNetEventBus.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/SNetPacket.h"
 #include "Runtime/Net/Transport/SNetWebSocketHost.h"
@@ -159,11 +161,16 @@ struct ChannelState
     {
         if (PacketBuffer* newest = outgoing.load(std::memory_order_acquire))
             PacketPool::Release(newest);
+        delete incoming.load(std::memory_order_acquire);
     }
     // A state-update channel's outgoing slot: the newest state, exchanged in
     // by the callers; the worker takes it when the channel's one record in
     // the send queue comes to be sent.
     std::atomic<PacketBuffer*> outgoing{nullptr};
+    // A state-update channel's incoming slot: the newest state not yet
+    // taken by the user, exchanged in by the worker and out by the caller
+    // that takes its event (a newer state replaces an untaken one).
+    std::atomic<std::vector<uint8_t>*> incoming{nullptr};
     uint8_t kind = 0;
     uint8_t flags = 0;
     uint8_t sequenceOut = 0;
@@ -186,33 +193,23 @@ inline uint8_t NextFragmentSet(ChannelState& channel)
     return next;
 }
 
-struct Event
-{
-    SNetEventType type;
-    int connection;
-    uint8_t channel;
-    uint16_t session;
-    uint8_t reason;
-    std::vector<uint8_t> data;
-    // An announcement's sender, its port replaced by the announced one.
-    sockaddr_storage from = {};
-    unsigned fromLength = 0;
-};
-
 struct Connection
 {
     int id = 0;
-    // The slot state. Written with the manager's lock held; read without it
-    // by the callers' sends, which count themselves in `senders` first.
+    // The slot state. Taken from free by compare-and-swap (a caller's
+    // connect or a worker's incoming request), taken out of use by its worker
+    // only, freed by the caller that takes the disconnection; the callers'
+    // sends count themselves in `senders` before they read it.
     std::atomic<int> state{kSlotFree};
     // Callers sending on the connection without the lock. The slot's
     // channels, worker and queue are reset only once it is no longer
     // connected and no sender is left (ResetConnection waits for them).
     std::atomic<int> senders{0};
-    uint16_t session = 0;
+    // Written by the caller that takes the connection's disconnection event.
+    std::atomic<uint16_t> session{0};
     uint16_t peerSession = 0;
     uint16_t peerId = 0;
-    uint8_t closeReason = 0;
+    std::atomic<uint8_t> closeReason{0};
     int protocol = 2;
     const SNetConnectionConfig* config = nullptr;
     sockaddr_storage address = {};
@@ -232,24 +229,27 @@ struct Connection
     // taken (kNoWorker until then), and how many times a worker was given:
     // timer entries of an earlier assignment are no longer the connection's.
     uint8_t worker = kNoWorker;
-    uint32_t assignment = 0;
+    std::atomic<uint32_t> assignment{0};
     uint32_t ackAt = 0;
     int ackRepeat = 0;
     uint32_t lastPacketAt = 0;
     uint16_t packetCounter = 0;
     uint32_t peerPingClock = 0;
     uint32_t peerPingArrival = 0;
-    int rtt = 0;
-    int smallestRtt = -1;
+    // The statistics: written by the worker, read by the statistics calls.
+    std::atomic<int> rtt{0};
+    std::atomic<int> smallestRtt{-1};
     // Local clock minus the peer's, taken at the smallest round trip.
-    int32_t peerClockOffset = 0;
-    uint32_t received = 0, lost = 0;
-    uint8_t peerLossPercent = 0;
+    std::atomic<int32_t> peerClockOffset{0};
+    std::atomic<uint32_t> received{0}, lost{0};
+    std::atomic<uint8_t> peerLossPercent{0};
     uint32_t receivedAtLastPing = 0, lostAtLastPing = 0;
     SNetPacketIdWindow packets;
     SNetReliableWindow reliableIn;
     uint16_t reliableOut = 0;
     std::deque<InFlightGroup> inFlight;
+    // Its size, as the statistics calls read it.
+    std::atomic<int> inFlightCount{0};
     SNetBandwidthBucket bucket;
     // Written by the connection's worker only: callers hand messages over
     // through the worker's event queue.
@@ -258,6 +258,8 @@ struct Connection
     // by the callers when they post and by the worker when one leaves (the
     // host's table).
     std::atomic<int>* queued = nullptr;
+    // The host's "SentEventBus", given back an event as each record leaves.
+    SentEventBus* sentEvents = nullptr;
     std::vector<ChannelState> channels;
     int relayMode = kRelayDirect;
     uint16_t relayOwnSlot = 0, relayPeerSlot = 0;
@@ -290,7 +292,10 @@ inline void WriteUserHeader(Connection& c, uint8_t* packet)
 
 struct Host
 {
-    explicit Host(const SNetHostTopology& t) : topology(t) {}
+    explicit Host(const SNetHostTopology& t)
+        : topology(t), events(t.ReceivedPoolSize), sentEvents(t.SentMessagePoolSize)
+    {
+    }
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
     // Packets still waiting to be sent are only released.
@@ -300,7 +305,8 @@ struct Host
             PacketPool::Release(packet);
     }
     SNetHostTopology topology;
-    int descriptor = -1;
+    // Closed by the reactor when the host is removed; read by GetHostPort without the lock.
+    std::atomic<int> descriptor{-1};
     // "SentPacketHostBus": packets the workers, the callers and the reactor
     // itself built, waiting for the reactor to send them to their
     // destinations; popped by the reactor only (and by the destructor once
@@ -314,11 +320,16 @@ struct Host
     std::unique_ptr<std::atomic<uint8_t>[]> workerOf;
     // Each connection's count of queued messages (Connection::queued).
     std::unique_ptr<std::atomic<int>[]> queuedOf;
-    std::deque<Event> events;
+    // "ReceivedEventBus": pushed by the workers and the reactor, taken by the callers.
+    ReceivedEventBus events;
+    SentEventBus sentEvents;
     // Discovery credentials as the wire carries them: key block, version, subversion.
     uint8_t credentials[44] = {};
-    bool hasAnnouncement = false;
-    Event announcement; // the current one, until the next receive call
+    // The current announcement, until the next receive call; written by the
+    // caller that takes it, read by the discovery calls, under its own lock.
+    std::atomic<bool> hasAnnouncement{false};
+    std::mutex announcementLock;
+    Event announcement;
     // The prepared multicast: one piece, or one per fragment.
     uint8_t multicastChannel = 0;
     std::vector<MessageRef> multicast;
@@ -361,6 +372,16 @@ std::vector<sockaddr_in> GatherSNetBroadcastAddresses();
 
 namespace SNet
 {
+// What a worker's step announces (called back once the step is over) and
+// the random source the worker draws from; callers and the reactor use the
+// manager's own, under the service lock and the random source's own lock.
+struct StepSink
+{
+    std::vector<int> notify;
+    std::vector<std::pair<int, int>> sendable;
+    SNetRandom random;
+};
+
 // States of a host table slot.
 enum HostSlotState : uint8_t
 {
@@ -388,10 +409,16 @@ struct SNetManagerState
 
     SNetGlobalConfig config;
     bool started = false;
+    // The host table's critical section: a host is created and freed under it
+    // (and the WebSocket host is set and taken away).
     std::mutex lock;
+    // The discovery, multicast and relay-registration state of the manager
+    // and its hosts, which the callers and the reactor share; the two
+    // call-back lists below are fed under it.
+    std::mutex serviceLock;
     Host* hosts[kSNetHostTableSize] = {};
     SNet::HostSlot slots[kSNetHostTableSize];
-    int receiveCursor = 0;
+    std::atomic<int> receiveCursor{0};
     SNetRandom random;
     int epoll = -1;
     int wake = -1;
@@ -400,6 +427,18 @@ struct SNetManagerState
     std::vector<int> notify;
     // Connections whose send queue has room again, called back outside the lock.
     std::vector<std::pair<int, int>> sendable;
+    // Set when work under the service lock left call-backs in the two lists above.
+    std::atomic<bool> lockedCallBacks{false};
+    // One for each worker, its thread's own.
+    std::vector<std::unique_ptr<SNet::StepSink>> sinks;
+    // The calling thread's: a worker's own, else the manager's (with the service lock held).
+    std::vector<int>& Notify();
+    std::vector<std::pair<int, int>>& Sendable();
+    // The next number and session of the calling thread's source: a
+    // worker's own, else the manager's under its own small lock.
+    uint32_t NextRandom();
+    uint16_t NextSession() { return static_cast<uint16_t>(NextRandom() | 1); }
+    std::mutex randomLock;
     std::atomic<uint64_t> datagramsReceived{0};
     // User packets discarded because the received-packet pool was past its capacity.
     std::atomic<uint64_t> datagramsDiscarded{0};
@@ -427,10 +466,11 @@ struct SNetManagerState
     // The one WebSocket host; the reactor holds a reference, and the step
     // lock, while it steps it.
     std::shared_ptr<SNetWebSocketHost> webSocket;
+    // Whether there is one, as Receive asks without the lock.
+    std::atomic<bool> webSocketPresent{false};
     std::mutex webSocketStep;
     std::vector<sockaddr_in> broadcastAddresses;
 
-    // Everything below runs with the lock held.
     // A host that neither is being removed nor has been.
     // The reactor asks without the lock: a slot in use has its host, which
     // stays until the reactor itself has let go.
@@ -442,7 +482,7 @@ struct SNetManagerState
     bool StartRemoval(int hostId);
     // The holder (0 the reactor, 1 + n worker n) lets go of a host being
     // removed; the last one destroys it and frees the slot.
-    void LetGo(int hostId, size_t holder);
+    void LetGo(int hostId, size_t holder, bool lockHeld);
     // A caller's hold on a host in use, taken without the lock (so the host
     // outlives the call); false when the slot holds no host in use.
     bool HoldHost(int hostId);
@@ -456,6 +496,12 @@ struct SNetManagerState
     // pool is past its capacity (ReactorMaximumSentMessages).
     bool TakeMessage(const uint8_t* bytes, size_t size, SNet::MessageRef* message);
     Host* HostOf(int hostId, uint8_t* error);
+    // The error of a host id that names no host in use (no lock needed).
+    void RefuseHost(int hostId, uint8_t* error) const;
+    // A caller's Receive on a host it holds: the events in order, each
+    // handled by the caller that takes it from the bus.
+    SNetEventType TakeEvent(int hostId, Host& host, int* connectionId, int* channelId, void* buffer, int bufferSize,
+                            int* receivedSize, uint8_t* error);
     Connection* ConnectionOf(Host& host, int connectionId, uint8_t* error, bool mustBeConnected);
     void Wake();
     void ResetConnection(Connection& c, uint32_t now);
@@ -497,7 +543,8 @@ struct SNetManagerState
                      uint8_t fragmentSet = 0, uint8_t fragmentIndex = 0, uint8_t fragmentCount = 0);
     // A state-update channel's newest state takes its outgoing slot; the one
     // there is released, and only an empty slot sends a record to the queue.
-    void OfferState(int hostId, Connection& c, uint8_t channel, SNet::MessageRef message);
+    // `reserved`: the caller took a send event for the record.
+    void OfferState(int hostId, Connection& c, uint8_t channel, SNet::MessageRef message, bool reserved);
     // The worker: a message posted by a caller enters the send queue.
     void AcceptMessage(Connection& c, SNet::WorkerEvent& event);
     // The worker: the send queue's front leaves it.
@@ -508,16 +555,24 @@ struct SNetManagerState
     void ScheduleTimers(SNet::Worker& worker, int hostId, Connection& c, uint32_t now);
     // The reactor's receive step for one datagram in a pool buffer: stamped,
     // counted, then handed to the worker of its connection (or handled here,
-    // under the lock). The one step below run without the lock.
+    // under the service lock).
     void ReceivePacket(SNet::PacketBuffer* buffer, int hostId, uint32_t now, std::vector<bool>& woken);
     // A worker's step: its queued packets, handled in arrival order.
     void WorkerStep(SNet::Worker& worker);
     void RunWorker(SNet::Worker& worker);
+    // Hands a received datagram to the worker of its connection (or handles
+    // it here, under the service lock, when it is the reactor's own).
+    void RoutePacket(SNet::PacketBuffer* packet, int hostId, uint32_t now, std::vector<bool>& woken);
     // The worker with the fewest connections ever given to it.
     int FewestWorker() const;
     // Gives a connection whose slot was just taken to that worker; the
     // worker it had before takes the connection's timers off its wheel.
+    // A worker taking an incoming connection keeps it.
     void AssignWorker(int hostId, Connection& c);
+    // Whether the connection's protocol state is this worker's now: it is
+    // being set up or in use and the worker runs it. Only the owner takes a
+    // connection out of use, so the answer holds until the worker lets it go.
+    bool Owns(const SNet::Worker& worker, const Host& host, const Connection& c) const;
     // Calls OnEventAvailable and OnConnectionSendable for what the step announced.
     void CallBack(std::vector<int>& toNotify, std::vector<std::pair<int, int>>& toCallBack);
     // Counts a datagram; false (with the warning) when it is too short to have a header.
@@ -543,6 +598,45 @@ struct SNetManagerState
 namespace SNet
 {
 // Takes the free slot a connect call asks for and hands it to its worker.
-int StartConnecting(SNetManagerState& state, Host& host, const sockaddr_storage& target, unsigned length,
-                    int exceptionConnectionId, uint8_t* error);
+// `prepare` sets what the worker must see before its first attempt.
+int StartConnecting(SNetManagerState& state, int hostId, Host& host, const sockaddr_storage& target, unsigned length,
+                    int exceptionConnectionId, uint8_t* error, void (*prepare)(Connection&, void*) = nullptr,
+                    void* context = nullptr);
+// Takes the free slot for a connection: false when another thread took it first.
+inline bool TakeFreeSlot(Connection& c)
+{
+    int free = kSlotFree;
+    return c.state.compare_exchange_strong(free, kSlotTaken);
+}
+} // namespace SNet
+
+namespace SNet
+{
+// A caller's hold on a host in use for the length of a call (the error of
+// the host id otherwise): the host is not freed meanwhile.
+class HeldHost
+{
+public:
+    // A null `error` refuses quietly.
+    HeldHost(SNetManagerState& state, int hostId, uint8_t* error) : m_State(state), m_HostId(hostId)
+    {
+        if (state.HoldHost(hostId))
+            m_Host = state.hosts[hostId];
+        else if (error != nullptr)
+            state.RefuseHost(hostId, error);
+    }
+    ~HeldHost()
+    {
+        if (m_Host != nullptr)
+            m_State.ReleaseHost(m_HostId);
+    }
+    HeldHost(const HeldHost&) = delete;
+    HeldHost& operator=(const HeldHost&) = delete;
+    Host* Get() const { return m_Host; }
+
+private:
+    SNetManagerState& m_State;
+    int m_HostId;
+    Host* m_Host = nullptr;
+};
 } // namespace SNet

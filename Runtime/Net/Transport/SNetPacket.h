@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -207,7 +209,8 @@ struct SNetBandwidthBucket
     void Adjust(uint8_t overflowPercent, uint8_t threshold);
 
     uint32_t maximumRate = 0;
-    uint32_t allowedRate = 0;
+    // Read by the statistics calls while the connection's worker adjusts it.
+    std::atomic<uint32_t> allowedRate{0};
     double burst = 0;
     double tokens = 0;
     uint32_t lastRefill = 0;

@@ -69,20 +69,22 @@ private:
 
 Host* SNetManagerState::HostOf(int hostId, uint8_t* error)
 {
-    if (hostId < 0 || hostId >= kSNetHostTableSize)
+    if (hostId < 0 || hostId >= kSNetHostTableSize || !InUse(hostId))
     {
-        LogError(FormatString("host id out of bound id {%d} max id should be greater 0 and less than {%d}", hostId,
-                              kSNetHostTableSize));
-        *error = ErrHost;
-        return nullptr;
-    }
-    if (!InUse(hostId))
-    {
-        LogError(FormatString("host id {%d} has been already deleted", hostId));
-        *error = ErrHost;
+        RefuseHost(hostId, error);
         return nullptr;
     }
     return hosts[hostId];
+}
+
+void SNetManagerState::RefuseHost(int hostId, uint8_t* error) const
+{
+    *error = ErrHost;
+    if (hostId < 0 || hostId >= kSNetHostTableSize)
+        LogError(FormatString("host id out of bound id {%d} max id should be greater 0 and less than {%d}", hostId,
+                              kSNetHostTableSize));
+    else
+        LogError(FormatString("host id {%d} has been already deleted", hostId));
 }
 
 Connection* SNetManagerState::ConnectionOf(Host& host, int connectionId, uint8_t* error, bool mustBeConnected)
@@ -140,11 +142,13 @@ void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
     c.peerId = 0;
     c.peerSession = 0;
     c.packets.Reset();
-    c.packetCounter = static_cast<uint16_t>(random.Next());
+    c.packetCounter = static_cast<uint16_t>(NextRandom());
     c.reliableIn.Reset(c.config->AckWindowKind == 2 ? 64 : 32);
     c.reliableOut = 0;
     c.inFlight.clear();
+    c.inFlightCount.store(0, std::memory_order_relaxed);
     c.queued->fetch_sub(static_cast<int>(c.sendQueue.size()), std::memory_order_relaxed);
+    c.sentEvents->Give(static_cast<int>(c.sendQueue.size()));
     c.sendQueue.clear();
     c.bucket.Setup(c.config->InitialBandwidth, c.config->BandwidthPeakFactor, now, true);
     c.protocol = 2;
@@ -162,8 +166,8 @@ void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
 
 void SNetManagerState::PushEvent(int hostId, Host& host, Event event)
 {
-    host.events.push_back(std::move(event));
-    notify.push_back(hostId);
+    host.events.Push(std::move(event));
+    Notify().push_back(hostId);
 }
 
 void SNetManagerState::Teardown(int hostId, Host& host, Connection& c, uint8_t reason)
@@ -174,7 +178,10 @@ void SNetManagerState::Teardown(int hostId, Host& host, Connection& c, uint8_t r
     c.state = kSlotClosed; // before the reset, which waits for the senders
     ResetConnection(c, SNetNowMs());
     c.closeReason = reason;
-    PushEvent(hostId, host, {EventDisconnect, c.id, kStateChannel, session, reason, {}});
+    Event event{EventDisconnect, c.id, kStateChannel, session, reason, {}};
+    // The slot's next session, taken up when the user sees the disconnection.
+    event.nextSession = NextSession();
+    PushEvent(hostId, host, std::move(event));
 }
 
 namespace
@@ -330,6 +337,7 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
                 c.config->ResendTimeout,
                 static_cast<uint32_t>(1.14 * c.rtt + 1.5 * c.config->AckDelay + 2 * config.MinTimerTimeout));
             c.inFlight.push_back({id, std::move(item), now + rto, rto});
+            c.inFlightCount.fetch_add(1, std::memory_order_relaxed);
             group.clear();
         }
         if (packet.size() <= header && !force)
@@ -458,7 +466,7 @@ void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uin
         if (c.notifySendable && c.queued->load(std::memory_order_relaxed) < c.config->MaxSentMessageQueueSize)
         {
             c.notifySendable = false;
-            sendable.emplace_back(hostId, c.id);
+            Sendable().emplace_back(hostId, c.id);
         }
     }
     bool resend = false;
@@ -585,6 +593,8 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
             refusal = ErrConfigMismatch;
         if (refusal != ErrNone)
         {
+            if (slot != nullptr)
+                slot->state.store(kSlotFree); // untouched, free again
             uint8_t answer[4 + kSNetDisconnectSize];
             WriteSNetDisconnect(*reinterpret_cast<uint8_t(*)[kSNetDisconnectSize]>(answer + 4),
                                 {0, 0, 0, routing.senderConnection}, refusal);
@@ -669,7 +679,7 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         c.rtt = sample > 0 ? static_cast<int>(sample) : 0;
         if (c.smallestRtt < 0 || c.rtt <= c.smallestRtt)
         {
-            c.smallestRtt = c.rtt;
+            c.smallestRtt = c.rtt.load();
             c.peerClockOffset = static_cast<int32_t>(now - ping.clock - static_cast<uint32_t>(c.rtt / 2));
         }
     }
@@ -745,7 +755,10 @@ void SNetManagerState::HandleUser(int hostId, Host& host, Connection& c, const u
             {
                 const uint16_t behind = static_cast<uint16_t>(acked - entry->id);
                 if (behind < c.WindowBits() && (mask >> behind & 1))
+                {
                     entry = c.inFlight.erase(entry);
+                    c.inFlightCount.fetch_sub(1, std::memory_order_relaxed);
+                }
                 else
                     ++entry;
             }
@@ -795,14 +808,17 @@ void SNetManagerState::Deliver(int hostId, Host& host, Connection& c, const SNet
         if (!IsNewer8(message.sequence, channel.newestIn))
             return;
         channel.newestIn = message.sequence;
-        // The newest state replaces one the user has not taken yet.
-        for (Event& pending : host.events)
-            if (pending.type == EventData && pending.connection == c.id && pending.channel == message.channel)
-            {
-                pending.data.assign(message.payload, message.payload + message.payloadSize);
-                return;
-            }
-        DeliverPayload(hostId, host, c, message.channel, message.payload, message.payloadSize, false);
+        // The newest state replaces one the user has not taken yet; only an
+        // empty slot announces itself with an event.
+        auto* newest = new std::vector<uint8_t>(message.payload, message.payload + message.payloadSize);
+        if (std::vector<uint8_t>* untaken = channel.incoming.exchange(newest, std::memory_order_acq_rel))
+        {
+            delete untaken;
+            return;
+        }
+        Event event{EventData, c.id, message.channel, c.session, 0, {}};
+        event.latestState = true;
+        PushEvent(hostId, host, std::move(event));
         return;
     }
     if (channel.flags & kSNetQosFragmented)

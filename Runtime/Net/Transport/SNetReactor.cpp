@@ -13,6 +13,45 @@
 
 using namespace SNet;
 
+namespace
+{
+// The worker running on this thread (its sink and index), if any.
+thread_local StepSink* t_Sink = nullptr;
+thread_local int t_Worker = -1;
+} // namespace
+
+std::vector<int>& SNetManagerState::Notify()
+{
+    if (t_Sink != nullptr)
+        return t_Sink->notify;
+    lockedCallBacks.store(true, std::memory_order_release);
+    return notify;
+}
+
+std::vector<std::pair<int, int>>& SNetManagerState::Sendable()
+{
+    if (t_Sink != nullptr)
+        return t_Sink->sendable;
+    lockedCallBacks.store(true, std::memory_order_release);
+    return sendable;
+}
+
+uint32_t SNetManagerState::NextRandom()
+{
+    if (t_Sink != nullptr)
+        return t_Sink->random.Next();
+    std::lock_guard<std::mutex> guard(randomLock);
+    return random.Next();
+}
+
+bool SNetManagerState::Owns(const Worker& worker, const Host& host, const Connection& c) const
+{
+    const int slot = c.state.load(std::memory_order_acquire);
+    if (slot == kSlotFree || slot == kSlotTaken || slot == kSlotClosed)
+        return false;
+    return host.workerOf[c.id].load(std::memory_order_acquire) == worker.index;
+}
+
 void SNetManagerState::CallBack(std::vector<int>& toNotify, std::vector<std::pair<int, int>>& toCallBack)
 {
     for (int hostId : toNotify)
@@ -37,40 +76,7 @@ void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t 
     packet->hostId = hostId;
     packet->generation = generations[hostId];
     if (CountDatagram(packet->size))
-    {
-        const uint8_t* data = packet->data.data();
-        const uint16_t connectionId = ReadBE16(data);
-        const uint8_t type = data[2];
-        // Discovery and relay packets are the reactor's own, and so is a
-        // system packet too short to name its connection (it only warns).
-        if (connectionId == 0 && (type == kSNetBroadcastDiscovery || type == kSNetRelayConnect ||
-                                  type == kSNetRelayDisconnect || packet->size < 11))
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            DispatchDatagram(hostId, *hosts[hostId], data, packet->size, packet->from, packet->fromLength, now);
-        }
-        else if (connectionId >= hosts[hostId]->connections.size())
-            PrintfConsole("Warning: wrong connectionId in received user packet\n");
-        else
-        {
-            // A connect request takes its connection on the worker that will own it.
-            const bool request = connectionId == 0 && (type == kSNetConnectRequest || type == kSNetRelayConnectRequest);
-            const uint16_t target = connectionId != 0 ? connectionId : ReadBE16(data + 9);
-            const Host& host = *hosts[hostId];
-            // A system packet naming no connection of the host is a worker's to warn about.
-            const size_t owner = request ? static_cast<size_t>(FewestWorker())
-                                 : target >= host.connections.size()
-                                     ? 0
-                                     : host.workerOf[target].load(std::memory_order_acquire);
-            // A packet for a connection no worker owns yet is dropped.
-            if (owner < workers.size())
-            {
-                PacketPool::AddReference(packet);
-                workers[owner]->received.Push(packet);
-                woken[owner] = true;
-            }
-        }
-    }
+        RoutePacket(packet, hostId, now, woken);
     PacketPool::Release(packet);
     const uint32_t elapsed = now - lastMeasurement;
     if (elapsed > 1000)
@@ -88,82 +94,165 @@ void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t 
     }
 }
 
+void SNetManagerState::RoutePacket(PacketBuffer* packet, int hostId, uint32_t now, std::vector<bool>& woken)
+{
+    const uint8_t* data = packet->data.data();
+    const uint16_t connectionId = ReadBE16(data);
+    const uint8_t type = data[2];
+    const Host& host = *hosts[hostId];
+    // A relay's answer for one connection goes to the connection's worker.
+    const bool relayAnswer = connectionId == 0 && type == kSNetRelayConnect && packet->size >= 6 &&
+                             ReadBE16(data + 4) != 0 && ReadBE16(data + 4) < host.connections.size();
+    // Discovery and relay packets are the reactor's own, and so is a
+    // system packet too short to name its connection (it only warns).
+    if (connectionId == 0 && !relayAnswer &&
+        (type == kSNetBroadcastDiscovery || type == kSNetRelayConnect || type == kSNetRelayDisconnect ||
+         packet->size < 11))
+    {
+        std::lock_guard<std::mutex> guard(serviceLock);
+        DispatchDatagram(hostId, *hosts[hostId], data, packet->size, packet->from, packet->fromLength, now);
+        return;
+    }
+    if (connectionId >= host.connections.size())
+    {
+        PrintfConsole("Warning: wrong connectionId in received user packet\n");
+        return;
+    }
+    // A connect request takes its connection on the worker that will own it.
+    const bool request = connectionId == 0 && (type == kSNetConnectRequest || type == kSNetRelayConnectRequest);
+    const uint16_t target = connectionId != 0 ? connectionId : relayAnswer ? ReadBE16(data + 4) : ReadBE16(data + 9);
+    // A system packet naming no connection of the host is a worker's to warn about.
+    const size_t owner = request                             ? static_cast<size_t>(FewestWorker())
+                         : target >= host.connections.size() ? 0
+                                                             : host.workerOf[target].load(std::memory_order_acquire);
+    // A packet for a connection no worker owns yet is dropped.
+    if (owner < workers.size())
+    {
+        PacketPool::AddReference(packet);
+        workers[owner]->received.Push(packet);
+        woken[owner] = true;
+    }
+}
+
+namespace
+{
+// The connection a datagram on its way to a worker is for, or -1 when it
+// names none of the host's (a connect request takes a free one).
+int PacketConnection(const PacketBuffer& packet, size_t connections)
+{
+    const uint8_t* data = packet.data.data();
+    const uint16_t connectionId = ReadBE16(data);
+    const uint8_t type = data[2];
+    if (connectionId != 0)
+        return connectionId < connections ? connectionId : -1;
+    if (type == kSNetConnectRequest || type == kSNetRelayConnectRequest)
+        return -1;
+    const uint16_t target = type == kSNetRelayConnect ? ReadBE16(data + 4) : ReadBE16(data + 9);
+    return target < connections ? target : -1;
+}
+} // namespace
+
 void SNetManagerState::WorkerStep(Worker& worker)
 {
-    std::vector<int> toNotify;
-    std::vector<std::pair<int, int>> toCallBack;
+    // Without the manager's lock: the worker alone runs the protocol of the
+    // connections it owns, and holds every host in use until it lets go.
+    StepSink& sink = *t_Sink;
+    // One step: the timers that are due, then the datagrams read since,
+    // then the internal events; timers asked for on the way are armed last.
+    const uint32_t now = SNetNowMs();
+    std::vector<TimerEntry> fired;
+    worker.wheel->Advance(now,
+                          [&](TimerKind kind, const TimerEntry& entry)
+                          {
+                              // Entries of a removed host are dropped with it, and so
+                              // are those of a connection given to a worker since.
+                              if (!InUse(entry.host) || generations[entry.host] != entry.generation)
+                                  return;
+                              const Host& host = *hosts[entry.host];
+                              const Connection& c = host.connections[entry.connection];
+                              if (!Owns(worker, host, c) || c.assignment != entry.assignment)
+                                  return;
+                              hosts[entry.host]->connections[entry.connection].wheelArmed &=
+                                  static_cast<uint8_t>(~(1u << kind));
+                              fired.push_back(entry);
+                          });
+    for (const TimerEntry& entry : fired)
     {
-        std::lock_guard<std::mutex> guard(lock);
-        // One step: the timers that are due, then the datagrams read since,
-        // then the internal events; timers asked for on the way are armed last.
-        const uint32_t now = SNetNowMs();
-        std::vector<TimerEntry> fired;
-        worker.wheel->Advance(now,
-                              [&](TimerKind kind, const TimerEntry& entry)
-                              {
-                                  // Entries of a removed host are dropped with it, and so
-                                  // are those of a connection given to a worker since.
-                                  if (!InUse(entry.host) || generations[entry.host] != entry.generation)
-                                      return;
-                                  Connection& c = hosts[entry.host]->connections[entry.connection];
-                                  if (c.assignment != entry.assignment || c.worker != worker.index)
-                                      return;
-                                  c.wheelArmed &= static_cast<uint8_t>(~(1u << kind));
-                                  fired.push_back(entry);
-                              });
-        for (const TimerEntry& entry : fired)
-            ConnectionTick(entry.host, *hosts[entry.host], hosts[entry.host]->connections[entry.connection], now);
-        while (PacketBuffer* packet = worker.received.Pop())
+        // An earlier timer of the step may have closed it.
+        Host& host = *hosts[entry.host];
+        Connection& c = host.connections[entry.connection];
+        if (Owns(worker, host, c) && c.assignment == entry.assignment)
+            ConnectionTick(entry.host, host, c, now);
+    }
+    while (PacketBuffer* packet = worker.received.Pop())
+    {
+        // A host removed (or replaced in its slot) since the packet was read.
+        if (InUse(packet->hostId) && generations[packet->hostId] == packet->generation)
         {
             Host* host = hosts[packet->hostId];
-            // A host removed (or replaced in its slot) since the packet was read.
-            if (InUse(packet->hostId) && generations[packet->hostId] == packet->generation)
+            const int target = PacketConnection(*packet, host->connections.size());
+            const int slot = target >= 0 ? host->connections[static_cast<size_t>(target)].state.load() : kSlotFree;
+            // A connection being set up by a caller, or another worker's, is not touched.
+            if (target >= 0 && slot != kSlotFree && slot != kSlotClosed &&
+                !Owns(worker, *host, host->connections[static_cast<size_t>(target)]))
             {
-                if (ReadBE16(packet->data.data()) != 0 && receivedPool->Beyond(*packet))
-                    datagramsDiscarded.fetch_add(1, std::memory_order_relaxed);
-                else
-                    DispatchDatagram(packet->hostId, *host, packet->data.data(), packet->size, packet->from,
-                                     packet->fromLength, SNetNowMs());
             }
-            PacketPool::Release(packet);
+            else if (ReadBE16(packet->data.data()) != 0 && receivedPool->Beyond(*packet))
+                datagramsDiscarded.fetch_add(1, std::memory_order_relaxed);
+            else
+                DispatchDatagram(packet->hostId, *host, packet->data.data(), packet->size, packet->from,
+                                 packet->fromLength, SNetNowMs());
         }
-        while (WorkerEvent* event = worker.events.Pop())
+        PacketPool::Release(packet);
+    }
+    while (WorkerEvent* event = worker.events.Pop())
+    {
+        // The worker holds the host the event was posted for until it lets go.
+        const bool sameHost = generations[event->hostId] == event->generation;
+        auto ofTheHost = [&](const TimerEntry& entry)
+        { return entry.host == event->hostId && entry.generation == event->generation; };
+        if (event->kind == WorkerEventKind::RemoveHost)
         {
-            const bool sameHost = hosts[event->hostId] != nullptr && generations[event->hostId] == event->generation;
-            auto ofTheHost = [&](const TimerEntry& entry)
-            { return entry.host == event->hostId && entry.generation == event->generation; };
-            if (event->kind == WorkerEventKind::RemoveHost)
+            // The host's connections of this worker go with their timers.
+            if (sameHost)
             {
-                // The host's connections of this worker go with their timers.
-                if (sameHost)
+                worker.wheel->Remove(ofTheHost);
+                LetGo(event->hostId, 1 + static_cast<size_t>(worker.index), false);
+            }
+        }
+        else if (event->kind == WorkerEventKind::Forget)
+            worker.wheel->Remove(
+                [&](const TimerEntry& entry) {
+                    return ofTheHost(entry) && entry.connection == event->connection &&
+                           entry.assignment == event->assignment;
+                });
+        // A request for a host removed (or replaced in its slot) since it was posted is dropped.
+        else if (sameHost && InUse(event->hostId))
+        {
+            Host& host = *hosts[event->hostId];
+            Connection& c = host.connections[static_cast<size_t>(event->connection)];
+            const bool mine = Owns(worker, host, c) && c.assignment == event->assignment;
+            if (event->kind == WorkerEventKind::Message)
+            {
+                if (mine)
+                    AcceptMessage(c, *event);
+                else
                 {
-                    worker.wheel->Remove(ofTheHost);
-                    LetGo(event->hostId, 1 + static_cast<size_t>(worker.index));
+                    c.queued->fetch_sub(1, std::memory_order_relaxed);
+                    c.sentEvents->Give(1);
                 }
             }
-            else if (event->kind == WorkerEventKind::Forget)
-                worker.wheel->Remove(
-                    [&](const TimerEntry& entry) {
-                        return ofTheHost(entry) && entry.connection == event->connection &&
-                               entry.assignment == event->assignment;
-                    });
-            // A request for a host removed (or replaced in its slot) since it was posted is dropped.
-            else if (sameHost && InUse(event->hostId) && event->kind == WorkerEventKind::Message)
-                AcceptMessage(hosts[event->hostId]->connections[static_cast<size_t>(event->connection)], *event);
-            else if (sameHost && InUse(event->hostId))
-                ConnectionRequest(event->kind, event->hostId, *hosts[event->hostId],
-                                  hosts[event->hostId]->connections[static_cast<size_t>(event->connection)], now);
-            worker.eventRecords->Give(event);
+            else if (mine)
+                ConnectionRequest(event->kind, event->hostId, host, c, now);
         }
-        for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
-            if (InUse(hostId))
-                for (Connection& c : hosts[hostId]->connections)
-                    if (c.worker == worker.index)
-                        ScheduleTimers(worker, hostId, c, now);
-        toNotify.swap(notify);
-        toCallBack.swap(sendable);
+        worker.eventRecords->Give(event);
     }
-    CallBack(toNotify, toCallBack);
+    for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
+        if (InUse(hostId))
+            for (Connection& c : hosts[hostId]->connections)
+                if (Owns(worker, *hosts[hostId], c))
+                    ScheduleTimers(worker, hostId, c, now);
+    CallBack(sink.notify, sink.sendable);
 }
 
 void SNetManagerState::ScheduleTimers(Worker& worker, int hostId, Connection& c, uint32_t now)
@@ -208,7 +297,7 @@ void SNetManagerState::AssignWorker(int hostId, Connection& c)
         Post(*workers[c.worker], WorkerEventKind::Forget, hostId, c.id, c.assignment);
     ++c.assignment;
     c.wheelArmed = 0;
-    const int index = FewestWorker();
+    const int index = t_Worker >= 0 ? t_Worker : FewestWorker();
     workers[static_cast<size_t>(index)]->assigned.fetch_add(1, std::memory_order_relaxed);
     c.worker = static_cast<uint8_t>(index);
     hosts[hostId]->workerOf[c.id].store(c.worker, std::memory_order_release);
@@ -242,12 +331,18 @@ void SNetManagerState::PostMessage(int hostId, const Connection& c, uint8_t chan
     worker.wake.release();
 }
 
-void SNetManagerState::OfferState(int hostId, Connection& c, uint8_t channel, MessageRef message)
+void SNetManagerState::OfferState(int hostId, Connection& c, uint8_t channel, MessageRef message, bool reserved)
 {
     if (PacketBuffer* older = c.channels[channel].outgoing.exchange(message.Detach(), std::memory_order_acq_rel))
-        PacketPool::Release(older); // only the newest state goes
-    else
-        PostMessage(hostId, c, channel, MessageRef());
+    {
+        PacketPool::Release(older); // only the newest state goes, in the record already queued
+        if (reserved)
+            c.sentEvents->Give(1);
+        return;
+    }
+    if (!reserved)
+        c.sentEvents->Force(1); // the slot was sent meanwhile: its record goes all the same
+    PostMessage(hostId, c, channel, MessageRef());
 }
 
 void SNetManagerState::AcceptMessage(Connection& c, WorkerEvent& event)
@@ -256,6 +351,7 @@ void SNetManagerState::AcceptMessage(Connection& c, WorkerEvent& event)
     if (event.assignment != c.assignment || c.state != kSlotConnected)
     {
         c.queued->fetch_sub(1, std::memory_order_relaxed);
+        c.sentEvents->Give(1);
         return;
     }
     QueuedMessage queued;
@@ -271,6 +367,7 @@ void SNetManagerState::PopQueued(Connection& c)
 {
     c.sendQueue.pop_front();
     c.queued->fetch_sub(1, std::memory_order_relaxed);
+    c.sentEvents->Give(1);
 }
 
 void SNetManagerState::Post(Worker& worker, WorkerEventKind kind, int hostId, int connection, uint32_t assignment)
@@ -316,13 +413,19 @@ bool SNetManagerState::StartRemoval(int hostId)
     return true;
 }
 
-void SNetManagerState::LetGo(int hostId, size_t holder)
+void SNetManagerState::LetGo(int hostId, size_t holder, bool lockHeld)
 {
     HostSlot& slot = slots[hostId];
     uint8_t held = 1;
     if (!slot.holds[holder].compare_exchange_strong(held, 0, std::memory_order_acq_rel) ||
         slot.holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    if (lockHeld)
+    {
+        FreeSlot(hostId);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(lock);
     FreeSlot(hostId);
 }
 
@@ -408,6 +511,8 @@ void SNetManagerState::RunWorker(Worker& worker)
     char name[16];
     snprintf(name, sizeof(name), "snetworker %d", worker.index);
     pthread_setname_np(pthread_self(), name);
+    t_Sink = sinks[static_cast<size_t>(worker.index)].get();
+    t_Worker = worker.index;
     for (;;)
     {
         worker.wake.acquire();
@@ -434,11 +539,7 @@ void SNetManagerState::Run()
     while (!quit.load(std::memory_order_acquire))
     {
         epoll_event ready[kSNetHostTableSize + 1];
-        bool hasWebSocketHost;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            hasWebSocketHost = webSocket != nullptr;
-        }
+        const bool hasWebSocketHost = webSocketPresent.load(std::memory_order_acquire);
         // The WebSocket host's service call does the waiting while it exists.
         const int left = hasWebSocketHost || sendsPending ? 0 : static_cast<int32_t>(nextTick - SNetNowMs());
         const int count = polling ? (usleep(static_cast<useconds_t>(std::max(left, 0)) * 1000), 0)
@@ -463,7 +564,7 @@ void SNetManagerState::Run()
                 close(host.descriptor);
                 host.descriptor = -1;
                 DropWaiting(host);
-                LetGo(hostId, 0);
+                LetGo(hostId, 0, true);
             }
         // Every socket is drained until it would block, without the lock: a
         // host in use stays until the reactor has let go of it, and its
@@ -484,13 +585,16 @@ void SNetManagerState::Run()
                 packet->fromLength = fromLength;
                 ReceivePacket(packet, hostId, now, woken);
             }
+        // The service lock only for the tick and for what work done under it announced.
+        const bool tickDue = static_cast<int32_t>(now - nextTick) >= 0;
+        if (tickDue || lockedCallBacks.exchange(false, std::memory_order_acq_rel))
         {
-            std::lock_guard<std::mutex> guard(lock);
+            std::lock_guard<std::mutex> guard(serviceLock);
             // A worker takes its datagrams as soon as they are read (held
             // until the tick, a burst would outgrow the received-packet pool
             // and be discarded), and runs its connections' timers after each
             // tick; the caller's requests wake a worker themselves.
-            if (static_cast<int32_t>(now - nextTick) >= 0)
+            if (tickDue)
             {
                 ReactorTick(now);
                 nextTick = now + static_cast<uint32_t>(tick);
@@ -511,6 +615,7 @@ void SNetManagerState::Run()
             // waits for a step in progress and none starts after it.
             std::lock_guard<std::mutex> stepping(webSocketStep);
             std::shared_ptr<SNetWebSocketHost> webSocketHost;
+            if (hasWebSocketHost)
             {
                 std::lock_guard<std::mutex> guard(lock);
                 webSocketHost = webSocket;

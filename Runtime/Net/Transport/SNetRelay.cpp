@@ -53,14 +53,15 @@ void SNetManager::ConnectAsNetworkHost(int hostId, const char* relayAddress, int
 {
     SNetManagerState& state = *m_State;
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(state.lock);
-    if (hostId < 0 || hostId >= kSNetHostTableSize || !state.InUse(hostId))
+    const HeldHost held(state, hostId, nullptr);
+    std::lock_guard<std::mutex> guard(state.serviceLock);
+    if (held.Get() == nullptr)
     {
         LogError("Host doesn't exist");
         *error = ErrHost;
         return;
     }
-    Host& host = *state.hosts[hostId];
+    Host& host = *held.Get();
     Host::Relay& relay = host.relay;
     if (relay.state != kRelayIdle)
     {
@@ -91,8 +92,9 @@ void SNetManager::ConnectAsNetworkHost(int hostId, const char* relayAddress, int
 void SNetManager::DisconnectNetworkHost(int hostId, uint8_t* error)
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
+    const HeldHost held(*m_State, hostId, error);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return;
     if (host->relay.state != kRelayConnected)
@@ -107,8 +109,9 @@ void SNetManager::DisconnectNetworkHost(int hostId, uint8_t* error)
 SNetEventType SNetManager::ReceiveRelayEventFromHost(int hostId, uint8_t* error)
 {
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(m_State->lock);
-    Host* host = m_State->HostOf(hostId, error);
+    const HeldHost held(*m_State, hostId, error);
+    std::lock_guard<std::mutex> guard(m_State->serviceLock);
+    Host* host = held.Get();
     if (host == nullptr)
         return EventNothing;
     Host::Relay& relay = host->relay;
@@ -131,8 +134,8 @@ int SNetManager::ConnectToNetworkPeer(int hostId, const char* address, int port,
 {
     SNetManagerState& state = *m_State;
     *error = ErrNone;
-    std::lock_guard<std::mutex> guard(state.lock);
-    Host* host = state.HostOf(hostId, error);
+    const HeldHost held(state, hostId, error);
+    Host* host = held.Get();
     if (host == nullptr)
         return 0;
     sockaddr_storage target = {};
@@ -143,26 +146,36 @@ int SNetManager::ConnectToNetworkPeer(int hostId, const char* address, int port,
         *error = ErrWrongOperation;
         return 0;
     }
-    // The relay fields are set before the reactor can see the slot.
-    const int id = StartConnecting(state, *host, target, static_cast<unsigned>(length), exceptionConnectionId, error);
-    if (id == 0)
-        return 0;
-    Connection& c = host->connections[static_cast<size_t>(id)];
-    c.relayMode = kRelayWaiting;
-    c.relayOwnSlot = static_cast<uint16_t>(relaySlotId);
-    c.networkId = networkId;
-    c.sourceId = sourceId;
-    c.nodeId = nodeId;
-    c.relayAttemptsLeft = c.config->MaxConnectionAttempt;
-    if (bytesPerSecond != 0 && bucketSizeFactor != 0.0f)
-        c.bucket.Setup(static_cast<uint32_t>(bytesPerSecond), bucketSizeFactor, SNetNowMs(), true);
-    return id;
+    // The relay fields are set before the worker can see the slot.
+    struct Relay
+    {
+        int slot;
+        uint64_t networkId, sourceId;
+        uint16_t nodeId;
+        int bytesPerSecond;
+        float bucketSizeFactor;
+    } relay = {relaySlotId, networkId, sourceId, nodeId, bytesPerSecond, bucketSizeFactor};
+    auto prepare = [](Connection& c, void* context)
+    {
+        const Relay& r = *static_cast<const Relay*>(context);
+        c.relayMode = kRelayWaiting;
+        c.relayOwnSlot = static_cast<uint16_t>(r.slot);
+        c.networkId = r.networkId;
+        c.sourceId = r.sourceId;
+        c.nodeId = r.nodeId;
+        c.relayAttemptsLeft = c.config->MaxConnectionAttempt;
+        if (r.bytesPerSecond != 0 && r.bucketSizeFactor != 0.0f)
+            c.bucket.Setup(static_cast<uint32_t>(r.bytesPerSecond), r.bucketSizeFactor, SNetNowMs(), true);
+    };
+    return StartConnecting(state, hostId, *host, target, static_cast<unsigned>(length), exceptionConnectionId, error,
+                           prepare, &relay);
 }
 
 Connection* SNetManagerState::FreeIncomingSlot(Host& host)
 {
+    // A caller's Connect may take a free slot meanwhile.
     for (size_t id = host.topology.SpecialConnectionConfigs.size() + 1; id < host.connections.size(); ++id)
-        if (host.connections[id].state == kSlotFree)
+        if (TakeFreeSlot(host.connections[id]))
             return &host.connections[id];
     return nullptr;
 }

@@ -52,6 +52,7 @@ bool TimerWheel::Arm(TimerKind kind, const TimerEntry& entry, uint32_t timeoutMs
     }
     Slot& slot = m_Slots[(m_Current + steps) % m_Slots.size()];
     slot.lists[kind].push_back(entry);
+    m_Armed.fetch_add(1, std::memory_order_relaxed);
     slot.dirty = true;
     armed |= bit;
     return true;
@@ -59,10 +60,6 @@ bool TimerWheel::Arm(TimerKind kind, const TimerEntry& entry, uint32_t timeoutMs
 
 size_t TimerWheel::Armed() const
 {
-    size_t count = 0;
-    for (const Slot& slot : m_Slots)
-        for (const std::vector<TimerEntry>& list : slot.lists)
-            count += list.size();
-    return count;
+    return m_Armed.load(std::memory_order_relaxed);
 }
 } // namespace SNet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -60,6 +62,8 @@ private:
     };
     uint32_t m_Tick;
     std::vector<Slot> m_Slots;
+    // The entries on the wheel, as other threads may ask.
+    std::atomic<size_t> m_Armed{0};
     size_t m_Current = 0;
     uint32_t m_NextTick;
 };
@@ -85,6 +89,7 @@ template <typename Due> void TimerWheel::Advance(uint32_t now, Due due)
         {
             std::vector<TimerEntry> entries;
             entries.swap(slot.lists[kind]);
+            m_Armed.fetch_sub(entries.size(), std::memory_order_relaxed);
             for (const TimerEntry& entry : entries)
                 due(kind, entry);
         }
@@ -101,6 +106,7 @@ template <typename Match> size_t TimerWheel::Remove(Match match)
             std::erase_if(list, match);
             removed += before - list.size();
         }
+    m_Armed.fetch_sub(removed, std::memory_order_relaxed);
     return removed;
 }
 } // namespace SNet

@@ -288,8 +288,12 @@ int SNetWebSocketHost::Writable(Record& record)
 {
     std::vector<uint8_t> next;
     bool more = false, ping = false, closing = false;
+    // The connection the call is for, taken under the lock: a caller taking
+    // the record's disconnection frees the record meanwhile.
+    lws* wsi = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
+        wsi = record.wsi;
         if (!record.sendQueue.empty())
         {
             next = std::move(record.sendQueue.front());
@@ -310,7 +314,8 @@ int SNetWebSocketHost::Writable(Record& record)
             return -1;
         }
     }
-    lws* wsi = record.wsi;
+    if (wsi == nullptr)
+        return 0;
     if (!next.empty())
     {
         lws_write(wsi, next.data() + LWS_PRE, next.size() - LWS_PRE, LWS_WRITE_BINARY);

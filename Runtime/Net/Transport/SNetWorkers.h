@@ -195,7 +195,7 @@ struct Worker
     int index = 0;
     // Connections ever given to this worker.
     std::atomic<uint64_t> assigned{0};
-    // The timers of the worker's connections (touched by the worker, under the manager's lock).
+    // The timers of the worker's connections (touched by the worker only).
     std::unique_ptr<TimerWheel> wheel;
     PacketQueue received;
     // The caller's requests for this worker's connections, in order.

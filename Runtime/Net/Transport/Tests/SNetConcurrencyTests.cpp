@@ -744,4 +744,182 @@ TEST(SNetConcurrencyTest, CallersWithoutTheLockOutlastNeitherTheirConnectionNorT
     EXPECT_GT(queued.load(), 40);
     EXPECT_EQ(refusedAfterRemoval.load(), afterRemoval.load());
 }
+// Three callers receive on one host at once while two connections come, carry
+// reliable messages and states, and go: each event reaches exactly one caller.
+// A transport ticking every 2 ms with the workers given.
+SNetGlobalConfig QuickConfig(uint8_t workers)
+{
+    SNetGlobalConfig global;
+    global.ThreadAwakeTimeout = 2;
+    global.ThreadPoolSize = workers;
+    return global;
+}
+
+TEST(SNetConcurrencyTest, SeveralCallersTakeEachEventOnce)
+{
+    const SNetGlobalConfig global = QuickConfig(2);
+    SNetManager a(global);
+    SNetManager b(global);
+    SNetConnectionConfig config;
+    config.AddChannel(3); // reliable
+    config.AddChannel(6); // state update
+    const SNetHostTopology topology(config, 3);
+    const int hostA = a.AddHost(topology, "127.0.0.1", 0);
+    const int hostB = b.AddHost(topology, "127.0.0.1", 0);
+
+    constexpr int kMessages = 300;
+    std::vector<std::atomic<int>> seen(kMessages);
+    std::atomic<int> connects{0}, disconnects{0}, states{0}, brokenStates{0}, data{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> receivers;
+    for (int r = 0; r < 3; ++r)
+        receivers.emplace_back(
+            [&, r]
+            {
+                // One caller's buffer is too small for a state: it is kept for the next call.
+                std::vector<uint8_t> local(r == 0 ? 2 : 64);
+                int host = 0, from = 0, channel = 0, size = 0;
+                uint8_t receiveError = 0;
+                while (!stop.load())
+                {
+                    const SNetEventType type = b.Receive(&host, &from, &channel, local.data(),
+                                                         static_cast<int>(local.size()), &size, &receiveError);
+                    if (type == EventConnect)
+                        connects.fetch_add(1);
+                    else if (type == EventDisconnect)
+                        disconnects.fetch_add(1);
+                    else if (type == EventData && receiveError == ErrMessageTooLong)
+                        EXPECT_GT(size, static_cast<int>(local.size()));
+                    else if (type == EventData && channel == 0 && size == 2)
+                    {
+                        seen[static_cast<size_t>(local[0] | local[1] << 8)].fetch_add(1);
+                        data.fetch_add(1);
+                    }
+                    else if (type == EventData && channel == 1)
+                    {
+                        states.fetch_add(1);
+                        if (size != 8 || std::count(local.begin(), local.begin() + 8, local[0]) != 8)
+                            brokenStates.fetch_add(1);
+                    }
+                    else if (type == EventNothing)
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                }
+            });
+    std::thread watcher(
+        [&]
+        {
+            // The statistics are read while the workers write them.
+            uint8_t watchError = 0;
+            while (!stop.load())
+            {
+                EXPECT_GE(b.GetIncomingMessageQueueSize(hostB, &watchError), 0);
+                for (int connection = 1; connection <= 3; ++connection)
+                {
+                    EXPECT_GE(b.GetCurrentRTT(hostB, connection, &watchError), 0);
+                    EXPECT_GE(b.GetIncomingPacketCount(hostB, connection, &watchError), 0);
+                    EXPECT_GE(b.GetAckBufferCount(hostB, connection, &watchError), 0);
+                    b.GetMaxAllowedBandwidth(hostB, connection, &watchError);
+                }
+                b.GetArmedTimerCount(0);
+            }
+        });
+
+    uint8_t error = 0;
+    int connections[2] = {};
+    for (int& connection : connections)
+    {
+        connection = a.Connect(hostA, "127.0.0.1", b.GetHostPort(hostB), 0, &error);
+        int peer = 0;
+        ASSERT_TRUE(AwaitEvent(a, EventConnect, &peer));
+    }
+    ASSERT_TRUE(WaitFor([&] { return connects.load() == 2; }));
+    for (int i = 0; i < kMessages; ++i)
+    {
+        const int connection = connections[i & 1];
+        const uint8_t body[2] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)};
+        while (!a.Send(hostA, connection, 0, body, 2, &error))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::vector<uint8_t> state(8, static_cast<uint8_t>(i));
+        a.Send(hostA, connection, 1, state.data(), 8, &error);
+    }
+    EXPECT_TRUE(WaitFor([&] { return data.load() >= kMessages; }, 10000));
+    for (int connection : connections)
+        a.Disconnect(hostA, connection, &error);
+    EXPECT_TRUE(WaitFor([&] { return disconnects.load() == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop.store(true);
+    for (std::thread& receiver : receivers)
+        receiver.join();
+    watcher.join();
+    int once = 0;
+    for (const std::atomic<int>& count : seen)
+        once += count.load() == 1 ? 1 : 0;
+    EXPECT_EQ(once, kMessages);
+    EXPECT_EQ(connects.load(), 2);
+    EXPECT_EQ(disconnects.load(), 2);
+    EXPECT_GT(states.load(), 0);
+    EXPECT_EQ(brokenStates.load(), 0);
+}
+// One host connects out to three peers while three others connect in, its
+// workers and the caller taking free slots at once: no slot is given twice,
+// and every connection comes up at both ends.
+TEST(SNetConcurrencyTest, ConnectsAndIncomingRequestsNeverShareASlot)
+{
+    const SNetGlobalConfig global = QuickConfig(3);
+    SNetConnectionConfig config;
+    config.AddChannel(0);
+    SNetManager centre(global);
+    const int hub = centre.AddHost(SNetHostTopology(config, 6), "127.0.0.1", 0);
+    constexpr int kPeers = 3;
+    std::vector<std::unique_ptr<SNetManager>> incoming, outgoing;
+    std::vector<int> incomingHosts, outgoingHosts;
+    for (int i = 0; i < kPeers; ++i)
+    {
+        incoming.push_back(std::make_unique<SNetManager>(global));
+        incomingHosts.push_back(incoming.back()->AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0));
+        outgoing.push_back(std::make_unique<SNetManager>(global));
+        outgoingHosts.push_back(outgoing.back()->AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0));
+    }
+    std::vector<std::thread> callers;
+    std::vector<int> outgoingIds(kPeers);
+    for (int i = 0; i < kPeers; ++i)
+    {
+        callers.emplace_back(
+            [&, i]
+            {
+                uint8_t error = 0;
+                incoming[static_cast<size_t>(i)]->Connect(incomingHosts[static_cast<size_t>(i)], "127.0.0.1",
+                                                          centre.GetHostPort(hub), 0, &error);
+            });
+        callers.emplace_back(
+            [&, i]
+            {
+                uint8_t error = 0;
+                outgoingIds[static_cast<size_t>(i)] = centre.Connect(
+                    hub, "127.0.0.1",
+                    outgoing[static_cast<size_t>(i)]->GetHostPort(outgoingHosts[static_cast<size_t>(i)]), 0, &error);
+            });
+    }
+    for (std::thread& caller : callers)
+        caller.join();
+    std::set<int> connected;
+    std::vector<uint8_t> buffer(256);
+    for (int i = 0; i < 5000 && connected.size() < 2 * kPeers; ++i)
+    {
+        int connection = 0;
+        uint8_t error = 0;
+        if (ReceiveOne(centre, &connection, buffer, &error) == EventConnect)
+            EXPECT_TRUE(connected.insert(connection).second) << connection;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(connected.size(), 2u * kPeers);
+    for (int id : outgoingIds)
+        EXPECT_EQ(connected.count(id), 1u) << id;
+    int peer = 0;
+    for (std::unique_ptr<SNetManager>& manager : incoming)
+        EXPECT_TRUE(AwaitEvent(*manager, EventConnect, &peer));
+    for (std::unique_ptr<SNetManager>& manager : outgoing)
+        EXPECT_TRUE(AwaitEvent(*manager, EventConnect, &peer));
+}
 } // namespace

@@ -101,6 +101,15 @@ Received WaitEvent(SNetManager& manager, int milliseconds = 3000)
     return r;
 }
 
+// The data events that arrive, waiting briefly for more once `expected` have.
+int CountArrivals(SNetManager& manager, int expected)
+{
+    int arrived = 0;
+    for (Received r = WaitEvent(manager); r.type == EventData; r = WaitEvent(manager, arrived >= expected ? 100 : 3000))
+        ++arrived;
+    return arrived;
+}
+
 SNetConnectionConfig ConfigWith(std::initializer_list<uint8_t> kinds)
 {
     SNetConnectionConfig config;
@@ -112,10 +121,12 @@ SNetConnectionConfig ConfigWith(std::initializer_list<uint8_t> kinds)
 // Two managers, each with one host on 127.0.0.1, connected.
 struct ConnectedPair
 {
-    explicit ConnectedPair(const SNetConnectionConfig& config, const SNetGlobalConfig& global = SNetGlobalConfig())
+    explicit ConnectedPair(const SNetConnectionConfig& config, const SNetGlobalConfig& global = SNetGlobalConfig(),
+                           uint16_t sentEvents = SNetHostTopology(SNetConnectionConfig(), 1).SentMessagePoolSize)
         : a(global), b(SNetGlobalConfig())
     {
         SNetHostTopology topology(config, 4);
+        topology.SentMessagePoolSize = sentEvents;
         hostA = a.AddHost(topology, "127.0.0.1", 0);
         hostB = b.AddHost(topology, "127.0.0.1", 0);
         uint8_t error = 0;
@@ -318,6 +329,37 @@ TEST(SNetManagerTest, RemoteDelayTranslatesThePeersClock)
     EXPECT_EQ(error, ErrHost);
 }
 
+// A state arriving before the user took the one waiting replaces it: one
+// event stands for the newest, and a too small buffer keeps that state.
+TEST(SNetManagerTest, StatesArrivingBeforeReceiveLeaveOnlyTheNewest)
+{
+    ConnectedPair pair(ConfigWith({0, 6}));
+    ASSERT_TRUE(pair.connected);
+    uint8_t error = 0;
+    const uint8_t older[3] = {1, 2, 3};
+    ASSERT_TRUE(pair.a.Send(pair.hostA, pair.connectionA, 1, older, sizeof(older), &error));
+    for (int i = 0; i < 3000 && pair.b.GetIncomingMessageQueueSize(pair.hostB, &error) == 0; ++i)
+        usleep(1000);
+    ASSERT_EQ(pair.b.GetIncomingMessageQueueSize(pair.hostB, &error), 1);
+    const std::vector<uint8_t> newest = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    ASSERT_TRUE(pair.a.Send(pair.hostA, pair.connectionA, 1, newest.data(), 10, &error));
+    const int before = pair.b.GetIncomingPacketCount(pair.hostB, pair.connectionB, &error);
+    for (int i = 0; i < 3000 && pair.b.GetIncomingPacketCount(pair.hostB, pair.connectionB, &error) == before; ++i)
+        usleep(1000);
+    usleep(50000);
+    EXPECT_EQ(pair.b.GetIncomingMessageQueueSize(pair.hostB, &error), 1);
+    int host = 0, connection = 0, channel = 0, size = 0;
+    uint8_t small[4];
+    EXPECT_EQ(pair.b.Receive(&host, &connection, &channel, small, sizeof(small), &size, &error), EventData);
+    EXPECT_EQ(error, ErrMessageTooLong);
+    EXPECT_EQ(size, 10);
+    const Received state = WaitEvent(pair.b, 0);
+    EXPECT_EQ(state.type, EventData);
+    EXPECT_EQ(state.channel, 1);
+    EXPECT_EQ(state.data, newest);
+    EXPECT_EQ(WaitEvent(pair.b, 100).type, EventNothing);
+}
+
 TEST(SNetManagerTest, QueueingChecksSizesAndChannels)
 {
     ConnectedPair pair(ConfigWith({0, 4}));
@@ -366,12 +408,41 @@ TEST(SNetManagerTest, QueuedMessagesTakeTheSentMessagesBusBuffers)
     EXPECT_NE(text.find("no free memory for long message"), std::string::npos);
     EXPECT_NE(text.find("No memory to allocate message with len {1} "), std::string::npos);
     ASSERT_TRUE(pair.a.SendQueuedMessages(pair.hostA, pair.connectionA, &error));
-    int arrived = 0;
-    for (Received r = WaitEvent(pair.b); r.type == EventData; r = WaitEvent(pair.b, arrived == 4 ? 100 : 3000))
-        ++arrived;
-    EXPECT_EQ(arrived, 4); // the newest state and three messages
+    EXPECT_EQ(CountArrivals(pair.b, 4), 4); // the newest state and three messages
     // Sent, the buffers are back.
     EXPECT_TRUE(queue(1, 2000));
+}
+
+// A host's "SentEventBus" holds an event for each message queued and not yet
+// sent (three here): past them a message is refused, a fragmented one needs
+// one a piece, a newer state replacing a waiting one needs none, and sent
+// messages give theirs back.
+TEST(SNetManagerTest, QueuedMessagesTakeTheHostsSendEvents)
+{
+    SNetConnectionConfig config = ConfigWith({0, 1, 6});
+    config.FragmentSize = 100;
+    ConnectedPair pair(config, SNetGlobalConfig(), 3);
+    ASSERT_TRUE(pair.connected);
+    const std::vector<uint8_t> body(200, 5);
+    uint8_t error = 0;
+    auto queue = [&](int channel, int size)
+    { return pair.a.QueueMessageForSending(pair.hostA, pair.connectionA, channel, body.data(), size, &error); };
+    ConsoleText console;
+    ASSERT_TRUE(queue(2, 4));   // the state's record
+    ASSERT_TRUE(queue(1, 200)); // two pieces
+    EXPECT_FALSE(queue(0, 1));
+    EXPECT_EQ(error, ErrNoResources);
+    EXPECT_TRUE(queue(2, 4)); // replaces the waiting state
+    EXPECT_FALSE(queue(1, 50));
+    EXPECT_EQ(error, ErrNoResources);
+    const std::string text = console.Text();
+    EXPECT_NE(text.find("no free events for message in the pool"), std::string::npos);
+    EXPECT_NE(text.find("no free events for long message in the pool"), std::string::npos);
+    ASSERT_TRUE(pair.a.SendQueuedMessages(pair.hostA, pair.connectionA, &error));
+    EXPECT_EQ(CountArrivals(pair.b, 2), 2); // the newest state and the joined message
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(queue(0, 1)) << i;
+    EXPECT_FALSE(queue(0, 1));
 }
 
 // Messages handed to the worker count against the send queue's room at once;
@@ -395,10 +466,7 @@ TEST(SNetManagerTest, PostedMessagesCountAgainstTheSendQueue)
     EXPECT_EQ(error, ErrNoResources);
     EXPECT_EQ(pair.a.GetOutgoingMessageQueueSize(pair.hostA, &error), 4);
     ASSERT_TRUE(pair.a.SendQueuedMessages(pair.hostA, pair.connectionA, &error));
-    int arrived = 0;
-    for (Received r = WaitEvent(pair.b); r.type == EventData; r = WaitEvent(pair.b, arrived == 4 ? 100 : 3000))
-        ++arrived;
-    EXPECT_EQ(arrived, 4);
+    EXPECT_EQ(CountArrivals(pair.b, 4), 4);
     EXPECT_EQ(pair.a.GetOutgoingMessageQueueSize(pair.hostA, &error), 0);
     EXPECT_TRUE(queue(0));
 }
