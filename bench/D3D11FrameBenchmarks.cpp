@@ -4,7 +4,8 @@
 // over the same layer drawing the same cubes with the device's shaders,
 // input layout, buffers and targets: per cube one write-discard of the
 // constant buffer and one indexed draw. Both sides clear, draw and wait for
-// an event query.
+// an event query. The Direct3D 12 row's direct vkd3d loop (its source is
+// built into this program) is the second peer: one translation layer less.
 
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,10 @@
 #include "bench/BenchSupport.h"
 #include "bench/CubeFrameGeometry.h"
 #include "bench/D3DFrameSupport.h"
+
+// The Direct3D 12 row's direct loop, made on first use (D3D12FrameBenchmarks.cpp):
+// false with the reason when it cannot run.
+bool RunD3D12CubeRawFrame(std::string& error);
 
 namespace
 {
@@ -262,16 +267,36 @@ struct D3D11Frame
 
 D3D11Frame& Frame()
 {
+    // The Direct3D 12 frame first, so that each device's capabilities are
+    // its own.
+    static const bool s_PeerFirst = []
+    {
+        std::string peerError;
+        return RunD3D12CubeRawFrame(peerError);
+    }();
+    (void)s_PeerFirst;
     static D3D11Frame frame;
     return frame;
 }
 
+void RunD3D12Peer(benchmark::State& state)
+{
+    D3D11Frame& frame = Frame();
+    if (!frame.error.empty())
+        return Bench::Fail(state, frame.error);
+    std::string error;
+    for (auto _ : state)
+        if (!RunD3D12CubeRawFrame(error))
+            return Bench::Fail(state, error);
+}
+
 const bool s_Registered = []
 {
-    RegisterFrameRow<D3D11Frame>("cube frame, Direct3D 11: 2000 cubes, 20 materials (our layer over vkd3d on lavapipe, "
-                                 "headless 1024x768)",
-                                 "direct loop over our layer: a write-discard and an indexed draw per cube", &Frame,
-                                 &D3D11Frame::DeviceFrame, &D3D11Frame::DirectFrame, "<= 1.5");
+    const char* name = "cube frame, Direct3D 11: 2000 cubes, 20 materials (our layer over vkd3d on lavapipe, "
+                       "headless 1024x768)";
+    RegisterFrameRow<D3D11Frame>(name, "direct loop over our layer: a write-discard and an indexed draw per cube",
+                                 &Frame, &D3D11Frame::DeviceFrame, &D3D11Frame::DirectFrame, "<= 1.5");
+    Bench::Register(name, "the Direct3D 12 row's direct vkd3d loop, same run", &RunD3D12Peer, "<= 2.0");
     return true;
 }();
 } // namespace

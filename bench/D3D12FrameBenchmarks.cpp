@@ -385,6 +385,9 @@ D3D12Frame& Frame()
     return frame;
 }
 
+// A program that takes this row's direct loop as a peer of its own row
+// (the Direct3D 11 one) does not list this row again.
+#ifndef SORVI_BENCH_D3D12_PEER_ONLY
 const bool s_Registered = []
 {
     RegisterFrameRow<D3D12Frame>(
@@ -393,10 +396,12 @@ const bool s_Registered = []
         &D3D12Frame::RawFrame, "<= 1.5");
     return true;
 }();
+#endif
 } // namespace
 
-// The Direct3D 9 row's peer (D3D9FrameBenchmarks.cpp, built into this
-// program): one frame of this row's direct loop.
+// The peer of the Direct3D 9 and 11 rows (D3D9FrameBenchmarks.cpp, built
+// into this program, and D3D11FrameBenchmarks.cpp, whose program builds this
+// file): one frame of this row's direct loop.
 bool RunD3D12CubeRawFrame(std::string& error)
 {
     D3D12Frame& frame = Frame();

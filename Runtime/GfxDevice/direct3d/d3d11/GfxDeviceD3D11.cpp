@@ -33,7 +33,7 @@ template <class T> void SafeRelease(T*& object)
 GfxDeviceD3D11::Sleeper s_FrameQuerySleeper = ThreadSleep;
 } // namespace
 
-GfxDeviceD3D11::GfxDeviceD3D11(MemoryLabel label) : NullGfxDevice(label), m_GpuCount(ReadD3D11GpuCount())
+GfxDeviceD3D11::GfxDeviceD3D11(MemoryLabel label) : D3DGfxDeviceBase(label), m_GpuCount(ReadD3D11GpuCount())
 {
     // The screen hands its window to the devices of their own swap chains
     // by this kind.
@@ -44,6 +44,8 @@ GfxDeviceD3D11::GfxDeviceD3D11(MemoryLabel label) : NullGfxDevice(label), m_GpuC
 
 GfxDeviceD3D11::~GfxDeviceD3D11()
 {
+    // Its chunks are buffers of this device.
+    DestroyDynamicGeometryBuffer();
     for (ID3D11Query* query : m_PendingFrameQueries)
         query->Release();
     m_PendingFrameQueries.clear();

@@ -8,7 +8,7 @@
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/direct3d/D3DGfxDeviceBase.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11InternalBlit.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
 
@@ -27,7 +27,7 @@ struct D3D11SkinningShaderSet;
 // device's records (states, buffers, render-surface records) and owns the
 // swap chain of the main window: clears of the back buffer, presentation and
 // read-back of the presented picture go to the module-level device.
-class GfxDeviceD3D11 : public NullGfxDevice
+class GfxDeviceD3D11 : public D3DGfxDeviceBase
 {
 public:
     explicit GfxDeviceD3D11(MemoryLabel label);
@@ -328,6 +328,7 @@ public:
     void AliasRenderSurface(RenderSurface* destination, const RenderSurface* source) override;
     void SetRenderTargets(const RenderTargetSetup* setup) override;
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
     void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
     void RegisterRenderSurfaceTexture(RenderSurface* surface, int32_t previousTexture) override;

@@ -588,6 +588,28 @@ void GfxDeviceD3D11::ResolveColorSurface(RenderSurfaceHandle sourceHandle, Rende
         context->GenerateMips(to.mipView);
 }
 
+void GfxDeviceD3D11::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle depthHandle)
+{
+    RenderSurface* surface = depthHandle.object;
+    RenderSurface* bound = m_HasBinding ? m_Bound.depth : nullptr;
+    if (surface == nullptr || bound == nullptr || bound == surface || surface->colorSurface != 0 ||
+        bound->colorSurface != 0)
+        return;
+    const bool fromBackBuffer = bound->backBuffer != 0;
+    ID3D11Resource* from = fromBackBuffer ? m_BackBufferDepthTexture : static_cast<DepthSurfaceD3D11*>(bound)->texture;
+    const D3D11TextureEntry* entry = FindD3D11TextureEntry(surface->textureID);
+    ID3D11Resource* to = entry != nullptr ? entry->resource : nullptr;
+    // A whole-resource copy takes only a twin: same size, samples and depth
+    // format (the layer would record any other copy as it stands).
+    const int32_t fromFormat =
+        fromBackBuffer ? m_BackBufferDepthFormat : static_cast<DepthSurfaceD3D11*>(bound)->depthFormat;
+    if (from == nullptr || to == nullptr || from == to || bound->width != surface->width ||
+        bound->height != surface->height || std::max(bound->samples, 1) != std::max(surface->samples, 1) ||
+        fromFormat != static_cast<DepthSurfaceD3D11*>(surface)->depthFormat)
+        return;
+    GetD3D11Context()->CopyResource(to, from);
+}
+
 void GfxDeviceD3D11::SetRenderSurfaceName(RenderSurface* surface, const char* name)
 {
     if (surface == nullptr || name == nullptr || surface->backBuffer != 0)

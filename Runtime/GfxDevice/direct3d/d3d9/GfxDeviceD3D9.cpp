@@ -110,7 +110,7 @@ GfxDeviceD3D9* GetRealD3D9Device()
 }
 } // namespace
 
-GfxDeviceD3D9::GfxDeviceD3D9(MemoryLabel label) : NullGfxDevice(label)
+GfxDeviceD3D9::GfxDeviceD3D9(MemoryLabel label) : D3DGfxDeviceBase(label)
 {
     m_Renderer = kGfxApiD3D9;
     m_MaxQueuedFrames = 2;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/direct3d/D3DGfxDeviceBase.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9ConstantCache.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
 
@@ -18,7 +18,7 @@ using D3D9GpuProgramPointer = D3D9GpuProgram*;
 // device's records and owns the frame of the module-level IDirect3DDevice9:
 // scenes, clears of the bound targets, presentation with the stretch from
 // the off-screen main surface, the frame limiter and lost-device recovery.
-class GfxDeviceD3D9 : public NullGfxDevice
+class GfxDeviceD3D9 : public D3DGfxDeviceBase
 {
 public:
     explicit GfxDeviceD3D9(MemoryLabel label);
@@ -90,6 +90,7 @@ public:
     void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
     void SetRenderTargets(const RenderTargetSetup* setup) override;
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     // Binds colour and depth targets at a mip and cube face; false when
     // exactly that is bound already (unless forced) or there is no device.
     bool BindD3D9RenderTargets(int32_t count, RenderSurface* const* colors, RenderSurface* depth, int32_t mip,
@@ -244,7 +245,6 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
     void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
-    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
 
     // Declarations and draws (GfxDeviceD3D9Draws.cpp).
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
@@ -254,22 +254,6 @@ public:
     // The per-draw matrices into the bound programs' registers, then the
     // constants written since the last draw.
     void BeforeDrawCall() override;
-    // Immediate mode as every drawing device has it (the null device's
-    // draws nothing): vertices into the dynamic geometry buffer, drawn at
-    // ImmediateEnd.
-    void ImmediateVertex(float x, float y, float z) override { GfxDevice::ImmediateVertex(x, y, z); }
-    void ImmediateNormal(float x, float y, float z) override { GfxDevice::ImmediateNormal(x, y, z); }
-    void ImmediateColor(float r, float g, float b, float a) override { GfxDevice::ImmediateColor(r, g, b, a); }
-    void ImmediateTexCoordAll(float x, float y, float z) override { GfxDevice::ImmediateTexCoordAll(x, y, z); }
-    void ImmediateTexCoord(int32_t unit, float x, float y, float z) override
-    {
-        GfxDevice::ImmediateTexCoord(unit, x, y, z);
-    }
-    void ImmediateBegin(int32_t primitiveType, int32_t channelMask) override
-    {
-        GfxDevice::ImmediateBegin(primitiveType, channelMask);
-    }
-    void ImmediateEnd() override { GfxDevice::ImmediateEnd(); }
 
     // Textures bound to samplers (GfxDeviceD3D9TextureBinding.cpp).
     void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* bindings) override;

@@ -2,7 +2,6 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Buffers.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Utilities.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
@@ -12,12 +11,6 @@ namespace
 constexpr uint32_t kVertexTarget = 1;
 constexpr uint32_t kIndexTarget = 2;
 constexpr DWORD kDynamicUsage = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
-// The dynamic geometry buffer's arguments for this device: mode 2 with 4 MiB
-// of vertices and 64 KiB of indices.
-constexpr int32_t kDynamicGeometryMode = 2;
-constexpr int32_t kDynamicVertexBytes = 4 * 1024 * 1024;
-constexpr int32_t kDynamicIndexBytes = 64 * 1024;
-
 HRESULT LockNative(D3D9Buffer& buffer, UINT offset, UINT size, void** data, DWORD flags)
 {
     if (buffer.GetDesc().target == kVertexTarget)
@@ -186,11 +179,6 @@ void* GfxDeviceD3D9::GetNativeIndexBufferPointer(GfxBuffer* buffer)
 {
     auto* object = static_cast<D3D9Buffer*>(buffer);
     return object != nullptr && object->GetDesc().target == kIndexTarget ? object->d3dBuffer : nullptr;
-}
-
-DynamicGeometryBuffer* GfxDeviceD3D9::CreateDynamicGeometryBuffer()
-{
-    return CreateGenericDynamicGeometryBuffer(this, kDynamicGeometryMode, kDynamicVertexBytes, kDynamicIndexBytes);
 }
 
 void ReleaseD3D9BuffersForReset(GfxDevice& device)

@@ -434,6 +434,25 @@ bool GfxDeviceD3D9::BindD3D9RenderTargets(int32_t count, RenderSurface* const* c
     return true;
 }
 
+// The bound multisampled depth buffer is written into the depth surface's
+// texture through the "RESZ" request: a point drawn with the texture on
+// pixel sampler 0, then the request code as the point size.
+void GfxDeviceD3D9::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle depthHandle)
+{
+    constexpr auto kPointSize = static_cast<D3DRENDERSTATETYPE>(154);
+    constexpr DWORD kResolveRequest = 0x7FA05000;
+    IDirect3DDevice9* device = GetD3D9Device();
+    RenderSurface* depth = depthHandle.object;
+    if (device == nullptr || depth == nullptr || depth->textureID.m_ID == 0)
+        return;
+    ForceRenderState(kPointSize, 0);
+    const GfxTextureBinding binding = {0, 0, depth->textureID};
+    SetTextures(kShaderStageFragment, 1, &binding);
+    const float point[3] = {0.0f, 0.0f, 0.0f};
+    device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, point, sizeof(point));
+    ForceRenderState(kPointSize, kResolveRequest);
+}
+
 void GfxDeviceD3D9::ResolveColorSurface(RenderSurfaceHandle sourceHandle, RenderSurfaceHandle destinationHandle)
 {
     RenderSurface* source = sourceHandle.object;

@@ -453,6 +453,26 @@ TEST(D3D11TextureChild, DISABLED_Surfaces)
     ReportGLChildValue("copied",
                        std::to_string(ReadSubresource(ResourceOf(DeviceTextureId{34}), 0, 16, 4) == linearPixels));
 
+    // The bound depth resolved into the texture of a 16-bit twin: cleared
+    // to the near plane, it reads the bound surface's far plane after the
+    // resolve; a surface of another size is left alone. Depth is reversed:
+    // the far plane is stored as 0, the near one as 0xFFFF.
+    RenderSurfaceHandle bound = device.CreateRenderDepthSurface(DeviceTextureId{35}, 4, 4, 1, 1, 2, 1, 0);
+    RenderSurfaceHandle twin = device.CreateRenderDepthSurface(DeviceTextureId{36}, 4, 4, 1, 1, 2, 1, 0);
+    RenderSurfaceHandle larger = device.CreateRenderDepthSurface(DeviceTextureId{37}, 8, 8, 1, 1, 2, 1, 0);
+    for (RenderSurfaceHandle* cleared : {&twin, &larger, &bound})
+    {
+        setup = Targets(small.object, cleared->object);
+        device.SetRenderTargets(&setup);
+        device.Clear(2, &green, cleared == &bound ? 1.0f : 0.0f, 0);
+    }
+    device.ResolveDepthIntoTexture(small, twin);
+    device.ResolveDepthIntoTexture(small, larger);
+    const std::vector<uint8_t> resolvedDepth = ReadSubresource(ResourceOf(DeviceTextureId{36}), 0, 8, 4);
+    const std::vector<uint8_t> untouched = ReadSubresource(ResourceOf(DeviceTextureId{37}), 0, 16, 8);
+    ReportGLChildValue("depthResolve", std::to_string(resolvedDepth == std::vector<uint8_t>(32, 0)) +
+                                           std::to_string(untouched == std::vector<uint8_t>(128, 255)));
+
     // Eight resolve sizes fill the cache; after size 1 is used again, a
     // ninth replaces size 2, the least recently used.
     GfxDeviceD3D11::ResolveTexture* entries[9] = {};
@@ -463,7 +483,7 @@ TEST(D3D11TextureChild, DISABLED_Surfaces)
     ReportGLChildValue("resolveCache", std::to_string(reused) + std::to_string(ninth == entries[2]) +
                                            std::to_string(ninth != nullptr && ninth->width == 9));
 
-    for (RenderSurfaceHandle* handle : {&depth, &msaa, &resolved, &array, &small, &bgraTarget})
+    for (RenderSurfaceHandle* handle : {&depth, &msaa, &resolved, &array, &small, &bgraTarget, &bound, &twin, &larger})
         device.DestroyRenderSurface(handle);
     DeleteGfxDevice(made);
     ReportGLChildValue("cleaned", GetD3D11Device() == nullptr ? 1 : 0);
@@ -495,6 +515,7 @@ TEST(D3D11TextureTest, RenderSurfacesBindClearResolveAndGiveWayToTheBackBuffer)
                             "formats: src=27 dst=90)"),
               std::string::npos);
     EXPECT_EQ(r.Get("copied"), "1");
+    EXPECT_EQ(r.Get("depthResolve"), "11");
     EXPECT_EQ(r.Get("resolveCache"), "111");
     EXPECT_EQ(r.Get("cleaned"), "1");
     EXPECT_FALSE(r.Has("validation")) << r.output;

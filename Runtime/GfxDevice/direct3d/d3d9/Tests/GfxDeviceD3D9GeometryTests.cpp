@@ -334,32 +334,3 @@ TEST_F(GfxDeviceD3D9GeometryTest, TexturesBindOnceWithTheirSamplerStatesUntilThe
     EXPECT_EQ(m_Device.GetBoundTexture(0), -1);
     caps = saved;
 }
-
-namespace
-{
-// The device with its dynamic geometry written down.
-class ImmediateRecordingDevice final : public GfxDeviceD3D9
-{
-public:
-    ImmediateRecordingDevice() : GfxDeviceD3D9(kMemGfxDevice) {}
-    ~ImmediateRecordingDevice() override { DestroyDynamicGeometryBuffer(); }
-    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return new RecordingGeometryBuffer(); }
-    bool IsShaderActive(int32_t) override { return true; }
-};
-} // namespace
-
-TEST(GfxDeviceD3D9ImmediateTest, ImmediateVerticesReachTheDynamicGeometryBuffer)
-{
-    // Not the null device's immediate mode, which draws nothing.
-    ImmediateRecordingDevice device;
-    device.ImmediateBegin(kTopologyTriangles, -1);
-    for (int i = 0; i < 3; ++i)
-    {
-        device.ImmediateColor(1, 0, 0, 1);
-        device.ImmediateVertex(float(i), 0, 0);
-    }
-    device.ImmediateEnd();
-    const auto& buffer = *static_cast<RecordingGeometryBuffer*>(device.GetDynamicGeometryBuffer());
-    ASSERT_EQ(buffer.draws.size(), 1u);
-    EXPECT_EQ(buffer.draws[0].vertexCount, 3);
-}

@@ -160,3 +160,16 @@ TEST_F(GfxDeviceD3D9TargetStateTest, AnExtraDisplaysSwapChainFlipsTheViewportAga
     EXPECT_EQ(Take(), "VP 0,70,40,30;VSF 255,1 -0.025 0.0333333 0 0;");
 }
 } // namespace
+
+TEST_F(GfxDeviceD3D9TargetStateTest, ADepthResolveDrawsAPointWithTheTextureThenSendsTheRequest)
+{
+    DescribedSurface d24s8(D3DFMT_D24S8);
+    RenderSurface* depth = Surface(false, &d24s8);
+    // Without a texture there is nothing to resolve into.
+    m_Device.ResolveDepthIntoTexture({}, {depth});
+    EXPECT_EQ(Take(), "");
+    depth->textureID = DeviceTextureId{90};
+    m_Device.ResolveDepthIntoTexture({}, {depth});
+    EXPECT_EQ(Take(), Sent(static_cast<D3DRENDERSTATETYPE>(154), 0) + "SetTex 0,null;DrawUP 1,1,12;" +
+                          Sent(static_cast<D3DRENDERSTATETYPE>(154), 0x7FA05000));
+}
