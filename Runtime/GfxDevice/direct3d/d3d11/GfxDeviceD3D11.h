@@ -131,6 +131,11 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    // The buffer's layer buffer when it is one of that target, else null.
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    // Names the buffer's layer buffer.
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
 
     // Programs bound for the draws, their constant buffers and the draws.
     void SetShaders(GpuProgram* const* programs, GpuProgramParameters* const* parameters,

@@ -186,6 +186,27 @@ void GfxDeviceD3D11::EndBufferWrite(GfxBuffer* buffer, size_t)
         GetD3D11Context()->Unmap(object->buffer, 0);
 }
 
+void* GfxDeviceD3D11::GetNativeVertexBufferPointer(GfxBuffer* buffer)
+{
+    auto* object = static_cast<BufferD3D11*>(buffer);
+    return object != nullptr && (object->GetDesc().target & 1) != 0 ? object->buffer : nullptr;
+}
+
+void* GfxDeviceD3D11::GetNativeIndexBufferPointer(GfxBuffer* buffer)
+{
+    auto* object = static_cast<BufferD3D11*>(buffer);
+    return object != nullptr && (object->GetDesc().target & 2) != 0 ? object->buffer : nullptr;
+}
+
+void GfxDeviceD3D11::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    auto* object = static_cast<BufferD3D11*>(buffer);
+    if (object == nullptr || object->buffer == nullptr || name == nullptr)
+        return;
+    object->buffer->SetPrivateData(WKPDID_D3DDebugObjectName, 0, nullptr);
+    object->buffer->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<UINT>(strlen(name)), name);
+}
+
 void GfxDeviceD3D11::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
 {
     auto* object = static_cast<BufferD3D11*>(buffer);

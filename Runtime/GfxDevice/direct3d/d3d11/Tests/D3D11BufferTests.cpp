@@ -69,6 +69,12 @@ TEST(D3D11BufferChild, DISABLED_Buffers)
     auto* fixed = static_cast<BufferD3D11*>(device.CreateBuffer(desc, initial, 0));
     device.UpdateBuffer(fixed, update, 0);
     ReportGLChildValue("updated", Words(dynamic, 8) + "| " + Words(fixed, 2));
+    // The native pointers answer for their own target only.
+    device.SetBufferName(fixed, "Indices");
+    ReportGLChildValue("native", std::to_string(device.GetNativeVertexBufferPointer(dynamic) == dynamic->buffer) +
+                                     std::to_string(device.GetNativeIndexBufferPointer(dynamic) == nullptr) +
+                                     std::to_string(device.GetNativeIndexBufferPointer(fixed) == fixed->buffer) +
+                                     std::to_string(device.GetNativeVertexBufferPointer(fixed) == nullptr));
     // A buffer the layer refuses (no bytes) has no object and is not locked.
     desc.size = 0;
     GfxBuffer* refused = device.CreateBuffer(desc, nullptr, 0);
@@ -87,6 +93,7 @@ TEST(D3D11BufferTest, WritesMapByModeAndUpdatesTakeDynamicBuffersOnly)
     ASSERT_EQ(r.Get("made"), "1") << r.output;
     EXPECT_EQ(r.Get("appended"), "1 2 3 4 5 6 7 8 ");
     EXPECT_EQ(r.Get("updated"), "1 2 3 4 5 6 7 8 | 9 9 ");
+    EXPECT_EQ(r.Get("native"), "1111");
     EXPECT_EQ(r.Get("refused"), "11");
     EXPECT_NE(r.output.find("d3d11: failed to create buffer (target 0x2 mode 0 size 0) [0x80070057]"),
               std::string::npos)
