@@ -1,0 +1,220 @@
+// Random-write targets of draws on the Direct3D 11 device (lavapipe,
+// validation layer): a random-write render texture and a compute buffer set
+// as targets join the colour target when the targets are bound, and a pixel
+// program drawn on the layer's context writes both; clearing them binds the
+// colour target alone again.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/D3D11Textures.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/Tests/D3D11TestSupport.h"
+
+namespace
+{
+constexpr UINT kSize = 16;
+constexpr uint32_t kTargetId = 80;
+constexpr uint32_t kWrittenId = 81;
+constexpr uintptr_t kBufferId = 90;
+
+// Each pixel writes blue to its target, (1, 0.5, 0, 1) at its (x, y) of the
+// typed 2D view u1 and x + 1000 at word x of the raw view u2.
+std::vector<uint8_t> RandomWritePixelProgram()
+{
+    DXBCTokenWriter w(DXBCProgramType::Pixel);
+    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
+    w.DeclareTypedUnorderedAccess(1, DXBCResourceDimension::Texture2D);
+    w.DeclareRawUnorderedAccess(2);
+    w.DeclarePixelInputSystemValue(0, 0x3, kDXBCNamePosition, DXBCInterpolation::LinearNoPerspective);
+    w.DeclareOutput(0, 0xF);
+    w.DeclareTemps(1);
+    w.Instruction(DXBCOpcode::Mov, {DXBCOutput(0), DXBCImmediate(0.0f, 0.0f, 1.0f, 1.0f)});
+    w.Instruction(DXBCOpcode::FToU, {DXBCTemp(0).Mask(0x3), DXBCInput(0).Swizzle(0, 1, 0, 0)});
+    w.Instruction(DXBCOpcode::StoreUavTyped,
+                  {DXBCUnorderedAccess(1), DXBCTemp(0).Swizzle(0, 1, 1, 1), DXBCImmediate(1.0f, 0.5f, 0.0f, 1.0f)});
+    w.Instruction(DXBCOpcode::IShl, {DXBCTemp(0).Mask(0x4), DXBCTemp(0).Select(0), DXBCImmediateBits(2)});
+    w.Instruction(DXBCOpcode::IAdd, {DXBCTemp(0).Mask(0x8), DXBCTemp(0).Select(0), DXBCImmediateBits(1000)});
+    w.Instruction(DXBCOpcode::StoreRaw,
+                  {DXBCUnorderedAccess(2).Mask(0x1), DXBCTemp(0).Select(2), DXBCTemp(0).Select(3)});
+    w.Instruction(DXBCOpcode::Ret, {});
+    const DXBCSignatureElement inputs[] = {
+        {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0x3}};
+    const DXBCSignatureElement outputs[] = {{"SV_Target", 0, kDXBCSystemValueNone, kDXBCComponentFloat, 0, 0xF, 0}};
+    DXBCProgramParts parts = {inputs, 1, outputs, 1, &w.Finish()};
+    return WriteDXBCProgram(parts);
+}
+
+// The texels of a registered 16 x 16 RGBA8 texture that are not `expected`
+// (0xAABBGGRR); -1 when it cannot be read.
+int WrongTexels(ID3D11Device* device, ID3D11DeviceContext* context, uint32_t id, uint32_t expected)
+{
+    const D3D11TextureEntry* entry = FindD3D11TextureEntry(DeviceTextureId{id});
+    if (entry == nullptr || entry->resource == nullptr)
+        return -1;
+    const D3D11_TEXTURE2D_DESC desc = {
+        kSize, kSize, 1, 1, DXGI_FORMAT_R8G8B8A8_TYPELESS, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0};
+    ID3D11Texture2D* staging = nullptr;
+    if (FAILED(device->CreateTexture2D(&desc, nullptr, &staging)))
+        return -1;
+    context->CopyResource(staging, entry->resource);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    int wrong = -1;
+    if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)))
+    {
+        wrong = 0;
+        for (UINT y = 0; y < kSize; ++y)
+            for (UINT x = 0; x < kSize; ++x)
+            {
+                uint32_t texel = 0;
+                memcpy(&texel, static_cast<const uint8_t*>(mapped.pData) + y * mapped.RowPitch + x * 4, 4);
+                wrong += texel != expected;
+            }
+        context->Unmap(staging, 0);
+    }
+    staging->Release();
+    return wrong;
+}
+
+// The words of the buffer that are not x + 1000 (written) or 0 (not).
+int WrongWords(GfxDeviceD3D11& device, ComputeBufferHandle buffer, bool written)
+{
+    std::vector<uint32_t> words(kSize, 0xEEEEEEEE);
+    device.GetComputeBufferData(buffer, words.data(), words.size() * 4);
+    int wrong = 0;
+    for (uint32_t x = 0; x < kSize; ++x)
+        wrong += words[x] != (written ? x + 1000 : 0u);
+    return wrong;
+}
+
+// The pass-through vertex program's triangle over the whole target, drawn
+// with the random-write pixel program straight on the layer's context.
+struct Draw
+{
+    ID3D11VertexShader* vertex = nullptr;
+    ID3D11PixelShader* pixel = nullptr;
+    ID3D11InputLayout* layout = nullptr;
+    ID3D11Buffer* vertices = nullptr;
+
+    explicit Draw(ID3D11Device* device)
+    {
+        const std::vector<uint8_t> vertexCode = WritePassThroughVertexProgram();
+        const std::vector<uint8_t> pixelCode = RandomWritePixelProgram();
+        device->CreateVertexShader(vertexCode.data(), vertexCode.size(), nullptr, &vertex);
+        device->CreatePixelShader(pixelCode.data(), pixelCode.size(), nullptr, &pixel);
+        const D3D11_INPUT_ELEMENT_DESC element = {
+            "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0};
+        device->CreateInputLayout(&element, 1, vertexCode.data(), vertexCode.size(), &layout);
+        const float corners[9] = {-1.0f, -1.0f, 0.5f, -1.0f, 3.0f, 0.5f, 3.0f, -1.0f, 0.5f};
+        const D3D11_SUBRESOURCE_DATA data = {corners, 0, 0};
+        const D3D11_BUFFER_DESC desc = {sizeof(corners), D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+        device->CreateBuffer(&desc, &data, &vertices);
+    }
+    ~Draw()
+    {
+        for (IUnknown* object : {static_cast<IUnknown*>(vertex), static_cast<IUnknown*>(pixel),
+                                 static_cast<IUnknown*>(layout), static_cast<IUnknown*>(vertices)})
+            if (object != nullptr)
+                object->Release();
+    }
+    void Run(ID3D11DeviceContext* context) const
+    {
+        const UINT stride = 12, offset = 0;
+        context->IASetInputLayout(layout);
+        context->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
+        context->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->VSSetShader(vertex, nullptr, 0);
+        context->PSSetShader(pixel, nullptr, 0);
+        const D3D11_VIEWPORT viewport = {0.0f, 0.0f, float(kSize), float(kSize), 0.0f, 1.0f};
+        context->RSSetViewports(1, &viewport);
+        context->Draw(3, 0);
+    }
+};
+} // namespace
+
+TEST(D3D11RandomWriteTargetChild, DISABLED_Draw)
+{
+    D3D11ChildDevice child;
+    if (child.Get() == nullptr)
+        return;
+    GfxDeviceD3D11& device = *child.Get();
+    ID3D11Device* layer = GetD3D11Device();
+    ID3D11DeviceContext* context = GetD3D11Context();
+
+    // Slots outside 0..7 are ignored; a slot set raises the highest slot, a
+    // lower one leaves it, and clearing forgets them all.
+    std::string slots = std::to_string(device.HasRandomWriteTargets());
+    device.SetRandomWriteTargetTexture(-1, DeviceTextureId{kWrittenId});
+    device.SetRandomWriteTargetBuffer(8, {reinterpret_cast<void*>(kBufferId)});
+    slots += std::to_string(device.HasRandomWriteTargets());
+    device.SetRandomWriteTargetTexture(5, DeviceTextureId{kWrittenId});
+    device.SetRandomWriteTargetBuffer(2, {reinterpret_cast<void*>(kBufferId)});
+    slots += " " + std::to_string(device.HasRandomWriteTargets()) + std::to_string(device.GetHighestRandomWriteSlot());
+    device.ClearRandomWriteTargets();
+    slots += " " + std::to_string(device.HasRandomWriteTargets()) + std::to_string(device.GetHighestRandomWriteSlot());
+    ReportGLChildValue("slots", slots);
+
+    RenderSurfaceHandle target =
+        device.CreateRenderColorSurface(DeviceTextureId{kTargetId}, kSize, kSize, 1, 1, 2, 0, 0);
+    RenderSurfaceHandle written =
+        device.CreateRenderColorSurface(DeviceTextureId{kWrittenId}, kSize, kSize, 1, 1, 2, 0, 0x10);
+    const ComputeBufferHandle buffer = {reinterpret_cast<void*>(kBufferId)};
+    device.CreateComputeBuffer(buffer, kSize, 4, 0x1);
+    const std::vector<uint32_t> zeros(kSize, 0);
+    device.SetComputeBufferData(buffer, zeros.data(), zeros.size() * 4);
+    RenderTargetSetup setup = {};
+    setup.color[0] = target.object;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device.SetRenderTargets(&setup);
+
+    // Set after the targets were bound, the random-write targets join them
+    // at the next binding even though it names the same targets. Slot 1
+    // first held the buffer, then the texture.
+    device.SetRandomWriteTargetBuffer(1, buffer);
+    device.SetRandomWriteTargetTexture(1, DeviceTextureId{kWrittenId});
+    device.SetRandomWriteTargetBuffer(2, buffer);
+    device.SetRenderTargets(&setup);
+    {
+        const Draw draw(layer);
+        draw.Run(context);
+        ReportGLChildValue("target", WrongTexels(layer, context, kTargetId, 0xffff0000u));
+        ReportGLChildValue("texture", WrongTexels(layer, context, kWrittenId, 0xff0080ffu));
+        ReportGLChildValue("buffer", WrongWords(device, buffer, true));
+
+        // Cleared, the same draw writes the colour target alone: its
+        // random-write slots read the null views of their declarations.
+        device.ClearRandomWriteTargets();
+        device.SetComputeBufferData(buffer, zeros.data(), zeros.size() * 4);
+        draw.Run(context);
+        ReportGLChildValue("cleared", std::to_string(device.HasRandomWriteTargets()) + " " +
+                                          std::to_string(WrongWords(device, buffer, false)));
+
+        // A random-write slot below the colour count is not bound.
+        device.SetRandomWriteTargetBuffer(0, buffer);
+        device.SetRenderTargets(&setup);
+        draw.Run(context);
+        ReportGLChildValue("belowColors", WrongWords(device, buffer, false));
+        device.ClearRandomWriteTargets();
+    }
+    context->ClearState();
+    device.InvalidateState();
+    device.DestroyComputeBuffer(buffer);
+    device.DestroyRenderSurface(&written);
+    device.DestroyRenderSurface(&target);
+    device.PresentFrame();
+}
+
+TEST(D3D11RandomWriteTargetTest, PixelProgramsWriteRandomWriteTexturesAndBuffersAtDraws)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunCleanD3D11DeviceChild("D3D11RandomWriteTargetChild.DISABLED_Draw", "randomWriteTargets");
+    EXPECT_EQ(r.Get("slots"), "00 15 0-1");
+    EXPECT_EQ(r.Get("target"), "0");
+    EXPECT_EQ(r.Get("texture"), "0");
+    EXPECT_EQ(r.Get("buffer"), "0");
+    EXPECT_EQ(r.Get("cleared"), "0 0");
+    EXPECT_EQ(r.Get("belowColors"), "0");
+}
