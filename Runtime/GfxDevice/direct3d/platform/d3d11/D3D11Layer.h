@@ -325,8 +325,8 @@ struct ID3D11DeviceContext : public ID3D11DeviceChild
     // on each; an initial count other than -1 sets an append or counter
     // view's count. OMSetRenderTargets unbinds them all.
     virtual void STDMETHODCALLTYPE OMSetRenderTargetsAndUnorderedAccessViews(
-        UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth, UINT firstUav,
-        UINT uavCount, ID3D11UnorderedAccessView* const* uavs, const UINT* initialCounts) = 0;
+        UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth, UINT firstUav, UINT uavCount,
+        ID3D11UnorderedAccessView* const* uavs, const UINT* initialCounts) = 0;
     virtual void STDMETHODCALLTYPE ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth,
                                                          UINT8 stencil) = 0;
     virtual void STDMETHODCALLTYPE ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource,

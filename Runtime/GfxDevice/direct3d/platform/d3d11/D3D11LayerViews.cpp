@@ -240,8 +240,8 @@ void ContextImpl::OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* 
 }
 
 void ContextImpl::OMSetRenderTargetsAndUnorderedAccessViews(UINT count, ID3D11RenderTargetView* const* views,
-                                                            ID3D11DepthStencilView* depth, UINT firstUav,
-                                                            UINT uavCount, ID3D11UnorderedAccessView* const* uavs,
+                                                            ID3D11DepthStencilView* depth, UINT firstUav, UINT uavCount,
+                                                            ID3D11UnorderedAccessView* const* uavs,
                                                             const UINT* initialCounts)
 {
     if (count != D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL)

@@ -808,9 +808,9 @@ void D3D11PipelineContextBase::ApplyStageTables(int s, const D3D11RootLayout& la
             D3D12_CPU_DESCRIPTOR_HANDLE from = unordered[i];
             if (from.ptr == 0)
             {
-                const UINT null = stage.resources != nullptr
-                                      ? NullUnorderedFor(stage.resources->unordered[i], stage.resources->unorderedKinds[i])
-                                      : NullUnorderedFor(0, DXBCValueKind::UnsignedInteger);
+                const UINT null = stage.resources != nullptr ? NullUnorderedFor(stage.resources->unordered[i],
+                                                                                stage.resources->unorderedKinds[i])
+                                                             : NullUnorderedFor(0, DXBCValueKind::UnsignedInteger);
                 from = CpuStart(b.nullViews, null, b.viewIncrement);
             }
             device->CopyDescriptorsSimple(1, CpuStart(b.viewRing, base + i, b.viewIncrement), from,
