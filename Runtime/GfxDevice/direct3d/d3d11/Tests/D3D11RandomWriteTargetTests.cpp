@@ -47,19 +47,18 @@ std::vector<uint8_t> RandomWritePixelProgram()
     return WriteDXBCProgram(parts);
 }
 
-// The texels of a registered 16 x 16 RGBA8 texture that are not `expected`
+// The texels of a 16 x 16 RGBA8 texture that are not `expected`
 // (0xAABBGGRR); -1 when it cannot be read.
-int WrongTexels(ID3D11Device* device, ID3D11DeviceContext* context, uint32_t id, uint32_t expected)
+int WrongTexels(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Resource* texture, uint32_t expected)
 {
-    const D3D11TextureEntry* entry = FindD3D11TextureEntry(DeviceTextureId{id});
-    if (entry == nullptr || entry->resource == nullptr)
+    if (texture == nullptr)
         return -1;
     const D3D11_TEXTURE2D_DESC desc = {
         kSize, kSize, 1, 1, DXGI_FORMAT_R8G8B8A8_TYPELESS, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0};
     ID3D11Texture2D* staging = nullptr;
     if (FAILED(device->CreateTexture2D(&desc, nullptr, &staging)))
         return -1;
-    context->CopyResource(staging, entry->resource);
+    context->CopyResource(staging, texture);
     D3D11_MAPPED_SUBRESOURCE mapped = {};
     int wrong = -1;
     if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)))
@@ -78,15 +77,26 @@ int WrongTexels(ID3D11Device* device, ID3D11DeviceContext* context, uint32_t id,
     return wrong;
 }
 
-// The words of the buffer that are not x + 1000 (written) or 0 (not).
-int WrongWords(GfxDeviceD3D11& device, ComputeBufferHandle buffer, bool written)
+ID3D11Resource* TextureOf(uint32_t id)
 {
-    std::vector<uint32_t> words(kSize, 0xEEEEEEEE);
-    device.GetComputeBufferData(buffer, words.data(), words.size() * 4);
+    const D3D11TextureEntry* entry = FindD3D11TextureEntry(DeviceTextureId{id});
+    return entry != nullptr ? entry->resource : nullptr;
+}
+
+// The words that are not x + 1000 (written) or 0 (not).
+int WrongWords(const std::vector<uint32_t>& words, bool written)
+{
     int wrong = 0;
     for (uint32_t x = 0; x < kSize; ++x)
         wrong += words[x] != (written ? x + 1000 : 0u);
     return wrong;
+}
+
+int WrongWords(GfxDeviceD3D11& device, ComputeBufferHandle buffer, bool written)
+{
+    std::vector<uint32_t> words(kSize, 0xEEEEEEEE);
+    device.GetComputeBufferData(buffer, words.data(), words.size() * 4);
+    return WrongWords(words, written);
 }
 
 // The pass-through vertex program's triangle over the whole target, drawn
@@ -180,8 +190,8 @@ TEST(D3D11RandomWriteTargetChild, DISABLED_Draw)
     {
         const Draw draw(layer);
         draw.Run(context);
-        ReportGLChildValue("target", WrongTexels(layer, context, kTargetId, 0xffff0000u));
-        ReportGLChildValue("texture", WrongTexels(layer, context, kWrittenId, 0xff0080ffu));
+        ReportGLChildValue("target", WrongTexels(layer, context, TextureOf(kTargetId), 0xffff0000u));
+        ReportGLChildValue("texture", WrongTexels(layer, context, TextureOf(kWrittenId), 0xff0080ffu));
         ReportGLChildValue("buffer", WrongWords(device, buffer, true));
 
         // Cleared, the same draw writes the colour target alone: its
@@ -217,4 +227,125 @@ TEST(D3D11RandomWriteTargetTest, PixelProgramsWriteRandomWriteTexturesAndBuffers
     EXPECT_EQ(r.Get("buffer"), "0");
     EXPECT_EQ(r.Get("cleared"), "0 0");
     EXPECT_EQ(r.Get("belowColors"), "0");
+}
+
+namespace
+{
+// The layer's own: a target, a texture and a raw buffer written through
+// unordered-access views, and the buffer's words read back.
+struct LayerTargets
+{
+    ID3D11Device* device;
+    ID3D11DeviceContext* context;
+    ID3D11Texture2D* target = nullptr;
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11Buffer* buffer = nullptr;
+    ID3D11Buffer* staging = nullptr;
+    ID3D11RenderTargetView* targetView = nullptr;
+    ID3D11UnorderedAccessView* views[2] = {};
+
+    LayerTargets(ID3D11Device* d, ID3D11DeviceContext* c) : device(d), context(c)
+    {
+        D3D11_TEXTURE2D_DESC desc = {
+            kSize, kSize, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET,
+            0,     0};
+        device->CreateTexture2D(&desc, nullptr, &target);
+        desc.BindFlags = D3D11_BIND_UNORDERED_ACCESS;
+        device->CreateTexture2D(&desc, nullptr, &texture);
+        D3D11_BUFFER_DESC bufferDesc = {
+            kSize * 4, D3D11_USAGE_DEFAULT, D3D11_BIND_UNORDERED_ACCESS, 0, D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS,
+            0};
+        device->CreateBuffer(&bufferDesc, nullptr, &buffer);
+        bufferDesc = {kSize * 4, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+        device->CreateBuffer(&bufferDesc, nullptr, &staging);
+        if (target == nullptr || texture == nullptr || buffer == nullptr || staging == nullptr)
+            return;
+        device->CreateRenderTargetView(target, nullptr, &targetView);
+        D3D11_UNORDERED_ACCESS_VIEW_DESC view = {};
+        view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        view.ViewDimension = D3D11_UAV_DIMENSION_TEXTURE2D;
+        device->CreateUnorderedAccessView(texture, &view, &views[0]);
+        view.Format = DXGI_FORMAT_R32_TYPELESS;
+        view.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
+        view.Buffer = {0, kSize, D3D11_BUFFER_UAV_FLAG_RAW};
+        device->CreateUnorderedAccessView(buffer, &view, &views[1]);
+    }
+    ~LayerTargets()
+    {
+        for (IUnknown* object :
+             {static_cast<IUnknown*>(target), static_cast<IUnknown*>(texture), static_cast<IUnknown*>(buffer),
+              static_cast<IUnknown*>(staging), static_cast<IUnknown*>(targetView), static_cast<IUnknown*>(views[0]),
+              static_cast<IUnknown*>(views[1])})
+            if (object != nullptr)
+                object->Release();
+    }
+    bool Made() const { return targetView != nullptr && views[0] != nullptr && views[1] != nullptr; }
+    void ZeroBuffer()
+    {
+        const std::vector<uint32_t> zeros(kSize, 0);
+        context->UpdateSubresource(buffer, 0, nullptr, zeros.data(), 0, 0);
+    }
+    int WrongBufferWords(bool written)
+    {
+        context->CopyResource(staging, buffer);
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        if (FAILED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)))
+            return -1;
+        std::vector<uint32_t> words(kSize);
+        memcpy(words.data(), mapped.pData, kSize * 4);
+        context->Unmap(staging, 0);
+        return WrongWords(words, written);
+    }
+};
+} // namespace
+
+TEST(D3D11RandomWriteTargetChild, DISABLED_Layer)
+{
+    D3D11ChildLayerDevice child;
+    ASSERT_NE(child.device, nullptr);
+    ID3D11DeviceContext* context = child.context;
+    {
+        LayerTargets targets(child.device, context);
+        ASSERT_TRUE(targets.Made());
+        const Draw draw(child.device);
+        targets.ZeroBuffer();
+        // The targets kept, the views from slot 1.
+        context->OMSetRenderTargets(1, &targets.targetView, nullptr);
+        context->OMSetRenderTargetsAndUnorderedAccessViews(D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL, nullptr,
+                                                           nullptr, 1, 2, targets.views, nullptr);
+        draw.Run(context);
+        ReportGLChildValue("keptTargets",
+                           std::to_string(WrongTexels(child.device, context, targets.target, 0xffff0000u)) + " " +
+                               std::to_string(WrongTexels(child.device, context, targets.texture, 0xff0080ffu)) + " " +
+                               std::to_string(targets.WrongBufferWords(true)));
+        // The views kept while the targets are set again.
+        targets.ZeroBuffer();
+        context->OMSetRenderTargetsAndUnorderedAccessViews(1, &targets.targetView, nullptr, 0,
+                                                           D3D11_KEEP_UNORDERED_ACCESS_VIEWS, nullptr, nullptr);
+        draw.Run(context);
+        ReportGLChildValue("keptViews", targets.WrongBufferWords(true));
+        // Views from slot 2 on leave slot 1 unbound; OMSetRenderTargets
+        // unbinds them all.
+        targets.ZeroBuffer();
+        context->OMSetRenderTargetsAndUnorderedAccessViews(1, &targets.targetView, nullptr, 2, 1, &targets.views[1],
+                                                           nullptr);
+        draw.Run(context);
+        ReportGLChildValue("shifted", targets.WrongBufferWords(true));
+        targets.ZeroBuffer();
+        context->OMSetRenderTargets(1, &targets.targetView, nullptr);
+        draw.Run(context);
+        ReportGLChildValue("unbound", targets.WrongBufferWords(false));
+    }
+}
+
+TEST(D3D11RandomWriteTargetTest, TheLayersOutputMergerKeepsOrReplacesItsUnorderedAccessViews)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D11RandomWriteTargetChild.DISABLED_Layer", D3D12Environment("layerUav"));
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
+    EXPECT_EQ(r.Get("keptTargets"), "0 0 0");
+    EXPECT_EQ(r.Get("keptViews"), "0");
+    EXPECT_EQ(r.Get("shifted"), "0");
+    EXPECT_EQ(r.Get("unbound"), "0");
+    EXPECT_EQ(r.Get("lastRelease"), "0");
 }

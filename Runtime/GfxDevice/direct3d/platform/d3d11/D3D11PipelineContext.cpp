@@ -715,6 +715,26 @@ PipelineEntry MakePipeline(D3D11PipelineBindings& b, ID3D12Device* device, const
 }
 } // namespace
 
+namespace
+{
+// The descriptors of `count` bound views, each moved to its state (null for
+// an empty slot or one that cannot be used); the table of `kind` is written
+// again when they differ from what it holds.
+template <class View, class Prepare>
+void PrepareDescriptors(StageBindings& stage, TableKind kind, View* const* bound, UINT count,
+                        D3D12_CPU_DESCRIPTOR_HANDLE* handles, D3D12_CPU_DESCRIPTOR_HANDLE* written, Prepare prepare)
+{
+    for (UINT i = 0; i < count; ++i)
+        if (bound[i] == nullptr || !prepare(bound[i], &handles[i]))
+            handles[i] = {};
+    if (memcmp(handles, written, sizeof(*handles) * count) != 0)
+    {
+        memcpy(written, handles, sizeof(*handles) * count);
+        stage.dirty |= 1u << kind;
+    }
+}
+} // namespace
+
 // A stage's root constant buffers and tables, as far as the layout has
 // them: resources move to their read states at every draw, a table is
 // written again when what it holds changed, an argument is set again when
@@ -751,23 +771,13 @@ void D3D11PipelineContextBase::ApplyStageTables(int s, const D3D11RootLayout& la
         stage.dirty |= 1u << kTableConstants;
     }
     D3D12_CPU_DESCRIPTOR_HANDLE views[kViewSlots] = {};
-    for (UINT i = 0; i < slots.views; ++i)
-        if (stage.views[i] == nullptr || !PrepareShaderResource(stage.views[i], &views[i]))
-            views[i] = {};
-    if (memcmp(views, stage.writtenViews, sizeof(D3D12_CPU_DESCRIPTOR_HANDLE) * slots.views) != 0)
-    {
-        memcpy(stage.writtenViews, views, sizeof(D3D12_CPU_DESCRIPTOR_HANDLE) * slots.views);
-        stage.dirty |= 1u << kTableViews;
-    }
+    PrepareDescriptors(stage, kTableViews, stage.views, slots.views, views, stage.writtenViews,
+                       [this](ID3D11ShaderResourceView* view, D3D12_CPU_DESCRIPTOR_HANDLE* handle)
+                       { return PrepareShaderResource(view, handle); });
     D3D12_CPU_DESCRIPTOR_HANDLE unordered[kUnorderedSlots] = {};
-    for (UINT i = 0; i < slots.unordered; ++i)
-        if (b.outputUnordered[i] == nullptr || !PrepareUnorderedAccess(b.outputUnordered[i], &unordered[i]))
-            unordered[i] = {};
-    if (memcmp(unordered, stage.writtenUnordered, sizeof(D3D12_CPU_DESCRIPTOR_HANDLE) * slots.unordered) != 0)
-    {
-        memcpy(stage.writtenUnordered, unordered, sizeof(D3D12_CPU_DESCRIPTOR_HANDLE) * slots.unordered);
-        stage.dirty |= 1u << kTableUnordered;
-    }
+    PrepareDescriptors(stage, kTableUnordered, b.outputUnordered, slots.unordered, unordered, stage.writtenUnordered,
+                       [this](ID3D11UnorderedAccessView* view, D3D12_CPU_DESCRIPTOR_HANDLE* handle)
+                       { return PrepareUnorderedAccess(view, handle); });
     const UINT* parameters = layout.tables[s];
     if ((stage.dirty & (1u << kTableConstants)) != 0 && parameters[kTableConstants] != kNoParameter)
     {
