@@ -543,6 +543,10 @@ void GfxDeviceD3D11::BindRenderTargets(const RenderTargetSetup& setup, bool forc
         ID3D11UnorderedAccessView* views[kRandomWriteSlots] = {};
         UINT initialCounts[kRandomWriteSlots];
         std::fill(std::begin(initialCounts), std::end(initialCounts), ~0u);
+        // No stage keeps reading a texture that draws write either.
+        for (int32_t slot = count; slot <= m_RandomWriteHighest; ++slot)
+            if (m_RandomWriteTextures[slot] != 0)
+                UnbindTextureEverywhere(DeviceTextureId{m_RandomWriteTextures[slot]});
         const UINT viewCount = CollectRandomWriteViews(count, views);
         context->OMSetRenderTargetsAndUnorderedAccessViews(static_cast<UINT>(count), m_BoundViews, m_BoundDepthView,
                                                            static_cast<UINT>(count), viewCount, views, initialCounts);

@@ -183,10 +183,15 @@ TEST(D3D11RandomWriteTargetChild, DISABLED_Draw)
     // Set after the targets were bound, the random-write targets join them
     // at the next binding even though it names the same targets. Slot 1
     // first held the buffer, then the texture.
+    // The texture read by the pixel stage until then gives up that binding.
+    const GfxTextureBinding sampled = {3, 3, DeviceTextureId{kWrittenId}};
+    device.SetTextures(kShaderStageFragment, 1, &sampled);
+    std::string unbound = std::to_string(device.GetBoundTexture(kShaderStageFragment, 3));
     device.SetRandomWriteTargetBuffer(1, buffer);
     device.SetRandomWriteTargetTexture(1, DeviceTextureId{kWrittenId});
     device.SetRandomWriteTargetBuffer(2, buffer);
     device.SetRenderTargets(&setup);
+    ReportGLChildValue("sampled", unbound + " " + std::to_string(device.GetBoundTexture(kShaderStageFragment, 3)));
     {
         const Draw draw(layer);
         draw.Run(context);
@@ -222,6 +227,7 @@ TEST(D3D11RandomWriteTargetTest, PixelProgramsWriteRandomWriteTexturesAndBuffers
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     const GLChildResult r = RunCleanD3D11DeviceChild("D3D11RandomWriteTargetChild.DISABLED_Draw", "randomWriteTargets");
     EXPECT_EQ(r.Get("slots"), "00 15 0-1");
+    EXPECT_EQ(r.Get("sampled"), std::to_string(kWrittenId) + " -1");
     EXPECT_EQ(r.Get("target"), "0");
     EXPECT_EQ(r.Get("texture"), "0");
     EXPECT_EQ(r.Get("buffer"), "0");
