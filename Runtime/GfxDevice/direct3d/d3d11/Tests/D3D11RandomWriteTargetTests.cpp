@@ -11,6 +11,7 @@
 
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Textures.h"
+#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11Programs.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/Tests/D3D11TestSupport.h"
 
 namespace
@@ -146,6 +147,8 @@ struct Draw
 
 TEST(D3D11RandomWriteTargetChild, DISABLED_Draw)
 {
+    NumberedNames names;
+    ScopedSeamInstall<ShaderPropertyNameInterface> installNames(ShaderPropertyNameSeam(), &names);
     D3D11ChildDevice child;
     if (child.Get() == nullptr)
         return;
@@ -214,6 +217,26 @@ TEST(D3D11RandomWriteTargetChild, DISABLED_Draw)
         ReportGLChildValue("belowColors", WrongWords(device, buffer, false));
         device.ClearRandomWriteTargets();
     }
+
+    // Through the device's own draw: targets set after the binding join it
+    // at the draw, without another SetRenderTargets.
+    GpuProgram* vertex = CreateD3D11GpuProgram(16, VertexIdTriangleProgram().data(), VertexIdTriangleProgram().size(),
+                                               layer, device.GetInputSignatures());
+    const std::vector<uint8_t> pixelBlob = WriteDXBCProgramBlob({}, RandomWritePixelProgram());
+    GpuProgram* pixel =
+        CreateD3D11GpuProgram(18, pixelBlob.data(), pixelBlob.size(), layer, device.GetInputSignatures());
+    GpuProgram* programs[kShaderStageCount] = {nullptr, vertex, pixel};
+    device.SetShaders(programs, nullptr, nullptr);
+    const RectInt all = {0, 0, int32_t(kSize), int32_t(kSize)};
+    device.SetViewport(&all);
+    device.SetComputeBufferData(buffer, zeros.data(), zeros.size() * 4);
+    device.SetRandomWriteTargetBuffer(2, buffer);
+    device.DrawNullGeometry(0, 3, 1);
+    ReportGLChildValue("atDraw", WrongWords(device, buffer, true));
+    device.ClearRandomWriteTargets();
+    device.SetShaders(nullptr, nullptr, nullptr);
+    device.DestroyGpuProgram(vertex);
+    device.DestroyGpuProgram(pixel);
     context->ClearState();
     device.InvalidateState();
     device.DestroyComputeBuffer(buffer);
@@ -233,6 +256,7 @@ TEST(D3D11RandomWriteTargetTest, PixelProgramsWriteRandomWriteTexturesAndBuffers
     EXPECT_EQ(r.Get("buffer"), "0");
     EXPECT_EQ(r.Get("cleared"), "0 0");
     EXPECT_EQ(r.Get("belowColors"), "0");
+    EXPECT_EQ(r.Get("atDraw"), "0");
 }
 
 namespace
