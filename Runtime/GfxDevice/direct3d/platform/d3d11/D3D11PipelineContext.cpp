@@ -385,7 +385,11 @@ template <class Impl> void SetShader(StageBindings& stage, Impl* shader)
     Rebind(stage.shader, static_cast<ID3D11DeviceChild*>(shader));
     stage.code = shader != nullptr ? &shader->code : nullptr;
     stage.slots = shader != nullptr ? shader->slots : D3D11ShaderSlots{};
-    stage.resources = shader != nullptr ? shader->resources.get() : nullptr;
+    // The null views of empty unordered-access slots follow the declarations.
+    const DXBCResourceSlots* resources = shader != nullptr ? shader->resources.get() : nullptr;
+    if (resources != stage.resources)
+        stage.dirty |= 1u << kTableUnordered;
+    stage.resources = resources;
     stage.number = shader != nullptr ? shader->Number() : 0;
 }
 } // namespace
