@@ -343,8 +343,28 @@ public:
         return index >= 0 && index < 8 ? m_BoundViews[index] : nullptr;
     }
     ID3D11DepthStencilView* GetBoundDepthStencilView() const { return m_BoundDepthView; }
+    // Random-write targets of draws: a texture id or a compute buffer per
+    // slot (setting one kind clears the other), bound with the colour
+    // targets from the slot after the last colour (GfxDeviceD3D11RandomWrites.cpp).
+    void SetRandomWriteTargetTexture(int32_t index, DeviceTextureId texture) override;
+    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferHandle buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override { return m_RandomWriteHighest != -1; }
+    // The highest slot set (-1 none).
+    int32_t GetHighestRandomWriteSlot() const { return m_RandomWriteHighest; }
 
 private:
+    static constexpr int kRandomWriteSlots = 8;
+    // The views of the slots from `first` to the highest slot set (null
+    // where a slot holds nothing the device knows); their count.
+    UINT CollectRandomWriteViews(int32_t first, ID3D11UnorderedAccessView** views) const;
+    int32_t m_RandomWriteTextures[kRandomWriteSlots] = {};
+    ComputeBufferHandle m_RandomWriteBuffers[kRandomWriteSlots] = {};
+    int32_t m_RandomWriteHighest = -1;
+    // A slot was set since the targets were last bound: the next binding is
+    // not skipped as equal.
+    bool m_RandomWritesChanged = false;
+
     // Binds the back buffer's colour and depth (mip 0, no face, slice 0).
     void BindBackBuffer();
     void BindRenderTargets(const RenderTargetSetup& setup, bool force);

@@ -257,6 +257,8 @@ void GfxDeviceD3D11::PresentFrameEx(int32_t value)
         ForgetBlitState();
         context->OMSetRenderTargets(static_cast<UINT>(std::clamp(m_Bound.colorCount, 0, 8)), m_BoundViews,
                                     m_BoundDepthView);
+        // The random-write targets join them again at the next draw.
+        m_RandomWritesChanged = HasRandomWriteTargets();
         const RectInt viewportRect = m_Viewport;
         SetViewport(&viewportRect);
     }

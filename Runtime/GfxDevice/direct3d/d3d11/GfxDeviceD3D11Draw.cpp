@@ -350,6 +350,9 @@ bool GfxDeviceD3D11::IsShaderActive(int32_t stage)
 void GfxDeviceD3D11::BeforeDrawCall()
 {
     ID3D11DeviceContext* context = GetD3D11Context();
+    // Random-write targets set since the targets were bound join them.
+    if (m_RandomWritesChanged && m_HasBinding)
+        BindRenderTargets(m_Bound, true);
     // The targets are those SetRenderTargets bound; the layer sets them again
     // on every draw. The depth-stencil state of the current descriptions
     // (none: no depth test) and the rasterizer of the raster description,

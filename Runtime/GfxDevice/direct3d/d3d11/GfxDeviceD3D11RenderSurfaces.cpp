@@ -506,8 +506,9 @@ void GfxDeviceD3D11::BindBackBuffer()
 
 void GfxDeviceD3D11::BindRenderTargets(const RenderTargetSetup& setup, bool force)
 {
-    if (!force && m_HasBinding && SameBinding(setup, m_Bound))
+    if (!force && !m_RandomWritesChanged && m_HasBinding && SameBinding(setup, m_Bound))
         return;
+    m_RandomWritesChanged = false;
     const int32_t count = std::clamp(setup.colorCount, 0, 8);
     // No stage keeps reading a texture that is drawn into.
     for (int32_t i = 0; i < count; ++i)
@@ -536,7 +537,21 @@ void GfxDeviceD3D11::BindRenderTargets(const RenderTargetSetup& setup, bool forc
     m_BoundDepthView = depth == nullptr         ? nullptr
                        : depth->backBuffer != 0 ? m_BackBufferDepthView
                                                 : static_cast<const DepthSurfaceD3D11*>(depth)->depthView;
-    if (ID3D11DeviceContext* context = GetD3D11Context())
+    // Random-write targets take the slots after the colours.
+    if (ID3D11DeviceContext* context = GetD3D11Context(); context != nullptr && m_RandomWriteHighest >= count)
+    {
+        ID3D11UnorderedAccessView* views[kRandomWriteSlots] = {};
+        UINT initialCounts[kRandomWriteSlots];
+        std::fill(std::begin(initialCounts), std::end(initialCounts), ~0u);
+        // No stage keeps reading a texture that draws write either.
+        for (int32_t slot = count; slot <= m_RandomWriteHighest; ++slot)
+            if (m_RandomWriteTextures[slot] != 0)
+                UnbindTextureEverywhere(DeviceTextureId{m_RandomWriteTextures[slot]});
+        const UINT viewCount = CollectRandomWriteViews(count, views);
+        context->OMSetRenderTargetsAndUnorderedAccessViews(static_cast<UINT>(count), m_BoundViews, m_BoundDepthView,
+                                                           static_cast<UINT>(count), viewCount, views, initialCounts);
+    }
+    else if (context != nullptr)
         context->OMSetRenderTargets(static_cast<UINT>(count), m_BoundViews, m_BoundDepthView);
     if (m_HasBinding)
         GenerateMipsOfLeftSurfaces(m_Bound, setup);

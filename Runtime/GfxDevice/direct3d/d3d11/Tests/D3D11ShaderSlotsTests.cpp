@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr D3D11ShaderSlots kAll = {14, 128, 16};
+constexpr D3D11ShaderSlots kAll = {14, 128, 16, 8};
 
 // A pixel program of the declarations `declare` makes (shader model 5.0
 // unless `minor` says otherwise), its tokens passed through `edit`.
@@ -47,12 +47,13 @@ void ExpectSlots(const std::vector<uint8_t>& code, D3D11ShaderSlots expected, co
     EXPECT_EQ(found.constants, expected.constants) << what;
     EXPECT_EQ(found.views, expected.views) << what;
     EXPECT_EQ(found.samplers, expected.samplers) << what;
+    EXPECT_EQ(found.unordered, expected.unordered) << what;
 }
 } // namespace
 
 TEST(D3D11ShaderSlotsTest, CountsOnePastTheHighestDeclaredRegisterOfEachKind)
 {
-    ExpectSlots(Program([](DXBCTokenWriter&) {}), {0, 0, 0}, "no declarations");
+    ExpectSlots(Program([](DXBCTokenWriter&) {}), {0, 0, 0, 0}, "no declarations");
     ExpectSlots(Program(
                     [](DXBCTokenWriter& w)
                     {
@@ -62,11 +63,13 @@ TEST(D3D11ShaderSlotsTest, CountsOnePastTheHighestDeclaredRegisterOfEachKind)
                         w.DeclareRawResource(5);
                         w.DeclareStructuredResource(1, 16);
                         w.DeclareSampler(2, true);
-                        // Unordered-access views are not graphics slots here.
-                        w.DeclareRawUnorderedAccess(7);
+                        // Typed, raw and structured unordered-access views.
+                        w.DeclareTypedUnorderedAccess(2, DXBCResourceDimension::Texture2D);
+                        w.DeclareRawUnorderedAccess(6);
+                        w.DeclareStructuredUnorderedAccess(4, 16);
                         w.DeclareTemps(2);
                     }),
-                {9, 6, 3}, "every kind");
+                {9, 6, 3, 7}, "every kind");
     // A block of custom data (an immediate constant buffer) is stepped over
     // by its own length.
     ExpectSlots(Program([](DXBCTokenWriter& w) { w.DeclareSampler(0); },
@@ -75,7 +78,7 @@ TEST(D3D11ShaderSlotsTest, CountsOnePastTheHighestDeclaredRegisterOfEachKind)
                             const uint32_t data[] = {53u | (3u << 11), 4, 0x59, 0x59};
                             tokens.insert(tokens.begin() + 2, std::begin(data), std::end(data));
                         }),
-                {0, 0, 1}, "custom data");
+                {0, 0, 1, 0}, "custom data");
 }
 
 TEST(D3D11ShaderSlotsTest, WhatCannotBeReadStandsForEverySlot)

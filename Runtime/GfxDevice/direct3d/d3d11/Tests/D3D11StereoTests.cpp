@@ -51,30 +51,6 @@ std::vector<uint8_t> EyeIndexPixelProgram()
     return Program(w, kPositionIn, 1, kTargetOut, 1);
 }
 
-// No vertex input: vertices 0, 1, 2 at (-1, -1), (-1, 3), (3, -1) from
-// SV_VertexID alone, one clockwise triangle over the whole target.
-std::vector<uint8_t> VertexIdTriangleProgram()
-{
-    DXBCTokenWriter w(DXBCProgramType::Vertex);
-    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
-    w.DeclareInputSystemValue(0, 0x1, kDXBCNameVertexId);
-    w.DeclareOutputSystemValue(0, 0xF, kDXBCNamePosition);
-    w.DeclareTemps(1);
-    const DXBCOperand id = DXBCInput(0).Swizzle(0, 0, 0, 0);
-    w.Instruction(DXBCOpcode::Mov, {DXBCTemp(0).Mask(0x1), id});
-    w.Instruction(DXBCOpcode::IShl, {DXBCTemp(0).Mask(0x2), id, DXBCImmediateBits(1, 1, 1, 1)});
-    w.Instruction(DXBCOpcode::And, {DXBCTemp(0).Mask(0x3), DXBCTemp(0), DXBCImmediateBits(2, 2, 0, 0)});
-    w.Instruction(DXBCOpcode::UToF, {DXBCTemp(0).Mask(0x3), DXBCTemp(0)});
-    w.Instruction(DXBCOpcode::Mad, {DXBCOutput(0).Mask(0x3), DXBCTemp(0), DXBCImmediate(2.0f, 2.0f, 0.0f, 0.0f),
-                                    DXBCImmediate(-1.0f, -1.0f, 0.0f, 0.0f)});
-    w.Instruction(DXBCOpcode::Mov, {DXBCOutput(0).Mask(0xC), DXBCImmediate(0.0f, 0.0f, 0.5f, 1.0f)});
-    const DXBCSignatureElement inputs[] = {
-        {"SV_VertexID", 0, kDXBCSystemValueVertexId, kDXBCComponentUInt, 0, 0x1, 0x1}};
-    const DXBCSignatureElement outputs[] = {
-        {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0}};
-    return Program(w, inputs, 1, outputs, 0);
-}
-
 GpuProgram* Make(GfxDeviceD3D11& device, int32_t type, const std::vector<uint8_t>& blob)
 {
     return CreateD3D11GpuProgram(type, blob.data(), blob.size(), GetD3D11Device(), device.GetInputSignatures());

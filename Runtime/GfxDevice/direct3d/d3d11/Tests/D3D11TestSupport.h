@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
@@ -117,4 +118,36 @@ inline GLChildResult RunCleanD3D11DeviceChild(const std::string& test, const std
     EXPECT_EQ(r.Get("made"), "1") << r.output;
     EXPECT_EQ(r.Get("cleaned"), "1");
     return r;
+}
+
+// No vertex input: vertices 0, 1, 2 at (-1, -1), (-1, 3), (3, -1) from
+// SV_VertexID alone, one clockwise triangle over the whole target (a
+// program blob of the device's).
+inline std::vector<uint8_t> VertexIdTriangleProgram()
+{
+    DXBCTokenWriter w(DXBCProgramType::Vertex);
+    w.DeclareGlobalFlags(kDXBCGlobalRefactoringAllowed);
+    w.DeclareInputSystemValue(0, 0x1, kDXBCNameVertexId);
+    w.DeclareOutputSystemValue(0, 0xF, kDXBCNamePosition);
+    w.DeclareTemps(1);
+    const DXBCOperand id = DXBCInput(0).Swizzle(0, 0, 0, 0);
+    w.Instruction(DXBCOpcode::Mov, {DXBCTemp(0).Mask(0x1), id});
+    w.Instruction(DXBCOpcode::IShl, {DXBCTemp(0).Mask(0x2), id, DXBCImmediateBits(1, 1, 1, 1)});
+    w.Instruction(DXBCOpcode::And, {DXBCTemp(0).Mask(0x3), DXBCTemp(0), DXBCImmediateBits(2, 2, 0, 0)});
+    w.Instruction(DXBCOpcode::UToF, {DXBCTemp(0).Mask(0x3), DXBCTemp(0)});
+    w.Instruction(DXBCOpcode::Mad, {DXBCOutput(0).Mask(0x3), DXBCTemp(0), DXBCImmediate(2.0f, 2.0f, 0.0f, 0.0f),
+                                    DXBCImmediate(-1.0f, -1.0f, 0.0f, 0.0f)});
+    w.Instruction(DXBCOpcode::Mov, {DXBCOutput(0).Mask(0xC), DXBCImmediate(0.0f, 0.0f, 0.5f, 1.0f)});
+    const DXBCSignatureElement inputs[] = {
+        {"SV_VertexID", 0, kDXBCSystemValueVertexId, kDXBCComponentUInt, 0, 0x1, 0x1}};
+    const DXBCSignatureElement outputs[] = {
+        {"SV_Position", 0, kDXBCSystemValuePosition, kDXBCComponentFloat, 0, 0xF, 0}};
+    w.Instruction(DXBCOpcode::Ret, {});
+    DXBCProgramParts parts;
+    parts.inputs = inputs;
+    parts.inputCount = 1;
+    parts.outputs = outputs;
+    parts.outputCount = 1;
+    parts.tokens = &w.Finish();
+    return WriteDXBCProgramBlob({}, WriteDXBCProgram(parts));
 }

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCResourceSlots.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11NullDescriptors.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineHelpers.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineObjects.h"
 
@@ -21,95 +22,6 @@ constexpr UINT kTableSize = kConstantSlots + kViewSlots + kUnorderedSlots;
 constexpr UINT kViewRingSize = 8192;
 constexpr UINT kSamplerRingSize = 1024;
 constexpr UINT64 kNullConstantSize = 65536;
-
-// The null descriptors of unbound slots, of each dimension and value kind a
-// shader may declare there: vkd3d writes a null only into the Vulkan binding
-// of its own dimension, and the validation layer checks a buffer view's
-// format against the declared value kind. vkd3d's null buffer views are
-// always of unsigned words, so float and signed buffer slots get views of a
-// buffer of their own instead: the zeroed null constants for reading, a
-// 16-byte buffer that takes what stray writes write. (vkd3d makes no null of
-// 3D or cube textures; those slots get the 2D one.)
-enum NullDescriptor : UINT
-{
-    kNullConstants,
-    kNullTexture2D,
-    kNullTexture2DArray,
-    // Float, unsigned and signed, in the order of DXBCValueKind.
-    kNullBuffer,
-    kNullUnorderedTexture2D = kNullBuffer + 3,
-    kNullUnorderedTexture2DArray,
-    kNullUnorderedBuffer,
-    kNullDescriptorCount = kNullUnorderedBuffer + 3,
-};
-constexpr DXGI_FORMAT kNullBufferFormats[3] = {DXGI_FORMAT_R32_FLOAT, DXGI_FORMAT_R32_UINT, DXGI_FORMAT_R32_SINT};
-
-bool IsBufferDimension(uint8_t dimension)
-{
-    return dimension == 1 || dimension == kDXBCRawBuffer || dimension == kDXBCStructuredBuffer;
-}
-
-UINT NullViewFor(uint8_t dimension, DXBCValueKind kind)
-{
-    if (IsBufferDimension(dimension))
-        return kNullBuffer + static_cast<UINT>(kind);
-    return dimension == 8 ? kNullTexture2DArray : kNullTexture2D;
-}
-
-UINT NullUnorderedFor(uint8_t dimension, DXBCValueKind kind)
-{
-    if (dimension == 0)
-        return kNullUnorderedBuffer + static_cast<UINT>(DXBCValueKind::UnsignedInteger);
-    if (IsBufferDimension(dimension))
-        return kNullUnorderedBuffer + static_cast<UINT>(kind);
-    return dimension == 8 ? kNullUnorderedTexture2DArray : kNullUnorderedTexture2D;
-}
-
-constexpr UINT64 kStrayWriteBytes = 16;
-
-HRESULT MakeStrayWriteBuffer(ID3D12Device* device, ID3D12Resource** buffer)
-{
-    return MakeUnorderedBuffer(device, kStrayWriteBytes, buffer);
-}
-
-void MakeNullViews(ID3D12Device* device, ID3D12DescriptorHeap* heap, UINT increment, ID3D12Resource* zeroes,
-                   ID3D12Resource* strayWrites)
-{
-    D3D12_SHADER_RESOURCE_VIEW_DESC view = {};
-    view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
-    view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
-    view.Texture2D.MipLevels = 1;
-    device->CreateShaderResourceView(nullptr, &view, CpuStart(heap, kNullTexture2D, increment));
-    view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DARRAY;
-    view.Texture2DArray = {0, 1, 0, 1, 0, 0.0f};
-    device->CreateShaderResourceView(nullptr, &view, CpuStart(heap, kNullTexture2DArray, increment));
-    D3D12_UNORDERED_ACCESS_VIEW_DESC unordered = {};
-    unordered.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    unordered.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
-    device->CreateUnorderedAccessView(nullptr, nullptr, &unordered, CpuStart(heap, kNullUnorderedTexture2D, increment));
-    unordered.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2DARRAY;
-    unordered.Texture2DArray = {0, 0, 1, 0};
-    device->CreateUnorderedAccessView(nullptr, nullptr, &unordered,
-                                      CpuStart(heap, kNullUnorderedTexture2DArray, increment));
-    for (UINT kind = 0; kind < 3; ++kind)
-    {
-        const bool words = kind == static_cast<UINT>(DXBCValueKind::UnsignedInteger);
-        view = {};
-        view.Format = kNullBufferFormats[kind];
-        view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
-        view.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
-        view.Buffer.NumElements = 1;
-        device->CreateShaderResourceView(words ? nullptr : zeroes, &view,
-                                         CpuStart(heap, kNullBuffer + kind, increment));
-        unordered = {};
-        unordered.Format = kNullBufferFormats[kind];
-        unordered.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
-        unordered.Buffer.NumElements = 1;
-        device->CreateUnorderedAccessView(words ? nullptr : strayWrites, nullptr, &unordered,
-                                          CpuStart(heap, kNullUnorderedBuffer + kind, increment));
-    }
-}
 
 // A compute shader's pipeline state and the dimensions of the slots it
 // declares.
@@ -211,10 +123,8 @@ bool Initialize(D3D11ComputeBindings& c, ID3D12Device* device)
     }
     c.viewIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
     c.samplerIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
-    const D3D12_CONSTANT_BUFFER_VIEW_DESC constants = {c.nullConstants->GetGPUVirtualAddress(),
-                                                       static_cast<UINT>(kNullConstantSize)};
-    device->CreateConstantBufferView(&constants, CpuStart(c.nulls, kNullConstants, c.viewIncrement));
-    MakeNullViews(device, c.nulls, c.viewIncrement, c.nullConstants, c.strayWrites);
+    MakeNullDescriptors(device, c.nulls, c.viewIncrement, c.nullConstants, static_cast<UINT>(kNullConstantSize),
+                        c.strayWrites);
     D3D12_SAMPLER_DESC sampler = {};
     sampler.Filter = D3D12_FILTER_MIN_MAG_MIP_LINEAR;
     sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;

@@ -36,11 +36,6 @@ public:
     size_t GetDispatchCount() const;
 
 protected:
-    // An unordered-access view moved to its write state; false leaves the
-    // slot a null view.
-    virtual bool PrepareUnorderedAccess(ID3D11UnorderedAccessView* view, D3D12_CPU_DESCRIPTOR_HANDLE* handle) = 0;
-    // Records a write of an append or counter view's hidden count.
-    virtual void SetUnorderedAccessCount(ID3D11UnorderedAccessView* view, UINT count) = 0;
     // The compute objects and the graphics ones go (before the device does).
     void ReleasePipelineObjects();
 

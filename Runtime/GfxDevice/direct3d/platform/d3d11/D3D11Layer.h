@@ -293,6 +293,8 @@ struct ID3D11UnorderedAccessView;
 struct D3D11_SO_DECLARATION_ENTRY;
 struct D3D11_UNORDERED_ACCESS_VIEW_DESC;
 
+constexpr UINT D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL = 0xFFFFFFFF;
+
 struct ID3D11DeviceContext : public ID3D11DeviceChild
 {
     virtual void STDMETHODCALLTYPE ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) = 0;
@@ -314,6 +316,17 @@ struct ID3D11DeviceContext : public ID3D11DeviceChild
     // context keeps no reference (a released view unbinds itself).
     virtual void STDMETHODCALLTYPE OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views,
                                                       ID3D11DepthStencilView* depth) = 0;
+    // The targets as OMSetRenderTargets sets them (kept when count is
+    // D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL) and the unordered-access
+    // views pixel shaders write (kept when uavCount is
+    // D3D11_KEEP_UNORDERED_ACCESS_VIEWS): register u# of the pixel stage is
+    // slot #, the views fill the slots from firstUav (at least the colour
+    // count) and every other slot is unbound. The context keeps a reference
+    // on each; an initial count other than -1 sets an append or counter
+    // view's count. OMSetRenderTargets unbinds them all.
+    virtual void STDMETHODCALLTYPE OMSetRenderTargetsAndUnorderedAccessViews(
+        UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth, UINT firstUav, UINT uavCount,
+        ID3D11UnorderedAccessView* const* uavs, const UINT* initialCounts) = 0;
     virtual void STDMETHODCALLTYPE ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth,
                                                          UINT8 stencil) = 0;
     virtual void STDMETHODCALLTYPE ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource,

@@ -331,6 +331,13 @@ public:
     bool PrepareShaderResource(ID3D11ShaderResourceView* view, D3D12_CPU_DESCRIPTOR_HANDLE* handle) override;
     void STDMETHODCALLTYPE OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views,
                                               ID3D11DepthStencilView* depth) override;
+    void STDMETHODCALLTYPE OMSetRenderTargetsAndUnorderedAccessViews(UINT count, ID3D11RenderTargetView* const* views,
+                                                                     ID3D11DepthStencilView* depth, UINT firstUav,
+                                                                     UINT uavCount,
+                                                                     ID3D11UnorderedAccessView* const* uavs,
+                                                                     const UINT* initialCounts) override;
+    // The colour and depth targets alone (the unordered-access views kept).
+    void SetTargets(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth);
     void STDMETHODCALLTYPE ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth,
                                                  UINT8 stencil) override;
     void STDMETHODCALLTYPE ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource,

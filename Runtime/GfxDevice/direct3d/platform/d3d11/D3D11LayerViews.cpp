@@ -235,6 +235,23 @@ void ContextImpl::TransitionView(ResourceCore& core, const std::vector<UINT>& su
 
 void ContextImpl::OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth)
 {
+    SetTargets(count, views, depth);
+    BindOutputUnorderedViews(0, 0, nullptr, nullptr);
+}
+
+void ContextImpl::OMSetRenderTargetsAndUnorderedAccessViews(UINT count, ID3D11RenderTargetView* const* views,
+                                                            ID3D11DepthStencilView* depth, UINT firstUav, UINT uavCount,
+                                                            ID3D11UnorderedAccessView* const* uavs,
+                                                            const UINT* initialCounts)
+{
+    if (count != D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL)
+        SetTargets(count, views, depth);
+    if (uavCount != D3D11_KEEP_UNORDERED_ACCESS_VIEWS)
+        BindOutputUnorderedViews(firstUav, uavCount, uavs, initialCounts);
+}
+
+void ContextImpl::SetTargets(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth)
+{
     m_TargetCount = std::min(count, 8u);
     for (UINT i = 0; i < 8; ++i)
         m_Targets[i] = i < m_TargetCount && views != nullptr ? static_cast<RenderTargetViewImpl*>(views[i]) : nullptr;

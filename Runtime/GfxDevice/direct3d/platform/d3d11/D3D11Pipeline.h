@@ -139,6 +139,16 @@ protected:
     // A shader-resource view moved to its read states; false leaves the slot
     // a null view.
     virtual bool PrepareShaderResource(ID3D11ShaderResourceView* view, D3D12_CPU_DESCRIPTOR_HANDLE* handle) = 0;
+    // An unordered-access view moved to its write state; false leaves the
+    // slot a null view.
+    virtual bool PrepareUnorderedAccess(ID3D11UnorderedAccessView* view, D3D12_CPU_DESCRIPTOR_HANDLE* handle) = 0;
+    // Records a write of an append or counter view's hidden count.
+    virtual void SetUnorderedAccessCount(ID3D11UnorderedAccessView* view, UINT count) = 0;
+    // The output merger's unordered-access views (pixel-stage u#): `count`
+    // views from slot `first`, every other slot unbound; initial counts as
+    // CSSetUnorderedAccessViews takes them (null: none).
+    void BindOutputUnorderedViews(UINT first, UINT count, ID3D11UnorderedAccessView* const* views,
+                                  const UINT* initialCounts);
     // An argument buffer moved to the indirect-argument state: its resource
     // and width, or null.
     virtual ID3D12Resource* PrepareArguments(ID3D11Buffer* buffer, UINT64* size) = 0;
@@ -155,6 +165,9 @@ private:
     void ApplyStageTables(int stage, const D3D11RootLayout& layout, bool reset);
     // An indirect draw of the signature's arguments (of the given size).
     void DrawIndirect(bool indexed, ID3D11Buffer* arguments, UINT offset, UINT size);
+    // What a draw's unordered-access writes need before later work reads
+    // or writes the same resources.
+    void AfterDraw();
 
     std::unique_ptr<D3D11PipelineBindings> m_Bindings;
 };

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11NullDescriptors.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Pipeline.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineHelpers.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11PipelineObjects.h"
@@ -27,6 +28,9 @@ enum Stage
 constexpr UINT kConstantSlots = D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT;
 constexpr UINT kViewSlots = D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT;
 constexpr UINT kSamplerSlots = D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT;
+// The output merger's unordered-access slots, which the pixel stage alone
+// writes (u# is slot #).
+constexpr UINT kUnorderedSlots = D3D11_PS_CS_UAV_REGISTER_COUNT;
 // The view slots a stage may read. Direct3D 11 has 128 a stage, but vkd3d
 // gives every view slot an image and a texel-buffer binding, and lavapipe
 // allows 128 sampled images a stage and 256 in all, so a shader reading past
@@ -38,7 +42,8 @@ constexpr UINT kLargestTable = kConstantSlots + 32;
 // The first constant-buffer slots of each stage are root descriptors, which
 // a draw changes without a new table (a renamed dynamic buffer moves at
 // every write); the rest are the stage's constant table. At most 64 words:
-// 15 tables of one word each, 21 root descriptors of two.
+// 16 tables of one word each (the pixel stage's unordered-access table
+// among them), 21 root descriptors of two.
 constexpr UINT kRootConstantSlots[kStageCount] = {6, 3, 3, 3, 6};
 constexpr UINT kNoParameter = ~0u;
 // The rings are written in quarters: before the head enters a quarter the
@@ -105,6 +110,7 @@ enum TableKind
     kTableConstants,
     kTableViews,
     kTableSamplers,
+    kTableUnordered,
     kTableKinds
 };
 constexpr uint32_t kAllTables = (1u << kTableKinds) - 1;
@@ -114,6 +120,8 @@ struct StageBindings
     ID3D11DeviceChild* shader = nullptr;
     const std::vector<uint8_t>* code = nullptr;
     D3D11ShaderSlots slots;
+    // The declared dimensions of a shader with unordered-access slots.
+    const DXBCResourceSlots* resources = nullptr;
     uint32_t number = 0;
     ID3D11Buffer* constants[kConstantSlots] = {};
     ID3D11ShaderResourceView* views[kViewSlots] = {};
@@ -128,7 +136,8 @@ struct StageBindings
     D3D12_GPU_VIRTUAL_ADDRESS written[kConstantSlots] = {};
     UINT64 writtenSizes[kConstantSlots] = {};
     D3D12_CPU_DESCRIPTOR_HANDLE writtenViews[kViewSlots] = {};
-    D3D12_GPU_DESCRIPTOR_HANDLE tables[3] = {};
+    D3D12_CPU_DESCRIPTOR_HANDLE writtenUnordered[kUnorderedSlots] = {};
+    D3D12_GPU_DESCRIPTOR_HANDLE tables[kTableKinds] = {};
 };
 } // namespace
 
@@ -202,6 +211,7 @@ struct D3D11PipelineBindings
     D3D11_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
     UINT scissorCount = 0;
     ID3D11Buffer* streamTargets[D3D11_SO_BUFFER_SLOT_COUNT] = {};
+    ID3D11UnorderedAccessView* outputUnordered[kUnorderedSlots] = {};
     // The filled sizes of the stream-output targets (8 bytes each), zeroed
     // before the first draw after SOSetTargets.
     ID3D12Resource* streamFilled = nullptr;
@@ -218,6 +228,7 @@ struct D3D11PipelineBindings
     ID3D12DescriptorHeap* nullViews = nullptr;
     ID3D12DescriptorHeap* nullSampler = nullptr;
     ID3D12Resource* nullConstants = nullptr;
+    ID3D12Resource* strayWrites = nullptr;
     UINT viewIncrement = 0;
     UINT samplerIncrement = 0;
     UINT viewHead = 0;
@@ -264,6 +275,7 @@ HRESULT MakeGraphicsRoot(ID3D12Device* device, RootLayout& layout)
                                           0};
         ranges[stage][kTableViews] = {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, slots.views, 0, 0, 0};
         ranges[stage][kTableSamplers] = {D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, slots.samplers, 0, 0, 0};
+        ranges[stage][kTableUnordered] = {D3D12_DESCRIPTOR_RANGE_TYPE_UAV, slots.unordered, 0, 0, 0};
         for (int kind = 0; kind < kTableKinds; ++kind)
         {
             layout.tables[stage][kind] = kNoParameter;
@@ -297,6 +309,7 @@ const RootLayout* LayoutFor(std::vector<std::unique_ptr<RootLayout>>& roots, con
         slots[stage] = stages[stage].slots;
         slots[stage].constants = std::min(slots[stage].constants, kConstantSlots);
         slots[stage].samplers = std::min(slots[stage].samplers, kSamplerSlots);
+        slots[stage].unordered = stage == kStagePixel ? std::min(slots[stage].unordered, kUnorderedSlots) : 0;
         if (slots[stage].views > kStageViewSlots[stage])
             return nullptr;
     }
@@ -337,25 +350,20 @@ bool Initialize(D3D11PipelineBindings& b, ID3D12Device* device)
     if (SUCCEEDED(result))
         result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, kSamplerRingSize, true, &b.samplerRing);
     if (SUCCEEDED(result))
-        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 2, false, &b.nullViews);
+        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kNullDescriptorCount, false, &b.nullViews);
     if (SUCCEEDED(result))
         result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1, false, &b.nullSampler);
     if (SUCCEEDED(result))
         result = MakeZeroedUploadBuffer(device, kNullConstantSize, &b.nullConstants);
+    if (SUCCEEDED(result))
+        result = MakeStrayWriteBuffer(device, &b.strayWrites);
     if (FAILED(result))
         return false;
     b.ready = true;
     b.viewIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
     b.samplerIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
-    const D3D12_CONSTANT_BUFFER_VIEW_DESC constants = {b.nullConstants->GetGPUVirtualAddress(),
-                                                       static_cast<UINT>(kNullConstantSize)};
-    device->CreateConstantBufferView(&constants, CpuStart(b.nullViews, 0, b.viewIncrement));
-    D3D12_SHADER_RESOURCE_VIEW_DESC view = {};
-    view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
-    view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
-    view.Texture2D.MipLevels = 1;
-    device->CreateShaderResourceView(nullptr, &view, CpuStart(b.nullViews, 1, b.viewIncrement));
+    MakeNullDescriptors(device, b.nullViews, b.viewIncrement, b.nullConstants, static_cast<UINT>(kNullConstantSize),
+                        b.strayWrites);
     D3D12_SAMPLER_DESC sampler = {};
     sampler.Filter = D3D12_FILTER_MIN_MAG_MIP_LINEAR;
     sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
@@ -377,6 +385,11 @@ template <class Impl> void SetShader(StageBindings& stage, Impl* shader)
     Rebind(stage.shader, static_cast<ID3D11DeviceChild*>(shader));
     stage.code = shader != nullptr ? &shader->code : nullptr;
     stage.slots = shader != nullptr ? shader->slots : D3D11ShaderSlots{};
+    // The null views of empty unordered-access slots follow the declarations.
+    const DXBCResourceSlots* resources = shader != nullptr ? shader->resources.get() : nullptr;
+    if (resources != stage.resources)
+        stage.dirty |= 1u << kTableUnordered;
+    stage.resources = resources;
     stage.number = shader != nullptr ? shader->Number() : 0;
 }
 } // namespace
@@ -400,6 +413,7 @@ void D3D11PipelineContextBase::ReleasePipelineObjects()
     SafeRelease(b.nullViews);
     SafeRelease(b.nullSampler);
     SafeRelease(b.nullConstants);
+    SafeRelease(b.strayWrites);
     SafeRelease(b.streamFilled);
 }
 
@@ -560,6 +574,24 @@ void D3D11PipelineContextBase::ClearState()
     SOSetTargets(D3D11_SO_BUFFER_SLOT_COUNT, nullptr, nullptr);
 }
 
+void D3D11PipelineContextBase::BindOutputUnorderedViews(UINT first, UINT count, ID3D11UnorderedAccessView* const* views,
+                                                        const UINT* initialCounts)
+{
+    D3D11PipelineBindings& b = *m_Bindings;
+    for (UINT i = 0; i < kUnorderedSlots; ++i)
+    {
+        ID3D11UnorderedAccessView* view =
+            views != nullptr && i >= first && i - first < count ? views[i - first] : nullptr;
+        if (b.outputUnordered[i] != view)
+        {
+            Rebind(b.outputUnordered[i], view);
+            b.stages[kStagePixel].dirty |= 1u << kTableUnordered;
+        }
+        if (view != nullptr && initialCounts != nullptr && initialCounts[i - first] != ~0u)
+            SetUnorderedAccessCount(view, initialCounts[i - first]);
+    }
+}
+
 void D3D11PipelineContextBase::SOSetTargets(UINT count, ID3D11Buffer* const* buffers, const UINT*)
 {
     for (UINT i = 0; i < D3D11_SO_BUFFER_SLOT_COUNT; ++i)
@@ -687,6 +719,26 @@ PipelineEntry MakePipeline(D3D11PipelineBindings& b, ID3D12Device* device, const
 }
 } // namespace
 
+namespace
+{
+// The descriptors of `count` bound views, each moved to its state (null for
+// an empty slot or one that cannot be used); the table of `kind` is written
+// again when they differ from what it holds.
+template <class View, class Prepare>
+void PrepareDescriptors(StageBindings& stage, TableKind kind, View* const* bound, UINT count,
+                        D3D12_CPU_DESCRIPTOR_HANDLE* handles, D3D12_CPU_DESCRIPTOR_HANDLE* written, Prepare prepare)
+{
+    for (UINT i = 0; i < count; ++i)
+        if (bound[i] == nullptr || !prepare(bound[i], &handles[i]))
+            handles[i] = {};
+    if (memcmp(handles, written, sizeof(*handles) * count) != 0)
+    {
+        memcpy(written, handles, sizeof(*handles) * count);
+        stage.dirty |= 1u << kind;
+    }
+}
+} // namespace
+
 // A stage's root constant buffers and tables, as far as the layout has
 // them: resources move to their read states at every draw, a table is
 // written again when what it holds changed, an argument is set again when
@@ -723,14 +775,13 @@ void D3D11PipelineContextBase::ApplyStageTables(int s, const D3D11RootLayout& la
         stage.dirty |= 1u << kTableConstants;
     }
     D3D12_CPU_DESCRIPTOR_HANDLE views[kViewSlots] = {};
-    for (UINT i = 0; i < slots.views; ++i)
-        if (stage.views[i] == nullptr || !PrepareShaderResource(stage.views[i], &views[i]))
-            views[i] = {};
-    if (memcmp(views, stage.writtenViews, sizeof(D3D12_CPU_DESCRIPTOR_HANDLE) * slots.views) != 0)
-    {
-        memcpy(stage.writtenViews, views, sizeof(D3D12_CPU_DESCRIPTOR_HANDLE) * slots.views);
-        stage.dirty |= 1u << kTableViews;
-    }
+    PrepareDescriptors(stage, kTableViews, stage.views, slots.views, views, stage.writtenViews,
+                       [this](ID3D11ShaderResourceView* view, D3D12_CPU_DESCRIPTOR_HANDLE* handle)
+                       { return PrepareShaderResource(view, handle); });
+    D3D12_CPU_DESCRIPTOR_HANDLE unordered[kUnorderedSlots] = {};
+    PrepareDescriptors(stage, kTableUnordered, b.outputUnordered, slots.unordered, unordered, stage.writtenUnordered,
+                       [this](ID3D11UnorderedAccessView* view, D3D12_CPU_DESCRIPTOR_HANDLE* handle)
+                       { return PrepareUnorderedAccess(view, handle); });
     const UINT* parameters = layout.tables[s];
     if ((stage.dirty & (1u << kTableConstants)) != 0 && parameters[kTableConstants] != kNoParameter)
     {
@@ -761,6 +812,25 @@ void D3D11PipelineContextBase::ApplyStageTables(int s, const D3D11RootLayout& la
                                           views[i].ptr != 0 ? views[i] : nullView,
                                           D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
         stage.tables[kTableViews] = GpuStart(b.viewRing, base, b.viewIncrement);
+    }
+    if ((stage.dirty & (1u << kTableUnordered)) != 0 && parameters[kTableUnordered] != kNoParameter)
+    {
+        const UINT base = b.viewHead;
+        b.viewHead += slots.unordered;
+        for (UINT i = 0; i < slots.unordered; ++i)
+        {
+            D3D12_CPU_DESCRIPTOR_HANDLE from = unordered[i];
+            if (from.ptr == 0)
+            {
+                const UINT null = stage.resources != nullptr ? NullUnorderedFor(stage.resources->unordered[i],
+                                                                                stage.resources->unorderedKinds[i])
+                                                             : NullUnorderedFor(0, DXBCValueKind::UnsignedInteger);
+                from = CpuStart(b.nullViews, null, b.viewIncrement);
+            }
+            device->CopyDescriptorsSimple(1, CpuStart(b.viewRing, base + i, b.viewIncrement), from,
+                                          D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+        }
+        stage.tables[kTableUnordered] = GpuStart(b.viewRing, base, b.viewIncrement);
     }
     if ((stage.dirty & (1u << kTableSamplers)) != 0 && parameters[kTableSamplers] != kNoParameter)
     {
@@ -835,7 +905,7 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
     // A draw's tables never straddle a quarter of a ring: the head enters
     // the next quarter once the device ran what last read it, and every
     // table is written again (the ones kept may lie in that quarter).
-    const bool viewsEnter = EnterQuarter(b.viewHead, kViewRingSize, kStageCount * kLargestTable);
+    const bool viewsEnter = EnterQuarter(b.viewHead, kViewRingSize, kStageCount * kLargestTable + kUnorderedSlots);
     const bool samplersEnter = EnterQuarter(b.samplerHead, kSamplerRingSize, kStageCount * kSamplerSlots);
     if ((viewsEnter && !PipelineCompleted(b.viewQuarterUse[b.viewHead / (kViewRingSize / kRingQuarters)])) ||
         (samplersEnter && !PipelineCompleted(b.samplerQuarterUse[b.samplerHead / (kSamplerRingSize / kRingQuarters)])))
@@ -975,6 +1045,7 @@ void D3D11PipelineContextBase::DrawInstanced(UINT vertexCount, UINT instanceCoun
     if (vertexCount == 0 || instanceCount == 0 || !ApplyDrawState(false))
         return;
     PipelineList()->DrawInstanced(vertexCount, instanceCount, startVertex, startInstance);
+    AfterDraw();
 }
 
 void D3D11PipelineContextBase::DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex,
@@ -983,6 +1054,7 @@ void D3D11PipelineContextBase::DrawIndexedInstanced(UINT indexCount, UINT instan
     if (indexCount == 0 || instanceCount == 0 || !ApplyDrawState(true))
         return;
     PipelineList()->DrawIndexedInstanced(indexCount, instanceCount, startIndex, baseVertex, startInstance);
+    AfterDraw();
 }
 
 void D3D11PipelineContextBase::DrawIndirect(bool indexed, ID3D11Buffer* arguments, UINT offset, UINT size)
@@ -994,6 +1066,19 @@ void D3D11PipelineContextBase::DrawIndirect(bool indexed, ID3D11Buffer* argument
     if (resource == nullptr || offset % 4 != 0 || uint64_t(offset) + size > width || !ApplyDrawState(indexed))
         return;
     PipelineList()->ExecuteIndirect(m_Bindings->drawSignatures[indexed ? 1 : 0], 1, resource, offset, nullptr, 0);
+    AfterDraw();
+}
+
+void D3D11PipelineContextBase::AfterDraw()
+{
+    // Direct3D 11 orders unordered-access writes between draws.
+    const D3D11RootLayout* layout = m_Bindings->last.layout;
+    if (layout == nullptr || layout->slots[kStagePixel].unordered == 0)
+        return;
+    D3D12_RESOURCE_BARRIER barrier = {};
+    barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_UAV;
+    barrier.UAV.pResource = nullptr;
+    PipelineList()->ResourceBarrier(1, &barrier);
 }
 
 void D3D11PipelineContextBase::DrawInstancedIndirect(ID3D11Buffer* arguments, UINT offset)

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCResourceSlots.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11ShaderSlots.h"
 
 // The objects of the pipeline half of the layer, as the context reads them.
@@ -20,7 +21,7 @@ uint32_t NextObjectNumber();
 // Every slot of each kind a stage has.
 constexpr D3D11ShaderSlots kAllShaderSlots = {D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT,
                                               D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT,
-                                              D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT};
+                                              D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT, D3D11_PS_CS_UAV_REGISTER_COUNT};
 
 template <class Interface> class PipelineChild : public dxgi::Counted<Interface>
 {
@@ -52,6 +53,12 @@ public:
           code(static_cast<const uint8_t*>(bytecode), static_cast<const uint8_t*>(bytecode) + length),
           slots(ScanD3D11ShaderSlots(code.data(), code.size(), kAllShaderSlots))
     {
+        // What each unordered-access slot declares picks its null view.
+        if (slots.unordered != 0)
+        {
+            resources = std::make_unique<DXBCResourceSlots>();
+            ReadDXBCResourceSlots(code.data(), code.size(), *resources);
+        }
     }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
@@ -59,6 +66,8 @@ public:
     }
     std::vector<uint8_t> code;
     D3D11ShaderSlots slots;
+    // The declared dimensions of a shader with unordered-access slots.
+    std::unique_ptr<DXBCResourceSlots> resources;
     // A geometry stage with stream output: its declaration (with the names
     // kept), strides and rasterized stream; `vertexProgram` when the
     // bytecode is a vertex program's (no geometry stage of its own).

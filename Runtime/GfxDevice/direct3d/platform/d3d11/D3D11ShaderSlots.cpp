@@ -28,6 +28,9 @@ D3D11ShaderSlots ScanD3D11ShaderSlots(const uint8_t* bytecode, size_t length, co
                 kind = &found.views;
             else if (opcode == uint32_t(DXBCOpcode::DclSampler))
                 kind = &found.samplers;
+            else if (opcode == uint32_t(DXBCOpcode::DclUavTyped) || opcode == uint32_t(DXBCOpcode::DclUavRaw) ||
+                     opcode == uint32_t(DXBCOpcode::DclUavStructured))
+                kind = &found.unordered;
             if (kind == nullptr)
                 return;
             const int32_t index = FindDXBCFirstOperandIndex(instruction, count);

@@ -4,14 +4,15 @@
 #include <cstdint>
 
 // The slots a shader declares, read from the declarations of its token
-// stream: one past the highest constant-buffer, shader-resource and sampler
-// register of each kind. A draw's root signature holds these and no more
+// stream: one past the highest constant-buffer, shader-resource, sampler
+// and unordered-access register of each kind. A draw's root signature holds these and no more
 // (every descriptor of a bound table costs the driver at each draw).
 struct D3D11ShaderSlots
 {
     uint32_t constants = 0;
     uint32_t views = 0;
     uint32_t samplers = 0;
+    uint32_t unordered = 0;
 };
 
 // What a container's shader chunk ("SHDR" or "SHEX") declares. A container
