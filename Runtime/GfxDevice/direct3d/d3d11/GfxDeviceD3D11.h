@@ -331,6 +331,10 @@ public:
     bool CreateDepthRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
     void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
     void AliasRenderSurface(RenderSurface* destination, const RenderSurface* source) override;
+    // The base behaviour, then the two surfaces stand in for the back buffer:
+    // a binding of the back buffer's records draws into them until either is
+    // destroyed or the back buffer's own records are given again.
+    void SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurface* depth) override;
     void SetRenderTargets(const RenderTargetSetup* setup) override;
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
@@ -376,6 +380,9 @@ private:
     ID3D11DepthStencilView* m_BackBufferDepthView = nullptr;
     // The back buffer's depth format (0 none, 1 16-bit, 2 24-bit).
     int32_t m_BackBufferDepthFormat = 2;
+    // The surfaces standing in for the back buffer's colour and depth.
+    RenderSurface* m_ColorSubstitute = nullptr;
+    RenderSurface* m_DepthSubstitute = nullptr;
     ID3D11RenderTargetView* m_BoundViews[8] = {};
     ID3D11DepthStencilView* m_BoundDepthView = nullptr;
     RenderTargetSetup m_Bound = {};

@@ -240,6 +240,15 @@ void GfxDeviceD3D11::AliasRenderSurface(RenderSurface* destination, const Render
         *static_cast<DepthSurfaceD3D11*>(destination) = *static_cast<const DepthSurfaceD3D11*>(source);
 }
 
+void GfxDeviceD3D11::SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurface* depth)
+{
+    D3DGfxDeviceBase::SetBackBufferColorDepthSurface(color, depth);
+    m_ColorSubstitute = color != nullptr && color->backBuffer == 0 && color->colorSurface != 0 ? color : nullptr;
+    m_DepthSubstitute = depth != nullptr && depth->backBuffer == 0 && depth->colorSurface == 0 ? depth : nullptr;
+    if (m_HasBinding && m_Bound.colorCount > 0 && m_Bound.color[0] == m_BackBufferColor)
+        BindBackBuffer();
+}
+
 bool GfxDeviceD3D11::CreateColorRenderSurfacePlatform(RenderSurface* record, int32_t format)
 {
     auto& surface = *static_cast<RenderSurfaceD3D11*>(record);
@@ -452,6 +461,14 @@ void GfxDeviceD3D11::DestroyRenderSurfacePlatform(RenderSurface* record)
 {
     if (record == nullptr || record->backBuffer != 0)
         return;
+    // A surface standing in for the back buffer takes both stand-ins with
+    // it; a bound back buffer draws into the swap chain again.
+    if (record == m_ColorSubstitute || record == m_DepthSubstitute)
+    {
+        m_ColorSubstitute = m_DepthSubstitute = nullptr;
+        if (m_HasBinding && m_Bound.colorCount > 0 && m_Bound.color[0] == m_BackBufferColor)
+            BindBackBuffer();
+    }
     bool bound = false;
     for (int32_t i = 0; m_HasBinding && i < m_Bound.colorCount && i < 8; ++i)
         if (m_Bound.color[i] == record)
@@ -524,16 +541,19 @@ void GfxDeviceD3D11::BindRenderTargets(const RenderTargetSetup& setup, bool forc
         RenderSurface* color = i < count ? setup.color[i] : nullptr;
         if (color == nullptr)
             m_BoundViews[i] = nullptr;
-        else if (color->backBuffer != 0)
+        else if (color->backBuffer != 0 && m_ColorSubstitute == nullptr)
             m_BoundViews[i] = GetBackBufferTargetView();
         else
         {
-            const auto& surface = *static_cast<const RenderSurfaceD3D11*>(color);
+            const auto& surface =
+                *static_cast<const RenderSurfaceD3D11*>(color->backBuffer != 0 ? m_ColorSubstitute : color);
             const uint32_t viewSlice = surface.dim == 2 || surface.dim == kDimensionCube ? 0 : slice;
             m_BoundViews[i] = FindTargetView(surface, MakeD3D11TargetViewKey(viewSlice, mip, false, face));
         }
     }
     RenderSurface* depth = setup.depth;
+    if (depth != nullptr && depth->backBuffer != 0 && m_DepthSubstitute != nullptr)
+        depth = m_DepthSubstitute;
     m_BoundDepthView = depth == nullptr         ? nullptr
                        : depth->backBuffer != 0 ? m_BackBufferDepthView
                                                 : static_cast<const DepthSurfaceD3D11*>(depth)->depthView;

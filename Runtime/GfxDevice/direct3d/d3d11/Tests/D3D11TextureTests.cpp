@@ -473,6 +473,21 @@ TEST(D3D11TextureChild, DISABLED_Surfaces)
     ReportGLChildValue("depthResolve", std::to_string(resolvedDepth == std::vector<uint8_t>(32, 0)) +
                                            std::to_string(untouched == std::vector<uint8_t>(128, 255)));
 
+    // Surfaces standing in for the back buffer take its bindings until one
+    // of them is destroyed; then the swap chain's buffer draws again.
+    RenderSurfaceHandle standIn = device.CreateRenderColorSurface(DeviceTextureId{38}, 4, 4, 1, 1, 2, 0, 0);
+    RenderSurfaceHandle standInDepth = device.CreateRenderDepthSurface(DeviceTextureId{}, 4, 4, 1, 1, 2, 2, 0);
+    device.SetBackBufferColorDepthSurface(standIn.object, standInDepth.object);
+    setup = Targets(device.GetBackBufferColorSurface().object, device.GetBackBufferDepthSurface().object);
+    device.SetRenderTargets(&setup);
+    device.Clear(3, &blue, 1, 0);
+    const std::string drawnIn = FirstPixel(DeviceTextureId{38});
+    device.DestroyRenderSurface(&standIn);
+    device.Clear(1, &green, 1, 0);
+    device.CaptureScreenshot(0, 0, 1, 1, pixel);
+    ReportGLChildValue("standIn", drawnIn + " | " + Bytes(pixel, 4));
+    device.DestroyRenderSurface(&standInDepth);
+
     // Eight resolve sizes fill the cache; after size 1 is used again, a
     // ninth replaces size 2, the least recently used.
     GfxDeviceD3D11::ResolveTexture* entries[9] = {};
@@ -516,6 +531,7 @@ TEST(D3D11TextureTest, RenderSurfacesBindClearResolveAndGiveWayToTheBackBuffer)
               std::string::npos);
     EXPECT_EQ(r.Get("copied"), "1");
     EXPECT_EQ(r.Get("depthResolve"), "11");
+    EXPECT_EQ(r.Get("standIn"), "0 0 255 255 | 0 255 0 255");
     EXPECT_EQ(r.Get("resolveCache"), "111");
     EXPECT_EQ(r.Get("cleaned"), "1");
     EXPECT_FALSE(r.Has("validation")) << r.output;
