@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <emmintrin.h>
 
 #include "Runtime/Foundation/Math/Matrix3x3.h"
 
@@ -120,11 +122,74 @@ MinMaxAABB TransformedCornerBounds(const Vector3f& lo, const Vector3f& hi, const
 }
 } // namespace
 
-void TransformAABB(const AABB& box, const Matrix4x4f& matrix, AABB& out)
+void TransformAABBScalar(const AABB& box, const Matrix4x4f& matrix, AABB& out)
 {
     const Vector3f center = matrix.MultiplyPoint3(box.m_Center);
     out.m_Extent = AbsoluteExtent(box.m_Extent, [&](int r, int c) { return matrix.Get(r, c); });
     out.m_Center = center;
+}
+
+namespace
+{
+// Rows 0-1 and rows 2-3 of a column, widened to double.
+struct WideColumn
+{
+    __m128d low;
+    __m128d high;
+};
+
+WideColumn Widen(const float* column)
+{
+    const __m128 c = _mm_loadu_ps(column);
+    return {_mm_cvtps_pd(c), _mm_cvtps_pd(_mm_movehl_ps(c, c))};
+}
+
+__m128d AbsoluteOf(__m128d v)
+{
+    return _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+}
+
+// ((a·x + b·y) + c·z), the order of the scalar sums.
+__m128d SumOfProducts(__m128d a, __m128d x, __m128d b, __m128d y, __m128d c, __m128d z)
+{
+    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, x), _mm_mul_pd(b, y)), _mm_mul_pd(c, z));
+}
+
+__m128 Narrow(__m128d low, __m128d high)
+{
+    return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+} // namespace
+
+// The scalar sums two rows at a time in double lanes: the same products and
+// additions in the same order, so the results match bit for bit.
+void TransformAABB(const AABB& box, const Matrix4x4f& matrix, AABB& out)
+{
+    const WideColumn c0 = Widen(matrix.m_Data + 0);
+    const WideColumn c1 = Widen(matrix.m_Data + 4);
+    const WideColumn c2 = Widen(matrix.m_Data + 8);
+    const WideColumn c3 = Widen(matrix.m_Data + 12);
+    // The six inputs widened two at a time, then spread across both lanes.
+    const __m128 firstFour = _mm_loadu_ps(&box.m_Center.x);
+    const __m128d xy = _mm_cvtps_pd(firstFour);
+    const __m128d zex = _mm_cvtps_pd(_mm_movehl_ps(firstFour, firstFour));
+    const __m128d eyez = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&box.m_Extent.y))));
+    const __m128d x = _mm_unpacklo_pd(xy, xy), y = _mm_unpackhi_pd(xy, xy);
+    const __m128d z = _mm_unpacklo_pd(zex, zex), ex = _mm_unpackhi_pd(zex, zex);
+    const __m128d ey = _mm_unpacklo_pd(eyez, eyez), ez = _mm_unpackhi_pd(eyez, eyez);
+
+    const __m128 center = Narrow(_mm_add_pd(SumOfProducts(c0.low, x, c1.low, y, c2.low, z), c3.low),
+                                 _mm_add_pd(SumOfProducts(c0.high, x, c1.high, y, c2.high, z), c3.high));
+    const __m128 extent =
+        Narrow(SumOfProducts(AbsoluteOf(c0.low), ex, AbsoluteOf(c1.low), ey, AbsoluteOf(c2.low), ez),
+               SumOfProducts(AbsoluteOf(c0.high), ex, AbsoluteOf(c1.high), ey, AbsoluteOf(c2.high), ez));
+
+    // Centre then extent, three floats each; box and out may be the same.
+    static_assert(offsetof(AABB, m_Extent) == 3 * sizeof(float), "AABB packs its two vectors");
+    float* to = &out.m_Center.x;
+    _mm_storeu_ps(to, center);
+    _mm_storel_pi(reinterpret_cast<__m64*>(to + 3), extent);
+    _mm_store_ss(to + 5, _mm_movehl_ps(extent, extent));
 }
 
 void TransformAABBCorners(const AABB& box, const Matrix4x4f& matrix, AABB& out)

@@ -66,6 +66,8 @@ float SqrDistancePointAABB(const Vector3f& point, const AABB& box);
 
 // Centre through the whole affine matrix; extents by the absolute values of the 3x3 block.
 void TransformAABB(const AABB& box, const Matrix4x4f& matrix, AABB& out);
+// The same sums one value at a time, for targets without SSE2.
+void TransformAABBScalar(const AABB& box, const Matrix4x4f& matrix, AABB& out);
 // Bounds of the eight transformed corners (upper 3x4 block, no divide).
 void TransformAABBCorners(const AABB& box, const Matrix4x4f& matrix, AABB& out);
 void TransformMinMaxAABB(const MinMaxAABB& box, const Matrix4x4f& matrix, MinMaxAABB& out);

@@ -252,3 +252,38 @@ TEST(BoundsTest, SegmentAgainstLineAcceptsATinyOvershoot)
     Vector2f point;
     EXPECT_FALSE(IntersectSegmentLine2D(Vector2f(0, 0), Vector2f(0, 1), c, d, point)); // parallel
 }
+
+// The two-lane double kernel sums the scalar's products in the scalar's order:
+// every value, awkward ones included, comes out with the same bits, and the
+// output may be the input box.
+TEST(BoundsTest, VectorAndScalarBoxTransformsGiveTheSameBits)
+{
+    Matrix4x4f rotated;
+    rotated.SetTRS(Vector3f(4, -2, 1), Quaternionf(0.0f, std::sin(0.3f), 0.0f, std::cos(0.3f)), Vector3f(3, 0.5f, 7));
+    Matrix4x4f awkward = rotated;
+    awkward[0] = -1e30f;    // a product beyond float range, rounded to infinity once
+    awkward[5] = 1e-38f;    // a subnormal product
+    awkward[9] = -0.0f;     // its magnitude counts as zero
+    awkward[14] = 3.0e7f;   // a translation that swallows the centre's low bits
+    awkward[3] = kInfinity; // the bottom row never reaches the result
+    const AABB boxes[] = {AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 1, 2)),
+                          AABB(Vector3f(-0.1f, 1e-7f, 12345.678f), Vector3f(0.3f, 0, 1e20f)),
+                          AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0))};
+    for (const Matrix4x4f& m : {Identity(), rotated, awkward})
+    {
+        for (const AABB& box : boxes)
+        {
+            AABB vector, scalar;
+            TransformAABB(box, m, vector);
+            TransformAABBScalar(box, m, scalar);
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_EQ(FloatAsBits(scalar.m_Center[i]), FloatAsBits(vector.m_Center[i])) << "centre " << i;
+                EXPECT_EQ(FloatAsBits(scalar.m_Extent[i]), FloatAsBits(vector.m_Extent[i])) << "extent " << i;
+            }
+            AABB inPlace = box;
+            TransformAABB(inPlace, m, inPlace);
+            EXPECT_EQ(vector, inPlace);
+        }
+    }
+}
