@@ -169,14 +169,12 @@ void TransformAABB(const AABB& box, const Matrix4x4f& matrix, AABB& out)
     const WideColumn c1 = Widen(matrix.m_Data + 4);
     const WideColumn c2 = Widen(matrix.m_Data + 8);
     const WideColumn c3 = Widen(matrix.m_Data + 12);
-    // The six inputs widened two at a time, then spread across both lanes.
-    const __m128 firstFour = _mm_loadu_ps(&box.m_Center.x);
-    const __m128d xy = _mm_cvtps_pd(firstFour);
-    const __m128d zex = _mm_cvtps_pd(_mm_movehl_ps(firstFour, firstFour));
-    const __m128d eyez = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&box.m_Extent.y))));
-    const __m128d x = _mm_unpacklo_pd(xy, xy), y = _mm_unpackhi_pd(xy, xy);
-    const __m128d z = _mm_unpacklo_pd(zex, zex), ex = _mm_unpackhi_pd(zex, zex);
-    const __m128d ey = _mm_unpacklo_pd(eyez, eyez), ez = _mm_unpackhi_pd(eyez, eyez);
+    const __m128d x = _mm_set1_pd(box.m_Center.x);
+    const __m128d y = _mm_set1_pd(box.m_Center.y);
+    const __m128d z = _mm_set1_pd(box.m_Center.z);
+    const __m128d ex = _mm_set1_pd(box.m_Extent.x);
+    const __m128d ey = _mm_set1_pd(box.m_Extent.y);
+    const __m128d ez = _mm_set1_pd(box.m_Extent.z);
 
     const __m128 center = Narrow(_mm_add_pd(SumOfProducts(c0.low, x, c1.low, y, c2.low, z), c3.low),
                                  _mm_add_pd(SumOfProducts(c0.high, x, c1.high, y, c2.high, z), c3.high));
