@@ -3,11 +3,6 @@
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/GfxPlayerServices.h"
 #include "Runtime/GfxDevice/GfxScreenServices.h"
-#include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
-#include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
-#include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
-#include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
-#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 
 void RegisterGfxDeviceArea(RegistrationLevel level)
 {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"

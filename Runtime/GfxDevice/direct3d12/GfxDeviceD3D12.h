@@ -475,5 +475,3 @@ private:
 GfxDeviceD3D12* GetCoreDeviceD3D12();
 // Null when Direct3D 12 cannot run (the next API is then tried).
 GfxDevice* CreateGfxDeviceD3D12();
-// Registers CreateGfxDeviceD3D12 for the Direct3D 12 API kind.
-void RegisterGfxDeviceD3D12();

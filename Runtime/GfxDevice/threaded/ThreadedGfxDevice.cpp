@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"

@@ -233,8 +233,7 @@ private:
 
 // Makes the device of an API: the real device alone (flag 0x04) or a client
 // with a worker (threaded with flag 0x01). Installed as the device layer's
-// client maker by RegisterThreadedGfxDevice.
+// client maker by RegisterThreadedGfxDevice (GfxDeviceInstalls.h).
 GfxDevice* CreateThreadedGfxDevice(GraphicsApiKind api, uint32_t flags);
-void RegisterThreadedGfxDevice();
 // A client for a graphics job that records for main's worker.
 ThreadedGfxDevice* CreateSecondaryGfxClient(ThreadedGfxDevice& main);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"

@@ -381,5 +381,3 @@ GfxDeviceVK* GetCoreGfxDeviceVK();
 // Brings up the Vulkan context and makes the device; null (the caller falls
 // back to the next API) when Vulkan is not available.
 GfxDevice* CreateGfxDeviceVK(const VKDevicePlatform& platform);
-// Registers CreateGfxDeviceVK for the Vulkan API kind.
-void RegisterGfxDeviceVK();

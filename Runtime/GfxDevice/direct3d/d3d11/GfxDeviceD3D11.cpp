@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

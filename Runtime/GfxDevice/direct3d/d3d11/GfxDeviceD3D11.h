@@ -552,9 +552,6 @@ private:
 // Creates the module-level device, fills the capabilities and makes the
 // device; null (everything released) when any step fails.
 GfxDevice* CreateD3D11GfxDevice();
-// Installs CreateD3D11GfxDevice for API kind 2 (and the device's swap-chain
-// hooks for the screen manager).
-void RegisterGfxDeviceD3D11();
 void InstallD3D11SwapChainHooks();
 // A vertex or index buffer of the device: its layer buffer (null when the
 // layer refused it).

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"

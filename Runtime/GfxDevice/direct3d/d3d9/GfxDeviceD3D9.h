@@ -312,7 +312,6 @@ bool HasSeparateD3D9BackBuffer();
 bool HandleD3DDeviceLost();
 bool FullResetD3DDevice();
 
-void RegisterGfxDeviceD3D9();
 // Puts another native device in place of the module's (tests' recording
 // doubles); answers the one it replaced.
 IDirect3DDevice9* ReplaceD3D9DeviceForTests(IDirect3DDevice9* device);
