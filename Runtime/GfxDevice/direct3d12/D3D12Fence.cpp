@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12Fence.h"
 
 #include <atomic>
+#include <chrono>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
@@ -50,9 +51,25 @@ uint64_t D3D12Fence::Wait(uint64_t value)
     uint64_t completed = GetCompletedValue();
     if (completed >= value || m_Fence == nullptr || IsD3D12DeviceLost())
         return completed;
-    m_Fence->SetEventOnCompletion(value, &m_Event);
-    D3D12EventWaitSeam().Get().WaitForEvent(m_Event, IsD3D12WarpDevice() ? kD3D12WarpFenceTimeout : kD3D12FenceTimeout);
-    completed = GetCompletedValue();
+    // The event resets itself, and a registration whose wait had already
+    // returned can still set it later: a wake proves nothing on its own, so
+    // the wait goes on until the value is reached or its time is up.
+    const uint32_t timeout = IsD3D12WarpDevice() ? kD3D12WarpFenceTimeout : kD3D12FenceTimeout;
+    const auto start = std::chrono::steady_clock::now();
+    uint32_t remaining = timeout;
+    while (true)
+    {
+        m_Fence->SetEventOnCompletion(value, &m_Event);
+        const bool woken = D3D12EventWaitSeam().Get().WaitForEvent(m_Event, remaining);
+        completed = GetCompletedValue();
+        if (completed >= value || !woken)
+            break;
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (waited >= timeout)
+            break;
+        remaining = timeout - static_cast<uint32_t>(waited);
+    }
     if (completed < value && !s_DeviceLost.exchange(true, std::memory_order_acq_rel))
         PrintfConsole("D3D12Fence::Wait(%llu) error: got %llu. Possible device removal.\n",
                       static_cast<unsigned long long>(value), static_cast<unsigned long long>(completed));

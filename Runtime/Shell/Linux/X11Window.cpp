@@ -6,10 +6,31 @@
 #include <X11/extensions/Xrandr.h>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace
 {
+// A connection to the display the environment names. A server that is busy
+// accepting and closing other clients can reset or refuse a new connection
+// that a moment later it takes: a refused open is tried again a few times
+// before the window or monitor list goes without one. Without a display
+// name there is nothing to wait for.
+Display* OpenDisplay()
+{
+    constexpr int kAttempts = 5;
+    for (int attempt = 0;; ++attempt)
+    {
+        if (Display* display = XOpenDisplay(nullptr))
+            return display;
+        const char* name = getenv("DISPLAY");
+        if (name == nullptr || name[0] == '\0' || attempt + 1 == kAttempts)
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 * (attempt + 1)));
+    }
+}
+
 // The smallest client area the frame may be dragged to.
 constexpr int kMinimumTrackingSize = 128;
 
@@ -48,7 +69,7 @@ X11Window::~X11Window()
 
 bool X11Window::Create(const PlatformWindowDesc& desc, std::string& error)
 {
-    m_Display = XOpenDisplay(nullptr);
+    m_Display = OpenDisplay();
     if (m_Display == nullptr)
     {
         error = "cannot open the X display";
@@ -468,7 +489,7 @@ void X11Window::Poll(std::vector<PlatformWindowMessage>& out)
 
 // The XRandR monitors.
 
-X11DisplayBackend::X11DisplayBackend() : m_Display(XOpenDisplay(nullptr)) {}
+X11DisplayBackend::X11DisplayBackend() : m_Display(OpenDisplay()) {}
 
 X11DisplayBackend::~X11DisplayBackend()
 {

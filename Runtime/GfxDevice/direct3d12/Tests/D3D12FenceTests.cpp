@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Fence.h"
@@ -20,6 +21,23 @@ public:
     }
     int waits = 0;
     uint32_t elapsed = 0;
+};
+
+// Wakes once before the fence gets its value (an event left set by an
+// earlier registration), then signals the fence from the CPU and wakes again.
+class EarlyWake final : public D3D12EventWaitInterface
+{
+public:
+    bool WaitForEvent(D3D12Event&, uint32_t milliseconds) override
+    {
+        times.push_back(milliseconds);
+        if (times.size() == 2 && fence != nullptr)
+            fence->GetFence()->Signal(value);
+        return true;
+    }
+    D3D12Fence* fence = nullptr;
+    uint64_t value = 0;
+    std::vector<uint32_t> times;
 };
 } // namespace
 
@@ -44,6 +62,19 @@ TEST(D3D12FenceChild, DISABLED_Scenario)
         const uint64_t value = frame.NextValue();
         frame.Signal(GetD3D12DirectQueue(), value);
         ReportGLChildValue("signalled", static_cast<long long>(frame.Wait(value)));
+
+        {
+            D3D12Fence late(0);
+            EarlyWake wake;
+            wake.fence = &late;
+            wake.value = late.NextValue();
+            ScopedSeamInstall<D3D12EventWaitInterface> installWake(D3D12EventWaitSeam(), &wake);
+            ReportGLChildValue("earlyWake", static_cast<long long>(late.Wait(wake.value)));
+            ReportGLChildValue("earlyWakeWaits", static_cast<long long>(wake.times.size()));
+            ReportGLChildValue("earlyWakeRest",
+                               wake.times.size() == 2 && wake.times[1] <= wake.times[0] && wake.times[1] > 0 ? 1 : 0);
+            ReportGLChildValue("earlyWakeLost", IsD3D12DeviceLost() ? 1 : 0);
+        }
 
         ExpiringWait clock;
         ScopedSeamInstall<D3D12EventWaitInterface> installClock(D3D12EventWaitSeam(), &clock);
@@ -70,6 +101,11 @@ TEST(D3D12FenceTest, WaitsReturnTheCompletedValueAndATimeoutMarksTheDeviceLostOn
     const GLChildResult r = RunGLChildTest("D3D12FenceChild.DISABLED_Scenario", D3D12Environment("fence"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.Get("signalled"), "1");
+    // A wake before the value is reached waits again for the rest of the time.
+    EXPECT_EQ(r.Get("earlyWake"), "1");
+    EXPECT_EQ(r.Get("earlyWakeWaits"), "2");
+    EXPECT_EQ(r.Get("earlyWakeRest"), "1");
+    EXPECT_EQ(r.Get("earlyWakeLost"), "0");
     EXPECT_EQ(r.Get("completed"), "7");
     EXPECT_EQ(r.Get("completedWaits"), "0");
     EXPECT_EQ(r.Get("timedOut"), "0");
