@@ -495,8 +495,10 @@ JobScheduler::JobScheduler(int threadCount, size_t tempAllocatorSize, int firstP
         worker.SetName(threadName);
         worker.SetTempAllocatorSize(tempAllocatorSize);
         int affinity = firstProcessor < 0 ? -1 : static_cast<int>(1u << ((firstProcessor + j) % 32));
-        worker.Run(WorkerEntry, this, 0, affinity);
+        worker.Start(WorkerEntry, this, 0, affinity);
     }
+    for (int j = 0; j < m_ThreadCount; ++j)
+        m_Workers[j].WaitUntilStarted();
 }
 
 JobScheduler::~JobScheduler()

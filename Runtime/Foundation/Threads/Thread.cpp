@@ -90,7 +90,15 @@ void* Thread::StartRoutine(void* param)
     return result;
 }
 
-bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int /*affinityMask*/)
+bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int affinityMask)
+{
+    if (!Start(entry, userData, stackSize, affinityMask))
+        return false;
+    WaitUntilStarted();
+    return true;
+}
+
+bool Thread::Start(EntryFunction entry, void* userData, size_t stackSize, int /*affinityMask*/)
 {
     if (m_HasHandle)
     {
@@ -124,10 +132,16 @@ bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int /*af
         return false;
     }
     m_HasHandle = true;
+    return true;
+}
+
+void Thread::WaitUntilStarted()
+{
+    if (!m_HasHandle)
+        return;
     // Callers may ask for the thread's id as soon as Run returns.
     while (m_ThreadId.load(std::memory_order_acquire) == 0)
         FutexWait(&m_ThreadId, 0);
-    return true;
 }
 
 void Thread::SignalQuit()

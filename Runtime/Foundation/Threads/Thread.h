@@ -37,6 +37,12 @@ public:
     // applied. Returns false, starting nothing, when the system refuses the
     // thread or when this object's previous thread is still running.
     bool Run(EntryFunction entry, void* userData, size_t stackSize = 0, int affinityMask = -1);
+    // Run in two halves, so that an owner of several threads waits for all of
+    // them to come up at once instead of one after another: Start returns as
+    // soon as the system took the thread, WaitUntilStarted once the thread has
+    // named itself and published its id (at once when nothing was started).
+    bool Start(EntryFunction entry, void* userData, size_t stackSize = 0, int affinityMask = -1);
+    void WaitUntilStarted();
     // Optionally asks the thread to quit, then waits for it to end. A thread
     // waiting for itself logs an error and returns at once; an object that
     // was never started returns at once.

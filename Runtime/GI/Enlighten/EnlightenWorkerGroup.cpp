@@ -83,8 +83,12 @@ void EnlightenWorkerGroup::Start()
         RenewSemaphore(record->start);
         record->done = NewGI<Semaphore>();
         record->thread->SetName("EnlightenWorker");
-        record->thread->Run(&EnlightenWorkerGroup::WorkerMain, record, 0, -1);
+        record->thread->Start(&EnlightenWorkerGroup::WorkerMain, record, 0, -1);
     }
+    // All come up together: their ids are known when Start returns.
+    for (Thread* thread : m_Threads)
+        if (thread != nullptr)
+            thread->WaitUntilStarted();
 }
 
 void EnlightenWorkerGroup::Stop()

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <limits>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -237,4 +239,58 @@ TEST(ThreadTest, SleepTruncatesToWholeMilliseconds)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ThreadSleepMilliseconds(c.seconds), c.ms) << c.seconds;
+}
+
+namespace
+{
+std::string SystemNameOfThread(ThreadId id)
+{
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/self/task/%d/comm", static_cast<int>(id));
+    char name[32] = {};
+    FILE* file = fopen(path, "r");
+    if (file == nullptr)
+        return std::string();
+    const size_t read = fread(name, 1, sizeof(name) - 1, file);
+    fclose(file);
+    std::string text(name, read);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+} // namespace
+
+// Threads started together come up together: once WaitUntilStarted returns
+// each has published its own id and system name, before any of them was
+// allowed to go on, and one still running refuses a second Start.
+TEST(ThreadConcurrencyTest, StartedThreadsAreNamedAndKnownOnceWaitedFor)
+{
+    constexpr int kCount = 6;
+    Probe probes[kCount];
+    Thread threads[kCount];
+    for (int i = 0; i < kCount; ++i)
+    {
+        threads[i].SetName("StartedTogether");
+        ASSERT_TRUE(threads[i].Start(&Probe::Body, &probes[i]));
+    }
+    EXPECT_FALSE(threads[0].Start(&ReturnUserDataPlusOne, nullptr));
+    for (Thread& thread : threads)
+        thread.WaitUntilStarted();
+    for (int i = 0; i < kCount; ++i)
+    {
+        const ThreadId id = threads[i].GetThreadId();
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(SystemNameOfThread(id), "StartedTogether");
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(threads[j].GetThreadId(), id);
+    }
+    for (int i = 0; i < kCount; ++i)
+    {
+        probes[i].Query();
+        EXPECT_EQ(probes[i].id, threads[i].GetThreadId());
+        probes[i].Stop(threads[i]);
+    }
+    Thread never;
+    never.WaitUntilStarted(); // nothing started: returns at once
+    EXPECT_EQ(never.GetThreadId(), 0u);
 }
