@@ -108,7 +108,7 @@ const bool s_Registered = []
     // Batching the small cubes must pay for itself.
     Bench::Register(
         name, "the same frame without dynamic batching",
-        [](benchmark::State& state) { RenderCubes(state, true, false); }, "<= 1.0");
+        [](benchmark::State& state) { RenderCubes(state, true, false); }, "<= 0.8");
     // A script pipeline's cull and DrawRenderers against the forward loop.
     const std::string pipeline = "render a frame of 2000 cubes through a script pipeline (null device)";
     Bench::Register(pipeline, Bench::kOurs, &RenderCubesThroughPipeline);

@@ -67,8 +67,12 @@ int32_t CopyRebasedIndices(const uint16_t* source, int32_t count, int32_t firstV
         destination[written++] = lastWritten;
         destination[written++] = static_cast<uint16_t>(source[0] + delta);
     }
+    // A plain loop over the run, which the compiler widens.
+    uint16_t* run = destination + written;
+    const uint16_t shift = static_cast<uint16_t>(delta);
     for (int32_t i = 0; i < count; ++i)
-        destination[written++] = static_cast<uint16_t>(source[i] + delta);
+        run[i] = static_cast<uint16_t>(source[i] + shift);
+    written += count;
     if (strip && (count & 1) != 0)
     {
         destination[written] = destination[written - 1];

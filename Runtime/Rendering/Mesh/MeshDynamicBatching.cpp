@@ -112,6 +112,15 @@ uint32_t FillFlags(uint32_t channelMask, uint32_t meshChannels)
            ((fill & kTexCoord0Bit) ? kFillTexCoord0 : 0u) | ((fill & kTangentBit) ? kFillTangent : 0u);
 }
 
+// The vertex source of the mesh a thread's open batch added last: a batch
+// mostly repeats one mesh, and its source is read once.
+struct LastSource
+{
+    const MeshSharedState* mesh = nullptr;
+    DynamicBatchVertexSource source{};
+};
+thread_local LastSource t_LastSource;
+
 const SubMesh& ClampedSubMesh(const MeshSharedState& mesh, int32_t subMesh)
 {
     const int32_t last = int32_t(mesh.subMeshes.Size()) - 1;
@@ -133,22 +142,41 @@ int32_t CopyVerticesForDynamicBatch(const DynamicBatchVertexSource* source, uint
     // and texture coordinates into another, both in the copy's order.
     const uint32_t transformFlags =
         flags & (kFillNormal | kFillColor | kFillTexCoord0 | kFillTangent | kInverseTranspose);
+    // The stored colour and texture coordinates are copied as they are; when
+    // they lie back to back in one stream, in the copy's order, they are read
+    // where they lie.
     uint32_t extraBytes = 0;
+    int firstExtra = -1;
+    bool extraInPlace = true;
     for (int c = 2; c <= 6; ++c)
-        if ((channelMask & (1u << c)) != 0 && source->channels[c].dimension != 0)
-            extraBytes += ChannelBytes(source->channels[c]);
-    // Without stored colours or coordinates, and with the normal and tangent
-    // behind the position in its stream, the vertices are read where they lie.
+    {
+        const MeshChannel& channel = source->channels[c];
+        if ((channelMask & (1u << c)) == 0 || channel.dimension == 0)
+            continue;
+        if (firstExtra < 0)
+            firstExtra = c;
+        else
+        {
+            const MeshChannel& first = source->channels[firstExtra];
+            extraInPlace =
+                extraInPlace && channel.stream == first.stream && channel.offset == first.offset + extraBytes;
+        }
+        extraBytes += ChannelBytes(channel);
+    }
+    // With the normal and tangent behind the position in its stream, the
+    // vertices are read where they lie too.
     const MeshChannel& position = source->channels[0];
     const auto behindPosition = [&](int c)
     { return source->channels[c].stream == position.stream && source->channels[c].offset >= position.offset; };
-    if (extraBytes == 0 && (!normal || behindPosition(1)) && (!tangent || behindPosition(7)))
+    if (extraInPlace && (!normal || behindPosition(1)) && (!tangent || behindPosition(7)))
     {
+        const uint8_t* extraSource = firstExtra >= 0 ? ChannelAt(*source, firstExtra, firstVertex) : nullptr;
+        const uint32_t extraStride = firstExtra >= 0 ? source->streams[source->channels[firstExtra].stream].stride : 0;
         TransformVerticesForBatching(
             reinterpret_cast<float*>(destination), matrix, uint32_t(vertexCount), ChannelAt(*source, 0, firstVertex),
             normal ? int(source->channels[1].offset - position.offset) : -1,
             tangent ? int(source->channels[7].offset - position.offset) : -1, source->streams[position.stream].stride,
-            nullptr, 0, 0, transformFlags, uint32_t(color));
+            extraSource, extraStride, extraBytes, transformFlags, uint32_t(color));
         return vertexCount;
     }
     // The two gathers live in scratch kept by each thread: a batch copies many
@@ -223,6 +251,8 @@ bool MeshDynamicBatch::CanBatch(const MeshSharedState& mesh, int32_t subMesh, ui
 bool MeshDynamicBatch::SameLayout(const MeshSharedState& a, int32_t subMeshA, const MeshSharedState& b,
                                   int32_t subMeshB)
 {
+    if (&a == &b && subMeshA == subMeshB)
+        return true;
     return a.vertexData.GetChannelMask() == b.vertexData.GetChannelMask() &&
            memcmp(a.vertexData.GetChannels(), b.vertexData.GetChannels(), sizeof(ChannelInfo) * kShaderChannelCount) ==
                0 &&
@@ -242,6 +272,7 @@ void MeshDynamicBatch::Begin(GfxDevice& device, const MeshSharedState& mesh, int
     const DynamicBatchVertexSource source = SourceOf(mesh.vertexData);
     const uint32_t meshChannels = mesh.vertexData.GetChannelMask() & FillChannelMaskGaps(channelMask);
     m_Flags = FillFlags(channelMask, meshChannels);
+    t_LastSource.mesh = nullptr;
     m_Channels = meshChannels | 1u;
     DynamicVertexLayout layout;
     const int32_t stride = ComputeOutputLayout(source, m_Channels, m_Flags, layout);
@@ -254,10 +285,15 @@ void MeshDynamicBatch::Begin(GfxDevice& device, const MeshSharedState& mesh, int
 void MeshDynamicBatch::Add(const MeshSharedState& mesh, int32_t subMesh, const Matrix4x4f& world, bool nonUniformScale)
 {
     const SubMesh& s = ClampedSubMesh(mesh, subMesh);
-    const DynamicBatchVertexSource source = SourceOf(mesh.vertexData);
+    LastSource& last = t_LastSource;
+    if (last.mesh != &mesh)
+    {
+        last.source = SourceOf(mesh.vertexData);
+        last.mesh = &mesh;
+    }
     const uint32_t flags = m_Flags | (nonUniformScale && (m_Channels & kNormalBit) != 0 ? kInverseTranspose : 0u);
     const uint16_t* indices = reinterpret_cast<const uint16_t*>(mesh.indexBuffer.Data() + s.firstByte);
-    m_Device->DynamicBatchMesh(&world, &source, int32_t(s.firstVertex), int32_t(s.vertexCount), indices,
+    m_Device->DynamicBatchMesh(&world, &last.source, int32_t(s.firstVertex), int32_t(s.vertexCount), indices,
                                int32_t(s.indexCount), flags, -1);
 }
 
@@ -266,4 +302,5 @@ void MeshDynamicBatch::End()
     if (m_Device != nullptr)
         m_Device->EndDynamicBatching(0);
     m_Device = nullptr;
+    t_LastSource.mesh = nullptr;
 }

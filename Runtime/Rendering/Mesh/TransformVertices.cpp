@@ -147,11 +147,6 @@ int TransformVerticesForBatching(float* destination, const Matrix4x4f& matrix, u
         t.m[0] = -t.m[0];
     if (flags & kTransformNegateY)
         t.m[5] = -t.m[5];
-    Matrix3x3f normalMatrix;
-    normalMatrix.FromMatrix4x4(matrix);
-    if (flags & kTransformNonUniformScale)
-        normalMatrix.InvertTranspose();
-    memcpy(t.n, normalMatrix.m_Data, sizeof(t.n));
     t.negate = (flags & kTransformNegateSynthesized) ? -1.0f : 1.0f;
     t.color = color;
     t.extra = extraSource;
@@ -159,6 +154,19 @@ int TransformVerticesForBatching(float* destination, const Matrix4x4f& matrix, u
     t.extraFloats = extraBytes / 4;
     const bool normal = normalOffset >= 0;
     const bool tangent = tangentOffset >= 0;
+    // The normal matrix only where normals are read or made: most batched
+    // meshes are small, and for positions alone it cost about a third of
+    // their loop.
+    if (normal || (flags & kTransformSynthesizeNormal) != 0)
+    {
+        Matrix3x3f normalMatrix;
+        normalMatrix.FromMatrix4x4(matrix);
+        if (flags & kTransformNonUniformScale)
+            normalMatrix.InvertTranspose();
+        memcpy(t.n, normalMatrix.m_Data, sizeof(t.n));
+    }
+    else
+        memset(t.n, 0, sizeof(t.n));
     const uint32_t synthesis =
         kTransformSynthesizeNormal | kTransformWriteColor | kTransformWriteEmptyTexCoord | kTransformSynthesizeTangent;
     if ((flags & synthesis) == 0)
