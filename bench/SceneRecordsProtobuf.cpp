@@ -64,7 +64,7 @@ void ParseSceneRecords(benchmark::State& state)
 
 const bool s_Registered = []
 {
-    Bench::Register(Bench::kSceneLoadCase, "protobuf, arena (records)", ParseSceneRecords, "", true);
+    Bench::Register(Bench::kSceneLoadCase, "protobuf, arena (records)", ParseSceneRecords, "<= 2.5", true);
     return true;
 }();
 } // namespace
