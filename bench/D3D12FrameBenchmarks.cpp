@@ -26,6 +26,7 @@
 #include "Tools/ShaderWriter/D3DProgramWriter.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "bench/BenchSupport.h"
+#include "bench/CubeFrameDevice.h"
 #include "bench/CubeFrameGeometry.h"
 #include "bench/D3DFrameSupport.h"
 
@@ -145,21 +146,12 @@ struct D3D12Frame
             error = "the off-screen target could not be made";
             return false;
         }
-        GfxBufferDesc desc;
-        desc.size = sizeof(kCorners);
-        desc.target = 1;
-        vertices = device->CreateBuffer(desc, kCorners, 0);
-        desc.size = sizeof(kTriangles);
-        desc.target = 2;
-        indices = device->CreateBuffer(desc, kTriangles, 0);
-        const uint8_t layout[32] = {0, 0, 0, 3};
-        declaration = device->GetVertexDeclaration(*reinterpret_cast<const VertexChannelLayout*>(layout));
-        Matrix4x4f view, proj;
-        view.SetIdentity();
-        CameraProjection(float(kWidth) / float(kHeight), proj.m_Data);
-        device->SetProjectionMatrix(&proj);
-        device->SetViewMatrix(&view);
-        return vertices != nullptr && indices != nullptr && declaration != nullptr;
+        CubeMesh mesh;
+        const bool made = MakeCubeMeshAndCamera(*device, float(kWidth) / float(kHeight), mesh);
+        vertices = mesh.vertices;
+        indices = mesh.indices;
+        declaration = mesh.declaration;
+        return made;
     }
 
     // One frame through the device: targets, clear, per material its values,

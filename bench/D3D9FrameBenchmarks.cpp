@@ -24,6 +24,7 @@
 #include "Tools/ShaderWriter/D3D9ProgramWriter.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "bench/BenchSupport.h"
+#include "bench/CubeFrameDevice.h"
 #include "bench/CubeFrameGeometry.h"
 #include "bench/D3DFrameSupport.h"
 
@@ -168,21 +169,12 @@ struct D3D9Frame
             error = "the headless main surface could not be made";
             return false;
         }
-        GfxBufferDesc desc;
-        desc.size = sizeof(kCorners);
-        desc.target = 1;
-        vertices = device->CreateBuffer(desc, kCorners, 0);
-        desc.size = sizeof(kTriangles);
-        desc.target = 2;
-        indices = device->CreateBuffer(desc, kTriangles, 0);
-        const uint8_t channels[32] = {0, 0, 0, 3};
-        declaration = device->GetVertexDeclaration(*reinterpret_cast<const VertexChannelLayout*>(channels));
-        Matrix4x4f view, proj;
-        view.SetIdentity();
-        CameraProjection(float(kWidth) / float(kHeight), proj.m_Data);
-        device->SetProjectionMatrix(&proj);
-        device->SetViewMatrix(&view);
-        if (vertices == nullptr || indices == nullptr || declaration == nullptr)
+        CubeMesh mesh;
+        const bool made = MakeCubeMeshAndCamera(*device, float(kWidth) / float(kHeight), mesh);
+        vertices = mesh.vertices;
+        indices = mesh.indices;
+        declaration = mesh.declaration;
+        if (!made)
             error = "the cube's buffers could not be made";
         return error.empty();
     }

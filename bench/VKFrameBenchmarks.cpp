@@ -24,6 +24,7 @@
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 #include "bench/BenchSupport.h"
+#include "bench/CubeFrameDevice.h"
 #include "bench/CubeFrameGeometry.h"
 
 namespace
@@ -170,22 +171,13 @@ struct VKFrame
             error = "the off-screen target could not be made";
             return false;
         }
-        GfxBufferDesc desc;
-        desc.size = sizeof(kCorners);
-        desc.target = 1;
-        vertices = device->CreateBuffer(desc, kCorners, 0);
-        desc.size = sizeof(kTriangles);
-        desc.target = 2;
-        indices = device->CreateBuffer(desc, kTriangles, 0);
-        uint8_t layout[8][4] = {{0, 0, 0, 3}};
-        declaration = device->GetVertexDeclaration(*reinterpret_cast<VertexChannelLayout*>(layout));
-        Matrix4x4f view, proj;
-        view.SetIdentity();
-        CameraProjection(float(kWidth) / float(kHeight), proj.m_Data);
-        device->SetProjectionMatrix(&proj);
-        device->SetViewMatrix(&view);
+        CubeMesh mesh;
+        const bool made = MakeCubeMeshAndCamera(*device, float(kWidth) / float(kHeight), mesh);
+        vertices = mesh.vertices;
+        indices = mesh.indices;
+        declaration = mesh.declaration;
         memcpy(viewProjection, device->GetBuiltinParamValues().matrices[kBuiltinMatrixViewProjection].m_Data, 64);
-        return vertices != nullptr && indices != nullptr && declaration != nullptr;
+        return made;
     }
 
     // One frame through the device: targets, clear, per material its values,
