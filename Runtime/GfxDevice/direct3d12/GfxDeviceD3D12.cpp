@@ -27,7 +27,6 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadContext.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Shell/Window/Displays.h"
-#include "Runtime/Shell/Window/MainWindow.h"
 
 struct DeviceBlendState
 {
@@ -724,19 +723,11 @@ bool GfxDeviceD3D12::ActivateDisplay(int32_t displayIndex)
     const uint32_t width = static_cast<uint32_t>(info->systemWidth > 0 ? info->systemWidth : kInitialWidth);
     const uint32_t height = static_cast<uint32_t>(info->systemHeight > 0 ? info->systemHeight : kInitialHeight);
     // The display's own popup window, where the display shows.
-    PlatformWindow* window = PlatformWindowFactorySeam().Get().MakeWindow();
-    PlatformWindowDesc desc;
-    desc.width = static_cast<int32_t>(width);
-    desc.height = static_cast<int32_t>(height);
-    desc.style = kWindowStylePopup | kWindowStyleVisible;
-    desc.title = "Sorvi Secondary Display";
-    std::string error;
-    if (window == nullptr || !window->Create(desc, error))
-    {
-        delete window;
+    PlatformWindow* window = CreateDisplayPopupWindow(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    if (window == nullptr)
         return false;
-    }
-    window->SetPlacement({info->left, info->top, desc.width, desc.height}, kWindowZOrderTop, true);
+    window->SetPlacement({info->left, info->top, static_cast<int32_t>(width), static_cast<int32_t>(height)},
+                         kWindowZOrderTop, true);
     info->window = window;
     DXGIWindow target = {window->GetNativeDisplay(), static_cast<unsigned long>(window->GetNativeWindow())};
     D3D12SwapChain* swapChain = new D3D12SwapChain(0, *m_SubmissionQueue);

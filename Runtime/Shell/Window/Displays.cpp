@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Shell/Window/DisplayBackend.h"
+#include "Runtime/Shell/Window/MainWindow.h"
 #include "Runtime/Shell/Window/PlatformWindow.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
@@ -157,6 +159,23 @@ bool ActivateDisplay(int index, int32_t width, int32_t height, int32_t refreshRa
     if (PlatformWindow* window = screen->GetWindow())
         window->MoveAndShow(s_Displays[0].left, s_Displays[0].top);
     return true;
+}
+
+PlatformWindow* CreateDisplayPopupWindow(int32_t width, int32_t height)
+{
+    PlatformWindow* window = PlatformWindowFactorySeam().Get().MakeWindow();
+    PlatformWindowDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.style = kWindowStylePopup | kWindowStyleVisible;
+    desc.title = "Sorvi Secondary Display";
+    std::string error;
+    if (window == nullptr || !window->Create(desc, error))
+    {
+        delete window;
+        return nullptr;
+    }
+    return window;
 }
 
 bool SetDisplayParams(int index, int32_t width, int32_t height, int32_t x, int32_t y)

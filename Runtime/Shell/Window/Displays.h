@@ -43,6 +43,10 @@ bool IsDisplayActive(int index);
 // the point relative to it; 0 without writing the outs when none.
 int GetRelativeMousePosition(int32_t x, int32_t y, int32_t& outX, int32_t& outY);
 bool ActivateDisplay(int index, int32_t width, int32_t height, int32_t refreshRate);
+// A graphics device's own window for a secondary display: a visible popup of
+// the size given, made by the window factory; null when it cannot be made.
+// The caller places it and destroys it.
+PlatformWindow* CreateDisplayPopupWindow(int32_t width, int32_t height);
 bool SetDisplayParams(int index, int32_t width, int32_t height, int32_t x, int32_t y);
 // The managed display list: indices 0 .. count - 1, handed to the scripting
 // side's display list. The engine assembly's Display.RecreateDisplayList is

@@ -1,10 +1,7 @@
-#include <string>
-
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11RenderSurfaces.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 #include "Runtime/Shell/Window/Displays.h"
-#include "Runtime/Shell/Window/MainWindow.h"
 #include "Runtime/Shell/Window/PlatformWindow.h"
 
 namespace
@@ -67,18 +64,9 @@ bool GfxDeviceD3D11::ActivateDisplay(int32_t displayIndex)
     const int32_t width = info->systemWidth > 0 ? info->systemWidth : 640;
     const int32_t height = info->systemHeight > 0 ? info->systemHeight : 480;
     // The display's own popup window at its place.
-    PlatformWindow* window = PlatformWindowFactorySeam().Get().MakeWindow();
-    PlatformWindowDesc desc;
-    desc.width = width;
-    desc.height = height;
-    desc.style = kWindowStylePopup | kWindowStyleVisible;
-    desc.title = "Sorvi Secondary Display";
-    std::string error;
-    if (window == nullptr || !window->Create(desc, error))
-    {
-        delete window;
+    PlatformWindow* window = CreateDisplayPopupWindow(width, height);
+    if (window == nullptr)
         return false;
-    }
     window->SetPlacement({info->left, info->top, width, height}, kWindowZOrderTop, true);
     info->window = window;
     entry.index = displayIndex;

@@ -1,4 +1,3 @@
-#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -7,7 +6,6 @@
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
 #include "Runtime/Shell/Window/Displays.h"
-#include "Runtime/Shell/Window/MainWindow.h"
 #include "Runtime/Shell/Window/PlatformWindow.h"
 
 namespace
@@ -159,18 +157,9 @@ bool GfxDeviceD3D9::ActivateDisplay(int32_t displayIndex)
         return false;
     record.width = info->systemWidth > 0 ? info->systemWidth : 640;
     record.height = info->systemHeight > 0 ? info->systemHeight : 480;
-    PlatformWindow* window = PlatformWindowFactorySeam().Get().MakeWindow();
-    PlatformWindowDesc desc;
-    desc.width = record.width;
-    desc.height = record.height;
-    desc.style = kWindowStylePopup | kWindowStyleVisible;
-    desc.title = "Sorvi Secondary Display";
-    std::string error;
-    if (window == nullptr || !window->Create(desc, error))
-    {
-        delete window;
+    PlatformWindow* window = CreateDisplayPopupWindow(record.width, record.height);
+    if (window == nullptr)
         return false;
-    }
     record.window = window;
     record.target = {window->GetNativeDisplay(), static_cast<unsigned long>(window->GetNativeWindow())};
     info->window = window;
