@@ -27,6 +27,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadContext.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Shell/Window/Displays.h"
+#include "Runtime/Shell/Window/PlatformWindow.h"
 
 struct DeviceBlendState
 {
