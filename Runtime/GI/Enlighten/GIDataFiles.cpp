@@ -138,10 +138,7 @@ bool ReadGIClusterMapFrom(GIClusterMap& map, Geo::IGeoInputStream& stream)
     map.height = size[1];
     if (count == 0)
         return true;
-    // Refuse a count the stream cannot hold before allocating for it.
-    uint32_t probe;
-    uint64_t start = stream.Tell();
-    if (!stream.Seek(start + (count - 1) * 4) || stream.Read(&probe, 4, 1) != 1 || !stream.Seek(start))
+    if (!Geo::HoldsBytes(stream, count * 4))
         return false;
     LabelFree(map.entries, kMemGI);
     map.entries = static_cast<uint32_t*>(LabelAllocAligned(size_t(count) * 4, kMemGI, 16, __FILE__, __LINE__));
@@ -180,7 +177,7 @@ namespace
 GIVisibilityData* ReadVisibility(Geo::IGeoInputStream& stream)
 {
     uint32_t length;
-    if (stream.Read(&length, 4, 1) != 1 || length > (1u << 30))
+    if (stream.Read(&length, 4, 1) != 1 || length > (1u << 30) || !Geo::HoldsBytes(stream, length))
         return nullptr;
     auto* data = Geo::GeoNew<GIVisibilityData>("visibilityData");
     if (!data)
@@ -222,10 +219,7 @@ ProbeSetPositions* ReadPositions(Geo::IGeoInputStream& stream)
     int32_t count;
     if (stream.Read(&count, 4, 1) != 1 || count < 0)
         return nullptr;
-    uint64_t start = stream.Tell();
-    ProbeSetPositions::Position probe;
-    if (count > 0 &&
-        (!stream.Seek(start + uint64_t(count - 1) * 16) || stream.Read(&probe, 16, 1) != 1 || !stream.Seek(start)))
+    if (!Geo::HoldsBytes(stream, uint64_t(count) * 16))
         return nullptr;
     void* memory = Geo::GeoAlloc(sizeof(ProbeSetPositions), 16, "ProbeSetPositions");
     if (!memory)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
@@ -193,6 +194,48 @@ TEST(GIDataFiles, ClusterMapsAndPositionsCheckTheirCounts)
         DestroyProbeSetPositions(read);
     }
     EXPECT_EQ(kit.Live(), 0);
+}
+
+// Remembers the largest request it was asked for.
+class LargestRequestAllocator : public Geo::AnsiAllocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment, const char* name) override
+    {
+        largest = std::max(largest, size);
+        return Geo::AnsiAllocator::Allocate(size, alignment, name);
+    }
+    size_t largest = 0;
+};
+
+TEST(GIDataFiles, LengthsPastTheFileAreRefusedBeforeAllocatingForThem)
+{
+    LargestRequestAllocator allocator;
+    Geo::IGeoMemoryAllocator* previous = Geo::GetMemoryAllocator();
+    Geo::SetMemoryAllocator(&allocator);
+    TemporaryFolder folder("sorvi-gi");
+    const String path(folder.Path().c_str());
+    // Each file declares far more than it holds: a 32768 x 16384 texture,
+    // a gigabyte of visibility and a 256 MB workspace block.
+    const struct
+    {
+        const char* extension;
+        std::vector<uint8_t> bytes;
+    } cases[] = {{"rgb", {0x00, 0x80, 0, 0, 0x00, 0x40, 0, 0, 1, 2, 3, 4}},
+                 {"vis", {0, 0, 0, 0x40, 1, 2, 3, 4}},
+                 {"iws.sse", {0, 0, 0, 0, 0, 0, 0, 0x10, 1, 2, 3, 4}}};
+    for (const auto& c : cases)
+        ASSERT_TRUE(
+            GIDataWriter::WriteFile(folder.Path(), GIDataWriter::FileName(CountingHash(), c.extension), c.bytes));
+    Geo::GeoRGBXTexture* texture = nullptr;
+    GIVisibilityData* visibility = nullptr;
+    Enlighten::InputWorkspace* workspace = nullptr;
+    EXPECT_FALSE(ReadGIRGBXTexture(texture, path, CountingHash(), 1, true) && texture);
+    EXPECT_FALSE(ReadGIVisibilityData(visibility, path, CountingHash(), 1, true) && visibility);
+    EXPECT_FALSE(ReadGIInputWorkspace(workspace, path, CountingHash(), 1, true) && workspace);
+    EXPECT_LT(allocator.largest, size_t(1) << 20);
+    EXPECT_EQ(allocator.GetLiveAllocationCount(), 0);
+    Geo::SetMemoryAllocator(previous);
 }
 
 TEST(GIDataFiles, ProbeSetWithShortPositionsIsFreedAgain)

@@ -29,4 +29,15 @@ bool MemoryInputStream::Seek(uint64_t position)
     m_Position = position;
     return true;
 }
+
+bool HoldsBytes(IGeoInputStream& stream, uint64_t bytes)
+{
+    if (bytes == 0)
+        return true;
+    uint64_t start = stream.Tell();
+    if (bytes - 1 > UINT64_MAX - start)
+        return false;
+    uint8_t probe;
+    return stream.Seek(start + bytes - 1) && stream.Read(&probe, 1, 1) == 1 && stream.Seek(start);
+}
 } // namespace Geo

@@ -17,6 +17,11 @@ public:
     virtual bool IsGood() const = 0;
 };
 
+// Answers whether the stream holds at least bytes more from where it stands,
+// leaving it where it stood: readers ask before allocating for a count read
+// from the data, so a short file cannot make them reserve what it never holds.
+bool HoldsBytes(IGeoInputStream& stream, uint64_t bytes);
+
 // A stream over bytes held in memory (tests and in-memory data).
 class MemoryInputStream : public IGeoInputStream
 {

@@ -31,7 +31,7 @@ bool GeoRGBXTexture::Load(IGeoInputStream& stream, int32_t)
     if (stream.Read(size, sizeof(int32_t), 2) != 2 || size[0] < 0 || size[1] < 0)
         return false;
     uint64_t bytes = uint64_t(size[0]) * uint64_t(size[1]) * 4;
-    if (bytes > (uint64_t(1) << 31))
+    if (bytes > (uint64_t(1) << 31) || !HoldsBytes(stream, bytes))
         return false;
     uint8_t* pixels = static_cast<uint8_t*>(GeoAlloc(bytes ? bytes : 1, 16, "rgbxPixels"));
     if (!pixels || (bytes && stream.Read(pixels, 1, bytes) != bytes))

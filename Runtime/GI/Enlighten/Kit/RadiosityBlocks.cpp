@@ -60,6 +60,8 @@ bool ReadDataBlocks(Geo::IGeoInputStream& stream, uint32_t mask, DataBlock (&kep
                 return false;
             continue;
         }
+        if (!Geo::HoldsBytes(stream, length))
+            return false;
         kept[type].bytes = static_cast<uint8_t*>(Geo::GeoAlloc(length, 16, "block"));
         if (!kept[type].bytes || !ReadExact(stream, kept[type].bytes, length))
             return false;
