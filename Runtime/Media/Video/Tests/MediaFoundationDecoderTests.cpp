@@ -118,6 +118,44 @@ TEST(MediaFoundationDecoderTest, DecodesRGBAAndPlanesAndSeeks)
     EXPECT_NEAR(v.GetRowPtr(5)[5], 240, 6);
 }
 
+// Sizes whose rows the scaler's vector paths overrun: the pictures still come
+// out whole, to the last row and column.
+TEST(MediaFoundationDecoderTest, OddSizesDecodeToTheirLastRowAndColumn)
+{
+    const std::pair<int, int> sizes[] = {{94, 32}, {30, 18}, {64, 48}};
+    for (const auto& [width, height] : sizes)
+    {
+        Mp4TestFile file = Grey(2);
+        file.width = width;
+        file.height = height;
+        file.colors = {Mp4TestFile::Color{255, 0, 0}};
+        const std::vector<uint8_t> bytes = WriteMp4TestFile(file);
+        MediaFoundationDecoder rgba;
+        ASSERT_TRUE(rgba.OpenSource(BytesSource(bytes), nullptr)) << width << "x" << height;
+        Image image(width, height, kTexFormatRGBA32);
+        ASSERT_TRUE(rgba.DecodeNextRGBA(&image, nullptr)) << width << "x" << height;
+        for (int row : {0, height - 1})
+            for (int x : {0, width / 2, width - 1})
+            {
+                const uint8_t* pixel = image.GetRowPtr(row) + x * 4;
+                EXPECT_NEAR(pixel[0], 255, 16) << width << "x" << height << " at " << x << "," << row;
+                EXPECT_NEAR(pixel[1], 0, 16) << width << "x" << height << " at " << x << "," << row;
+                EXPECT_EQ(pixel[3], 255);
+            }
+
+        VideoMediaInfo planar;
+        planar.SetAlphaLayout(2);
+        MediaFoundationDecoder yuv;
+        ASSERT_TRUE(yuv.OpenSource(BytesSource(bytes), &planar));
+        Image y(width, height, kTexFormatAlpha8), u(width / 2, height / 2, kTexFormatAlpha8),
+            v(width / 2, height / 2, kTexFormatAlpha8);
+        ASSERT_TRUE(yuv.DecodeNextPlanar(&y, &u, &v, nullptr)) << width << "x" << height;
+        EXPECT_NEAR(y.GetRowPtr(height - 1)[width - 1], 81, 8) << width << "x" << height;
+        EXPECT_NEAR(u.GetRowPtr(height / 2 - 1)[width / 2 - 1], 90, 8) << width << "x" << height;
+        EXPECT_NEAR(v.GetRowPtr(0)[0], 240, 8) << width << "x" << height;
+    }
+}
+
 TEST(MediaFoundationDecoderTest, SideBySideAlphaHalvesTheWidth)
 {
     Mp4TestFile file = Grey(4);

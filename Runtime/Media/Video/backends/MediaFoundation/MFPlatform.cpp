@@ -38,6 +38,11 @@ int AlignUp16(int value)
 {
     return (value + 15) & ~15;
 }
+
+int AlignUp128(int value)
+{
+    return (value + 127) & ~127;
+}
 } // namespace
 
 HRESULT MFMediaType::GetFrameSize(uint32_t& w, uint32_t& h) const
@@ -463,21 +468,26 @@ bool ConvertVideo(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
         if (s.scaler == nullptr)
             return false;
     }
-    // The layout the decoder's copy routines expect: rows of the padded height.
+    // The layout the decoder's copy routines expect: rows of the padded height,
+    // their stride read back from the sample's length. The scaler's vector
+    // paths write whole groups of pixels past a row's end, so every row (each
+    // chroma row too) is padded to 64 bytes: the last row's overrun stays
+    // inside the sample.
     const int paddedHeight = AlignUp16(height);
     uint8_t* planes[4] = {};
     int strides[4] = {};
     if (rgb)
     {
-        const size_t bytes = size_t(width) * 4 * size_t(paddedHeight);
+        const int stride = AlignUp16(width) * 4;
+        const size_t bytes = size_t(stride) * size_t(paddedHeight);
         if (sample.buffer.size() != bytes || !s.spareRgb)
             sample.buffer.assign(bytes, 0);
         planes[0] = sample.buffer.data();
-        strides[0] = width * 4;
+        strides[0] = stride;
     }
     else
     {
-        const int stride = AlignUp16(width);
+        const int stride = AlignUp128(width);
         const size_t lumaBytes = size_t(stride) * size_t(paddedHeight);
         if (sample.buffer.size() != lumaBytes * 3 / 2 || s.spareRgb)
             sample.buffer.assign(lumaBytes * 3 / 2, 128);
