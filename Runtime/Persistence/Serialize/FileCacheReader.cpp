@@ -143,7 +143,7 @@ bool FileViewCacheReader::Open(const String& path)
     m_Path = ResolvePath(path);
     if (!m_View.Open(m_Path))
         return false;
-    m_Blocks =
+    static_cast<BlockArrayCacheReader&>(*this) =
         BlockArrayCacheReader(m_View.GetBlocks(), m_View.GetBlockCount(), m_View.GetLength(), m_View.GetBlockSize());
     return true;
 }

@@ -59,7 +59,7 @@ private:
 // A file whose bytes are read in place from a view of it (a mapping of a
 // local file, the chunks of a memory file): locking a block hands out the
 // view's own bytes, and nothing is copied until a value is read.
-class FileViewCacheReader : public CacheReaderBase
+class FileViewCacheReader final : public BlockArrayCacheReader
 {
 public:
     // The reader is usable only when Open returned true.
@@ -70,21 +70,9 @@ public:
     // False when the file's bytes cannot be viewed in place.
     bool Open(const String& path);
 
-    void DirectRead(void* destination, uint64_t position, size_t size) override
-    {
-        m_Blocks.DirectRead(destination, position, size);
-    }
-    void LockCacheBlock(size_t block, const uint8_t** begin, const uint8_t** end) override
-    {
-        m_Blocks.LockCacheBlock(block, begin, end);
-    }
-    void UnlockCacheBlock(size_t block) override { (void)block; }
-    size_t GetCacheSize() const override { return m_Blocks.GetCacheSize(); }
     const char* GetPathName() const override { return m_Path.CStr(); }
-    uint64_t GetDataLength() const override { return m_Blocks.GetDataLength(); }
 
 private:
     String m_Path;
     FileReadView m_View;
-    BlockArrayCacheReader m_Blocks;
 };
