@@ -341,3 +341,35 @@ MemoryFileData* ContiguousMemoryFileData::Clone()
     copy->m_Length = m_Length;
     return copy;
 }
+
+bool ChunkedMemoryFileData::GetReadBlocks(DynamicArray<const uint8_t*>& blocks, size_t& blockSize, uint64_t& length)
+{
+    CriticalSection::AutoLock lock(m_Lock);
+    if (m_Length == 0 || m_ChunkSize % 4 != 0)
+        return false;
+    const uint64_t count = (m_Length + m_ChunkSize - 1) / m_ChunkSize;
+    if (count > m_Chunks.Size() || !blocks.Resize(static_cast<size_t>(count)))
+        return false;
+    for (size_t i = 0; i < blocks.Size(); ++i)
+    {
+        // A chunk never written reads as zeros, which no block holds.
+        if (m_Chunks[i] == nullptr)
+            return false;
+        blocks[i] = m_Chunks[i];
+    }
+    blockSize = m_ChunkSize;
+    length = m_Length;
+    return true;
+}
+
+bool ContiguousMemoryFileData::GetReadBlocks(DynamicArray<const uint8_t*>& blocks, size_t& blockSize, uint64_t& length)
+{
+    CriticalSection::AutoLock lock(m_Lock);
+    if (m_Length == 0 || m_Data == nullptr || !blocks.Resize(1))
+        return false;
+    blocks[0] = m_Data;
+    // A multiple of 4 that holds every byte.
+    blockSize = (m_Length + 4) & ~size_t(3);
+    length = m_Length;
+    return true;
+}

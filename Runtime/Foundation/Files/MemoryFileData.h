@@ -32,6 +32,17 @@ public:
     // (a stream whose writer has not been cut off): readers must not take
     // the length as the end of the data.
     virtual bool MayGrowWhileRead() { return false; }
+    // The bytes as equal blocks in place (blockSize a multiple of 4, the last
+    // block possibly shorter), for a reader that will not write them; false
+    // when they do not lie in such blocks or the data is empty. The blocks
+    // stay valid until the data is written or released.
+    virtual bool GetReadBlocks(DynamicArray<const uint8_t*>& blocks, size_t& blockSize, uint64_t& length)
+    {
+        (void)blocks;
+        (void)blockSize;
+        (void)length;
+        return false;
+    }
 
 protected:
     ~MemoryFileData() override = default;
@@ -59,6 +70,8 @@ public:
     bool SetLength(uint64_t length) override;
     uint64_t GetLength() override;
     MemoryFileData* Clone() override;
+    // The chunks, when every one up to the length was written.
+    bool GetReadBlocks(DynamicArray<const uint8_t*>& blocks, size_t& blockSize, uint64_t& length) override;
 
     size_t GetChunkSize() const { return m_ChunkSize; }
     // Chunks allocated so far (tests and diagnostics).
@@ -106,6 +119,8 @@ public:
     bool SetLength(uint64_t length) override;
     uint64_t GetLength() override;
     MemoryFileData* Clone() override;
+    // The buffer as one block.
+    bool GetReadBlocks(DynamicArray<const uint8_t*>& blocks, size_t& blockSize, uint64_t& length) override;
 
     bool IsBorrowed() const { return m_Borrowed; }
 

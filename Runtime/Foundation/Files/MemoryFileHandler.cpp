@@ -81,6 +81,18 @@ MemoryFileEntry* MemoryFileHandler::Find(const String& key)
     return it == m_Entries.end() ? nullptr : &it->second;
 }
 
+MemoryFileData* MemoryFileHandler::AcquireDataForReadView(const char* path)
+{
+    CriticalSection::AutoLock lock(m_Lock);
+    MemoryFileEntry* entry = Find(MakeKey(path));
+    if (entry == nullptr || entry->data == nullptr || entry->state == MemoryFileEntry::kOpenForWriting ||
+        entry->data->MayGrowWhileRead())
+        return nullptr;
+    entry->copyOnWrite = true;
+    entry->data->Retain();
+    return entry->data;
+}
+
 MemoryFileEntry* MemoryFileHandler::CreateEntry(const String& key, const String& written, bool directory)
 {
     MemoryFileEntry entry;

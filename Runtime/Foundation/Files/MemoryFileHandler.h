@@ -61,6 +61,11 @@ public:
     // The key of a path, and (when written is not null) the name before
     // lowering.
     String MakeKey(const char* path, String* written = nullptr) const;
+    // The data of the file at the path, with a reference for the caller, to
+    // be read in place: from now on opening the file for writing writes a
+    // copy. Null for a directory, a missing file, a file open for writing or
+    // a stream that may still grow.
+    MemoryFileData* AcquireDataForReadView(const char* path);
 
     bool Open(FileLocator& locator, FileOpenMode mode, uint32_t flags) override;
     bool Read(FileLocator& locator, uint64_t size, void* buffer, uint64_t* bytesRead) override;

@@ -137,3 +137,13 @@ void FileCacheReader::DirectRead(void* destination, uint64_t position, size_t si
     if (AsyncReadManager* reader = GetAsyncReadManager())
         reader->WaitForRequest(&request);
 }
+
+bool FileViewCacheReader::Open(const String& path)
+{
+    m_Path = ResolvePath(path);
+    if (!m_View.Open(m_Path))
+        return false;
+    static_cast<BlockArrayCacheReader&>(*this) =
+        BlockArrayCacheReader(m_View.GetBlocks(), m_View.GetBlockCount(), m_View.GetLength(), m_View.GetBlockSize());
+    return true;
+}

@@ -5,8 +5,10 @@
 
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Foundation/Files/FileHandler.h"
+#include "Runtime/Foundation/Files/FileReadView.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Serialize/CacheReaderBase.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
 
 // A file read in blocks through the asynchronous reader, with two block
 // slots: the block asked for and one block of read-ahead. Without a running
@@ -52,4 +54,25 @@ private:
     Slot m_Slots[2];
     // Opened by the first synchronous read; a failed open is tried again.
     File m_File;
+};
+
+// A file whose bytes are read in place from a view of it (a mapping of a
+// local file, the chunks of a memory file): locking a block hands out the
+// view's own bytes, and nothing is copied until a value is read.
+class FileViewCacheReader final : public BlockArrayCacheReader
+{
+public:
+    // The reader is usable only when Open returned true.
+    FileViewCacheReader() = default;
+    FileViewCacheReader(const FileViewCacheReader&) = delete;
+    FileViewCacheReader& operator=(const FileViewCacheReader&) = delete;
+
+    // False when the file's bytes cannot be viewed in place.
+    bool Open(const String& path);
+
+    const char* GetPathName() const override { return m_Path.CStr(); }
+
+private:
+    String m_Path;
+    FileReadView m_View;
 };

@@ -314,9 +314,24 @@ void SerializedFile::AddExternal(const FileIdentifier& identifier)
 int SerializedFile::Open(const String& path, ResourceImage* const resourceImages[kResourceImageCount],
                          size_t readBlockSize, uint32_t openFlags, uint64_t start, int64_t length)
 {
-    void* memory =
-        LabelAlloc(sizeof(FileCacheReader), 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-    CacheReaderBase* reader = memory != nullptr ? new (memory) FileCacheReader(path, readBlockSize) : nullptr;
+    // Files whose bytes can be viewed in place are read without copying them
+    // through blocks; the others through the block cache.
+    CacheReaderBase* reader = nullptr;
+    if (void* memory = LabelAlloc(sizeof(FileViewCacheReader), 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory,
+                                  __FILE__, __LINE__))
+    {
+        FileViewCacheReader* view = new (memory) FileViewCacheReader();
+        if (view->Open(path))
+            reader = view;
+        else
+            DeleteFileObject(view);
+    }
+    if (reader == nullptr)
+    {
+        void* memory = LabelAlloc(sizeof(FileCacheReader), 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory,
+                                  __FILE__, __LINE__);
+        reader = memory != nullptr ? new (memory) FileCacheReader(path, readBlockSize) : nullptr;
+    }
     m_Path = path;
     return OpenWithReader(reader, resourceImages, openFlags, start, length);
 }

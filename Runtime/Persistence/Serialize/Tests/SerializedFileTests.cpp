@@ -6,11 +6,13 @@
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
+#include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
+#include "Tools/Testing/TemporaryFolder.h"
 
 namespace
 {
@@ -482,4 +484,48 @@ TEST(SerializedFileTest, ObjectsAreFoundByLocalIdInEveryNumbering)
         for (int64_t id : c.absent)
             EXPECT_FALSE(file.IsAvailable(id)) << id;
     }
+}
+
+// Files are read in place (memory files in their chunks, local files
+// mapped): objects whose bytes cross a chunk border read whole, and a memory
+// file written again while open still gives the objects it held at open.
+TEST(SerializedFileTest, FilesReadInPlaceGiveTheObjectsTheyHeldWhenOpened)
+{
+    Scope scope;
+    SerializedFileWriter writer;
+    const int32_t type = AddThingType(writer);
+    // Names of 150 characters: 600 objects cover a dozen 8192-byte chunks.
+    constexpr int kCount = 600;
+    for (int i = 1; i <= kCount; ++i)
+        writer.AddObject(i, type, ThingData((std::string(150, char('a' + i % 26))).c_str(), 10 * i));
+    const std::vector<uint8_t> bytes = writer.Write().bytes;
+    ASSERT_GT(bytes.size(), 10u * 8192u);
+    TemporaryFolder folder("sorvi-inplace");
+    const std::string local = folder / "things.assets";
+    ASSERT_TRUE(WriteWholeFile(bytes.data(), bytes.size(), String(local.c_str())));
+
+    for (const bool inMemory : {true, false})
+    {
+        SCOPED_TRACE(inMemory ? "memory file" : "local file");
+        const std::string path = inMemory ? WriteMemoryFile("inplace/things.assets", bytes) : local;
+        SerializedFile file(kMemSerialization);
+        ASSERT_EQ(OpenFile(file, path), SerializedFile::kOpenSuccess);
+        if (inMemory)
+        {
+            const std::vector<uint8_t> zeros(bytes.size(), 0);
+            WriteMemoryFile("inplace/things.assets", zeros);
+        }
+        int wrong = 0;
+        for (int i = 1; i <= kCount; ++i)
+        {
+            LoadTestThing* thing = Object::Produce<LoadTestThing>();
+            bool throughTypeTree = false;
+            const TypeTree* stored = nullptr;
+            file.ReadObject(i, false, true, *thing, throughTypeTree, stored);
+            wrong += thing->m_Value != 10 * i || std::string(thing->GetName()) != std::string(150, char('a' + i % 26));
+            DestroyObjectInstance(thing);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_TRUE(scope.log.Messages().empty());
 }
