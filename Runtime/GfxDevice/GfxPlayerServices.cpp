@@ -11,12 +11,10 @@ namespace
 class PlayerGraphics final : public PlayerGraphicsInterface
 {
 public:
-    // The command line decides the device's API: its back end may start now.
-    void ApplyGraphicsCommandLine() override
-    {
-        ApplyGfxDeviceCommandLine();
-        StartGfxDeviceWarmUps();
-    }
+    // The command line decides the device's API; its back end may start
+    // once the player asks.
+    void ApplyGraphicsCommandLine() override { ApplyGfxDeviceCommandLine(); }
+    void StartGraphicsWarmUp() override { StartGfxDeviceWarmUps(); }
     bool InitializeGraphicsDevice() override
     {
         const bool made = InitializeGfxDevice(0) != nullptr;

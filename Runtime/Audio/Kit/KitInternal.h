@@ -233,6 +233,14 @@ struct System::Impl
     std::vector<std::unique_ptr<Recording>> recordings;
     uint64_t driverListHash = 0;
     unsigned updatesSinceDriverPoll = 0;
+    // The playback driver names as last listed. A listing reads ALSA's whole
+    // configuration, so the calls of a start (the driver count, the output's
+    // open, the list hash, the choice's log line) share one; the list is read
+    // anew after a close and with the device-list poll, about once a second
+    // of updates.
+    std::vector<std::string> playbackDrivers;
+    bool playbackDriversListed = false;
+    const std::vector<std::string>& PlaybackDrivers();
 
     ~Impl();
 
@@ -297,7 +305,7 @@ std::unique_ptr<Output> CreateAlsaOutput();
 // The driver names of the current listers.
 int ListDrivers(char names[][256], int capacity);
 int ListRecordDrivers(char names[][256], int capacity);
-uint64_t DriverListHash();
+uint64_t DriverListHash(const std::vector<std::string>& names);
 // Stops and forgets every recording of a system.
 void StopRecordings(System::Impl& system);
 void StopRecordingsInto(System::Impl& system, Sound::Impl* sound);

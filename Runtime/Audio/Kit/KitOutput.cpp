@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -192,13 +193,13 @@ public:
     bool RealTime() const override { return true; }
     RESULT Open(System::Impl& system, void*) override
     {
-        std::unique_ptr<char[][256]> names(new char[64][256]);
-        const int count = ListDrivers(names.get(), 64);
+        const std::vector<std::string>& names = system.PlaybackDrivers();
+        const int count = int(names.size());
         const char* name = "default";
         if (system.driver > 0 && system.driver < count)
-            name = names[system.driver];
+            name = names[size_t(system.driver)].c_str();
         else if (system.driver == 0 && count > 0)
-            name = names[0];
+            name = names[0].c_str();
         if (snd_pcm_open(&m_Pcm, name, SND_PCM_STREAM_PLAYBACK, 0) < 0)
         {
             m_Pcm = nullptr;
@@ -303,14 +304,24 @@ int ListRecordDrivers(char names[][256], int capacity)
     return s_DriverListerSeam->ListRecordDrivers(names, capacity);
 }
 
-uint64_t DriverListHash()
+const std::vector<std::string>& System::Impl::PlaybackDrivers()
 {
-    std::unique_ptr<char[][256]> names(new char[64][256]);
-    const int count = ListDrivers(names.get(), 64);
-    uint64_t hash = 0xcbf29ce484222325ull ^ uint64_t(count);
-    for (int i = 0; i < count; ++i)
-        for (const char* p = names[i]; *p != 0; ++p)
-            hash = (hash ^ uint8_t(*p)) * 0x100000001b3ull;
+    if (!playbackDriversListed)
+    {
+        std::unique_ptr<char[][256]> names(new char[64][256]);
+        const int count = ListDrivers(names.get(), 64);
+        playbackDrivers.assign(names.get(), names.get() + std::max(count, 0));
+        playbackDriversListed = true;
+    }
+    return playbackDrivers;
+}
+
+uint64_t DriverListHash(const std::vector<std::string>& names)
+{
+    uint64_t hash = 0xcbf29ce484222325ull ^ uint64_t(names.size());
+    for (const std::string& name : names)
+        for (const char c : name)
+            hash = (hash ^ uint8_t(c)) * 0x100000001b3ull;
     return hash;
 }
 

@@ -145,10 +145,7 @@ RESULT System::getNumDrivers(int* numdrivers)
     if (numdrivers == nullptr)
         return ERR_INVALID_PARAM;
     if (m_Impl->outputType == OUTPUTTYPE_AUTODETECT || m_Impl->outputType == OUTPUTTYPE_ALSA)
-    {
-        std::unique_ptr<char[][256]> names(new char[64][256]);
-        *numdrivers = ListDrivers(names.get(), 64);
-    }
+        *numdrivers = int(m_Impl->PlaybackDrivers().size());
     else
         *numdrivers = 1;
     return OK;
@@ -156,21 +153,19 @@ RESULT System::getNumDrivers(int* numdrivers)
 
 RESULT System::getDriverInfo(int id, char* name, int namelen, GUID* guid)
 {
-    std::unique_ptr<char[][256]> names(new char[64][256]);
-    int count = 1;
-    if (m_Impl->outputType == OUTPUTTYPE_AUTODETECT || m_Impl->outputType == OUTPUTTYPE_ALSA)
-        count = ListDrivers(names.get(), 64);
-    else
-        std::strcpy(names[0], "silent output");
-    if (id < 0 || id >= count)
+    static const std::vector<std::string> kSilent = {"silent output"};
+    const std::vector<std::string>& names =
+        m_Impl->outputType == OUTPUTTYPE_AUTODETECT || m_Impl->outputType == OUTPUTTYPE_ALSA ? m_Impl->PlaybackDrivers()
+                                                                                             : kSilent;
+    if (id < 0 || size_t(id) >= names.size())
         return ERR_INVALID_PARAM;
     if (name != nullptr && namelen > 0)
     {
-        std::strncpy(name, names[id], size_t(namelen) - 1);
+        std::strncpy(name, names[size_t(id)].c_str(), size_t(namelen) - 1);
         name[namelen - 1] = 0;
     }
     if (guid != nullptr)
-        *guid = DriverGuidFromName(names[id]);
+        *guid = DriverGuidFromName(names[size_t(id)].c_str());
     return OK;
 }
 
@@ -385,7 +380,7 @@ RESULT System::init(int maxchannels, unsigned flags, void* extradriverdata)
     if (s.outputType == OUTPUTTYPE_AUTODETECT)
         s.outputType = OUTPUTTYPE_ALSA;
     if (s.outputType == OUTPUTTYPE_ALSA)
-        s.driverListHash = DriverListHash();
+        s.driverListHash = DriverListHash(s.PlaybackDrivers());
     s.updatesSinceDriverPoll = 0;
     if (s.output->RealTime())
     {
@@ -405,6 +400,7 @@ RESULT System::init(int maxchannels, unsigned flags, void* extradriverdata)
 RESULT System::close()
 {
     Impl& s = *m_Impl;
+    s.playbackDriversListed = false;
     if (!s.initialized)
         return OK;
     if (s.mixer.joinable())
@@ -482,10 +478,14 @@ RESULT System::update()
     if (!s.RealTime())
         s.MixBlock();
     // The device list is compared about once a second of updates.
-    if (s.outputType == OUTPUTTYPE_ALSA && s.systemCallback != nullptr && ++s.updatesSinceDriverPoll >= 64)
+    if (s.outputType == OUTPUTTYPE_ALSA && ++s.updatesSinceDriverPoll >= 64)
     {
         s.updatesSinceDriverPoll = 0;
-        const uint64_t hash = DriverListHash();
+        s.playbackDriversListed = false;
+    }
+    if (s.outputType == OUTPUTTYPE_ALSA && s.systemCallback != nullptr && !s.playbackDriversListed)
+    {
+        const uint64_t hash = DriverListHash(s.PlaybackDrivers());
         if (hash != s.driverListHash)
         {
             s.driverListHash = hash;

@@ -47,15 +47,17 @@ String FullFolderPath(const String& folder)
 static_assert((0 SORVI_MONO_FUNCTIONS(SORVI_MONO_COUNT)) == kScriptingRuntimeFunctionCount);
 #undef SORVI_MONO_COUNT
 
-// Binds every slot; logs one line per missing export and goes on.
-bool BindEntryPoints(void* library)
+// Binds every slot; logs one line per missing export (when reporting) and
+// goes on.
+bool BindEntryPoints(void* library, bool report)
 {
     bool complete = true;
 #define SORVI_MONO_BIND_EXPORT(name)                                                                                   \
     s_Functions.name = reinterpret_cast<decltype(s_Functions.name)>(dlsym(library, #name));                            \
     if (s_Functions.name == nullptr)                                                                                   \
     {                                                                                                                  \
-        LogPlayerMessage("mono: function %s not found", #name);                                                        \
+        if (report)                                                                                                    \
+            LogPlayerMessage("mono: function %s not found", #name);                                                    \
         complete = false;                                                                                              \
     }
 #define SORVI_MONO_BIND_SHIM(name) s_Functions.name = &MonoShim::name;
@@ -67,7 +69,8 @@ bool BindEntryPoints(void* library)
 #undef SORVI_MONO_BIND_EXPORT
     if (complete && !MonoShim::BindShimDependencies(library))
     {
-        LogPlayerMessage("mono: the library lacks calls the engine's runtime layer needs");
+        if (report)
+            LogPlayerMessage("mono: the library lacks calls the engine's runtime layer needs");
         complete = false;
     }
     return complete;
@@ -122,25 +125,42 @@ String GetMonoConfigFolder(const String& runtimeFolder)
     return AppendPathName(runtimeFolder, "etc");
 }
 
+bool MapMonoLibrary(const String& libraryPath)
+{
+    if (s_Library != nullptr)
+        return true;
+    void* library = dlopen(libraryPath.CStr(), RTLD_NOW | RTLD_GLOBAL);
+    if (library == nullptr)
+        return false;
+    if (!BindEntryPoints(library, false))
+        return false;
+    s_Library = library;
+    return true;
+}
+
 bool LoadMono(const std::vector<String>& searchPaths, const String& configFolder, const String& libraryPath,
               const char* logFile, int flag)
 {
     (void)logFile;
     (void)flag;
     // The library stays mapped for the rest of the process: a runtime cannot
-    // be started twice, so it is never closed.
-    s_Library = dlopen(libraryPath.CStr(), RTLD_NOW | RTLD_GLOBAL);
+    // be started twice, so it is never closed. It may be mapped already
+    // (MapMonoLibrary); a failed mapping is tried again here, with its lines.
     if (s_Library == nullptr)
     {
-        const char* error = dlerror();
-        LogPlayerMessage("Unable to load mono library from \"%s\" (error = %s).", libraryPath.CStr(),
-                         error != nullptr ? error : "unknown");
-        return false;
-    }
-    if (!BindEntryPoints(s_Library))
-    {
-        s_Library = nullptr;
-        return false;
+        s_Library = dlopen(libraryPath.CStr(), RTLD_NOW | RTLD_GLOBAL);
+        if (s_Library == nullptr)
+        {
+            const char* error = dlerror();
+            LogPlayerMessage("Unable to load mono library from \"%s\" (error = %s).", libraryPath.CStr(),
+                             error != nullptr ? error : "unknown");
+            return false;
+        }
+        if (!BindEntryPoints(s_Library, true))
+        {
+            s_Library = nullptr;
+            return false;
+        }
     }
 
     const std::vector<std::string> arguments = ReadCommandLine();

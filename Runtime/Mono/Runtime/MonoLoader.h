@@ -15,8 +15,12 @@ void GetMonoPaths(String& libraryPath, String& runtimeFolder);
 std::vector<String> GetMonoSearchPaths(const String& runtimeFolder);
 String GetMonoConfigFolder(const String& runtimeFolder);
 
-// Opens the library (never closed again), binds the entry point table and
-// starts the runtime. logFile and flag are accepted and not used.
+// Opens the library and binds the entry point table ahead of LoadMono,
+// silently: a failure leaves nothing mapped, for LoadMono to try and report.
+bool MapMonoLibrary(const String& libraryPath);
+// Opens the library (never closed again) unless it is mapped, binds the entry
+// point table and starts the runtime. logFile and flag are accepted and not
+// used.
 bool LoadMono(const std::vector<String>& searchPaths, const String& configFolder, const String& libraryPath,
               const char* logFile, int flag);
 bool InitializeMonoRuntime(const std::vector<String>& searchPaths, const String& configFolder, int argc,

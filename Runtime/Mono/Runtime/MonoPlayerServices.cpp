@@ -44,6 +44,12 @@ void DisableAllScripts()
 class PlayerScripting final : public PlayerScriptingInterface
 {
 public:
+    bool MapScriptingLibrary() override
+    {
+        String libraryPath, runtimeFolder;
+        GetMonoPaths(libraryPath, runtimeFolder);
+        return MapMonoLibrary(libraryPath);
+    }
     bool LoadScriptingRuntime(const PlayerScriptingPaths& paths) override { return ::LoadScriptingRuntime(paths); }
     void ShutdownScriptingRuntime() override { CleanupMono(); }
     void UnloadScriptingRuntime() override { UnloadMono(); }

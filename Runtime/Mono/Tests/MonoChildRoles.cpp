@@ -44,6 +44,14 @@ int LoadLibraryRole(const char* path)
     return 0;
 }
 
+// The player's order: the library mapped silently ahead, then loaded.
+int MapThenLoadLibraryRole(const char* path)
+{
+    printf("MapMonoLibrary returned %d\n", MapMonoLibrary(String(path)) ? 1 : 0);
+    fflush(stdout);
+    return LoadLibraryRole(path);
+}
+
 int StartupRole(const char* dataFolder)
 {
     static const char kUserData[] = "binding data";
@@ -185,6 +193,8 @@ int RunMonoChild(int argc, char** argv)
     int code = 1;
     if (role == "load-library")
         code = LoadLibraryRole(argument);
+    else if (role == "map-then-load-library")
+        code = MapThenLoadLibraryRole(argument);
     else if (role == "startup")
         code = StartupRole(argument);
     else if (role == "manager")

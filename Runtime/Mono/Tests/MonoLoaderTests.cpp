@@ -82,6 +82,23 @@ TEST(MonoLoaderTest, LibraryLackingTwoEntriesNamesBothInTableOrder)
     EXPECT_NE(Find(child.output, "LoadMono returned 0"), std::string::npos);
 }
 
+// Mapping ahead says nothing of a library it cannot bind: the load after it
+// names each missing entry once, as a load on its own does.
+TEST(MonoLoaderTest, AFailedMappingAheadLeavesTheReportToTheLoad)
+{
+    const ChildResult child =
+        RunChild("map-then-load-library", {std::string(SORVI_TEST_FIXTURE_DIR) + "/libFakeMonoLibrary.so"});
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    const size_t mapped = Find(child.output, "MapMonoLibrary returned 0");
+    const size_t reported = Find(child.output, "mono: function mono_jit_init_version not found");
+    ASSERT_NE(mapped, std::string::npos) << child.output;
+    ASSERT_NE(reported, std::string::npos) << child.output;
+    EXPECT_LT(mapped, reported);
+    EXPECT_EQ(CountLines(child.output, "mono: function mono_jit_init_version not found"), 1) << child.output;
+    EXPECT_EQ(CountLines(child.output, "mono: function mono_class_get_name not found"), 1) << child.output;
+    EXPECT_NE(Find(child.output, "LoadMono returned 0"), std::string::npos);
+}
+
 TEST(MonoLoaderTest, StartsPrintsPathsRunsModuleBindingsAndCleansUp)
 {
     const std::string data = MakeDataFolder({EngineAssembly()});

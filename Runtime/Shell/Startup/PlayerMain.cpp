@@ -468,6 +468,11 @@ int PlayerMain(int argc, char** argv)
         FatalError("Data folder not found");
         return EndWithCleanup(1, previousLocale.CStr());
     }
+    // The scripting runtime's library is mapped before the graphics back
+    // end starts loading its driver beside start-up: both take the dynamic
+    // loader's lock, and the runtime's binding would wait for the driver.
+    PlayerScriptingSeam()->MapScriptingLibrary();
+    PlayerGraphicsSeam()->StartGraphicsWarmUp();
     const String logPath = ChooseLogFile(dataFolder);
     OpenLogFileRedirect();
     if (IsLowIntegrityProcess())

@@ -24,6 +24,9 @@ class PlayerGraphicsInterface
 {
 public:
     virtual void ApplyGraphicsCommandLine() = 0;
+    // Starts the work of the chosen API's back end that runs beside the rest
+    // of start-up (its driver's loading among it).
+    virtual void StartGraphicsWarmUp() = 0;
     // Without a device layer there is nothing to create: start-up goes on.
     virtual bool InitializeGraphicsDevice() = 0;
     virtual void DestroyGraphicsDevice() = 0;
@@ -38,6 +41,7 @@ class NullPlayerGraphicsInterface final : public PlayerGraphicsInterface
 {
 public:
     void ApplyGraphicsCommandLine() override {}
+    void StartGraphicsWarmUp() override {}
     bool InitializeGraphicsDevice() override { return true; }
     void DestroyGraphicsDevice() override {}
     int GetDeviceVSyncInterval() override { return 0; }
@@ -49,6 +53,10 @@ Seam<PlayerGraphicsInterface>& PlayerGraphicsSeam();
 class PlayerScriptingInterface
 {
 public:
+    // Maps the runtime's library ahead of the graphics warm-up, whose driver
+    // loading would otherwise hold the dynamic loader while the runtime's is
+    // mapped and bound; false leaves it to LoadScriptingRuntime.
+    virtual bool MapScriptingLibrary() = 0;
     // Without a runtime there is nothing to load: start-up goes on.
     virtual bool LoadScriptingRuntime(const PlayerScriptingPaths& paths) = 0;
     virtual void ShutdownScriptingRuntime() = 0;
@@ -66,6 +74,7 @@ protected:
 class NullPlayerScriptingInterface final : public PlayerScriptingInterface
 {
 public:
+    bool MapScriptingLibrary() override { return true; }
     bool LoadScriptingRuntime(const PlayerScriptingPaths& paths) override
     {
         (void)paths;

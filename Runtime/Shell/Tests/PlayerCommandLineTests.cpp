@@ -23,6 +23,7 @@ class CountingGraphics final : public PlayerGraphicsInterface
 {
 public:
     void ApplyGraphicsCommandLine() override { ++calls; }
+    void StartGraphicsWarmUp() override {}
     int calls = 0;
 
 public:

@@ -51,6 +51,7 @@ public:
 public:
     // The rest answers as while nothing is installed.
     void ApplyGraphicsCommandLine() override {}
+    void StartGraphicsWarmUp() override {}
     bool InitializeGraphicsDevice() override { return true; }
     void DestroyGraphicsDevice() override {}
 };

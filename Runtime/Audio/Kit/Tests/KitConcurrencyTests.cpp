@@ -206,6 +206,56 @@ TEST(KitConcurrencyTest, DeviceListChangeIsReportedByUpdate)
     system->release();
 }
 
+namespace
+{
+int g_Listings = 0;
+int CountedNullAndAnother(char names[][256], int capacity)
+{
+    ++g_Listings;
+    return GrowingDeviceList(names, capacity);
+}
+} // namespace
+
+// Listing the drivers reads ALSA's whole configuration: a start (count,
+// open, hash, the chosen driver's name, updates) lists them once; the
+// device-list poll and a close let the next call see the list as it is then.
+TEST(KitConcurrencyTest, AStartListsTheDriversOnce)
+{
+    g_Listings = 0;
+    g_ListedDevices = 2;
+    const KitTest::DriverListOverride driverList(CountedNullAndAnother, nullptr);
+    System* system = nullptr;
+    System_Create(&system);
+    system->setOutput(OUTPUTTYPE_ALSA);
+    int drivers = 0;
+    char name[256] = {};
+    ASSERT_EQ(OK, system->getNumDrivers(&drivers));
+    EXPECT_EQ(2, drivers);
+    ASSERT_EQ(OK, system->init(8, 0, nullptr));
+    ASSERT_EQ(OK, system->getDriverInfo(1, name, int(sizeof(name)), nullptr));
+    EXPECT_STREQ("another", name);
+    EXPECT_EQ(1, g_Listings);
+
+    g_ListedDevices = 1;
+    system->update();
+    ASSERT_EQ(OK, system->getNumDrivers(&drivers));
+    EXPECT_EQ(2, drivers);
+    EXPECT_EQ(1, g_Listings);
+    for (int i = 0; i < 63; ++i)
+        system->update();
+    EXPECT_EQ(ERR_INVALID_PARAM, system->getDriverInfo(1, name, int(sizeof(name)), nullptr));
+    ASSERT_EQ(OK, system->getNumDrivers(&drivers));
+    EXPECT_EQ(1, drivers);
+    EXPECT_EQ(2, g_Listings);
+
+    system->close();
+    g_ListedDevices = 2;
+    ASSERT_EQ(OK, system->getNumDrivers(&drivers));
+    EXPECT_EQ(2, drivers);
+    EXPECT_EQ(3, g_Listings);
+    system->release();
+}
+
 TEST(KitConcurrencyTest, RecordingFromAlsaNullCaptureFillsTheSample)
 {
     const KitTest::DriverListOverride driverList(nullptr, NullDeviceOnly);
