@@ -193,7 +193,7 @@ BucketAllocator::ThreadCache* BucketAllocator::CallerCache()
     for (ThreadCache::PerBucket& b : cache->buckets)
     {
         b.current = b.available = b.full = nullptr;
-        b.fullCount = b.takenSinceScan = b.scanAfter = 0;
+        b.fullCount = b.availableCount = b.takenSinceScan = b.scanAfter = 0;
         b.usedBlocks.store(0, std::memory_order_relaxed);
         b.peakBlocks.store(0, std::memory_order_relaxed);
     }
@@ -229,7 +229,7 @@ void BucketAllocator::FlushCache(ThreadCache* cache)
             }
         }
         b.current = b.available = b.full = nullptr;
-        b.fullCount = b.takenSinceScan = b.scanAfter = 0;
+        b.fullCount = b.availableCount = b.takenSinceScan = b.scanAfter = 0;
         // The peak seen so far is kept before this thread's share moves.
         int64_t peak = bucket.retiredUsedBlocks.load(std::memory_order_relaxed) +
                        SumOverCaches(i, &ThreadCache::PerBucket::peakBlocks);
@@ -353,6 +353,7 @@ bool BucketAllocator::ScanFullPages(ThreadCache::PerBucket& b)
             --b.fullCount;
             run->state = PageRun::kAvailable;
             Link(b.available, run);
+            ++b.availableCount;
             found = true;
         }
         run = next;
@@ -387,7 +388,10 @@ void* BucketAllocator::RefillAndAllocate(int index)
         }
         PageRun* next = b.available;
         if (next)
+        {
             Unlink(b.available, next);
+            --b.availableCount;
+        }
         // The full pages are looked at again once the thread has taken as
         // many pages as it held full ones at the last look, so looking costs
         // at most one page record for every page taken.
@@ -420,11 +424,15 @@ void BucketAllocator::ReconsiderPage(ThreadCache::PerBucket& b, Bucket& bucket, 
         --b.fullCount;
         run->state = PageRun::kAvailable;
         Link(b.available, run);
+        ++b.availableCount;
     }
-    if (run->used == 0 && run->state == PageRun::kAvailable)
+    // An empty page goes back to the bucket for any thread to take, unless it
+    // is the only page the thread could move to next: a page going back and
+    // forth between threads would carry its lines from core to core.
+    if (run->used == 0 && run->state == PageRun::kAvailable && b.availableCount > 1)
     {
-        // An empty page goes back to the bucket for any thread to take.
         Unlink(b.available, run);
+        --b.availableCount;
         ReleasePage(bucket, run);
     }
 }
@@ -546,6 +554,7 @@ BucketAllocator::PageRun* BucketAllocator::CutPage(Bucket& bucket, void* owner)
             run->prev = run->next = nullptr;
             run->used = 0;
             run->state = PageRun::kAvailable;
+            run->bucket = static_cast<uint8_t>(BucketIndex(bucket.blockSize));
             region.pageBuckets[offset / kPageSize] = static_cast<uint8_t>(BucketIndex(bucket.blockSize));
             bucket.pageCount.fetch_add(1, std::memory_order_release);
             return run;

@@ -114,6 +114,7 @@ public:
         PageRun* next = nullptr;
         uint32_t used = 0; // blocks out of the page, less those seen coming back
         State state = kUncut;
+        uint8_t bucket = 0;
     };
 
     // A thread's pages for one allocator.
@@ -127,6 +128,7 @@ public:
             PageRun* available = nullptr;
             PageRun* full = nullptr;
             uint32_t fullCount = 0;
+            uint32_t availableCount = 0;
             // Pages taken since the full pages were last looked at, and how
             // many to take before the next look.
             uint32_t takenSinceScan = 0;
@@ -191,22 +193,15 @@ public:
     }
     // Returns the block to its page when the calling thread owns the page;
     // false otherwise (the caller then uses FreeBlockOfBucket).
-    bool FreeCached(void* p, int index)
+    bool FreeCached(void* p, int /*index*/)
     {
-        ThreadCache* cache = CachedCallerCache();
-        if (!cache)
-            return false;
+        ThreadCache* cache = CallerCacheSlot();
         PageRun* run = RunOf(p);
-        if (run->owner.load(std::memory_order_relaxed) != cache)
-            return false;
-        ChainLink(p) = run->localFree;
-        run->localFree = p;
-        ThreadCache::PerBucket& b = cache->buckets[index];
-        if (__builtin_expect(--run->used == 0 || run->state == PageRun::kFull, 0))
-            ReconsiderPage(b, *m_Buckets[index], run);
-        b.usedBlocks.store(b.usedBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-        return true;
+        return cache && run->owner.load(std::memory_order_relaxed) == cache && ReturnToOwnPage(cache, run, p);
     }
+    // The same for any pointer: false for one outside the first region (a
+    // block of another region takes FreeBlockOfBucket).
+    inline bool FreeOwned(void* p);
 
 private:
     struct alignas(64) Bucket
@@ -247,6 +242,20 @@ private:
     static PageRun* RegionRun(const Region& r, const void* p)
     {
         return &r.runs[static_cast<size_t>(static_cast<const char*>(p) - r.firstAlignedPage) / kPageSize];
+    }
+    // The calling thread's cache slot of this allocator, serving it or not: a
+    // page's owner is a cache that serves its allocator, so comparing with
+    // the owner needs no more.
+    ThreadCache* CallerCacheSlot() const;
+    bool ReturnToOwnPage(ThreadCache* cache, PageRun* run, void* p)
+    {
+        ChainLink(p) = run->localFree;
+        run->localFree = p;
+        ThreadCache::PerBucket& b = cache->buckets[run->bucket];
+        b.usedBlocks.store(b.usedBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        if (__builtin_expect(--run->used == 0 || run->state == PageRun::kFull, 0))
+            ReconsiderPage(b, *m_Buckets[run->bucket], run);
+        return true;
     }
     // The record of the page of a block known to lie in the regions.
     PageRun* RunOf(const void* p) const
@@ -321,4 +330,18 @@ inline BucketAllocator::ThreadCache* BucketAllocator::CachedCallerCache() const
         return nullptr;
     ThreadCache* cache = &g_BucketThreadCaches[m_CacheSlot];
     return __builtin_expect(cache->ownerId == m_Id, 1) ? cache : nullptr;
+}
+
+inline BucketAllocator::ThreadCache* BucketAllocator::CallerCacheSlot() const
+{
+    return m_CacheSlot >= 0 ? &g_BucketThreadCaches[m_CacheSlot] : nullptr;
+}
+
+inline bool BucketAllocator::FreeOwned(void* p)
+{
+    if (p < m_FirstRegion.firstAlignedPage || p >= m_FirstRegion.end)
+        return false;
+    ThreadCache* cache = CallerCacheSlot();
+    PageRun* run = RegionRun(m_FirstRegion, p);
+    return cache && run->owner.load(std::memory_order_relaxed) == cache && ReturnToOwnPage(cache, run, p);
 }
