@@ -101,8 +101,8 @@ public:
             kUncut,
             kCurrent, // the page its owner allocates from
             kAvailable,
-            kFull,    // no free block when last looked at
-            kShared,  // no owner: in the bucket's shared list
+            kFull,   // no free block when last looked at
+            kShared, // no owner: in the bucket's shared list
         };
         // The thread cache that owns the page, null while it is shared.
         std::atomic<void*> owner{nullptr};

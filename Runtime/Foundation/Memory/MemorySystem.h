@@ -105,10 +105,7 @@ public:
     {
         return FreeToBucketCache(p, label) || FreeToMainHeapCache(p, label);
     }
-    bool FreeToBucketCache(void* p, MemoryLabel label) const
-    {
-        return SplitOfLabel(label) && m_Bucket->FreeOwned(p);
-    }
+    bool FreeToBucketCache(void* p, MemoryLabel label) const { return SplitOfLabel(label) && m_Bucket->FreeOwned(p); }
     // A block of the buckets is never the main heap's: false for it too.
     bool FreeToMainHeapCache(void* p, MemoryLabel label) const
     {
