@@ -71,7 +71,7 @@ struct BucketCacheRegistry
             cache->next->prev = cache->prev;
         cache->linked = false;
     }
-    // Returns the cache's blocks to its allocator (when it still exists) and
+    // Gives the cache's pages up to its allocator (when it still exists) and
     // takes the cache out of the registry.
     static void Release(ThreadCache* cache)
     {
@@ -339,6 +339,15 @@ BucketAllocator::PageRun* BucketAllocator::TakePage(Bucket& bucket, void* owner)
     return CutPage(bucket, owner);
 }
 
+void BucketAllocator::MakeAvailable(ThreadCache::PerBucket& b, PageRun* run)
+{
+    Unlink(b.full, run);
+    --b.fullCount;
+    run->state = PageRun::kAvailable;
+    Link(b.available, run);
+    ++b.availableCount;
+}
+
 bool BucketAllocator::ScanFullPages(ThreadCache::PerBucket& b)
 {
     b.takenSinceScan = 0;
@@ -348,11 +357,7 @@ bool BucketAllocator::ScanFullPages(ThreadCache::PerBucket& b)
         PageRun* next = run->next;
         if (CollectRemote(run))
         {
-            Unlink(b.full, run);
-            --b.fullCount;
-            run->state = PageRun::kAvailable;
-            Link(b.available, run);
-            ++b.availableCount;
+            MakeAvailable(b, run);
             found = true;
         }
         run = next;
@@ -418,13 +423,7 @@ void* BucketAllocator::RefillAndAllocate(int index)
 void BucketAllocator::ReconsiderPage(ThreadCache::PerBucket& b, Bucket& bucket, PageRun* run)
 {
     if (run->state == PageRun::kFull)
-    {
-        Unlink(b.full, run);
-        --b.fullCount;
-        run->state = PageRun::kAvailable;
-        Link(b.available, run);
-        ++b.availableCount;
-    }
+        MakeAvailable(b, run);
     // An empty page goes back to the bucket for any thread to take, unless it
     // is the only page the thread could move to next: a page going back and
     // forth between threads would carry its lines from core to core.
@@ -459,7 +458,7 @@ void BucketAllocator::FreeBlockSlow(void* p, int index)
     void* head = run->remoteFree.load(std::memory_order_relaxed);
     do
     {
-        ChainLink(p) = head;
+        FreeLink(p) = head;
     } while (!run->remoteFree.compare_exchange_weak(head, p, std::memory_order_release, std::memory_order_relaxed));
     if (ThreadCache* cache = CallerCache())
         Increment(cache->buckets[index].usedBlocks, -1);
@@ -545,7 +544,7 @@ BucketAllocator::PageRun* BucketAllocator::CutPage(Bucket& bucket, void* owner)
             size_t count = (kPageSize - kPageHeaderSize) / step;
             char* first = page + kPageHeaderSize;
             for (size_t i = 0; i < count; ++i)
-                ChainLink(first + i * step) = i + 1 < count ? first + (i + 1) * step : nullptr;
+                FreeLink(first + i * step) = i + 1 < count ? first + (i + 1) * step : nullptr;
             PageRun* run = &region.runs[offset / kPageSize];
             run->owner.store(owner, std::memory_order_relaxed);
             run->remoteFree.store(nullptr, std::memory_order_relaxed);

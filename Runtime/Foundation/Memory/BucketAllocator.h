@@ -56,7 +56,7 @@ public:
     size_t GetOverheadBytes() const override { return 0; }
     size_t GetAllocationCount() const override;
 
-    // Returns the calling thread's cached blocks to the buckets.
+    // Gives the calling thread's pages up to the buckets' shared lists.
     void ThreadCleanup() override;
 
     // Whether a request of this size and alignment is one the buckets serve.
@@ -167,7 +167,7 @@ public:
         char* block = static_cast<char*>(run->localFree);
         if (!block)
             return nullptr;
-        run->localFree = ChainLink(block);
+        run->localFree = FreeLink(block);
         ++run->used;
         // The next block's link is read by the next allocation of the
         // bucket, usually long after it was freed: fetch it ahead.
@@ -249,7 +249,7 @@ private:
     ThreadCache* CallerCacheSlot() const;
     bool ReturnToOwnPage(ThreadCache* cache, PageRun* run, void* p)
     {
-        ChainLink(p) = run->localFree;
+        FreeLink(p) = run->localFree;
         run->localFree = p;
         ThreadCache::PerBucket& b = cache->buckets[run->bucket];
         b.usedBlocks.store(b.usedBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
@@ -267,7 +267,7 @@ private:
     PageRun* RunOfOtherRegions(const void* p) const;
 
     // The link between the free blocks of a page (second word of a block).
-    static void*& ChainLink(void* block) { return static_cast<void**>(block)[1]; }
+    static void*& FreeLink(void* block) { return static_cast<void**>(block)[1]; }
     static void CountTaken(ThreadCache::PerBucket& b)
     {
         int64_t used = b.usedBlocks.load(std::memory_order_relaxed) + 1;
@@ -287,6 +287,8 @@ private:
     // A page for the thread's bucket: adopted from the shared list, else newly
     // cut; null when the bucket cannot grow.
     PageRun* TakePage(Bucket& bucket, void* owner);
+    // Moves a full page of the thread's to its available ones.
+    static void MakeAvailable(ThreadCache::PerBucket& b, PageRun* run);
     // Looks at the full pages for blocks other threads returned.
     bool ScanFullPages(ThreadCache::PerBucket& b);
     // The owner freed into a page that was full or is now empty.
