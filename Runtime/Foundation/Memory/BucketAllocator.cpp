@@ -104,7 +104,9 @@ thread_local CacheReleaser t_CacheReleaser;
 BucketAllocator::BucketAllocator(const char* name, size_t granularity, int bucketCount, size_t regionSize,
                                  int maxRegionCount, MemorySystem* router)
     : LabelAllocator(name), m_Router(router), m_GranularityLog2(Log2(granularity)), m_MaxSize(0), m_BucketCount(0),
-      m_CacheSlot(s_CacheSlotIndices.Acquire(kCacheSlotCount)), m_Buckets(nullptr), m_Regions(nullptr),
+      m_CacheSlot(s_CacheSlotIndices.Acquire(kCacheSlotCount)),
+      m_CacheOffset(m_CacheSlot >= 0 ? static_cast<intptr_t>(m_CacheSlot * sizeof(ThreadCache)) : -1),
+      m_Buckets(nullptr), m_Regions(nullptr),
       m_MaxRegionCount(maxRegionCount < kMaxRegions ? maxRegionCount : kMaxRegions), m_RegionSize(regionSize)
 {
     if (bucketCount > kMaxBuckets)

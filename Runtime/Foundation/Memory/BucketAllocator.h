@@ -120,7 +120,7 @@ public:
     // A thread's pages for one allocator.
     struct ThreadCache
     {
-        struct PerBucket
+        struct alignas(64) PerBucket
         {
             PageRun* current = nullptr;
             // The owner's other pages: with free blocks, and without any
@@ -308,6 +308,8 @@ private:
     size_t m_MaxSize;
     int m_BucketCount;
     int m_CacheSlot;
+    // The slot's byte offset in the thread's cache array (-1: no slot).
+    intptr_t m_CacheOffset;
     Bucket** m_Buckets;
     // A copy of the first region's record, read on every free.
     Region m_FirstRegion = {};
@@ -328,15 +330,17 @@ extern __thread BucketAllocator::ThreadCache g_BucketThreadCaches[BucketAllocato
 
 inline BucketAllocator::ThreadCache* BucketAllocator::CachedCallerCache() const
 {
-    if (m_CacheSlot < 0)
+    if (m_CacheOffset < 0)
         return nullptr;
-    ThreadCache* cache = &g_BucketThreadCaches[m_CacheSlot];
+    ThreadCache* cache = reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(g_BucketThreadCaches) + m_CacheOffset);
     return __builtin_expect(cache->ownerId == m_Id, 1) ? cache : nullptr;
 }
 
 inline BucketAllocator::ThreadCache* BucketAllocator::CallerCacheSlot() const
 {
-    return m_CacheSlot >= 0 ? &g_BucketThreadCaches[m_CacheSlot] : nullptr;
+    return m_CacheOffset >= 0
+               ? reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(g_BucketThreadCaches) + m_CacheOffset)
+               : nullptr;
 }
 
 inline bool BucketAllocator::FreeOwned(void* p)
