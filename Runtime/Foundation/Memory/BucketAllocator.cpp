@@ -180,75 +180,6 @@ BucketAllocator::~BucketAllocator()
     memory.Deallocate(m_Regions, kMemDefault);
 }
 
-BucketAllocator::ThreadCache* BucketAllocator::CallerCache()
-{
-    if (ThreadCache* cache = CachedCallerCache())
-        return cache;
-    if (m_CacheSlot < 0 || t_CachesReleased)
-        return nullptr;
-    ThreadCache* cache = &g_BucketThreadCaches[m_CacheSlot];
-    CriticalSection::AutoLock lock(BucketCacheRegistry::Lock());
-    // The slot may still hold the cache of an allocator that no longer exists.
-    BucketCacheRegistry::Unlink(cache);
-    cache->owner = this;
-    for (ThreadCache::PerBucket& b : cache->buckets)
-    {
-        b.current = b.available = b.full = nullptr;
-        b.fullCount = b.availableCount = b.takenSinceScan = b.scanAfter = 0;
-        b.usedBlocks.store(0, std::memory_order_relaxed);
-        b.peakBlocks.store(0, std::memory_order_relaxed);
-    }
-    BucketCacheRegistry::Link(cache);
-    cache->ownerId = m_Id;
-    t_CacheReleaser.armed = true;
-    return cache;
-}
-
-// Called under the registry lock.
-void BucketAllocator::FlushCache(ThreadCache* cache)
-{
-    for (int i = 0; i < m_BucketCount; ++i)
-    {
-        ThreadCache::PerBucket& b = cache->buckets[i];
-        Bucket& bucket = *m_Buckets[i];
-        {
-            // The thread's pages lose their owner; blocks other threads
-            // still hold come back to them through the remote lists.
-            CriticalSection::AutoLock pages(bucket.pageLock);
-            for (PageRun* list : {b.current, b.available, b.full})
-            {
-                for (PageRun* run = list; run;)
-                {
-                    PageRun* next = run->next;
-                    run->owner.store(nullptr, std::memory_order_relaxed);
-                    run->state = PageRun::kShared;
-                    run->prev = nullptr;
-                    run->next = bucket.sharedPages;
-                    bucket.sharedPages = run;
-                    run = next;
-                }
-            }
-        }
-        b.current = b.available = b.full = nullptr;
-        b.fullCount = b.availableCount = b.takenSinceScan = b.scanAfter = 0;
-        // The peak seen so far is kept before this thread's share moves.
-        int64_t peak = bucket.retiredUsedBlocks.load(std::memory_order_relaxed) +
-                       SumOverCaches(i, &ThreadCache::PerBucket::peakBlocks);
-        if (peak > bucket.recordedPeakBlocks.load(std::memory_order_relaxed))
-            bucket.recordedPeakBlocks.store(peak, std::memory_order_relaxed);
-        bucket.retiredUsedBlocks.fetch_add(b.usedBlocks.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        b.usedBlocks.store(0, std::memory_order_relaxed);
-        b.peakBlocks.store(0, std::memory_order_relaxed);
-    }
-    cache->owner = nullptr;
-}
-
-void BucketAllocator::ThreadCleanup()
-{
-    if (ThreadCache* cache = CachedCallerCache())
-        BucketCacheRegistry::Release(cache);
-}
-
 namespace
 {
 using PageRun = BucketAllocator::PageRun;
@@ -298,6 +229,73 @@ void* PopLocal(PageRun* run)
     return block;
 }
 } // namespace
+
+BucketAllocator::ThreadCache* BucketAllocator::CallerCache()
+{
+    if (ThreadCache* cache = CachedCallerCache())
+        return cache;
+    if (m_CacheSlot < 0 || t_CachesReleased)
+        return nullptr;
+    ThreadCache* cache = &g_BucketThreadCaches[m_CacheSlot];
+    CriticalSection::AutoLock lock(BucketCacheRegistry::Lock());
+    // The slot may still hold the cache of an allocator that no longer exists.
+    BucketCacheRegistry::Unlink(cache);
+    cache->owner = this;
+    for (ThreadCache::PerBucket& b : cache->buckets)
+    {
+        b.current = b.available = b.full = nullptr;
+        b.fullCount = b.availableCount = b.takenSinceScan = b.scanAfter = 0;
+        b.usedBlocks.store(0, std::memory_order_relaxed);
+        b.peakBlocks.store(0, std::memory_order_relaxed);
+    }
+    BucketCacheRegistry::Link(cache);
+    cache->ownerId = m_Id;
+    t_CacheReleaser.armed = true;
+    return cache;
+}
+
+// Called under the registry lock.
+void BucketAllocator::FlushCache(ThreadCache* cache)
+{
+    for (int i = 0; i < m_BucketCount; ++i)
+    {
+        ThreadCache::PerBucket& b = cache->buckets[i];
+        Bucket& bucket = *m_Buckets[i];
+        {
+            // The thread's pages lose their owner; blocks other threads
+            // still hold come back to them through the remote lists.
+            CriticalSection::AutoLock pages(bucket.pageLock);
+            for (PageRun* list : {b.current, b.available, b.full})
+            {
+                for (PageRun* run = list; run;)
+                {
+                    PageRun* next = run->next;
+                    run->owner.store(nullptr, std::memory_order_relaxed);
+                    run->state = PageRun::kShared;
+                    Link(bucket.sharedPages, run);
+                    run = next;
+                }
+            }
+        }
+        b.current = b.available = b.full = nullptr;
+        b.fullCount = b.availableCount = b.takenSinceScan = b.scanAfter = 0;
+        // The peak seen so far is kept before this thread's share moves.
+        int64_t peak = bucket.retiredUsedBlocks.load(std::memory_order_relaxed) +
+                       SumOverCaches(i, &ThreadCache::PerBucket::peakBlocks);
+        if (peak > bucket.recordedPeakBlocks.load(std::memory_order_relaxed))
+            bucket.recordedPeakBlocks.store(peak, std::memory_order_relaxed);
+        bucket.retiredUsedBlocks.fetch_add(b.usedBlocks.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        b.usedBlocks.store(0, std::memory_order_relaxed);
+        b.peakBlocks.store(0, std::memory_order_relaxed);
+    }
+    cache->owner = nullptr;
+}
+
+void BucketAllocator::ThreadCleanup()
+{
+    if (ThreadCache* cache = CachedCallerCache())
+        BucketCacheRegistry::Release(cache);
+}
 
 // A page of the shared list with a free block (or a new shared page), taken
 // under the bucket's page lock for a thread without a cache.
