@@ -7,11 +7,6 @@
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Memory/SystemMemory.h"
 
-#if defined(SORVI_TSAN)
-extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
-extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
-#endif
-
 __thread BucketAllocator::ThreadCache g_BucketThreadCaches[BucketAllocator::kCacheSlotCount]
     __attribute__((tls_model("initial-exec")));
 
@@ -21,21 +16,6 @@ using ThreadCache = BucketAllocator::ThreadCache;
 
 thread_local bool t_CachesReleased = false;
 ThreadSlotIndices s_CacheSlotIndices;
-
-// Reads the chain link of a node that another thread may have popped and be
-// writing to already; the compare-and-swap that follows rejects such a stale
-// read, so the sanitizer is told to ignore it.
-void* ReadStackLink(void* node)
-{
-#if defined(SORVI_TSAN)
-    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-#endif
-    void* next = *static_cast<void* volatile*>(node);
-#if defined(SORVI_TSAN)
-    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
-#endif
-    return next;
-}
 
 int Log2(size_t x)
 {
@@ -91,7 +71,7 @@ struct BucketCacheRegistry
             cache->next->prev = cache->prev;
         cache->linked = false;
     }
-    // Returns the cache's blocks to its allocator (when it still exists) and
+    // Gives the cache's pages up to its allocator (when it still exists) and
     // takes the cache out of the registry.
     static void Release(ThreadCache* cache)
     {
@@ -121,32 +101,13 @@ struct CacheReleaser
 thread_local CacheReleaser t_CacheReleaser;
 } // namespace
 
-void* FreeChainStack::Pop()
-{
-    TaggedPointer head = m_Head.Load();
-    while (head.pointer)
-    {
-        if (m_Head.CompareExchange(head, TaggedPointer{ReadStackLink(head.pointer), head.tag + 1}))
-            return head.pointer;
-    }
-    return nullptr;
-}
-
-void FreeChainStack::PushRange(void* first, void* last)
-{
-    TaggedPointer head = m_Head.Load();
-    do
-    {
-        *static_cast<void**>(last) = head.pointer;
-    } while (!m_Head.CompareExchange(head, TaggedPointer{first, head.tag + 1}));
-}
-
 BucketAllocator::BucketAllocator(const char* name, size_t granularity, int bucketCount, size_t regionSize,
                                  int maxRegionCount, MemorySystem* router)
-    : LabelAllocator(name), m_Router(router), m_GranularityLog2(Log2(granularity)),
-      m_MaxSize(0), m_BucketCount(0), m_CacheSlot(s_CacheSlotIndices.Acquire(kCacheSlotCount)), m_Buckets(nullptr),
-      m_Regions(nullptr), m_MaxRegionCount(maxRegionCount < kMaxRegions ? maxRegionCount : kMaxRegions),
-      m_RegionSize(regionSize)
+    : LabelAllocator(name), m_Router(router), m_GranularityLog2(Log2(granularity)), m_MaxSize(0), m_BucketCount(0),
+      m_CacheSlot(s_CacheSlotIndices.Acquire(kCacheSlotCount)),
+      m_CacheOffset(m_CacheSlot >= 0 ? static_cast<intptr_t>(m_CacheSlot * sizeof(ThreadCache)) : -1),
+      m_Buckets(nullptr), m_Regions(nullptr),
+      m_MaxRegionCount(maxRegionCount < kMaxRegions ? maxRegionCount : kMaxRegions), m_RegionSize(regionSize)
 {
     if (bucketCount > kMaxBuckets)
         bucketCount = kMaxBuckets;
@@ -205,6 +166,7 @@ BucketAllocator::~BucketAllocator()
     {
         FreeTracked(m_Regions[i].begin, m_RegionSize);
         FreeTracked(m_Regions[i].pageBuckets, RegionPageCount());
+        FreeTracked(m_Regions[i].runMemory, RunMemorySize());
     }
     if (m_Buckets)
     {
@@ -217,6 +179,56 @@ BucketAllocator::~BucketAllocator()
     memory.Deallocate(m_Buckets, kMemDynamicArray);
     memory.Deallocate(m_Regions, kMemDefault);
 }
+
+namespace
+{
+using PageRun = BucketAllocator::PageRun;
+
+void Link(PageRun*& head, PageRun* run)
+{
+    run->prev = nullptr;
+    run->next = head;
+    if (head)
+        head->prev = run;
+    head = run;
+}
+
+void Unlink(PageRun*& head, PageRun* run)
+{
+    if (run->prev)
+        run->prev->next = run->next;
+    else
+        head = run->next;
+    if (run->next)
+        run->next->prev = run->prev;
+    run->prev = run->next = nullptr;
+}
+
+// Takes the blocks other threads returned once the local list is empty;
+// answers whether the page has a free block.
+bool CollectRemote(PageRun* run)
+{
+    if (run->localFree)
+        return true;
+    if (!run->remoteFree.load(std::memory_order_relaxed))
+        return false;
+    void* chain = run->remoteFree.exchange(nullptr, std::memory_order_acquire);
+    uint32_t count = 0;
+    for (void* block = chain; block; block = static_cast<void**>(block)[1])
+        ++count;
+    run->used -= count;
+    run->localFree = chain;
+    return chain != nullptr;
+}
+
+void* PopLocal(PageRun* run)
+{
+    void* block = run->localFree;
+    run->localFree = static_cast<void**>(block)[1];
+    ++run->used;
+    return block;
+}
+} // namespace
 
 BucketAllocator::ThreadCache* BucketAllocator::CallerCache()
 {
@@ -231,10 +243,8 @@ BucketAllocator::ThreadCache* BucketAllocator::CallerCache()
     cache->owner = this;
     for (ThreadCache::PerBucket& b : cache->buckets)
     {
-        b.active = nullptr;
-        b.activeCount = 0;
-        b.ready = nullptr;
-        b.readyCount = 0;
+        b.current = b.available = b.full = nullptr;
+        b.fullCount = b.availableCount = b.takenSinceScan = b.scanAfter = 0;
         b.usedBlocks.store(0, std::memory_order_relaxed);
         b.peakBlocks.store(0, std::memory_order_relaxed);
     }
@@ -251,13 +261,24 @@ void BucketAllocator::FlushCache(ThreadCache* cache)
     {
         ThreadCache::PerBucket& b = cache->buckets[i];
         Bucket& bucket = *m_Buckets[i];
-        for (char* chain : {b.active, b.ready})
         {
-            if (chain)
-                bucket.freeChains.PushRange(chain, chain);
+            // The thread's pages lose their owner; blocks other threads
+            // still hold come back to them through the remote lists.
+            CriticalSection::AutoLock pages(bucket.pageLock);
+            for (PageRun* list : {b.current, b.available, b.full})
+            {
+                for (PageRun* run = list; run;)
+                {
+                    PageRun* next = run->next;
+                    run->owner.store(nullptr, std::memory_order_relaxed);
+                    run->state = PageRun::kShared;
+                    Link(bucket.sharedPages, run);
+                    run = next;
+                }
+            }
         }
-        b.active = b.ready = nullptr;
-        b.activeCount = b.readyCount = 0;
+        b.current = b.available = b.full = nullptr;
+        b.fullCount = b.availableCount = b.takenSinceScan = b.scanAfter = 0;
         // The peak seen so far is kept before this thread's share moves.
         int64_t peak = bucket.retiredUsedBlocks.load(std::memory_order_relaxed) +
                        SumOverCaches(i, &ThreadCache::PerBucket::peakBlocks);
@@ -276,67 +297,150 @@ void BucketAllocator::ThreadCleanup()
         BucketCacheRegistry::Release(cache);
 }
 
-char* BucketAllocator::TakeChain(int index)
-{
-    Bucket& bucket = *m_Buckets[index];
-    for (;;)
-    {
-        if (void* chain = bucket.freeChains.Pop())
-            return static_cast<char*>(chain);
-        if (!bucket.canGrow.load(std::memory_order_relaxed))
-            return nullptr;
-        size_t pages = bucket.pageCount.load(std::memory_order_acquire);
-        bool added = true;
-        bucket.pageLock.Lock();
-        if (bucket.pageCount.load(std::memory_order_acquire) == pages)
-            added = AddPage(bucket);
-        bucket.pageLock.Unlock();
-        if (!added)
-            return nullptr;
-    }
-}
-
+// A page of the shared list with a free block (or a new shared page), taken
+// under the bucket's page lock for a thread without a cache.
 void* BucketAllocator::AllocateUncached(int index)
 {
-    char* chain = TakeChain(index);
-    if (!chain)
-        return nullptr;
-    if (void* rest = ChainLink(chain))
-        m_Buckets[index]->freeChains.PushRange(rest, rest);
-    m_Buckets[index]->retiredUsedBlocks.fetch_add(1, std::memory_order_relaxed);
-    return chain;
+    Bucket& bucket = *m_Buckets[index];
+    void* block = nullptr;
+    {
+        CriticalSection::AutoLock lock(bucket.pageLock);
+        for (PageRun* run = bucket.sharedPages; run && !block; run = run->next)
+        {
+            if (CollectRemote(run))
+                block = PopLocal(run);
+        }
+    }
+    if (!block)
+    {
+        PageRun* run = CutPage(bucket, nullptr);
+        if (!run)
+            return nullptr;
+        CriticalSection::AutoLock lock(bucket.pageLock);
+        block = PopLocal(run);
+        run->state = PageRun::kShared;
+        Link(bucket.sharedPages, run);
+    }
+    bucket.retiredUsedBlocks.fetch_add(1, std::memory_order_relaxed);
+    return block;
 }
 
-// The cache's active chain is empty: switch to the ready chain or take a
-// chain from the bucket.
+BucketAllocator::PageRun* BucketAllocator::TakePage(Bucket& bucket, void* owner)
+{
+    {
+        CriticalSection::AutoLock lock(bucket.pageLock);
+        if (PageRun* run = bucket.sharedPages)
+        {
+            Unlink(bucket.sharedPages, run);
+            run->owner.store(owner, std::memory_order_relaxed);
+            return run;
+        }
+    }
+    return CutPage(bucket, owner);
+}
+
+void BucketAllocator::MakeAvailable(ThreadCache::PerBucket& b, PageRun* run)
+{
+    Unlink(b.full, run);
+    --b.fullCount;
+    run->state = PageRun::kAvailable;
+    Link(b.available, run);
+    ++b.availableCount;
+}
+
+bool BucketAllocator::ScanFullPages(ThreadCache::PerBucket& b)
+{
+    b.takenSinceScan = 0;
+    bool found = false;
+    for (PageRun* run = b.full; run;)
+    {
+        PageRun* next = run->next;
+        if (CollectRemote(run))
+        {
+            MakeAvailable(b, run);
+            found = true;
+        }
+        run = next;
+    }
+    b.scanAfter = b.fullCount > 4 ? b.fullCount : 4;
+    return found;
+}
+
+// The current page has no free block: collect what other threads returned,
+// else move to another page of the thread's, adopt a shared page or cut one.
 void* BucketAllocator::RefillAndAllocate(int index)
 {
     ThreadCache* cache = CallerCache();
     if (!cache)
         return AllocateUncached(index);
     ThreadCache::PerBucket& b = cache->buckets[index];
-    if (!b.active)
+    Bucket& bucket = *m_Buckets[index];
+    bool scannedAll = false;
+    for (;;)
     {
-        if (b.ready)
+        if (PageRun* run = b.current)
         {
-            b.active = b.ready;
-            b.activeCount = b.readyCount;
-            b.ready = nullptr;
-            b.readyCount = 0;
+            if (CollectRemote(run))
+            {
+                CountTaken(b);
+                return PopLocal(run);
+            }
+            run->state = PageRun::kFull;
+            Link(b.full, run);
+            ++b.fullCount;
+            b.current = nullptr;
+        }
+        PageRun* next = b.available;
+        if (next)
+        {
+            Unlink(b.available, next);
+            --b.availableCount;
+        }
+        // The full pages are looked at again once the thread has taken as
+        // many pages as it held full ones at the last look, so looking costs
+        // at most one page record for every page taken.
+        else if (b.fullCount && b.takenSinceScan >= b.scanAfter && ScanFullPages(b))
+            continue;
+        else if ((next = TakePage(bucket, cache)) != nullptr)
+            ++b.takenSinceScan;
+        else if (!scannedAll && b.fullCount)
+        {
+            // Out of pages: whatever came back to the full pages is all there is.
+            scannedAll = true;
+            if (ScanFullPages(b))
+                continue;
+            return nullptr;
         }
         else
-        {
-            b.active = TakeChain(index);
-            if (!b.active)
-                return nullptr;
-            b.activeCount = kChainLength;
-        }
+            return nullptr;
+        next->state = PageRun::kCurrent;
+        b.current = next;
     }
-    char* block = b.active;
-    b.active = static_cast<char*>(ChainLink(block));
-    b.activeCount = b.active ? b.activeCount - 1 : 0;
-    CountTaken(b);
-    return block;
+}
+
+// The owner freed into a page that was full, or emptied a page it does not
+// allocate from.
+void BucketAllocator::ReconsiderPage(ThreadCache::PerBucket& b, Bucket& bucket, PageRun* run)
+{
+    if (run->state == PageRun::kFull)
+        MakeAvailable(b, run);
+    // An empty page goes back to the bucket for any thread to take, unless it
+    // is the only page the thread could move to next: a page going back and
+    // forth between threads would carry its lines from core to core.
+    if (run->used == 0 && run->state == PageRun::kAvailable && b.availableCount > 1)
+    {
+        Unlink(b.available, run);
+        --b.availableCount;
+        ReleasePage(bucket, run);
+    }
+}
+
+void BucketAllocator::ReleasePage(Bucket& bucket, PageRun* run)
+{
+    CriticalSection::AutoLock lock(bucket.pageLock);
+    run->owner.store(nullptr, std::memory_order_relaxed);
+    run->state = PageRun::kShared;
+    Link(bucket.sharedPages, run);
 }
 
 void* BucketAllocator::Allocate(size_t size, size_t alignment)
@@ -346,31 +450,20 @@ void* BucketAllocator::Allocate(size_t size, size_t alignment)
     return TryAllocate(size);
 }
 
-// The active chain is full (or the thread has no cache).
+// A block of a page the calling thread does not own: one push onto the
+// page's remote list, counted against the caller.
 void BucketAllocator::FreeBlockSlow(void* p, int index)
 {
-    ThreadCache* cache = CallerCache();
-    if (!cache)
+    PageRun* run = RunOf(p);
+    void* head = run->remoteFree.load(std::memory_order_relaxed);
+    do
     {
-        ChainLink(p) = nullptr;
-        m_Buckets[index]->freeChains.PushRange(p, p);
+        FreeLink(p) = head;
+    } while (!run->remoteFree.compare_exchange_weak(head, p, std::memory_order_release, std::memory_order_relaxed));
+    if (ThreadCache* cache = CallerCache())
+        Increment(cache->buckets[index].usedBlocks, -1);
+    else
         m_Buckets[index]->retiredUsedBlocks.fetch_sub(1, std::memory_order_relaxed);
-        return;
-    }
-    ThreadCache::PerBucket& b = cache->buckets[index];
-    if (b.activeCount >= kChainLength)
-    {
-        if (b.ready)
-            m_Buckets[index]->freeChains.PushRange(b.ready, b.ready);
-        b.ready = b.active;
-        b.readyCount = b.activeCount;
-        b.active = nullptr;
-        b.activeCount = 0;
-    }
-    ChainLink(p) = b.active;
-    b.active = static_cast<char*>(p);
-    ++b.activeCount;
-    Increment(b.usedBlocks, -1);
 }
 
 void BucketAllocator::Deallocate(void* p)
@@ -429,48 +522,47 @@ void* BucketAllocator::ReallocateInto(void* p, size_t size, size_t alignment, La
     return moved;
 }
 
-// Cuts a page into chains and hands them to the bucket in one step.
-void BucketAllocator::CutPage(Bucket& bucket, Region& region, size_t offset)
+// Cuts a new page for the bucket: its blocks, in address order, make the
+// page's local free list. Null when the regions are used up.
+BucketAllocator::PageRun* BucketAllocator::CutPage(Bucket& bucket, void* owner)
 {
-    char* page = region.firstAlignedPage + offset;
-    region.pageBuckets[offset / kPageSize] = static_cast<uint8_t>(BucketIndex(bucket.blockSize));
-    uint32_t blockSize = static_cast<uint32_t>(bucket.blockSize);
-    memset(page, 0, kPageHeaderSize);
-    memcpy(page, &blockSize, sizeof(blockSize));
-    size_t step = bucket.roundedBlockSize;
-    size_t count = (kPageSize - kPageHeaderSize) / step;
-    char* first = page + kPageHeaderSize;
-    char* lastHead = first;
-    for (size_t i = 0; i < count; ++i)
+    if (!bucket.canGrow.load(std::memory_order_relaxed))
+        return nullptr;
+    for (;;)
     {
-        char* block = first + i * step;
-        bool endsChain = (i + 1) % kChainLength == 0 || i + 1 == count;
-        ChainLink(block) = endsChain ? nullptr : block + step;
-        if (i % kChainLength == 0)
+        uint64_t old = m_PageCursor.fetch_add(uint64_t(kPageSize) << 8, std::memory_order_acq_rel);
+        int regionIndex = static_cast<int>(old & 0xFF);
+        size_t offset = static_cast<size_t>(old >> 8);
+        if (offset + kPageSize < m_RegionSize && regionIndex < m_RegionCount.load(std::memory_order_acquire))
         {
-            if (block != first)
-                *reinterpret_cast<void**>(lastHead) = block;
-            lastHead = block;
+            Region& region = m_Regions[regionIndex];
+            char* page = region.firstAlignedPage + offset;
+            uint32_t blockSize = static_cast<uint32_t>(bucket.blockSize);
+            memset(page, 0, kPageHeaderSize);
+            memcpy(page, &blockSize, sizeof(blockSize));
+            size_t step = bucket.roundedBlockSize;
+            size_t count = (kPageSize - kPageHeaderSize) / step;
+            char* first = page + kPageHeaderSize;
+            for (size_t i = 0; i < count; ++i)
+                FreeLink(first + i * step) = i + 1 < count ? first + (i + 1) * step : nullptr;
+            PageRun* run = &region.runs[offset / kPageSize];
+            run->owner.store(owner, std::memory_order_relaxed);
+            run->remoteFree.store(nullptr, std::memory_order_relaxed);
+            run->localFree = first;
+            run->prev = run->next = nullptr;
+            run->used = 0;
+            run->state = PageRun::kAvailable;
+            run->bucket = static_cast<uint8_t>(BucketIndex(bucket.blockSize));
+            region.pageBuckets[offset / kPageSize] = static_cast<uint8_t>(BucketIndex(bucket.blockSize));
+            bucket.pageCount.fetch_add(1, std::memory_order_release);
+            return run;
+        }
+        if (!AddRegion(regionIndex))
+        {
+            bucket.canGrow.store(0, std::memory_order_relaxed);
+            return nullptr;
         }
     }
-    bucket.freeChains.PushRange(first, lastHead);
-    bucket.pageCount.fetch_add(1, std::memory_order_release);
-}
-
-bool BucketAllocator::AddPage(Bucket& bucket)
-{
-    uint64_t old = m_PageCursor.fetch_add(uint64_t(kPageSize) << 8, std::memory_order_acq_rel);
-    int region = static_cast<int>(old & 0xFF);
-    size_t offset = static_cast<size_t>(old >> 8);
-    if (offset + kPageSize < m_RegionSize && region < m_RegionCount.load(std::memory_order_acquire))
-    {
-        CutPage(bucket, m_Regions[region], offset);
-        return true;
-    }
-    if (AddRegion(region))
-        return true;
-    bucket.canGrow.store(0, std::memory_order_relaxed);
-    return false;
 }
 
 // Takes a new region unless another thread has done so since the cursor was
@@ -485,14 +577,21 @@ bool BucketAllocator::AddRegion(int expectedRegion)
         return false;
     char* memory = static_cast<char*>(MallocTracked(m_RegionSize));
     uint8_t* pageBuckets = memory ? static_cast<uint8_t*>(MallocTracked(RegionPageCount())) : nullptr;
-    if (!pageBuckets)
+    void* runMemory = pageBuckets ? MallocTracked(RunMemorySize()) : nullptr;
+    if (!runMemory)
     {
+        FreeTracked(pageBuckets, RegionPageCount());
         FreeTracked(memory, m_RegionSize);
         return false;
     }
     memset(pageBuckets, kNoBucket, RegionPageCount());
     Region& r = m_Regions[count];
     r.pageBuckets = pageBuckets;
+    r.runMemory = runMemory;
+    r.runs = reinterpret_cast<PageRun*>((reinterpret_cast<uintptr_t>(runMemory) + alignof(PageRun) - 1) &
+                                        ~uintptr_t(alignof(PageRun) - 1));
+    for (size_t i = 0; i < RegionPageCount(); ++i)
+        new (&r.runs[i]) PageRun();
     r.begin = memory;
     r.end = memory + m_RegionSize;
     r.firstAlignedPage =
@@ -514,6 +613,18 @@ int BucketAllocator::BucketOfOtherRegions(const void* p) const
             return PageBucket(r, p);
     }
     return -1;
+}
+
+BucketAllocator::PageRun* BucketAllocator::RunOfOtherRegions(const void* p) const
+{
+    int count = m_RegionCount.load(std::memory_order_acquire);
+    for (int i = 1; i < count; ++i)
+    {
+        const Region& r = m_Regions[i];
+        if (p >= r.firstAlignedPage && p < r.end)
+            return RegionRun(r, p);
+    }
+    return nullptr;
 }
 
 template <typename F> int64_t BucketAllocator::SumOverCaches(int bucket, F field) const

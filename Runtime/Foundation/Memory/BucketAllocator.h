@@ -6,34 +6,22 @@
 
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/Foundation/Threads/TaggedPointer.h"
 
 class MemorySystem;
 
-// A lock-free stack of free-block chains. A chain's first block is the
-// node: its first word links to the next chain; the blocks of a chain are
-// linked through their second word.
-class FreeChainStack
-{
-public:
-    void* Pop();
-    // Pushes chains already linked (through their first words) from first to last.
-    void PushRange(void* first, void* last);
-    bool IsEmpty() const { return m_Head.IsEmpty(); }
-
-private:
-    AtomicTaggedPointer m_Head;
-};
-
 // Blocks of up to granularity x bucket count bytes (16-byte alignment at most)
 // in size classes of the granularity, carved from 16 KB pages of a few large
-// regions. Each thread keeps a small cache of free blocks per bucket and
-// trades whole chains of blocks with the buckets' shared lock-free stacks, so
-// allocation and free neither lock nor, most of the time, touch shared memory.
-// Only adding a page or a region takes a lock.
+// regions. Each page belongs to one bucket and, while a thread uses it, to
+// that thread alone: the owner takes blocks from and returns blocks to the
+// page's local free list without a lock or an atomic; a block freed by
+// another thread goes to the page's remote list with one atomic push, and
+// the owner collects that list when its local list runs dry. Pages of a
+// thread that ends (or that its owner emptied) go to the bucket's shared
+// list, where other threads adopt them. Only adding, adopting or giving up a
+// page takes a lock.
 //
-// The statistics count the blocks held by callers exactly (blocks waiting in
-// a thread's cache are free). The peak is the sum of the threads' own peaks,
+// The statistics count the blocks held by callers exactly (free blocks of a
+// thread's pages are free). The peak is the sum of the threads' own peaks,
 // exact while one thread allocates and an upper bound otherwise.
 class BucketAllocator : public LabelAllocator
 {
@@ -42,8 +30,6 @@ public:
     static constexpr size_t kPageHeaderSize = 16;
     static constexpr int kMaxRegions = 256;
     static constexpr int kMaxBuckets = 16;
-    // Blocks a chain holds at most; a thread caches up to two chains per bucket.
-    static constexpr size_t kChainLength = 32;
     // Bucket allocators that can live at once with thread caches of their own.
     static constexpr int kCacheSlotCount = 8;
 
@@ -70,7 +56,7 @@ public:
     size_t GetOverheadBytes() const override { return 0; }
     size_t GetAllocationCount() const override;
 
-    // Returns the calling thread's cached blocks to the buckets.
+    // Gives the calling thread's pages up to the buckets' shared lists.
     void ThreadCleanup() override;
 
     // Whether a request of this size and alignment is one the buckets serve.
@@ -105,20 +91,48 @@ public:
         return BucketOfOtherRegions(p);
     }
 
-    // A thread's cache of free blocks for one allocator.
+    // The record of a page, kept beside the region (its header stays 16
+    // bytes), one cache line each so that owners of neighbouring pages never
+    // share a line.
+    struct alignas(64) PageRun
+    {
+        enum State : uint8_t
+        {
+            kUncut,
+            kCurrent, // the page its owner allocates from
+            kAvailable,
+            kFull,   // no free block when last looked at
+            kShared, // no owner: in the bucket's shared list
+        };
+        // The thread cache that owns the page, null while it is shared.
+        std::atomic<void*> owner{nullptr};
+        // Blocks freed by threads other than the owner.
+        std::atomic<void*> remoteFree{nullptr};
+        // The rest belongs to the owner (to the bucket's page lock while shared).
+        void* localFree = nullptr;
+        PageRun* prev = nullptr;
+        PageRun* next = nullptr;
+        uint32_t used = 0; // blocks out of the page, less those seen coming back
+        State state = kUncut;
+        uint8_t bucket = 0;
+    };
+
+    // A thread's pages for one allocator.
     struct ThreadCache
     {
-        struct PerBucket
+        struct alignas(64) PerBucket
         {
-            // Two chains of free blocks: blocks are taken from and returned
-            // to the active one; a full active chain becomes the ready one,
-            // and the ready one goes back to the bucket. The counts may
-            // exceed the true lengths (a chain taken from the bucket counts
-            // as full), never fall below them.
-            char* active = nullptr;
-            size_t activeCount = 0;
-            char* ready = nullptr;
-            size_t readyCount = 0;
+            PageRun* current = nullptr;
+            // The owner's other pages: with free blocks, and without any
+            // when last looked at (remote frees may have come back since).
+            PageRun* available = nullptr;
+            PageRun* full = nullptr;
+            uint32_t fullCount = 0;
+            uint32_t availableCount = 0;
+            // Pages taken since the full pages were last looked at, and how
+            // many to take before the next look.
+            uint32_t takenSinceScan = 0;
+            uint32_t scanAfter = 0;
             // Blocks this thread took minus blocks it returned, and its peak.
             std::atomic<int64_t> usedBlocks{0};
             std::atomic<int64_t> peakBlocks{0};
@@ -139,22 +153,25 @@ public:
             return block;
         return RefillAndAllocate(BucketIndex(size));
     }
-    // A block from the calling thread's cache, or null when that is empty
-    // (the caller then uses TryAllocate).
+    // A block from the calling thread's current page, or null when that has
+    // none (the caller then uses TryAllocate).
     void* AllocateCached(size_t size)
     {
         ThreadCache* cache = CachedCallerCache();
         if (!cache)
             return nullptr;
         ThreadCache::PerBucket& b = cache->buckets[BucketIndex(size)];
-        char* block = b.active;
+        PageRun* run = b.current;
+        if (!run)
+            return nullptr;
+        char* block = static_cast<char*>(run->localFree);
         if (!block)
             return nullptr;
-        b.active = static_cast<char*>(ChainLink(block));
-        b.activeCount = b.active ? b.activeCount - 1 : 0;
+        run->localFree = FreeLink(block);
+        ++run->used;
         // The next block's link is read by the next allocation of the
         // bucket, usually long after it was freed: fetch it ahead.
-        __builtin_prefetch(b.active, 1);
+        __builtin_prefetch(run->localFree, 1);
         CountTaken(b);
         return block;
     }
@@ -174,32 +191,28 @@ public:
         if (!FreeCached(p, index))
             FreeBlockSlow(p, index);
     }
-    // Puts the block in the calling thread's cache; false when the cache is
-    // missing or full (the caller then uses FreeBlockOfBucket).
-    bool FreeCached(void* p, int index)
+    // Returns the block to its page when the calling thread owns the page;
+    // false otherwise (the caller then uses FreeBlockOfBucket).
+    bool FreeCached(void* p, int /*index*/)
     {
-        ThreadCache* cache = CachedCallerCache();
-        if (!cache)
-            return false;
-        ThreadCache::PerBucket& b = cache->buckets[index];
-        if (b.activeCount >= kChainLength)
-            return false;
-        ChainLink(p) = b.active;
-        b.active = static_cast<char*>(p);
-        ++b.activeCount;
-        b.usedBlocks.store(b.usedBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-        return true;
+        ThreadCache* cache = CallerCacheSlot();
+        PageRun* run = RunOf(p);
+        return cache && run->owner.load(std::memory_order_relaxed) == cache && ReturnToOwnPage(cache, run, p);
     }
+    // The same for any pointer: false for one outside the first region (a
+    // block of another region takes FreeBlockOfBucket).
+    inline bool FreeOwned(void* p);
 
 private:
     struct alignas(64) Bucket
     {
-        FreeChainStack freeChains;
         std::atomic<size_t> pageCount{0};
         std::atomic<int> canGrow{1};
         size_t blockSize = 0;
         size_t roundedBlockSize = 0;
         CriticalSection pageLock;
+        // Pages without an owner (under the page lock).
+        PageRun* sharedPages = nullptr;
         // Blocks counted by threads that have finished with this allocator.
         std::atomic<int64_t> retiredUsedBlocks{0};
         std::atomic<int64_t> recordedPeakBlocks{0};
@@ -213,6 +226,9 @@ private:
         // The bucket of every page (kNoBucket for pages not cut), so that a
         // free finds its bucket without reading the page's header.
         uint8_t* pageBuckets;
+        // The record of every page, and the allocation that holds them.
+        PageRun* runs;
+        void* runMemory;
     };
     static constexpr uint8_t kNoBucket = 0xFF;
 
@@ -223,9 +239,35 @@ private:
         return bucket == kNoBucket ? -1 : bucket;
     }
     int BucketOfOtherRegions(const void* p) const;
+    static PageRun* RegionRun(const Region& r, const void* p)
+    {
+        return &r.runs[static_cast<size_t>(static_cast<const char*>(p) - r.firstAlignedPage) / kPageSize];
+    }
+    // The calling thread's cache slot of this allocator, serving it or not: a
+    // page's owner is a cache that serves its allocator, so comparing with
+    // the owner needs no more.
+    ThreadCache* CallerCacheSlot() const;
+    bool ReturnToOwnPage(ThreadCache* cache, PageRun* run, void* p)
+    {
+        FreeLink(p) = run->localFree;
+        run->localFree = p;
+        ThreadCache::PerBucket& b = cache->buckets[run->bucket];
+        b.usedBlocks.store(b.usedBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        if (__builtin_expect(--run->used == 0 || run->state == PageRun::kFull, 0))
+            ReconsiderPage(b, *m_Buckets[run->bucket], run);
+        return true;
+    }
+    // The record of the page of a block known to lie in the regions.
+    PageRun* RunOf(const void* p) const
+    {
+        if (__builtin_expect(p >= m_FirstRegion.firstAlignedPage && p < m_FirstRegion.end, 1))
+            return RegionRun(m_FirstRegion, p);
+        return RunOfOtherRegions(p);
+    }
+    PageRun* RunOfOtherRegions(const void* p) const;
 
-    // The link between the blocks of a chain (second word of a block).
-    static void*& ChainLink(void* block) { return static_cast<void**>(block)[1]; }
+    // The link between the free blocks of a page (second word of a block).
+    static void*& FreeLink(void* block) { return static_cast<void**>(block)[1]; }
     static void CountTaken(ThreadCache::PerBucket& b)
     {
         int64_t used = b.usedBlocks.load(std::memory_order_relaxed) + 1;
@@ -241,12 +283,21 @@ private:
     ThreadCache* CallerCache();
     void* RefillAndAllocate(int index);
     void FreeBlockSlow(void* p, int index);
-    char* TakeChain(int index);
     void* AllocateUncached(int index);
-    bool AddPage(Bucket& bucket);
+    // A page for the thread's bucket: adopted from the shared list, else newly
+    // cut; null when the bucket cannot grow.
+    PageRun* TakePage(Bucket& bucket, void* owner);
+    // Moves a full page of the thread's to its available ones.
+    static void MakeAvailable(ThreadCache::PerBucket& b, PageRun* run);
+    // Looks at the full pages for blocks other threads returned.
+    bool ScanFullPages(ThreadCache::PerBucket& b);
+    // The owner freed into a page that was full or is now empty.
+    __attribute__((noinline)) void ReconsiderPage(ThreadCache::PerBucket& b, Bucket& bucket, PageRun* run);
+    void ReleasePage(Bucket& bucket, PageRun* run);
+    PageRun* CutPage(Bucket& bucket, void* owner);
     bool AddRegion(int expectedRegion);
-    void CutPage(Bucket& bucket, Region& region, size_t offset);
     size_t RegionPageCount() const { return m_RegionSize / kPageSize + 1; }
+    size_t RunMemorySize() const { return RegionPageCount() * sizeof(PageRun) + alignof(PageRun); }
 
     friend struct BucketCacheRegistry;
     void FlushCache(ThreadCache* cache);
@@ -257,6 +308,8 @@ private:
     size_t m_MaxSize;
     int m_BucketCount;
     int m_CacheSlot;
+    // The slot's byte offset in the thread's cache array (-1: no slot).
+    intptr_t m_CacheOffset;
     Bucket** m_Buckets;
     // A copy of the first region's record, read on every free.
     Region m_FirstRegion = {};
@@ -277,8 +330,24 @@ extern __thread BucketAllocator::ThreadCache g_BucketThreadCaches[BucketAllocato
 
 inline BucketAllocator::ThreadCache* BucketAllocator::CachedCallerCache() const
 {
-    if (m_CacheSlot < 0)
+    if (m_CacheOffset < 0)
         return nullptr;
-    ThreadCache* cache = &g_BucketThreadCaches[m_CacheSlot];
+    ThreadCache* cache = reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(g_BucketThreadCaches) + m_CacheOffset);
     return __builtin_expect(cache->ownerId == m_Id, 1) ? cache : nullptr;
+}
+
+inline BucketAllocator::ThreadCache* BucketAllocator::CallerCacheSlot() const
+{
+    return m_CacheOffset >= 0
+               ? reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(g_BucketThreadCaches) + m_CacheOffset)
+               : nullptr;
+}
+
+inline bool BucketAllocator::FreeOwned(void* p)
+{
+    if (p < m_FirstRegion.firstAlignedPage || p >= m_FirstRegion.end)
+        return false;
+    ThreadCache* cache = CallerCacheSlot();
+    PageRun* run = RegionRun(m_FirstRegion, p);
+    return cache && run->owner.load(std::memory_order_relaxed) == cache && ReturnToOwnPage(cache, run, p);
 }

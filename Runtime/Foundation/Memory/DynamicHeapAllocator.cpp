@@ -132,18 +132,6 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPool(const void* p) 
     return nullptr;
 }
 
-DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPoolOfFree(const void* p)
-{
-    PoolRecord*& entry = m_FreedPools[(reinterpret_cast<uintptr_t>(p) >> kFreedPoolShift) % kFreedPoolSlots];
-    const char* c = static_cast<const char*>(p);
-    if (entry && c >= entry->memory && c < entry->memory + entry->size)
-        return entry;
-    PoolRecord* pool = FindPool(p);
-    if (pool)
-        entry = pool;
-    return pool;
-}
-
 DynamicHeapAllocator::LargeBlock* DynamicHeapAllocator::FindLargeBlock(const void* p) const
 {
     for (LargeBlock* block = m_LargeBlocks; block; block = block->next)
@@ -418,7 +406,7 @@ bool DynamicHeapAllocator::FreeCachedUnlocked(void* p)
     PoolRecord* pool = FindPoolOfFree(p);
     if (!pool)
         return false;
-    size_t blockSize = TlsfBlockSize(p);
+    size_t blockSize = TlsfUsedBlockSize(p);
     if (!CacheFreed(p, pool, blockSize))
         return false;
     CountDeallocation(blockSize, 0);

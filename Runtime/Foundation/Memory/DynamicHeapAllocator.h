@@ -110,7 +110,17 @@ private:
     bool QueriesNeedLock() const;
     PoolRecord* FindPool(const void* p) const;
     // FindPool for a block being freed, through the pools frees found last.
-    PoolRecord* FindPoolOfFree(const void* p);
+    PoolRecord* FindPoolOfFree(const void* p)
+    {
+        PoolRecord*& entry = m_FreedPools[(reinterpret_cast<uintptr_t>(p) >> kFreedPoolShift) % kFreedPoolSlots];
+        const char* c = static_cast<const char*>(p);
+        if (entry && c >= entry->memory && c < entry->memory + entry->size)
+            return entry;
+        PoolRecord* pool = FindPool(p);
+        if (pool)
+            entry = pool;
+        return pool;
+    }
     LargeBlock* FindLargeBlock(const void* p) const;
     PoolRecord* CreatePool(ListNode& list, size_t size);
     void ReleasePool(PoolRecord* pool);

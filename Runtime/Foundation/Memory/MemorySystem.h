@@ -105,13 +105,7 @@ public:
     {
         return FreeToBucketCache(p, label) || FreeToMainHeapCache(p, label);
     }
-    bool FreeToBucketCache(void* p, MemoryLabel label) const
-    {
-        if (!SplitOfLabel(label))
-            return false;
-        int index = m_Bucket->BucketOf(p);
-        return index >= 0 && m_Bucket->FreeCached(p, index);
-    }
+    bool FreeToBucketCache(void* p, MemoryLabel label) const { return SplitOfLabel(label) && m_Bucket->FreeOwned(p); }
     // A block of the buckets is never the main heap's: false for it too.
     bool FreeToMainHeapCache(void* p, MemoryLabel label) const
     {

@@ -46,6 +46,9 @@ constexpr size_t kHeaderOverhead = sizeof(size_t);
 constexpr size_t kBlockStartOffset = offsetof(BlockHeader, size) + sizeof(size_t);
 constexpr size_t kMinBlockSize = sizeof(BlockHeader) - sizeof(BlockHeader*);
 constexpr size_t kMaxBlockSize = kTlsfMaxBlockSize;
+static_assert(sizeof(void*) == 8 && kBlockStartOffset == 2 * sizeof(size_t) && kFlagBits == 7 && kTailPadBit == 4 &&
+                  kTailPadSize == sizeof(size_t),
+              "TlsfUsedBlockSize reads the size word as laid out here");
 
 struct Control
 {

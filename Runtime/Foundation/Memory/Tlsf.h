@@ -41,6 +41,13 @@ void TlsfFree(TlsfControl control, void* block);
 void* TlsfRealloc(TlsfControl control, void* block, size_t alignment, size_t size);
 // Usable size of a block; 0 for null.
 size_t TlsfBlockSize(const void* block);
+// The same for a block that is not null, read inline from the size word just
+// before it (its low three bits are flags; bit 2 marks tail padding).
+inline size_t TlsfUsedBlockSize(const void* block)
+{
+    size_t word = static_cast<const size_t*>(block)[-1];
+    return (word & ~size_t(7)) - ((word & 4) ? sizeof(size_t) : 0);
+}
 
 // Integrity check of the lists, the bitmaps and the pool's blocks: 0 when
 // sound, else minus the number of failed checks.

@@ -197,6 +197,82 @@ TEST(BucketAllocatorConcurrencyTest, BlocksCachedByAThreadReturnWhenItEnds)
     EXPECT_EQ(bucket.GetPageCount(7), 3u);
 }
 
+TEST(BucketAllocatorConcurrencyTest, ForeignFreesComeBackToTheOwnersPagesEvenAfterItEnds)
+{
+    TestRouter router(false);
+    BucketAllocator bucket("ALLOC_BUCKET", 16, 8, 4 * kMB, 1, router.get());
+    constexpr int kPerPage = 127; // 128-byte blocks
+    constexpr int kFreers = 3;
+    std::vector<Tagged> first(kPerPage), second;
+    std::atomic<int> published{0};
+    std::atomic<int> mismatches{0};
+
+    std::thread owner(
+        [&]
+        {
+            for (int i = 0; i < kPerPage; ++i)
+            {
+                first[i] = {bucket.Allocate(128, 16), 128, static_cast<unsigned char>(i)};
+                Fill(first[i].p, 128, first[i].seed);
+            }
+            published.store(1, std::memory_order_release);
+            // Allocates while the other threads free the first page's
+            // blocks, and ends with the second batch still live.
+            for (int i = 0; i < kPerPage; ++i)
+            {
+                void* p = bucket.Allocate(128, 16);
+                Fill(p, 128, static_cast<unsigned char>(200 + i % 50));
+                second.push_back({p, 128, static_cast<unsigned char>(200 + i % 50)});
+            }
+        });
+    RunThreads(kFreers,
+               [&](int index)
+               {
+                   while (!published.load(std::memory_order_acquire))
+                       std::this_thread::yield();
+                   for (int i = index; i < kPerPage; i += kFreers)
+                   {
+                       if (!HasPattern(first[i].p, first[i].size, first[i].seed))
+                           ++mismatches;
+                       bucket.Deallocate(first[i].p);
+                   }
+               });
+    owner.join();
+    for (const Tagged& t : second)
+    {
+        if (!HasPattern(t.p, t.size, t.seed))
+            ++mismatches;
+    }
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(bucket.GetUsedBytes(), size_t(kPerPage) * 128);
+    size_t pages = bucket.GetPageCount(7);
+    EXPECT_LE(pages, 2u);
+
+    // The owner has ended: its pages are nobody's, and freeing its blocks
+    // here still returns them.
+    for (const Tagged& t : second)
+        bucket.Deallocate(t.p);
+    EXPECT_EQ(bucket.GetUsedBytes(), 0u);
+
+    // A new thread gets every block of those pages back without a new page.
+    std::thread later(
+        [&]
+        {
+            std::vector<void*> blocks;
+            for (size_t i = 0; i < pages * kPerPage; ++i)
+                blocks.push_back(bucket.Allocate(128, 16));
+            std::sort(blocks.begin(), blocks.end());
+            EXPECT_TRUE(std::adjacent_find(blocks.begin(), blocks.end()) == blocks.end());
+            EXPECT_EQ(std::count(blocks.begin(), blocks.end(), nullptr), 0);
+            EXPECT_EQ(bucket.GetPageCount(7), pages);
+            for (void* p : blocks)
+                bucket.Deallocate(p);
+        });
+    later.join();
+    EXPECT_EQ(bucket.GetUsedBytes(), 0u);
+    EXPECT_EQ(bucket.GetAllocationCount(), 0u);
+}
+
 TEST(ThreadsafeLinearAllocatorConcurrencyTest, JobsAllocateAndFreeConcurrently)
 {
     TestRouter router;

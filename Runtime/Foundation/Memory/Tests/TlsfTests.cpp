@@ -109,6 +109,7 @@ TEST_F(TlsfPoolTest, RunsOfSixteenAlignedRequestsLeaveNoFragmentsAndKeepTheirSiz
         ASSERT_NE(p, nullptr) << size;
         EXPECT_TRUE(IsAligned(p, 16)) << size;
         EXPECT_EQ(TlsfBlockSize(p), std::max(size, TlsfMinBlockSize())) << size;
+        EXPECT_EQ(TlsfUsedBlockSize(p), TlsfBlockSize(p)) << size;
         Fill(p, TlsfBlockSize(p), static_cast<unsigned char>(blocks.size()));
         blocks.push_back(p);
     }
@@ -132,6 +133,8 @@ TEST_F(TlsfPoolTest, RunsOfSixteenAlignedRequestsLeaveNoFragmentsAndKeepTheirSiz
     void* shrunk = TlsfRealloc(m_Control, blocks[3], 16, 100);
     EXPECT_EQ(shrunk, blocks[3]);
     EXPECT_EQ(TlsfBlockSize(shrunk), 104u);
+    EXPECT_EQ(TlsfUsedBlockSize(grown), 96u);
+    EXPECT_EQ(TlsfUsedBlockSize(shrunk), 104u);
     EXPECT_EQ(TlsfCheck(m_Control), 0);
 
     for (void* p : blocks)
