@@ -377,6 +377,11 @@ void Cache::WaitUntilIndexed()
     m_IndexThread.WaitForExit();
 }
 
+void Cache::StopIndexing()
+{
+    m_IndexThread.WaitForExit(true);
+}
+
 bool Cache::Clean()
 {
     if (!m_Ready.load())

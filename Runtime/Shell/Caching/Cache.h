@@ -97,6 +97,8 @@ public:
     bool IsReady() const { return m_Ready.load(); }
     // Waits for the indexing thread to end.
     void WaitUntilIndexed();
+    // Tells the indexing thread to quit and waits for it.
+    void StopIndexing();
     // A copy of the entries, oldest first.
     std::vector<Entry> GetEntries();
     bool IsFolderLocked(const String& folder);

@@ -1,6 +1,7 @@
 #include "Runtime/Shell/Caching/CachingManager.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/FileHandler.h"
@@ -56,9 +57,23 @@ CachingManager& GetCachingManager()
     {
         CachingManager* manager = new CachingManager();
         manager->Init();
+        // The manager lives to the end of the process, but its caches'
+        // indexing threads read process-wide state that exit tears down
+        // (the known folders made during Init, the file system, the memory
+        // system): they are stopped before any of it goes.
+        std::atexit([] { GetCachingManager().StopIndexing(); });
         return manager;
     }();
     return *s_Manager;
+}
+
+void CachingManager::StopIndexing()
+{
+    if (m_CurrentCache)
+        m_CurrentCache->StopIndexing();
+    if (s_CacheList)
+        for (Cache* cache : *s_CacheList)
+            cache->StopIndexing();
 }
 
 CachingManager::~CachingManager()

@@ -23,6 +23,8 @@ public:
     // Sets up the default cache (the company-and-product folder), removes
     // expired caches and stale temporary downloads.
     void Init();
+    // Stops the indexing threads of the current cache and the cache list.
+    void StopIndexing();
     bool SetCache(const String& path, uint64_t maximumAvailableDiskSpace, bool scopedToPlayer);
     bool IsVersionCached(const String& url, const Hash128& version);
     bool MarkAsUsed(const String& url, const Hash128& version);

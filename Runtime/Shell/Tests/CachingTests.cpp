@@ -387,4 +387,27 @@ TEST_F(CachingConcurrencyTest, MainThreadWorksWhileIndexing)
     cache.WaitUntilIndexed();
     EXPECT_EQ(cache.GetEntries().size(), 40u);
 }
+
+// What the manager does at process exit: every indexing thread it started is
+// told to quit and waited for, and the caches stay usable.
+TEST_F(CachingConcurrencyTest, TheManagerStopsEveryIndexingThreadItStarted)
+{
+    for (int i = 0; i < 200; ++i)
+        MakeVersion("Game", "v" + std::to_string(i), s_Now - 1000 + uint64_t(i), 10);
+    MakeVersion("Other", "v0", s_Now - 10, 10);
+    CachingManager& manager = GetCachingManager();
+    ASSERT_TRUE(manager.SetCache(String("Game"), 100000, false));
+    const std::vector<Cache*>& list = GetCacheList();
+    ASSERT_FALSE(list.empty());
+    manager.StopIndexing();
+    Cache* current = manager.GetCurrentCache();
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(current->IsReady());
+    for (Cache* cache : list)
+        EXPECT_TRUE(cache->IsReady()) << cache->GetPath().CStr();
+    EXPECT_LE(current->GetEntries().size(), 200u);
+    const String added((m_Root / "Game/v0").c_str());
+    current->MarkUsed(added, s_Now);
+    EXPECT_TRUE(current->EnsureFreeSpace(10));
+}
 } // namespace
