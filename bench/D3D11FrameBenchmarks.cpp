@@ -51,9 +51,7 @@ struct D3D11Frame
     D3DProgramPair pair;
     D3D11GpuProgram* programs[2] = {};
     GpuProgramParameters* parameters[2] = {};
-    GfxBuffer* vertices = nullptr;
-    GfxBuffer* indices = nullptr;
-    VertexDeclaration* declaration = nullptr;
+    CubeMesh mesh;
     std::vector<std::vector<uint8_t>> materialValues;
     // The direct loop's own constant buffer ("$Globals" of both stages, as
     // the device binds it), where it writes, and what it takes from the
@@ -138,12 +136,7 @@ struct D3D11Frame
             error = "the headless back buffer could not be made";
             return false;
         }
-        CubeMesh mesh;
-        const bool made = MakeCubeMeshAndCamera(*device, float(kWidth) / float(kHeight), mesh);
-        vertices = mesh.vertices;
-        indices = mesh.indices;
-        declaration = mesh.declaration;
-        return made;
+        return MakeCubeMeshAndCamera(*device, float(kWidth) / float(kHeight), mesh);
     }
 
     // Waits until the GPU has run everything submitted so far.
@@ -164,7 +157,7 @@ struct D3D11Frame
         device->SetViewport(&whole);
         const ColorRGBA background = {0.19f, 0.3f, 0.47f, 1};
         device->Clear(7, &background, 1.0f, 0);
-        const VertexStreamSource stream{vertices, 12};
+        const VertexStreamSource stream{mesh.vertices, 12};
         DrawBuffersRange range;
         range.topology = 0;
         range.indexCount = 36;
@@ -180,7 +173,7 @@ struct D3D11Frame
                 Matrix4x4f world;
                 CubeWorld(i, world.m_Data);
                 device->SetWorldMatrix(&world);
-                device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, 1);
+                device->DrawBuffers(mesh.indices, &stream, 1, &range, 1, mesh.declaration, 1);
             }
         }
         memcpy(viewProjection, device->GetBuiltinParamValues().matrices[kBuiltinMatrixViewProjection].m_Data, 64);
@@ -205,8 +198,8 @@ struct D3D11Frame
         const D3D11_BUFFER_DESC desc = {
             globalsSize, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
         GetD3D11Device()->CreateBuffer(&desc, nullptr, &globals);
-        layout = device->GetInputSignatures().GetInputLayout(reinterpret_cast<D3D11VertexDeclaration*>(declaration),
-                                                             programs[0]->inputSignature, 0);
+        layout = device->GetInputSignatures().GetInputLayout(
+            reinterpret_cast<D3D11VertexDeclaration*>(mesh.declaration), programs[0]->inputSignature, 0);
         return globals != nullptr && layout != nullptr && device->GetBoundRenderTargetView(0) != nullptr;
     }
 
@@ -228,9 +221,9 @@ struct D3D11Frame
         context->RSSetViewports(1, &viewport);
         context->IASetInputLayout(layout);
         const UINT stride = 12, offset = 0;
-        ID3D11Buffer* vertexBuffer = static_cast<BufferD3D11*>(vertices)->buffer;
+        ID3D11Buffer* vertexBuffer = static_cast<BufferD3D11*>(mesh.vertices)->buffer;
         context->IASetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
-        context->IASetIndexBuffer(static_cast<BufferD3D11*>(indices)->buffer, DXGI_FORMAT_R16_UINT, 0);
+        context->IASetIndexBuffer(static_cast<BufferD3D11*>(mesh.indices)->buffer, DXGI_FORMAT_R16_UINT, 0);
         context->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         context->VSSetShader(static_cast<ID3D11VertexShader*>(programs[0]->shader), nullptr, 0);
         context->PSSetShader(static_cast<ID3D11PixelShader*>(programs[1]->shader), nullptr, 0);

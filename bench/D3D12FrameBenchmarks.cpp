@@ -48,9 +48,7 @@ struct D3D12Frame
     GpuProgram* programs[2] = {};
     GpuProgramParameters* parameters[2] = {};
     RenderSurfaceHandle color, depth;
-    GfxBuffer* vertices = nullptr;
-    GfxBuffer* indices = nullptr;
-    VertexDeclaration* declaration = nullptr;
+    CubeMesh mesh;
     std::vector<std::vector<uint8_t>> materialValues;
     // The raw loop's own objects, and what it takes from the device's frame.
     ID3D12PipelineState* pipeline = nullptr;
@@ -146,12 +144,7 @@ struct D3D12Frame
             error = "the off-screen target could not be made";
             return false;
         }
-        CubeMesh mesh;
-        const bool made = MakeCubeMeshAndCamera(*device, float(kWidth) / float(kHeight), mesh);
-        vertices = mesh.vertices;
-        indices = mesh.indices;
-        declaration = mesh.declaration;
-        return made;
+        return MakeCubeMeshAndCamera(*device, float(kWidth) / float(kHeight), mesh);
     }
 
     // One frame through the device: targets, clear, per material its values,
@@ -164,7 +157,7 @@ struct D3D12Frame
         device->SetViewport(&whole);
         const ColorRGBA background = {0.19f, 0.3f, 0.47f, 1};
         device->Clear(7, &background, 1.0f, 0);
-        const VertexStreamSource stream{vertices, 12};
+        const VertexStreamSource stream{mesh.vertices, 12};
         DrawBuffersRange range;
         range.topology = 0;
         range.indexCount = 36;
@@ -180,7 +173,7 @@ struct D3D12Frame
                 Matrix4x4f world;
                 CubeWorld(i, world.m_Data);
                 device->SetWorldMatrix(&world);
-                device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, 1);
+                device->DrawBuffers(mesh.indices, &stream, 1, &range, 1, mesh.declaration, 1);
             }
         }
         // What the raw loop draws with (the list's state ends with its submission).

@@ -66,9 +66,7 @@ struct D3D9Frame
     D3DProgramPair pair;
     GpuProgram* programs[2] = {};
     GpuProgramParameters* parameters[2] = {};
-    GfxBuffer* vertices = nullptr;
-    GfxBuffer* indices = nullptr;
-    VertexDeclaration* declaration = nullptr;
+    CubeMesh mesh;
     std::vector<std::vector<uint8_t>> materialValues;
 
     // The device's caps and real-device slot for the span of a frame.
@@ -169,12 +167,7 @@ struct D3D9Frame
             error = "the headless main surface could not be made";
             return false;
         }
-        CubeMesh mesh;
-        const bool made = MakeCubeMeshAndCamera(*device, float(kWidth) / float(kHeight), mesh);
-        vertices = mesh.vertices;
-        indices = mesh.indices;
-        declaration = mesh.declaration;
-        if (!made)
+        if (!MakeCubeMeshAndCamera(*device, float(kWidth) / float(kHeight), mesh))
             error = "the cube's buffers could not be made";
         return error.empty();
     }
@@ -188,7 +181,7 @@ struct D3D9Frame
         device->SetViewport(&whole);
         const ColorRGBA background = {0.19f, 0.3f, 0.47f, 1};
         device->Clear(7, &background, 1.0f, 0);
-        const VertexStreamSource stream{vertices, 12};
+        const VertexStreamSource stream{mesh.vertices, 12};
         DrawBuffersRange range;
         range.topology = 0;
         range.indexCount = 36;
@@ -206,7 +199,7 @@ struct D3D9Frame
                 Matrix4x4f world;
                 CubeWorld(i, world.m_Data);
                 device->SetWorldMatrix(&world);
-                device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, 1);
+                device->DrawBuffers(mesh.indices, &stream, 1, &range, 1, mesh.declaration, 1);
             }
         }
         device->EndFrame();

@@ -53,9 +53,7 @@ struct VKFrame
     GpuProgramVK* program = nullptr;
     GpuProgramParameters parameters;
     RenderSurfaceVK color{}, depth{};
-    GfxBuffer* vertices = nullptr;
-    GfxBuffer* indices = nullptr;
-    VertexDeclaration* declaration = nullptr;
+    CubeMesh mesh;
     std::vector<std::vector<uint8_t>> materialValues;
     float viewProjection[16] = {};
     // The raw loop's own objects.
@@ -171,11 +169,7 @@ struct VKFrame
             error = "the off-screen target could not be made";
             return false;
         }
-        CubeMesh mesh;
         const bool made = MakeCubeMeshAndCamera(*device, float(kWidth) / float(kHeight), mesh);
-        vertices = mesh.vertices;
-        indices = mesh.indices;
-        declaration = mesh.declaration;
         memcpy(viewProjection, device->GetBuiltinParamValues().matrices[kBuiltinMatrixViewProjection].m_Data, 64);
         return made;
     }
@@ -193,7 +187,7 @@ struct VKFrame
         device->SetRenderTargets(&setup);
         const ColorRGBA background = {0.19f, 0.3f, 0.47f, 1};
         device->Clear(7, &background, 1.0f, 0);
-        const VertexStreamSource stream{vertices, 12};
+        const VertexStreamSource stream{mesh.vertices, 12};
         DrawBuffersRange range;
         range.indexCount = 36;
         range.vertexCount = 8;
@@ -208,7 +202,7 @@ struct VKFrame
                 Matrix4x4f world;
                 CubeWorld(i, world.m_Data);
                 device->SetWorldMatrix(&world);
-                device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, 1);
+                device->DrawBuffers(mesh.indices, &stream, 1, &range, 1, mesh.declaration, 1);
             }
         }
         // The pass and framebuffer the device drew with, for the raw loop.
@@ -332,10 +326,10 @@ struct VKFrame
         vkCmdSetViewport(commands, 0, 1, &viewport);
         vkCmdSetScissor(commands, 0, 1, &scissor);
         vkCmdSetStencilReference(commands, VK_STENCIL_FACE_FRONT_AND_BACK, 0);
-        const VkBuffer vertexBuffer = static_cast<BufferVK*>(vertices)->GetVkBuffer();
+        const VkBuffer vertexBuffer = static_cast<BufferVK*>(mesh.vertices)->GetVkBuffer();
         const VkDeviceSize zero = 0;
         vkCmdBindVertexBuffers(commands, 0, 1, &vertexBuffer, &zero);
-        vkCmdBindIndexBuffer(commands, static_cast<BufferVK*>(indices)->GetVkBuffer(), 0, VK_INDEX_TYPE_UINT16);
+        vkCmdBindIndexBuffer(commands, static_cast<BufferVK*>(mesh.indices)->GetVkBuffer(), 0, VK_INDEX_TYPE_UINT16);
         for (int m = 0; m < kMaterials; ++m)
         {
             float rgba[4];
