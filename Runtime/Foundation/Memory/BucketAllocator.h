@@ -188,17 +188,12 @@ public:
     }
     void FreeBlockOfBucket(void* p, int index)
     {
-        if (!FreeCached(p, index))
+        if (!FreeCached(p))
             FreeBlockSlow(p, index);
     }
     // Returns the block to its page when the calling thread owns the page;
     // false otherwise (the caller then uses FreeBlockOfBucket).
-    bool FreeCached(void* p, int /*index*/)
-    {
-        ThreadCache* cache = CallerCacheSlot();
-        PageRun* run = RunOf(p);
-        return cache && run->owner.load(std::memory_order_relaxed) == cache && ReturnToOwnPage(cache, run, p);
-    }
+    bool FreeCached(void* p) { return ReturnIfOwnPage(RunOf(p), p); }
     // The same for any pointer: false for one outside the first region (a
     // block of another region takes FreeBlockOfBucket).
     inline bool FreeOwned(void* p);
@@ -247,6 +242,11 @@ private:
     // page's owner is a cache that serves its allocator, so comparing with
     // the owner needs no more.
     ThreadCache* CallerCacheSlot() const;
+    bool ReturnIfOwnPage(PageRun* run, void* p)
+    {
+        ThreadCache* cache = CallerCacheSlot();
+        return cache && run->owner.load(std::memory_order_relaxed) == cache && ReturnToOwnPage(cache, run, p);
+    }
     bool ReturnToOwnPage(ThreadCache* cache, PageRun* run, void* p)
     {
         FreeLink(p) = run->localFree;
@@ -347,7 +347,5 @@ inline bool BucketAllocator::FreeOwned(void* p)
 {
     if (p < m_FirstRegion.firstAlignedPage || p >= m_FirstRegion.end)
         return false;
-    ThreadCache* cache = CallerCacheSlot();
-    PageRun* run = RegionRun(m_FirstRegion, p);
-    return cache && run->owner.load(std::memory_order_relaxed) == cache && ReturnToOwnPage(cache, run, p);
+    return ReturnIfOwnPage(RegionRun(m_FirstRegion, p), p);
 }

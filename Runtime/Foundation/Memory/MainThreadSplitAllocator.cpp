@@ -82,7 +82,7 @@ bool MainThreadSplitAllocator::FreeIfOwned(void* p)
         int bucket = m_Bucket->BucketOf(p);
         if (bucket >= 0)
         {
-            if (m_Bucket->FreeCached(p, bucket))
+            if (m_Bucket->FreeCached(p))
                 return true;
             return FreeSmall(p, bucket);
         }

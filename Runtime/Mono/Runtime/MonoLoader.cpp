@@ -125,17 +125,35 @@ String GetMonoConfigFolder(const String& runtimeFolder)
     return AppendPathName(runtimeFolder, "etc");
 }
 
-bool MapMonoLibrary(const String& libraryPath)
+namespace
+{
+// Opens the library unless it is open and binds the entry point table; with
+// report, logs why it could not.
+bool MapLibrary(const String& libraryPath, bool report)
 {
     if (s_Library != nullptr)
         return true;
     void* library = dlopen(libraryPath.CStr(), RTLD_NOW | RTLD_GLOBAL);
     if (library == nullptr)
+    {
+        if (report)
+        {
+            const char* error = dlerror();
+            LogPlayerMessage("Unable to load mono library from \"%s\" (error = %s).", libraryPath.CStr(),
+                             error != nullptr ? error : "unknown");
+        }
         return false;
-    if (!BindEntryPoints(library, false))
+    }
+    if (!BindEntryPoints(library, report))
         return false;
     s_Library = library;
     return true;
+}
+} // namespace
+
+bool MapMonoLibrary(const String& libraryPath)
+{
+    return MapLibrary(libraryPath, false);
 }
 
 bool LoadMono(const std::vector<String>& searchPaths, const String& configFolder, const String& libraryPath,
@@ -146,22 +164,8 @@ bool LoadMono(const std::vector<String>& searchPaths, const String& configFolder
     // The library stays mapped for the rest of the process: a runtime cannot
     // be started twice, so it is never closed. It may be mapped already
     // (MapMonoLibrary); a failed mapping is tried again here, with its lines.
-    if (s_Library == nullptr)
-    {
-        s_Library = dlopen(libraryPath.CStr(), RTLD_NOW | RTLD_GLOBAL);
-        if (s_Library == nullptr)
-        {
-            const char* error = dlerror();
-            LogPlayerMessage("Unable to load mono library from \"%s\" (error = %s).", libraryPath.CStr(),
-                             error != nullptr ? error : "unknown");
-            return false;
-        }
-        if (!BindEntryPoints(s_Library, true))
-        {
-            s_Library = nullptr;
-            return false;
-        }
-    }
+    if (!MapLibrary(libraryPath, true))
+        return false;
 
     const std::vector<std::string> arguments = ReadCommandLine();
     std::vector<const char*> argv;

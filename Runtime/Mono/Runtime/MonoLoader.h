@@ -16,7 +16,8 @@ std::vector<String> GetMonoSearchPaths(const String& runtimeFolder);
 String GetMonoConfigFolder(const String& runtimeFolder);
 
 // Opens the library and binds the entry point table ahead of LoadMono,
-// silently: a failure leaves nothing mapped, for LoadMono to try and report.
+// silently: a failure leaves the library unbound, for LoadMono to try again
+// and report.
 bool MapMonoLibrary(const String& libraryPath);
 // Opens the library (never closed again) unless it is mapped, binds the entry
 // point table and starts the runtime. logFile and flag are accepted and not
