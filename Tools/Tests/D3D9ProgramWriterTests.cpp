@@ -125,7 +125,9 @@ TEST(D3D9ProgramWriterTest, EveryProgramWrittenTranslatesAndCompiles)
                         ASSERT_TRUE(Translates(p.code, container, reason)) << reason;
                         std::string log;
                         if (tools)
+                        {
                             EXPECT_TRUE(CompilesToValidSpirv(folder, container, log)) << log;
+                        }
                     }
     }
     for (const std::string& name : needed)

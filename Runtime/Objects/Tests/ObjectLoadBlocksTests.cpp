@@ -112,7 +112,9 @@ TEST(ObjectLoadBlocksTest, ObjectsMadeWhileALoadCarvesAreFreedThroughTheirBlock)
     DestroyObjectInstance(heap);
     // The block went with its last object.
     if (carving)
+    {
         EXPECT_LE(UsedBytes() + 64 * 1024, before);
+    }
 }
 
 TEST(ObjectLoadBlocksConcurrencyTest, ObjectsFreedOnOtherThreadsWhileTheLoadCarves)

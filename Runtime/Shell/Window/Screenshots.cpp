@@ -176,7 +176,8 @@ bool SaveScreenshotAsPNG(ScreenshotImage& image, const char* path)
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    bool ok = png != nullptr && info != nullptr;
+    // Read again after a longjmp out of libpng, so it lives in memory.
+    volatile bool ok = png != nullptr && info != nullptr;
     if (ok && setjmp(png_jmpbuf(png)) == 0)
     {
         png_init_io(png, file);

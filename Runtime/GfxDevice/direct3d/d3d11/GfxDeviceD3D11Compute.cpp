@@ -162,7 +162,7 @@ void GfxDeviceD3D11::CreateComputeBuffer(ComputeBufferHandle handle, int32_t cou
     const bool level11 = level >= kLevel11;
     D3D11_BUFFER_DESC desc = {uint32_t(count) * uint32_t(stride),
                               D3D11_USAGE_DEFAULT,
-                              D3D11_BIND_SHADER_RESOURCE | (level11 ? D3D11_BIND_UNORDERED_ACCESS : 0u),
+                              D3D11_BIND_SHADER_RESOURCE | (level11 ? uint32_t(D3D11_BIND_UNORDERED_ACCESS) : 0u),
                               0,
                               0,
                               uint32_t(stride)};
@@ -416,7 +416,7 @@ void GfxDeviceD3D11::SetComputeResources(int32_t textureCount, const DeviceTextu
         ID3D11UnorderedAccessView* view = nullptr;
         if (texture)
         {
-            D3D11TextureEntry* entry = FindD3D11TextureEntry(DeviceTextureId{uint32_t(uavIDs[i])});
+            D3D11TextureEntry* entry = FindD3D11TextureEntry(DeviceTextureId{uavIDs[i]});
             if (entry == nullptr || entry->unorderedAccessView == nullptr)
                 continue;
             MoveOffTargets(*entry);

@@ -147,7 +147,9 @@ TEST(D3D12GpuProgramTest, TheBindingTierLimitsEachStagesCounts)
         ASSERT_NE(program, nullptr);
         EXPECT_EQ(Logged(log, "Resource binding tier"), c.line != nullptr ? 1u : 0u) << c.tier;
         if (c.line != nullptr)
+        {
             EXPECT_EQ(log.Count(c.line), 1u) << c.line;
+        }
         EXPECT_EQ(CheckBindingTier(*program, c.tier), c.line == nullptr);
     }
 }

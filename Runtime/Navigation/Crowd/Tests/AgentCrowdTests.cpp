@@ -327,8 +327,10 @@ TEST_P(AgentCrowdConcurrencyTest, AGivenPathIsTakenOnlyWhenItReachesTheAgent)
         for (int tile : c.tiles)
             path.push_back(world.tiles[size_t(tile)]);
         if (c.removedTile >= 0)
+        {
             ASSERT_TRUE(NavStatusSucceeded(
                 world.t.mesh.RemoveTile(world.tiles[size_t(c.removedTile)], world.surface, nullptr, nullptr)));
+        }
         const Vector3f end(c.tiles.empty() ? 1.0f : 10.0f * float(c.tiles.back()) + 5.0f, 0, 5);
         crowd.SetAgentPath(agent, c.start, end, path.data(), int32_t(path.size()), false);
         const AgentSlot* slot = crowd.GetAgent(agent);

@@ -407,7 +407,9 @@ TEST(CameraQueryTest, RoomsBakedAsTwoTilesSeeEachOtherThroughTheirPortals)
     EXPECT_EQ(scene.groups->Size(), 2);
     for (const auto& stat : sink.stats)
         if (stat.first == "TILES_VISITED")
+        {
             EXPECT_EQ(stat.second, 2);
+        }
     SetDebugSink(*scene.workspace, nullptr);
 
     uint32_t gates[1] = {0};

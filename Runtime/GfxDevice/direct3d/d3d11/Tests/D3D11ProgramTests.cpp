@@ -83,7 +83,9 @@ TEST(D3D11ProgramTest, BlobsDecodeToTheLevelOfTheirTypeOrAreRefused)
         else
             EXPECT_TRUE(log.Messages().empty()) << c.type;
         if (c.level != kD3D11UndecodableLevel)
+        {
             EXPECT_EQ(bytecode, std::vector<uint8_t>(code.begin() + 1, code.end()));
+        }
     }
     // The header of a non-zero byte 0 is six bytes long.
     const std::vector<uint8_t> headed = Blob({'D', 'X'});

@@ -80,7 +80,7 @@ int WrongTexels(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Resour
 
 ID3D11Resource* TextureOf(uint32_t id)
 {
-    const D3D11TextureEntry* entry = FindD3D11TextureEntry(DeviceTextureId{id});
+    const D3D11TextureEntry* entry = FindD3D11TextureEntry(DeviceTextureId{int32_t(id)});
     return entry != nullptr ? entry->resource : nullptr;
 }
 

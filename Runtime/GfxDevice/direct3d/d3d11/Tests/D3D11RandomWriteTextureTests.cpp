@@ -136,7 +136,7 @@ int WriteAndReadBack(GfxDeviceD3D11& device, int32_t texture, bool highBit)
 
     const ComputeBufferHandle out = Id(77);
     device.CreateComputeBuffer(out, kSize * kSize * 2, 4, 0x1);
-    const DeviceTextureId textures[1] = {{uint32_t(texture)}};
+    const DeviceTextureId textures[1] = {{int32_t(texture)}};
     const int32_t textureSlots[1] = {0 | (0xFFFF << 16)};
     const int32_t outIds[1] = {77}, outSlots[1] = {0}, outFlags[1] = {0};
     device.SetComputeResources(1, textures, textureSlots, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, 1, outIds,
@@ -167,9 +167,9 @@ TEST(D3D11RandomWriteTextureChild, DISABLED_RandomWrite)
     int32_t id = 60;
     for (const SurfaceCase& c : kSurfaces)
     {
-        RenderSurfaceHandle surface = device.CreateRenderColorSurface(DeviceTextureId{uint32_t(id)}, kSize, kSize, 1,
+        RenderSurfaceHandle surface = device.CreateRenderColorSurface(DeviceTextureId{int32_t(id)}, kSize, kSize, 1,
                                                                       c.depth, c.dimension, 0, c.flags);
-        ReportGLChildValue(c.name, DescribeView(FindD3D11TextureEntry(DeviceTextureId{uint32_t(id)})));
+        ReportGLChildValue(c.name, DescribeView(FindD3D11TextureEntry(DeviceTextureId{int32_t(id)})));
         device.DestroyRenderSurface(&surface);
         ++id;
     }
