@@ -96,10 +96,11 @@ std::vector<uint8_t> WriteMp4TestFile(const Mp4TestFile& file)
                 StudioRangeYCbCr(c, values);
                 for (int p = 0; p < 3; ++p)
                 {
-                    const int rows = p == 0 ? file.height : file.height / 2;
+                    // 4:2:0 chroma planes cover odd sizes' last row and column too.
+                    const int rows = p == 0 ? file.height : (file.height + 1) / 2;
+                    const int columns = p == 0 ? file.width : (file.width + 1) / 2;
                     for (int row = 0; row < rows; ++row)
-                        std::memset(frame->data[p] + row * frame->linesize[p], values[p],
-                                    size_t(p == 0 ? file.width : file.width / 2));
+                        std::memset(frame->data[p] + row * frame->linesize[p], values[p], size_t(columns));
                 }
                 frame->pts = i;
                 avcodec_send_frame(codec, frame);

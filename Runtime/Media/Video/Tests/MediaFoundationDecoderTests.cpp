@@ -122,7 +122,7 @@ TEST(MediaFoundationDecoderTest, DecodesRGBAAndPlanesAndSeeks)
 // out whole, to the last row and column.
 TEST(MediaFoundationDecoderTest, OddSizesDecodeToTheirLastRowAndColumn)
 {
-    const std::pair<int, int> sizes[] = {{94, 32}, {30, 18}, {64, 48}};
+    const std::pair<int, int> sizes[] = {{94, 32}, {30, 18}, {64, 48}, {95, 32}, {31, 17}};
     for (const auto& [width, height] : sizes)
     {
         Mp4TestFile file = Grey(2);
