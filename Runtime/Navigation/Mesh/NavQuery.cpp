@@ -7,7 +7,6 @@
 namespace
 {
 constexpr uint32_t kInvalidRef = kStatusFailure | kStatusInvalidParam;
-constexpr uint16_t kNullIndex = 0xFFFF;
 
 } // namespace
 
@@ -21,18 +20,6 @@ float GetAreaCost(PolygonRef ref, const TiledNavMesh& mesh, const float* costs)
         return slot->costOverride != -1.0f ? slot->costOverride : costs[slot->area % kNavMeshAreaCount];
     }
     return costs[mesh.GetPolygonArea(ref) % kNavMeshAreaCount];
-}
-
-uint32_t HashPolygonRef(PolygonRef ref)
-{
-    uint64_t k = ref;
-    k = ~k + (k << 18);
-    k ^= k >> 31;
-    k *= 21;
-    k ^= k >> 11;
-    k += k << 6;
-    k ^= k >> 22;
-    return uint32_t(k);
 }
 
 // Node pool
@@ -59,36 +46,6 @@ void NavNodePool::ResetNodes()
     for (uint16_t& bucket : m_Buckets)
         bucket = kNullIndex;
     m_Count = 0;
-}
-
-NavNode* NavNodePool::FindNode(PolygonRef ref)
-{
-    if (m_Buckets.Empty())
-        return nullptr;
-    const uint32_t bucket = HashPolygonRef(ref) & uint32_t(m_Buckets.Size() - 1);
-    for (uint16_t i = m_Buckets[bucket]; i != kNullIndex; i = m_NextInBucket[i])
-    {
-        if (m_Nodes[i].ref == ref)
-            return &m_Nodes[i];
-    }
-    return nullptr;
-}
-
-NavNode* NavNodePool::GetNode(PolygonRef ref)
-{
-    if (NavNode* node = FindNode(ref))
-        return node;
-    if (m_Count >= int(m_Nodes.Size()) || m_Buckets.Empty())
-        return nullptr;
-    const uint16_t index = uint16_t(m_Count++);
-    NavNode& node = m_Nodes[index];
-    node.ref = ref;
-    node.cost = node.total = 0.0f;
-    node.parentAndState = 0;
-    const uint32_t bucket = HashPolygonRef(ref) & uint32_t(m_Buckets.Size() - 1);
-    m_NextInBucket[index] = m_Buckets[bucket];
-    m_Buckets[bucket] = index;
-    return &node;
 }
 
 // Open list

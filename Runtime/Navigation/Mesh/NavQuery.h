@@ -52,13 +52,49 @@ struct NavNode
     bool IsClosed() const { return (parentAndState & kNodeClosed) != 0; }
 };
 
+inline uint32_t HashPolygonRef(PolygonRef ref)
+{
+    uint64_t k = ref;
+    k = ~k + (k << 18);
+    k ^= k >> 31;
+    k *= 21;
+    k ^= k >> 11;
+    k += k << 6;
+    k ^= k >> 22;
+    return uint32_t(k);
+}
+
+// Nodes by polygon reference, in hash chains through a fixed array. The
+// look-ups sit in the search's inner loop and are kept inline.
 class NavNodePool
 {
 public:
     bool Init(int maxNodes, int bucketCount);
     void Release();
-    NavNode* GetNode(PolygonRef ref);
-    NavNode* FindNode(PolygonRef ref);
+    NavNode* GetNode(PolygonRef ref)
+    {
+        if (m_Buckets.Empty())
+            return nullptr;
+        const uint32_t bucket = HashPolygonRef(ref) & uint32_t(m_Buckets.Size() - 1);
+        if (NavNode* node = FindInBucket(bucket, ref))
+            return node;
+        if (m_Count >= int(m_Nodes.Size()))
+            return nullptr;
+        const uint16_t index = uint16_t(m_Count++);
+        NavNode& node = m_Nodes[index];
+        node.ref = ref;
+        node.cost = node.total = 0.0f;
+        node.parentAndState = 0;
+        m_NextInBucket[index] = m_Buckets[bucket];
+        m_Buckets[bucket] = index;
+        return &node;
+    }
+    NavNode* FindNode(PolygonRef ref)
+    {
+        if (m_Buckets.Empty())
+            return nullptr;
+        return FindInBucket(HashPolygonRef(ref) & uint32_t(m_Buckets.Size() - 1), ref);
+    }
     void ResetNodes();
     // The node at index + 1 (0: none), and the index + 1 of a node.
     NavNode* GetNodeAtIndex(uint32_t indexPlusOne) { return indexPlusOne ? &m_Nodes[indexPlusOne - 1] : nullptr; }
@@ -68,6 +104,17 @@ public:
     int GetNodeCount() const { return m_Count; }
 
 private:
+    static constexpr uint16_t kNullIndex = 0xFFFF;
+    NavNode* FindInBucket(uint32_t bucket, PolygonRef ref)
+    {
+        for (uint16_t i = m_Buckets[bucket]; i != kNullIndex; i = m_NextInBucket[i])
+        {
+            if (m_Nodes[i].ref == ref)
+                return &m_Nodes[i];
+        }
+        return nullptr;
+    }
+
     DynamicArray<NavNode> m_Nodes{kMemAI};
     DynamicArray<uint16_t> m_Buckets{kMemAI};
     DynamicArray<uint16_t> m_NextInBucket{kMemAI};
@@ -100,8 +147,6 @@ private:
     DynamicArray<Entry> m_Heap{kMemAI};
     int m_Size = 0;
 };
-
-uint32_t HashPolygonRef(PolygonRef ref);
 
 // Kept in its own namespace: the physics seam has a hit record of the same
 // name, and one program links both.

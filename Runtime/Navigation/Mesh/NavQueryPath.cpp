@@ -165,8 +165,14 @@ uint32_t NavQuery::ContinuePathSearch(int maxIterations, int* outDoneIterations)
             m_Search.status = WithTopByte(m_Search.status, kStatusSuccess);
             break;
         }
+        // The node and its parent may name tiles removed between slices. A
+        // ground polygon's checked look-up is its validity test.
         const NavNode* parent = m_NodePool.GetNodeAtIndex(current->GetParent());
-        if (!m_Mesh->IsValidPolygonRef(current->ref) || (parent != nullptr && !m_Mesh->IsValidPolygonRef(parent->ref)))
+        ExpansionSource source;
+        const bool ground = GetPolygonRefKind(current->ref) == kPolygonKindGround;
+        if ((ground ? NavStatusFailed(m_Mesh->GetTileAndPolygonByRef(current->ref, source.tile, source.polygon))
+                    : !m_Mesh->IsValidPolygonRef(current->ref)) ||
+            (parent != nullptr && !m_Mesh->IsValidPolygonRef(parent->ref)))
         {
             m_Search.status = kStatusFailure;
             if (outDoneIterations != nullptr)
@@ -174,11 +180,9 @@ uint32_t NavQuery::ContinuePathSearch(int maxIterations, int* outDoneIterations)
             return m_Search.status;
         }
         const PolygonRef parentRef = parent != nullptr ? parent->ref : 0;
-        ExpansionSource source;
         const NavMeshLink* first;
-        if (GetPolygonRefKind(current->ref) == kPolygonKindGround)
+        if (ground)
         {
-            m_Mesh->GetTileAndPolygonByRefUnchecked(current->ref, source.tile, source.polygon);
             source.areaCost = m_Search.filter->costs[source.polygon->area % kNavMeshAreaCount];
             first = m_Mesh->GetLink(source.tile->polygonLinks[source.polygon - source.tile->polygons]);
         }

@@ -137,36 +137,6 @@ float GetPolygonDetailHeight(const NavMeshTile& tile, int polygonIndex, const Ve
     return height;
 }
 
-Vector3f ClosestPointOnPolygonBoundary(const NavMeshTile& tile, const NavMeshPolygon& polygon, const Vector3f& world)
-{
-    // The crossing test and the nearest edge in one pass over the edges (j to i).
-    const Vector3f p = WorldToTile(tile, world);
-    const int count = polygon.vertexCount;
-    bool inside = false;
-    float best = INFINITY, bestT = 0.0f;
-    int bestEdge = 0;
-    for (int i = 0, j = count - 1; i < count; j = i++)
-    {
-        const Vector3f& vi = tile.vertices[polygon.vertices[i]];
-        const Vector3f& vj = tile.vertices[polygon.vertices[j]];
-        if (CrossesEdgeXZ(p, vi, vj))
-            inside = !inside;
-        float t;
-        const float d = SegmentDistanceSqrXZ(p, vj, vi, t);
-        if (d < best)
-        {
-            best = d;
-            bestT = t;
-            bestEdge = j;
-        }
-    }
-    if (inside)
-        return TileToWorld(tile, p);
-    const int next = bestEdge + 1 == count ? 0 : bestEdge + 1;
-    return TileToWorld(tile,
-                       Lerp3(tile.vertices[polygon.vertices[bestEdge]], tile.vertices[polygon.vertices[next]], bestT));
-}
-
 void GetLinkPortal(const NavMeshTile& tile, const NavMeshPolygon& polygon, const NavMeshLink& link, Vector3f& outLeft,
                    Vector3f& outRight)
 {
@@ -588,28 +558,6 @@ void TiledNavMesh::DetachOffMeshLinks(int32_t tileIndex)
 }
 
 // Look-ups
-
-void TiledNavMesh::GetTileAndPolygonByRefUnchecked(PolygonRef ref, const NavMeshTile*& tile,
-                                                   const NavMeshPolygon*& polygon) const
-{
-    const DecodedPolygonRef d = DecodePolygonRef(ref);
-    tile = &m_Tiles[d.tileIndex];
-    polygon = &tile->polygons[d.polygonIndex];
-}
-
-bool TiledNavMesh::IsValidPolygonRef(PolygonRef ref) const
-{
-    if (ref == 0)
-        return false;
-    const DecodedPolygonRef d = DecodePolygonRef(ref);
-    if (d.kind == kPolygonKindOffMeshLink)
-        return d.tileIndex == kOffMeshLinkTileIndex && d.polygonIndex < m_OffMeshLinks.Size() &&
-               uint32_t(m_OffMeshLinks[d.polygonIndex].salt) == d.salt;
-    if (d.kind != kPolygonKindGround)
-        return false;
-    const NavMeshTile* tile = GetTileByRef(ref);
-    return tile != nullptr && int32_t(d.polygonIndex) < tile->header->polygonCount;
-}
 
 PolygonRef TiledNavMesh::GetTileRef(const NavMeshTile* tile) const
 {

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Memory/LabelledStlAllocator.h"
+#include "Runtime/Navigation/Mesh/NavMeshGeometry.h"
 #include "Runtime/Navigation/Mesh/NavMeshTileData.h"
 #include "Runtime/Navigation/NavMeshBuildSettings.h"
 
@@ -184,9 +185,25 @@ public:
         polygon = &t->polygons[polygonIndex];
         return kStatusSuccess;
     }
-    void GetTileAndPolygonByRefUnchecked(PolygonRef ref, const NavMeshTile*& tile,
-                                         const NavMeshPolygon*& polygon) const;
-    bool IsValidPolygonRef(PolygonRef ref) const;
+    void GetTileAndPolygonByRefUnchecked(PolygonRef ref, const NavMeshTile*& tile, const NavMeshPolygon*& polygon) const
+    {
+        const DecodedPolygonRef d = DecodePolygonRef(ref);
+        tile = &m_Tiles[d.tileIndex];
+        polygon = &tile->polygons[d.polygonIndex];
+    }
+    bool IsValidPolygonRef(PolygonRef ref) const
+    {
+        if (ref == 0)
+            return false;
+        const DecodedPolygonRef d = DecodePolygonRef(ref);
+        if (d.kind == kPolygonKindOffMeshLink)
+            return d.tileIndex == kOffMeshLinkTileIndex && d.polygonIndex < m_OffMeshLinks.Size() &&
+                   uint32_t(m_OffMeshLinks[d.polygonIndex].salt) == d.salt;
+        if (d.kind != kPolygonKindGround)
+            return false;
+        const NavMeshTile* tile = GetTileByRef(ref);
+        return tile != nullptr && int32_t(d.polygonIndex) < tile->header->polygonCount;
+    }
     PolygonRef GetTileRef(const NavMeshTile* tile) const;
     const NavMeshLink* GetFirstLink(PolygonRef ref) const;
     const NavMeshLink* GetLink(int32_t index) const { return index >= 0 ? &m_Links[size_t(index)] : nullptr; }
@@ -304,7 +321,36 @@ float GetPolygonDetailHeight(const NavMeshTile& tile, int polygonIndex, const Ve
 
 // The point itself when it lies inside the polygon on the x–z plane, else the
 // nearest point of its outline (world in, world out).
-Vector3f ClosestPointOnPolygonBoundary(const NavMeshTile& tile, const NavMeshPolygon& polygon, const Vector3f& world);
+inline Vector3f ClosestPointOnPolygonBoundary(const NavMeshTile& tile, const NavMeshPolygon& polygon,
+                                              const Vector3f& world)
+{
+    // The crossing test and the nearest edge in one pass over the edges (j to i).
+    const Vector3f p = WorldToTile(tile, world);
+    const int count = polygon.vertexCount;
+    bool inside = false;
+    float best = INFINITY, bestT = 0.0f;
+    int bestEdge = 0;
+    for (int i = 0, j = count - 1; i < count; j = i++)
+    {
+        const Vector3f& vi = tile.vertices[polygon.vertices[i]];
+        const Vector3f& vj = tile.vertices[polygon.vertices[j]];
+        if (CrossesEdgeXZ(p, vi, vj))
+            inside = !inside;
+        float t;
+        const float d = SegmentDistanceSqrXZ(p, vj, vi, t);
+        if (d < best)
+        {
+            best = d;
+            bestT = t;
+            bestEdge = j;
+        }
+    }
+    if (inside)
+        return TileToWorld(tile, p);
+    const int next = bestEdge + 1 == count ? 0 : bestEdge + 1;
+    return TileToWorld(tile,
+                       Lerp3(tile.vertices[polygon.vertices[bestEdge]], tile.vertices[polygon.vertices[next]], bestT));
+}
 
 // The portal through which `to` is entered from a ground polygon, by the first
 // of its links to `to` (tile-local); false when none links there.
