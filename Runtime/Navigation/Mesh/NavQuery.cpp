@@ -50,51 +50,6 @@ void NavNodePool::ResetNodes()
 
 // Open list
 
-void NavNodeQueue::BubbleUp(int i, Entry entry)
-{
-    int parent = (i - 1) / 2;
-    while (i > 0 && m_Heap[size_t(parent)].total > entry.total)
-    {
-        m_Heap[size_t(i)] = m_Heap[size_t(parent)];
-        i = parent;
-        parent = (i - 1) / 2;
-    }
-    m_Heap[size_t(i)] = entry;
-}
-
-void NavNodeQueue::TrickleDown(int i, Entry entry)
-{
-    int child = i * 2 + 1;
-    while (child < m_Size)
-    {
-        if (child + 1 < m_Size && m_Heap[size_t(child)].total > m_Heap[size_t(child + 1)].total)
-            ++child;
-        m_Heap[size_t(i)] = m_Heap[size_t(child)];
-        i = child;
-        child = i * 2 + 1;
-    }
-    BubbleUp(i, entry);
-}
-
-void NavNodeQueue::Push(NavNode* node)
-{
-    if (m_Size >= int(m_Heap.Size()))
-        return;
-    ++m_Size;
-    BubbleUp(m_Size - 1, Entry{node->total, node});
-}
-
-NavNode* NavNodeQueue::Pop()
-{
-    if (m_Size == 0)
-        return nullptr;
-    NavNode* result = m_Heap[0].node;
-    --m_Size;
-    if (m_Size > 0)
-        TrickleDown(0, m_Heap[size_t(m_Size)]);
-    return result;
-}
-
 void NavNodeQueue::Modify(NavNode* node)
 {
     for (int i = 0; i < m_Size; ++i)
