@@ -375,6 +375,35 @@ Vector3f ClosestOnSegmentToLine(const Vector3f& p, const Vector3f& q, const Vect
         return (p + q) * 0.5f;
     return p + d1 * Clamp01((bb * ee - cc * dd) / denominator);
 }
+
+// The portals the funnel has read lately, by path index: after each corner it
+// walks back to the corner and reads the portals past it again.
+struct PortalCache
+{
+    static constexpr int kSize = 32;
+    int index[kSize];
+    Vector3f left[kSize];
+    Vector3f right[kSize];
+
+    PortalCache()
+    {
+        for (int& i : index)
+            i = -1;
+    }
+    template <class Read> bool Get(int i, Vector3f& outLeft, Vector3f& outRight, Read read)
+    {
+        const int slot = i & (kSize - 1);
+        if (index[slot] != i)
+        {
+            if (!read(left[slot], right[slot]))
+                return false;
+            index[slot] = i;
+        }
+        outLeft = left[slot];
+        outRight = right[slot];
+        return true;
+    }
+};
 } // namespace
 
 int NavQuery::AppendCorner(int from, int to, const PolygonRef* path, int count, const Vector3f& corner,
@@ -420,10 +449,14 @@ uint32_t NavQuery::FindCorners(const Vector3f& start, const Vector3f& end, const
         Vector3f apex = frame.ToFrame(start);
         Vector3f sideA, sideB;
         int indexA = -1, indexB = -1;
+        PortalCache portals;
         for (int i = 1; i <= pathCount; ++i)
         {
             Vector3f p = end, q = end;
-            if (i < pathCount && NavStatusFailed(GetPortalSegment(path[i - 1], path[i], p, q)))
+            if (i < pathCount &&
+                !portals.Get(i, p, q,
+                             [&](Vector3f& left, Vector3f& right)
+                             { return !NavStatusFailed(GetPortalSegment(path[i - 1], path[i], left, right)); }))
             {
                 outCount = 0;
                 return kInvalidRef;

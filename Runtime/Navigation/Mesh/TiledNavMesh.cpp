@@ -137,21 +137,6 @@ float GetPolygonDetailHeight(const NavMeshTile& tile, int polygonIndex, const Ve
     return height;
 }
 
-void GetLinkPortal(const NavMeshTile& tile, const NavMeshPolygon& polygon, const NavMeshLink& link, Vector3f& outLeft,
-                   Vector3f& outRight)
-{
-    const int count = polygon.vertexCount;
-    const int e = link.edge < count ? link.edge : link.edge % count;
-    outLeft = tile.vertices[polygon.vertices[e]];
-    outRight = tile.vertices[polygon.vertices[e + 1 == count ? 0 : e + 1]];
-    if (link.side != kNoPortalSide && (link.portionMin != 0 || link.portionMax != 255))
-    {
-        const Vector3f a = outLeft;
-        outLeft = Lerp3(a, outRight, link.portionMin / 255.0f);
-        outRight = Lerp3(a, outRight, link.portionMax / 255.0f);
-    }
-}
-
 bool GetGroundPortal(const TiledNavMesh& mesh, const NavMeshTile& tile, const NavMeshPolygon& polygon, PolygonRef to,
                      Vector3f& outLeft, Vector3f& outRight)
 {
