@@ -45,6 +45,13 @@ uint32_t NavQuery::BeginPathSearch(PolygonRef startRef, PolygonRef endRef, const
     start->position = startPosition;
     start->cost = 0.0f;
     start->total = h;
+    // The heuristic an expansion reaching the start again uses: by its
+    // boundary, like every other node's (none when that has no answer, so
+    // that such a visit is passed over).
+    Vector3f boundary;
+    start->heuristic = NavStatusFailed(ClosestPointOnBoundary(startRef, endPosition, boundary))
+                           ? INFINITY
+                           : 0.999f * Length3(boundary - endPosition);
     start->parentAndState = kNodeOpen;
     m_OpenList.Push(start);
     m_Search.lastBestHeuristic = h;

@@ -105,6 +105,28 @@ TEST(NavPathSearchTest, AnExcludedEndGivesAPartialPathAndAnExcludedStartFails)
     EXPECT_EQ(query.BeginPathSearch(base | 9, base | 4, Vector3f(), Vector3f(), &noArea2), 0x80000008u);
 }
 
+// The start quad of a 3 x 3 grid of unit quads costs 10 to leave and the
+// start position lies by its +x edge: the quad above it is reached more
+// cheaply around through the second column, and its expansion reaches the
+// start again. That visit must weigh the start by its own heuristic: taken
+// as 0 it reopened the start under that quad and looped the parent chain.
+TEST(NavPathSearchTest, ReachingTheStartAgainDoesNotReopenIt)
+{
+    TestNavMesh t;
+    const int32_t surface = t.CreateSurface();
+    TileBlobDescription grid = GridTileAt(0, 0, 3, 3, 1.0f);
+    grid.polygons[0].area = 1;
+    const PolygonRef base = t.AddOrFail(grid, surface);
+    NavQuery query(&t.mesh, 64);
+    AreaFilter filter;
+    filter.costs[1] = 10.0f;
+    std::vector<PolygonRef> path;
+    EXPECT_EQ(FindPath(query, Vector3f(0.95f, 0, 0.5f), Vector3f(2.5f, 0, 2.5f), filter, path), kStatusSuccess);
+    // Quads by index z * 3 + x: the start, along x, up through the middle, then to the end.
+    const std::vector<PolygonRef> expected = {base, base + 1, base + 4, base + 5, base + 8};
+    EXPECT_EQ(path, expected);
+}
+
 TEST(NavPathSearchTest, RemovingTheEndTileFailsTheNextSlice)
 {
     Corridor c;
