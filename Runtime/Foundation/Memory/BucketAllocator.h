@@ -197,6 +197,10 @@ public:
     // The same for any pointer: false for one outside the first region (a
     // block of another region takes FreeBlockOfBucket).
     inline bool FreeOwned(void* p);
+    // Whether the address lies in the first region, where most blocks are.
+    bool InFirstRegion(const void* p) const { return p >= m_FirstRegion.firstAlignedPage && p < m_FirstRegion.end; }
+    // FreeCached for a block known to lie in the first region.
+    bool FreeCachedInFirstRegion(void* p) { return ReturnIfOwnPage(RegionRun(m_FirstRegion, p), p); }
 
 private:
     struct alignas(64) Bucket
@@ -345,7 +349,5 @@ inline BucketAllocator::ThreadCache* BucketAllocator::CallerCacheSlot() const
 
 inline bool BucketAllocator::FreeOwned(void* p)
 {
-    if (p < m_FirstRegion.firstAlignedPage || p >= m_FirstRegion.end)
-        return false;
-    return ReturnIfOwnPage(RegionRun(m_FirstRegion, p), p);
+    return InFirstRegion(p) && FreeCachedInFirstRegion(p);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Foundation/Memory/BucketAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryHelpers.h"
@@ -15,11 +16,6 @@ constexpr int kLargeAllocationAttempts = 5;
 constexpr size_t kWord = sizeof(size_t);
 
 std::atomic<DynamicHeapAllocator::SleepFunction> s_ProbeSleeper{&ThreadSleep};
-
-size_t LargestPowerOfTwoAtMost(size_t x)
-{
-    return size_t(1) << (63 - __builtin_clzll(static_cast<unsigned long long>(x)));
-}
 
 // Takes the lock for the lifetime of the guard when asked to.
 class OptionalLock
@@ -61,7 +57,7 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
             PoolRecord* pool = reinterpret_cast<PoolRecord*>(list->next);
             pool->link.RemoveFromList();
             FreeTracked(pool->memory, pool->size);
-            FreeTracked(pool, sizeof(PoolRecord));
+            FreeTracked(pool, PoolRecordSize(pool->spanSlots));
         }
     }
     while (m_LargeBlocks)
@@ -81,25 +77,6 @@ void DynamicHeapAllocator::SetProbeSleeper(SleepFunction sleeper)
 size_t DynamicHeapAllocator::RoundRequestSize(size_t size, size_t alignment)
 {
     return RoundedSize(size, NormalizeAlignment(alignment));
-}
-
-// RoundRequestSize for a normalised alignment, inlined into the allocation paths.
-inline __attribute__((always_inline)) size_t DynamicHeapAllocator::RoundedSize(size_t size, size_t alignment)
-{
-    if (size > SIZE_MAX - (alignment - 1))
-        return 0;
-    size_t rounded = (size + alignment - 1) & ~(alignment - 1);
-    if (rounded == 0)
-        rounded = alignment;
-    if (rounded > 32)
-    {
-        // At most a thirty-second of the block is lost to rounding.
-        size_t granule = LargestPowerOfTwoAtMost(rounded / 32);
-        if (rounded > SIZE_MAX - (granule - 1))
-            return 0;
-        rounded = (rounded + granule - 1) & ~(granule - 1);
-    }
-    return rounded;
 }
 
 bool DynamicHeapAllocator::QueriesNeedLock() const
@@ -165,11 +142,13 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::CreatePool(ListNode& lis
     }
     if (!memory)
         return nullptr;
-    PoolRecord* pool = static_cast<PoolRecord*>(MallocTracked(sizeof(PoolRecord)));
+    // A span's stretch of address may start before the pool's first byte.
+    size_t spanSlots = UsesSpans() ? poolSize / kSpanSize + 2 : 1;
+    PoolRecord* pool = static_cast<PoolRecord*>(MallocTracked(PoolRecordSize(spanSlots)));
     TlsfControl control = pool ? TlsfCreateWithPool(memory, poolSize) : nullptr;
     if (!control)
     {
-        FreeTracked(pool, sizeof(PoolRecord));
+        FreeTracked(pool, PoolRecordSize(spanSlots));
         FreeTracked(memory, poolSize);
         return nullptr;
     }
@@ -179,6 +158,9 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::CreatePool(ListNode& lis
     pool->size = poolSize;
     pool->liveBlocks = 0;
     pool->cachedBlocks = 0;
+    pool->spanSlots = UsesSpans() ? spanSlots : 0;
+    for (size_t i = 0; i < spanSlots; ++i)
+        pool->spans[i] = nullptr;
     Add(m_ReservedBytes, poolSize);
     CriticalSection::AutoLock lock(m_Lock);
     pool->link.InsertBefore(*list.next);
@@ -198,18 +180,20 @@ void DynamicHeapAllocator::ReleasePool(PoolRecord* pool)
     }
     Sub(m_ReservedBytes, pool->size);
     FreeTracked(pool->memory, pool->size);
-    FreeTracked(pool, sizeof(PoolRecord));
+    FreeTracked(pool, PoolRecordSize(pool->spanSlots));
 }
 
-void* DynamicHeapAllocator::AllocateFromPools(size_t size, size_t rounded, size_t alignment)
+void* DynamicHeapAllocator::AllocateFromPools(size_t size, size_t rounded, size_t alignment, PoolRecord** poolOut,
+                                              size_t listSize)
 {
-    ListNode& list = rounded < m_SmallBlockThreshold ? m_SmallPools : m_LargePools;
+    ListNode& list = (listSize ? listSize : rounded) < m_SmallBlockThreshold ? m_SmallPools : m_LargePools;
     if (size < m_PoolSize && list.next != &list)
     {
         PoolRecord* first = reinterpret_cast<PoolRecord*>(list.next);
         if (void* p = TlsfMemalign(first->control, alignment, rounded))
         {
             ++first->liveBlocks;
+            *poolOut = first;
             return p;
         }
     }
@@ -226,6 +210,7 @@ void* DynamicHeapAllocator::AllocateFromPools(size_t size, size_t rounded, size_
             {
                 ++pool->liveBlocks;
                 MoveToFront(list, pool);
+                *poolOut = pool;
                 return p;
             }
         }
@@ -241,7 +226,83 @@ void* DynamicHeapAllocator::AllocateFromPools(size_t size, size_t rounded, size_
         ++pool->liveBlocks;
     else if (pool->liveBlocks == 0)
         ReleasePool(pool);
+    *poolOut = pool;
     return p;
+}
+
+void* DynamicHeapAllocator::AllocateFromSpans(int index)
+{
+    if (void* block = TakeFromSpan(index))
+        return block;
+    // A span lies in the list its blocks would have used.
+    size_t blockSize = CacheClassSize(index);
+    PoolRecord* pool = nullptr;
+    char* memory = static_cast<char*>(AllocateFromPools(kSpanSize, kSpanSize, kSpanSize, &pool, blockSize));
+    if (!memory)
+        return nullptr;
+    Span* span = new (memory + SpanHeadOffset(index)) Span();
+    span->uncut = reinterpret_cast<char*>(span) + kSpanHeaderSize;
+    span->end = memory + kSpanSize;
+    span->pool = pool;
+    span->memory = memory;
+    span->blockSize = static_cast<uint32_t>(blockSize);
+    span->index = index;
+    {
+        CriticalSection::AutoLock lock(m_Lock);
+        SpanSlot(pool, memory) = span;
+    }
+    ++m_SpanCount;
+    ListSpan(span);
+    return TakeFromSpan(index);
+}
+
+void DynamicHeapAllocator::ListSpan(Span* span)
+{
+    Span*& head = m_Spans[span->index];
+    span->prev = nullptr;
+    span->next = head;
+    if (head)
+        head->prev = span;
+    head = span;
+    span->listed = true;
+}
+
+void DynamicHeapAllocator::UnlistSpan(Span* span)
+{
+    if (span->prev)
+        span->prev->next = span->next;
+    else
+        m_Spans[span->index] = span->next;
+    if (span->next)
+        span->next->prev = span->prev;
+    span->prev = span->next = nullptr;
+    span->listed = false;
+}
+
+void DynamicHeapAllocator::ReleaseSpan(Span* span)
+{
+    if (span->listed)
+        UnlistSpan(span);
+    PoolRecord* pool = span->pool;
+    char* memory = span->memory;
+    {
+        CriticalSection::AutoLock lock(m_Lock);
+        SpanSlot(pool, memory) = nullptr;
+    }
+    --m_SpanCount;
+    span->~Span();
+    FreePoolBlock(pool, memory);
+}
+
+void DynamicHeapAllocator::FreePoolBlock(PoolRecord* pool, void* p)
+{
+    // The pool's last block in use: the cache gives its blocks back first,
+    // so that the pool can be released as it empties.
+    if (pool->cachedBlocks > 0 && pool->liveBlocks - pool->cachedBlocks == 1)
+        FlushCache();
+    TlsfFree(pool->control, p);
+    if (--pool->liveBlocks == 0)
+        ReleasePool(pool);
 }
 
 void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
@@ -263,6 +324,19 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
         }
         if (alignment == 16)
         {
+            if (UsesSpans())
+            {
+                size_t classSize = 0;
+                int index = CacheClassOfRequest(size, &classSize);
+                if (IsSpanClass(index))
+                {
+                    if (void* p = AllocateFromSpans(index))
+                    {
+                        CountAllocation(classSize, 0);
+                        return p;
+                    }
+                }
+            }
             size_t blockSize = 0;
             if (void* p = TakeCached(rounded, &blockSize))
             {
@@ -270,7 +344,8 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
                 return p;
             }
         }
-        if (void* p = AllocateFromPools(size, rounded, alignment))
+        PoolRecord* pool = nullptr;
+        if (void* p = AllocateFromPools(size, rounded, alignment, &pool))
         {
             CountAllocation(TlsfBlockSize(p), 0);
             return p;
@@ -371,108 +446,19 @@ bool DynamicHeapAllocator::FreeIfOwned(void* p)
     OptionalLock lock(m_Lock, m_UseLocking);
     if (PoolRecord* pool = FindPoolOfFree(p))
     {
+        if (Span* span = SpanOf(pool, p))
+        {
+            FreeToSpan(span, p);
+            return true;
+        }
         size_t blockSize = TlsfBlockSize(p);
         CountDeallocation(blockSize, 0);
         if (CacheFreed(p, pool, blockSize))
             return true;
-        // The pool's last block in use: the cache gives its blocks back
-        // first, so that the pool can be released as it empties.
-        if (pool->cachedBlocks > 0 && pool->liveBlocks - pool->cachedBlocks == 1)
-            FlushCache();
-        TlsfFree(pool->control, p);
-        if (--pool->liveBlocks == 0)
-            ReleasePool(pool);
+        FreePoolBlock(pool, p);
         return true;
     }
     return FreeLarge(p);
-}
-
-void* DynamicHeapAllocator::AllocateCachedUnlocked(size_t size)
-{
-    if (m_UseLocking || m_Bucket || m_CachedBlocks == 0)
-        return nullptr;
-    size_t rounded = RoundedSize(size, 16);
-    size_t blockSize = 0;
-    void* p = rounded ? TakeCached(rounded, &blockSize) : nullptr;
-    if (p)
-        CountAllocation(blockSize, 0);
-    return p;
-}
-
-bool DynamicHeapAllocator::FreeCachedUnlocked(void* p)
-{
-    if (m_UseLocking || m_Bucket)
-        return false;
-    PoolRecord* pool = FindPoolOfFree(p);
-    if (!pool)
-        return false;
-    size_t blockSize = TlsfUsedBlockSize(p);
-    if (!CacheFreed(p, pool, blockSize))
-        return false;
-    CountDeallocation(blockSize, 0);
-    return true;
-}
-
-inline int DynamicHeapAllocator::CacheClassOf(size_t blockSize)
-{
-    if (blockSize < 16 || blockSize >= kMaxCachedBlockSize || (blockSize & 15) != 0)
-        return -1;
-    if (blockSize <= 512)
-        return static_cast<int>(blockSize / 16) - 1;
-    int octave = 63 - __builtin_clzll(static_cast<unsigned long long>(blockSize));
-    int shift = octave - 5;
-    if ((blockSize & ((size_t(1) << shift) - 1)) != 0)
-        return -1;
-    return 32 + (octave - 9) * 32 + static_cast<int>((blockSize >> shift) - 32);
-}
-
-inline size_t DynamicHeapAllocator::CacheClassSize(int index)
-{
-    if (index < 32)
-        return size_t(index + 1) * 16;
-    int octave = 9 + (index - 32) / 32;
-    return size_t(32 + (index - 32) % 32) << (octave - 5);
-}
-
-inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeCached(size_t rounded, size_t* blockSizeOut)
-{
-    int index = CacheClassOf(rounded);
-    if (index < 0 || m_CachedBlocks == 0)
-        return nullptr;
-    // The first class at or above the request's that holds blocks.
-    int word = index / 64;
-    uint64_t bits = m_CacheClassMask[word] & (~uint64_t(0) << (index % 64));
-    while (bits == 0 && ++word < static_cast<int>(sizeof(m_CacheClassMask) / sizeof(uint64_t)))
-        bits = m_CacheClassMask[word];
-    if (bits == 0)
-        return nullptr;
-    index = word * 64 + __builtin_ctzll(bits);
-    size_t blockSize = CacheClassSize(index);
-    if (blockSize > rounded + rounded / 4)
-        return nullptr;
-    const CachedBlock& entry = m_CacheEntries[index][--m_CacheCounts[index]];
-    if (m_CacheCounts[index] == 0)
-        m_CacheClassMask[index / 64] &= ~(uint64_t(1) << (index % 64));
-    --m_CachedBlocks;
-    m_CachedBytes -= blockSize;
-    --entry.pool->cachedBlocks;
-    // Only blocks of exactly a class size are cached.
-    *blockSizeOut = blockSize;
-    return entry.block;
-}
-
-inline __attribute__((always_inline)) bool DynamicHeapAllocator::CacheFreed(void* p, PoolRecord* pool, size_t blockSize)
-{
-    int index = CacheClassOf(blockSize);
-    if (index < 0 || (reinterpret_cast<uintptr_t>(p) & 15) != 0 || m_CacheCounts[index] >= kMaxBlocksPerClass ||
-        m_CachedBytes + blockSize > m_CacheLimitBytes || pool->liveBlocks - pool->cachedBlocks <= 1)
-        return false;
-    m_CacheEntries[index][m_CacheCounts[index]++] = CachedBlock{p, pool};
-    m_CacheClassMask[index / 64] |= uint64_t(1) << (index % 64);
-    ++m_CachedBlocks;
-    m_CachedBytes += blockSize;
-    ++pool->cachedBlocks;
-    return true;
 }
 
 void DynamicHeapAllocator::FlushCache()
@@ -530,7 +516,17 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, size_t alignment)
     size_t oldSize = 0;
     {
         OptionalLock lock(m_Lock, m_UseLocking);
-        if (PoolRecord* pool = FindPool(p))
+        PoolRecord* pool = FindPool(p);
+        Span* span = pool ? SpanOf(pool, p) : nullptr;
+        if (span)
+        {
+            // A span block stays where it is while the request keeps its class.
+            oldSize = span->blockSize;
+            size_t classSize = 0;
+            if (alignment == 16 && CacheClassOfRequest(size, &classSize) == span->index)
+                return p;
+        }
+        else if (pool)
         {
             oldSize = TlsfBlockSize(p);
             if (size <= SIZE_MAX - (alignment - 1))
@@ -570,8 +566,12 @@ size_t DynamicHeapAllocator::GetBlockSize(const void* p)
     if (m_Bucket && m_Bucket->Contains(p))
         return m_Bucket->GetBlockSize(p);
     OptionalLock lock(m_Lock, QueriesNeedLock());
-    if (FindPool(p))
+    if (PoolRecord* pool = FindPool(p))
+    {
+        if (Span* span = SpanOf(pool, p))
+            return span->blockSize;
         return TlsfBlockSize(p);
+    }
     if (FindLargeBlock(p))
     {
         size_t sizeWord;

@@ -61,16 +61,35 @@ public:
     size_t GetCachedBytes() const { return m_CachedBytes; }
     // Blocks of this rounded size and larger bypass the cache.
     static constexpr size_t kMaxCachedBlockSize = size_t(256) * 1024;
+    // A heap without locking and without buckets serves blocks of the
+    // classes above the buckets' sizes up to this size from spans: pool
+    // blocks of kSpanSize (as aligned) cut into blocks of one class, taken
+    // and freed through the span's own free list. A span block counts as a
+    // block of its class size; a span goes back to its pool when its last
+    // block is freed.
+    static constexpr size_t kMinSpanBlockSize = 129;
+    static constexpr size_t kMaxSpanBlockSize = 1024;
+    static constexpr size_t kSpanSize = 32 * 1024;
+    // Spans of the heap (for tests).
+    size_t GetSpanCount() const { return m_SpanCount; }
 
     // The short paths of a heap without locking (a main-thread heap), for
     // requests of alignment 16 at most: a block from the size-class cache,
     // and a free into it of a block of the pool freed from last. They count
     // exactly as Allocate and FreeIfOwned do; null (false) means the caller
     // takes the general path, which changes nothing of what was tried.
-    void* AllocateCachedUnlocked(size_t size);
-    bool FreeCachedUnlocked(void* p);
+    inline void* AllocateCachedUnlocked(size_t size);
+    inline bool FreeCachedUnlocked(void* p);
+
+    // The size-class cache's class of a request of alignment 16 at most and
+    // its rounded size (RoundRequestSize), found in one pass; -1 when blocks
+    // of that rounded size are not cached.
+    static inline int CacheClassOfRequest(size_t size, size_t* roundedOut);
+    // The block size of a class.
+    static inline size_t CacheClassSize(int index);
 
 private:
+    struct Span;
     struct PoolRecord
     {
         ListNode link; // first, so a node is its record
@@ -79,7 +98,51 @@ private:
         size_t size;
         size_t liveBlocks;   // blocks the pool's TLSF control holds as used
         size_t cachedBlocks; // of which waiting in the size-class cache
+        // The span of every kSpanSize stretch of address the pool touches
+        // (null where there is none); spanSlots entries follow the record.
+        size_t spanSlots;
+        Span* spans[1];
     };
+    // The head of a span, in the span's first bytes.
+    struct Span
+    {
+        void* freeList; // blocks given back, linked through their first word
+        char* uncut;    // the first block never handed out
+        char* end;      // the end of the span
+        PoolRecord* pool;
+        char* memory; // the pool block that holds the span
+        Span* prev;   // in its class's list of spans with free blocks
+        Span* next;
+        uint32_t used; // blocks out of the span
+        uint32_t blockSize;
+        int32_t index; // the class
+        bool listed;
+    };
+    static constexpr size_t kSpanHeaderSize = (sizeof(Span) + 15) & ~size_t(15);
+    // The head sits a class's own number of cache lines into the span, so
+    // that the heads of spans (all equally aligned) do not share cache sets.
+    static size_t SpanHeadOffset(int index) { return size_t(index % 64) * 64; }
+    static bool IsSpanClass(int index) { return index >= kMinSpanClass && index <= kMaxSpanClass; }
+    static size_t PoolRecordSize(size_t spanSlots) { return sizeof(PoolRecord) + (spanSlots - 1) * sizeof(Span*); }
+    bool UsesSpans() const { return !m_UseLocking && !m_Bucket; }
+    static Span*& SpanSlot(PoolRecord* pool, const void* p)
+    {
+        return pool->spans[(reinterpret_cast<uintptr_t>(p) / kSpanSize) -
+                           (reinterpret_cast<uintptr_t>(pool->memory) / kSpanSize)];
+    }
+    // The span holding a block of the pool, or null.
+    static Span* SpanOf(PoolRecord* pool, const void* p) { return pool->spanSlots ? SpanSlot(pool, p) : nullptr; }
+    // A block of the class from a span with free blocks, or null when there
+    // is none (no span is made).
+    inline void* TakeFromSpan(int index);
+    // The same, making a span when none has free blocks.
+    void* AllocateFromSpans(int index);
+    inline void FreeToSpan(Span* span, void* p);
+    void ListSpan(Span* span);
+    void UnlistSpan(Span* span);
+    __attribute__((noinline)) void ReleaseSpan(Span* span);
+    // Gives a pool block back to TLSF, releasing the pool when it empties.
+    void FreePoolBlock(PoolRecord* pool, void* p);
 
     // A freed pool block kept for the next request of its size class. The
     // records sit in the heap, not in the blocks, so that taking one reads
@@ -93,10 +156,13 @@ private:
     // bytes, then 32 steps per doubling.
     static constexpr int kCacheClassCount = 32 + 32 * 9;
     static constexpr int kMaxBlocksPerClass = 16;
+    // The span classes (their block sizes kMinSpanBlockSize rounded up to
+    // kMaxSpanBlockSize).
+    static constexpr int kMinSpanClass = 8;
+    static constexpr int kMaxSpanClass = 64;
     // The class of a pool block of exactly this size, or -1 when its size
     // is not a class size (the block is then not cached).
     static inline int CacheClassOf(size_t blockSize);
-    static inline size_t CacheClassSize(int index);
 
     struct LargeBlock
     {
@@ -125,12 +191,15 @@ private:
     PoolRecord* CreatePool(ListNode& list, size_t size);
     void ReleasePool(PoolRecord* pool);
     void MoveToFront(ListNode& list, PoolRecord* pool);
-    void* AllocateFromPools(size_t size, size_t rounded, size_t alignment);
+    // A pool block and its pool; listSize (when not 0) picks the list in
+    // place of the rounded size.
+    void* AllocateFromPools(size_t size, size_t rounded, size_t alignment, PoolRecord** poolOut, size_t listSize = 0);
     void* AllocateLarge(size_t size, size_t alignment);
     bool FreeLarge(void* p);
     void* MoveBlock(void* p, size_t oldSize, size_t size, size_t alignment);
     // A cached block for a request of this rounded size, and its usable size.
     inline void* TakeCached(size_t rounded, size_t* blockSizeOut);
+    inline void* TakeCachedOfClass(int index, size_t rounded, size_t* blockSizeOut);
     inline bool CacheFreed(void* p, PoolRecord* pool, size_t blockSize);
     // Gives every cached block back to its pool, releasing pools left empty.
     void FlushCache();
@@ -160,4 +229,189 @@ private:
     CachedBlock m_CacheEntries[kCacheClassCount][kMaxBlocksPerClass];
     // A bit per class that holds blocks.
     uint64_t m_CacheClassMask[(kCacheClassCount + 63) / 64] = {};
+    // Each span class's spans with free blocks, the one to take from first.
+    Span* m_Spans[kMaxSpanClass + 1] = {};
+    size_t m_SpanCount = 0;
 };
+
+// RoundRequestSize for a normalised alignment, inlined into the allocation paths.
+inline __attribute__((always_inline)) size_t DynamicHeapAllocator::RoundedSize(size_t size, size_t alignment)
+{
+    if (size > SIZE_MAX - (alignment - 1))
+        return 0;
+    size_t rounded = (size + alignment - 1) & ~(alignment - 1);
+    if (rounded == 0)
+        rounded = alignment;
+    if (rounded > 32)
+    {
+        // At most a thirty-second of the block is lost to rounding.
+        size_t granule = size_t(1) << (63 - __builtin_clzll(static_cast<unsigned long long>(rounded / 32)));
+        if (rounded > SIZE_MAX - (granule - 1))
+            return 0;
+        rounded = (rounded + granule - 1) & ~(granule - 1);
+    }
+    return rounded;
+}
+
+inline __attribute__((always_inline)) int DynamicHeapAllocator::CacheClassOfRequest(size_t size, size_t* roundedOut)
+{
+    if (size >= kMaxCachedBlockSize)
+        return -1;
+    size_t rounded = size == 0 ? 16 : (size + 15) & ~size_t(15);
+    if (rounded <= 512)
+    {
+        *roundedOut = rounded;
+        return static_cast<int>(rounded / 16) - 1;
+    }
+    // RoundedSize's granule, a thirty-second of the octave; rounding up to
+    // the next octave lands on that octave's first class.
+    int octave = 63 - __builtin_clzll(static_cast<unsigned long long>(rounded));
+    int shift = octave - 5;
+    rounded = (rounded + (size_t(1) << shift) - 1) & ~((size_t(1) << shift) - 1);
+    if (rounded >= kMaxCachedBlockSize)
+        return -1;
+    *roundedOut = rounded;
+    return (octave - 9) * 32 + static_cast<int>(rounded >> shift);
+}
+
+inline __attribute__((always_inline)) void* DynamicHeapAllocator::AllocateCachedUnlocked(size_t size)
+{
+    if (!UsesSpans())
+        return nullptr;
+    size_t rounded = 0;
+    int index = CacheClassOfRequest(size, &rounded);
+    if (IsSpanClass(index))
+    {
+        void* block = TakeFromSpan(index);
+        if (block)
+            CountAllocation(rounded, 0);
+        return block;
+    }
+    if (m_CachedBlocks == 0)
+        return nullptr;
+    size_t blockSize = 0;
+    void* p = index >= 0 ? TakeCachedOfClass(index, rounded, &blockSize) : nullptr;
+    if (p)
+        CountAllocation(blockSize, 0);
+    return p;
+}
+
+inline __attribute__((always_inline)) bool DynamicHeapAllocator::FreeCachedUnlocked(void* p)
+{
+    if (m_UseLocking || m_Bucket)
+        return false;
+    PoolRecord* pool = FindPoolOfFree(p);
+    if (!pool)
+        return false;
+    if (Span* span = SpanOf(pool, p))
+    {
+        FreeToSpan(span, p);
+        return true;
+    }
+    size_t blockSize = TlsfUsedBlockSize(p);
+    if (!CacheFreed(p, pool, blockSize))
+        return false;
+    CountDeallocation(blockSize, 0);
+    return true;
+}
+
+inline int DynamicHeapAllocator::CacheClassOf(size_t blockSize)
+{
+    if (blockSize < 16 || blockSize >= kMaxCachedBlockSize || (blockSize & 15) != 0)
+        return -1;
+    if (blockSize <= 512)
+        return static_cast<int>(blockSize / 16) - 1;
+    int octave = 63 - __builtin_clzll(static_cast<unsigned long long>(blockSize));
+    int shift = octave - 5;
+    if ((blockSize & ((size_t(1) << shift) - 1)) != 0)
+        return -1;
+    return 32 + (octave - 9) * 32 + static_cast<int>((blockSize >> shift) - 32);
+}
+
+inline size_t DynamicHeapAllocator::CacheClassSize(int index)
+{
+    if (index < 32)
+        return size_t(index + 1) * 16;
+    int octave = 9 + (index - 32) / 32;
+    return size_t(32 + (index - 32) % 32) << (octave - 5);
+}
+
+inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeCached(size_t rounded, size_t* blockSizeOut)
+{
+    int index = CacheClassOf(rounded);
+    if (index < 0 || m_CachedBlocks == 0)
+        return nullptr;
+    return TakeCachedOfClass(index, rounded, blockSizeOut);
+}
+
+inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeCachedOfClass(int index, size_t rounded,
+                                                                                    size_t* blockSizeOut)
+{
+    // The first class at or above the request's that holds blocks.
+    int word = index / 64;
+    uint64_t bits = m_CacheClassMask[word] & (~uint64_t(0) << (index % 64));
+    while (bits == 0 && ++word < static_cast<int>(sizeof(m_CacheClassMask) / sizeof(uint64_t)))
+        bits = m_CacheClassMask[word];
+    if (bits == 0)
+        return nullptr;
+    index = word * 64 + __builtin_ctzll(bits);
+    size_t blockSize = CacheClassSize(index);
+    if (blockSize > rounded + rounded / 4)
+        return nullptr;
+    const CachedBlock& entry = m_CacheEntries[index][--m_CacheCounts[index]];
+    if (m_CacheCounts[index] == 0)
+        m_CacheClassMask[index / 64] &= ~(uint64_t(1) << (index % 64));
+    --m_CachedBlocks;
+    m_CachedBytes -= blockSize;
+    --entry.pool->cachedBlocks;
+    // Only blocks of exactly a class size are cached.
+    *blockSizeOut = blockSize;
+    return entry.block;
+}
+
+inline __attribute__((always_inline)) bool DynamicHeapAllocator::CacheFreed(void* p, PoolRecord* pool, size_t blockSize)
+{
+    int index = CacheClassOf(blockSize);
+    if (index < 0 || (reinterpret_cast<uintptr_t>(p) & 15) != 0 || m_CacheCounts[index] >= kMaxBlocksPerClass ||
+        m_CachedBytes + blockSize > m_CacheLimitBytes || pool->liveBlocks - pool->cachedBlocks <= 1)
+        return false;
+    m_CacheEntries[index][m_CacheCounts[index]++] = CachedBlock{p, pool};
+    m_CacheClassMask[index / 64] |= uint64_t(1) << (index % 64);
+    ++m_CachedBlocks;
+    m_CachedBytes += blockSize;
+    ++pool->cachedBlocks;
+    return true;
+}
+
+inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeFromSpan(int index)
+{
+    Span* span = m_Spans[index];
+    if (!span)
+        return nullptr;
+    void* block = span->freeList;
+    if (block)
+        span->freeList = *static_cast<void**>(block);
+    else
+    {
+        block = span->uncut;
+        span->uncut += span->blockSize;
+    }
+    ++span->used;
+    if (__builtin_expect(!span->freeList && span->uncut + span->blockSize > span->end, 0))
+        UnlistSpan(span);
+    return block;
+}
+
+inline __attribute__((always_inline)) void DynamicHeapAllocator::FreeToSpan(Span* span, void* p)
+{
+    CountDeallocation(span->blockSize, 0);
+    *static_cast<void**>(p) = span->freeList;
+    span->freeList = p;
+    if (__builtin_expect(--span->used == 0 || !span->listed, 0))
+    {
+        if (span->used == 0)
+            ReleaseSpan(span);
+        else
+            ListSpan(span);
+    }
+}

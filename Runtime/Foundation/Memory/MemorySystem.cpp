@@ -628,15 +628,23 @@ __attribute__((noinline)) void* LabelAllocGeneral(size_t size, size_t alignment,
     return Router()->Allocate(size, alignment, label, options, file, line);
 }
 
-// The bucket cache was tried already: the main heap's cache, then the
-// general path.
-__attribute__((noinline)) void* LabelAllocAfterBucketCache(size_t size, size_t alignment, MemoryLabel label,
-                                                           int options, const char* file, int line)
+// The fast paths were tried already: the routing behind them.
+__attribute__((noinline)) void* LabelAllocRouted(size_t size, size_t alignment, MemoryLabel label, int options,
+                                                 const char* file, int line)
+{
+    return s_Router.load(std::memory_order_relaxed)->AllocateGeneral(size, alignment, label, options, file, line);
+}
+
+// Requests of a split label above the buckets' sizes: the main heap's cache
+// (main thread only), else the routing. Kept out of the entry point so that
+// the buckets' path needs no frame.
+__attribute__((noinline)) void* LabelAllocFromMainHeapCache(size_t size, size_t alignment, MemoryLabel label,
+                                                            int options, const char* file, int line)
 {
     MemorySystem* router = s_Router.load(std::memory_order_relaxed);
-    if (void* p = router->AllocateFromMainHeapCache(size, alignment, label))
+    if (void* p = router->SplitOfLabel(label)->AllocateCachedOnMainThread(size))
         return p;
-    return router->AllocateGeneral(size, alignment, label, options, file, line);
+    return LabelAllocRouted(size, alignment, label, options, file, line);
 }
 
 __attribute__((noinline)) void LabelFreeGeneral(void* p, MemoryLabel label)
@@ -644,23 +652,17 @@ __attribute__((noinline)) void LabelFreeGeneral(void* p, MemoryLabel label)
     Router()->Deallocate(p, label);
 }
 
-__attribute__((noinline)) void LabelFreeAfterBucketCache(MemorySystem* router, void* p, MemoryLabel label)
+__attribute__((noinline)) void LabelFreeRouted(MemorySystem* router, void* p, MemoryLabel label)
 {
-    if (!router->FreeToMainHeapCache(p, label))
-        router->DeallocateGeneral(p, label);
+    router->DeallocateGeneral(p, label);
 }
 
-__attribute__((noinline)) void* LabelAllocCachedOrGeneral(size_t size, size_t alignment, MemoryLabel label, int options,
-                                                          const char* file, int line)
+// A block of a split label outside the buckets' first region.
+__attribute__((noinline)) void LabelFreeToMainHeapCache(MemorySystem* router, MainThreadSplitAllocator* split, void* p,
+                                                        MemoryLabel label)
 {
-    MemorySystem* router = s_Router.load(std::memory_order_acquire);
-    if (__builtin_expect(router != nullptr, 1))
-    {
-        if (void* p = router->AllocateFromBucketCache(size, alignment, label))
-            return p;
-        return LabelAllocAfterBucketCache(size, alignment, label, options, file, line);
-    }
-    return LabelAllocGeneral(size, alignment, label, options, file, line);
+    if (!split->FreeCachedOnMainThread(p))
+        router->DeallocateGeneral(p, label);
 }
 } // namespace
 
@@ -680,7 +682,21 @@ void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, 
         }
         return LabelAllocGeneral(size, alignment, label, options, file, line);
     }
-    return LabelAllocCachedOrGeneral(size, alignment, label, options, file, line);
+    MemorySystem* router = s_Router.load(std::memory_order_acquire);
+    if (__builtin_expect(router != nullptr, 1))
+    {
+        // One look at the label and the size picks the path.
+        if (router->FastPathSplit(label, alignment))
+        {
+            BucketAllocator* bucket = router->GetBucketAllocator();
+            if (!bucket->CanServe(size, alignment))
+                return LabelAllocFromMainHeapCache(size, alignment, label, options, file, line);
+            if (void* p = bucket->AllocateCached(size))
+                return p;
+        }
+        return LabelAllocRouted(size, alignment, label, options, file, line);
+    }
+    return LabelAllocGeneral(size, alignment, label, options, file, line);
 }
 
 void* LabelAllocAligned(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
@@ -720,14 +736,18 @@ void LabelFree(void* p, MemoryLabel label)
     MemorySystem* router = s_Router.load(std::memory_order_acquire);
     if (__builtin_expect(router != nullptr, 1))
     {
-        if (label == kMemTempAlloc)
-        {
-            if (!router->FreeTempFast(p))
-                LabelFreeAfterBucketCache(router, p, label);
+        if (label == kMemTempAlloc && router->FreeTempFast(p))
             return;
+        // One look at the address picks the path.
+        if (MainThreadSplitAllocator* split = router->SplitOfLabel(label))
+        {
+            BucketAllocator* bucket = router->GetBucketAllocator();
+            if (!bucket->InFirstRegion(p))
+                return LabelFreeToMainHeapCache(router, split, p, label);
+            if (bucket->FreeCachedInFirstRegion(p))
+                return;
         }
-        if (!router->FreeToBucketCache(p, label))
-            LabelFreeAfterBucketCache(router, p, label);
+        LabelFreeRouted(router, p, label);
         return;
     }
     LabelFreeGeneral(p, label);

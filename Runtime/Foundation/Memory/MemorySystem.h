@@ -45,8 +45,9 @@ public:
     MemorySystem(const MemorySystem&) = delete;
     MemorySystem& operator=(const MemorySystem&) = delete;
 
-    // Small blocks of the labels served by a split allocator come straight
-    // from the calling thread's bucket cache, as the split would hand them
+    // Blocks of the labels served by a split allocator come straight from
+    // the calling thread's bucket cache (small sizes) or, on the main thread,
+    // from the main heap's size-class cache, as the split would hand them
     // out; everything else takes the general path.
     void* Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
     {
@@ -62,29 +63,39 @@ public:
             DeallocateGeneral(p, label);
     }
 
-    // The fast paths alone: a block from (or back to) the calling thread's
-    // bucket cache, or on the main thread the main heap's size-class cache,
-    // when the label's split allocator would use it; null (or false) when
-    // the general path is needed. The bucket halves need no call.
-    void* AllocateCachedSmall(size_t size, size_t alignment, MemoryLabel label)
+    // The fast paths alone: one look at the label and the size picks the
+    // bucket cache or the main heap's cache; null (or false) when the general
+    // path is needed, which then changes nothing of what was tried.
+    void* AllocateCachedSmall(size_t size, size_t alignment, MemoryLabel label) const
     {
-        if (void* p = AllocateFromBucketCache(size, alignment, label))
-            return p;
-        return AllocateFromMainHeapCache(size, alignment, label);
-    }
-    void* AllocateFromBucketCache(size_t size, size_t alignment, MemoryLabel label) const
-    {
-        MainThreadSplitAllocator* split = SplitOfLabel(label);
-        if (!split || !m_Bucket->CanServe(size, alignment))
+        MainThreadSplitAllocator* split = FastPathSplit(label, alignment);
+        if (!split)
             return nullptr;
-        return m_Bucket->AllocateCached(size);
-    }
-    void* AllocateFromMainHeapCache(size_t size, size_t alignment, MemoryLabel label) const
-    {
-        MainThreadSplitAllocator* split = SplitOfLabel(label);
-        if (!split || alignment > 16 || m_Bucket->CanServe(size, alignment))
-            return nullptr;
+        if (m_Bucket->CanServe(size, alignment))
+            return m_Bucket->AllocateCached(size);
         return split->AllocateCachedOnMainThread(size);
+    }
+    // One look at the address picks the bucket page (the caller's own, else
+    // the general path) or the main heap's cache, whose pools never hold a
+    // block of the buckets.
+    bool FreeCachedSmall(void* p, MemoryLabel label) const
+    {
+        MainThreadSplitAllocator* split = SplitOfLabel(label);
+        if (!split)
+            return false;
+        if (m_Bucket->InFirstRegion(p))
+            return m_Bucket->FreeCachedInFirstRegion(p);
+        return split->FreeCachedOnMainThread(p);
+    }
+    // The split allocator whose caches may serve a request of this label and
+    // alignment (there is a bucket allocator then), else null.
+    MainThreadSplitAllocator* FastPathSplit(MemoryLabel label, size_t alignment) const
+    {
+        return alignment <= 16 ? SplitOfLabel(label) : nullptr;
+    }
+    MainThreadSplitAllocator* SplitOfLabel(MemoryLabel label) const
+    {
+        return static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount) ? m_SplitLabels[label] : nullptr;
     }
     // The same for TempAlloc: a block from (or back to) the top of the
     // calling thread's stack; null (or false) when the general path is needed
@@ -100,17 +111,6 @@ public:
     {
         StackAllocator* stack = CurrentThreadStack();
         return stack && stack->TryFreeTop(p);
-    }
-    bool FreeCachedSmall(void* p, MemoryLabel label)
-    {
-        return FreeToBucketCache(p, label) || FreeToMainHeapCache(p, label);
-    }
-    bool FreeToBucketCache(void* p, MemoryLabel label) const { return SplitOfLabel(label) && m_Bucket->FreeOwned(p); }
-    // A block of the buckets is never the main heap's: false for it too.
-    bool FreeToMainHeapCache(void* p, MemoryLabel label) const
-    {
-        MainThreadSplitAllocator* split = SplitOfLabel(label);
-        return split && m_Bucket->BucketOf(p) < 0 && split->FreeCachedOnMainThread(p);
     }
 
     // The routing behind the fast paths.
@@ -182,10 +182,6 @@ private:
     MainThreadSplitAllocator* CreateGroup(const char* mainName, const char* threadName, const char* splitName,
                                           size_t mainPool, size_t threadPool, size_t smallBlockThreshold);
     void AddAllocator(LabelAllocator* allocator, DynamicHeapAllocator* mainHeap, DynamicHeapAllocator* threadHeap);
-    MainThreadSplitAllocator* SplitOfLabel(MemoryLabel label) const
-    {
-        return static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount) ? m_SplitLabels[label] : nullptr;
-    }
     void* TakeStatic(size_t size);
     template <typename T, typename... Args> T* CreateStatic(Args&&... args);
     void PointAllLabelsAt(LabelAllocator* allocator);

@@ -43,6 +43,108 @@ TEST(DynamicHeapRoundingTest, RequestsLoseAtMostAThirtySecondToRounding)
         EXPECT_EQ(DynamicHeapAllocator::RoundRequestSize(c.size, c.alignment), c.rounded) << c.size;
 }
 
+TEST(DynamicHeapRoundingTest, TheCacheClassOfARequestHoldsExactlyItsRoundedSize)
+{
+    // Every request up to past the cached sizes: the one-pass class lookup
+    // gives the rounding of RoundRequestSize, and a class of that size.
+    for (size_t size = 0; size <= DynamicHeapAllocator::kMaxCachedBlockSize + 4096; ++size)
+    {
+        const size_t rounded = DynamicHeapAllocator::RoundRequestSize(size, 16);
+        size_t classRounded = 0;
+        const int index = DynamicHeapAllocator::CacheClassOfRequest(size, &classRounded);
+        if (rounded >= DynamicHeapAllocator::kMaxCachedBlockSize)
+        {
+            ASSERT_EQ(index, -1) << size;
+            continue;
+        }
+        ASSERT_GE(index, 0) << size;
+        ASSERT_EQ(classRounded, rounded) << size;
+        ASSERT_EQ(DynamicHeapAllocator::CacheClassSize(index), rounded) << size;
+    }
+}
+
+TEST_F(DefaultMainHeapTest, SpanBlocksCountTheirRoundedSizeAndSpansGoBackWithTheirLastBlock)
+{
+    // Sizes of three span classes (one in the large list), filled past one
+    // span each; every block is its own memory and counts its rounded size.
+    struct Block
+    {
+        char* p;
+        size_t size;
+    };
+    std::vector<Block> blocks;
+    size_t expectedUsed = 0;
+    for (size_t size : {129, 300, 1000, 1024})
+    {
+        const size_t rounded = DynamicHeapAllocator::RoundRequestSize(size, 16);
+        for (size_t i = 0; i < 2 * DynamicHeapAllocator::kSpanSize / rounded + 3; ++i)
+        {
+            char* p = static_cast<char*>(m_Heap.Allocate(size, 16));
+            ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(IsAligned(p, 16));
+            ASSERT_EQ(m_Heap.GetBlockSize(p), rounded) << size;
+            Fill(p, size, static_cast<unsigned char>(blocks.size()));
+            blocks.push_back({p, size});
+            expectedUsed += rounded;
+        }
+    }
+    EXPECT_EQ(m_Heap.GetUsedBytes(), expectedUsed);
+    EXPECT_EQ(m_Heap.GetPeakUsedBytes(), expectedUsed);
+    EXPECT_EQ(m_Heap.GetAllocationCount(), blocks.size());
+    EXPECT_GE(m_Heap.GetSpanCount(), 9u); // three spans or more a class
+    EXPECT_EQ(m_Heap.GetPoolCount(true), 1);
+    EXPECT_EQ(m_Heap.GetPoolCount(false), 1);
+    EXPECT_EQ(m_Heap.GetCachedBlockCount(), 0u);
+    EXPECT_TRUE(m_Heap.ValidatePools());
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        ASSERT_TRUE(HasPattern(blocks[i].p, blocks[i].size, static_cast<unsigned char>(i))) << i;
+        ASSERT_TRUE(m_Heap.OwnsPointer(blocks[i].p));
+    }
+
+    // Resizing within the class keeps the block; out of it moves the bytes.
+    char* kept = static_cast<char*>(m_Heap.Reallocate(blocks[0].p, 140, 16));
+    EXPECT_EQ(kept, blocks[0].p);
+    EXPECT_EQ(m_Heap.GetUsedBytes(), expectedUsed);
+    char* moved = static_cast<char*>(m_Heap.Reallocate(kept, 2000, 16));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(HasPattern(moved, 129, 0));
+    EXPECT_EQ(m_Heap.GetBlockSize(moved), DynamicHeapAllocator::RoundRequestSize(2000, 16));
+    blocks[0].p = moved;
+
+    // Freed blocks serve the short path of their class; once every block is
+    // back, no span, pool or byte is left.
+    void* last = blocks.back().p;
+    EXPECT_TRUE(m_Heap.FreeCachedUnlocked(last));
+    EXPECT_EQ(m_Heap.AllocateCachedUnlocked(1020), last);
+    for (const Block& b : blocks)
+        EXPECT_TRUE(m_Heap.FreeIfOwned(b.p));
+    EXPECT_EQ(m_Heap.GetSpanCount(), 0u);
+    EXPECT_EQ(m_Heap.GetUsedBytes(), 0u);
+    EXPECT_EQ(m_Heap.GetAllocationCount(), 0u);
+    EXPECT_EQ(m_Heap.GetReservedBytes(), 0u);
+    EXPECT_EQ(m_Heap.GetPoolCount(true) + m_Heap.GetPoolCount(false), 0);
+    // Without a span the short path declines, and changes nothing.
+    EXPECT_EQ(m_Heap.AllocateCachedUnlocked(300), nullptr);
+    EXPECT_EQ(m_Heap.GetReservedBytes(), 0u);
+}
+
+TEST(DynamicHeapAllocatorTest, HeapsWithLockingOrBucketsCutNoSpans)
+{
+    BucketAllocator bucket("ALLOC_TEST_BUCKET", 16, 8, kMB, 1);
+    DynamicHeapAllocator locked(kMB, 1024, true, nullptr, "ALLOC_TEST_LOCKED");
+    DynamicHeapAllocator withBuckets(kMB, 1024, false, &bucket, "ALLOC_TEST_WITH_BUCKETS");
+    for (DynamicHeapAllocator* heap : {&locked, &withBuckets})
+    {
+        void* p = heap->Allocate(300, 16);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(heap->GetSpanCount(), 0u);
+        EXPECT_EQ(heap->GetBlockSize(p), TlsfBlockSize(p));
+        heap->Deallocate(p);
+        EXPECT_EQ(heap->GetUsedBytes(), 0u);
+    }
+}
+
 TEST_F(DefaultMainHeapTest, PoolsServeSmallAndLargeListsAndEmptyPoolsAreReturned)
 {
     void* small = m_Heap.Allocate(100, 16);

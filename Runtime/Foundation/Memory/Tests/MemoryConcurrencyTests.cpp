@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/BucketAllocator.h"
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Foundation/Memory/Tests/MemoryTestSupport.h"
@@ -271,6 +272,54 @@ TEST(BucketAllocatorConcurrencyTest, ForeignFreesComeBackToTheOwnersPagesEvenAft
     later.join();
     EXPECT_EQ(bucket.GetUsedBytes(), 0u);
     EXPECT_EQ(bucket.GetAllocationCount(), 0u);
+}
+
+TEST(DynamicHeapAllocatorConcurrencyTest, OtherThreadsSizeSpanBlocksWhileTheMainThreadCutsAndReleasesSpans)
+{
+    // The main heap's owner makes and gives back spans of several classes;
+    // other threads ask for the owner and size of blocks it keeps.
+    CurrentThread::SetAsMainThread();
+    DynamicHeapAllocator heap(4 * kMB, 1024, false, nullptr, "ALLOC_TEST_MAIN");
+    std::vector<std::pair<void*, size_t>> kept;
+    for (size_t size : {150, 400, 900})
+    {
+        void* p = heap.Allocate(size, 16);
+        ASSERT_NE(p, nullptr);
+        kept.emplace_back(p, DynamicHeapAllocator::RoundRequestSize(size, 16));
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 3; ++t)
+    {
+        askers.emplace_back(
+            [&]
+            {
+                while (!done.load(std::memory_order_acquire))
+                {
+                    for (const auto& [p, size] : kept)
+                        mismatches += !heap.OwnsPointer(p) || heap.GetBlockSize(p) != size;
+                }
+            });
+    }
+    std::mt19937 random(7);
+    std::vector<void*> churn;
+    for (int round = 0; round < 200; ++round)
+    {
+        for (int i = 0; i < 300; ++i)
+            churn.push_back(heap.Allocate(129 + random() % 896, 16));
+        for (void* p : churn)
+            heap.Deallocate(p);
+        churn.clear();
+    }
+    done.store(true, std::memory_order_release);
+    for (std::thread& t : askers)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    for (const auto& block : kept)
+        heap.Deallocate(block.first);
+    EXPECT_EQ(heap.GetSpanCount(), 0u);
+    EXPECT_EQ(heap.GetReservedBytes(), 0u);
 }
 
 TEST(ThreadsafeLinearAllocatorConcurrencyTest, JobsAllocateAndFreeConcurrently)
