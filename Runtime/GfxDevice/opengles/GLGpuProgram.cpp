@@ -116,6 +116,15 @@ void ReleaseLinkedProgram(GLLinkedProgram* linked)
 }
 } // namespace
 
+void ForgetSharedGLPrograms()
+{
+    LinkedProgramTable& table = TheLinkedPrograms();
+    std::lock_guard<std::mutex> hold(table.lock);
+    for (auto& entry : table.programs)
+        entry.second->source.clear();
+    table.programs.clear();
+}
+
 GLenum GetGLShaderType(int kind)
 {
     static const GLenum kTypes[kGLShaderKindCount] = {GL_VERTEX_SHADER,          GL_TESS_CONTROL_SHADER,

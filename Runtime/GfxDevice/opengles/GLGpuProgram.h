@@ -91,5 +91,9 @@ bool BindVertexAttributeLocations(GLApi& api, const std::string& vertexText, GLu
 // Reads a linked, bound program back into parameters.
 void DiscoverProgramParameters(GLApi& api, GLuint program, GpuProgramParameters& parameters, PropertyNameSet* names);
 
+// Programs made from here on link anew instead of joining the ones already
+// made: a device ending takes their GL objects with its contexts.
+void ForgetSharedGLPrograms();
+
 // The program maker the device layer's factory calls on the OpenGL APIs.
 GpuProgram* MakeGLGpuProgram(int32_t type, const char* source, GpuProgramHolder* holder);

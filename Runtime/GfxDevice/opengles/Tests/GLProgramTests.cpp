@@ -1158,6 +1158,28 @@ TEST(GLProgramChild, DISABLED_Scenario)
         RunCacheCase(device);
     else if (what == "shared")
         RunSharedCase(device);
+    else if (what == "nextDevice")
+    {
+        // A program left alive past its device is not joined by the next one's.
+        GpuProgramParameters parameters;
+        GLSLProgramText text;
+        text.vertex = kCoreVertex;
+        text.fragment = kCoreFragment;
+        GLGpuProgram* left = Make(WriteGLSLProgramText(text), "Test/Left", &parameters);
+        DeleteGfxDevice(created);
+        created = CreateGfxDeviceGLES(atoi(Env("SORVI_GL_API")));
+        ASSERT_NE(created, nullptr);
+        GLCallCounter::Install(static_cast<GfxDeviceGLES*>(created)->GetApi());
+        GLCallCounter::Reset();
+        GpuProgramParameters nextParameters;
+        GLGpuProgram* next = Make(WriteGLSLProgramText(text), "Test/Left", &nextParameters);
+        ReportGLChildValue("nextLinks",
+                           long(Calls(GLCallCounter::k_glLinkProgram) + Calls(GLCallCounter::k_glProgramBinary)));
+        ReportGLChildValue("nextUsers", long(next->GetLinkedUsers()));
+        ReportGLChildValue("nextSupported", next->IsSupported());
+        delete next;
+        delete left;
+    }
     DeleteGfxDevice(created);
     DestroyGfxResourceIdMap();
     DestroyGLContextPlatform(platform);
@@ -1284,6 +1306,11 @@ TEST(GLProgram, CreationsFromOneTextShareOneLinkedProgramAndItsUniformValues)
     EXPECT_EQ(r.GetInt("keptForTheLast"), 1);
     EXPECT_EQ(r.GetInt("goneWithTheLast"), 1);
     EXPECT_GE(r.GetInt("againLinks"), 1);
+
+    const GLChildResult next = RunProgram("nextDevice", kGfxApiOpenGLCore);
+    EXPECT_GE(next.GetInt("nextLinks"), 1) << next.output;
+    EXPECT_EQ(next.GetInt("nextUsers"), 1);
+    EXPECT_EQ(next.GetInt("nextSupported"), 1);
 }
 
 TEST(GLProgram, UniformBlockValuesGoToTheBufferCopyPacked)
