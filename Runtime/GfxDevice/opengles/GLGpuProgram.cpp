@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
@@ -60,6 +63,67 @@ int EngineTopologyOfGeometryInput(GLint type)
     }
 }
 } // namespace
+
+// One linked GL program with its stage facts and its uniform shadow. Every
+// creation from the same program text shares it: a pass's vertex and
+// fragment slots name the same text, and so do the variants several shaders
+// hold alike; the GL objects go with the last user.
+struct GLLinkedProgram
+{
+    std::string source; // the table's key; empty for a record outside the table
+    int users = 1;
+    GLuint program = 0;
+    GLuint shaders[6] = {};
+    bool stagePresent[6] = {};
+    int geometryTopology = 0;
+    int patchVertices = 0;
+    uint32_t clipMask = 0;
+    uint32_t inputMask = 0xFFFFFFFFu;
+    UniformValueCache shadow;
+};
+
+namespace
+{
+struct LinkedProgramTable
+{
+    std::mutex lock;
+    std::unordered_map<std::string_view, GLLinkedProgram*> programs;
+};
+
+LinkedProgramTable& TheLinkedPrograms()
+{
+    static LinkedProgramTable* table = new LinkedProgramTable();
+    return *table;
+}
+
+void ReleaseLinkedProgram(GLLinkedProgram* linked)
+{
+    LinkedProgramTable& table = TheLinkedPrograms();
+    {
+        std::lock_guard<std::mutex> hold(table.lock);
+        if (--linked->users > 0)
+            return;
+        if (!linked->source.empty())
+            table.programs.erase(std::string_view(linked->source));
+    }
+    if (GLApi* api = GetGLApi())
+    {
+        for (GLuint& shader : linked->shaders)
+            api->DeleteShader(shader);
+        api->DeleteProgram(linked->program);
+    }
+    delete linked;
+}
+} // namespace
+
+void ForgetSharedGLPrograms()
+{
+    LinkedProgramTable& table = TheLinkedPrograms();
+    std::lock_guard<std::mutex> hold(table.lock);
+    for (auto& entry : table.programs)
+        entry.second->source.clear();
+    table.programs.clear();
+}
 
 GLenum GetGLShaderType(int kind)
 {
@@ -117,11 +181,17 @@ GLGpuProgram::GLGpuProgram(int32_t, const char* source, size_t size, const GLPro
         return;
     notSupported = 1;
     uint32_t inputMask = 0xFFFFFFFFu;
-    const GLProgramStages stages = ExtractGLProgramStages(source, size, &m_ClipMask);
-    if (!CreateLinkedProgram(stages, &inputMask))
+    const bool joined = ShareLinkedProgram(source, size, &inputMask);
+    if (!joined)
     {
-        PrintfConsole("Note: Creation of internal variant of shader '%s' failed.\n", NameOrUnknown(context.shaderName));
-        return;
+        const GLProgramStages stages = ExtractGLProgramStages(source, size, &m_ClipMask);
+        if (!CreateLinkedProgram(stages, &inputMask))
+        {
+            PrintfConsole("Note: Creation of internal variant of shader '%s' failed.\n",
+                          NameOrUnknown(context.shaderName));
+            return;
+        }
+        KeepLinkedProgram(source, size, inputMask);
     }
     if (context.vertexInputMask != nullptr)
         *context.vertexInputMask = inputMask;
@@ -137,7 +207,10 @@ GLGpuProgram::GLGpuProgram(int32_t, const char* source, size_t size, const GLPro
         if (state != nullptr && state->constantBuffers != nullptr)
             for (const ConstantBufferParameters& cb : context.parameters->constantBuffers)
                 state->constantBuffers->FindOrCreate(cb.nameId, cb.size, nullptr);
-        BuildUniformValueCache(m_Shadow, *context.parameters);
+        // The shadow holds what the shared program was last given; only its
+        // first user lays it out (the text fixes the layout).
+        if (!joined || m_Linked->shadow.offsets.Empty())
+            BuildUniformValueCache(m_Linked->shadow, *context.parameters);
         textureCount = int(context.parameters->textures.Size());
     }
     int units = GetGraphicsCaps().maxTexUnits;
@@ -152,12 +225,69 @@ GLGpuProgram::GLGpuProgram(int32_t, const char* source, size_t size, const GLPro
 
 GLGpuProgram::~GLGpuProgram()
 {
+    if (m_Linked != nullptr)
+    {
+        ReleaseLinkedProgram(m_Linked);
+        return;
+    }
+    // A failed creation may still hold compiled stages.
     GLApi* api = GetGLApi();
     if (api == nullptr)
         return;
     for (GLuint& shader : m_Shaders)
         api->DeleteShader(shader);
     api->DeleteProgram(m_Program);
+}
+
+UniformValueCache& GLGpuProgram::GetUniformShadow()
+{
+    return m_Linked != nullptr ? m_Linked->shadow : m_Shadow;
+}
+
+int GLGpuProgram::GetLinkedUsers() const
+{
+    std::lock_guard<std::mutex> hold(TheLinkedPrograms().lock);
+    return m_Linked != nullptr ? m_Linked->users : 0;
+}
+
+bool GLGpuProgram::ShareLinkedProgram(const char* source, size_t size, uint32_t* vertexInputMask)
+{
+    LinkedProgramTable& table = TheLinkedPrograms();
+    std::lock_guard<std::mutex> hold(table.lock);
+    const auto found = table.programs.find(std::string_view(source, size));
+    if (found == table.programs.end())
+        return false;
+    GLLinkedProgram& linked = *found->second;
+    ++linked.users;
+    m_Linked = &linked;
+    m_Program = linked.program;
+    memcpy(m_Shaders, linked.shaders, sizeof(m_Shaders));
+    memcpy(m_StagePresent, linked.stagePresent, sizeof(m_StagePresent));
+    m_GeometryTopology = linked.geometryTopology;
+    m_PatchVertices = linked.patchVertices;
+    m_ClipMask = linked.clipMask;
+    *vertexInputMask = linked.inputMask;
+    return true;
+}
+
+void GLGpuProgram::KeepLinkedProgram(const char* source, size_t size, uint32_t inputMask)
+{
+    GLLinkedProgram* linked = new GLLinkedProgram();
+    linked->program = m_Program;
+    memcpy(linked->shaders, m_Shaders, sizeof(m_Shaders));
+    memcpy(linked->stagePresent, m_StagePresent, sizeof(m_StagePresent));
+    linked->geometryTopology = m_GeometryTopology;
+    linked->patchVertices = m_PatchVertices;
+    linked->clipMask = m_ClipMask;
+    linked->inputMask = inputMask;
+    m_Linked = linked;
+    LinkedProgramTable& table = TheLinkedPrograms();
+    std::lock_guard<std::mutex> hold(table.lock);
+    linked->source.assign(source, size);
+    // Two threads may have linked the same text at once: the first one kept
+    // is the one shared, the other stays its creation's own.
+    if (!table.programs.emplace(std::string_view(linked->source), linked).second)
+        linked->source.clear();
 }
 
 bool GLGpuProgram::CreateLinkedProgram(const GLProgramStages& stages, uint32_t* vertexInputMask)

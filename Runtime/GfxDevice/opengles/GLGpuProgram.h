@@ -38,6 +38,8 @@ const char* GetGLShaderKindName(int kind);
 // The program kind of every GLSL program.
 constexpr int32_t kGLGpuProgramKind = 6;
 
+struct GLLinkedProgram;
+
 // One shader variant as one linked GL program holding every stage.
 class GLGpuProgram : public GpuProgram
 {
@@ -55,7 +57,9 @@ public:
     int GetGeometryInputTopology() const { return m_GeometryTopology; }
     int GetPatchVertexCount() const { return m_PatchVertices; }
     uint32_t GetClipMask() const { return m_ClipMask; }
-    UniformValueCache& GetUniformShadow() { return m_Shadow; }
+    UniformValueCache& GetUniformShadow();
+    // How many program objects use this one's linked GL program (1 when it is its own).
+    int GetLinkedUsers() const;
 
     // Creation steps, also used by the binary cache.
     bool CreateLinkedProgram(const GLProgramStages& stages, uint32_t* vertexInputMask);
@@ -66,7 +70,12 @@ private:
     void BindForApply();
     void WriteSegment(const ValueParameterList& list, int bufferIndex, const uint8_t*& stream, const uint32_t* base,
                       bool plain);
+    bool ShareLinkedProgram(const char* source, size_t size, uint32_t* vertexInputMask);
+    void KeepLinkedProgram(const char* source, size_t size, uint32_t inputMask);
 
+    // The GL objects, their stage facts and the last values written to
+    // them, owned together and shared by every creation of the same text.
+    GLLinkedProgram* m_Linked = nullptr;
     UniformValueCache m_Shadow;
     GLuint m_Shaders[6] = {};
     bool m_StagePresent[6] = {};
@@ -81,6 +90,10 @@ private:
 bool BindVertexAttributeLocations(GLApi& api, const std::string& vertexText, GLuint program, uint32_t* mask);
 // Reads a linked, bound program back into parameters.
 void DiscoverProgramParameters(GLApi& api, GLuint program, GpuProgramParameters& parameters, PropertyNameSet* names);
+
+// Programs made from here on link anew instead of joining the ones already
+// made: a device ending takes their GL objects with its contexts.
+void ForgetSharedGLPrograms();
 
 // The program maker the device layer's factory calls on the OpenGL APIs.
 GpuProgram* MakeGLGpuProgram(int32_t type, const char* source, GpuProgramHolder* holder);

@@ -497,7 +497,7 @@ void GLGpuProgram::WriteSegment(const ValueParameterList& list, int bufferIndex,
                     const float value = floats[scalar ? e : e * 4 + c];
                     words[e * used + c] = integer ? uint32_t(TruncateToInt(value)) : FloatWord(value);
                 }
-            if (!ShadowChanged(m_Shadow, shadowIndex, words, size_t(used * n)))
+            if (!ShadowChanged(GetUniformShadow(), shadowIndex, words, size_t(used * n)))
                 continue;
             const float* f = reinterpret_cast<const float*>(words);
             const GLint* iv = reinterpret_cast<const GLint*>(words);

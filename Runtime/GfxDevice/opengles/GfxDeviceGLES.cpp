@@ -274,6 +274,7 @@ bool GfxDeviceGLES::Init(GLContextLevel level)
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    ForgetSharedGLPrograms();
     if (m_Contexts != nullptr)
     {
         // The window's context (the screen manager's, made for the window's

@@ -371,6 +371,81 @@ void RunParametersCase(GfxDeviceGLES& device)
     device.DestroyGpuProgram(program);
 }
 
+// Two creations from one text (a pass's vertex and fragment slots): the
+// second links nothing, names the first one's GL program and shares its
+// uniform shadow, so a value one wrote is not taken as still current by the
+// other; the GL program lives until its last user goes.
+void RunSharedCase(GfxDeviceGLES& device)
+{
+    GLApi& api = device.GetApi();
+    GLSLProgramText text;
+    text.vertex = kCoreVertex;
+    text.fragment = "#version 330\n"
+                    "uniform vec4 _Tint;\n"
+                    "out vec4 color;\n"
+                    "void main() { color = _Tint; }\n";
+    const std::string program = WriteGLSLProgramText(text);
+    GpuProgramParameters firstParameters, secondParameters;
+    uint32_t firstMask = 0, secondMask = 0;
+    GLGpuProgram* first = Make(program, "Test/Shared", &firstParameters, &firstMask);
+    GLCallCounter::Reset();
+    GLGpuProgram* second = Make(program, "Test/Shared", &secondParameters, &secondMask);
+    ReportGLChildValue("secondLinks",
+                       long(Calls(GLCallCounter::k_glCompileShader) + Calls(GLCallCounter::k_glLinkProgram) +
+                            Calls(GLCallCounter::k_glProgramBinary)));
+    ReportGLChildValue("sameName", first->GetProgram() != 0 && first->GetProgram() == second->GetProgram());
+    ReportGLChildValue("users", long(second->GetLinkedUsers()));
+    ReportGLChildValue("secondSupported", second->IsSupported());
+    ReportGLChildValue("sameMask", firstMask == secondMask && secondMask != 0);
+    const int tint = IndexOf(secondParameters, "_Tint");
+    ReportGLChildValue("sameTint", tint >= 0 && tint == IndexOf(firstParameters, "_Tint") &&
+                                       secondParameters.globals.values[size_t(tint)].index ==
+                                           firstParameters.globals.values[size_t(tint)].index);
+    const auto apply = [&](GLGpuProgram* target, GpuProgramParameters& parameters, std::vector<float> value)
+    {
+        StreamBuilder stream;
+        stream.Entry(tint, value, 1);
+        stream.End(parameters.constantBuffers.size());
+        GLCallCounter::Reset();
+        target->Apply(parameters, stream.bytes.data());
+        return long(Calls(GLCallCounter::k_glUniform4fv));
+    };
+    std::string uploads;
+    uploads += std::to_string(apply(first, firstParameters, {1, 0, 0, 1})) + ",";
+    uploads += std::to_string(apply(second, secondParameters, {1, 0, 0, 1})) + ",";
+    uploads += std::to_string(apply(second, secondParameters, {0, 1, 0, 1})) + ",";
+    uploads += std::to_string(apply(first, firstParameters, {1, 0, 0, 1}));
+    ReportGLChildValue("uploads", uploads);
+
+    GpuProgramParameters otherParameters;
+    text.fragment = "#version 330\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+    GLGpuProgram* other = Make(WriteGLSLProgramText(text), "Test/Other", &otherParameters);
+    ReportGLChildValue("otherOwn", other->GetProgram() != 0 && other->GetProgram() != first->GetProgram() &&
+                                       other->GetLinkedUsers() == 1);
+    const GLuint name = first->GetProgram();
+    const auto linked = [&]
+    {
+        while (api.glGetError() != GL_NO_ERROR)
+        {
+        }
+        GLint status = 0;
+        api.glGetProgramiv(name, GL_LINK_STATUS, &status);
+        return api.glGetError() == GL_NO_ERROR && status == GL_TRUE;
+    };
+    device.DestroyGpuProgram(first);
+    ReportGLChildValue("keptForTheLast", linked() && second->GetLinkedUsers() == 1);
+    device.DestroyGpuProgram(second);
+    ReportGLChildValue("goneWithTheLast", !linked());
+    // Made again after the last one went: a new link, its own again.
+    GLCallCounter::Reset();
+    GpuProgramParameters againParameters;
+    GLGpuProgram* again = Make(program, "Test/Shared", &againParameters);
+    ReportGLChildValue("againLinks",
+                       long(Calls(GLCallCounter::k_glLinkProgram) + Calls(GLCallCounter::k_glProgramBinary)));
+    device.DestroyGpuProgram(again);
+    device.DestroyGpuProgram(other);
+}
+
 int CBIndexOf(const ConstantBufferParameters& cb, const char* name)
 {
     const int32_t id = ResolveName(name);
@@ -1081,6 +1156,30 @@ TEST(GLProgramChild, DISABLED_Scenario)
         RunComputeCase(device);
     else if (what == "cache")
         RunCacheCase(device);
+    else if (what == "shared")
+        RunSharedCase(device);
+    else if (what == "nextDevice")
+    {
+        // A program left alive past its device is not joined by the next one's.
+        GpuProgramParameters parameters;
+        GLSLProgramText text;
+        text.vertex = kCoreVertex;
+        text.fragment = kCoreFragment;
+        GLGpuProgram* left = Make(WriteGLSLProgramText(text), "Test/Left", &parameters);
+        DeleteGfxDevice(created);
+        created = CreateGfxDeviceGLES(atoi(Env("SORVI_GL_API")));
+        ASSERT_NE(created, nullptr);
+        GLCallCounter::Install(static_cast<GfxDeviceGLES*>(created)->GetApi());
+        GLCallCounter::Reset();
+        GpuProgramParameters nextParameters;
+        GLGpuProgram* next = Make(WriteGLSLProgramText(text), "Test/Left", &nextParameters);
+        ReportGLChildValue("nextLinks",
+                           long(Calls(GLCallCounter::k_glLinkProgram) + Calls(GLCallCounter::k_glProgramBinary)));
+        ReportGLChildValue("nextUsers", long(next->GetLinkedUsers()));
+        ReportGLChildValue("nextSupported", next->IsSupported());
+        delete next;
+        delete left;
+    }
     DeleteGfxDevice(created);
     DestroyGfxResourceIdMap();
     DestroyGLContextPlatform(platform);
@@ -1190,6 +1289,28 @@ TEST(GLProgram, ParametersFromIntrospectionAndUniformsOnlyWhenChanged)
     EXPECT_EQ(r.GetInt("againCalls"), 0);
     EXPECT_EQ(r.GetInt("changedCalls"), 2);
     EXPECT_EQ(r.GetInt("truncatedNegative"), -2);
+}
+
+TEST(GLProgram, CreationsFromOneTextShareOneLinkedProgramAndItsUniformValues)
+{
+    const GLChildResult r = RunProgram("shared", kGfxApiOpenGLCore);
+    EXPECT_EQ(r.GetInt("secondLinks"), 0) << r.output;
+    EXPECT_EQ(r.GetInt("sameName"), 1);
+    EXPECT_EQ(r.GetInt("users"), 2);
+    EXPECT_EQ(r.GetInt("secondSupported"), 1);
+    EXPECT_EQ(r.GetInt("sameMask"), 1);
+    EXPECT_EQ(r.GetInt("sameTint"), 1);
+    // Written, already current through the other, changed, written back.
+    EXPECT_EQ(r.Get("uploads"), "1,0,1,1");
+    EXPECT_EQ(r.GetInt("otherOwn"), 1);
+    EXPECT_EQ(r.GetInt("keptForTheLast"), 1);
+    EXPECT_EQ(r.GetInt("goneWithTheLast"), 1);
+    EXPECT_GE(r.GetInt("againLinks"), 1);
+
+    const GLChildResult next = RunProgram("nextDevice", kGfxApiOpenGLCore);
+    EXPECT_GE(next.GetInt("nextLinks"), 1) << next.output;
+    EXPECT_EQ(next.GetInt("nextUsers"), 1);
+    EXPECT_EQ(next.GetInt("nextSupported"), 1);
 }
 
 TEST(GLProgram, UniformBlockValuesGoToTheBufferCopyPacked)
