@@ -527,6 +527,77 @@ TEST(ObjectLoadingTest, PlaceholdersMadeWhileLoadingAreReadBeforeIntegration)
     EXPECT_EQ(FindInstanceIDInMap(first), Thing(first));
 }
 
+namespace
+{
+// Local id i of a chain file points at i + 7 (ahead: a placeholder made while
+// reading, read later in its own turn), at i - 1 (just read) or at i - 40
+// (read long before), so that a load of it runs past every short-cut the
+// whole-file loop takes for the objects it made itself.
+constexpr int kChainCount = 150;
+int64_t ChainTarget(int64_t localID)
+{
+    switch (localID % 3)
+    {
+    case 0:
+        return localID + 7 <= kChainCount ? localID + 7 : 0;
+    case 1:
+        return localID - 1;
+    default:
+        return localID > 40 ? localID - 40 : 0;
+    }
+}
+
+SerializedFileWriter ChainFile()
+{
+    SerializedFileWriter writer;
+    const int32_t type = AddThingType(writer);
+    for (int64_t i = 1; i <= kChainCount; ++i)
+        writer.AddObject(i, type, ThingData("link", static_cast<int32_t>(i), 0, ChainTarget(i)));
+    return writer;
+}
+} // namespace
+
+TEST(ObjectLoadingTest, AWholeFileLoadReadsEachObjectOnceAndResolvesItsPointers)
+{
+    struct Case
+    {
+        bool preallocate;
+        bool callbacks;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "preallocate " << c.preallocate << ", callbacks " << c.callbacks);
+        ScopedRegistry scope;
+        SerializedFileRegistry& registry = GetSerializedFileRegistry();
+        const std::string path = WriteMemoryFile("loading/chain.assets", ChainFile());
+        ReadLog().clear();
+        LoadProgress progress;
+        int loadedCalls = 0;
+        if (c.callbacks)
+            progress.callbacks.emplace_back([](Object*, void* calls) { ++*static_cast<int*>(calls); }, &loadedCalls);
+        DynamicArray<int64_t> pathIDs(kMemTest);
+        DynamicArray<int32_t> ids(kMemTest);
+        LoadTestThing::s_ResolveThreadedWhileReading = true;
+        const int result = registry.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, c.preallocate, progress);
+        LoadTestThing::s_ResolveThreadedWhileReading = false;
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(ids.Size(), static_cast<size_t>(kChainCount));
+        // Read once each, in the file's order, placeholders in their own turn.
+        EXPECT_EQ(ReadLog(), std::vector<int32_t>(ids.begin(), ids.end()));
+        EXPECT_EQ(loadedCalls, c.callbacks ? kChainCount : 0);
+        registry.IntegratePendingObjects();
+        for (size_t i = 0; i < ids.Size(); ++i)
+        {
+            const LoadTestThing* thing = dynamic_cast<LoadTestThing*>(FindInstanceIDInMap(ids[i]));
+            ASSERT_NE(thing, nullptr) << i;
+            EXPECT_EQ(thing->m_Value, static_cast<int32_t>(pathIDs[i])) << i;
+            EXPECT_EQ(thing->threadedAwakeCalls, 1) << i;
+            const int64_t target = ChainTarget(pathIDs[i]);
+            EXPECT_EQ(thing->m_Target.GetInstanceID(), target == 0 ? 0 : ids[static_cast<size_t>(target - 1)]) << i;
+        }
+    }
+}
+
 TEST(ObjectLoadingTest, ReloadUnloadAndForgetAFile)
 {
     ScopedRegistry scope;
