@@ -116,6 +116,28 @@ SerializedFileWriter ThingsFile(int count)
     return writer;
 }
 
+int64_t ChainTarget(int64_t localID)
+{
+    switch (localID % 3)
+    {
+    case 0:
+        return localID + 7 <= kChainCount ? localID + 7 : 0;
+    case 1:
+        return localID - 1;
+    default:
+        return localID > 40 ? localID - 40 : 0;
+    }
+}
+
+SerializedFileWriter ChainFile()
+{
+    SerializedFileWriter writer;
+    const int32_t type = AddThingType(writer);
+    for (int64_t i = 1; i <= kChainCount; ++i)
+        writer.AddObject(i, type, ThingData("link", static_cast<int32_t>(i), 0, ChainTarget(i)));
+    return writer;
+}
+
 ScopedRegistry::ScopedRegistry()
 {
     GetFileSystem().AcquireMemoryHandler();

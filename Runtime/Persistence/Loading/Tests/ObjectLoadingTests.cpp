@@ -527,36 +527,6 @@ TEST(ObjectLoadingTest, PlaceholdersMadeWhileLoadingAreReadBeforeIntegration)
     EXPECT_EQ(FindInstanceIDInMap(first), Thing(first));
 }
 
-namespace
-{
-// Local id i of a chain file points at i + 7 (ahead: a placeholder made while
-// reading, read later in its own turn), at i - 1 (just read) or at i - 40
-// (read long before), so that a load of it runs past every short-cut the
-// whole-file loop takes for the objects it made itself.
-constexpr int kChainCount = 150;
-int64_t ChainTarget(int64_t localID)
-{
-    switch (localID % 3)
-    {
-    case 0:
-        return localID + 7 <= kChainCount ? localID + 7 : 0;
-    case 1:
-        return localID - 1;
-    default:
-        return localID > 40 ? localID - 40 : 0;
-    }
-}
-
-SerializedFileWriter ChainFile()
-{
-    SerializedFileWriter writer;
-    const int32_t type = AddThingType(writer);
-    for (int64_t i = 1; i <= kChainCount; ++i)
-        writer.AddObject(i, type, ThingData("link", static_cast<int32_t>(i), 0, ChainTarget(i)));
-    return writer;
-}
-} // namespace
-
 TEST(ObjectLoadingTest, AWholeFileLoadReadsEachObjectOnceAndResolvesItsPointers)
 {
     struct Case
