@@ -138,6 +138,19 @@ SerializedFileWriter ChainFile()
     return writer;
 }
 
+void ExpectChainIntegrated(const DynamicArray<int64_t>& pathIDs, const DynamicArray<int32_t>& ids)
+{
+    for (size_t i = 0; i < ids.Size(); ++i)
+    {
+        const LoadTestThing* thing = dynamic_cast<LoadTestThing*>(FindInstanceIDInMap(ids[i]));
+        ASSERT_NE(thing, nullptr) << i;
+        EXPECT_EQ(thing->m_Value, static_cast<int32_t>(pathIDs[i])) << i;
+        EXPECT_EQ(thing->threadedAwakeCalls, 1) << i;
+        const int64_t target = ChainTarget(pathIDs[i]);
+        EXPECT_EQ(thing->m_Target.GetInstanceID(), target == 0 ? 0 : ids[static_cast<size_t>(target - 1)]) << i;
+    }
+}
+
 ScopedRegistry::ScopedRegistry()
 {
     GetFileSystem().AcquireMemoryHandler();

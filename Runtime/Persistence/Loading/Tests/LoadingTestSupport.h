@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Objects/Component.h"
@@ -138,6 +139,9 @@ SerializedFileWriter ThingsFile(int count);
 constexpr int kChainCount = 150;
 int64_t ChainTarget(int64_t localID);
 SerializedFileWriter ChainFile();
+// Every object of a loaded chain file (its path ids and instance ids) is in
+// the instance-id map, marked read once, with its value and its pointer.
+void ExpectChainIntegrated(const DynamicArray<int64_t>& pathIDs, const DynamicArray<int32_t>& ids);
 
 // Gives the test a registry of its own (the process's registry is replaced
 // for its lifetime) and the "mem:/" files, and destroys what it loaded and

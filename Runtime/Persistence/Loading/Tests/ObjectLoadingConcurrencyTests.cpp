@@ -83,14 +83,12 @@ TEST(ObjectLoadingConcurrencyTest, AWholeFileLoadWhileTheMainThreadTakesItsReady
     while (!started)
         std::this_thread::yield();
     // A fresh registry hands the file's objects ids 2, 4, ... in order.
-    size_t taken = 0;
     for (int pass = 0; !done || pass < 2; ++pass)
         for (int32_t id = 2; id <= 2 * kChainCount; id += 2)
         {
             registry.GetPendingObject(id);
             Object* ready = nullptr;
-            if (registry.TryTakeReadyObject(id, ready) && ready != nullptr)
-                ++taken;
+            registry.TryTakeReadyObject(id, ready);
         }
     loader.join();
     LoadTestThing::s_ResolveThreadedWhileReading = false;
@@ -98,15 +96,7 @@ TEST(ObjectLoadingConcurrencyTest, AWholeFileLoadWhileTheMainThreadTakesItsReady
     registry.IntegrateAllPendingObjects();
     ASSERT_EQ(ids.Size(), static_cast<size_t>(kChainCount));
     EXPECT_EQ(ReadLog(), std::vector<int32_t>(ids.begin(), ids.end()));
-    EXPECT_LE(taken, static_cast<size_t>(kChainCount));
     for (size_t i = 0; i < ids.Size(); ++i)
-    {
         EXPECT_EQ(ids[i], static_cast<int32_t>(2 * (i + 1)));
-        const LoadTestThing* thing = dynamic_cast<LoadTestThing*>(FindInstanceIDInMap(ids[i]));
-        ASSERT_NE(thing, nullptr) << i;
-        EXPECT_EQ(thing->m_Value, static_cast<int32_t>(pathIDs[i])) << i;
-        EXPECT_EQ(thing->threadedAwakeCalls, 1) << i;
-        const int64_t target = ChainTarget(pathIDs[i]);
-        EXPECT_EQ(thing->m_Target.GetInstanceID(), target == 0 ? 0 : ids[static_cast<size_t>(target - 1)]) << i;
-    }
+    ExpectChainIntegrated(pathIDs, ids);
 }

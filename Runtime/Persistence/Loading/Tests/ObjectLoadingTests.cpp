@@ -330,7 +330,9 @@ TEST(PendingObjectTableTest, ARebuildThatPacksTheEntriesKeepsEachIdsOwnEntry)
         SCOPED_TRACE(window ? "with an id window" : "without an id window");
         PendingObjectTable table;
         if (window)
+        {
             ASSERT_TRUE(table.OpenIdWindow(2, 1024));
+        }
         std::set<int32_t> live;
         for (int32_t id = 2; id <= 400; id += 2)
         {
@@ -605,15 +607,7 @@ TEST(ObjectLoadingTest, AWholeFileLoadReadsEachObjectOnceAndResolvesItsPointers)
         EXPECT_EQ(ReadLog(), std::vector<int32_t>(ids.begin(), ids.end()));
         EXPECT_EQ(loadedCalls, c.callbacks ? kChainCount : 0);
         registry.IntegratePendingObjects();
-        for (size_t i = 0; i < ids.Size(); ++i)
-        {
-            const LoadTestThing* thing = dynamic_cast<LoadTestThing*>(FindInstanceIDInMap(ids[i]));
-            ASSERT_NE(thing, nullptr) << i;
-            EXPECT_EQ(thing->m_Value, static_cast<int32_t>(pathIDs[i])) << i;
-            EXPECT_EQ(thing->threadedAwakeCalls, 1) << i;
-            const int64_t target = ChainTarget(pathIDs[i]);
-            EXPECT_EQ(thing->m_Target.GetInstanceID(), target == 0 ? 0 : ids[static_cast<size_t>(target - 1)]) << i;
-        }
+        ExpectChainIntegrated(pathIDs, ids);
     }
 }
 
