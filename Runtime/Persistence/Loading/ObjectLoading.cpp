@@ -44,6 +44,30 @@ bool IsKindOfClass(const Object* object, const char* name)
 }
 } // namespace
 
+bool SerializedFileRegistry::OpenLoadSlots(int32_t firstID, size_t count)
+{
+    // A load started inside another keeps the outer one's slots.
+    if (m_LoadSlots != nullptr || count == 0)
+        return false;
+    Object** slots = static_cast<Object**>(LabelAlloc(count * sizeof(Object*), 16, kMemSerialization,
+                                                      kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (slots == nullptr)
+        return false;
+    std::fill_n(slots, count, nullptr);
+    m_LoadSlots = slots;
+    m_LoadSlotFirst = firstID;
+    m_LoadSlotCount = count;
+    return true;
+}
+
+void SerializedFileRegistry::CloseLoadSlots()
+{
+    LabelFree(m_LoadSlots, kMemSerialization);
+    m_LoadSlots = nullptr;
+    m_LoadSlotFirst = 0;
+    m_LoadSlotCount = 0;
+}
+
 Object* SerializedFileRegistry::ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID,
                                               int32_t instanceID)
 {
@@ -93,6 +117,8 @@ PendingObjectEntry* SerializedFileRegistry::LoadObjectIntoPendingTable(Serialize
     PendingObjectEntry* inserted = m_Pending->InsertObject(instanceID, object, readRequested);
     if (inserted == nullptr)
         DeleteUnregisteredObject(object);
+    else
+        SetLoadSlot(instanceID, object);
     return inserted;
 }
 
@@ -108,13 +134,18 @@ void SerializedFileRegistry::ApplyReadMark(ReadMark& mark)
     if (mark.instanceID == 0)
         return;
     PendingObjectEntry* entry = m_Pending->Find(mark.instanceID);
+    SetLoadSlot(mark.instanceID, nullptr);
+    const bool requestRead = mark.requestRead;
     mark.instanceID = 0;
+    mark.requestRead = false;
     if (entry == nullptr)
         return;
     entry->object->OnLoadedThreaded();
     entry->oldTypeTree = mark.oldTypeTree;
     entry->converted = mark.converted ? 1 : 0;
     entry->ready = 1;
+    if (requestRead)
+        entry->readRequested = 1;
 }
 
 void SerializedFileRegistry::ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object,
@@ -206,6 +237,8 @@ Object* SerializedFileRegistry::FindOrCreateObjectThreaded(int32_t instanceID)
 {
     if (instanceID == 0)
         return nullptr;
+    if (Object* unread = FindUnreadLoadObject(instanceID))
+        return unread;
     {
         // A pending object is never in the instance-id map, so the order of
         // the two lookups does not matter; the pending table answers most
@@ -353,6 +386,7 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
         m_Pending->ReserveEntries(n);
     }
     bool fileTableOpen = false;
+    bool slotsOpen = false;
     if (!preallocateIDs && n > 0)
     {
         const auto [lowest, highest] = std::minmax_element(pathIDs.begin(), pathIDs.begin() + n);
@@ -365,12 +399,17 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
         for (size_t i = 0; i < n; ++i)
             highest = std::max(highest, pathIDs[i]);
         const int32_t start = m_Remapper->PreallocateRange(fileIndex, highest);
+        // Sparse path ids would make the slots outgrow the load.
+        if (highest >= 0 && static_cast<uint64_t>(highest) < 4 * static_cast<uint64_t>(n) + 1024)
+            slotsOpen = OpenLoadSlots(start, static_cast<size_t>(highest) + 1);
         for (size_t i = 0; i < n; ++i)
             instanceIDs[i] =
                 static_cast<int32_t>(static_cast<uint32_t>(start) + 2u * static_cast<uint32_t>(pathIDs[i]));
     }
     else
     {
+        // New ids of this load are handed out in order from firstNewID.
+        slotsOpen = n > 0 && OpenLoadSlots(firstNewID, n);
         constexpr size_t kAhead = 24;
         const bool made = m_Remapper->GetOrCreateFileInstanceIDs(fileIndex, pathIDs.Data(), n, instanceIDs.Data());
         for (size_t i = 0; i < n && !made; ++i)
@@ -382,44 +421,67 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
         ExcludeLoadedInstanceIDs(instanceIDs.Data(), n);
     }
 
-    // Without per-object callbacks nothing runs between marking one object
-    // read and producing the next, so both take one hold of the pending lock.
+    // Without per-object callbacks an object is marked read a few objects
+    // after its own read, in the hold of the pending lock that produces a
+    // later object, so that the references of the objects after it (a
+    // transform's to its game object and parent) find it unread in the
+    // load's slots, without the pending lock; the marks keep their order.
+    // An object made earlier as a placeholder and not yet read (a parent
+    // reading its children's references) is read without taking the lock;
+    // its read request is recorded with its mark.
     const bool mergeMarks = progress.callbacks.empty();
     // The home bucket of an object is fetched this many objects before its
     // turn: an object is often inserted earlier, as a placeholder, when one
-    // before it refers to it (a parent reading its children's references).
+    // before it refers to it.
     constexpr size_t kInsertAhead = 32;
-    ReadMark mark;
+    constexpr size_t kMarksBehind = 32;
+    constexpr size_t kMarkRing = 64;
+    ReadMark marks[kMarkRing];
+    size_t marked = 0; // the objects before this index are marked read
+    auto markUpTo = [&](size_t end)
+    {
+        for (; marked < end; ++marked)
+            ApplyReadMark(marks[marked % kMarkRing]);
+    };
     const bool carving = BeginCarvingObjects(*file, pathIDs.Data(), instanceIDs.Data(), n);
     for (size_t i = 0; i < n; ++i)
     {
-        Object* object = nullptr;
+        Object* object = instanceIDs[i] != 0 ? FindUnreadLoadObject(instanceIDs[i]) : nullptr;
+        if (object == nullptr || i - marked >= kMarkRing)
         {
             CriticalSection::AutoLock pending(m_PendingLock);
-            ApplyReadMark(mark);
+            markUpTo(i + 1 > kMarksBehind ? i + 1 - kMarksBehind : 0);
             if (i + kInsertAhead < n)
                 m_Pending->Prefetch(instanceIDs[i + kInsertAhead]);
             progress.Step();
-            if (instanceIDs[i] != 0)
+            if (object == nullptr && instanceIDs[i] != 0)
                 if (const PendingObjectEntry* entry =
                         LoadObjectIntoPendingTable(*file, fileIndex, pathIDs[i], instanceIDs[i], true))
                     object = entry->object;
         }
+        else
+            progress.Step();
         if (object == nullptr)
             continue;
+        ReadMark& mark = marks[i % kMarkRing];
         // Objects of a preallocated range are loaded as non-persistent objects.
         ReadObjectData(*file, fileIndex, pathIDs[i], *object, !preallocateIDs, mark);
+        mark.requestRead = true;
         if (!mergeMarks)
         {
-            MarkObjectRead(mark.instanceID, mark.oldTypeTree, mark.converted);
-            mark.instanceID = 0;
+            {
+                CriticalSection::AutoLock pending(m_PendingLock);
+                ApplyReadMark(mark);
+            }
             progress.ObjectLoaded(object);
         }
     }
     {
         CriticalSection::AutoLock pending(m_PendingLock);
-        ApplyReadMark(mark);
+        markUpTo(n);
     }
+    if (slotsOpen)
+        CloseLoadSlots();
     ReadPendingObjects();
     if (carving)
         ObjectLoadBlocks::End();
@@ -479,6 +541,7 @@ void SerializedFileRegistry::ReadPendingObjects()
             {
                 Object* object = entry->object;
                 m_Pending->Erase(id);
+                SetLoadSlot(id, nullptr);
                 DeleteUnregisteredObject(object);
             }
         }

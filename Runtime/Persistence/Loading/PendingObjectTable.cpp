@@ -1,5 +1,6 @@
 #include "Runtime/Persistence/Loading/PendingObjectTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
@@ -79,31 +80,49 @@ bool PendingObjectTable::Rehash(size_t bucketCount)
         buckets[i] = Bucket{kEmptyKey, 0};
     Bucket* old = m_Buckets;
     const size_t oldCount = m_BucketCount;
+    // When erased entries outnumber the live ones the dense array is packed
+    // again, keeping its order (an entry only ever moves down, so none is
+    // overwritten before it moves); the buckets come out the same either way.
+    uint32_t* moved = nullptr;
+    if (m_EntryCount - m_Live > m_Live && m_Placed == m_EntryCount)
+        moved = PackEntries(old, oldCount);
     m_Buckets = buckets;
     m_BucketCount = bucketCount;
     m_Used = 0;
-    // When erased entries outnumber the live ones the dense array is packed
-    // again, in bucket order; the buckets come out the same either way.
-    const bool pack = m_EntryCount - m_Live > m_Live && m_Placed == m_EntryCount;
-    size_t packed = 0;
     for (size_t i = 0; i < oldCount; ++i)
-    {
-        if (old[i].key == kEmptyKey || old[i].key == kDeletedKey)
-            continue;
-        uint32_t entry = old[i].entry;
-        if (pack)
-        {
-            m_Entries[packed] = m_Entries[entry];
-            entry = static_cast<uint32_t>(packed++);
-            if (uint32_t* slot = WindowSlot(old[i].key))
-                *slot = entry + 1;
-        }
-        Place(old[i].key, entry);
-    }
-    if (pack)
-        m_EntryCount = m_Placed = packed;
+        if (old[i].key != kEmptyKey && old[i].key != kDeletedKey)
+            Place(old[i].key, moved != nullptr ? moved[old[i].entry] : old[i].entry);
+    LabelFree(moved, kMemSerialization);
     LabelFree(old, kMemSerialization);
     return true;
+}
+
+uint32_t* PendingObjectTable::PackEntries(const Bucket* buckets, size_t bucketCount)
+{
+    // The new index of each live entry, null (nothing moves) when there is no
+    // room for the table of them.
+    uint32_t* moved = static_cast<uint32_t*>(LabelAlloc(m_EntryCount * sizeof(uint32_t) + 1, 16, kMemSerialization,
+                                                        kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (moved == nullptr)
+        return nullptr;
+    constexpr uint32_t kErased = UINT32_MAX;
+    std::fill_n(moved, m_EntryCount, kErased);
+    for (size_t i = 0; i < bucketCount; ++i)
+        if (buckets[i].key != kEmptyKey && buckets[i].key != kDeletedKey)
+            moved[buckets[i].entry] = 0;
+    size_t packed = 0;
+    for (size_t entry = 0; entry < m_EntryCount; ++entry)
+    {
+        if (moved[entry] == kErased)
+            continue;
+        if (packed != entry)
+            m_Entries[packed] = m_Entries[entry];
+        if (uint32_t* slot = WindowSlot(m_Entries[packed].instanceID))
+            *slot = static_cast<uint32_t>(packed + 1);
+        moved[entry] = static_cast<uint32_t>(packed++);
+    }
+    m_EntryCount = m_Placed = packed;
+    return moved;
 }
 
 bool PendingObjectTable::ReserveEntry()

@@ -123,6 +123,10 @@ private:
     // the id is reserved or storage ran out.
     PendingObjectEntry* Claim(int32_t instanceID);
     bool Rehash(size_t bucketCount);
+    // Moves the live entries of the buckets to the front of the dense array
+    // in their order; the table of their new indexes by old index, or null
+    // when nothing moved.
+    uint32_t* PackEntries(const Bucket* buckets, size_t bucketCount);
     // The bucket count to rebuild at before one more entry goes in, given
     // the live entries in buckets; 0 while the table has room.
     size_t CountBeforeInsert(size_t liveInBuckets) const;

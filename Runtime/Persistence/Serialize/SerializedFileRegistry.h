@@ -237,11 +237,43 @@ private:
         int32_t instanceID = 0;
         const TypeTree* oldTypeTree = nullptr;
         bool converted = false;
+        // Also records the read request of an object read as a placeholder.
+        bool requestRead = false;
     };
     void ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object, bool persistent,
                         ReadMark& mark);
     // Marks the object of the mark read and clears the mark; the caller holds the pending lock.
     void ApplyReadMark(ReadMark& mark);
+
+    // The objects a whole-file load produced and has not yet marked read, by
+    // id (first, first + 2, ...): only the loading thread makes such an entry
+    // ready or erases it, so while it is unread it stays pending with this
+    // object, and that thread finds it here without the pending lock. Read
+    // and written only by the holder of the load lock.
+    bool OpenLoadSlots(int32_t firstID, size_t count);
+    void CloseLoadSlots();
+    Object** LoadSlot(int32_t instanceID) const
+    {
+        const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(m_LoadSlotFirst);
+        if ((offset & 1u) != 0 || offset / 2 >= m_LoadSlotCount)
+            return nullptr;
+        return &m_LoadSlots[offset / 2];
+    }
+    // The unread object of the id made by the running load, for its thread.
+    Object* FindUnreadLoadObject(int32_t instanceID) const
+    {
+        if (!m_LoadLock.IsOwnedByCurrentThread() || m_LoadSlots == nullptr)
+            return nullptr;
+        Object** slot = LoadSlot(instanceID);
+        return slot != nullptr ? *slot : nullptr;
+    }
+    void SetLoadSlot(int32_t instanceID, Object* object)
+    {
+        if (!m_LoadLock.IsOwnedByCurrentThread() || m_LoadSlots == nullptr)
+            return;
+        if (Object** slot = LoadSlot(instanceID))
+            *slot = object;
+    }
 
     DynamicArray<SerializedFileRecord> m_Records{kMemDynamicArray};
     // Per file index: global file index -> file id, and file id -> global index.
@@ -256,6 +288,9 @@ private:
     CriticalSection m_PendingLock;
     CriticalSection m_ExplicitStreamLock;
     PendingObjectTable* m_Pending = nullptr;
+    Object** m_LoadSlots = nullptr;
+    int32_t m_LoadSlotFirst = 0;
+    size_t m_LoadSlotCount = 0;
 };
 
 // The player's registry: paths kept as given, found without regard to ASCII

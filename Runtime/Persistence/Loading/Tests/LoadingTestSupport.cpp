@@ -116,6 +116,41 @@ SerializedFileWriter ThingsFile(int count)
     return writer;
 }
 
+int64_t ChainTarget(int64_t localID)
+{
+    switch (localID % 3)
+    {
+    case 0:
+        return localID + 7 <= kChainCount ? localID + 7 : 0;
+    case 1:
+        return localID - 1;
+    default:
+        return localID > 40 ? localID - 40 : 0;
+    }
+}
+
+SerializedFileWriter ChainFile()
+{
+    SerializedFileWriter writer;
+    const int32_t type = AddThingType(writer);
+    for (int64_t i = 1; i <= kChainCount; ++i)
+        writer.AddObject(i, type, ThingData("link", static_cast<int32_t>(i), 0, ChainTarget(i)));
+    return writer;
+}
+
+void ExpectChainIntegrated(const DynamicArray<int64_t>& pathIDs, const DynamicArray<int32_t>& ids)
+{
+    for (size_t i = 0; i < ids.Size(); ++i)
+    {
+        const LoadTestThing* thing = dynamic_cast<LoadTestThing*>(FindInstanceIDInMap(ids[i]));
+        ASSERT_NE(thing, nullptr) << i;
+        EXPECT_EQ(thing->m_Value, static_cast<int32_t>(pathIDs[i])) << i;
+        EXPECT_EQ(thing->threadedAwakeCalls, 1) << i;
+        const int64_t target = ChainTarget(pathIDs[i]);
+        EXPECT_EQ(thing->m_Target.GetInstanceID(), target == 0 ? 0 : ids[static_cast<size_t>(target - 1)]) << i;
+    }
+}
+
 ScopedRegistry::ScopedRegistry()
 {
     GetFileSystem().AcquireMemoryHandler();

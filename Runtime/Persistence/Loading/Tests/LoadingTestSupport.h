@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Objects/Component.h"
@@ -130,6 +131,17 @@ int32_t AddThingType(SerializedFileWriter& writer);
 // A file of count LoadTestThing objects "thing" with local ids 1 to count and
 // values 10 × local id.
 SerializedFileWriter ThingsFile(int count);
+// A file of kChainCount things "link" with local ids 1 to kChainCount, value
+// the local id, each pointing at ChainTarget(its local id) of the same file:
+// i + 7 (ahead: a placeholder made while reading, read later in its own
+// turn), i - 1 (just read) or i - 40 (read long before), so that a whole-file
+// load runs past every short-cut its loop takes for the objects it made.
+constexpr int kChainCount = 150;
+int64_t ChainTarget(int64_t localID);
+SerializedFileWriter ChainFile();
+// Every object of a loaded chain file (its path ids and instance ids) is in
+// the instance-id map, marked read once, with its value and its pointer.
+void ExpectChainIntegrated(const DynamicArray<int64_t>& pathIDs, const DynamicArray<int32_t>& ids);
 
 // Gives the test a registry of its own (the process's registry is replaced
 // for its lifetime) and the "mem:/" files, and destroys what it loaded and

@@ -54,3 +54,49 @@ TEST(ObjectLoadingConcurrencyTest, BatchLoadWhileTheMainThreadDereferences)
     for (int32_t id : batchIDs)
         EXPECT_NE(FindInstanceIDInMap(id), nullptr) << id;
 }
+
+// A whole-file load on a second thread while the main thread asks for the
+// file's objects (pending, found as the loading thread finds them, and taken
+// and integrated once ready, as its time-sliced integration does): every
+// object is read once, in the file's order, marked read once, and its pointer
+// names the object it was written to name.
+TEST(ObjectLoadingConcurrencyTest, AWholeFileLoadWhileTheMainThreadTakesItsReadyObjects)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const std::string path = WriteMemoryFile("concurrency/chain.assets", ChainFile());
+    ReadLog().clear();
+    DynamicArray<int64_t> pathIDs(kMemTest);
+    DynamicArray<int32_t> ids(kMemTest);
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    int result = -1;
+    LoadTestThing::s_ResolveThreadedWhileReading = true;
+    std::thread loader(
+        [&]
+        {
+            started = true;
+            LoadProgress progress;
+            result = registry.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress);
+            done = true;
+        });
+    while (!started)
+        std::this_thread::yield();
+    // A fresh registry hands the file's objects ids 2, 4, ... in order.
+    for (int pass = 0; !done || pass < 2; ++pass)
+        for (int32_t id = 2; id <= 2 * kChainCount; id += 2)
+        {
+            registry.GetPendingObject(id);
+            Object* ready = nullptr;
+            registry.TryTakeReadyObject(id, ready);
+        }
+    loader.join();
+    LoadTestThing::s_ResolveThreadedWhileReading = false;
+    ASSERT_EQ(result, 0);
+    registry.IntegrateAllPendingObjects();
+    ASSERT_EQ(ids.Size(), static_cast<size_t>(kChainCount));
+    EXPECT_EQ(ReadLog(), std::vector<int32_t>(ids.begin(), ids.end()));
+    for (size_t i = 0; i < ids.Size(); ++i)
+        EXPECT_EQ(ids[i], static_cast<int32_t>(2 * (i + 1)));
+    ExpectChainIntegrated(pathIDs, ids);
+}

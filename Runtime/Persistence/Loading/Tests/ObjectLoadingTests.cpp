@@ -319,6 +319,57 @@ TEST(PendingObjectTableTest, GrowsPastHalfFullAndReusesDeletedBuckets)
     EXPECT_EQ(visited, 22u);
 }
 
+// Most entries erased (as the main thread takes ready objects during a load),
+// then a rebuild: the dense array is packed, and every id keeps its own entry
+// (packing in bucket order wrote entries over others not yet moved).
+TEST(PendingObjectTableTest, ARebuildThatPacksTheEntriesKeepsEachIdsOwnEntry)
+{
+    const auto objectOf = [](int32_t id) { return reinterpret_cast<Object*>(static_cast<uintptr_t>(id) * 16); };
+    for (const bool window : {false, true})
+    {
+        SCOPED_TRACE(window ? "with an id window" : "without an id window");
+        PendingObjectTable table;
+        if (window)
+        {
+            ASSERT_TRUE(table.OpenIdWindow(2, 1024));
+        }
+        std::set<int32_t> live;
+        for (int32_t id = 2; id <= 400; id += 2)
+        {
+            ASSERT_NE(table.InsertObject(id, objectOf(id), false), nullptr);
+            live.insert(id);
+        }
+        for (int32_t id = 2; id <= 400; id += 2)
+            if (id % 10 != 0)
+            {
+                ASSERT_TRUE(table.Erase(id));
+                live.erase(id);
+            }
+        // Inserts until the table rebuilds past the deleted buckets.
+        for (int32_t id = 402; id <= 1000; id += 2)
+        {
+            ASSERT_NE(table.InsertObject(id, objectOf(id), false), nullptr);
+            live.insert(id);
+        }
+        for (int32_t id : live)
+        {
+            const PendingObjectEntry* entry = table.Find(id);
+            ASSERT_NE(entry, nullptr) << id;
+            EXPECT_EQ(entry->object, objectOf(id)) << id;
+            EXPECT_EQ(entry->instanceID, id);
+        }
+        std::set<int32_t> visited;
+        table.ForEach(
+            [&](int32_t id, PendingObjectEntry& entry)
+            {
+                EXPECT_EQ(entry.object, objectOf(id)) << id;
+                visited.insert(id);
+            });
+        EXPECT_EQ(visited, live);
+        table.CloseIdWindow();
+    }
+}
+
 TEST(PendingObjectTableTest, AnIdWindowChangesNeitherTheBucketsNorWhatIsFound)
 {
     // The same changes to a table with and one without a window: inserts
@@ -525,6 +576,39 @@ TEST(ObjectLoadingTest, PlaceholdersMadeWhileLoadingAreReadBeforeIntegration)
     registry.IntegrateAllPendingObjects();
     EXPECT_EQ(FindInstanceIDInMap(third), placeholder);
     EXPECT_EQ(FindInstanceIDInMap(first), Thing(first));
+}
+
+TEST(ObjectLoadingTest, AWholeFileLoadReadsEachObjectOnceAndResolvesItsPointers)
+{
+    struct Case
+    {
+        bool preallocate;
+        bool callbacks;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "preallocate " << c.preallocate << ", callbacks " << c.callbacks);
+        ScopedRegistry scope;
+        SerializedFileRegistry& registry = GetSerializedFileRegistry();
+        const std::string path = WriteMemoryFile("loading/chain.assets", ChainFile());
+        ReadLog().clear();
+        LoadProgress progress;
+        int loadedCalls = 0;
+        if (c.callbacks)
+            progress.callbacks.emplace_back([](Object*, void* calls) { ++*static_cast<int*>(calls); }, &loadedCalls);
+        DynamicArray<int64_t> pathIDs(kMemTest);
+        DynamicArray<int32_t> ids(kMemTest);
+        LoadTestThing::s_ResolveThreadedWhileReading = true;
+        const int result = registry.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, c.preallocate, progress);
+        LoadTestThing::s_ResolveThreadedWhileReading = false;
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(ids.Size(), static_cast<size_t>(kChainCount));
+        // Read once each, in the file's order, placeholders in their own turn.
+        EXPECT_EQ(ReadLog(), std::vector<int32_t>(ids.begin(), ids.end()));
+        EXPECT_EQ(loadedCalls, c.callbacks ? kChainCount : 0);
+        registry.IntegratePendingObjects();
+        ExpectChainIntegrated(pathIDs, ids);
+    }
 }
 
 TEST(ObjectLoadingTest, ReloadUnloadAndForgetAFile)
