@@ -42,7 +42,7 @@ void AsyncOperation::SetState(int32_t state)
 
 void AsyncOperation::MarkDone()
 {
-    m_Progress = 1.0f;
+    SetProgress(1.0f);
     SetState(kStateThreadedDone);
     SetState(kStateComplete);
 }

@@ -35,7 +35,7 @@ public:
     // Virtual operations, in slot order.
     ~AsyncOperation() override;
     virtual bool IsDone() const { return GetState() == kStateComplete; }
-    virtual float GetProgress() const { return m_Progress; }
+    virtual float GetProgress() const { return m_Progress.load(std::memory_order_relaxed); }
     virtual int32_t GetPriority() const { return m_Priority.load(std::memory_order_relaxed); }
     virtual void SetPriority(int32_t priority) { m_Priority.store(priority, std::memory_order_relaxed); }
     virtual bool GetAllowSceneActivation() const { return true; }
@@ -79,7 +79,7 @@ public:
     int64_t GetThreadedTime() const { return m_ThreadedTime; }
     void SetThreadedTime(int64_t ticks) { m_ThreadedTime = ticks; }
 
-    void SetProgress(float progress) { m_Progress = progress; }
+    void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_relaxed); }
 
 protected:
     friend void InvokeCompletionCallback(AsyncOperation& operation);
@@ -94,8 +94,9 @@ protected:
     int64_t m_MainThreadTime = 0;
     int64_t m_ThreadedTime = 0;
     std::atomic<int32_t> m_Priority{0};
-    // Written by the threaded part's progress record, read by scripts.
-    float m_Progress = 0.0f;
+    // Written by the threaded part's progress record, read by scripts on
+    // the main thread while it runs.
+    std::atomic<float> m_Progress{0.0f};
 };
 
 // Run once when an operation completes: clears the completion callback (so a

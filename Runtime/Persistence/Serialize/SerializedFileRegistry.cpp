@@ -74,7 +74,7 @@ void LoadProgress::Step()
 {
     processed = std::min(total, processed + 1.0f);
     if (progressOutput != nullptr)
-        *progressOutput = total == 0.0f ? 1.0f : maximumProgress * processed / total;
+        progressOutput->store(total == 0.0f ? 1.0f : maximumProgress * processed / total, std::memory_order_relaxed);
 }
 
 void LoadProgress::ObjectLoaded(Object* object) const

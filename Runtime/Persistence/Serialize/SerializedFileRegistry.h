@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -60,7 +61,8 @@ struct FileIDTable
 struct LoadProgress
 {
     using Callback = void (*)(Object* object, void* userData);
-    float* progressOutput = nullptr;
+    // Read by the main thread while the loading thread writes it.
+    std::atomic<float>* progressOutput = nullptr;
     float maximumProgress = 1.0f;
     float total = 0.0f;
     float processed = 0.0f;

@@ -220,7 +220,7 @@ TEST(ObjectLoadingTest, PreallocatedIdsMakeNonPersistentObjects)
     const std::string path = WriteMemoryFile("loading/scene.assets", ThingsFile(3));
     EXPECT_EQ(registry.GetInstanceIDFromPathAndFileID("elsewhere", 1), 2);
 
-    float progressValue = -1.0f;
+    std::atomic<float> progressValue{-1.0f};
     LoadProgress progress;
     progress.progressOutput = &progressValue;
     progress.total = 2;
@@ -236,7 +236,7 @@ TEST(ObjectLoadingTest, PreallocatedIdsMakeNonPersistentObjects)
     ASSERT_EQ(ids.Size(), 2u);
     EXPECT_EQ(ids[0], 10);
     EXPECT_EQ(ids[1], 6);
-    EXPECT_EQ(progressValue, 1.0f);
+    EXPECT_EQ(progressValue.load(), 1.0f);
     EXPECT_EQ(callbacks, 2);
     EXPECT_NE(registry.GetReadyPendingObject(10), nullptr);
     registry.IntegratePendingObjects();

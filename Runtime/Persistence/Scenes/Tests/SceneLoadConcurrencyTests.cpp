@@ -31,10 +31,26 @@ TEST_F(SceneLoadConcurrencyTest, QueuedLoadsIntegrateInOrderWhileLaterOnesAreRea
     }
     std::vector<AsyncOperation*> operations;
     for (int i = 0; i < kScenes; ++i)
+    {
         operations.push_back(Scenes().LoadSceneAsync(("Queued" + std::to_string(i)).c_str(), -1, true, false));
+        ASSERT_NE(operations.back(), nullptr);
+    }
     PreloadQueue& queue = GetPreloadQueue();
+    // Scripts read the progress while the preload thread writes it: it grows
+    // within 0 to 1 (the last object's share and the fixed 0.9 after it may
+    // differ in their last bit).
+    std::vector<float> progress(kScenes, 0.0f);
     while (queue.IsLoadingAnything())
+    {
+        for (int i = 0; i < kScenes; ++i)
+        {
+            const float now = operations[i]->GetProgress();
+            EXPECT_GE(now + 1e-6f, progress[i]);
+            EXPECT_LE(now, 1.0f);
+            progress[i] = now;
+        }
         queue.UpdateTimeSlice();
+    }
 
     for (int i = 0; i < kScenes; ++i)
     {
