@@ -256,7 +256,11 @@ TEST(MatrixInverseTest, VectorAndScalarKernelsGiveTheSameBits)
     const float permutation[4][4] = {{0, 0, 0, 2}, {0, 0, 4, 0}, {0, 8, 0, 0}, {16, 0, 0, 0}};
     const float signedZeros[4][4] = {{-0.0f, 1, 0, 0}, {1, -0.0f, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 3}};
     const float singular[4][4] = {{1, 2, 3, 4}, {2, 4, 6, 8}, {0, 1, 0, 1}, {1, 0, 1, 0}};
-    for (const auto* rows : {&permutation, &signedZeros, &singular})
+    // Equal magnitudes down the pivot columns never swap; a larger one last
+    // in the column bubbles up past the others.
+    const float ties[4][4] = {{2, 1, 0, 3}, {-2, 3, 1, 0}, {2, -3, 5, 1}, {-2, 0, 1, 4}};
+    const float lateLarger[4][4] = {{1, 1, 0, 0}, {1, 1, 2, 0}, {1, 0, 1, 3}, {-9, 0, 0, 1}};
+    for (const auto* rows : {&permutation, &signedZeros, &singular, &ties, &lateLarger})
         inputs.push_back(MatrixFromRows(*rows));
     inputs.push_back(SampleAffine());
     Matrix4x4f projection;
