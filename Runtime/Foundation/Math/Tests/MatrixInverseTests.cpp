@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/MatrixInverseKernels.h"
+#include "Runtime/Foundation/Math/SimdSupport.h"
 #include "Runtime/Foundation/Math/Tests/MathTestHelpers.h"
 
 namespace
@@ -267,18 +269,25 @@ TEST(MatrixInverseTest, VectorAndScalarKernelsGiveTheSameBits)
     projection.SetPerspective(60.0f, 1.5f, 0.3f, 1000.0f);
     inputs.push_back(projection);
 
+    using Kernel = bool (*)(const Matrix4x4f&, Matrix4x4f&);
+    std::vector<Kernel> kernels = {&InvertMatrix4x4Full, &InvertMatrix4x4FullSSE2};
+    if (CpuHasAVX())
+        kernels.push_back(&InvertMatrix4x4FullAVX);
     for (size_t n = 0; n < inputs.size(); ++n)
     {
-        Matrix4x4f vector = Garbage(), scalar = Garbage();
-        const bool vectorOk = InvertMatrix4x4Full(inputs[n], vector);
+        Matrix4x4f scalar = Garbage();
         const bool scalarOk = InvertMatrix4x4FullScalar(inputs[n], scalar);
-        EXPECT_EQ(vectorOk, scalarOk) << "matrix " << n;
-        for (int i = 0; i < 16; ++i)
+        for (size_t k = 0; k < kernels.size(); ++k)
         {
-            uint32_t a, b;
-            memcpy(&a, &vector[i], 4);
-            memcpy(&b, &scalar[i], 4);
-            EXPECT_EQ(a, b) << "matrix " << n << " element " << i;
+            Matrix4x4f vector = Garbage();
+            EXPECT_EQ(kernels[k](inputs[n], vector), scalarOk) << "kernel " << k << " matrix " << n;
+            for (int i = 0; i < 16; ++i)
+            {
+                uint32_t a, b;
+                memcpy(&a, &vector[i], 4);
+                memcpy(&b, &scalar[i], 4);
+                EXPECT_EQ(a, b) << "kernel " << k << " matrix " << n << " element " << i;
+            }
         }
     }
 }
