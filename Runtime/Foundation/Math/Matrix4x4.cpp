@@ -464,14 +464,9 @@ SORVI_INVERSE_INLINE void EliminateFirstColumn(AugmentedRow& row, const Augmente
     row.right = _mm_sub_ps(row.right, _mm_and_ps(m, _mm_cmpneq_ps(pivot.right, _mm_setzero_ps())));
 }
 
-// The values of column 0 of a, b and c in lanes 0, 1 and 2, and of column 1
-// in lanes 0 and 1, so that one division gives the multipliers of a whole
-// elimination step (the divider is the kernel's bottleneck).
-SORVI_INVERSE_INLINE __m128 FirstColumnOf(__m128 a, __m128 b, __m128 c)
-{
-    return _mm_movelh_ps(_mm_unpacklo_ps(a, b), c);
-}
-
+// The values of column 1 of a and b in lanes 0 and 1, so that one division
+// gives the multipliers of a whole elimination step (the divider is the
+// kernel's bottleneck).
 SORVI_INVERSE_INLINE __m128 SecondColumnOf(__m128 a, __m128 b)
 {
     const __m128 ab = _mm_unpacklo_ps(a, b);
@@ -580,12 +575,12 @@ bool InvertMatrix4x4FullScalar(const Matrix4x4f& in, Matrix4x4f& out)
 
 namespace
 {
-// Back substitution on the eliminated rows (r3's pivot p3 non-zero), then
+// Back substitution on the eliminated rows (the pivots in every lane, none zero), then
 // the right halves, the rows of the inverse, into out.
 SORVI_INVERSE_INLINE void BackSubstitute(AugmentedRow r0, AugmentedRow r1, AugmentedRow r2, AugmentedRow r3, __m128 p0,
-                                         __m128 p1, __m128 p2, float p3, Matrix4x4f& out)
+                                         __m128 p1, __m128 p2, __m128 p3, Matrix4x4f& out)
 {
-    const __m128 s = _mm_set1_ps(1.0f / p3);
+    const __m128 s = _mm_div_ps(_mm_set1_ps(1.0f), p3);
     r3.right = _mm_mul_ps(r3.right, s);
     r2.right = _mm_div_ps(_mm_sub_ps(r2.right, _mm_mul_ps(Broadcast<3>(r2.left), r3.right)), p2);
     r1.right = _mm_sub_ps(r1.right, _mm_mul_ps(Broadcast<3>(r1.left), r3.right));
@@ -622,14 +617,18 @@ SORVI_INVERSE_INLINE bool InvertFull(const Matrix4x4f& in, Matrix4x4f& out)
     AugmentedRow r3 = {rows.r3, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)};
     // The four pivots are tested for zero together once the elimination is
     // done: after a zero pivot the steps only make values that are dropped.
-    if (NeedsPivoting(_mm_loadu_ps(in.m_Data)))
+    // Column 0 of the rows is the input's first column, straight from memory
+    // unless rows were swapped.
+    __m128 column0 = _mm_loadu_ps(in.m_Data);
+    if (NeedsPivoting(column0))
     {
         PivotUp<0>(r2, r3);
         PivotUp<0>(r1, r2);
         PivotUp<0>(r0, r1);
+        column0 = _mm_movelh_ps(_mm_unpacklo_ps(r0.left, r1.left), _mm_unpacklo_ps(r2.left, r3.left));
     }
-    const __m128 p0 = Broadcast<0>(r0.left);
-    const __m128 m0 = _mm_div_ps(FirstColumnOf(r1.left, r2.left, r3.left), p0);
+    const __m128 p0 = Broadcast<0>(column0);
+    const __m128 m0 = _mm_div_ps(_mm_shuffle_ps(column0, column0, _MM_SHUFFLE(3, 3, 2, 1)), p0);
     EliminateFirstColumn(r1, r0, Broadcast<0>(m0));
     EliminateFirstColumn(r2, r0, Broadcast<1>(m0));
     EliminateFirstColumn(r3, r0, Broadcast<2>(m0));
@@ -659,7 +658,7 @@ SORVI_INVERSE_INLINE bool InvertFull(const Matrix4x4f& in, Matrix4x4f& out)
         SetZero(out);
         return false;
     }
-    BackSubstitute(r0, r1, r2, r3, p0, p1, p2, _mm_cvtss_f32(p3), out);
+    BackSubstitute(r0, r1, r2, r3, p0, p1, p2, p3, out);
     return true;
 }
 
