@@ -204,7 +204,7 @@ __attribute__((target("avx2"))) void TransformAABBAVX2(const AABB& box, const Ma
     static_assert(offsetof(AABB, m_Extent) == 3 * sizeof(float), "AABB packs its two vectors");
     const float* from = &box.m_Center.x;
     const __m256d low = _mm256_cvtps_pd(_mm_loadu_ps(from));
-    const __m256d high = _mm256_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(from + 4))));
+    const __m256d high = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + 4))));
     const __m256d sign = _mm256_set1_pd(-0.0);
     const __m256d center =
         _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(c0, _mm256_permute4x64_pd(low, 0x00)),
