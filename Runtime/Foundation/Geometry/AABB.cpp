@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <emmintrin.h>
+#include <immintrin.h>
 
+#include "Runtime/Foundation/Geometry/AABBKernels.h"
 #include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/Foundation/Math/SimdSupport.h"
 
 bool AABB::Contains(const Vector3f& point) const
 {
@@ -163,7 +166,7 @@ __m128 Narrow(__m128d low, __m128d high)
 
 // The scalar sums two rows at a time in double lanes: the same products and
 // additions in the same order, so the results match bit for bit.
-void TransformAABB(const AABB& box, const Matrix4x4f& matrix, AABB& out)
+void TransformAABBSSE2(const AABB& box, const Matrix4x4f& matrix, AABB& out)
 {
     const WideColumn c0 = Widen(matrix.m_Data + 0);
     const WideColumn c1 = Widen(matrix.m_Data + 4);
@@ -188,6 +191,43 @@ void TransformAABB(const AABB& box, const Matrix4x4f& matrix, AABB& out)
     _mm_storeu_ps(to, center);
     _mm_storel_pi(reinterpret_cast<__m64*>(to + 3), extent);
     _mm_store_ss(to + 5, _mm_movehl_ps(extent, extent));
+}
+
+// The same sums with a whole column in four double lanes.
+__attribute__((target("avx2"))) void TransformAABBAVX2(const AABB& box, const Matrix4x4f& matrix, AABB& out)
+{
+    const __m256d c0 = _mm256_cvtps_pd(_mm_loadu_ps(matrix.m_Data + 0));
+    const __m256d c1 = _mm256_cvtps_pd(_mm_loadu_ps(matrix.m_Data + 4));
+    const __m256d c2 = _mm256_cvtps_pd(_mm_loadu_ps(matrix.m_Data + 8));
+    const __m256d c3 = _mm256_cvtps_pd(_mm_loadu_ps(matrix.m_Data + 12));
+    // The box's six floats: centre x, y, z and extent x, then extent y, z.
+    static_assert(offsetof(AABB, m_Extent) == 3 * sizeof(float), "AABB packs its two vectors");
+    const float* from = &box.m_Center.x;
+    const __m256d low = _mm256_cvtps_pd(_mm_loadu_ps(from));
+    const __m256d high = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + 4))));
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d center =
+        _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(c0, _mm256_permute4x64_pd(low, 0x00)),
+                                                  _mm256_mul_pd(c1, _mm256_permute4x64_pd(low, 0x55))),
+                                    _mm256_mul_pd(c2, _mm256_permute4x64_pd(low, 0xAA))),
+                      c3);
+    const __m256d extent =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_andnot_pd(sign, c0), _mm256_permute4x64_pd(low, 0xFF)),
+                                    _mm256_mul_pd(_mm256_andnot_pd(sign, c1), _mm256_permute4x64_pd(high, 0x00))),
+                      _mm256_mul_pd(_mm256_andnot_pd(sign, c2), _mm256_permute4x64_pd(high, 0x55)));
+    const __m128 e = _mm256_cvtpd_ps(extent);
+    float* to = &out.m_Center.x;
+    _mm_storeu_ps(to, _mm256_cvtpd_ps(center));
+    _mm_storel_pi(reinterpret_cast<__m64*>(to + 3), e);
+    _mm_store_ss(to + 5, _mm_movehl_ps(e, e));
+}
+
+void TransformAABB(const AABB& box, const Matrix4x4f& matrix, AABB& out)
+{
+    if (CpuHasAVX2())
+        TransformAABBAVX2(box, matrix, out);
+    else
+        TransformAABBSSE2(box, matrix, out);
 }
 
 void TransformAABBCorners(const AABB& box, const Matrix4x4f& matrix, AABB& out)

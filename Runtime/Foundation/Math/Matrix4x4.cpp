@@ -7,6 +7,8 @@
 #include <xmmintrin.h>
 
 #include "Runtime/Foundation/Math/FloatConversion.h"
+#include "Runtime/Foundation/Math/MatrixInverseKernels.h"
+#include "Runtime/Foundation/Math/SimdSupport.h"
 
 namespace
 {
@@ -390,6 +392,11 @@ void TransformPointArrayStrided(const Matrix4x4f& m, const void* in, int inStrid
 
 namespace
 {
+// The kernel's helpers are compiled into each of its two builds (SSE2, and
+// the same operations in AVX's three-operand encoding, which needs no register
+// copies), so they are always inlined.
+#define SORVI_INVERSE_INLINE inline __attribute__((always_inline))
+
 // One augmented row of the elimination: a row of the input (left), then the
 // same row of the identity (right), four lanes each.
 struct AugmentedRow
@@ -398,23 +405,18 @@ struct AugmentedRow
     __m128 right;
 };
 
-template <int lane> __m128 Broadcast(__m128 v)
+template <int lane> SORVI_INVERSE_INLINE __m128 Broadcast(__m128 v)
 {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane));
 }
 
-template <int lane> float Lane(__m128 v)
+template <int lane> SORVI_INVERSE_INLINE float Lane(__m128 v)
 {
     return _mm_cvtss_f32(Broadcast<lane>(v));
 }
 
-__m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise)
-{
-    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
-}
-
 // Puts the row with the larger magnitude in the given column above.
-template <int column> void PivotUp(AugmentedRow& above, AugmentedRow& below)
+template <int column> SORVI_INVERSE_INLINE void PivotUp(AugmentedRow& above, AugmentedRow& below)
 {
     if (std::fabs(Lane<column>(below.left)) > std::fabs(Lane<column>(above.left)))
     {
@@ -424,27 +426,48 @@ template <int column> void PivotUp(AugmentedRow& above, AugmentedRow& below)
     }
 }
 
+// Whether the pivot search of a step swaps anything: the magnitudes of the
+// column's rows (pivot row first, lanes past the last row repeating it) in
+// order, none below the next. Only then do the swaps run one by one; a NaN
+// compares false, as in PivotUp.
+SORVI_INVERSE_INLINE bool NeedsPivoting(__m128 column)
+{
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), column);
+    const __m128 next = _mm_shuffle_ps(magnitude, magnitude, _MM_SHUFFLE(3, 3, 2, 1));
+    return _mm_movemask_ps(_mm_cmpgt_ps(next, magnitude)) != 0;
+}
+
+// Column 1 of rows 1, 2 and 3 in lanes 0, 1 and 2 (and 3).
+SORVI_INVERSE_INLINE __m128 SecondColumnOfRows(__m128 r1, __m128 r2, __m128 r3)
+{
+    return _mm_shuffle_ps(_mm_unpacklo_ps(r1, r2), r3, _MM_SHUFFLE(1, 1, 3, 2));
+}
+
 // Subtracts multiplier·pivot from row (the multiplier in every lane). The
 // left lanes before the pivot's column come out as rounding noise and are
 // never read again; right lanes whose pivot value is zero are left as they
 // are (subtracting +0 keeps every value, the sign of a zero included), as
 // they would gain nothing.
-void EliminateRow(AugmentedRow& row, const AugmentedRow& pivot, __m128 m)
+SORVI_INVERSE_INLINE void EliminateRow(AugmentedRow& row, const AugmentedRow& pivot, __m128 m)
 {
     row.left = _mm_sub_ps(row.left, _mm_mul_ps(m, pivot.left));
     const __m128 used = _mm_cmpneq_ps(pivot.right, _mm_setzero_ps());
     row.right = _mm_sub_ps(row.right, _mm_and_ps(_mm_mul_ps(m, pivot.right), used));
 }
 
-// The values of column 0 of a, b and c in lanes 0, 1 and 2, and of column 1
-// in lanes 0 and 1, so that one division gives the multipliers of a whole
-// elimination step (the divider is the kernel's bottleneck).
-__m128 FirstColumnOf(__m128 a, __m128 b, __m128 c)
+// EliminateRow for the first step, whose pivot row's right half is a row of
+// the identity: its one non-zero value is 1, so the product there is the
+// multiplier itself.
+SORVI_INVERSE_INLINE void EliminateFirstColumn(AugmentedRow& row, const AugmentedRow& pivot, __m128 m)
 {
-    return _mm_movelh_ps(_mm_unpacklo_ps(a, b), c);
+    row.left = _mm_sub_ps(row.left, _mm_mul_ps(m, pivot.left));
+    row.right = _mm_sub_ps(row.right, _mm_and_ps(m, _mm_cmpneq_ps(pivot.right, _mm_setzero_ps())));
 }
 
-__m128 SecondColumnOf(__m128 a, __m128 b)
+// The values of column 1 of a and b in lanes 0 and 1, so that one division
+// gives the multipliers of a whole elimination step (the divider is the
+// kernel's bottleneck).
+SORVI_INVERSE_INLINE __m128 SecondColumnOf(__m128 a, __m128 b)
 {
     const __m128 ab = _mm_unpacklo_ps(a, b);
     return _mm_movehl_ps(ab, ab);
@@ -550,80 +573,112 @@ bool InvertMatrix4x4FullScalar(const Matrix4x4f& in, Matrix4x4f& out)
     return true;
 }
 
-bool InvertMatrix4x4Full(const Matrix4x4f& in, Matrix4x4f& out)
+namespace
 {
-    // The rows of a column-major matrix are its transposed columns.
-    __m128 c0 = _mm_loadu_ps(in.m_Data + 0);
-    __m128 c1 = _mm_loadu_ps(in.m_Data + 4);
-    __m128 c2 = _mm_loadu_ps(in.m_Data + 8);
-    __m128 c3 = _mm_loadu_ps(in.m_Data + 12);
-    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-    AugmentedRow r0 = {c0, _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f)};
-    AugmentedRow r1 = {c1, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f)};
-    AugmentedRow r2 = {c2, _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f)};
-    AugmentedRow r3 = {c3, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)};
-
-    bool ok = false;
-    do
-    {
-        PivotUp<0>(r2, r3);
-        PivotUp<0>(r1, r2);
-        PivotUp<0>(r0, r1);
-        const __m128 p0 = Broadcast<0>(r0.left);
-        if (_mm_cvtss_f32(p0) == 0.0f)
-            break;
-        const __m128 m0 = _mm_div_ps(FirstColumnOf(r1.left, r2.left, r3.left), p0);
-        EliminateRow(r1, r0, Broadcast<0>(m0));
-        EliminateRow(r2, r0, Broadcast<1>(m0));
-        EliminateRow(r3, r0, Broadcast<2>(m0));
-
-        PivotUp<1>(r2, r3);
-        PivotUp<1>(r1, r2);
-        const __m128 p1 = Broadcast<1>(r1.left);
-        if (_mm_cvtss_f32(p1) == 0.0f)
-            break;
-        const __m128 m1 = _mm_div_ps(SecondColumnOf(r2.left, r3.left), p1);
-        EliminateRow(r2, r1, Broadcast<0>(m1));
-        EliminateRow(r3, r1, Broadcast<1>(m1));
-
-        PivotUp<2>(r2, r3);
-        const __m128 p2 = Broadcast<2>(r2.left);
-        if (_mm_cvtss_f32(p2) == 0.0f)
-            break;
-        {
-            // Every value of the pivot row counts here, zeros included.
-            const __m128 m3 = _mm_div_ps(Broadcast<2>(r3.left), p2);
-            r3.left = _mm_sub_ps(r3.left, _mm_mul_ps(m3, r2.left));
-            r3.right = _mm_sub_ps(r3.right, _mm_mul_ps(m3, r2.right));
-        }
-        const float p3 = Lane<3>(r3.left);
-        if (p3 == 0.0f)
-            break;
-
-        // Back substitution.
-        const __m128 s = _mm_set1_ps(1.0f / p3);
-        r3.right = _mm_mul_ps(r3.right, s);
-        r2.right = _mm_div_ps(_mm_sub_ps(r2.right, _mm_mul_ps(Broadcast<3>(r2.left), r3.right)), p2);
-        r1.right = _mm_sub_ps(r1.right, _mm_mul_ps(Broadcast<3>(r1.left), r3.right));
-        r0.right = _mm_sub_ps(r0.right, _mm_mul_ps(Broadcast<3>(r0.left), r3.right));
-        r1.right = _mm_div_ps(_mm_sub_ps(r1.right, _mm_mul_ps(Broadcast<2>(r1.left), r2.right)), p1);
-        r0.right = _mm_sub_ps(r0.right, _mm_mul_ps(Broadcast<2>(r0.left), r2.right));
-        r0.right = _mm_div_ps(_mm_sub_ps(r0.right, _mm_mul_ps(Broadcast<1>(r0.left), r1.right)), p0);
-        ok = true;
-    } while (false);
-
-    if (!ok)
-    {
-        SetZero(out);
-        return false;
-    }
-    // The right halves are the rows of the inverse.
+// Back substitution on the eliminated rows (the pivots in every lane, none zero), then
+// the right halves, the rows of the inverse, into out.
+SORVI_INVERSE_INLINE void BackSubstitute(AugmentedRow r0, AugmentedRow r1, AugmentedRow r2, AugmentedRow r3, __m128 p0,
+                                         __m128 p1, __m128 p2, __m128 p3, Matrix4x4f& out)
+{
+    const __m128 s = _mm_div_ps(_mm_set1_ps(1.0f), p3);
+    r3.right = _mm_mul_ps(r3.right, s);
+    r2.right = _mm_div_ps(_mm_sub_ps(r2.right, _mm_mul_ps(Broadcast<3>(r2.left), r3.right)), p2);
+    r1.right = _mm_sub_ps(r1.right, _mm_mul_ps(Broadcast<3>(r1.left), r3.right));
+    r0.right = _mm_sub_ps(r0.right, _mm_mul_ps(Broadcast<3>(r0.left), r3.right));
+    r1.right = _mm_div_ps(_mm_sub_ps(r1.right, _mm_mul_ps(Broadcast<2>(r1.left), r2.right)), p1);
+    r0.right = _mm_sub_ps(r0.right, _mm_mul_ps(Broadcast<2>(r0.left), r2.right));
+    r0.right = _mm_div_ps(_mm_sub_ps(r0.right, _mm_mul_ps(Broadcast<1>(r0.left), r1.right)), p0);
     _MM_TRANSPOSE4_PS(r0.right, r1.right, r2.right, r3.right);
     _mm_storeu_ps(out.m_Data + 0, r0.right);
     _mm_storeu_ps(out.m_Data + 4, r1.right);
     _mm_storeu_ps(out.m_Data + 8, r2.right);
     _mm_storeu_ps(out.m_Data + 12, r3.right);
+}
+
+// The augmented rows of the input: its transposed columns, then the identity.
+struct InputRows
+{
+    __m128 r0, r1, r2, r3;
+
+    explicit InputRows(const Matrix4x4f& in)
+        : r0(_mm_loadu_ps(in.m_Data + 0)), r1(_mm_loadu_ps(in.m_Data + 4)), r2(_mm_loadu_ps(in.m_Data + 8)),
+          r3(_mm_loadu_ps(in.m_Data + 12))
+    {
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    }
+};
+
+SORVI_INVERSE_INLINE bool InvertFull(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    const InputRows rows(in);
+    AugmentedRow r0 = {rows.r0, _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f)};
+    AugmentedRow r1 = {rows.r1, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f)};
+    AugmentedRow r2 = {rows.r2, _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f)};
+    AugmentedRow r3 = {rows.r3, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)};
+    // The four pivots are tested for zero together once the elimination is
+    // done: after a zero pivot the steps only make values that are dropped.
+    // Column 0 of the rows is the input's first column, straight from memory
+    // unless rows were swapped.
+    __m128 column0 = _mm_loadu_ps(in.m_Data);
+    if (NeedsPivoting(column0))
+    {
+        PivotUp<0>(r2, r3);
+        PivotUp<0>(r1, r2);
+        PivotUp<0>(r0, r1);
+        column0 = _mm_movelh_ps(_mm_unpacklo_ps(r0.left, r1.left), _mm_unpacklo_ps(r2.left, r3.left));
+    }
+    const __m128 p0 = Broadcast<0>(column0);
+    const __m128 m0 = _mm_div_ps(_mm_shuffle_ps(column0, column0, _MM_SHUFFLE(3, 3, 2, 1)), p0);
+    EliminateFirstColumn(r1, r0, Broadcast<0>(m0));
+    EliminateFirstColumn(r2, r0, Broadcast<1>(m0));
+    EliminateFirstColumn(r3, r0, Broadcast<2>(m0));
+
+    if (NeedsPivoting(SecondColumnOfRows(r1.left, r2.left, r3.left)))
+    {
+        PivotUp<1>(r2, r3);
+        PivotUp<1>(r1, r2);
+    }
+    const __m128 p1 = Broadcast<1>(r1.left);
+    const __m128 m1 = _mm_div_ps(SecondColumnOf(r2.left, r3.left), p1);
+    EliminateRow(r2, r1, Broadcast<0>(m1));
+    EliminateRow(r3, r1, Broadcast<1>(m1));
+
+    PivotUp<2>(r2, r3);
+    const __m128 p2 = Broadcast<2>(r2.left);
+    {
+        // Every value of the pivot row counts here, zeros included.
+        const __m128 m3 = _mm_div_ps(Broadcast<2>(r3.left), p2);
+        r3.left = _mm_sub_ps(r3.left, _mm_mul_ps(m3, r2.left));
+        r3.right = _mm_sub_ps(r3.right, _mm_mul_ps(m3, r2.right));
+    }
+    const __m128 p3 = Broadcast<3>(r3.left);
+    const __m128 pivots = _mm_movelh_ps(_mm_unpacklo_ps(p0, p1), _mm_unpacklo_ps(p2, p3));
+    if (_mm_movemask_ps(_mm_cmpeq_ps(pivots, _mm_setzero_ps())) != 0)
+    {
+        SetZero(out);
+        return false;
+    }
+    BackSubstitute(r0, r1, r2, r3, p0, p1, p2, p3, out);
     return true;
+}
+
+} // namespace
+
+bool InvertMatrix4x4FullSSE2(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    return InvertFull(in, out);
+}
+
+__attribute__((target("avx"))) bool InvertMatrix4x4FullAVX(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    return InvertFull(in, out);
+}
+
+bool InvertMatrix4x4Full(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    if (CpuHasAVX())
+        return InvertMatrix4x4FullAVX(in, out);
+    return InvertFull(in, out);
 }
 
 bool InvertMatrix4x4General3D(const Matrix4x4f& in, Matrix4x4f& out)

@@ -6,13 +6,16 @@
 #include <new>
 #include <vector>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Math/SimdSupport.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Mesh/BlendShapes.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Mesh/SkinningKernels.h"
 
 namespace
 {
@@ -22,128 +25,30 @@ constexpr size_t kRecordBytes = (sizeof(SkinningRequest) + 63) & ~size_t(63);
 // through memory.
 #define SORVI_SKIN_INLINE inline __attribute__((always_inline))
 
-struct Columns
+namespace SkinSSE2
 {
-    __m128 c0, c1, c2, c3;
-};
+#define SORVI_SKIN_WIDE 0
+#include "Runtime/Rendering/Mesh/SkinningKernelBodies.inl"
+#undef SORVI_SKIN_WIDE
+} // namespace SkinSSE2
 
-SORVI_SKIN_INLINE Columns Load(const Matrix4x4f& m)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx")
+#endif
+namespace SkinAVX
 {
-    return {_mm_loadu_ps(m.m_Data), _mm_loadu_ps(m.m_Data + 4), _mm_loadu_ps(m.m_Data + 8),
-            _mm_loadu_ps(m.m_Data + 12)};
-}
-
-SORVI_SKIN_INLINE Columns Blend(const Columns& a, __m128 wa, const Columns& b, __m128 wb)
-{
-    return {
-        _mm_add_ps(_mm_mul_ps(a.c0, wa), _mm_mul_ps(b.c0, wb)), _mm_add_ps(_mm_mul_ps(a.c1, wa), _mm_mul_ps(b.c1, wb)),
-        _mm_add_ps(_mm_mul_ps(a.c2, wa), _mm_mul_ps(b.c2, wb)), _mm_add_ps(_mm_mul_ps(a.c3, wa), _mm_mul_ps(b.c3, wb))};
-}
-
-SORVI_SKIN_INLINE Columns Add(const Columns& a, const Columns& b)
-{
-    return {_mm_add_ps(a.c0, b.c0), _mm_add_ps(a.c1, b.c1), _mm_add_ps(a.c2, b.c2), _mm_add_ps(a.c3, b.c3)};
-}
-
-// The weighted sum of the vertex's bone matrices.
-template <int Bones>
-SORVI_SKIN_INLINE Columns VertexMatrix(const Matrix4x4f* matrices, const void* influences, uint32_t v)
-{
-    if constexpr (Bones == 1)
-        return Load(matrices[static_cast<const int32_t*>(influences)[v]]);
-    else if constexpr (Bones == 2)
-    {
-        const BoneInfluence2& b = static_cast<const BoneInfluence2*>(influences)[v];
-        return Blend(Load(matrices[b.boneIndex[0]]), _mm_set1_ps(b.weight[0]), Load(matrices[b.boneIndex[1]]),
-                     _mm_set1_ps(b.weight[1]));
-    }
-    else
-    {
-        const BoneInfluence& b = static_cast<const BoneInfluence*>(influences)[v];
-        const Columns m01 = Blend(Load(matrices[b.boneIndex[0]]), _mm_set1_ps(b.weight[0]),
-                                  Load(matrices[b.boneIndex[1]]), _mm_set1_ps(b.weight[1]));
-        const Columns m23 = Blend(Load(matrices[b.boneIndex[2]]), _mm_set1_ps(b.weight[2]),
-                                  Load(matrices[b.boneIndex[3]]), _mm_set1_ps(b.weight[3]));
-        return Add(m01, m23);
-    }
-}
-
-// Four floats at any byte address.
-SORVI_SKIN_INLINE __m128 Load4(const uint8_t* p)
-{
-    return _mm_loadu_ps(reinterpret_cast<const float*>(p));
-}
-
-SORVI_SKIN_INLINE void Store4(uint8_t* p, __m128 v)
-{
-    _mm_storeu_ps(reinterpret_cast<float*>(p), v);
-}
-
-// m's 3x3 part times (x, y, z) of v (plus the translation for points); the
-// fourth lane is v's own, or (Keep false, where the next attribute's store
-// covers it) whatever the product gives.
-template <bool Point, bool Keep = true> SORVI_SKIN_INLINE __m128 Transform(const Columns& m, __m128 v)
-{
-    __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m.c0, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))),
-                                     _mm_mul_ps(m.c1, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)))),
-                          _mm_mul_ps(m.c2, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
-    if constexpr (Point)
-        r = _mm_add_ps(r, m.c3);
-    if constexpr (Keep)
-    {
-        // Keep lane 3 of the source: {r0, r1, r2, v3}.
-        const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
-        r = _mm_or_ps(_mm_andnot_ps(keep, r), _mm_and_ps(keep, v));
-    }
-    return r;
-}
-
-// Packed: each attribute follows the one before it at 12 bytes, so that
-// every store but the last has its fourth lane overwritten by the next. The
-// vertex is read whole before it is written (the output may be the input).
-template <int Channels, int Bones, bool Packed>
-SORVI_SKIN_INLINE void SkinVertices(const uint8_t* source, uint32_t vertexCount, uint32_t normalOffset,
-                                    uint32_t tangentOffset, uint32_t sourceStride, uint8_t* dest, uint32_t destStride,
-                                    const Matrix4x4f* matrices, const void* influences)
-{
-    for (uint32_t v = 0; v < vertexCount; ++v)
-    {
-        const Columns m = VertexMatrix<Bones>(matrices, influences, v);
-        const uint8_t* in = source + size_t(v) * sourceStride;
-        uint8_t* out = dest + size_t(v) * destStride;
-        const __m128 position = Load4(in);
-        __m128 normal = position, tangent = position;
-        if constexpr (Channels >= 1)
-            normal = Load4(in + normalOffset);
-        if constexpr (Channels >= 2)
-            tangent = Load4(in + tangentOffset);
-        Store4(out, Transform<true, !(Packed && Channels >= 1)>(m, position));
-        if constexpr (Channels >= 1)
-            Store4(out + normalOffset, Transform<false, !(Packed && Channels >= 2)>(m, normal));
-        if constexpr (Channels >= 2)
-            Store4(out + tangentOffset, Transform<false>(m, tangent));
-    }
-}
-
-template <int Channels, int Bones>
-void SkinKernelImpl(const uint8_t* source, uint32_t vertexCount, uint32_t normalOffset, uint32_t tangentOffset,
-                    uint32_t sourceStride, uint8_t* dest, uint32_t destStride, const Matrix4x4f* matrices,
-                    const void* influences)
-{
-    const bool packed = Channels >= 1 && normalOffset == 12 && (Channels < 2 || tangentOffset == 24);
-    if (packed)
-        SkinVertices<Channels, Bones, true>(source, vertexCount, normalOffset, tangentOffset, sourceStride, dest,
-                                            destStride, matrices, influences);
-    else
-        SkinVertices<Channels, Bones, false>(source, vertexCount, normalOffset, tangentOffset, sourceStride, dest,
-                                             destStride, matrices, influences);
-}
-
-const SkinKernel kKernels[3][3] = {
-    {SkinKernelImpl<0, 1>, SkinKernelImpl<0, 2>, SkinKernelImpl<0, 4>},
-    {SkinKernelImpl<1, 1>, SkinKernelImpl<1, 2>, SkinKernelImpl<1, 4>},
-    {SkinKernelImpl<2, 1>, SkinKernelImpl<2, 2>, SkinKernelImpl<2, 4>},
-};
+#define SORVI_SKIN_WIDE 1
+#include "Runtime/Rendering/Mesh/SkinningKernelBodies.inl"
+#undef SORVI_SKIN_WIDE
+} // namespace SkinAVX
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
 bool FourBoneIndicesInRange(const int32_t* records, uint32_t vertexCount, int boneCount)
 {
@@ -233,12 +138,18 @@ void ComputeSkinningMatrices(const Matrix4x4f& reference, const Matrix4x4f* bone
     }
 }
 
-SkinKernel GetSkinKernel(int channels, int bonesPerVertex)
+SkinKernel GetSkinKernelOf(SkinKernelSet set, int channels, int bonesPerVertex)
 {
     if (bonesPerVertex != 1 && bonesPerVertex != 2 && bonesPerVertex != 4)
         return nullptr;
     const int bones = bonesPerVertex == 4 ? 2 : bonesPerVertex == 2 ? 1 : 0;
-    return kKernels[channels < 0 ? 0 : channels > 2 ? 2 : channels][bones];
+    const int row = channels < 0 ? 0 : channels > 2 ? 2 : channels;
+    return set == SkinKernelSet::AVX ? SkinAVX::kKernels[row][bones] : SkinSSE2::kKernels[row][bones];
+}
+
+SkinKernel GetSkinKernel(int channels, int bonesPerVertex)
+{
+    return GetSkinKernelOf(CpuHasAVX() ? SkinKernelSet::AVX : SkinKernelSet::SSE2, channels, bonesPerVertex);
 }
 
 namespace

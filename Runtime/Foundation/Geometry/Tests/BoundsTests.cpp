@@ -1,9 +1,12 @@
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Geometry/AABBKernels.h"
 #include "Runtime/Foundation/Geometry/Intersection.h"
+#include "Runtime/Foundation/Math/SimdSupport.h"
 
 namespace
 {
@@ -253,9 +256,9 @@ TEST(BoundsTest, SegmentAgainstLineAcceptsATinyOvershoot)
     EXPECT_FALSE(IntersectSegmentLine2D(Vector2f(0, 0), Vector2f(0, 1), c, d, point)); // parallel
 }
 
-// The two-lane double kernel sums the scalar's products in the scalar's order:
-// every value, awkward ones included, comes out with the same bits, and the
-// output may be the input box.
+// Every kernel (two or four double lanes) sums the scalar's products in the
+// scalar's order: every value, awkward ones included, comes out with the same
+// bits, and the output may be the input box.
 TEST(BoundsTest, VectorAndScalarBoxTransformsGiveTheSameBits)
 {
     Matrix4x4f rotated;
@@ -269,21 +272,31 @@ TEST(BoundsTest, VectorAndScalarBoxTransformsGiveTheSameBits)
     const AABB boxes[] = {AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 1, 2)),
                           AABB(Vector3f(-0.1f, 1e-7f, 12345.678f), Vector3f(0.3f, 0, 1e20f)),
                           AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0))};
+    using Kernel = void (*)(const AABB&, const Matrix4x4f&, AABB&);
+    std::vector<Kernel> kernels = {&TransformAABB, &TransformAABBSSE2};
+    if (CpuHasAVX2())
+        kernels.push_back(&TransformAABBAVX2);
     for (const Matrix4x4f& m : {Identity(), rotated, awkward})
     {
         for (const AABB& box : boxes)
         {
-            AABB vector, scalar;
-            TransformAABB(box, m, vector);
+            AABB scalar;
             TransformAABBScalar(box, m, scalar);
-            for (int i = 0; i < 3; ++i)
+            for (size_t k = 0; k < kernels.size(); ++k)
             {
-                EXPECT_EQ(FloatAsBits(scalar.m_Center[i]), FloatAsBits(vector.m_Center[i])) << "centre " << i;
-                EXPECT_EQ(FloatAsBits(scalar.m_Extent[i]), FloatAsBits(vector.m_Extent[i])) << "extent " << i;
+                AABB vector;
+                kernels[k](box, m, vector);
+                for (int i = 0; i < 3; ++i)
+                {
+                    EXPECT_EQ(FloatAsBits(scalar.m_Center[i]), FloatAsBits(vector.m_Center[i]))
+                        << "kernel " << k << " centre " << i;
+                    EXPECT_EQ(FloatAsBits(scalar.m_Extent[i]), FloatAsBits(vector.m_Extent[i]))
+                        << "kernel " << k << " extent " << i;
+                }
+                AABB inPlace = box;
+                kernels[k](inPlace, m, inPlace);
+                EXPECT_EQ(vector, inPlace) << "kernel " << k;
             }
-            AABB inPlace = box;
-            TransformAABB(inPlace, m, inPlace);
-            EXPECT_EQ(vector, inPlace);
         }
     }
 }

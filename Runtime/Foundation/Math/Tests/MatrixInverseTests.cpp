@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/MatrixInverseKernels.h"
+#include "Runtime/Foundation/Math/SimdSupport.h"
 #include "Runtime/Foundation/Math/Tests/MathTestHelpers.h"
 
 namespace
@@ -256,25 +258,36 @@ TEST(MatrixInverseTest, VectorAndScalarKernelsGiveTheSameBits)
     const float permutation[4][4] = {{0, 0, 0, 2}, {0, 0, 4, 0}, {0, 8, 0, 0}, {16, 0, 0, 0}};
     const float signedZeros[4][4] = {{-0.0f, 1, 0, 0}, {1, -0.0f, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 3}};
     const float singular[4][4] = {{1, 2, 3, 4}, {2, 4, 6, 8}, {0, 1, 0, 1}, {1, 0, 1, 0}};
-    for (const auto* rows : {&permutation, &signedZeros, &singular})
+    // Equal magnitudes down the pivot columns never swap; a larger one last
+    // in the column bubbles up past the others.
+    const float ties[4][4] = {{2, 1, 0, 3}, {-2, 3, 1, 0}, {2, -3, 5, 1}, {-2, 0, 1, 4}};
+    const float lateLarger[4][4] = {{1, 1, 0, 0}, {1, 1, 2, 0}, {1, 0, 1, 3}, {-9, 0, 0, 1}};
+    for (const auto* rows : {&permutation, &signedZeros, &singular, &ties, &lateLarger})
         inputs.push_back(MatrixFromRows(*rows));
     inputs.push_back(SampleAffine());
     Matrix4x4f projection;
     projection.SetPerspective(60.0f, 1.5f, 0.3f, 1000.0f);
     inputs.push_back(projection);
 
+    using Kernel = bool (*)(const Matrix4x4f&, Matrix4x4f&);
+    std::vector<Kernel> kernels = {&InvertMatrix4x4Full, &InvertMatrix4x4FullSSE2};
+    if (CpuHasAVX())
+        kernels.push_back(&InvertMatrix4x4FullAVX);
     for (size_t n = 0; n < inputs.size(); ++n)
     {
-        Matrix4x4f vector = Garbage(), scalar = Garbage();
-        const bool vectorOk = InvertMatrix4x4Full(inputs[n], vector);
+        Matrix4x4f scalar = Garbage();
         const bool scalarOk = InvertMatrix4x4FullScalar(inputs[n], scalar);
-        EXPECT_EQ(vectorOk, scalarOk) << "matrix " << n;
-        for (int i = 0; i < 16; ++i)
+        for (size_t k = 0; k < kernels.size(); ++k)
         {
-            uint32_t a, b;
-            memcpy(&a, &vector[i], 4);
-            memcpy(&b, &scalar[i], 4);
-            EXPECT_EQ(a, b) << "matrix " << n << " element " << i;
+            Matrix4x4f vector = Garbage();
+            EXPECT_EQ(kernels[k](inputs[n], vector), scalarOk) << "kernel " << k << " matrix " << n;
+            for (int i = 0; i < 16; ++i)
+            {
+                uint32_t a, b;
+                memcpy(&a, &vector[i], 4);
+                memcpy(&b, &scalar[i], 4);
+                EXPECT_EQ(a, b) << "kernel " << k << " matrix " << n << " element " << i;
+            }
         }
     }
 }

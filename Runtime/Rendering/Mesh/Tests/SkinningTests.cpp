@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Math/SimdSupport.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Rendering/Mesh/Skinning.h"
+#include "Runtime/Rendering/Mesh/SkinningKernels.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 
 namespace
@@ -247,4 +250,66 @@ TEST(SkinningTest, RangesOverTheWorkersMatchOnePass)
     }
     if (!hadJobs)
         ShutdownJobSystem();
+}
+
+// Both kernel sets on the same vertices, bones and weights, packed and
+// spread layouts: every output byte is the same, signed zeros and values at
+// the ends of the float range included.
+TEST(SkinningTest, KernelSetsGiveTheSameBits)
+{
+    if (!CpuHasAVX())
+        GTEST_SKIP() << "no AVX on this processor";
+    uint32_t state = 777;
+    auto next = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f * 4.0f - 2.0f;
+    };
+    const float awkward[] = {-0.0f, 0.0f, 3.0e38f, 1e-39f, -1e30f};
+    constexpr int kBones = 5;
+    constexpr uint32_t kVertices = 37;
+    std::vector<Matrix4x4f> matrices(kBones);
+    for (int b = 0; b < kBones; ++b)
+        for (int i = 0; i < 16; ++i)
+            matrices[b][i] = (b * 16 + i) % 11 == 0 ? awkward[(b + i) % 5] : next();
+    std::vector<int32_t> one(kVertices);
+    std::vector<BoneInfluence2> two(kVertices);
+    std::vector<BoneInfluence> four(kVertices);
+    for (uint32_t v = 0; v < kVertices; ++v)
+    {
+        one[v] = int32_t(v % kBones);
+        for (int k = 0; k < 4; ++k)
+        {
+            four[v].boneIndex[k] = int32_t((v + k * 2) % kBones);
+            four[v].weight[k] = v % 7 == k ? -0.0f : next();
+        }
+        two[v] = BoneInfluence2{{four[v].weight[0], four[v].weight[1]}, {four[v].boneIndex[0], four[v].boneIndex[1]}};
+    }
+    struct Layout
+    {
+        uint32_t stride, normalOffset, tangentOffset;
+    };
+    for (const Layout layout : {Layout{40, 12, 24}, Layout{64, 20, 36}})
+    {
+        // 16 readable bytes past the last vertex's attributes.
+        std::vector<float> source((kVertices * layout.stride + 16) / 4);
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = i % 13 == 0 ? awkward[i % 5] : next();
+        for (int bones : {1, 2, 4})
+            for (int channels = 0; channels < 3; ++channels)
+            {
+                const void* records = bones == 1   ? static_cast<const void*>(one.data())
+                                      : bones == 2 ? static_cast<const void*>(two.data())
+                                                   : static_cast<const void*>(four.data());
+                std::vector<float> out[2] = {source, source};
+                const SkinKernelSet sets[2] = {SkinKernelSet::SSE2, SkinKernelSet::AVX};
+                for (int k = 0; k < 2; ++k)
+                    GetSkinKernelOf(sets[k], channels, bones)(reinterpret_cast<const uint8_t*>(source.data()),
+                                                              kVertices, layout.normalOffset, layout.tangentOffset,
+                                                              layout.stride, reinterpret_cast<uint8_t*>(out[k].data()),
+                                                              layout.stride, matrices.data(), records);
+                EXPECT_EQ(0, memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(float)))
+                    << "stride " << layout.stride << ", " << bones << " bones, channels " << channels;
+            }
+    }
 }

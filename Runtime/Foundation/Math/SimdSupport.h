@@ -1,0 +1,22 @@
+#pragma once
+
+// The processor's vector features, asked once when the program starts. The
+// 256-bit kernels are compiled for AVX or AVX2 next to their SSE2 twins and
+// chosen at run time; none of them uses fused multiply-add, so every path
+// rounds the same way (a caller running before the answer is in takes the
+// SSE2 twin and gets the same values).
+namespace SimdSupportDetail
+{
+inline const bool s_HasAVX = (__builtin_cpu_init(), __builtin_cpu_supports("avx") != 0);
+inline const bool s_HasAVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+} // namespace SimdSupportDetail
+
+inline bool CpuHasAVX()
+{
+    return SimdSupportDetail::s_HasAVX;
+}
+
+inline bool CpuHasAVX2()
+{
+    return SimdSupportDetail::s_HasAVX2;
+}
