@@ -281,7 +281,7 @@ TEST(SkinningTest, KernelSetsGiveTheSameBits)
         for (int k = 0; k < 4; ++k)
         {
             four[v].boneIndex[k] = int32_t((v + k * 2) % kBones);
-            four[v].weight[k] = v % 7 == k ? -0.0f : next();
+            four[v].weight[k] = v % 7 == uint32_t(k) ? -0.0f : next();
         }
         two[v] = BoneInfluence2{{four[v].weight[0], four[v].weight[1]}, {four[v].boneIndex[0], four[v].boneIndex[1]}};
     }
