@@ -28,6 +28,12 @@ constexpr int kReceiveBuffer = 8 * 1024 * 1024;
 // Below this share the loopback lost too much for the times to compare.
 constexpr int kLeastDelivered = kMessages * 9 / 10;
 constexpr auto kQuiet = std::chrono::milliseconds(20);
+// The receiving manager reads its socket on a worker of its own, which a busy
+// machine may hold off: the sender keeps no more than this in flight, well
+// within what the socket's buffer holds (the plain loop drains on its own
+// thread after every batch, so it never has more than a batch in flight).
+constexpr int kMostInFlight = 8 * kBatch;
+constexpr auto kInFlightWait = std::chrono::milliseconds(200);
 
 // Room in the manager's send pools for every message the sender queues.
 SNetGlobalConfig PairConfig()
@@ -137,6 +143,16 @@ void OurTransport(benchmark::State& state)
             {
                 got += pair.Drain();
                 std::this_thread::yield();
+            }
+            auto lastArrival = std::chrono::steady_clock::now();
+            while (sent + 1 - got > kMostInFlight && std::chrono::steady_clock::now() - lastArrival < kInFlightWait)
+            {
+                const int arrived = pair.Drain();
+                if (arrived > 0)
+                    lastArrival = std::chrono::steady_clock::now();
+                else
+                    std::this_thread::yield();
+                got += arrived;
             }
         }
         pair.sender.SendQueuedMessages(pair.senderHost, pair.connection, &error);
