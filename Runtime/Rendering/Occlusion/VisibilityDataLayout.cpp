@@ -74,6 +74,11 @@ bool CheckTree(const LayoutCheck& check, const uint8_t* record, uint32_t field, 
                 return false;
         }
     }
+    // Position count too: a leaf's ordinal at the last node reads it, and it
+    // is the one entry the loop above does not reach when count is a
+    // multiple of 16.
+    if (RankDirectory::CountBefore(codes, count, count) != internal)
+        return false;
     *leafCount = count - internal;
     const uint8_t* table;
     if (!check.Table(record, field + TreeBlock::kLeafTable, BitArrayBytes(uint64_t(width) * *leafCount), &table))

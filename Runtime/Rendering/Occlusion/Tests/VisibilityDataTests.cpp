@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "Runtime/Rendering/Occlusion/ObjectRunBoxes.h"
 #include "Runtime/Rendering/Occlusion/TreeCodes.h"
@@ -228,6 +229,31 @@ TEST(VisibilityDataTest, LayoutCheckRefusesReferencesOutsideTheBlockOrItsCounts)
         EXPECT_FALSE(CheckVisibilityDataLayout(block.data)) << c.what;
     }
     EXPECT_FALSE(CheckVisibilityDataLayout(nullptr));
+}
+
+// A tree whose node count is a multiple of 16 reads one rank-directory entry
+// at the node count itself (a leaf's ordinal at the last node); that entry
+// must agree with the codes too, or a leaf's ordinal runs far past the leaf
+// table. The block is a reduced fuzzer input.
+TEST(VisibilityDataTest, RankDirectoryEntryAtTheNodeCountMustAgreeWithTheCodes)
+{
+    const char* hex =
+        "d6000012010000000000019a3f8000000000000000000000000000000000000040a000004080000040800000000002070000"
+        "014c000001000000000100000150000000000000000000000000060000000000000000000000000000000000000000000000"
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000100000"
+        "000000000000000000000000000000000000000001000000047d000000000000000000000000000000000000000000000000"
+        "0400007c00000000010000000200000000000100000000000001000000000000000000000000000000000000000000000400"
+        "ffffffffffff000000000000000000000000000000000000000000000000000001000000047d000000000000000000000000"
+        "0000000000000000000000000400007c000000000100000002000000ffffffffffffffffffffffffff000000000000000000"
+        "00000000000000000000000000000000000100000000000000000000000000000000000000000000000000000400007c0000"
+        "00000100000002000000";
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; hex[i] != 0 && hex[i + 1] != 0; i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::strtoul(std::string(hex + i, 2).c_str(), nullptr, 16)));
+    LoadedBlock block(bytes);
+    ASSERT_NE(block.data, nullptr);
+    ASSERT_EQ(ValidateVisibilityData(block.data), DataStatus::Ok);
+    EXPECT_FALSE(CheckVisibilityDataLayout(block.data));
 }
 
 TEST(VisibilityDataTest, PlaneTreesMustPointForwardAndNameCells)
