@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Event.h"
+#include "Runtime/GfxDevice/direct3d/platform/D3D12FenceResignal.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
 
 // A Direct3D 12 fence with the values handed out in order and a wait that
@@ -27,7 +29,13 @@ public:
     ID3D12Fence* GetFence() const { return m_Fence; }
 
 private:
+    // Signals the last value again from the queue that last signalled.
+    void SignalAgain();
+
     ID3D12Fence* m_Fence = nullptr;
+    std::mutex m_SignalMutex;
+    ID3D12CommandQueue* m_LastQueue = nullptr;
+    uint64_t m_LastSignalled = 0;
     uint64_t m_NextValue;
     D3D12Event m_Event;
 };

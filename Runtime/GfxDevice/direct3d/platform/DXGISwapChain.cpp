@@ -1,9 +1,8 @@
 #include "Runtime/GfxDevice/direct3d/platform/DXGISwapChain.h"
 
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
+#include "Runtime/GfxDevice/direct3d/platform/D3D12FenceResignal.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGIWindowPresenter.h"
-
-#include <unistd.h>
 
 namespace
 {
@@ -204,8 +203,8 @@ private:
 
     void WaitForQueue()
     {
-        while (m_Fence != nullptr && m_Fence->GetCompletedValue() < m_FenceValue)
-            usleep(100);
+        if (m_Fence != nullptr)
+            PollD3D12Fence(m_Queue, m_Fence, m_FenceValue, m_FenceValue, 100);
     }
 
     void ReleaseBuffers()

@@ -39,6 +39,20 @@ public:
     uint64_t value = 0;
     std::vector<uint32_t> times;
 };
+
+// A queue that loses the completion of the first signal it is given, as
+// vkd3d now and then does, and completes later ones from the CPU.
+class LossyQueue final : public StubD3D12Queue
+{
+public:
+    HRESULT STDMETHODCALLTYPE Signal(ID3D12Fence* fence, UINT64 value) override
+    {
+        if (signals++ > 0)
+            fence->Signal(value);
+        return S_OK;
+    }
+    int signals = 0;
+};
 } // namespace
 
 TEST(D3D12FenceTest, NextValueCarriesIntoTheHighWord)
@@ -76,6 +90,22 @@ TEST(D3D12FenceChild, DISABLED_Scenario)
             ReportGLChildValue("earlyWakeLost", IsD3D12DeviceLost() ? 1 : 0);
         }
 
+        {
+            // A lost completion: the wait signals the value again.
+            LossyQueue queue;
+            D3D12Fence lossy(0);
+            const uint64_t lost = lossy.NextValue();
+            lossy.Signal(&queue, lost);
+            ReportGLChildValue("resignalled", static_cast<long long>(lossy.Wait(lost)));
+            ReportGLChildValue("resignals", queue.signals);
+            ReportGLChildValue("resignalLost", IsD3D12DeviceLost() ? 1 : 0);
+            LossyQueue polledQueue;
+            D3D12Fence polled(0);
+            polledQueue.Signal(polled.GetFence(), 1);
+            PollD3D12Fence(&polledQueue, polled.GetFence(), 1, 1, 50, 20);
+            ReportGLChildValue("polled", static_cast<long long>(polled.GetCompletedValue()));
+        }
+
         ExpiringWait clock;
         ScopedSeamInstall<D3D12EventWaitInterface> installClock(D3D12EventWaitSeam(), &clock);
         D3D12Fence done(7);
@@ -106,13 +136,19 @@ TEST(D3D12FenceTest, WaitsReturnTheCompletedValueAndATimeoutMarksTheDeviceLostOn
     EXPECT_EQ(r.Get("earlyWakeWaits"), "2");
     EXPECT_EQ(r.Get("earlyWakeRest"), "1");
     EXPECT_EQ(r.Get("earlyWakeLost"), "0");
+    // A completion lost on the way: signalled again, the wait ends.
+    EXPECT_EQ(r.Get("resignalled"), "1");
+    EXPECT_EQ(r.Get("resignals"), "2");
+    EXPECT_EQ(r.Get("resignalLost"), "0");
+    EXPECT_EQ(r.Get("polled"), "1");
     EXPECT_EQ(r.Get("completed"), "7");
     EXPECT_EQ(r.Get("completedWaits"), "0");
     EXPECT_EQ(r.Get("timedOut"), "0");
     EXPECT_EQ(r.Get("elapsed"), "3000");
     EXPECT_EQ(r.Get("lost"), "1");
     EXPECT_EQ(r.Get("again"), "0");
-    EXPECT_EQ(r.Get("waits"), "1");
+    // The timed-out wait went in slices of the resignal interval.
+    EXPECT_EQ(r.Get("waits"), std::to_string(3000 / kD3D12FenceResignalMilliseconds));
     const std::string line = "D3D12Fence::Wait(5) error: got 0. Possible device removal.\n";
     const size_t first = r.output.find(line);
     EXPECT_NE(first, std::string::npos) << r.output;

@@ -5,12 +5,13 @@
 
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
+#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 namespace
 {
 // A direct queue that records the tile-mapping calls it receives and counts
 // the rest.
-class RecordingQueue final : public ID3D12CommandQueue
+class RecordingQueue final : public StubD3D12Queue
 {
 public:
     struct TileCall
@@ -27,14 +28,6 @@ public:
     };
     std::vector<TileCall> tileCalls;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetName(const WCHAR*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetDevice(REFIID, void**) override { return E_NOTIMPL; }
     void STDMETHODCALLTYPE UpdateTileMappings(ID3D12Resource* resource, UINT regionCount,
                                               const D3D12_TILED_RESOURCE_COORDINATE* coordinates,
                                               const D3D12_TILE_REGION_SIZE* sizes, UINT rangeCount,
@@ -50,24 +43,6 @@ public:
         if (counts != nullptr)
             call.counts.assign(counts, counts + rangeCount);
         tileCalls.push_back(call);
-    }
-    void STDMETHODCALLTYPE CopyTileMappings(ID3D12Resource*, const D3D12_TILED_RESOURCE_COORDINATE*, ID3D12Resource*,
-                                            const D3D12_TILED_RESOURCE_COORDINATE*, const D3D12_TILE_REGION_SIZE*,
-                                            D3D12_TILE_MAPPING_FLAGS) override
-    {
-    }
-    void STDMETHODCALLTYPE ExecuteCommandLists(UINT, ID3D12CommandList* const*) override {}
-    void STDMETHODCALLTYPE SetMarker(UINT, const void*, UINT) override {}
-    void STDMETHODCALLTYPE BeginEvent(UINT, const void*, UINT) override {}
-    void STDMETHODCALLTYPE EndEvent() override {}
-    HRESULT STDMETHODCALLTYPE Signal(ID3D12Fence*, UINT64) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Wait(ID3D12Fence*, UINT64) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetTimestampFrequency(UINT64*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetClockCalibration(UINT64*, UINT64*) override { return E_NOTIMPL; }
-    D3D12_COMMAND_QUEUE_DESC* STDMETHODCALLTYPE GetDesc(D3D12_COMMAND_QUEUE_DESC* desc) override
-    {
-        *desc = {};
-        return desc;
     }
 };
 

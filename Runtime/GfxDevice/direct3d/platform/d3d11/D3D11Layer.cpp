@@ -100,7 +100,14 @@ void ContextImpl::WaitFor(uint64_t value)
         Submit();
     m_Fence->SetEventOnCompletion(value, &m_Event);
     while (!Completed(value))
-        m_Event.WaitFor(100);
+        if (!m_Event.WaitFor(100))
+            SignalAgainIfDue();
+}
+
+void ContextImpl::SignalAgainIfDue()
+{
+    if (m_Resignal.Due())
+        m_Device->m_Queue->Signal(m_Fence, m_Submitted);
 }
 
 UploadPage* ContextImpl::AcquirePage(uint64_t size)
@@ -450,7 +457,10 @@ HRESULT ContextImpl::GetData(ID3D11Asynchronous* async, void* data, UINT size, U
     if (query->m_FenceValue > m_Submitted && (flags & D3D11_ASYNC_GETDATA_DONOTFLUSH) == 0)
         Submit();
     if (!Completed(query->m_FenceValue))
+    {
+        SignalAgainIfDue();
         return S_FALSE;
+    }
     if (data != nullptr)
         *static_cast<BOOL*>(data) = TRUE;
     return S_OK;

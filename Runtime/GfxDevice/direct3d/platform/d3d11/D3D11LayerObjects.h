@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Event.h"
+#include "Runtime/GfxDevice/direct3d/platform/D3D12FenceResignal.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11LayerMips.h"
@@ -372,6 +373,9 @@ public:
     void CopyFromPage(ResourceCore& core, UINT subresource, ID3D12Resource* page, uint64_t offset);
     void Submit();
     void WaitFor(uint64_t value);
+    // Signals the last submitted value again when an interval has passed
+    // without it (D3D12FenceResignal.h).
+    void SignalAgainIfDue();
     bool Completed(uint64_t value) { return m_Fence->GetCompletedValue() >= value; }
     UploadPage* AcquirePage(uint64_t size);
     // A 256-byte aligned block of a shared page for a dynamic constant
@@ -393,6 +397,7 @@ public:
     UploadPage* m_ConstantPage = nullptr;
     uint64_t m_ConstantCursor = 0;
     D3D12Event m_Event;
+    D3D12FenceResignal m_Resignal;
     MipGenerator m_Mips;
 };
 
