@@ -2,13 +2,13 @@
 
 #include <cmath>
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <cpuid.h>
 #endif
 
 #include <algorithm>
 #include <cstring>
 
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
+#include "Runtime/Foundation/Utilities/ProcessorFeatures.h"
 
 namespace
 {
@@ -215,16 +215,7 @@ void CanvasBatchTransformVertices(const CanvasBatchElement& element, CanvasVerte
 
 bool CanPrefetchForWrite()
 {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    static const bool s_Supported = []
-    {
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 8)) != 0;
-    }();
-    return s_Supported;
-#else
-    return false;
-#endif
+    return DetectedProcessorFeatures().prefetchw;
 }
 
 namespace

@@ -110,8 +110,9 @@ void TransformPointArrayStrided(const Matrix4x4f& m, const void* in, int inStrid
 // General inverse with partial pivoting; in and out may be the same matrix.
 // False, with out all zeros, when a pivot is exactly 0.
 bool InvertMatrix4x4Full(const Matrix4x4f& in, Matrix4x4f& out);
-// The same elimination on plain floats (the SSE2 kernel above is what the
-// engine calls on this machine); both give the same values.
+// The same elimination on plain floats (the engine calls the vector kernel
+// above: its AVX build where the processor has AVX, else its SSE2 build);
+// every build gives the same values.
 bool InvertMatrix4x4FullScalar(const Matrix4x4f& in, Matrix4x4f& out);
 // Inverse of an affine matrix (the bottom row is taken as (0, 0, 0, 1)).
 // False, with out all zeros, when the 3x3 block is singular.

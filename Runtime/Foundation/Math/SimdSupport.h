@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Foundation/Utilities/ProcessorFeatures.h"
+
 // The processor's vector features, asked once when the program starts. The
 // 256-bit kernels are compiled for AVX or AVX2 next to their SSE2 twins and
 // chosen at run time; none of them uses fused multiply-add, so every path
@@ -7,8 +9,8 @@
 // SSE2 twin and gets the same values).
 namespace SimdSupportDetail
 {
-inline const bool s_HasAVX = (__builtin_cpu_init(), __builtin_cpu_supports("avx") != 0);
-inline const bool s_HasAVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+inline const bool s_HasAVX = DetectedProcessorFeatures().avx;
+inline const bool s_HasAVX2 = DetectedProcessorFeatures().avx2;
 } // namespace SimdSupportDetail
 
 inline bool CpuHasAVX()

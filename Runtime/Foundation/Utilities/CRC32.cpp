@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "Runtime/Foundation/Strings/UTF8.h"
+#include "Runtime/Foundation/Utilities/ProcessorFeatures.h"
 
 namespace
 {
@@ -115,8 +116,8 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t FoldBlocks(uint32_t state, con
 
 bool CpuHasFolding()
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    const ProcessorFeatureSet& features = DetectedProcessorFeatures();
+    return features.pclmul && features.sse41;
 }
 
 const bool s_HasFolding = CpuHasFolding();

@@ -23,6 +23,12 @@ CpuidAnswers ReadCpuidAnswers()
         __cpuid_count(7, 0, eax, ebx, ecx, edx);
         answers.leaf7Ebx = ebx;
     }
+    __cpuid(0x80000000u, eax, ebx, ecx, edx);
+    if (eax >= 0x80000001u)
+    {
+        __cpuid(0x80000001u, eax, ebx, ecx, edx);
+        answers.extendedLeaf1Ecx = ecx;
+    }
     if (answers.leaf1Ecx & (1u << 27))
     {
         uint32_t low, high;
@@ -45,12 +51,16 @@ ProcessorFeatureSet FeaturesFromCpuid(const CpuidAnswers& answers)
         features.sse42 = (ecx >> 20) & 1;
         features.fma = (ecx >> 12) & 1;
         features.f16c = (ecx >> 29) & 1;
+        features.pclmul = (ecx >> 1) & 1;
+        features.prefetchw = (answers.extendedLeaf1Ecx >> 8) & 1;
         const bool osSavesAvxState = (answers.extendedControl & 6) == 6;
+        const bool osSavesAvx512State = (answers.extendedControl & 0xE6) == 0xE6;
         features.avx = ((ecx >> 28) & 1) && ((ecx >> 27) & 1) && osSavesAvxState;
         if (features.avx && answers.highestLeaf >= 7)
         {
             features.avx2 = (answers.leaf7Ebx >> 5) & 1;
-            features.avx512f = (answers.leaf7Ebx >> 16) & 1;
+            features.avx512f = osSavesAvx512State && ((answers.leaf7Ebx >> 16) & 1);
+            features.avx512dq = features.avx512f && ((answers.leaf7Ebx >> 17) & 1);
         }
     }
     features.detected = true;
@@ -60,4 +70,10 @@ ProcessorFeatureSet FeaturesFromCpuid(const CpuidAnswers& answers)
 void DetectProcessorFeatures()
 {
     ProcessorFeatures = FeaturesFromCpuid(ReadCpuidAnswers());
+}
+
+const ProcessorFeatureSet& DetectedProcessorFeatures()
+{
+    static const ProcessorFeatureSet s_Features = FeaturesFromCpuid(ReadCpuidAnswers());
+    return s_Features;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/ProcessorFeatures.h"
 
 namespace
 {
@@ -629,8 +630,7 @@ __attribute__((target("avx2"))) void CopyBgrxRowToArgbAvx2(const uint8_t* __rest
 void CopyBgrxToArgb(const uint8_t* source, uint8_t* destination, int width, int height, int rowPitch)
 {
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    const auto row = avx2 ? &CopyBgrxRowToArgbAvx2 : &CopyBgrxRowToArgb;
+    const auto row = DetectedProcessorFeatures().avx2 ? &CopyBgrxRowToArgbAvx2 : &CopyBgrxRowToArgb;
 #else
     const auto row = &CopyBgrxRowToArgb;
 #endif

@@ -5,10 +5,7 @@
 #include <cstddef>
 #include <iterator>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
-
+#include "Runtime/Foundation/Utilities/ProcessorFeatures.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
@@ -117,25 +114,8 @@ uint32_t ProcessorFeatureBits(uint32_t leaf1Ecx, uint32_t leaf1Edx, uint32_t lea
 
 uint32_t GetProcessorFlagBits(const GraphicsCaps& caps)
 {
-    uint32_t ecx1 = 0, edx1 = 0, ebx7 = 0;
-    uint64_t xcr0 = 0;
-#if defined(__x86_64__) || defined(__i386__)
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d))
-    {
-        ecx1 = c;
-        edx1 = d;
-    }
-    if (__get_cpuid_count(7, 0, &a, &b, &c, &d))
-        ebx7 = b;
-    if (Has(ecx1, 27))
-    {
-        uint32_t low = 0, high = 0;
-        __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-        xcr0 = (uint64_t(high) << 32) | low;
-    }
-#endif
-    uint32_t bits = ProcessorFeatureBits(ecx1, edx1, ebx7, xcr0);
+    const CpuidAnswers answers = ReadCpuidAnswers();
+    uint32_t bits = ProcessorFeatureBits(answers.leaf1Ecx, answers.leaf1Edx, answers.leaf7Ebx, answers.extendedControl);
     // Two graphics features ride in the processor flags.
     if (caps.supportsCubemapArrayTextures)
         bits |= 1u << 24;

@@ -8,6 +8,7 @@
 #include "Runtime/Particles/Rendering/BillboardQuadKernelBody.h"
 #include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
 #include "Runtime/Particles/Simulation/ParticleRecordReader.h"
+#include "Runtime/Foundation/Utilities/ProcessorFeatures.h"
 
 namespace
 {
@@ -143,8 +144,7 @@ void WritePlainBillboardQuadsSSE2(const PlainBillboardConstants& constants, cons
 bool BillboardKernelsHaveAVX512()
 {
 #if defined(__x86_64__)
-    static const bool s_HasAVX512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-    return s_HasAVX512;
+    return DetectedProcessorFeatures().avx512dq;
 #else
     return false;
 #endif

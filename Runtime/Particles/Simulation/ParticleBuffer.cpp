@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Runtime/Particles/Simulation/ParticleRecordReader.h"
+#include "Runtime/Foundation/Utilities/ProcessorFeatures.h"
 
 ParticleBuffer* ParticleBuffer::Create()
 {
@@ -264,8 +265,7 @@ void ParticleBuffer::ReadParticle(Particle& p, size_t i) const
 bool ParticleKernelsHaveAVX()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool s_HasAVX = __builtin_cpu_supports("avx");
-    return s_HasAVX;
+    return DetectedProcessorFeatures().avx;
 #else
     return false;
 #endif
@@ -274,8 +274,7 @@ bool ParticleKernelsHaveAVX()
 bool ParticleKernelsHaveAVX512()
 {
 #if defined(__x86_64__)
-    static const bool s_HasAVX512 = __builtin_cpu_supports("avx512f");
-    return s_HasAVX512;
+    return DetectedProcessorFeatures().avx512f;
 #else
     return false;
 #endif

@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -101,7 +103,16 @@ TEST(SystemInfoTest, AvxNeedsTheSystemToSaveItsRegisters)
 
     answers.extendedControl = 0x7;
     features = FeaturesFromCpuid(answers);
-    EXPECT_TRUE(features.avx && features.avx2 && features.avx512f);
+    EXPECT_TRUE(features.avx && features.avx2);
+    // AVX-512 also needs the system to save the opmask and both ZMM halves.
+    EXPECT_FALSE(features.avx512f || features.avx512dq);
+    answers.leaf7Ebx |= 1u << 17;
+    answers.extendedControl = 0xE7;
+    features = FeaturesFromCpuid(answers);
+    EXPECT_TRUE(features.avx512f && features.avx512dq);
+    answers.extendedControl = 0x67;
+    EXPECT_FALSE(FeaturesFromCpuid(answers).avx512f);
+    answers.extendedControl = 0xE7;
     answers.highestLeaf = 6; // no leaf 7
     features = FeaturesFromCpuid(answers);
     EXPECT_TRUE(features.avx);
@@ -111,8 +122,29 @@ TEST(SystemInfoTest, AvxNeedsTheSystemToSaveItsRegisters)
     features = FeaturesFromCpuid(answers);
     EXPECT_FALSE(features.sse2 || features.avx);
     EXPECT_TRUE(features.detected);
-    // This machine runs the tests, so it has SSE2.
+    // This machine runs the tests, so it has SSE2; its answers agree with
+    // the compiler's own detection, and both detections with each other.
     EXPECT_TRUE(ProcessorFeatures.detected && ProcessorFeatures.sse2);
+    const ProcessorFeatureSet& here = DetectedProcessorFeatures();
+    __builtin_cpu_init();
+    const struct
+    {
+        bool ours;
+        bool compilers;
+        bool early;
+    } agree[] = {
+        {here.sse41, __builtin_cpu_supports("sse4.1") != 0, ProcessorFeatures.sse41},
+        {here.pclmul, __builtin_cpu_supports("pclmul") != 0, ProcessorFeatures.pclmul},
+        {here.avx, __builtin_cpu_supports("avx") != 0, ProcessorFeatures.avx},
+        {here.avx2, __builtin_cpu_supports("avx2") != 0, ProcessorFeatures.avx2},
+        {here.avx512f, __builtin_cpu_supports("avx512f") != 0, ProcessorFeatures.avx512f},
+        {here.avx512dq, __builtin_cpu_supports("avx512dq") != 0, ProcessorFeatures.avx512dq},
+    };
+    for (size_t i = 0; i < std::size(agree); ++i)
+    {
+        EXPECT_EQ(agree[i].ours, agree[i].compilers) << i;
+        EXPECT_EQ(agree[i].ours, agree[i].early) << i;
+    }
 }
 
 TEST(SystemInfoTest, LocalesMapToLanguageCodes)
