@@ -22,6 +22,8 @@ int32_t s_DisplayStack[kGUIDisplayStackSize];
 int s_DisplayTop = -1;
 } // namespace
 
+GUIContext* g_GUIDisplayContexts = nullptr;
+
 void GUIContext::ResetForGUICode(ControlIdList* list)
 {
     currentIdList = list;
@@ -49,6 +51,7 @@ void CreateGUIContexts()
     if (s_Contexts)
         return;
     s_Contexts = new GUIContexts;
+    g_GUIDisplayContexts = s_Contexts->contexts;
     for (int i = 0; i < kGUIDisplayCount; ++i)
     {
         GUIContext& context = s_Contexts->contexts[i];
@@ -74,6 +77,7 @@ void DestroyGUIContexts()
         delete context.namedControls;
         DestroyGUIWindowList(context.windows);
     }
+    g_GUIDisplayContexts = nullptr;
     delete s_Contexts;
     s_Contexts = nullptr;
     s_DisplayTop = -1;
@@ -82,13 +86,6 @@ void DestroyGUIContexts()
 bool AreGUIContextsCreated()
 {
     return s_Contexts != nullptr;
-}
-
-GUIContext* GetGUIContext(int32_t displayIndex)
-{
-    if (!s_Contexts || displayIndex < 0 || displayIndex >= kGUIDisplayCount)
-        return nullptr;
-    return &s_Contexts->contexts[displayIndex];
 }
 
 GUIContext& GetCurrentGUIContext()

@@ -72,9 +72,19 @@ void CreateGUIContexts();
 void DestroyGUIContexts();
 bool AreGUIContextsCreated();
 
+// The first of the 8 contexts while they exist, else null: set only by
+// CreateGUIContexts and DestroyGUIContexts, read by the lookup below (which
+// every read of an event's type makes, so it is not a call of its own).
+extern GUIContext* g_GUIDisplayContexts;
+
 // The context of a display index (0 to 7); null outside that range or
 // before the contexts exist.
-GUIContext* GetGUIContext(int32_t displayIndex);
+inline GUIContext* GetGUIContext(int32_t displayIndex)
+{
+    return g_GUIDisplayContexts != nullptr && uint32_t(displayIndex) < uint32_t(kGUIDisplayCount)
+               ? g_GUIDisplayContexts + displayIndex
+               : nullptr;
+}
 // The context on top of the display stack (context 0 when it is empty).
 GUIContext& GetCurrentGUIContext();
 GUISharedState& GetGUISharedState();

@@ -156,6 +156,49 @@ TEST(MediaFoundationDecoderTest, OddSizesDecodeToTheirLastRowAndColumn)
     }
 }
 
+// A 4:2:0 picture of the asked size is handed out where the decoder left it:
+// it stays whole while the reader reads on, given back or not, and outlives
+// the reader.
+TEST(MediaFoundationDecoderTest, PicturesReadInPlaceOutliveLaterReadsAndTheReader)
+{
+    Mp4TestFile file;
+    file.frameCount = 3;
+    file.colors = {Mp4TestFile::Color{255, 0, 0}, Mp4TestFile::Color{0, 255, 0}, Mp4TestFile::Color{0, 0, 255}};
+    auto stream = std::make_shared<MFRangeByteStream>();
+    stream->Adopt(BytesSource(WriteMp4TestFile(file)));
+    std::unique_ptr<MFSourceReader> reader;
+    ASSERT_TRUE(Succeeded(MFSourceReader::CreateFromByteStream(stream, reader)));
+    MFMediaType type;
+    type.major = MFMajorType::kVideo;
+    type.subtype = MFSubtype::kYV12;
+    ASSERT_TRUE(Succeeded(reader->SetCurrentMediaType(MFSourceReader::kFirstVideoStream, type)));
+    ASSERT_TRUE(Succeeded(reader->SetStreamSelection(MFSourceReader::kFirstVideoStream, true)));
+    const auto read = [&reader]
+    {
+        uint32_t flags = 0;
+        std::unique_ptr<MFSample> sample;
+        EXPECT_TRUE(Succeeded(reader->ReadSample(MFSourceReader::kFirstVideoStream, flags, sample)));
+        EXPECT_EQ(flags, 0u);
+        return sample;
+    };
+    const auto luma = [](const MFSample& sample) { return int(sample.y.data[10 * sample.y.stride + 10]); };
+    std::unique_ptr<MFSample> red = read();
+    std::unique_ptr<MFSample> green = read();
+    ASSERT_TRUE(red && green && red->HasPlanes() && green->HasPlanes());
+    EXPECT_EQ(red->width, 64);
+    EXPECT_EQ(red->height, 48);
+    EXPECT_NEAR(luma(*green), 145, 6);
+    reader->RecycleSample(MFSourceReader::kFirstVideoStream, std::move(green));
+    std::unique_ptr<MFSample> blue = read();
+    ASSERT_TRUE(blue && blue->HasPlanes());
+    EXPECT_NEAR(luma(*blue), 41, 6);
+    EXPECT_NEAR(int(blue->v.data[5 * blue->v.stride + 5]), 110, 8);
+    EXPECT_NEAR(int(blue->u.data[5 * blue->u.stride + 5]), 240, 8);
+    reader.reset();
+    EXPECT_NEAR(luma(*red), 81, 6);
+    EXPECT_NEAR(int(red->v.data[5 * red->v.stride + 5]), 240, 6);
+}
+
 TEST(MediaFoundationDecoderTest, SideBySideAlphaHalvesTheWidth)
 {
     Mp4TestFile file = Grey(4);

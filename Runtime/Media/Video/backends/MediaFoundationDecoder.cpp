@@ -329,7 +329,8 @@ bool MediaFoundationDecoder::CopyRgb32Frame(const MFSample& sample, void* target
 {
     const RGBATarget& out = *static_cast<const RGBATarget*>(target);
     const int height = m_Height;
-    if (height <= 0 || m_Width <= 0)
+    // A 4:2:0 picture (a reader asked for planes) is no RGB frame.
+    if (height <= 0 || m_Width <= 0 || sample.HasPlanes())
         return false;
     const size_t stride = sample.buffer.size() / size_t(AlignUp16(height));
     const int sourceWidth = SideBySideAlpha() ? m_Width * 2 : m_Width;
@@ -360,6 +361,20 @@ bool MediaFoundationDecoder::CopyYv12Planes(const MFSample& sample, void* target
     const int paddedHeight = AlignUp16(height);
     if (height <= 0 || width <= 0)
         return false;
+    const auto flipped = [](const uint8_t* start, size_t stride, int w, int h) {
+        return VideoPlane{start + (h - 1) * ptrdiff_t(stride), -ptrdiff_t(stride), w, h};
+    };
+    const int chromaWidth = width / 2, chromaHeight = height / 2;
+    const auto copy = [&](const MFSample::Plane& y, const MFSample::Plane& u, const MFSample::Plane& v)
+    {
+        CopyPlaneInto(flipped(y.data, size_t(y.stride), width, height), *out.y, 0);
+        CopyPlaneInto(flipped(u.data, size_t(u.stride), chromaWidth, chromaHeight), *out.u, 0);
+        CopyPlaneInto(flipped(v.data, size_t(v.stride), chromaWidth, chromaHeight), *out.v, 0);
+        return true;
+    };
+    // A picture read in place: its planes as the decoder left them.
+    if (sample.HasPlanes())
+        return sample.width >= width && sample.height >= height && copy(sample.y, sample.u, sample.v);
     const size_t lumaStride = 2 * sample.buffer.size() / size_t(paddedHeight) / 3;
     const size_t chromaStride = lumaStride / 2;
     // Every plane must lie inside the buffer.
@@ -368,14 +383,8 @@ bool MediaFoundationDecoder::CopyYv12Planes(const MFSample& sample, void* target
     if (lumaStride < size_t(width) || lumaBytes + 2 * chromaBytes > sample.buffer.size())
         return false;
     const uint8_t* base = sample.buffer.data();
-    const auto flipped = [](const uint8_t* start, size_t stride, int w, int h) {
-        return VideoPlane{start + (h - 1) * ptrdiff_t(stride), -ptrdiff_t(stride), w, h};
-    };
-    const int chromaWidth = width / 2, chromaHeight = height / 2;
-    CopyPlaneInto(flipped(base, lumaStride, width, height), *out.y, 0);
-    CopyPlaneInto(flipped(base + lumaBytes + chromaBytes, chromaStride, chromaWidth, chromaHeight), *out.u, 0);
-    CopyPlaneInto(flipped(base + lumaBytes, chromaStride, chromaWidth, chromaHeight), *out.v, 0);
-    return true;
+    const int luma = int(lumaStride), chroma = int(chromaStride);
+    return copy({base, luma}, {base + lumaBytes + chromaBytes, chroma}, {base + lumaBytes, chroma});
 }
 
 bool MediaFoundationDecoder::AcceptSampleNearTarget(const MFSample& sample)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 extern "C"
 {
@@ -183,6 +184,8 @@ struct MFReaderState
         // picture reuses (its padding already filled), and whether it is RGB.
         std::vector<uint8_t> spare;
         bool spareRgb = false;
+        // The frame of a picture read in place given back, which the next one reuses.
+        AVFrame* spareFrame = nullptr;
     };
 
     std::shared_ptr<MFRangeByteStream> byteStream;
@@ -201,6 +204,7 @@ struct MFReaderState
             FF().avcodec_free_context(&s.codec);
             FF().sws_freeContext(s.scaler);
             FF().swr_free(&s.resampler);
+            FF().av_frame_free(&s.spareFrame);
         }
         FF().av_frame_free(&frame);
         FF().av_packet_free(&packet);
@@ -453,6 +457,23 @@ void CopyRows(const uint8_t* from, int fromStride, uint8_t* to, int toStride, in
         std::memcpy(to + ptrdiff_t(row) * toStride, from + ptrdiff_t(row) * fromStride, size_t(width));
 }
 
+// A picture already in the asked format is handed out in place: the sample
+// takes the decoder's frame (false when no frame can be had for it).
+bool KeepPlanes(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
+{
+    AVFrame* held = s.spareFrame != nullptr ? std::exchange(s.spareFrame, nullptr) : FF().av_frame_alloc();
+    if (held == nullptr)
+        return false;
+    FF().av_frame_move_ref(held, &frame);
+    sample.picture = held;
+    sample.y = {held->data[0], held->linesize[0]};
+    sample.u = {held->data[1], held->linesize[1]};
+    sample.v = {held->data[2], held->linesize[2]};
+    sample.width = held->width;
+    sample.height = held->height;
+    return true;
+}
+
 bool ConvertVideo(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
 {
     const int width = int(s.current.width), height = int(s.current.height);
@@ -460,6 +481,8 @@ bool ConvertVideo(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
     // A 4:2:0 picture of the asked size needs no scaler: its planes are copied.
     const bool copyPlanes = !rgb && frame.format == AV_PIX_FMT_YUV420P && frame.width == width &&
                             frame.height == height && width % 2 == 0 && height % 2 == 0;
+    if (copyPlanes && KeepPlanes(s, frame, sample))
+        return true;
     if (!copyPlanes)
     {
         s.scaler =
@@ -543,8 +566,21 @@ bool ConvertAudio(MFReaderState::Stream& s, AVFrame& frame, MFSample& sample)
 void MFSourceReader::RecycleSample(uint32_t streamNumber, std::unique_ptr<MFSample> sample)
 {
     const int index = ResolveStream(streamNumber);
-    if (index >= 0 && sample)
-        m_State->streams[size_t(index)].spare.swap(sample->buffer);
+    if (index < 0 || !sample)
+        return;
+    MFReaderState::Stream& s = m_State->streams[size_t(index)];
+    s.spare.swap(sample->buffer);
+    if (sample->picture != nullptr && s.spareFrame == nullptr)
+    {
+        FF().av_frame_unref(sample->picture);
+        s.spareFrame = std::exchange(sample->picture, nullptr);
+    }
+}
+
+MFSample::~MFSample()
+{
+    if (picture != nullptr)
+        FF().av_frame_free(&picture);
 }
 
 HRESULT MFSourceReader::ReadSample(uint32_t streamNumber, uint32_t& flags, std::unique_ptr<MFSample>& sample)

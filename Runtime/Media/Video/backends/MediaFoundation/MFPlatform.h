@@ -71,11 +71,33 @@ struct MFMediaType
     HRESULT GetSampleRate(uint32_t& rate) const;
 };
 
-// One decoded sample: its time (100-nanosecond units) and one contiguous buffer.
+struct AVFrame;
+
+// One decoded sample: its time (100-nanosecond units) and one contiguous
+// buffer, or, for a 4:2:0 picture already of the asked size, its three planes
+// read where the decoder left them (a two-dimensional buffer: the sample holds
+// the decoded picture until it is given back or destroyed; the buffer is then
+// not written).
 struct MFSample
 {
+    struct Plane
+    {
+        const uint8_t* data = nullptr;
+        int stride = 0;
+    };
+
+    MFSample() = default;
+    ~MFSample();
+    MFSample(const MFSample&) = delete;
+    MFSample& operator=(const MFSample&) = delete;
+
+    bool HasPlanes() const { return picture != nullptr; }
+
     int64_t time = 0;
     std::vector<uint8_t> buffer;
+    Plane y, u, v;
+    int width = 0, height = 0;
+    AVFrame* picture = nullptr;
 };
 
 // The byte stream over a byte range of a file (readable and seekable).
