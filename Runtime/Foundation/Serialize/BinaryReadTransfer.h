@@ -103,12 +103,27 @@ public:
         else if (length != 0)
             m_Cache.ReadDirect(text.GetMutableData(), length);
     }
+    // Straight from the block when the characters lie in it; the text ends
+    // at a NUL among them, as it would read through a string.
     void TransferString(InternedString& text)
     {
-        String read(m_Label);
-        TransferString(read);
-        if (text.CStr() == nullptr || std::strcmp(text.CStr(), read.CStr()) != 0)
-            text.Assign(read.CStr(), m_Label);
+        const size_t length = ReadCount(1);
+        const char* bytes = length == 0 ? "" : reinterpret_cast<const char*>(m_Cache.TakeInBlock(length));
+        if (bytes == nullptr)
+        {
+            String read(m_Label);
+            if (!read.Resize(length))
+                read.Clear();
+            else
+                m_Cache.ReadDirect(read.GetMutableData(), length);
+            if (text.CStr() == nullptr || std::strcmp(text.CStr(), read.CStr()) != 0)
+                text.Assign(read.CStr(), m_Label);
+            return;
+        }
+        const void* nul = std::memchr(bytes, 0, length);
+        const size_t used = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - bytes) : length;
+        if (!text.Equals(bytes, used))
+            text.Assign(bytes, used, m_Label);
     }
 
     // With option 1 the (file id, path id) pair is mapped through the

@@ -65,6 +65,16 @@ public:
     void Read(void* destination, size_t size);
     // Byte blocks of any length; whole cache blocks come from the source directly.
     void ReadDirect(void* destination, size_t size);
+    // The next size bytes where they lie, the cursor moved past them, when
+    // they lie wholly in the current block; otherwise null and the cursor stays.
+    const uint8_t* TakeInBlock(size_t size)
+    {
+        if (size > Available())
+            return nullptr;
+        const uint8_t* bytes = m_Current;
+        m_Current += size;
+        return bytes;
+    }
     void Seek(uint64_t position);
     void Skip(uint64_t count);
     // Rounds the position up to a multiple of 4.

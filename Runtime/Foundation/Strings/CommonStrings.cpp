@@ -120,6 +120,28 @@ uint32_t HashCommonString(const char* text)
     return hash;
 }
 
+uint32_t HashCommonString(const char* text, size_t length)
+{
+    uint32_t hash = 2166136261u;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    for (const unsigned char* end = p + length; p != end; ++p)
+        hash = (hash ^ *p) * 16777619u;
+    return hash;
+}
+
+const char* FindCommonString(const char* text, size_t length)
+{
+    if (s_Table == nullptr || length > s_Table->longest)
+        return nullptr;
+    const uint32_t hash = HashCommonString(text, length);
+    for (const CommonStringEntry& entry : s_Table->buckets[hash % kCommonStringBucketCount])
+    {
+        if (entry.hash == hash && strncmp(entry.text, text, length) == 0 && entry.text[length] == '\0')
+            return entry.text;
+    }
+    return nullptr;
+}
+
 const char* FindCommonString(const char* text)
 {
     if (text == nullptr)
@@ -153,6 +175,9 @@ void CreateCommonStringTable()
     for (const char* p = kCommonStringBlock; p < kCommonStringBlock + kCommonStringBlockSize; p += strlen(p) + 1)
     {
         const uint32_t hash = HashCommonString(p);
+        const size_t length = strlen(p);
+        if (length > table->longest)
+            table->longest = length;
         table->buckets[hash % kCommonStringBucketCount].PushBack(CommonStringEntry{hash, p});
     }
     for (DynamicArray<CommonStringEntry>& bucket : table->buckets)

@@ -42,15 +42,23 @@ struct CommonStringEntry
 struct CommonStringTable
 {
     MemoryLabel label;
+    // The length of the block's longest string: no longer text can be one.
+    size_t longest = 0;
     DynamicArray<CommonStringEntry> buckets[kCommonStringBucketCount];
 };
 
 // 32-bit FNV-1a over the bytes of a NUL-terminated text.
 uint32_t HashCommonString(const char* text);
+// The same hash over length bytes.
+uint32_t HashCommonString(const char* text, size_t length);
 
 // Null for null; text itself when it lies in the block; otherwise the block's
 // equal string, or null (also while the table does not exist).
 const char* FindCommonString(const char* text);
+// The block's string equal to the length bytes at text (which hold no NUL
+// and need not end with one), or null; longer texts than the block's longest
+// are not hashed.
+const char* FindCommonString(const char* text, size_t length);
 
 // Build and free the process-wide table. Creating it twice keeps the first;
 // destroying it when absent does nothing.

@@ -21,17 +21,18 @@ HeapHeader* HeaderOf(const char* text)
     return reinterpret_cast<HeapHeader*>(const_cast<char*>(text) - InternedString::kHeaderSize);
 }
 
-// A counted copy of text with count 1, or null when allocation failed.
-const char* MakeHeapCopy(const char* text, MemoryLabel label)
+// A counted copy of the length bytes at text with count 1, or null when
+// allocation failed.
+const char* MakeHeapCopy(const char* text, size_t length, MemoryLabel label)
 {
-    const size_t length = strlen(text);
     char* block =
         static_cast<char*>(LabelAlloc(length + InternedString::kHeaderSize + 1, 16, label, 0, __FILE__, __LINE__));
     if (block == nullptr)
         return nullptr;
     new (block) HeapHeader{{1}, label};
     char* characters = block + InternedString::kHeaderSize;
-    memcpy(characters, text, length + 1);
+    memcpy(characters, text, length);
+    characters[length] = '\0';
     return characters;
 }
 } // namespace
@@ -59,7 +60,16 @@ void InternedString::Assign(const char* text, MemoryLabel label)
     // be assigned its own text.
     const char* fresh = FindCommonString(text);
     if (fresh == nullptr && text != nullptr)
-        fresh = MakeHeapCopy(text, label);
+        fresh = MakeHeapCopy(text, strlen(text), label);
+    Release();
+    m_Text = fresh;
+}
+
+void InternedString::Assign(const char* text, size_t length, MemoryLabel label)
+{
+    const char* fresh = FindCommonString(text, length);
+    if (fresh == nullptr)
+        fresh = MakeHeapCopy(text, length, label);
     Release();
     m_Text = fresh;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 
@@ -27,6 +29,14 @@ public:
     // counted heap copy under the label. Null text, or a failed allocation,
     // leaves the handle null.
     void Assign(const char* text, MemoryLabel label);
+    // The same for the length bytes at text, which hold no NUL and need not
+    // end with one.
+    void Assign(const char* text, size_t length, MemoryLabel label);
+    // True when the handle holds exactly the length bytes at text (no NUL among them).
+    bool Equals(const char* text, size_t length) const
+    {
+        return m_Text != nullptr && std::strncmp(m_Text, text, length) == 0 && m_Text[length] == '\0';
+    }
     // Drops the reference on a heap copy, and the handle becomes null. A
     // pointer into the common-string block holds no reference and stays.
     void Release();

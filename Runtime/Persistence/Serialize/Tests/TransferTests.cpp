@@ -15,6 +15,9 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Utilities/Hash128Transfer.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Serialize/MemoryCaches.h"
+#include "Runtime/Foundation/Strings/CommonStrings.h"
+#include "Runtime/Foundation/Strings/InternedString.h"
 
 // Never registered: its pointers name "[UNREGISTERED]".
 class SampleTarget;
@@ -831,3 +834,101 @@ TEST(BlobWriteTest, OffsetPointerRecordsAndWidePointers)
     EXPECT_EQ(record.pointerPosition, BlobWrite::kNoTarget);
 }
 } // namespace
+
+namespace
+{
+// Stored strings as the writer lays them out: length, characters, padding to 4.
+void AppendStoredString(DynamicArray<uint8_t>& bytes, const std::string& text)
+{
+    const int32_t length = static_cast<int32_t>(text.size());
+    const uint8_t* lengthBytes = reinterpret_cast<const uint8_t*>(&length);
+    for (size_t i = 0; i < sizeof(length); ++i)
+        bytes.PushBack(lengthBytes[i]);
+    for (char c : text)
+        bytes.PushBack(static_cast<uint8_t>(c));
+    while (bytes.Size() % 4 != 0)
+        bytes.PushBack(0);
+}
+} // namespace
+
+// Names read into interned strings, from the block in place or across a
+// block border: common names point into the common-string block, others get
+// a copy of exactly their characters up to a NUL among them, and a handle
+// that already holds the text keeps its copy.
+TEST(BinaryTransferTest, InternedNamesReadInPlaceAndAcrossBlocks)
+{
+    const bool built = GetCommonStringTable() == nullptr;
+    CreateCommonStringTable();
+    struct Case
+    {
+        std::string stored;
+        const char* expected;
+        bool common;
+    };
+    const std::string longName(300, 'n');
+    const Case cases[] = {
+        {"Transform", "Transform", true},
+        {"Transfor", "Transfor", false},
+        {"Object 7", "Object 7", false},
+        {std::string("Cube\0tail", 9), "Cube", false},
+        {"", "", true},
+        {longName, longName.c_str(), false},
+        {std::string(200, 'x') + "Transform", nullptr, false},
+    };
+    DynamicArray<uint8_t> bytes(kMemTest);
+    // The last two names cross the 256-byte blocks of the memory reader.
+    for (const Case& c : cases)
+        AppendStoredString(bytes, c.stored);
+    {
+        MemoryCacheReader source(bytes);
+        BinaryReadTransfer reader(0, kMemTest);
+        reader.GetCachedReader().InitRead(source, 0, bytes.Size());
+        for (const Case& c : cases)
+        {
+            InternedString name;
+            reader.Transfer(name, "m_Name");
+            const std::string expected = c.expected != nullptr ? c.expected : c.stored;
+            ASSERT_NE(name.CStr(), nullptr) << expected;
+            EXPECT_EQ(std::string(name.CStr()), expected);
+            EXPECT_EQ(IsCommonString(name.CStr()), c.common) << expected;
+        }
+        EXPECT_EQ(reader.GetCachedReader().End(), bytes.Size());
+        EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
+    }
+    // One block: every name in place; a handle holding the text keeps its copy.
+    BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemTest);
+    InternedString held("Object 7", kMemTest);
+    const char* copy = held.CStr();
+    for (const Case& c : cases)
+    {
+        InternedString name;
+        if (c.stored == "Object 7")
+        {
+            reader.Transfer(held, "m_Name");
+            EXPECT_EQ(held.CStr(), copy);
+            continue;
+        }
+        reader.Transfer(name, "m_Name");
+        EXPECT_EQ(std::string(name.CStr()), c.expected != nullptr ? std::string(c.expected) : c.stored);
+        EXPECT_EQ(IsCommonString(name.CStr()), c.common);
+    }
+    EXPECT_EQ(reader.GetCachedReader().End(), bytes.Size());
+    if (built)
+        DestroyCommonStringTable();
+}
+
+TEST(CommonStringsLengthTest, FindsOnlyWholeNamesOfTheGivenLength)
+{
+    const bool built = GetCommonStringTable() == nullptr;
+    CreateCommonStringTable();
+    const char text[] = "TransformXYZ";
+    EXPECT_STREQ(FindCommonString(text, 9), "Transform");
+    EXPECT_TRUE(IsCommonString(FindCommonString(text, 9)));
+    EXPECT_EQ(FindCommonString(text, 8), nullptr);
+    EXPECT_EQ(FindCommonString(text, 12), nullptr);
+    EXPECT_EQ(FindCommonString(text, 0), GetCommonEmptyString());
+    const std::string beyond(GetCommonStringTable()->longest + 1, 'A');
+    EXPECT_EQ(FindCommonString(beyond.c_str(), beyond.size()), nullptr);
+    if (built)
+        DestroyCommonStringTable();
+}
