@@ -322,6 +322,53 @@ TEST(DynamicHeapAllocatorConcurrencyTest, OtherThreadsSizeSpanBlocksWhileTheMain
     EXPECT_EQ(heap.GetReservedBytes(), 0u);
 }
 
+TEST(DynamicHeapAllocatorConcurrencyTest, OtherThreadsFindSegmentBlocksWhileTheMainThreadMakesAndReleasesSegments)
+{
+    // Blocks of the longest spans fill several segments, which the main
+    // thread then gives back (the segment table is entered again each time);
+    // other threads keep finding the blocks of the segment that stays.
+    CurrentThread::SetAsMainThread();
+    DynamicHeapAllocator heap(4 * kMB, 1024, false, nullptr, "ALLOC_TEST_MAIN");
+    std::vector<std::pair<void*, size_t>> kept;
+    for (size_t size : {9000, 16384})
+        kept.emplace_back(heap.Allocate(size, 16), DynamicHeapAllocator::RoundRequestSize(size, 16));
+    std::atomic<bool> done{false};
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 3; ++t)
+    {
+        askers.emplace_back(
+            [&]
+            {
+                while (!done.load(std::memory_order_acquire))
+                {
+                    for (const auto& [p, size] : kept)
+                        mismatches += !heap.OwnsPointer(p) || heap.GetBlockSize(p) != size;
+                }
+            });
+    }
+    std::vector<void*> churn;
+    size_t mostSegments = 0;
+    for (int round = 0; round < 6; ++round)
+    {
+        for (int i = 0; i < 600; ++i)
+            churn.push_back(heap.Allocate(8193 + (i * 37) % 8192, 16));
+        mostSegments = std::max(mostSegments, heap.GetSegmentCount());
+        for (void* p : churn)
+            heap.Deallocate(p);
+        churn.clear();
+    }
+    done.store(true, std::memory_order_release);
+    for (std::thread& t : askers)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_GE(mostSegments, 3u);
+    for (const auto& block : kept)
+        heap.Deallocate(block.first);
+    EXPECT_EQ(heap.GetSegmentCount(), 0u);
+    EXPECT_EQ(heap.GetReservedBytes(), 0u);
+}
+
 TEST(ThreadsafeLinearAllocatorConcurrencyTest, JobsAllocateAndFreeConcurrently)
 {
     TestRouter router;
