@@ -37,6 +37,30 @@ public:
 private:
     CriticalSection* m_Lock;
 };
+
+// Spans and segments sit in lists of their kind through prev and next;
+// listed says whether they are in one.
+template <typename T> void PushFront(T*& head, T* node)
+{
+    node->prev = nullptr;
+    node->next = head;
+    if (head)
+        head->prev = node;
+    head = node;
+    node->listed = true;
+}
+
+template <typename T> void Unlink(T*& head, T* node)
+{
+    if (node->prev)
+        node->prev->next = node->next;
+    else
+        head = node->next;
+    if (node->next)
+        node->next->prev = node->prev;
+    node->prev = node->next = nullptr;
+    node->listed = false;
+}
 } // namespace
 
 DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t smallBlockThreshold, bool useLocking,
@@ -44,6 +68,11 @@ DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t smallBlockThr
     : LabelAllocator(name), m_Bucket(bucket), m_SmallBlockThreshold(smallBlockThreshold), m_UseLocking(useLocking),
       m_PoolSize(poolSize), m_CacheLimitBytes(poolSize)
 {
+    static_assert(CacheClassSize(kMinSpanClass - 1) < kMinSpanBlockSize &&
+                  CacheClassSize(kMinSpanClass) >= kMinSpanBlockSize &&
+                  CacheClassSize(kMaxSpanClass) == kMaxSpanBlockSize);
+    static_assert(kSegmentHeaderSize + 64 * 63 + kSpanHeaderSize + kMaxSpanBlockSize <= kSpanPageSize * 4,
+                  "the segment's first span holds a block of its class");
     m_SmallPools.InitSentinel();
     m_LargePools.InitSentinel();
 }
@@ -288,25 +317,12 @@ void DynamicHeapAllocator::ReleaseSegment(Segment* segment)
 
 void DynamicHeapAllocator::ListSegment(Segment* segment)
 {
-    Segment*& head = m_FreeSegments[segment->group];
-    segment->prev = nullptr;
-    segment->next = head;
-    if (head)
-        head->prev = segment;
-    head = segment;
-    segment->listed = true;
+    PushFront(m_FreeSegments[segment->group], segment);
 }
 
 void DynamicHeapAllocator::UnlistSegment(Segment* segment)
 {
-    if (segment->prev)
-        segment->prev->next = segment->next;
-    else
-        m_FreeSegments[segment->group] = segment->next;
-    if (segment->next)
-        segment->next->prev = segment->prev;
-    segment->prev = segment->next = nullptr;
-    segment->listed = false;
+    Unlink(m_FreeSegments[segment->group], segment);
 }
 
 void* DynamicHeapAllocator::AllocateFromSpans(int index)
@@ -350,25 +366,12 @@ void* DynamicHeapAllocator::AllocateFromSpans(int index)
 
 void DynamicHeapAllocator::ListSpan(Span* span)
 {
-    Span*& head = m_Spans[span->index];
-    span->prev = nullptr;
-    span->next = head;
-    if (head)
-        head->prev = span;
-    head = span;
-    span->listed = true;
+    PushFront(m_Spans[span->index], span);
 }
 
 void DynamicHeapAllocator::UnlistSpan(Span* span)
 {
-    if (span->prev)
-        span->prev->next = span->next;
-    else
-        m_Spans[span->index] = span->next;
-    if (span->next)
-        span->next->prev = span->prev;
-    span->prev = span->next = nullptr;
-    span->listed = false;
+    Unlink(m_Spans[span->index], span);
 }
 
 void DynamicHeapAllocator::SettleSpan(Span* span)

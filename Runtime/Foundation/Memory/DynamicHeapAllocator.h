@@ -94,7 +94,7 @@ public:
     // of that rounded size are not cached.
     static inline int CacheClassOfRequest(size_t size, size_t* roundedOut);
     // The block size of a class.
-    static inline size_t CacheClassSize(int index);
+    static constexpr size_t CacheClassSize(int index);
 
 private:
     struct PoolRecord
@@ -378,7 +378,7 @@ inline int DynamicHeapAllocator::CacheClassOf(size_t blockSize)
     return 32 + (octave - 9) * 32 + static_cast<int>((blockSize >> shift) - 32);
 }
 
-inline size_t DynamicHeapAllocator::CacheClassSize(int index)
+constexpr size_t DynamicHeapAllocator::CacheClassSize(int index)
 {
     if (index < 32)
         return size_t(index + 1) * 16;
