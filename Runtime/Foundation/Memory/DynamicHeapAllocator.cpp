@@ -37,6 +37,30 @@ public:
 private:
     CriticalSection* m_Lock;
 };
+
+// Spans and segments sit in lists of their kind through prev and next;
+// listed says whether they are in one.
+template <typename T> void PushFront(T*& head, T* node)
+{
+    node->prev = nullptr;
+    node->next = head;
+    if (head)
+        head->prev = node;
+    head = node;
+    node->listed = true;
+}
+
+template <typename T> void Unlink(T*& head, T* node)
+{
+    if (node->prev)
+        node->prev->next = node->next;
+    else
+        head = node->next;
+    if (node->next)
+        node->next->prev = node->prev;
+    node->prev = node->next = nullptr;
+    node->listed = false;
+}
 } // namespace
 
 DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t smallBlockThreshold, bool useLocking,
@@ -44,6 +68,11 @@ DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t smallBlockThr
     : LabelAllocator(name), m_Bucket(bucket), m_SmallBlockThreshold(smallBlockThreshold), m_UseLocking(useLocking),
       m_PoolSize(poolSize), m_CacheLimitBytes(poolSize)
 {
+    static_assert(CacheClassSize(kMinSpanClass - 1) < kMinSpanBlockSize &&
+                  CacheClassSize(kMinSpanClass) >= kMinSpanBlockSize &&
+                  CacheClassSize(kMaxSpanClass) == kMaxSpanBlockSize);
+    static_assert(kSegmentHeaderSize + 64 * 63 + kSpanHeaderSize + kMaxSpanBlockSize <= kSpanPageSize * 4,
+                  "the segment's first span holds a block of its class");
     m_SmallPools.InitSentinel();
     m_LargePools.InitSentinel();
 }
@@ -57,8 +86,14 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
             PoolRecord* pool = reinterpret_cast<PoolRecord*>(list->next);
             pool->link.RemoveFromList();
             FreeTracked(pool->memory, pool->size);
-            FreeTracked(pool, PoolRecordSize(pool->spanSlots));
+            FreeTracked(pool, sizeof(PoolRecord));
         }
+    }
+    for (Segment*& segment : m_Segments)
+    {
+        if (segment)
+            FreeTracked(segment, kSegmentSize);
+        segment = nullptr;
     }
     while (m_LargeBlocks)
     {
@@ -142,13 +177,11 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::CreatePool(ListNode& lis
     }
     if (!memory)
         return nullptr;
-    // A span's stretch of address may start before the pool's first byte.
-    size_t spanSlots = UsesSpans() ? poolSize / kSpanSize + 2 : 1;
-    PoolRecord* pool = static_cast<PoolRecord*>(MallocTracked(PoolRecordSize(spanSlots)));
+    PoolRecord* pool = static_cast<PoolRecord*>(MallocTracked(sizeof(PoolRecord)));
     TlsfControl control = pool ? TlsfCreateWithPool(memory, poolSize) : nullptr;
     if (!control)
     {
-        FreeTracked(pool, PoolRecordSize(spanSlots));
+        FreeTracked(pool, sizeof(PoolRecord));
         FreeTracked(memory, poolSize);
         return nullptr;
     }
@@ -158,9 +191,6 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::CreatePool(ListNode& lis
     pool->size = poolSize;
     pool->liveBlocks = 0;
     pool->cachedBlocks = 0;
-    pool->spanSlots = UsesSpans() ? spanSlots : 0;
-    for (size_t i = 0; i < spanSlots; ++i)
-        pool->spans[i] = nullptr;
     Add(m_ReservedBytes, poolSize);
     CriticalSection::AutoLock lock(m_Lock);
     pool->link.InsertBefore(*list.next);
@@ -180,13 +210,12 @@ void DynamicHeapAllocator::ReleasePool(PoolRecord* pool)
     }
     Sub(m_ReservedBytes, pool->size);
     FreeTracked(pool->memory, pool->size);
-    FreeTracked(pool, PoolRecordSize(pool->spanSlots));
+    FreeTracked(pool, sizeof(PoolRecord));
 }
 
-void* DynamicHeapAllocator::AllocateFromPools(size_t size, size_t rounded, size_t alignment, PoolRecord** poolOut,
-                                              size_t listSize)
+void* DynamicHeapAllocator::AllocateFromPools(size_t size, size_t rounded, size_t alignment, PoolRecord** poolOut)
 {
-    ListNode& list = (listSize ? listSize : rounded) < m_SmallBlockThreshold ? m_SmallPools : m_LargePools;
+    ListNode& list = rounded < m_SmallBlockThreshold ? m_SmallPools : m_LargePools;
     if (size < m_PoolSize && list.next != &list)
     {
         PoolRecord* first = reinterpret_cast<PoolRecord*>(list.next);
@@ -230,68 +259,194 @@ void* DynamicHeapAllocator::AllocateFromPools(size_t size, size_t rounded, size_
     return p;
 }
 
+DynamicHeapAllocator::Segment* DynamicHeapAllocator::CreateSegment(int group)
+{
+    // The table stays at most half full, so that lookups end soon.
+    if (m_SegmentCount >= kSegmentSlots / 2)
+        return nullptr;
+    Segment* segment = static_cast<Segment*>(MallocTrackedAligned(kSegmentSize, kSegmentSize));
+    if (!segment)
+        return nullptr;
+    new (segment) Segment();
+    segment->group = group;
+    const int slots = kPagesPerSegment >> group;
+    for (int i = 0; i < slots; ++i)
+        segment->freeSlots[i / 64] |= uint64_t(1) << (i % 64);
+    {
+        CriticalSection::AutoLock lock(m_Lock);
+        size_t i = (reinterpret_cast<uintptr_t>(segment) / kSegmentSize) % kSegmentSlots;
+        while (m_Segments[i])
+            i = (i + 1) % kSegmentSlots;
+        m_Segments[i] = segment;
+    }
+    ++m_SegmentCount;
+    Add(m_ReservedBytes, kSegmentSize);
+    ListSegment(segment);
+    return segment;
+}
+
+void DynamicHeapAllocator::ReleaseSegment(Segment* segment)
+{
+    if (segment->listed)
+        UnlistSegment(segment);
+    {
+        // The others are entered again, so that no lookup ends early at the
+        // gap.
+        CriticalSection::AutoLock lock(m_Lock);
+        Segment* others[kSegmentSlots];
+        size_t count = 0;
+        for (Segment*& entry : m_Segments)
+        {
+            if (entry && entry != segment)
+                others[count++] = entry;
+            entry = nullptr;
+        }
+        for (size_t k = 0; k < count; ++k)
+        {
+            size_t i = (reinterpret_cast<uintptr_t>(others[k]) / kSegmentSize) % kSegmentSlots;
+            while (m_Segments[i])
+                i = (i + 1) % kSegmentSlots;
+            m_Segments[i] = others[k];
+        }
+    }
+    --m_SegmentCount;
+    Sub(m_ReservedBytes, kSegmentSize);
+    segment->~Segment();
+    FreeTracked(segment, kSegmentSize);
+}
+
+void DynamicHeapAllocator::ListSegment(Segment* segment)
+{
+    PushFront(m_FreeSegments[segment->group], segment);
+}
+
+void DynamicHeapAllocator::UnlistSegment(Segment* segment)
+{
+    Unlink(m_FreeSegments[segment->group], segment);
+}
+
 void* DynamicHeapAllocator::AllocateFromSpans(int index)
 {
     if (void* block = TakeFromSpan(index))
         return block;
-    // A span lies in the list its blocks would have used.
-    size_t blockSize = CacheClassSize(index);
-    PoolRecord* pool = nullptr;
-    char* memory = static_cast<char*>(AllocateFromPools(kSpanSize, kSpanSize, kSpanSize, &pool, blockSize));
-    if (!memory)
+    const size_t blockSize = CacheClassSize(index);
+    const size_t pages = SpanPagesOf(blockSize);
+    const int group = pages == 1 ? 0 : pages == 2 ? 1 : 2;
+    Segment* segment = m_FreeSegments[group];
+    if (!segment)
+        segment = CreateSegment(group);
+    if (!segment)
         return nullptr;
-    Span* span = new (memory + SpanHeadOffset(index)) Span();
+    const int word = segment->freeSlots[0] ? 0 : 1;
+    const int slot = word * 64 + __builtin_ctzll(segment->freeSlots[word]);
+    segment->freeSlots[word] &= ~(uint64_t(1) << (slot % 64));
+    ++segment->usedSlots;
+    if (!segment->freeSlots[0] && !segment->freeSlots[1])
+        UnlistSegment(segment);
+
+    char* memory = reinterpret_cast<char*>(segment) + size_t(slot) * pages * kSpanPageSize;
+    char* start = slot == 0 ? reinterpret_cast<char*>(segment) + kSegmentHeaderSize : memory;
+    Span* span = new (start + SpanHeadOffset(index)) Span();
     span->uncut = reinterpret_cast<char*>(span) + kSpanHeaderSize;
-    span->end = memory + kSpanSize;
-    span->pool = pool;
-    span->memory = memory;
+    span->end = memory + pages * kSpanPageSize;
+    span->segment = segment;
     span->blockSize = static_cast<uint32_t>(blockSize);
     span->index = index;
+    span->slot = static_cast<uint16_t>(slot);
     {
         CriticalSection::AutoLock lock(m_Lock);
-        SpanSlot(pool, memory) = span;
+        for (size_t i = 0; i < pages; ++i)
+            segment->pages[slot * pages + i] = span;
     }
     ++m_SpanCount;
+    ++m_EmptySpans[index];
     ListSpan(span);
     return TakeFromSpan(index);
 }
 
 void DynamicHeapAllocator::ListSpan(Span* span)
 {
-    Span*& head = m_Spans[span->index];
-    span->prev = nullptr;
-    span->next = head;
-    if (head)
-        head->prev = span;
-    head = span;
-    span->listed = true;
+    PushFront(m_Spans[span->index], span);
 }
 
 void DynamicHeapAllocator::UnlistSpan(Span* span)
 {
-    if (span->prev)
-        span->prev->next = span->next;
-    else
-        m_Spans[span->index] = span->next;
-    if (span->next)
-        span->next->prev = span->prev;
-    span->prev = span->next = nullptr;
-    span->listed = false;
+    Unlink(m_Spans[span->index], span);
+}
+
+void DynamicHeapAllocator::SettleSpan(Span* span)
+{
+    if (!span->listed)
+        ListSpan(span);
+    if (span->used != 0)
+        return;
+    Segment* segment = span->segment;
+    if (--segment->liveSpans == 0)
+    {
+        // No block of the segment is left: its kept spans go with it.
+        const size_t pages = size_t(1) << segment->group;
+        Span* spans[kPagesPerSegment];
+        int count = 0;
+        for (size_t page = 0; page < kPagesPerSegment; page += pages)
+        {
+            Span* other = segment->pages[page];
+            if (other && other != span)
+            {
+                --m_EmptySpans[other->index];
+                spans[count++] = other;
+            }
+        }
+        for (int i = 0; i < count; ++i)
+            ReleaseSpan(spans[i]);
+        ReleaseSpan(span); // releases the segment
+        return;
+    }
+    // Otherwise the class's first empty span is kept, so that a block freed
+    // and taken again at a span's edge cuts and releases nothing.
+    if (m_EmptySpans[span->index] == 0)
+    {
+        ++m_EmptySpans[span->index];
+        return;
+    }
+    ReleaseSpan(span);
 }
 
 void DynamicHeapAllocator::ReleaseSpan(Span* span)
 {
     if (span->listed)
         UnlistSpan(span);
-    PoolRecord* pool = span->pool;
-    char* memory = span->memory;
+    Segment* segment = span->segment;
+    const size_t pages = size_t(1) << segment->group;
+    const int slot = span->slot;
     {
         CriticalSection::AutoLock lock(m_Lock);
-        SpanSlot(pool, memory) = nullptr;
+        for (size_t i = 0; i < pages; ++i)
+            segment->pages[slot * pages + i] = nullptr;
     }
     --m_SpanCount;
     span->~Span();
-    FreePoolBlock(pool, memory);
+    segment->freeSlots[slot / 64] |= uint64_t(1) << (slot % 64);
+    if (--segment->usedSlots == 0)
+        ReleaseSegment(segment);
+    else if (!segment->listed)
+        ListSegment(segment);
+}
+
+void DynamicHeapAllocator::ReleaseEmptySpans()
+{
+    for (int index = kMinSpanClass; index <= kMaxSpanClass; ++index)
+    {
+        for (Span* span = m_Spans[index]; span && m_EmptySpans[index] > 0;)
+        {
+            Span* next = span->next;
+            if (span->used == 0)
+            {
+                --m_EmptySpans[index];
+                ReleaseSpan(span);
+            }
+            span = next;
+        }
+    }
 }
 
 void DynamicHeapAllocator::FreePoolBlock(PoolRecord* pool, void* p)
@@ -444,13 +599,13 @@ bool DynamicHeapAllocator::FreeIfOwned(void* p)
     if (m_Bucket && m_Bucket->FreeIfInRegions(p))
         return true;
     OptionalLock lock(m_Lock, m_UseLocking);
+    if (Span* span = UsesSpans() ? SpanOf(p) : nullptr)
+    {
+        FreeToSpan(span, p);
+        return true;
+    }
     if (PoolRecord* pool = FindPoolOfFree(p))
     {
-        if (Span* span = SpanOf(pool, p))
-        {
-            FreeToSpan(span, p);
-            return true;
-        }
         size_t blockSize = TlsfBlockSize(p);
         CountDeallocation(blockSize, 0);
         if (CacheFreed(p, pool, blockSize))
@@ -488,6 +643,7 @@ void DynamicHeapAllocator::FrameMaintenance(bool cleanup)
         return;
     OptionalLock lock(m_Lock, m_UseLocking);
     FlushCache();
+    ReleaseEmptySpans();
 }
 
 void* DynamicHeapAllocator::MoveBlock(void* p, size_t oldSize, size_t size, size_t alignment)
@@ -516,8 +672,8 @@ void* DynamicHeapAllocator::Reallocate(void* p, size_t size, size_t alignment)
     size_t oldSize = 0;
     {
         OptionalLock lock(m_Lock, m_UseLocking);
-        PoolRecord* pool = FindPool(p);
-        Span* span = pool ? SpanOf(pool, p) : nullptr;
+        Span* span = UsesSpans() ? SpanOf(p) : nullptr;
+        PoolRecord* pool = span ? nullptr : FindPool(p);
         if (span)
         {
             // A span block stays where it is while the request keeps its class.
@@ -558,7 +714,7 @@ bool DynamicHeapAllocator::OwnsPointer(const void* p)
     if (m_Bucket && m_Bucket->Contains(p))
         return true;
     OptionalLock lock(m_Lock, QueriesNeedLock());
-    return FindPool(p) || FindLargeBlock(p);
+    return (UsesSpans() && SpanOf(p)) || FindPool(p) || FindLargeBlock(p);
 }
 
 size_t DynamicHeapAllocator::GetBlockSize(const void* p)
@@ -566,12 +722,10 @@ size_t DynamicHeapAllocator::GetBlockSize(const void* p)
     if (m_Bucket && m_Bucket->Contains(p))
         return m_Bucket->GetBlockSize(p);
     OptionalLock lock(m_Lock, QueriesNeedLock());
-    if (PoolRecord* pool = FindPool(p))
-    {
-        if (Span* span = SpanOf(pool, p))
-            return span->blockSize;
+    if (Span* span = UsesSpans() ? SpanOf(p) : nullptr)
+        return span->blockSize;
+    if (FindPool(p))
         return TlsfBlockSize(p);
-    }
     if (FindLargeBlock(p))
     {
         size_t sizeWord;

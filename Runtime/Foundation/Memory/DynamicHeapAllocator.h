@@ -61,17 +61,25 @@ public:
     size_t GetCachedBytes() const { return m_CachedBytes; }
     // Blocks of this rounded size and larger bypass the cache.
     static constexpr size_t kMaxCachedBlockSize = size_t(256) * 1024;
-    // A heap without locking and without buckets serves blocks of the
-    // classes above the buckets' sizes up to this size from spans: pool
-    // blocks of kSpanSize (as aligned) cut into blocks of one class, taken
-    // and freed through the span's own free list. A span block counts as a
-    // block of its class size; a span goes back to its pool when its last
-    // block is freed.
+    // A heap without locking and without buckets (owned by the main thread)
+    // serves blocks of the classes above the buckets' sizes up to this size
+    // from spans: runs of kSpanPageSize pages of a segment, cut into blocks
+    // of one class, taken and freed through the span's own free list. A
+    // segment is kSegmentSize bytes aligned to its size, so a block's
+    // segment is its address masked, and the segment's head names the span
+    // of each of its pages. A span block counts as a block of its class
+    // size. Each class keeps one empty span for its next block; the others
+    // go back to their segment as they empty, and a segment goes back to
+    // the system (kept spans and all) when no block of it is left.
     static constexpr size_t kMinSpanBlockSize = 129;
-    static constexpr size_t kMaxSpanBlockSize = 1024;
-    static constexpr size_t kSpanSize = 32 * 1024;
-    // Spans of the heap (for tests).
+    static constexpr size_t kMaxSpanBlockSize = 16 * 1024;
+    static constexpr size_t kSpanPageSize = 32 * 1024;
+    static constexpr size_t kSegmentSize = 4 * 1024 * 1024;
+    // The pages of a span of blocks of this size: eight blocks or more.
+    static size_t SpanPagesOf(size_t blockSize) { return blockSize <= 4096 ? 1 : blockSize <= 8192 ? 2 : 4; }
+    // Spans and segments of the heap (for tests).
     size_t GetSpanCount() const { return m_SpanCount; }
+    size_t GetSegmentCount() const { return m_SegmentCount; }
 
     // The short paths of a heap without locking (a main-thread heap), for
     // requests of alignment 16 at most: a block from the size-class cache,
@@ -86,10 +94,9 @@ public:
     // of that rounded size are not cached.
     static inline int CacheClassOfRequest(size_t size, size_t* roundedOut);
     // The block size of a class.
-    static inline size_t CacheClassSize(int index);
+    static constexpr size_t CacheClassSize(int index);
 
 private:
-    struct Span;
     struct PoolRecord
     {
         ListNode link; // first, so a node is its record
@@ -98,40 +105,67 @@ private:
         size_t size;
         size_t liveBlocks;   // blocks the pool's TLSF control holds as used
         size_t cachedBlocks; // of which waiting in the size-class cache
-        // The span of every kSpanSize stretch of address the pool touches
-        // (null where there is none); spanSlots entries follow the record.
-        size_t spanSlots;
-        Span* spans[1];
     };
-    // The head of a span, in the span's first bytes.
+    struct Segment;
+    // The head of a span, a little way into the span's first page.
     struct Span
     {
         void* freeList; // blocks given back, linked through their first word
         char* uncut;    // the first block never handed out
         char* end;      // the end of the span
-        PoolRecord* pool;
-        char* memory; // the pool block that holds the span
-        Span* prev;   // in its class's list of spans with free blocks
+        Segment* segment;
+        Span* prev; // in its class's list of spans with free blocks
         Span* next;
         uint32_t used; // blocks out of the span
         uint32_t blockSize;
         int32_t index; // the class
+        uint16_t slot; // in its segment, counted in spans of its size
         bool listed;
     };
     static constexpr size_t kSpanHeaderSize = (sizeof(Span) + 15) & ~size_t(15);
+    static constexpr int kPagesPerSegment = static_cast<int>(kSegmentSize / kSpanPageSize);
+    // Every span group (spans of 1, 2 or 4 pages) has segments of its own.
+    static constexpr int kSpanGroups = 3;
+    // The head of a segment, in its first bytes (the first span starts
+    // after it).
+    struct Segment
+    {
+        Span* pages[kPagesPerSegment]; // the span of each page, or null
+        Segment* prev;                 // in its group's list of segments with free slots
+        Segment* next;
+        uint64_t freeSlots[2]; // a bit per span slot not in use
+        uint32_t usedSlots;
+        uint32_t liveSpans; // spans with blocks out
+        int32_t group;
+        bool listed;
+    };
+    static constexpr size_t kSegmentHeaderSize = (sizeof(Segment) + 63) & ~size_t(63);
     // The head sits a class's own number of cache lines into the span, so
     // that the heads of spans (all equally aligned) do not share cache sets.
     static size_t SpanHeadOffset(int index) { return size_t(index % 64) * 64; }
     static bool IsSpanClass(int index) { return index >= kMinSpanClass && index <= kMaxSpanClass; }
-    static size_t PoolRecordSize(size_t spanSlots) { return sizeof(PoolRecord) + (spanSlots - 1) * sizeof(Span*); }
     bool UsesSpans() const { return !m_UseLocking && !m_Bucket; }
-    static Span*& SpanSlot(PoolRecord* pool, const void* p)
+    // The heap's segment holding an address, or null: the masked address
+    // looked up in the heap's segment table (open addressing by segment
+    // number; the main thread writes it under the lock).
+    Segment* SegmentOf(const void* p) const
     {
-        return pool->spans[(reinterpret_cast<uintptr_t>(p) / kSpanSize) -
-                           (reinterpret_cast<uintptr_t>(pool->memory) / kSpanSize)];
+        uintptr_t base = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kSegmentSize - 1);
+        for (size_t i = (base / kSegmentSize) % kSegmentSlots;; i = (i + 1) % kSegmentSlots)
+        {
+            Segment* segment = m_Segments[i];
+            if (reinterpret_cast<uintptr_t>(segment) == base || !segment)
+                return segment;
+        }
     }
-    // The span holding a block of the pool, or null.
-    static Span* SpanOf(PoolRecord* pool, const void* p) { return pool->spanSlots ? SpanSlot(pool, p) : nullptr; }
+    // The span holding a block, or null.
+    Span* SpanOf(const void* p) const
+    {
+        Segment* segment = SegmentOf(p);
+        if (!segment)
+            return nullptr;
+        return segment->pages[(reinterpret_cast<uintptr_t>(p) & (kSegmentSize - 1)) / kSpanPageSize];
+    }
     // A block of the class from a span with free blocks, or null when there
     // is none (no span is made).
     inline void* TakeFromSpan(int index);
@@ -140,7 +174,15 @@ private:
     inline void FreeToSpan(Span* span, void* p);
     void ListSpan(Span* span);
     void UnlistSpan(Span* span);
-    __attribute__((noinline)) void ReleaseSpan(Span* span);
+    // Lists a span that was full; keeps or releases one that emptied.
+    __attribute__((noinline)) void SettleSpan(Span* span);
+    void ReleaseSpan(Span* span);
+    // Releases every empty span (those kept for their class included).
+    void ReleaseEmptySpans();
+    Segment* CreateSegment(int group);
+    void ReleaseSegment(Segment* segment);
+    void ListSegment(Segment* segment);
+    void UnlistSegment(Segment* segment);
     // Gives a pool block back to TLSF, releasing the pool when it empties.
     void FreePoolBlock(PoolRecord* pool, void* p);
 
@@ -159,7 +201,7 @@ private:
     // The span classes (their block sizes kMinSpanBlockSize rounded up to
     // kMaxSpanBlockSize).
     static constexpr int kMinSpanClass = 8;
-    static constexpr int kMaxSpanClass = 64;
+    static constexpr int kMaxSpanClass = 192;
     // The class of a pool block of exactly this size, or -1 when its size
     // is not a class size (the block is then not cached).
     static inline int CacheClassOf(size_t blockSize);
@@ -191,9 +233,8 @@ private:
     PoolRecord* CreatePool(ListNode& list, size_t size);
     void ReleasePool(PoolRecord* pool);
     void MoveToFront(ListNode& list, PoolRecord* pool);
-    // A pool block and its pool; listSize (when not 0) picks the list in
-    // place of the rounded size.
-    void* AllocateFromPools(size_t size, size_t rounded, size_t alignment, PoolRecord** poolOut, size_t listSize = 0);
+    // A pool block and its pool.
+    void* AllocateFromPools(size_t size, size_t rounded, size_t alignment, PoolRecord** poolOut);
     void* AllocateLarge(size_t size, size_t alignment);
     bool FreeLarge(void* p);
     void* MoveBlock(void* p, size_t oldSize, size_t size, size_t alignment);
@@ -231,7 +272,16 @@ private:
     uint64_t m_CacheClassMask[(kCacheClassCount + 63) / 64] = {};
     // Each span class's spans with free blocks, the one to take from first.
     Span* m_Spans[kMaxSpanClass + 1] = {};
+    // Empty spans kept by each class (one at most).
+    uint8_t m_EmptySpans[kMaxSpanClass + 1] = {};
     size_t m_SpanCount = 0;
+    // The segments, at their segment number (or the next free entries);
+    // at most half the entries are used.
+    static constexpr size_t kSegmentSlots = 256;
+    Segment* m_Segments[kSegmentSlots] = {};
+    size_t m_SegmentCount = 0;
+    // Each group's segments with free span slots.
+    Segment* m_FreeSegments[kSpanGroups] = {};
 };
 
 // RoundRequestSize for a normalised alignment, inlined into the allocation paths.
@@ -300,14 +350,14 @@ inline __attribute__((always_inline)) bool DynamicHeapAllocator::FreeCachedUnloc
 {
     if (m_UseLocking || m_Bucket)
         return false;
-    PoolRecord* pool = FindPoolOfFree(p);
-    if (!pool)
-        return false;
-    if (Span* span = SpanOf(pool, p))
+    if (Span* span = SpanOf(p))
     {
         FreeToSpan(span, p);
         return true;
     }
+    PoolRecord* pool = FindPoolOfFree(p);
+    if (!pool)
+        return false;
     size_t blockSize = TlsfUsedBlockSize(p);
     if (!CacheFreed(p, pool, blockSize))
         return false;
@@ -328,7 +378,7 @@ inline int DynamicHeapAllocator::CacheClassOf(size_t blockSize)
     return 32 + (octave - 9) * 32 + static_cast<int>((blockSize >> shift) - 32);
 }
 
-inline size_t DynamicHeapAllocator::CacheClassSize(int index)
+constexpr size_t DynamicHeapAllocator::CacheClassSize(int index)
 {
     if (index < 32)
         return size_t(index + 1) * 16;
@@ -396,7 +446,11 @@ inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeFromSpan(i
         block = span->uncut;
         span->uncut += span->blockSize;
     }
-    ++span->used;
+    if (__builtin_expect(span->used++ == 0, 0))
+    {
+        --m_EmptySpans[index];
+        ++span->segment->liveSpans;
+    }
     if (__builtin_expect(!span->freeList && span->uncut + span->blockSize > span->end, 0))
         UnlistSpan(span);
     return block;
@@ -408,10 +462,5 @@ inline __attribute__((always_inline)) void DynamicHeapAllocator::FreeToSpan(Span
     *static_cast<void**>(p) = span->freeList;
     span->freeList = p;
     if (__builtin_expect(--span->used == 0 || !span->listed, 0))
-    {
-        if (span->used == 0)
-            ReleaseSpan(span);
-        else
-            ListSpan(span);
-    }
+        SettleSpan(span);
 }

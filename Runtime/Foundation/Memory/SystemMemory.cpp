@@ -55,13 +55,14 @@ struct KeptMappings
     unsigned ages[kKeptMappingSlots] = {};
     size_t bytes = 0;
 
-    // A kept mapping of exactly this length, or null.
-    void* Take(size_t length)
+    // A kept mapping of exactly this length (starting at a multiple of
+    // alignment), or null.
+    void* Take(size_t length, size_t alignment = 1)
     {
         std::lock_guard<std::mutex> guard(lock);
         for (size_t i = 0; i < kKeptMappingSlots; ++i)
         {
-            if (pointers[i] && lengths[i] == length)
+            if (pointers[i] && lengths[i] == length && reinterpret_cast<uintptr_t>(pointers[i]) % alignment == 0)
             {
                 void* p = pointers[i];
                 pointers[i] = nullptr;
@@ -122,6 +123,25 @@ void* MapAnonymous(size_t length)
     return p == MAP_FAILED ? nullptr : p;
 }
 
+// A mapping starting at a multiple of alignment: more is mapped, and the
+// stretches before and after the aligned block are given back.
+void* MapAligned(size_t length, size_t alignment)
+{
+    if (length > SIZE_MAX - alignment)
+        return nullptr;
+    char* raw = static_cast<char*>(MapAnonymous(length + alignment));
+    if (raw == nullptr)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    char* aligned = raw + (((start + alignment - 1) & ~(alignment - 1)) - start);
+    if (aligned > raw)
+        munmap(raw, static_cast<size_t>(aligned - raw));
+    char* end = raw + length + alignment;
+    if (aligned + length < end)
+        munmap(aligned + length, static_cast<size_t>(end - (aligned + length)));
+    return aligned;
+}
+
 // A mapping of whole huge pages (heap pools, large buffers) starts on a huge
 // page boundary and asks for huge pages: objects carved from a pool touch a
 // new small page every few dozen allocations, each a translation miss and,
@@ -129,19 +149,9 @@ void* MapAnonymous(size_t length)
 // ignored and the mapping behaves as any other.
 void* MapHugeAligned(size_t length)
 {
-    if (length > SIZE_MAX - kHugePageSize)
-        return nullptr;
-    char* raw = static_cast<char*>(MapAnonymous(length + kHugePageSize));
-    if (raw == nullptr)
-        return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    char* aligned = raw + (((start + kHugePageSize - 1) & ~(kHugePageSize - 1)) - start);
-    if (aligned > raw)
-        munmap(raw, static_cast<size_t>(aligned - raw));
-    char* end = raw + length + kHugePageSize;
-    if (aligned + length < end)
-        munmap(aligned + length, static_cast<size_t>(end - (aligned + length)));
-    madvise(aligned, length, MADV_HUGEPAGE);
+    void* aligned = MapAligned(length, kHugePageSize);
+    if (aligned)
+        madvise(aligned, length, MADV_HUGEPAGE);
     return aligned;
 }
 
@@ -185,6 +195,30 @@ void FreeTracked(void* p, size_t size)
         UnmapPages(p, size);
     else
         free(p);
+}
+
+void* MallocTrackedAligned(size_t size, size_t alignment)
+{
+    void* p = nullptr;
+    if (!IsMapped(size))
+    {
+        if (posix_memalign(&p, alignment, size) != 0)
+            p = nullptr;
+    }
+    else if (size <= SIZE_MAX - PageSize())
+    {
+        const size_t length = MappedLength(size);
+        p = Kept().Take(length, alignment);
+        if (!p)
+        {
+            p = MapAligned(length, alignment);
+            if (p && length % kHugePageSize == 0 && alignment % kHugePageSize == 0)
+                madvise(p, length, MADV_HUGEPAGE);
+        }
+    }
+    if (p)
+        s_TrackedBytes.fetch_add(size, std::memory_order_relaxed);
+    return p;
 }
 
 void* ReallocTracked(void* p, size_t newSize, size_t oldSize)

@@ -9,6 +9,11 @@ void* MallocTracked(size_t size);
 void* ReallocTracked(void* p, size_t newSize, size_t oldSize);
 void FreeTracked(void* p, size_t size);
 
+// A block of size bytes starting at a multiple of alignment (a power of two
+// of at least the page size), for the heaps' address-aligned segments;
+// released with FreeTracked.
+void* MallocTrackedAligned(size_t size, size_t alignment);
+
 // Bytes currently taken from the system through these primitives.
 size_t GetTrackedSystemMemory();
 

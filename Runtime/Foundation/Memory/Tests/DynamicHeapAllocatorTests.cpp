@@ -65,8 +65,9 @@ TEST(DynamicHeapRoundingTest, TheCacheClassOfARequestHoldsExactlyItsRoundedSize)
 
 TEST_F(DefaultMainHeapTest, SpanBlocksCountTheirRoundedSizeAndSpansGoBackWithTheirLastBlock)
 {
-    // Sizes of three span classes (one in the large list), filled past one
-    // span each; every block is its own memory and counts its rounded size.
+    // Sizes of span classes of every span length (a span at the segment's
+    // head among them), filled past two spans each; every block is its own
+    // memory and counts its rounded size.
     struct Block
     {
         char* p;
@@ -74,14 +75,16 @@ TEST_F(DefaultMainHeapTest, SpanBlocksCountTheirRoundedSizeAndSpansGoBackWithThe
     };
     std::vector<Block> blocks;
     size_t expectedUsed = 0;
-    for (size_t size : {129, 300, 1000, 1024})
+    for (size_t size : {129, 300, 1000, 1024, 3000, 5000, 8192, 16000, 16384})
     {
         const size_t rounded = DynamicHeapAllocator::RoundRequestSize(size, 16);
-        for (size_t i = 0; i < 2 * DynamicHeapAllocator::kSpanSize / rounded + 3; ++i)
+        const size_t spanBytes = DynamicHeapAllocator::SpanPagesOf(rounded) * DynamicHeapAllocator::kSpanPageSize;
+        for (size_t i = 0; i < 2 * spanBytes / rounded + 3; ++i)
         {
             char* p = static_cast<char*>(m_Heap.Allocate(size, 16));
             ASSERT_NE(p, nullptr);
             ASSERT_TRUE(IsAligned(p, 16));
+            ASSERT_GE(m_Heap.GetSegmentCount(), 1u);
             ASSERT_EQ(m_Heap.GetBlockSize(p), rounded) << size;
             Fill(p, size, static_cast<unsigned char>(blocks.size()));
             blocks.push_back({p, size});
@@ -91,9 +94,10 @@ TEST_F(DefaultMainHeapTest, SpanBlocksCountTheirRoundedSizeAndSpansGoBackWithThe
     EXPECT_EQ(m_Heap.GetUsedBytes(), expectedUsed);
     EXPECT_EQ(m_Heap.GetPeakUsedBytes(), expectedUsed);
     EXPECT_EQ(m_Heap.GetAllocationCount(), blocks.size());
-    EXPECT_GE(m_Heap.GetSpanCount(), 9u); // three spans or more a class
-    EXPECT_EQ(m_Heap.GetPoolCount(true), 1);
-    EXPECT_EQ(m_Heap.GetPoolCount(false), 1);
+    EXPECT_GE(m_Heap.GetSpanCount(), 27u);   // three spans or more a class
+    EXPECT_EQ(m_Heap.GetSegmentCount(), 3u); // one for each span length
+    EXPECT_EQ(m_Heap.GetReservedBytes(), 3 * DynamicHeapAllocator::kSegmentSize);
+    EXPECT_EQ(m_Heap.GetPoolCount(true) + m_Heap.GetPoolCount(false), 0);
     EXPECT_EQ(m_Heap.GetCachedBlockCount(), 0u);
     EXPECT_TRUE(m_Heap.ValidatePools());
     for (size_t i = 0; i < blocks.size(); ++i)
@@ -106,20 +110,21 @@ TEST_F(DefaultMainHeapTest, SpanBlocksCountTheirRoundedSizeAndSpansGoBackWithThe
     char* kept = static_cast<char*>(m_Heap.Reallocate(blocks[0].p, 140, 16));
     EXPECT_EQ(kept, blocks[0].p);
     EXPECT_EQ(m_Heap.GetUsedBytes(), expectedUsed);
-    char* moved = static_cast<char*>(m_Heap.Reallocate(kept, 2000, 16));
+    char* moved = static_cast<char*>(m_Heap.Reallocate(kept, 20000, 16));
     ASSERT_NE(moved, nullptr);
     EXPECT_TRUE(HasPattern(moved, 129, 0));
-    EXPECT_EQ(m_Heap.GetBlockSize(moved), DynamicHeapAllocator::RoundRequestSize(2000, 16));
+    EXPECT_EQ(m_Heap.GetBlockSize(moved), DynamicHeapAllocator::RoundRequestSize(20000, 16));
     blocks[0].p = moved;
 
     // Freed blocks serve the short path of their class; once every block is
-    // back, no span, pool or byte is left.
+    // back, no span, segment, pool or byte is left.
     void* last = blocks.back().p;
     EXPECT_TRUE(m_Heap.FreeCachedUnlocked(last));
-    EXPECT_EQ(m_Heap.AllocateCachedUnlocked(1020), last);
+    EXPECT_EQ(m_Heap.AllocateCachedUnlocked(16380), last);
     for (const Block& b : blocks)
         EXPECT_TRUE(m_Heap.FreeIfOwned(b.p));
     EXPECT_EQ(m_Heap.GetSpanCount(), 0u);
+    EXPECT_EQ(m_Heap.GetSegmentCount(), 0u);
     EXPECT_EQ(m_Heap.GetUsedBytes(), 0u);
     EXPECT_EQ(m_Heap.GetAllocationCount(), 0u);
     EXPECT_EQ(m_Heap.GetReservedBytes(), 0u);
@@ -127,6 +132,57 @@ TEST_F(DefaultMainHeapTest, SpanBlocksCountTheirRoundedSizeAndSpansGoBackWithThe
     // Without a span the short path declines, and changes nothing.
     EXPECT_EQ(m_Heap.AllocateCachedUnlocked(300), nullptr);
     EXPECT_EQ(m_Heap.GetReservedBytes(), 0u);
+}
+
+TEST_F(DefaultMainHeapTest, EachClassKeepsOneEmptySpanWhileItsSegmentHoldsBlocks)
+{
+    // A block of another class keeps the segment; the class under test fills
+    // two spans and starts a third.
+    void* other = m_Heap.Allocate(200, 16);
+    const size_t size = 1000;
+    std::vector<void*> blocks;
+    while (m_Heap.GetSpanCount() < 4)
+        blocks.push_back(m_Heap.Allocate(size, 16));
+    const size_t perSpan = (blocks.size() - 1) / 2;
+    ASSERT_GE(perSpan, 8u);
+    const size_t spans = m_Heap.GetSpanCount();
+
+    // Freed and taken again at the last span's edge: the span is kept.
+    for (int round = 0; round < 3; ++round)
+    {
+        void* edge = blocks.back();
+        m_Heap.Deallocate(edge);
+        EXPECT_EQ(m_Heap.GetSpanCount(), spans) << round;
+        void* again = m_Heap.Allocate(size, 16);
+        EXPECT_EQ(again, edge) << round;
+        blocks.back() = again;
+    }
+    // With a span kept empty, the next span of the class to empty goes.
+    m_Heap.Deallocate(blocks.back());
+    blocks.pop_back();
+    for (size_t i = 1; i < perSpan; ++i)
+    {
+        m_Heap.Deallocate(blocks.back());
+        blocks.pop_back();
+    }
+    EXPECT_EQ(m_Heap.GetSpanCount(), spans);
+    m_Heap.Deallocate(blocks.back());
+    blocks.pop_back();
+    EXPECT_EQ(m_Heap.GetSpanCount(), spans - 1);
+
+    // A clean-up pass releases the kept span; the segment stays for the
+    // blocks left, and goes with the last of them.
+    m_Heap.FrameMaintenance(true);
+    EXPECT_EQ(m_Heap.GetSpanCount(), spans - 2);
+    EXPECT_EQ(m_Heap.GetSegmentCount(), 1u);
+    for (void* p : blocks)
+        m_Heap.Deallocate(p);
+    EXPECT_EQ(m_Heap.GetUsedBytes(), m_Heap.GetBlockSize(other));
+    m_Heap.Deallocate(other);
+    EXPECT_EQ(m_Heap.GetSegmentCount(), 0u);
+    EXPECT_EQ(m_Heap.GetSpanCount(), 0u);
+    EXPECT_EQ(m_Heap.GetReservedBytes(), 0u);
+    EXPECT_EQ(m_Heap.GetAllocationCount(), 0u);
 }
 
 TEST(DynamicHeapAllocatorTest, HeapsWithLockingOrBucketsCutNoSpans)
@@ -148,7 +204,7 @@ TEST(DynamicHeapAllocatorTest, HeapsWithLockingOrBucketsCutNoSpans)
 TEST_F(DefaultMainHeapTest, PoolsServeSmallAndLargeListsAndEmptyPoolsAreReturned)
 {
     void* small = m_Heap.Allocate(100, 16);
-    void* medium = m_Heap.Allocate(5000, 16);
+    void* medium = m_Heap.Allocate(20000, 16);
     ASSERT_TRUE(small && medium);
     EXPECT_EQ(m_Heap.GetPoolCount(true), 1);
     EXPECT_EQ(m_Heap.GetPoolCount(false), 1);
@@ -317,8 +373,8 @@ TEST(DynamicHeapAllocatorTest, BucketBlocksComeFirstAndMoveToThePoolsWhenTheyGro
 
 TEST_F(DefaultMainHeapTest, FreedBlocksServeTheNextRequestOfTheirClassAndCountAsFree)
 {
-    void* keep = m_Heap.Allocate(5000, 16); // keeps the pool of the large list in use
-    void* a = m_Heap.Allocate(3000, 16);
+    void* keep = m_Heap.Allocate(50000, 16); // keeps the pool of the large list in use
+    void* a = m_Heap.Allocate(30000, 16);
     ASSERT_TRUE(keep && a);
     const size_t blockSize = m_Heap.GetBlockSize(a);
     const size_t usedWithBlock = m_Heap.GetUsedBytes();
@@ -330,14 +386,14 @@ TEST_F(DefaultMainHeapTest, FreedBlocksServeTheNextRequestOfTheirClassAndCountAs
 
     // A request a little smaller takes the same block; one far smaller or
     // aligned beyond 16 bytes does not.
-    void* b = m_Heap.Allocate(2990, 16);
+    void* b = m_Heap.Allocate(29900, 16);
     EXPECT_EQ(b, a);
     EXPECT_EQ(m_Heap.GetBlockSize(b), blockSize);
     EXPECT_EQ(m_Heap.GetUsedBytes(), usedWithBlock);
     EXPECT_EQ(m_Heap.GetCachedBlockCount(), 0u);
     m_Heap.Deallocate(b);
-    void* small = m_Heap.Allocate(1500, 16);
-    void* aligned = m_Heap.Allocate(3000, 64);
+    void* small = m_Heap.Allocate(20000, 16);
+    void* aligned = m_Heap.Allocate(30000, 64);
     EXPECT_NE(small, a);
     EXPECT_NE(aligned, a);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
@@ -350,7 +406,7 @@ TEST_F(DefaultMainHeapTest, FreedBlocksServeTheNextRequestOfTheirClassAndCountAs
     // block in use, which still releases the pool.
     m_Heap.FrameMaintenance(true);
     EXPECT_EQ(m_Heap.GetCachedBlockCount(), 0u);
-    void* c = m_Heap.Allocate(3000, 16);
+    void* c = m_Heap.Allocate(30000, 16);
     m_Heap.Deallocate(c);
     EXPECT_EQ(m_Heap.GetCachedBlockCount(), 1u);
     m_Heap.Deallocate(keep);
@@ -365,7 +421,7 @@ TEST_F(DefaultMainHeapTest, CachedBlocksReturnToTheirPoolBeforeANewPoolIsMade)
     // Fill most of one pool with freed blocks of a size class, then ask for
     // a block only their merged space can hold.
     std::vector<void*> blocks;
-    void* keep = m_Heap.Allocate(5000, 16);
+    void* keep = m_Heap.Allocate(20000, 16);
     for (int i = 0; i < 16; ++i)
         blocks.push_back(m_Heap.Allocate(200 * 1024, 16));
     for (void* p : blocks)
@@ -389,7 +445,7 @@ TEST_F(DefaultMainHeapTest, FreesFindTheirPoolAfterPoolsAreReleasedAndMadeAgain)
     // belongs to a new one.
     for (int round = 0; round < 4; ++round)
     {
-        const size_t size = round % 2 ? 300 : 6000; // small list, then large
+        const size_t size = round % 2 ? 100 : 20000; // small list, then large
         void* a = m_Heap.Allocate(size, 16);
         void* b = m_Heap.Allocate(size, 16);
         ASSERT_TRUE(a && b);

@@ -221,21 +221,21 @@ TEST_F(MainThreadSplitAllocatorConcurrencyTest, ShortPathsServeOnlyTheMainThread
     // A freed main-heap block waits in the size-class cache; the short path
     // hands it to a request up to a quarter smaller and counts its true size.
     // (A pool's last block is never cached: the pool goes back at once.)
-    void* keep = m_Split.Allocate(5000, 16);
+    void* keep = m_Split.Allocate(50000, 16);
     const size_t kept = m_Main.GetBlockSize(keep);
-    void* p = m_Split.Allocate(3000, 16);
+    void* p = m_Split.Allocate(30000, 16);
     const size_t blockSize = m_Main.GetBlockSize(p);
     EXPECT_TRUE(m_Split.FreeCachedOnMainThread(p));
     EXPECT_EQ(m_Main.GetUsedBytes(), kept);
     EXPECT_EQ(m_Main.GetAllocationCount(), 1u);
     EXPECT_EQ(m_Main.GetCachedBlockCount(), 1u);
-    EXPECT_EQ(m_Split.AllocateCachedOnMainThread(2600), p);
+    EXPECT_EQ(m_Split.AllocateCachedOnMainThread(26000), p);
     EXPECT_EQ(m_Main.GetUsedBytes(), kept + blockSize);
     EXPECT_EQ(m_Main.GetPeakUsedBytes(), kept + blockSize);
     EXPECT_EQ(m_Main.GetAllocationCount(), 2u);
     // Nothing cached fits a much larger request: the general path serves it.
-    EXPECT_EQ(m_Split.AllocateCachedOnMainThread(20000), nullptr);
-    void* spare = m_Split.Allocate(3000, 16);
+    EXPECT_EQ(m_Split.AllocateCachedOnMainThread(200000), nullptr);
+    void* spare = m_Split.Allocate(30000, 16);
     EXPECT_TRUE(m_Split.FreeCachedOnMainThread(spare)); // waits in the cache, fitting what follows
 
     void* threadBlock = nullptr;
@@ -243,18 +243,18 @@ TEST_F(MainThreadSplitAllocatorConcurrencyTest, ShortPathsServeOnlyTheMainThread
         [&]
         {
             EXPECT_FALSE(m_Split.FreeCachedOnMainThread(p));
-            threadBlock = m_Split.Allocate(3000, 16);
-            void* q = m_Split.Allocate(3000, 16);
+            threadBlock = m_Split.Allocate(30000, 16);
+            void* q = m_Split.Allocate(30000, 16);
             EXPECT_TRUE(m_Split.FreeIfOwned(q));
-            EXPECT_EQ(m_Split.AllocateCachedOnMainThread(3000), nullptr);
+            EXPECT_EQ(m_Split.AllocateCachedOnMainThread(30000), nullptr);
             EXPECT_TRUE(m_Split.FreeIfOwned(p)); // queued for the main thread
         });
     EXPECT_EQ(m_Main.GetAllocationCount(), 2u);
     EXPECT_EQ(m_Split.GetDeferredFreeCount(), 1u);
     // While the queue waits, the short path declines; the general path
     // performs the queued free before it allocates.
-    EXPECT_EQ(m_Split.AllocateCachedOnMainThread(3000), nullptr);
-    void* next = m_Split.Allocate(3000, 16);
+    EXPECT_EQ(m_Split.AllocateCachedOnMainThread(30000), nullptr);
+    void* next = m_Split.Allocate(30000, 16);
     EXPECT_EQ(m_Split.GetDeferredFreeCount(), 0u);
     EXPECT_EQ(m_Main.GetAllocationCount(), 2u);
     // A thread-heap block is not the main heap's to free.

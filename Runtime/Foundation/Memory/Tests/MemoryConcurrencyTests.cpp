@@ -274,19 +274,23 @@ TEST(BucketAllocatorConcurrencyTest, ForeignFreesComeBackToTheOwnersPagesEvenAft
     EXPECT_EQ(bucket.GetAllocationCount(), 0u);
 }
 
-TEST(DynamicHeapAllocatorConcurrencyTest, OtherThreadsSizeSpanBlocksWhileTheMainThreadCutsAndReleasesSpans)
+namespace
 {
-    // The main heap's owner makes and gives back spans of several classes;
-    // other threads ask for the owner and size of blocks it keeps.
-    CurrentThread::SetAsMainThread();
-    DynamicHeapAllocator heap(4 * kMB, 1024, false, nullptr, "ALLOC_TEST_MAIN");
-    std::vector<std::pair<void*, size_t>> kept;
-    for (size_t size : {150, 400, 900})
-    {
-        void* p = heap.Allocate(size, 16);
-        ASSERT_NE(p, nullptr);
-        kept.emplace_back(p, DynamicHeapAllocator::RoundRequestSize(size, 16));
-    }
+using KeptBlocks = std::vector<std::pair<void*, size_t>>;
+
+// Blocks of a main heap kept while the churn runs, with their rounded sizes.
+KeptBlocks KeepBlocks(DynamicHeapAllocator& heap, std::initializer_list<size_t> sizes)
+{
+    KeptBlocks kept;
+    for (size_t size : sizes)
+        kept.emplace_back(heap.Allocate(size, 16), DynamicHeapAllocator::RoundRequestSize(size, 16));
+    return kept;
+}
+
+// Three other threads ask for the owner and size of the kept blocks while
+// the main thread runs the churn; answers how many answers were wrong.
+template <typename Churn> int MismatchesWhileChurning(DynamicHeapAllocator& heap, const KeptBlocks& kept, Churn churn)
+{
     std::atomic<bool> done{false};
     std::atomic<int> mismatches{0};
     std::vector<std::thread> askers;
@@ -302,23 +306,66 @@ TEST(DynamicHeapAllocatorConcurrencyTest, OtherThreadsSizeSpanBlocksWhileTheMain
                 }
             });
     }
-    std::mt19937 random(7);
-    std::vector<void*> churn;
-    for (int round = 0; round < 200; ++round)
-    {
-        for (int i = 0; i < 300; ++i)
-            churn.push_back(heap.Allocate(129 + random() % 896, 16));
-        for (void* p : churn)
-            heap.Deallocate(p);
-        churn.clear();
-    }
+    churn();
     done.store(true, std::memory_order_release);
     for (std::thread& t : askers)
         t.join();
-    EXPECT_EQ(mismatches.load(), 0);
     for (const auto& block : kept)
         heap.Deallocate(block.first);
+    return mismatches.load();
+}
+} // namespace
+
+TEST(DynamicHeapAllocatorConcurrencyTest, OtherThreadsSizeSpanBlocksWhileTheMainThreadCutsAndReleasesSpans)
+{
+    // The main heap's owner makes and gives back spans of several classes;
+    // other threads ask for the owner and size of blocks it keeps.
+    CurrentThread::SetAsMainThread();
+    DynamicHeapAllocator heap(4 * kMB, 1024, false, nullptr, "ALLOC_TEST_MAIN");
+    const KeptBlocks kept = KeepBlocks(heap, {150, 400, 900});
+    const auto churn = [&]
+    {
+        std::mt19937 random(7);
+        std::vector<void*> blocks;
+        for (int round = 0; round < 200; ++round)
+        {
+            for (int i = 0; i < 300; ++i)
+                blocks.push_back(heap.Allocate(129 + random() % 896, 16));
+            for (void* p : blocks)
+                heap.Deallocate(p);
+            blocks.clear();
+        }
+    };
+    EXPECT_EQ(MismatchesWhileChurning(heap, kept, churn), 0);
     EXPECT_EQ(heap.GetSpanCount(), 0u);
+    EXPECT_EQ(heap.GetReservedBytes(), 0u);
+}
+
+TEST(DynamicHeapAllocatorConcurrencyTest, OtherThreadsFindSegmentBlocksWhileTheMainThreadMakesAndReleasesSegments)
+{
+    // Blocks of the longest spans fill several segments, which the main
+    // thread then gives back (the segment table is entered again each time);
+    // other threads keep finding the blocks of the segment that stays.
+    CurrentThread::SetAsMainThread();
+    DynamicHeapAllocator heap(4 * kMB, 1024, false, nullptr, "ALLOC_TEST_MAIN");
+    const KeptBlocks kept = KeepBlocks(heap, {9000, 16384});
+    size_t mostSegments = 0;
+    const auto churn = [&]
+    {
+        std::vector<void*> blocks;
+        for (int round = 0; round < 6; ++round)
+        {
+            for (int i = 0; i < 600; ++i)
+                blocks.push_back(heap.Allocate(8193 + (i * 37) % 8192, 16));
+            mostSegments = std::max(mostSegments, heap.GetSegmentCount());
+            for (void* p : blocks)
+                heap.Deallocate(p);
+            blocks.clear();
+        }
+    };
+    EXPECT_EQ(MismatchesWhileChurning(heap, kept, churn), 0);
+    EXPECT_GE(mostSegments, 3u);
+    EXPECT_EQ(heap.GetSegmentCount(), 0u);
     EXPECT_EQ(heap.GetReservedBytes(), 0u);
 }
 

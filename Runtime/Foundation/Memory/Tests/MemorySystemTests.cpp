@@ -203,8 +203,8 @@ TEST_F(MemorySystemTest, MainThreadBlocksAboveTheBucketsReuseCachedBlocksWithThe
         size_t second; // served by the first block when it fits within a quarter
         bool reused;
     } cases[] = {
-        {kMemDefault, 5000, 4500, true}, {kMemDefault, 200, 200, true},     {kMemTexture, 70000, 60000, true},
-        {kMemFile, 1000, 1500, false},   {kMemTypeTree, 3000, 2000, false}, {kMemProfiler, 129, 129, true},
+        {kMemDefault, 50000, 45000, true}, {kMemDefault, 200, 200, true},     {kMemTexture, 70000, 60000, true},
+        {kMemFile, 1000, 1500, false},     {kMemTypeTree, 3000, 2000, false}, {kMemProfiler, 129, 129, true},
     };
     for (const Case& c : cases)
     {

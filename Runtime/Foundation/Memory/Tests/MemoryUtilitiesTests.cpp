@@ -75,6 +75,47 @@ TEST(SystemMemoryTest, BlocksOfWholeHugePagesStartOnAHugePageBoundary)
 #endif
 }
 
+// Aligned blocks (the heaps' segments) start at their alignment, on the C
+// heap as in mapped pages; a kept mapping serves a later aligned request
+// only when it starts at that alignment.
+TEST(SystemMemoryTest, AlignedBlocksStartAtTheirAlignmentAndReuseOnlyAlignedMappings)
+{
+    constexpr size_t kSize = 4 * 1024 * 1024;
+    TrimKeptMappings(true);
+    const size_t trackedBefore = GetTrackedSystemMemory();
+    for (size_t alignment : {size_t(64 * 1024), kSize})
+    {
+        unsigned char* block = static_cast<unsigned char*>(MallocTrackedAligned(kSize, alignment));
+        ASSERT_NE(block, nullptr) << alignment;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u) << alignment;
+        block[0] = 1;
+        block[kSize - 1] = 2;
+        EXPECT_EQ(GetTrackedSystemMemory(), trackedBefore + kSize);
+        FreeTracked(block, kSize);
+        EXPECT_EQ(GetTrackedSystemMemory(), trackedBefore);
+    }
+#if !defined(SORVI_ASAN)
+    // A pool's mapping (huge-page aligned) kept at an address that is not a
+    // multiple of the segment size is left for requests of its own kind.
+    void* pool = MallocTracked(kSize);
+    void* other = MallocTracked(kSize);
+    void* unaligned = reinterpret_cast<uintptr_t>(pool) % kSize ? pool : other;
+    FreeTracked(pool, kSize);
+    FreeTracked(other, kSize);
+    if (reinterpret_cast<uintptr_t>(unaligned) % kSize)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            void* segment = MallocTrackedAligned(kSize, kSize);
+            EXPECT_NE(segment, unaligned);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(segment) % kSize, 0u);
+            FreeTracked(segment, kSize);
+        }
+    }
+    TrimKeptMappings(true);
+#endif
+}
+
 // Kept mappings go back to the system once they have waited through the
 // frames they may wait, or all at once when asked.
 TEST(SystemMemoryTest, KeptMappingsAreReturnedAfterTheirFrames)
