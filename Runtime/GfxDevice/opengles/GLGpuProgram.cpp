@@ -64,24 +64,6 @@ int EngineTopologyOfGeometryInput(GLint type)
 }
 } // namespace
 
-// One linked GL program with its stage facts and its uniform shadow. Every
-// creation from the same program text shares it: a pass's vertex and
-// fragment slots name the same text, and so do the variants several shaders
-// hold alike; the GL objects go with the last user.
-struct GLLinkedProgram
-{
-    std::string source; // the table's key; empty for a record outside the table
-    int users = 1;
-    GLuint program = 0;
-    GLuint shaders[6] = {};
-    bool stagePresent[6] = {};
-    int geometryTopology = 0;
-    int patchVertices = 0;
-    uint32_t clipMask = 0;
-    uint32_t inputMask = 0xFFFFFFFFu;
-    UniformValueCache shadow;
-};
-
 namespace
 {
 struct LinkedProgramTable
@@ -175,6 +157,7 @@ bool BindVertexAttributeLocations(GLApi& api, const std::string& vertexText, GLu
 // ---------------------------------------------------------------------------
 
 GLGpuProgram::GLGpuProgram(int32_t, const char* source, size_t size, const GLProgramCreationContext& context)
+    : m_Linked(new GLLinkedProgram())
 {
     kind = kGLGpuProgramKind;
     if (source == nullptr || size == 0)
@@ -184,7 +167,7 @@ GLGpuProgram::GLGpuProgram(int32_t, const char* source, size_t size, const GLPro
     const bool joined = ShareLinkedProgram(source, size, &inputMask);
     if (!joined)
     {
-        const GLProgramStages stages = ExtractGLProgramStages(source, size, &m_ClipMask);
+        const GLProgramStages stages = ExtractGLProgramStages(source, size, &m_Linked->clipMask);
         if (!CreateLinkedProgram(stages, &inputMask))
         {
             PrintfConsole("Note: Creation of internal variant of shader '%s' failed.\n",
@@ -199,11 +182,11 @@ GLGpuProgram::GLGpuProgram(int32_t, const char* source, size_t size, const GLPro
     GLApi* api = GetGLApi();
     GLDeviceState* state = GetGLDeviceState();
     if (state != nullptr)
-        state->SetProgram(m_Program, HasTessellation(), m_PatchVertices, 0);
+        state->SetProgram(m_Linked->program, HasTessellation(), m_Linked->patchVertices, 0);
     int textureCount = 0;
     if (context.parameters != nullptr && api != nullptr)
     {
-        DiscoverProgramParameters(*api, m_Program, *context.parameters, context.names);
+        DiscoverProgramParameters(*api, m_Linked->program, *context.parameters, context.names);
         if (state != nullptr && state->constantBuffers != nullptr)
             for (const ConstantBufferParameters& cb : context.parameters->constantBuffers)
                 state->constantBuffers->FindOrCreate(cb.nameId, cb.size, nullptr);
@@ -223,31 +206,17 @@ GLGpuProgram::GLGpuProgram(int32_t, const char* source, size_t size, const GLPro
                       NameOrUnknown(context.shaderName));
 }
 
+// A failed creation's own record may still hold compiled stages: they go
+// with it.
 GLGpuProgram::~GLGpuProgram()
 {
-    if (m_Linked != nullptr)
-    {
-        ReleaseLinkedProgram(m_Linked);
-        return;
-    }
-    // A failed creation may still hold compiled stages.
-    GLApi* api = GetGLApi();
-    if (api == nullptr)
-        return;
-    for (GLuint& shader : m_Shaders)
-        api->DeleteShader(shader);
-    api->DeleteProgram(m_Program);
-}
-
-UniformValueCache& GLGpuProgram::GetUniformShadow()
-{
-    return m_Linked != nullptr ? m_Linked->shadow : m_Shadow;
+    ReleaseLinkedProgram(m_Linked);
 }
 
 int GLGpuProgram::GetLinkedUsers() const
 {
     std::lock_guard<std::mutex> hold(TheLinkedPrograms().lock);
-    return m_Linked != nullptr ? m_Linked->users : 0;
+    return m_Linked->users;
 }
 
 bool GLGpuProgram::ShareLinkedProgram(const char* source, size_t size, uint32_t* vertexInputMask)
@@ -259,28 +228,17 @@ bool GLGpuProgram::ShareLinkedProgram(const char* source, size_t size, uint32_t*
         return false;
     GLLinkedProgram& linked = *found->second;
     ++linked.users;
+    // The program's own record is still empty.
+    delete m_Linked;
     m_Linked = &linked;
-    m_Program = linked.program;
-    memcpy(m_Shaders, linked.shaders, sizeof(m_Shaders));
-    memcpy(m_StagePresent, linked.stagePresent, sizeof(m_StagePresent));
-    m_GeometryTopology = linked.geometryTopology;
-    m_PatchVertices = linked.patchVertices;
-    m_ClipMask = linked.clipMask;
     *vertexInputMask = linked.inputMask;
     return true;
 }
 
 void GLGpuProgram::KeepLinkedProgram(const char* source, size_t size, uint32_t inputMask)
 {
-    GLLinkedProgram* linked = new GLLinkedProgram();
-    linked->program = m_Program;
-    memcpy(linked->shaders, m_Shaders, sizeof(m_Shaders));
-    memcpy(linked->stagePresent, m_StagePresent, sizeof(m_StagePresent));
-    linked->geometryTopology = m_GeometryTopology;
-    linked->patchVertices = m_PatchVertices;
-    linked->clipMask = m_ClipMask;
+    GLLinkedProgram* linked = m_Linked;
     linked->inputMask = inputMask;
-    m_Linked = linked;
     LinkedProgramTable& table = TheLinkedPrograms();
     std::lock_guard<std::mutex> hold(table.lock);
     linked->source.assign(source, size);
@@ -328,7 +286,7 @@ bool GLGpuProgram::CreateLinkedProgram(const GLProgramStages& stages, uint32_t* 
         {
             const std::string text =
                 caps.gl.isAdreno ? InsertAfterHeader(vertex, "#define SORVI_ADRENO_ES3 1\n") : vertex;
-            m_Shaders[1] = api->CompileShader(kGLShaderVertex, text.c_str());
+            m_Linked->shaders[1] = api->CompileShader(kGLShaderVertex, text.c_str());
         }
     }
     if (!fragment.empty())
@@ -340,24 +298,25 @@ bool GLGpuProgram::CreateLinkedProgram(const GLProgramStages& stages, uint32_t* 
                                                                          : "precision mediump float;\n");
         if (caps.gl.isAdreno)
             text = InsertAfterHeader(text, "#define SORVI_ADRENO_ES3 1\n");
-        m_Shaders[2] = api->CompileShader(kGLShaderFragment, text.c_str());
+        m_Linked->shaders[2] = api->CompileShader(kGLShaderFragment, text.c_str());
     }
     if (!stages.geometry.empty())
-        m_Shaders[3] = api->CompileShader(kGLShaderGeometry, stages.geometry.c_str());
+        m_Linked->shaders[3] = api->CompileShader(kGLShaderGeometry, stages.geometry.c_str());
     if (!stages.hull.empty())
-        m_Shaders[4] = api->CompileShader(kGLShaderTessControl, stages.hull.c_str());
+        m_Linked->shaders[4] = api->CompileShader(kGLShaderTessControl, stages.hull.c_str());
     if (!stages.domain.empty())
-        m_Shaders[5] = api->CompileShader(kGLShaderTessEvaluation, stages.domain.c_str());
+        m_Linked->shaders[5] = api->CompileShader(kGLShaderTessEvaluation, stages.domain.c_str());
     for (int stage = 1; stage <= 5; ++stage)
-        if (m_Shaders[stage] != 0 && !api->CheckShaderCompile(m_Shaders[stage]))
+        if (m_Linked->shaders[stage] != 0 && !api->CheckShaderCompile(m_Linked->shaders[stage]))
             return false;
 
-    m_Program = api->CreateProgramWithShaders(m_Shaders[1], m_Shaders[4], m_Shaders[5], m_Shaders[3], m_Shaders[2]);
-    BindVertexAttributeLocations(*api, vertex, m_Program, vertexInputMask);
-    api->LinkProgram(m_Program);
-    if (!api->CheckProgramLink(m_Program))
+    m_Linked->program = api->CreateProgramWithShaders(m_Linked->shaders[1], m_Linked->shaders[4], m_Linked->shaders[5],
+                                                      m_Linked->shaders[3], m_Linked->shaders[2]);
+    BindVertexAttributeLocations(*api, vertex, m_Linked->program, vertexInputMask);
+    api->LinkProgram(m_Linked->program);
+    if (!api->CheckProgramLink(m_Linked->program))
     {
-        m_Program = 0;
+        m_Linked->program = 0;
         return false;
     }
     if (!cachePath.empty())
@@ -368,30 +327,30 @@ bool GLGpuProgram::CreateLinkedProgram(const GLProgramStages& stages, uint32_t* 
 bool GLGpuProgram::QueryAfterLink(const GLProgramStages& stages)
 {
     GLApi& api = *GetGLApi();
-    m_StagePresent[1] = m_StagePresent[2] = true;
-    m_StagePresent[3] = !stages.geometry.empty();
-    m_StagePresent[4] = !stages.hull.empty();
-    m_StagePresent[5] = !stages.domain.empty();
-    if (m_StagePresent[4])
+    m_Linked->stagePresent[1] = m_Linked->stagePresent[2] = true;
+    m_Linked->stagePresent[3] = !stages.geometry.empty();
+    m_Linked->stagePresent[4] = !stages.hull.empty();
+    m_Linked->stagePresent[5] = !stages.domain.empty();
+    if (m_Linked->stagePresent[4])
     {
         GLint vertices = 0;
-        api.glGetProgramiv(m_Program, GL_TESS_CONTROL_OUTPUT_VERTICES, &vertices);
-        m_PatchVertices = vertices;
+        api.glGetProgramiv(m_Linked->program, GL_TESS_CONTROL_OUTPUT_VERTICES, &vertices);
+        m_Linked->patchVertices = vertices;
     }
-    if (m_StagePresent[3])
+    if (m_Linked->stagePresent[3])
     {
         GLint type = 0;
-        api.glGetProgramiv(m_Program, GL_GEOMETRY_INPUT_TYPE, &type);
+        api.glGetProgramiv(m_Linked->program, GL_GEOMETRY_INPUT_TYPE, &type);
         const int topology = EngineTopologyOfGeometryInput(type);
         if (topology < 0)
         {
             LogMessage("GLSL shader program has a geometry shader with unsupported primitive input type", 0, __FILE__,
                        __LINE__, kLogModeError | kLogModeDontExtractStacktrace);
-            api.DeleteProgram(m_Program);
-            m_Program = 0;
+            api.DeleteProgram(m_Linked->program);
+            m_Linked->program = 0;
             return false;
         }
-        m_GeometryTopology = topology;
+        m_Linked->geometryTopology = topology;
     }
     return true;
 }

@@ -38,7 +38,23 @@ const char* GetGLShaderKindName(int kind);
 // The program kind of every GLSL program.
 constexpr int32_t kGLGpuProgramKind = 6;
 
-struct GLLinkedProgram;
+// One linked GL program with its stage facts and its uniform shadow. Every
+// creation from the same program text shares it: a pass's vertex and
+// fragment slots name the same text, and so do the variants several shaders
+// hold alike; the GL objects go with the last user.
+struct GLLinkedProgram
+{
+    std::string source; // the table's key; empty for a record outside the table
+    int users = 1;
+    GLuint program = 0;
+    GLuint shaders[6] = {};
+    bool stagePresent[6] = {};
+    int geometryTopology = 0;
+    int patchVertices = 0;
+    uint32_t clipMask = 0;
+    uint32_t inputMask = 0xFFFFFFFFu;
+    UniformValueCache shadow;
+};
 
 // One shader variant as one linked GL program holding every stage.
 class GLGpuProgram : public GpuProgram
@@ -50,20 +66,20 @@ public:
     // Binds the program and writes a packed value stream.
     void Apply(const GpuProgramParameters& parameters, const uint8_t* values);
 
-    GLuint GetProgram() const { return m_Program; }
-    GLuint GetShader(int stage) const { return stage > 0 && stage < 6 ? m_Shaders[stage] : 0; }
-    bool HasStage(int stage) const { return stage > 0 && stage < 6 && m_StagePresent[stage]; }
-    bool HasTessellation() const { return m_StagePresent[4] || m_StagePresent[5]; }
-    int GetGeometryInputTopology() const { return m_GeometryTopology; }
-    int GetPatchVertexCount() const { return m_PatchVertices; }
-    uint32_t GetClipMask() const { return m_ClipMask; }
-    UniformValueCache& GetUniformShadow();
+    GLuint GetProgram() const { return m_Linked->program; }
+    GLuint GetShader(int stage) const { return stage > 0 && stage < 6 ? m_Linked->shaders[stage] : 0; }
+    bool HasStage(int stage) const { return stage > 0 && stage < 6 && m_Linked->stagePresent[stage]; }
+    bool HasTessellation() const { return m_Linked->stagePresent[4] || m_Linked->stagePresent[5]; }
+    int GetGeometryInputTopology() const { return m_Linked->geometryTopology; }
+    int GetPatchVertexCount() const { return m_Linked->patchVertices; }
+    uint32_t GetClipMask() const { return m_Linked->clipMask; }
+    UniformValueCache& GetUniformShadow() { return m_Linked->shadow; }
     // How many program objects use this one's linked GL program (1 when it is its own).
     int GetLinkedUsers() const;
 
     // Creation steps, also used by the binary cache.
     bool CreateLinkedProgram(const GLProgramStages& stages, uint32_t* vertexInputMask);
-    void AdoptProgram(GLuint program) { m_Program = program; }
+    void AdoptProgram(GLuint program) { m_Linked->program = program; }
 
 private:
     bool QueryAfterLink(const GLProgramStages& stages);
@@ -74,15 +90,10 @@ private:
     void KeepLinkedProgram(const char* source, size_t size, uint32_t inputMask);
 
     // The GL objects, their stage facts and the last values written to
-    // them, owned together and shared by every creation of the same text.
-    GLLinkedProgram* m_Linked = nullptr;
-    UniformValueCache m_Shadow;
-    GLuint m_Shaders[6] = {};
-    bool m_StagePresent[6] = {};
-    GLuint m_Program = 0;
-    int m_GeometryTopology = 0;
-    int m_PatchVertices = 0;
-    uint32_t m_ClipMask = 0;
+    // them, owned together and shared by every creation of the same text: a
+    // record of the program's own while it is made, replaced by the shared
+    // one when the text was linked before.
+    GLLinkedProgram* m_Linked;
 };
 
 // Binds the attribute names the vertex text uses to consecutive locations in

@@ -431,7 +431,7 @@ void GLGpuProgram::BindForApply()
 {
     GLDeviceState* state = GetGLDeviceState();
     if (state != nullptr)
-        state->SetProgram(m_Program, HasTessellation(), m_PatchVertices, m_ClipMask);
+        state->SetProgram(GetProgram(), HasTessellation(), GetPatchVertexCount(), GetClipMask());
 }
 
 void GLGpuProgram::WriteSegment(const ValueParameterList& list, int bufferIndex, const uint8_t*& stream,
@@ -575,7 +575,7 @@ void GLGpuProgram::WriteSegment(const ValueParameterList& list, int bufferIndex,
 
 void GLGpuProgram::Apply(const GpuProgramParameters& parameters, const uint8_t* values)
 {
-    if (m_Program == 0 || m_Program == GLuint(-1) || values == nullptr)
+    if (GetProgram() == 0 || GetProgram() == GLuint(-1) || values == nullptr)
         return;
     BindForApply();
     GLDeviceState* state = GetGLDeviceState();
