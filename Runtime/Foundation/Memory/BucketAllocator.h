@@ -299,6 +299,8 @@ private:
     __attribute__((noinline)) void ReconsiderPage(ThreadCache::PerBucket& b, Bucket& bucket, PageRun* run);
     void ReleasePage(Bucket& bucket, PageRun* run);
     PageRun* CutPage(Bucket& bucket, void* owner);
+    PageRun* FormatPage(Bucket& bucket, Region& region, size_t pageIndex, void* owner);
+    PageRun* RecutEmptyPage(Bucket& bucket, void* owner);
     bool AddRegion(int expectedRegion);
     size_t RegionPageCount() const { return m_RegionSize / kPageSize + 1; }
     size_t RunMemorySize() const { return RegionPageCount() * sizeof(PageRun) + alignof(PageRun); }
@@ -323,6 +325,9 @@ private:
     size_t m_RegionSize;
     // Low 8 bits: current region index; upper bits: byte offset of the next page.
     std::atomic<uint64_t> m_PageCursor{0};
+    // Set when an emptied page joins a shared list, cleared by a look for
+    // one that found none.
+    std::atomic<int> m_EmptyPagesShared{0};
     CriticalSection m_RegionLock;
 };
 
