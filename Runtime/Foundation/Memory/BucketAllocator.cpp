@@ -277,6 +277,8 @@ void BucketAllocator::FlushCache(ThreadCache* cache)
                 }
             }
         }
+        if (b.current || b.available || b.full)
+            m_EmptyPagesShared.store(1, std::memory_order_release);
         b.current = b.available = b.full = nullptr;
         b.fullCount = b.availableCount = b.takenSinceScan = b.scanAfter = 0;
         // The peak seen so far is kept before this thread's share moves.

@@ -325,8 +325,8 @@ private:
     size_t m_RegionSize;
     // Low 8 bits: current region index; upper bits: byte offset of the next page.
     std::atomic<uint64_t> m_PageCursor{0};
-    // Set when an emptied page joins a shared list, cleared by a look for
-    // one that found none.
+    // Set when a page that may be empty joins a shared list, cleared by a
+    // look for one that found none.
     std::atomic<int> m_EmptyPagesShared{0};
     CriticalSection m_RegionLock;
 };
