@@ -311,6 +311,9 @@ private:
 
     MemorySystem* m_Router;
     int m_GranularityLog2;
+    // Set when a page that may be empty joins a shared list, cleared by a
+    // look for one that found none.
+    std::atomic<int> m_EmptyPagesShared{0};
     size_t m_MaxSize;
     int m_BucketCount;
     int m_CacheSlot;
@@ -325,9 +328,6 @@ private:
     size_t m_RegionSize;
     // Low 8 bits: current region index; upper bits: byte offset of the next page.
     std::atomic<uint64_t> m_PageCursor{0};
-    // Set when a page that may be empty joins a shared list, cleared by a
-    // look for one that found none.
-    std::atomic<int> m_EmptyPagesShared{0};
     CriticalSection m_RegionLock;
 };
 
