@@ -277,6 +277,8 @@ void BucketAllocator::FlushCache(ThreadCache* cache)
                 }
             }
         }
+        if (b.current || b.available || b.full)
+            m_EmptyPagesShared.store(1, std::memory_order_release);
         b.current = b.available = b.full = nullptr;
         b.fullCount = b.availableCount = b.takenSinceScan = b.scanAfter = 0;
         // The peak seen so far is kept before this thread's share moves.
@@ -437,10 +439,13 @@ void BucketAllocator::ReconsiderPage(ThreadCache::PerBucket& b, Bucket& bucket, 
 
 void BucketAllocator::ReleasePage(Bucket& bucket, PageRun* run)
 {
-    CriticalSection::AutoLock lock(bucket.pageLock);
-    run->owner.store(nullptr, std::memory_order_relaxed);
-    run->state = PageRun::kShared;
-    Link(bucket.sharedPages, run);
+    {
+        CriticalSection::AutoLock lock(bucket.pageLock);
+        run->owner.store(nullptr, std::memory_order_relaxed);
+        run->state = PageRun::kShared;
+        Link(bucket.sharedPages, run);
+    }
+    m_EmptyPagesShared.store(1, std::memory_order_release);
 }
 
 void* BucketAllocator::Allocate(size_t size, size_t alignment)
@@ -523,46 +528,93 @@ void* BucketAllocator::ReallocateInto(void* p, size_t size, size_t alignment, La
 }
 
 // Cuts a new page for the bucket: its blocks, in address order, make the
-// page's local free list. Null when the regions are used up.
+// page's local free list. Once the regions are used up, an empty page
+// another bucket has shared is cut again for this one; null when there is
+// none.
 BucketAllocator::PageRun* BucketAllocator::CutPage(Bucket& bucket, void* owner)
 {
     if (!bucket.canGrow.load(std::memory_order_relaxed))
-        return nullptr;
+        return RecutEmptyPage(bucket, owner);
     for (;;)
     {
         uint64_t old = m_PageCursor.fetch_add(uint64_t(kPageSize) << 8, std::memory_order_acq_rel);
         int regionIndex = static_cast<int>(old & 0xFF);
         size_t offset = static_cast<size_t>(old >> 8);
         if (offset + kPageSize < m_RegionSize && regionIndex < m_RegionCount.load(std::memory_order_acquire))
-        {
-            Region& region = m_Regions[regionIndex];
-            char* page = region.firstAlignedPage + offset;
-            uint32_t blockSize = static_cast<uint32_t>(bucket.blockSize);
-            memset(page, 0, kPageHeaderSize);
-            memcpy(page, &blockSize, sizeof(blockSize));
-            size_t step = bucket.roundedBlockSize;
-            size_t count = (kPageSize - kPageHeaderSize) / step;
-            char* first = page + kPageHeaderSize;
-            for (size_t i = 0; i < count; ++i)
-                FreeLink(first + i * step) = i + 1 < count ? first + (i + 1) * step : nullptr;
-            PageRun* run = &region.runs[offset / kPageSize];
-            run->owner.store(owner, std::memory_order_relaxed);
-            run->remoteFree.store(nullptr, std::memory_order_relaxed);
-            run->localFree = first;
-            run->prev = run->next = nullptr;
-            run->used = 0;
-            run->state = PageRun::kAvailable;
-            run->bucket = static_cast<uint8_t>(BucketIndex(bucket.blockSize));
-            region.pageBuckets[offset / kPageSize] = static_cast<uint8_t>(BucketIndex(bucket.blockSize));
-            bucket.pageCount.fetch_add(1, std::memory_order_release);
-            return run;
-        }
+            return FormatPage(bucket, m_Regions[regionIndex], offset / kPageSize, owner);
         if (!AddRegion(regionIndex))
         {
             bucket.canGrow.store(0, std::memory_order_relaxed);
-            return nullptr;
+            return RecutEmptyPage(bucket, owner);
         }
     }
+}
+
+BucketAllocator::PageRun* BucketAllocator::FormatPage(Bucket& bucket, Region& region, size_t pageIndex, void* owner)
+{
+    char* page = region.firstAlignedPage + pageIndex * kPageSize;
+    uint32_t blockSize = static_cast<uint32_t>(bucket.blockSize);
+    memset(page, 0, kPageHeaderSize);
+    memcpy(page, &blockSize, sizeof(blockSize));
+    size_t step = bucket.roundedBlockSize;
+    size_t count = (kPageSize - kPageHeaderSize) / step;
+    char* first = page + kPageHeaderSize;
+    for (size_t i = 0; i < count; ++i)
+        FreeLink(first + i * step) = i + 1 < count ? first + (i + 1) * step : nullptr;
+    PageRun* run = &region.runs[pageIndex];
+    run->owner.store(owner, std::memory_order_relaxed);
+    run->remoteFree.store(nullptr, std::memory_order_relaxed);
+    run->localFree = first;
+    run->prev = run->next = nullptr;
+    run->used = 0;
+    run->state = PageRun::kAvailable;
+    run->bucket = static_cast<uint8_t>(BucketIndex(bucket.blockSize));
+    region.pageBuckets[pageIndex] = static_cast<uint8_t>(BucketIndex(bucket.blockSize));
+    bucket.pageCount.fetch_add(1, std::memory_order_release);
+    return run;
+}
+
+// A shared page with no block out (none held, none on its way back from
+// another thread) belongs to nobody: it leaves its bucket's list under that
+// bucket's lock and is cut again. Other buckets are looked at only after a
+// page was shared since the last fruitless look, so that a thread whose
+// buckets are all used up takes no other bucket's lock on each refill.
+BucketAllocator::PageRun* BucketAllocator::RecutEmptyPage(Bucket& bucket, void* owner)
+{
+    if (!m_EmptyPagesShared.exchange(0, std::memory_order_acq_rel))
+        return nullptr;
+    for (int i = 0; i < m_BucketCount; ++i)
+    {
+        Bucket& other = *m_Buckets[i];
+        if (&other == &bucket)
+            continue;
+        PageRun* found = nullptr;
+        {
+            CriticalSection::AutoLock lock(other.pageLock);
+            for (PageRun* run = other.sharedPages; run; run = run->next)
+            {
+                if (run->used == 0 && run->remoteFree.load(std::memory_order_acquire) == nullptr)
+                {
+                    Unlink(other.sharedPages, run);
+                    found = run;
+                    break;
+                }
+            }
+        }
+        if (!found)
+            continue;
+        // More may be left: the next refill that runs out looks again.
+        m_EmptyPagesShared.store(1, std::memory_order_release);
+        other.pageCount.fetch_sub(1, std::memory_order_relaxed);
+        const int count = m_RegionCount.load(std::memory_order_acquire);
+        for (int r = 0; r < count; ++r)
+        {
+            Region& region = m_Regions[r];
+            if (found >= region.runs && found < region.runs + RegionPageCount())
+                return FormatPage(bucket, region, static_cast<size_t>(found - region.runs), owner);
+        }
+    }
+    return nullptr;
 }
 
 // Takes a new region unless another thread has done so since the cursor was

@@ -299,6 +299,8 @@ private:
     __attribute__((noinline)) void ReconsiderPage(ThreadCache::PerBucket& b, Bucket& bucket, PageRun* run);
     void ReleasePage(Bucket& bucket, PageRun* run);
     PageRun* CutPage(Bucket& bucket, void* owner);
+    PageRun* FormatPage(Bucket& bucket, Region& region, size_t pageIndex, void* owner);
+    PageRun* RecutEmptyPage(Bucket& bucket, void* owner);
     bool AddRegion(int expectedRegion);
     size_t RegionPageCount() const { return m_RegionSize / kPageSize + 1; }
     size_t RunMemorySize() const { return RegionPageCount() * sizeof(PageRun) + alignof(PageRun); }
@@ -309,6 +311,9 @@ private:
 
     MemorySystem* m_Router;
     int m_GranularityLog2;
+    // Set when a page that may be empty joins a shared list, cleared by a
+    // look for one that found none.
+    std::atomic<int> m_EmptyPagesShared{0};
     size_t m_MaxSize;
     int m_BucketCount;
     int m_CacheSlot;

@@ -139,3 +139,45 @@ TEST(BucketExhaustionTest, SmallRequestsFallThroughToTheHeapsWhenTheRegionIsUsed
     for (void* p : blocks)
         bucket.Deallocate(p);
 }
+
+// Pages stay with the size they were first cut for until the region is used
+// up; then a page another size emptied serves the size that ran out, and a
+// page with a block still out keeps its size.
+TEST(BucketExhaustionTest, EmptiedPagesOfOneSizeServeAnotherOnceTheRegionIsUsedUp)
+{
+    TestRouter router(false);
+    BucketAllocator bucket("ALLOC_BUCKET", 16, 8, 4 * kMB, 1, router.get());
+    std::vector<void*> large;
+    while (void* p = bucket.Allocate(128, 16))
+        large.push_back(p);
+    const size_t pages = bucket.GetPageCount(7);
+    ASSERT_GT(pages, 100u);
+    void* held = large.front();
+    Fill(held, 128, 5);
+    for (size_t i = 1; i < large.size(); ++i)
+        bucket.Deallocate(large[i]);
+
+    std::vector<void*> small;
+    while (void* p = bucket.Allocate(16, 16))
+    {
+        Fill(p, 16, static_cast<unsigned char>(small.size()));
+        small.push_back(p);
+    }
+    // The held block's page keeps its size; every other page was cut again.
+    EXPECT_EQ(bucket.GetPageCount(7), 1u);
+    EXPECT_EQ(bucket.GetPageCount(0), pages - 1);
+    EXPECT_EQ(small.size(), (pages - 1) * ((BucketAllocator::kPageSize - BucketAllocator::kPageHeaderSize) / 16));
+    EXPECT_EQ(bucket.GetBlockSize(held), 128u);
+    EXPECT_TRUE(HasPattern(held, 128, 5));
+    EXPECT_EQ(bucket.GetUsedBytes(), 128 + 16 * small.size());
+    EXPECT_EQ(std::set<void*>(small.begin(), small.end()).size(), small.size());
+    for (size_t i = 0; i < small.size(); ++i)
+    {
+        ASSERT_EQ(bucket.GetBlockSize(small[i]), 16u);
+        ASSERT_TRUE(HasPattern(small[i], 16, static_cast<unsigned char>(i)));
+        bucket.Deallocate(small[i]);
+    }
+    bucket.Deallocate(held);
+    EXPECT_EQ(bucket.GetUsedBytes(), 0u);
+    EXPECT_EQ(bucket.GetAllocationCount(), 0u);
+}

@@ -153,6 +153,78 @@ TEST(BucketAllocatorConcurrencyTest, ThreadsRacingForPagesCutEachPageOnce)
         bucket.Deallocate(p);
 }
 
+// Half the threads fill the region with one size and then empty their
+// pages while the other half, out of pages of their own size, take those
+// pages as they are shared: no block is handed out twice, and every page
+// ends up counted in exactly one size.
+TEST(BucketAllocatorConcurrencyTest, PagesEmptiedByOneSizeAreCutAgainForAnotherWhileThreadsAllocate)
+{
+    TestRouter router(false);
+    BucketAllocator bucket("ALLOC_BUCKET", 16, 8, 4 * kMB, 1, router.get());
+    constexpr int kFillers = kThreads / 2;
+    std::atomic<int> filled{0}, emptied{0}, mismatches{0};
+    std::vector<std::vector<Tagged>> taken(kThreads);
+    RunThreads(kThreads,
+               [&](int index)
+               {
+                   std::vector<Tagged>& mine = taken[index];
+                   if (index < kFillers)
+                   {
+                       while (void* p = bucket.Allocate(128, 16))
+                           mine.push_back({p, 128, 0});
+                       filled.fetch_add(1);
+                       while (filled.load() < kThreads)
+                           std::this_thread::yield();
+                       for (const Tagged& t : mine)
+                           bucket.Deallocate(t.p);
+                       mine.clear();
+                       emptied.fetch_add(1);
+                       return;
+                   }
+                   filled.fetch_add(1);
+                   while (filled.load() < kThreads)
+                       std::this_thread::yield();
+                   // Allocating until the fillers are done, and then until
+                   // nothing is left.
+                   for (bool last = false;;)
+                   {
+                       void* p = bucket.Allocate(16 * (1 + index % 2), 16);
+                       if (p)
+                       {
+                           const size_t size = 16 * (1 + index % 2);
+                           const unsigned char seed = static_cast<unsigned char>(index * 31 + mine.size());
+                           Fill(p, size, seed);
+                           mine.push_back({p, size, seed});
+                       }
+                       else if (last)
+                           break;
+                       else
+                           last = emptied.load() == kFillers;
+                   }
+               });
+    std::vector<void*> all;
+    for (const auto& blocks : taken)
+        for (const Tagged& t : blocks)
+        {
+            if (!HasPattern(t.p, t.size, t.seed) || bucket.GetBlockSize(t.p) != t.size)
+                ++mismatches;
+            all.push_back(t.p);
+        }
+    std::sort(all.begin(), all.end());
+    EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end());
+    EXPECT_EQ(mismatches.load(), 0);
+    size_t pages = 0;
+    for (int i = 0; i < bucket.GetBucketCount(); ++i)
+        pages += bucket.GetPageCount(i);
+    EXPECT_EQ(pages, 254u);
+    // The fillers' threads ended: their last pages went to the shared lists,
+    // so only a few pages of 128 B are left uncut again.
+    EXPECT_GT(bucket.GetPageCount(0) + bucket.GetPageCount(1), 254u - 2 * kFillers);
+    for (void* p : all)
+        bucket.Deallocate(p);
+    EXPECT_EQ(bucket.GetUsedBytes(), 0u);
+}
+
 TEST(BucketAllocatorConcurrencyTest, BlocksCachedByAThreadReturnWhenItEnds)
 {
     TestRouter router(false);
