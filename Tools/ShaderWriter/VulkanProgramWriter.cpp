@@ -291,8 +291,15 @@ std::vector<uint32_t> CompileVulkanGLSL(const std::string& source, const char* s
     {
         std::ifstream in(output, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        words.resize(bytes.size() / 4);
-        memcpy(words.data(), bytes.data(), words.size() * 4);
+        // A compiler that reports success yet leaves no whole SPIR-V words
+        // (a full disk, say) has failed too.
+        if (!bytes.empty() && bytes.size() % 4 == 0)
+        {
+            words.resize(bytes.size() / 4);
+            memcpy(words.data(), bytes.data(), bytes.size());
+        }
+        else if (error != nullptr)
+            *error = "glslangValidator wrote no SPIR-V module for:\n" + source;
     }
     else if (error != nullptr)
     {
