@@ -44,13 +44,15 @@ void DeliverHeldSignals()
 
 long SleepInSlices(std::atomic<int32_t>* word, int32_t expected, const uint32_t* milliseconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds ? *milliseconds : 0);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds ? *milliseconds : 0);
     for (;;)
     {
         uint32_t slice = kSanitizerSliceMilliseconds;
         if (milliseconds != nullptr)
         {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
             {
                 errno = ETIMEDOUT;

@@ -29,7 +29,9 @@ public:
     static int Number() { return SIGRTMIN + 3; }
     ScopedSignalCounter()
     {
-        struct sigaction action{};
+        struct sigaction action
+        {
+        };
         action.sa_handler = &CountSignal;
         action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
@@ -39,7 +41,9 @@ public:
     ~ScopedSignalCounter() { sigaction(Number(), &m_Previous, nullptr); }
 
 private:
-    struct sigaction m_Previous{};
+    struct sigaction m_Previous
+    {
+    };
 };
 
 bool HandledWithin(std::chrono::milliseconds limit)
@@ -56,16 +60,17 @@ bool HandledWithin(std::chrono::milliseconds limit)
 
 // Sends the signal to a thread once it sleeps in `sleep`, checks that its
 // handler ran while it still slept, then lets it go with `release`.
-template <typename Sleep, typename Release>
-void ExpectSleeperAnswersSignal(Sleep sleep, Release release)
+template <typename Sleep, typename Release> void ExpectSleeperAnswersSignal(Sleep sleep, Release release)
 {
     ScopedSignalCounter counter;
     std::atomic<bool> asleep{false}, woke{false};
-    std::thread sleeper([&] {
-        asleep.store(true);
-        sleep();
-        woke.store(true);
-    });
+    std::thread sleeper(
+        [&]
+        {
+            asleep.store(true);
+            sleep();
+            woke.store(true);
+        });
     while (!asleep.load())
         std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // into the futex
@@ -89,7 +94,8 @@ TEST(FutexConcurrencyTest, ASleeperRunsTheHandlerOfASignalSentToIt)
         SCOPED_TRACE("timed semaphore wait");
         Semaphore semaphore; // may end early on the signal, so waits on as its callers do
         ExpectSleeperAnswersSignal(
-            [&] {
+            [&]
+            {
                 while (!semaphore.WaitForSignal(60000u))
                 {
                 }
@@ -101,7 +107,8 @@ TEST(FutexConcurrencyTest, ASleeperRunsTheHandlerOfASignalSentToIt)
         CriticalSection lock;
         lock.Lock();
         ExpectSleeperAnswersSignal(
-            [&] {
+            [&]
+            {
                 lock.Lock();
                 lock.Unlock();
             },
