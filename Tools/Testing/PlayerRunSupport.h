@@ -70,10 +70,10 @@ inline std::string ComposeGameFor(const std::string& player, const char* game, c
 }
 
 // The log of a run of the player with the arguments (log to standard
-// output), cut off after 120 s.
+// output), cut off after 120 s (and killed 10 s later if it does not stop).
 inline std::string RunPlayer(const std::string& player, const std::string& arguments)
 {
-    const std::string command = "timeout 120 '" + player + "' " + arguments + " -logfile - 2>&1";
+    const std::string command = "timeout -k 10 120 '" + player + "' " + arguments + " -logfile - 2>&1";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r"))
     {

@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Threads/Futex.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -9,18 +10,91 @@
 
 static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t), "futex words are plain 32-bit integers");
 
+namespace
+{
+long FutexWaitSyscall(std::atomic<int32_t>* word, int32_t expected, const timespec* timeout)
+{
+    return syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAIT_PRIVATE, expected, timeout, nullptr, 0);
+}
+
+timespec FromMilliseconds(uint32_t milliseconds)
+{
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(milliseconds / 1000);
+    t.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    return t;
+}
+
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer holds back an asynchronous signal that lands while the
+// thread sits in a system call it does not wrap, and hands it to the thread's
+// handler only when the thread next passes through a call it does wrap. A raw
+// futex sleep is such a call and the kernel restarts it after the signal, so
+// the signal would wait for the sleep to end: a runtime that stops threads
+// with signals (the script runtime's collector stops every attached thread
+// this way) would then wait for a sleeper that never answers. In such builds
+// sleep in short slices and pass through a wrapped call between them.
+constexpr uint32_t kSanitizerSliceMilliseconds = 10;
+
+void DeliverHeldSignals()
+{
+    timespec none{};
+    nanosleep(&none, nullptr);
+}
+
+long SleepInSlices(std::atomic<int32_t>* word, int32_t expected, const uint32_t* milliseconds)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds ? *milliseconds : 0);
+    for (;;)
+    {
+        uint32_t slice = kSanitizerSliceMilliseconds;
+        if (milliseconds != nullptr)
+        {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+            {
+                errno = ETIMEDOUT;
+                return -1;
+            }
+            if (left.count() < slice)
+                slice = static_cast<uint32_t>(left.count());
+        }
+        const timespec timeout = FromMilliseconds(slice);
+        const long r = FutexWaitSyscall(word, expected, &timeout);
+        const int error = errno;
+        DeliverHeldSignals();
+        if (r == 0 || error != ETIMEDOUT)
+        {
+            errno = error;
+            return r;
+        }
+        if (word->load(std::memory_order_relaxed) != expected)
+            return 0;
+    }
+}
+#endif
+} // namespace
+
 bool FutexWait(std::atomic<int32_t>* word, int32_t expected)
 {
-    long r = syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+#if defined(__SANITIZE_THREAD__)
+    long r = SleepInSlices(word, expected, nullptr);
+#else
+    long r = FutexWaitSyscall(word, expected, nullptr);
+#endif
     return r == 0 || errno != EINTR;
 }
 
 bool FutexWaitFor(std::atomic<int32_t>* word, int32_t expected, uint32_t milliseconds)
 {
-    timespec timeout{};
-    timeout.tv_sec = static_cast<time_t>(milliseconds / 1000);
-    timeout.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
-    long r = syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAIT_PRIVATE, expected, &timeout, nullptr, 0);
+#if defined(__SANITIZE_THREAD__)
+    long r = SleepInSlices(word, expected, &milliseconds);
+#else
+    const timespec timeout = FromMilliseconds(milliseconds);
+    long r = FutexWaitSyscall(word, expected, &timeout);
+#endif
     return r == 0 || errno != EINTR;
 }
 
