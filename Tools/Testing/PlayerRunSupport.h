@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Tools/Testing/TemporaryFolder.h"
+#include "Tools/Testing/ProgramPlacement.h"
 
 // What the player-level tests of the areas share: a copy of the built player
 // in a temporary folder (its composed data folder goes beside it, as
@@ -32,7 +33,7 @@ inline std::string CopyPlayerInto(const TemporaryFolder& folder, const std::stri
     if (folder.Path().empty() || !std::filesystem::exists(built))
         return std::string();
     const std::string player = folder / name;
-    std::filesystem::copy_file(built, player);
+    PlaceProgram(built, player);
     return player;
 }
 

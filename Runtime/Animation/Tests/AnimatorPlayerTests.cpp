@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Evaluation/ClipValues.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/Testing/PlayerRunSupport.h"
+#include "Tools/Testing/ProgramPlacement.h"
 
 // The player itself, started on a composed data folder: an Animator runs a
 // controller asset whose looping state moves and turns its cube by a clip,
@@ -130,7 +131,7 @@ void PlayProbeGame(const char* game, const TemporaryFolder& folder, const char* 
     const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
     ASSERT_FALSE(folder.Path().empty());
     const std::string player = folder / product;
-    fs::copy_file(built / "Player" / "SorviPlayer", player);
+    PlaceProgram(built / "Player" / "SorviPlayer", player);
     ASSERT_EQ(ComposeGameFor(player, game, built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"), "");
     output = RunPlayerInBatchMode(player);
 }
@@ -144,7 +145,7 @@ TEST(AnimatorPlayerTest, ACubeMovesByItsControllersClipAndATriggerChangesItsStat
     TemporaryFolder folder("sorvi-animator");
     ASSERT_FALSE(folder.Path().empty());
     const std::string player = folder / "Animated";
-    fs::copy_file(playerProgram, player);
+    PlaceProgram(playerProgram, player);
     ASSERT_EQ(ComposeGameFor(player, kGame, built / "Player" / "AnimatorProbe" / "Assembly-CSharp.dll"), "");
     const std::string output = RunPlayerInBatchMode(player);
 
@@ -428,7 +429,7 @@ TEST(AnimatorPlayerTest, TheSampleCubeFollowsItsAnimatorsClip)
     TemporaryFolder folder("sorvi-animator");
     ASSERT_FALSE(folder.Path().empty());
     const std::string player = folder / "Sample";
-    fs::copy_file(built / "Player" / "SorviPlayer", player);
+    PlaceProgram(built / "Player" / "SorviPlayer", player);
     ASSERT_EQ(ComposeGameFor(player, text.c_str(), scripts), "");
     const std::string output = RunPlayerInBatchMode(player);
 
@@ -485,7 +486,7 @@ TEST(AnimatorPlayerTest, ALegacyAnimationDrivesMaterialsAndActiveStateAndCullsBy
     TemporaryFolder folder("sorvi-legacy");
     ASSERT_FALSE(folder.Path().empty());
     const std::string player = folder / "Legacy";
-    fs::copy_file(built / "Player" / "SorviPlayer", player);
+    PlaceProgram(built / "Player" / "SorviPlayer", player);
     ASSERT_EQ(ComposeGameFor(player, kLegacyGame, scripts), "");
     const std::string output = RunPlayerInBatchMode(player);
 

@@ -17,6 +17,7 @@
 
 #include "Runtime/Mono/Runtime/AssemblyImageValidator.h"
 #include "Tools/Testing/PlayerRunSupport.h"
+#include "Tools/Testing/ProgramPlacement.h"
 
 namespace fs = std::filesystem;
 
@@ -127,7 +128,7 @@ protected:
                                 DataFolder().string(), {SORVI_TEST_ENGINE_DLL, script.string()}),
                   "");
         m_Player = m_Folder / "Probe";
-        fs::copy_file(BuiltProgram("Player/SorviPlayer"), m_Player);
+        PlaceProgram(BuiltProgram("Player/SorviPlayer"), m_Player);
         fs::permissions(m_Player, fs::perms::owner_all);
     }
     void TearDown() override

@@ -36,6 +36,7 @@
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+#include "Tools/Testing/ProgramPlacement.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -492,7 +493,7 @@ protected:
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder / "config");
         m_Player = (m_Folder / "Picture").string();
-        fs::copy_file(BuiltProgramPath("Player/SorviPlayer"), m_Player);
+        PlaceProgram(BuiltProgramPath("Player/SorviPlayer"), m_Player);
         fs::permissions(m_Player, fs::perms::owner_all);
         const std::string complaint = ComposeFolderFromDescription(PictureDescription(), m_Player + "_Data");
         ASSERT_TRUE(complaint.empty()) << complaint;

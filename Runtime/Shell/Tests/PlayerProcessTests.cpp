@@ -17,6 +17,7 @@
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/Testing/ProgramPlacement.h"
 
 namespace fs = std::filesystem;
 
@@ -115,8 +116,7 @@ protected:
     {
         ASSERT_TRUE(fs::exists(BuiltPlayerPath())) << BuiltPlayerPath();
         m_Player = (fs::path(m_Folder.Path()) / "MyGame").string();
-        fs::copy_file(BuiltPlayerPath(), m_Player);
-        fs::permissions(m_Player, fs::perms::owner_all);
+        PlaceProgram(BuiltPlayerPath(), m_Player);
     }
 
     std::string DataFolder() const { return m_Player + "_Data"; }

@@ -30,6 +30,7 @@
 
 #include "Runtime/Shell/Linux/Tests/X11CloseRequest.h"
 #include "Tools/Testing/TestApplicationFolders.h"
+#include "Tools/Testing/ProgramPlacement.h"
 
 namespace fs = std::filesystem;
 
@@ -200,8 +201,7 @@ protected:
         }
         ASSERT_TRUE(fs::exists(BuiltPlayerPath())) << BuiltPlayerPath();
         m_Player = (fs::path(m_Folder.Path()) / "WindowGame").string();
-        fs::copy_file(BuiltPlayerPath(), m_Player);
-        fs::permissions(m_Player, fs::perms::owner_all);
+        PlaceProgram(BuiltPlayerPath(), m_Player);
         DataFolderDescription description;
         description.company = kCompany;
         description.product = kProduct;

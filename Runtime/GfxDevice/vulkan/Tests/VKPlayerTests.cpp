@@ -22,6 +22,7 @@
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 #include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
 #include "Tools/Testing/PlayerRunSupport.h"
+#include "Tools/Testing/ProgramPlacement.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -167,7 +168,7 @@ protected:
         fs::create_directories(m_Folder / "config");
         fs::create_directories(m_Folder / "tmp");
         m_Player = (m_Folder / kProduct).string();
-        fs::copy_file(BuiltPath("Player/SorviPlayer"), m_Player);
+        PlaceProgram(BuiltPath("Player/SorviPlayer"), m_Player);
         fs::permissions(m_Player, fs::perms::owner_all);
         ASSERT_EQ(ComposeFolder(std::string("product ") + kProduct +
                                     "\n"
