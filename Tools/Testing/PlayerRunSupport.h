@@ -13,9 +13,10 @@
 #include "Tools/Testing/TemporaryFolder.h"
 #include "Tools/Testing/ProgramPlacement.h"
 
-// What the player-level tests of the areas share: a copy of the built player
-// in a temporary folder (its composed data folder goes beside it, as
-// "<player>_Data") and a run of it with its log.
+// What the player-level tests of the areas share: the built player placed in
+// a temporary folder (a hard link, or a copy across file systems: see
+// PlaceProgram), its composed data folder beside it as "<player>_Data", and a
+// run of it with its log.
 
 // The folder of the running test program: the build folder.
 inline std::filesystem::path TestBuildFolder()
@@ -23,8 +24,9 @@ inline std::filesystem::path TestBuildFolder()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
-// The built player copied into the folder as name; its path, or empty (and a
-// failed expectation) when the folder or the built player is missing.
+// The built player placed into the folder as name (PlaceProgram: a link where
+// it can, else a copy); its path, or empty (and a failed expectation) when
+// the folder or the built player is missing.
 inline std::string CopyPlayerInto(const TemporaryFolder& folder, const std::string& name)
 {
     const std::filesystem::path built = TestBuildFolder() / "Player" / "SorviPlayer";
@@ -72,9 +74,12 @@ inline std::string ComposeGameFor(const std::string& player, const char* game, c
 
 // The log of a run of the player with the arguments (log to standard
 // output), cut off after 120 s (and killed 10 s later if it does not stop).
-inline std::string RunPlayer(const std::string& player, const std::string& arguments)
+// The environment, shell assignments such as "XDG_CONFIG_HOME='/tmp/x'", is
+// set for the run only.
+inline std::string RunPlayer(const std::string& player, const std::string& arguments,
+                             const std::string& environment = "")
 {
-    const std::string command = "timeout -k 10 120 '" + player + "' " + arguments + " -logfile - 2>&1";
+    const std::string command = environment + " timeout -k 10 120 '" + player + "' " + arguments + " -logfile - 2>&1";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r"))
     {
@@ -88,7 +93,8 @@ inline std::string RunPlayer(const std::string& player, const std::string& argum
 }
 
 // The same in batch mode with the null device, with the extra arguments.
-inline std::string RunPlayerInBatchMode(const std::string& player, const std::string& extraArguments = "")
+inline std::string RunPlayerInBatchMode(const std::string& player, const std::string& extraArguments = "",
+                                        const std::string& environment = "")
 {
-    return RunPlayer(player, "-batchmode -nographics " + extraArguments);
+    return RunPlayer(player, "-batchmode -nographics " + extraArguments, environment);
 }

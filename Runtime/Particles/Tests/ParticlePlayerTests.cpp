@@ -43,7 +43,7 @@ std::string Compose(const std::string& description, const fs::path& folder, cons
     return complaint.empty() ? "sorvi-compose failed" : complaint;
 }
 
-// Composes the game for a copy of the player in a fresh folder and runs it
+// Composes the game for the player placed in a fresh folder and runs it
 // in batch mode; its log (empty after a failure, which is reported).
 std::string PlayGame(const char* game, const char* folderName)
 {
@@ -57,7 +57,7 @@ std::string PlayGame(const char* game, const char* folderName)
     const std::string player = CopyPlayerInto(folder, "Particles");
     if (player.empty())
     {
-        ADD_FAILURE() << "the player could not be copied";
+        ADD_FAILURE() << "the player could not be placed";
         return "";
     }
     const std::string complaint = Compose(game, player + "_Data", built);

@@ -65,16 +65,8 @@ TEST_P(ParticleSamplePlayerTest, TheSampleSparksCountAndColoursFollowTheirScript
     // 20 sparks a second, each living 2 s. The script's update of frame 30
     // (game time 1 s) runs before that frame's particle update, so it counts
     // the sparks of 29/30 s: 19.
-    const std::string command = "XDG_CONFIG_HOME='" + (m_Folder / "config").string() + "' timeout 120 '" + m_Player +
-                                "' -batchmode -nographics -datafolder '" + folder + "' -logfile - 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        for (size_t count; (count = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-            output.append(buffer, count);
-        pclose(pipe);
-    }
+    const std::string output = RunPlayerInBatchMode(m_Player, "-datafolder '" + folder + "'",
+                                                    "XDG_CONFIG_HOME='" + (m_Folder / "config").string() + "'");
     const std::string line = "Sample: Sparks alive after 1 s: ";
     const size_t at = output.find(line);
     ASSERT_NE(at, std::string::npos) << output;

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the player picture tests share: the scene they compose and its
-// outlines on the screen, a run of a copy of the player to its screenshot,
+// outlines on the screen, a run of the placed player to its screenshot,
 // the fixture that plays a data folder in a window of a private Xvfb or
 // headless over EGL, and the comparison of a screenshot with the picture a
 // test expects.
@@ -352,7 +352,7 @@ inline std::string FirstWrongPixel(const PictureComparison& comparison)
     return "first wrong pixel (from the bottom-left corner): " + comparison.firstWrong;
 }
 
-// One run of a copy of the player: started with the words and the extra
+// One run of the placed player: started with the words and the extra
 // environment, its output in a file; stopped with SIGTERM once its log says
 // the screenshot was handled.
 class PictureRun
@@ -494,7 +494,6 @@ protected:
         fs::create_directories(m_Folder / "config");
         m_Player = (m_Folder / "Picture").string();
         PlaceProgram(BuiltProgramPath("Player/SorviPlayer"), m_Player);
-        fs::permissions(m_Player, fs::perms::owner_all);
         const std::string complaint = ComposeFolderFromDescription(PictureDescription(), m_Player + "_Data");
         ASSERT_TRUE(complaint.empty()) << complaint;
     }

@@ -850,7 +850,7 @@ TEST(PlayerScreenshotOptionTest, BatchModeWithoutGraphicsLogsThatItRendersNoFram
     fs::create_directories(folder);
     const std::string log = (folder / "player.log").string();
     const std::string png = (folder / "frame.png").string();
-    const std::string command = "XDG_CONFIG_HOME=" + (folder / "config").string() + " timeout 60 " +
+    const std::string command = "XDG_CONFIG_HOME=" + (folder / "config").string() + " timeout -k 10 60 " +
                                 BuiltProgramPath("Player/SorviPlayer") + " -batchmode -nographics -datafolder " +
                                 BuiltProgramPath("Player/SorviPlayer_Data") + " -logfile " + log + " -screenshot 2 " +
                                 png;
@@ -901,7 +901,7 @@ TEST(PlayerBuiltinResourcesTest, TheComposedSampleStartsWithoutAMissingBuiltinRe
     const fs::path folder = fs::temp_directory_path() / ("sorvi-builtins-" + std::to_string(getpid()));
     fs::create_directories(folder);
     const std::string log = (folder / "player.log").string();
-    const std::string command = "XDG_CONFIG_HOME=" + (folder / "config").string() + " timeout 60 " +
+    const std::string command = "XDG_CONFIG_HOME=" + (folder / "config").string() + " timeout -k 10 60 " +
                                 BuiltProgramPath("Player/SorviPlayer") + " -batchmode -nographics -datafolder " +
                                 BuiltProgramPath("Player/SorviPlayer_Data") + " -logfile " + log + " > /dev/null 2>&1";
     const int status = std::system(command.c_str());

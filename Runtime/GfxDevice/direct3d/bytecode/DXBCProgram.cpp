@@ -1,5 +1,8 @@
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
 
 std::vector<uint8_t> WriteDXBCProgram(const DXBCProgramParts& parts)
@@ -20,13 +23,17 @@ std::vector<uint8_t> WriteDXBCProgram(const DXBCProgramParts& parts)
 
 std::vector<uint8_t> WriteDXBCProgramBlob(const DXBCProgramCounts& counts, const std::vector<uint8_t>& container)
 {
-    std::vector<uint8_t> blob = {1,
-                                 counts.shaderResources,
-                                 counts.constantBuffers,
-                                 counts.samplers,
-                                 counts.unorderedAccess,
-                                 counts.geometryInput};
-    blob.insert(blob.end(), container.begin(), container.end());
+    const uint8_t head[] = {1,
+                            counts.shaderResources,
+                            counts.constantBuffers,
+                            counts.samplers,
+                            counts.unorderedAccess,
+                            counts.geometryInput};
+    // Sized once and filled: growing a six-byte vector by insert draws a
+    // false -Warray-bounds from GCC 12.
+    std::vector<uint8_t> blob(sizeof(head) + container.size());
+    std::copy(std::begin(head), std::end(head), blob.begin());
+    std::copy(container.begin(), container.end(), blob.begin() + sizeof(head));
     return blob;
 }
 

@@ -2,14 +2,14 @@
 
 #include <unistd.h>
 
-void PollD3D12Fence(ID3D12CommandQueue* queue, ID3D12Fence* fence, uint64_t value, uint64_t lastSignalled,
-                    uint32_t pollMicroseconds, uint32_t intervalMilliseconds)
+void PollD3D12Fence(ID3D12CommandQueue* queue, ID3D12Fence* fence, uint64_t value, uint32_t pollMicroseconds,
+                    uint32_t intervalMilliseconds)
 {
     D3D12FenceResignal resignal(intervalMilliseconds);
     while (fence->GetCompletedValue() < value)
     {
         if (resignal.Due())
-            queue->Signal(fence, lastSignalled);
+            queue->Signal(fence, value);
         else
             usleep(pollMicroseconds);
     }

@@ -38,8 +38,8 @@ private:
     std::chrono::steady_clock::time_point m_Last;
 };
 
-// Polls until `fence` reaches `value`, signalling `lastSignalled` (the
-// highest value this queue was asked to signal on it, at least `value`)
-// again from `queue` whenever an interval passes without it.
-void PollD3D12Fence(ID3D12CommandQueue* queue, ID3D12Fence* fence, uint64_t value, uint64_t lastSignalled,
-                    uint32_t pollMicroseconds, uint32_t intervalMilliseconds = kD3D12FenceResignalMilliseconds);
+// Polls until `fence` reaches `value`, the last value `queue` was asked to
+// signal on it, signalling it again from `queue` whenever an interval passes
+// without it.
+void PollD3D12Fence(ID3D12CommandQueue* queue, ID3D12Fence* fence, uint64_t value, uint32_t pollMicroseconds,
+                    uint32_t intervalMilliseconds = kD3D12FenceResignalMilliseconds);

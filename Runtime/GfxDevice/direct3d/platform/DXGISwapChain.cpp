@@ -204,7 +204,7 @@ private:
     void WaitForQueue()
     {
         if (m_Fence != nullptr)
-            PollD3D12Fence(m_Queue, m_Fence, m_FenceValue, m_FenceValue, 100);
+            PollD3D12Fence(m_Queue, m_Fence, m_FenceValue, 100);
     }
 
     void ReleaseBuffers()

@@ -339,7 +339,7 @@ HRESULT DXGIWindowPresenter::Present(uint32_t index, uint32_t syncInterval)
     // What the queue drew into the buffer is done before the blit reads it.
     if (FAILED(m_Queue->Signal(m_Fence, ++m_FenceValue)))
         return DXGI_ERROR_DEVICE_REMOVED;
-    PollD3D12Fence(m_Queue, m_Fence, m_FenceValue, m_FenceValue, 50);
+    PollD3D12Fence(m_Queue, m_Fence, m_FenceValue, 50);
 
     const VkPresentModeKHR mode = ChooseMode(syncInterval);
     const Vkd3dPresentEntries& vkd3d = *GetVkd3dPresentEntries();

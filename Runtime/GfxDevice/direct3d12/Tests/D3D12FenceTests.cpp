@@ -102,7 +102,7 @@ TEST(D3D12FenceChild, DISABLED_Scenario)
             LossyQueue polledQueue;
             D3D12Fence polled(0);
             polledQueue.Signal(polled.GetFence(), 1);
-            PollD3D12Fence(&polledQueue, polled.GetFence(), 1, 1, 50, 20);
+            PollD3D12Fence(&polledQueue, polled.GetFence(), 1, 50, 20);
             ReportGLChildValue("polled", static_cast<long long>(polled.GetCompletedValue()));
         }
 

@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -46,18 +45,9 @@ TEST(NScreenPlayerTest, ThePlayerSharesItsFramesAndTakesTheHostsKeys)
     host.WriteWord(kKeyEventCount, 5);
     memset(host.Pixels(), 0x11, 80 * 60 * 4);
 
-    const std::string command =
-        "env DISPLAY= EGL_PLATFORM=surfaceless XDG_CONFIG_HOME='" + (folder / "config") + "' timeout 120 '" + player +
-        "' -screen-width 64 -screen-height 48 -screen-fullscreen 0 -nscreenid 7 -logfile - 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        size_t count;
-        while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            output.append(buffer, count);
-        pclose(pipe);
-    }
+    const std::string output =
+        RunPlayer(player, "-screen-width 64 -screen-height 48 -screen-fullscreen 0 -nscreenid 7",
+                  "DISPLAY= EGL_PLATFORM=surfaceless XDG_CONFIG_HOME='" + (folder / "config") + "'");
     EXPECT_NE(output.find("ClusterProbe frame 10"), std::string::npos) << output;
     EXPECT_EQ(host.ReadWord(kKeyEventCount), 0);
     // The last frames were captured at the new size: red, every fourth byte 255.

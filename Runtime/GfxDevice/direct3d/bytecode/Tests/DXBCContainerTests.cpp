@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Utilities/LoadLittleEndian.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
+#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCSignature.h"
 
 namespace
@@ -117,4 +118,12 @@ TEST(DXBCContainerTest, TheReaderRefusesContainersWhoseTableOrSizesLeaveTheBytes
     }
     std::vector<DXBCChunk> read;
     EXPECT_FALSE(ReadDXBCContainer(nullptr, 0, read));
+}
+
+TEST(DXBCContainerTest, TheProgramBlobIsItsVersionAndCountsThenTheWholeContainer)
+{
+    const std::vector<uint8_t> container = {0xAA, 0xBB, 0xCC};
+    EXPECT_EQ(WriteDXBCProgramBlob({2, 3, 4, 5, 6}, container),
+              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0xAA, 0xBB, 0xCC}));
+    EXPECT_EQ(WriteDXBCProgramBlob({}, {}), (std::vector<uint8_t>{1, 0, 0, 0, 0, 0}));
 }

@@ -2,6 +2,7 @@
 // vertex declarations, without a device: decoding and the element arrays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,8 +25,9 @@ namespace
 // container.
 std::vector<uint8_t> Blob(const std::vector<uint8_t>& container)
 {
-    std::vector<uint8_t> blob = {1, 0, 0, 0, 0, 0};
-    blob.insert(blob.end(), container.begin(), container.end());
+    std::vector<uint8_t> blob(6 + container.size(), 0);
+    blob[0] = 1;
+    std::copy(container.begin(), container.end(), blob.begin() + 6);
     return blob;
 }
 
