@@ -43,7 +43,7 @@ struct ForcedRun
     }
 };
 
-// The player copied into the folder and run headless on lavapipe with the
+// The player placed in the folder and run headless on lavapipe with the
 // given options (the forced API among them) on the composed description.
 inline ForcedRun RunForcedPlayer(TemporaryFolder& folder, const std::string& description, const std::string& options,
                                  const std::string& environment = "")

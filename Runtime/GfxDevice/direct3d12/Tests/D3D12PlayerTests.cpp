@@ -34,7 +34,7 @@ std::string ReadText(const std::filesystem::path& path)
     return text.str();
 }
 
-// The player copied into the folder, forced onto Direct3D 12 on the composed
+// The player placed in the folder, forced onto Direct3D 12 on the composed
 // description: its log and the screenshot of frame kFrame as RGB rows from
 // the top (empty when it wrote none).
 struct ForcedRun

@@ -28,7 +28,7 @@ std::string ReadText(const std::filesystem::path& path)
     return text.str();
 }
 
-// The player copied into the folder and run headless on the composed
+// The player placed in the folder and run headless on the composed
 // description, forced onto Direct3D 11: its log and the screenshot of frame
 // kFrame as RGB rows from the top (empty when it wrote none), and what it
 // printed.
