@@ -124,7 +124,7 @@ std::vector<Report> Reports(const std::string& output, const std::string& marker
     return reports;
 }
 
-// The player copied into the scratch folder as product, run in batch mode
+// The player placed in the scratch folder as product, run in batch mode
 // on the composed game with the probe scripts; its output.
 void PlayProbeGame(const char* game, const TemporaryFolder& folder, const char* product, std::string& output)
 {

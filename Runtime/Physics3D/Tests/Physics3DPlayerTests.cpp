@@ -20,7 +20,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// Composes a folder of the objects for a copy of the player named name and
+// Composes a folder of the objects for the player placed as name and
 // runs it with the arguments; its log.
 std::string PlayScene(const std::vector<ComposedObject>& objects, const char* name,
                       const char* arguments = "-batchmode -nographics",

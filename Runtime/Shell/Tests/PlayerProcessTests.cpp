@@ -108,7 +108,7 @@ private:
     bool m_Ended = false;
 };
 
-// A copy of the player named "MyGame" in a fresh folder.
+// The player placed as "MyGame" in a fresh folder.
 class PlayerProcessTest : public ::testing::Test
 {
 protected:
