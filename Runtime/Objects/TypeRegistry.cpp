@@ -44,6 +44,8 @@ TypeRegistry::TypeRegistry()
 {
     m_RuntimeTable = static_cast<TypeDescriptor**>(
         LabelCalloc(kMaxRuntimeTypeIndices, sizeof(TypeDescriptor*), 16, kMemPermanent, 0, __FILE__, __LINE__));
+    m_SmallIds = static_cast<TypeDescriptor**>(
+        LabelCalloc(kSmallIdCount, sizeof(TypeDescriptor*), 16, kMemPermanent, 0, __FILE__, __LINE__));
     m_Maps = new (LabelAlloc(sizeof(Maps), alignof(Maps), kMemPermanent, 0, __FILE__, __LINE__)) Maps();
     m_PlaceholderLock =
         new (LabelAlloc(sizeof(ReadWriteLock), alignof(ReadWriteLock), kMemPermanent, 0, __FILE__, __LINE__))
@@ -64,6 +66,7 @@ TypeRegistry::~TypeRegistry()
     m_PlaceholderLock->~ReadWriteLock();
     LabelFree(m_PlaceholderLock, kMemPermanent);
     LabelFree(m_RuntimeTable, kMemPermanent);
+    LabelFree(m_SmallIds, kMemPermanent);
 }
 
 void TypeRegistry::RegisterType(const TypeRegistration& r)
@@ -87,7 +90,8 @@ void TypeRegistry::RegisterType(const TypeRegistration& r)
     d->isAbstract = r.isAbstract;
     d->declaredFinal = r.declaredFinal;
 
-    m_Maps->ids.Insert(r.persistentId, d);
+    if (m_Maps->ids.Insert(r.persistentId, d) && static_cast<uint32_t>(r.persistentId) < kSmallIdCount)
+        m_SmallIds[r.persistentId] = d;
 
     if (r.initCallback != nullptr || r.postInitCallback != nullptr || r.cleanupCallback != nullptr)
     {
@@ -110,7 +114,7 @@ size_t TypeRegistry::GetRegisteredTypeCount() const
     return m_Maps->ids.Size();
 }
 
-TypeDescriptor* TypeRegistry::FindByPersistentTypeID(int32_t id) const
+TypeDescriptor* TypeRegistry::FindLargePersistentTypeID(int32_t id) const
 {
     TypeDescriptor** found = m_Maps->ids.Find(id);
     return found != nullptr ? *found : nullptr;

@@ -104,7 +104,11 @@ public:
     void RegisterType(const TypeRegistration& registration);
     void InitializeRuntimeTypeIndices();
 
-    TypeDescriptor* FindByPersistentTypeID(int32_t id) const;
+    TypeDescriptor* FindByPersistentTypeID(int32_t id) const
+    {
+        // Engine classes have small ids: a table answers them without a probe.
+        return static_cast<uint32_t>(id) < kSmallIdCount ? m_SmallIds[id] : FindLargePersistentTypeID(id);
+    }
     TypeDescriptor* FindByName(const char* name, bool caseInsensitive = false) const;
     // No bounds check: the index comes from a live object.
     TypeDescriptor* GetTypeByRuntimeIndex(uint32_t index) const { return m_RuntimeTable[index]; }
@@ -125,10 +129,15 @@ public:
     void CallCleanupCallbacks() const;
 
 private:
+    static constexpr uint32_t kSmallIdCount = 2048;
+    TypeDescriptor* FindLargePersistentTypeID(int32_t id) const;
+
     struct Maps;
     // The runtime index table: the count, then the descriptor of each index.
     uint32_t m_RuntimeCount = 0;
     TypeDescriptor** m_RuntimeTable;
+    // The descriptors of persistent ids below kSmallIdCount, by id.
+    TypeDescriptor** m_SmallIds;
     Maps* m_Maps;
     ReadWriteLock* m_PlaceholderLock;
 };

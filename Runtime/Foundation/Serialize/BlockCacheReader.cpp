@@ -15,6 +15,8 @@ void BlockCacheReader::Reset()
     m_Current = m_Begin = m_End = nullptr;
     m_BlockStart = m_StartPosition = m_EndPosition = 0;
     m_BlockSize = 0;
+    m_DataLength = 0;
+    m_UnlocksBlocks = true;
     m_OutOfBounds = false;
     m_Stopped = false;
     for (ResourceImage*& image : m_ResourceImages)
@@ -27,6 +29,8 @@ void BlockCacheReader::InitRead(CacheReaderBase& cache, uint64_t start, uint64_t
     m_Cache = &cache;
     m_Stopped = false;
     m_BlockSize = cache.GetCacheSize();
+    m_DataLength = cache.GetDataLength();
+    m_UnlocksBlocks = cache.UnlocksBlocks();
     m_StartPosition = start;
     m_EndPosition = size <= UINT64_MAX - start ? start + size : UINT64_MAX;
     m_Current = m_Begin = m_End = nullptr;
@@ -37,7 +41,9 @@ void BlockCacheReader::InitRead(CacheReaderBase& cache, uint64_t start, uint64_t
         return;
     }
     LockBlock(static_cast<size_t>(start / m_BlockSize));
-    Seek(start);
+    // The start lies in the block just locked: no seek beyond its bounds check.
+    if (CheckBounds(start, 0))
+        m_Current = m_Begin + (start - m_BlockStart);
 }
 
 void BlockCacheReader::LockBlock(size_t block)
@@ -61,7 +67,7 @@ void BlockCacheReader::LockBlock(size_t block)
 
 void BlockCacheReader::UnlockBlock()
 {
-    if (m_Block >= 0 && m_Cache != nullptr)
+    if (m_Block >= 0 && m_Cache != nullptr && m_UnlocksBlocks)
         m_Cache->UnlockCacheBlock(static_cast<size_t>(m_Block));
     m_Block = -1;
 }
@@ -79,7 +85,7 @@ bool BlockCacheReader::CheckBounds(uint64_t position, uint64_t size)
 {
     if (m_OutOfBounds || m_Stopped || m_Cache == nullptr)
         return false;
-    const uint64_t length = m_Cache->GetDataLength();
+    const uint64_t length = m_DataLength;
     const bool pastData = position > length || size > length - position;
     const bool pastEnd = position > m_EndPosition || size > m_EndPosition - position;
     if (pastData || pastEnd || position < m_StartPosition)
@@ -96,17 +102,6 @@ bool BlockCacheReader::CheckBoundsOrZero(void* destination, uint64_t position, s
         return true;
     std::memset(destination, 0, size);
     return false;
-}
-
-uint64_t BlockCacheReader::GetRemaining() const
-{
-    if (m_Cache == nullptr)
-        return 0;
-    uint64_t end = m_Cache->GetDataLength();
-    if (end > m_EndPosition)
-        end = m_EndPosition;
-    const uint64_t position = GetPosition();
-    return position < end ? end - position : 0;
 }
 
 void BlockCacheReader::MoveTo(uint64_t position)
@@ -176,7 +171,7 @@ void BlockCacheReader::ReadDirect(void* destination, size_t size)
     out += head;
     position += head;
     // Whole blocks straight from the source, in one call.
-    const uint64_t length = m_Cache->GetDataLength();
+    const uint64_t length = m_DataLength;
     const uint64_t limit = length < stop ? length : stop;
     if (limit > position && !m_OutOfBounds)
     {

@@ -86,7 +86,14 @@ public:
     uint64_t GetStartPosition() const { return m_StartPosition; }
     uint64_t GetEndPosition() const { return m_EndPosition; }
     // Bytes between the position and the end of the data being read.
-    uint64_t GetRemaining() const;
+    uint64_t GetRemaining() const
+    {
+        if (m_Cache == nullptr)
+            return 0;
+        const uint64_t end = m_DataLength < m_EndPosition ? m_DataLength : m_EndPosition;
+        const uint64_t position = GetPosition();
+        return position < end ? end - position : 0;
+    }
     // False, with the corruption message the first time, when [position,
     // position + size) leaves the data; always false once out of bounds.
     bool CheckBounds(uint64_t position, uint64_t size);
@@ -125,6 +132,9 @@ private:
     uint64_t m_BlockStart = 0;
     uint64_t m_StartPosition = 0;
     uint64_t m_EndPosition = 0;
+    // The source's data length and whether it unlocks blocks, asked once a read.
+    uint64_t m_DataLength = 0;
+    bool m_UnlocksBlocks = true;
     bool m_OutOfBounds = false;
     bool m_Stopped = false;
     ResourceImage* m_ResourceImages[kResourceImageCount] = {};

@@ -16,6 +16,9 @@ public:
     // empty range for a block at or beyond the end of the data).
     virtual void LockCacheBlock(size_t block, const uint8_t** begin, const uint8_t** end) = 0;
     virtual void UnlockCacheBlock(size_t block) = 0;
+    // False for a source whose blocks stay valid unlocked (UnlockCacheBlock
+    // does nothing), so that a cursor may skip the call; asked once a read.
+    virtual bool UnlocksBlocks() const { return true; }
     // The block size in bytes (a multiple of 4).
     virtual size_t GetCacheSize() const = 0;
     // A name for messages: a path, or a fixed word.

@@ -64,6 +64,7 @@ public:
     void DirectRead(void* destination, uint64_t position, size_t size) override;
     void LockCacheBlock(size_t block, const uint8_t** begin, const uint8_t** end) override;
     void UnlockCacheBlock(size_t block) override { (void)block; }
+    bool UnlocksBlocks() const override { return false; }
     size_t GetCacheSize() const override { return m_BlockSize; }
     const char* GetPathName() const override { return "none"; }
     uint64_t GetDataLength() const override { return m_Length; }

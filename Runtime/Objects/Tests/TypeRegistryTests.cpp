@@ -1,5 +1,6 @@
 #include <cstring>
 #include <deque>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -169,6 +170,23 @@ TEST(TypeRegistryTest, DuplicateIdIsReportedAndTheLaterClassKept)
               1u);
     EXPECT_EQ(reg.registry.FindByPersistentTypeID(50), second);
     EXPECT_EQ(reg.registry.FindByName("First"), first);
+}
+
+// Ids on both sides of the direct table of small ids, the negative ones and
+// the unregistered neighbours answer as registered.
+TEST(TypeRegistryTest, PersistentIdsAreFoundOnBothSidesOfTheSmallIdTable)
+{
+    LocalRegistry reg;
+    const int32_t ids[] = {0, 1, 2047, 2048, 4096, 100000, -5};
+    // The registry keeps the names' pointers.
+    std::deque<std::string> names;
+    std::vector<TypeDescriptor*> records;
+    for (int32_t id : ids)
+        records.push_back(reg.Add(names.emplace_back("Class" + std::to_string(id)).c_str(), id, nullptr));
+    for (size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(reg.registry.FindByPersistentTypeID(ids[i]), records[i]) << ids[i];
+    for (int32_t id : {2, 2046, 2049, 4095, -1, INT32_MIN, INT32_MAX})
+        EXPECT_EQ(reg.registry.FindByPersistentTypeID(id), nullptr) << id;
 }
 
 TEST(TypeRegistryTest, FindAllDerivedTypes)

@@ -32,7 +32,24 @@ public:
     }
     // Inserts or replaces; false for an id that is not positive and even, an
     // identifier of file -1, or when storage ran out (nothing changes then).
-    bool Insert(int32_t instanceID, const SerializedObjectIdentifier& identifier);
+    bool Insert(int32_t instanceID, const SerializedObjectIdentifier& identifier)
+    {
+        if (instanceID <= 0 || (instanceID & 1) != 0 || identifier.serializedFileIndex == -1)
+            return false;
+        const size_t index = static_cast<size_t>(instanceID) / 2;
+        const size_t pageIndex = index / kPageSize;
+        Page* page = pageIndex < m_Pages.Size() ? m_Pages[pageIndex] : nullptr;
+        if (page == nullptr && (page = MakePage(pageIndex)) == nullptr)
+            return false;
+        SerializedObjectIdentifier& entry = page->entries[index % kPageSize];
+        if (entry.serializedFileIndex == -1)
+        {
+            ++page->live;
+            ++m_Live;
+        }
+        entry = identifier;
+        return true;
+    }
     bool Erase(int32_t instanceID);
     size_t Size() const { return m_Live; }
 
@@ -43,6 +60,9 @@ private:
         size_t live;
         SerializedObjectIdentifier entries[kPageSize];
     };
+
+    // The empty page of the index, made on first use; null when storage ran out.
+    Page* MakePage(size_t pageIndex);
 
     DynamicArray<Page*> m_Pages;
     size_t m_Live = 0;

@@ -150,7 +150,7 @@ int32_t Remapper::MakeInstanceID(const SerializedObjectIdentifier& identifier)
     return id;
 }
 
-int32_t Remapper::GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier)
+int32_t Remapper::FindOrMakeInstanceID(const SerializedObjectIdentifier& identifier)
 {
     if (identifier.serializedFileIndex == -1)
         return 0;

@@ -28,7 +28,15 @@ public:
     Remapper(const Remapper&) = delete;
     Remapper& operator=(const Remapper&) = delete;
 
-    int32_t GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier);
+    int32_t GetOrCreateInstanceID(const SerializedObjectIdentifier& identifier)
+    {
+        // Most lookups of a load find an id already in the file's own table.
+        if (identifier.serializedFileIndex != m_RangeFileIndex)
+            if (const FileTable* owner = OwningTable(identifier.serializedFileIndex))
+                if (const int32_t* slot = owner->Slot(identifier.localIdentifierInFile); slot != nullptr && *slot != 0)
+                    return *slot;
+        return FindOrMakeInstanceID(identifier);
+    }
     bool InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& out) const;
     // Removes every id of the file from both maps, listing them in ascending
     // order of local id.
@@ -77,6 +85,7 @@ private:
     };
     using ForwardMap = OpenHashMap<SerializedObjectIdentifier, int32_t, IdentifierHashTraits>;
 
+    int32_t FindOrMakeInstanceID(const SerializedObjectIdentifier& identifier);
     void NoteErased(size_t count);
     void Compact();
     // Ids per file index, so that a table opened for a file without any can

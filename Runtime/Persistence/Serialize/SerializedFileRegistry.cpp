@@ -23,6 +23,30 @@ namespace
 {
 SerializedFileRegistry* s_Registry = nullptr;
 
+// Holds the lock unless the calling thread holds it already: the steps a load
+// takes for each reference and each object run inside the load's own hold,
+// where taking the recursive lock again only counts.
+class AutoLockUnlessHeld
+{
+public:
+    explicit AutoLockUnlessHeld(CriticalSection& section)
+        : m_Section(section.IsOwnedByCurrentThread() ? nullptr : &section)
+    {
+        if (m_Section != nullptr)
+            m_Section->Lock();
+    }
+    ~AutoLockUnlessHeld()
+    {
+        if (m_Section != nullptr)
+            m_Section->Unlock();
+    }
+    AutoLockUnlessHeld(const AutoLockUnlessHeld&) = delete;
+    AutoLockUnlessHeld& operator=(const AutoLockUnlessHeld&) = delete;
+
+private:
+    CriticalSection* m_Section;
+};
+
 String ToLowerCase(const char* text)
 {
     String lower(text, kMemSerialization);
@@ -164,7 +188,7 @@ int32_t SerializedFileRegistry::LocalSerializedObjectIdentifierToInstanceID(int3
 {
     if (pathID == 0)
         return 0;
-    CriticalSection::AutoLock lock(m_LoadLock);
+    AutoLockUnlessHeld lock(m_LoadLock);
     int32_t globalIndex = fileIndex;
     if (fileID != 0)
     {
@@ -292,7 +316,7 @@ void SerializedFileRegistry::CloseFile(int32_t fileIndex, SerializedFileRecord& 
 
 SerializedFileRecord* SerializedFileRegistry::GetFileRecord(int32_t fileIndex)
 {
-    CriticalSection::AutoLock lock(m_LoadLock);
+    AutoLockUnlessHeld lock(m_LoadLock);
     if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_Records.Size())
         return nullptr;
     if (m_Records[static_cast<size_t>(fileIndex)].file != nullptr)
@@ -331,7 +355,7 @@ SerializedFile* SerializedFileRegistry::FileContainingObject(int32_t fileIndex, 
 {
     if (fileIndex == -1)
         return nullptr;
-    CriticalSection::AutoLock lock(m_LoadLock);
+    AutoLockUnlessHeld lock(m_LoadLock);
     SerializedFileRecord* record = GetFileRecord(fileIndex);
     if (record == nullptr || record->file == nullptr || !record->file->IsAvailable(pathID) ||
         IsInDestroyedList(*record, pathID))

@@ -47,7 +47,12 @@ public:
         if (block == failingBlock)
             *end = *begin; // a source that delivers less than it promised
     }
-    void UnlockCacheBlock(size_t) override { --locked; }
+    void UnlockCacheBlock(size_t) override
+    {
+        --locked;
+        ++unlockCalls;
+    }
+    bool UnlocksBlocks() const override { return unlocks; }
     size_t GetCacheSize() const override { return m_BlockSize; }
     const char* GetPathName() const override { return "recorded"; }
     uint64_t GetDataLength() const override { return m_Data.size(); }
@@ -55,6 +60,8 @@ public:
     std::vector<std::pair<uint64_t, size_t>> directReads;
     std::vector<size_t> locks;
     int locked = 0;
+    int unlockCalls = 0;
+    bool unlocks = true;
     size_t failingBlock = SIZE_MAX;
 
 private:
@@ -194,6 +201,67 @@ TEST(BlockCacheReaderTest, SeekAlignSkipAndEnd)
     EXPECT_EQ(reader.End(), 40u);
     EXPECT_FALSE(reader.IsOutOfBounds());
     EXPECT_EQ(cache.locked, 0);
+}
+
+// Where a read starts decides the first value, the state and what is left.
+TEST(BlockCacheReaderTest, ReadsStartWhereTheyAreAskedOrReportOnce)
+{
+    const struct
+    {
+        uint64_t start;
+        uint64_t size;
+        bool outOfBounds;
+        uint64_t remaining;
+    } cases[] = {
+        {0, 64, false, 64},  // the whole data
+        {21, 8, false, 8},   // inside a block
+        {16, 16, false, 16}, // at a block border
+        {60, 10, false, 4},  // a size past the data leaves what the data has
+        {64, 0, false, 0},   // the data's end
+        {65, 4, true, 0},    // past the data
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        RecordingCache cache(64, 16);
+        BlockCacheReader reader;
+        reader.InitRead(cache, c.start, c.size);
+        EXPECT_EQ(reader.IsOutOfBounds(), c.outOfBounds) << c.start;
+        EXPECT_EQ(log.Count(Corrupted("recorded")), c.outOfBounds ? 1u : 0u) << c.start;
+        EXPECT_EQ(reader.GetRemaining(), c.remaining) << c.start;
+        uint8_t first = 0xAB;
+        reader.ReadValue(first);
+        EXPECT_EQ(first, c.remaining != 0 ? uint8_t(c.start % 251) : 0) << c.start;
+        reader.End();
+        EXPECT_EQ(cache.locked, 0) << c.start;
+    }
+}
+
+// A source whose blocks need no unlocking is not asked to unlock them; any
+// other gets one unlock for each lock, across reads and resets.
+TEST(BlockCacheReaderTest, UnlocksBlocksOnlyForSourcesThatUnlock)
+{
+    for (const bool unlocks : {true, false})
+    {
+        RecordingCache cache(64, 16);
+        cache.unlocks = unlocks;
+        BlockCacheReader reader;
+        reader.InitRead(cache, 4, 40);
+        uint64_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            reader.ReadValue(value); // crosses into block 2
+        EXPECT_TRUE(IsPattern(reinterpret_cast<const uint8_t*>(&value), 28, sizeof(value)));
+        reader.End();
+        reader.InitRead(cache, 48, 8);
+        reader.Reset();
+        {
+            BlockCacheReader other;
+            other.InitRead(cache, 0, 8);
+        }
+        const int locks = static_cast<int>(cache.locks.size());
+        EXPECT_EQ(cache.unlockCalls, unlocks ? locks : 0);
+        EXPECT_EQ(cache.locked, unlocks ? 0 : locks);
+    }
 }
 
 TEST(MemoryCachesTest, ReaderWriterAndBlockArray)

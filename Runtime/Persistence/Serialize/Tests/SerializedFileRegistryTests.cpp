@@ -1,5 +1,8 @@
+#include <atomic>
 #include <cstring>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -438,5 +441,63 @@ TEST(SerializedFileRegistryTest, WholeFileLoadLeavesEveryObjectReadyAndCallbacks
         for (int32_t id : ids)
             EXPECT_NE(registry.GetReadyPendingObject(id), nullptr) << id;
         registry.IntegratePendingObjects();
+    }
+}
+
+// A whole-file load on a second thread resolves its references inside its
+// own hold of the load lock while the main thread turns references of another
+// file into ids and opens that file: the main thread's answers never change,
+// the two files' ids never meet, and the loaded file is whole.
+TEST(SerializedFileRegistryConcurrencyTest, ReferenceLookupsOfAnotherThreadDuringAWholeFileLoad)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const std::string chainPath = WriteMemoryFile("concurrency/lookups-chain.assets", ChainFile());
+    constexpr int kOtherCount = 40;
+    const std::string otherPath = WriteMemoryFile("concurrency/lookups-other.assets", ThingsFile(kOtherCount));
+    const int32_t other = registry.InsertPathName(otherPath.c_str(), true);
+    ASSERT_GE(other, 0);
+    DynamicArray<int64_t> pathIDs(kMemTest);
+    DynamicArray<int32_t> ids(kMemTest);
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    int result = -1;
+    LoadTestThing::s_ResolveThreadedWhileReading = true;
+    std::thread loader(
+        [&]
+        {
+            started = true;
+            LoadProgress progress;
+            result = registry.LoadFileCompletely(chainPath.c_str(), pathIDs, ids, -1, false, progress);
+            done = true;
+        });
+    while (!started)
+        std::this_thread::yield();
+    std::vector<int32_t> otherIDs(kOtherCount + 1, 0);
+    SerializedFile* otherFile = nullptr;
+    for (int pass = 0; !done || pass < 2; ++pass)
+        for (int i = 1; i <= kOtherCount; ++i)
+        {
+            const int32_t id = registry.LocalSerializedObjectIdentifierToInstanceID(other, 0, i);
+            ASSERT_NE(id, 0);
+            if (otherIDs[i] == 0)
+                otherIDs[i] = id;
+            ASSERT_EQ(id, otherIDs[i]) << i;
+            SerializedFile* file = registry.GetSerializedFile(otherPath.c_str());
+            ASSERT_NE(file, nullptr);
+            if (otherFile == nullptr)
+                otherFile = file;
+            ASSERT_EQ(file, otherFile);
+        }
+    loader.join();
+    LoadTestThing::s_ResolveThreadedWhileReading = false;
+    ASSERT_EQ(result, 0);
+    registry.IntegrateAllPendingObjects();
+    ExpectChainIntegrated(pathIDs, ids);
+    const std::set<int32_t> chainIDs(ids.begin(), ids.end());
+    for (int i = 1; i <= kOtherCount; ++i)
+    {
+        EXPECT_EQ(registry.GetInstanceIDFromPathAndFileID(otherPath.c_str(), i), otherIDs[i]) << i;
+        EXPECT_EQ(chainIDs.count(otherIDs[i]), 0u) << i;
     }
 }
