@@ -277,6 +277,20 @@ private:
             *slot = object;
     }
 
+    // The path id of an object of the running whole-file load of every
+    // object of a file, by the id the load gave it (for the load lock's
+    // holder): false for any other id.
+    bool LoadTablePathID(int32_t instanceID, int64_t& pathID) const
+    {
+        if (m_LoadPathIDs == nullptr || !m_LoadLock.IsOwnedByCurrentThread())
+            return false;
+        const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(m_LoadSlotFirst);
+        if ((offset & 1u) != 0 || offset / 2 >= m_LoadSlotCount || m_LoadInstanceIDs[offset / 2] != instanceID)
+            return false;
+        pathID = m_LoadPathIDs[offset / 2];
+        return true;
+    }
+
     DynamicArray<SerializedFileRecord> m_Records{kMemDynamicArray};
     // Per file index: global file index -> file id, and file id -> global index.
     RegistryVector<FileIDTable> m_IndexToFileID;
@@ -293,6 +307,11 @@ private:
     Object** m_LoadSlots = nullptr;
     int32_t m_LoadSlotFirst = 0;
     size_t m_LoadSlotCount = 0;
+    // The running load's objects, by slot: set only while its slots are open.
+    SerializedFile* m_LoadFile = nullptr;
+    int32_t m_LoadFileIndex = -1;
+    const int64_t* m_LoadPathIDs = nullptr;
+    const int32_t* m_LoadInstanceIDs = nullptr;
 };
 
 // The player's registry: paths kept as given, found without regard to ASCII
