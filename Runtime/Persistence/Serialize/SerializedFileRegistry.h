@@ -154,6 +154,22 @@ public:
 
     void LockLoad() { m_LoadLock.Lock(); }
     void UnlockLoad() { m_LoadLock.Unlock(); }
+    // The id the running whole-file load gave the object of the file being
+    // read that a stored reference of that same file (file id 0) names, for
+    // the load's thread: false when the load has no such object (the
+    // remapper answers then).
+    bool FindLoadInstanceID(int32_t fileID, int64_t pathID, int32_t& instanceID) const
+    {
+        if (m_LoadPathIDs == nullptr || fileID != 0 || m_FileBeingRead != m_LoadFileIndex ||
+            !m_LoadLock.IsOwnedByCurrentThread())
+            return false;
+        // The path ids of a file's table usually run densely from its first.
+        const uint64_t index = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(m_LoadPathIDs[0]);
+        if (index >= m_LoadSlotCount || m_LoadPathIDs[index] != pathID || m_LoadInstanceIDs[index] == 0)
+            return false;
+        instanceID = m_LoadInstanceIDs[index];
+        return true;
+    }
     // The index of the file whose object is being read, or -1.
     int32_t GetFileBeingRead() const { return m_FileBeingRead; }
     bool IsLoading() const { return m_FileBeingRead != -1; }

@@ -694,6 +694,51 @@ TEST(ObjectLoadingTest, AWholeFileLoadReadsEachObjectOnceAndResolvesItsPointers)
     }
 }
 
+// Path ids with gaps (a reference finds its target's id by its position in
+// the load's table only where the ids run densely) and references ahead,
+// behind, to itself and to a path id the file does not list: every pointer
+// names its target's id, and the unlisted one no object.
+TEST(ObjectLoadingTest, AWholeFileLoadOfSparsePathIDsResolvesEachReference)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const std::vector<std::pair<int64_t, int64_t>> links = {{1, 3}, {2, 9}, {3, 1}, {5, 4}, {8, 2}, {9, 5}, {12, 12}};
+    SerializedFileWriter writer;
+    const int32_t type = AddThingType(writer);
+    for (const auto& [pathID, target] : links)
+        writer.AddObject(pathID, type, ThingData("link", static_cast<int32_t>(pathID), 0, target));
+    const std::string path = WriteMemoryFile("loading/sparse.assets", writer);
+    LoadProgress progress;
+    DynamicArray<int64_t> pathIDs(kMemTest);
+    DynamicArray<int32_t> ids(kMemTest);
+    LoadTestThing::s_ResolveThreadedWhileReading = true;
+    const int result = registry.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress);
+    LoadTestThing::s_ResolveThreadedWhileReading = false;
+    ASSERT_EQ(result, 0);
+    registry.IntegratePendingObjects();
+    ASSERT_EQ(ids.Size(), links.size());
+    const auto idOf = [&](int64_t pathID)
+    {
+        const auto at = std::find(pathIDs.begin(), pathIDs.end(), pathID);
+        return at == pathIDs.end() ? 0 : ids[static_cast<size_t>(at - pathIDs.begin())];
+    };
+    for (const auto& [pathID, target] : links)
+    {
+        SCOPED_TRACE(testing::Message() << "path id " << pathID);
+        const LoadTestThing* thing = dynamic_cast<LoadTestThing*>(FindInstanceIDInMap(idOf(pathID)));
+        ASSERT_NE(thing, nullptr);
+        EXPECT_EQ(thing->m_Value, static_cast<int32_t>(pathID));
+        if (target != 4)
+            EXPECT_EQ(thing->m_Target.GetInstanceID(), idOf(target));
+        else
+        {
+            EXPECT_NE(thing->m_Target.GetInstanceID(), 0);
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), thing->m_Target.GetInstanceID()), 0);
+            EXPECT_EQ(FindInstanceIDInMap(thing->m_Target.GetInstanceID()), nullptr);
+        }
+    }
+}
+
 TEST(ObjectLoadingTest, ReloadUnloadAndForgetAFile)
 {
     ScopedRegistry scope;
