@@ -66,6 +66,10 @@ void SerializedFileRegistry::CloseLoadSlots()
     m_LoadSlots = nullptr;
     m_LoadSlotFirst = 0;
     m_LoadSlotCount = 0;
+    m_LoadFile = nullptr;
+    m_LoadFileIndex = -1;
+    m_LoadPathIDs = nullptr;
+    m_LoadInstanceIDs = nullptr;
 }
 
 Object* SerializedFileRegistry::ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID,
@@ -250,6 +254,14 @@ Object* SerializedFileRegistry::FindOrCreateObjectThreaded(int32_t instanceID)
         // every object of the map.
         if (Object* live = MayBeInInstanceIDMap(instanceID) ? FindInstanceIDInMap(instanceID) : nullptr)
             return live;
+        // An object the running whole-file load has still to read is made
+        // from its own table: its file is open and lists it.
+        if (int64_t pathID = 0; LoadTablePathID(instanceID, pathID))
+        {
+            const PendingObjectEntry* entry =
+                LoadObjectIntoPendingTable(*m_LoadFile, m_LoadFileIndex, pathID, instanceID, false);
+            return entry != nullptr ? entry->object : nullptr;
+        }
         // The thread of a batch load holds the load lock already: the
         // placeholder of an object of an open file is made under this same
         // hold of the pending lock. A file still to be opened is opened
@@ -410,6 +422,15 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
     {
         // New ids of this load are handed out in order from firstNewID.
         slotsOpen = n > 0 && OpenLoadSlots(firstNewID, n);
+        // Every object of the file, each listed and not destroyed: the load's
+        // own table finds the objects its reads refer to.
+        if (slotsOpen && count == -1)
+        {
+            m_LoadFile = file;
+            m_LoadFileIndex = fileIndex;
+            m_LoadPathIDs = pathIDs.Data();
+            m_LoadInstanceIDs = instanceIDs.Data();
+        }
         constexpr size_t kAhead = 24;
         const bool made = m_Remapper->GetOrCreateFileInstanceIDs(fileIndex, pathIDs.Data(), n, instanceIDs.Data());
         for (size_t i = 0; i < n && !made; ++i)

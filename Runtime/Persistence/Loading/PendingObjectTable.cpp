@@ -89,9 +89,33 @@ bool PendingObjectTable::Rehash(size_t bucketCount)
     m_Buckets = buckets;
     m_BucketCount = bucketCount;
     m_Used = 0;
-    for (size_t i = 0; i < oldCount; ++i)
-        if (old[i].key != kEmptyKey && old[i].key != kDeletedKey)
-            Place(old[i].key, moved != nullptr ? moved[old[i].entry] : old[i].entry);
+    // The live buckets of a stretch are gathered without a branch on each
+    // one (half of them are free, in no pattern a predictor could follow),
+    // then placed in their order: the same order as placing them one by one.
+    constexpr size_t kStretch = 64;
+    Bucket live[kStretch];
+    const size_t mask = bucketCount - 1;
+    for (size_t first = 0; first < oldCount; first += kStretch)
+    {
+        const size_t end = std::min(oldCount, first + kStretch);
+        size_t count = 0;
+        for (size_t i = first; i < end; ++i)
+        {
+            live[count] = old[i];
+            // Empty (-1) and deleted (-2) keys are the two that map to 0 and 1.
+            static_assert(kEmptyKey == -1 && kDeletedKey == -2);
+            count += static_cast<uint32_t>(old[i].key) + 2u > 1u ? 1 : 0;
+        }
+        for (size_t k = 0; k < count; ++k)
+        {
+            // A fresh table has no deleted bucket.
+            size_t i = JenkinsIntegerHash(static_cast<uint32_t>(live[k].key)) & mask;
+            for (size_t probe = 1; buckets[i].key != kEmptyKey; ++probe)
+                i = (i + probe) & mask;
+            buckets[i] = Bucket{live[k].key, moved != nullptr ? moved[live[k].entry] : live[k].entry};
+        }
+        m_Used += count;
+    }
     LabelFree(moved, kMemSerialization);
     LabelFree(old, kMemSerialization);
     return true;

@@ -12,7 +12,10 @@ class RegistryReferenceMapping final : public PersistentReferenceMappingInterfac
 public:
     int32_t InstanceIDFromStoredReference(int32_t fileID, int64_t pathID) override
     {
-        return GetSerializedFileRegistry().LocalSerializedObjectIdentifierToInstanceID(fileID, pathID);
+        SerializedFileRegistry& registry = GetSerializedFileRegistry();
+        if (int32_t instanceID = 0; registry.FindLoadInstanceID(fileID, pathID, instanceID))
+            return instanceID;
+        return registry.LocalSerializedObjectIdentifierToInstanceID(fileID, pathID);
     }
 
     void StoredReferenceFromInstanceID(int32_t instanceID, int32_t& fileID, int64_t& pathID) override

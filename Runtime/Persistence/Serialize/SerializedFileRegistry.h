@@ -154,6 +154,22 @@ public:
 
     void LockLoad() { m_LoadLock.Lock(); }
     void UnlockLoad() { m_LoadLock.Unlock(); }
+    // The id the running whole-file load gave the object of the file being
+    // read that a stored reference of that same file (file id 0) names, for
+    // the load's thread: false when the load has no such object (the
+    // remapper answers then).
+    bool FindLoadInstanceID(int32_t fileID, int64_t pathID, int32_t& instanceID) const
+    {
+        if (m_LoadPathIDs == nullptr || fileID != 0 || m_FileBeingRead != m_LoadFileIndex ||
+            !m_LoadLock.IsOwnedByCurrentThread())
+            return false;
+        // The path ids of a file's table usually run densely from its first.
+        const uint64_t index = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(m_LoadPathIDs[0]);
+        if (index >= m_LoadSlotCount || m_LoadPathIDs[index] != pathID || m_LoadInstanceIDs[index] == 0)
+            return false;
+        instanceID = m_LoadInstanceIDs[index];
+        return true;
+    }
     // The index of the file whose object is being read, or -1.
     int32_t GetFileBeingRead() const { return m_FileBeingRead; }
     bool IsLoading() const { return m_FileBeingRead != -1; }
@@ -277,6 +293,20 @@ private:
             *slot = object;
     }
 
+    // The path id of an object of the running whole-file load of every
+    // object of a file, by the id the load gave it (for the load lock's
+    // holder): false for any other id.
+    bool LoadTablePathID(int32_t instanceID, int64_t& pathID) const
+    {
+        if (m_LoadPathIDs == nullptr || !m_LoadLock.IsOwnedByCurrentThread())
+            return false;
+        const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(m_LoadSlotFirst);
+        if ((offset & 1u) != 0 || offset / 2 >= m_LoadSlotCount || m_LoadInstanceIDs[offset / 2] != instanceID)
+            return false;
+        pathID = m_LoadPathIDs[offset / 2];
+        return true;
+    }
+
     DynamicArray<SerializedFileRecord> m_Records{kMemDynamicArray};
     // Per file index: global file index -> file id, and file id -> global index.
     RegistryVector<FileIDTable> m_IndexToFileID;
@@ -293,6 +323,11 @@ private:
     Object** m_LoadSlots = nullptr;
     int32_t m_LoadSlotFirst = 0;
     size_t m_LoadSlotCount = 0;
+    // The running load's objects, by slot: set only while its slots are open.
+    SerializedFile* m_LoadFile = nullptr;
+    int32_t m_LoadFileIndex = -1;
+    const int64_t* m_LoadPathIDs = nullptr;
+    const int32_t* m_LoadInstanceIDs = nullptr;
 };
 
 // The player's registry: paths kept as given, found without regard to ASCII

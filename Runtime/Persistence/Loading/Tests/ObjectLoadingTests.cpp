@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Containers/OpenHashMap.h"
 #include "Runtime/Foundation/Memory/SystemHeapBlocks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -319,6 +320,88 @@ TEST(PendingObjectTableTest, GrowsPastHalfFullAndReusesDeletedBuckets)
     EXPECT_EQ(visited, 22u);
 }
 
+// The walk order (the integration order of a load) is the layout of the
+// table as described: Jenkins hash, probes +1, +3, +6, ..., a rebuild past
+// half full that walks the old buckets in order. A model of it built here
+// and the table get the same inserts (negative ids, ids in and out of a
+// window, past several rebuilds) and erasures; their walks agree.
+TEST(PendingObjectTableTest, TheWalkOrderIsTheLayoutOneByOneInsertsGive)
+{
+    struct Model
+    {
+        std::vector<int32_t> keys = std::vector<int32_t>(32, -1);
+        size_t used = 0, live = 0;
+        void Put(std::vector<int32_t>& into, int32_t key, size_t& counted)
+        {
+            const size_t mask = into.size() - 1;
+            size_t i = JenkinsIntegerHash(static_cast<uint32_t>(key)) & mask;
+            for (size_t probe = 1; into[i] != -1 && into[i] != -2; ++probe)
+                i = (i + probe) & mask;
+            counted += into[i] == -1 ? 1 : 0;
+            into[i] = key;
+        }
+        void Insert(int32_t key)
+        {
+            if ((used + 1) * 2 > keys.size())
+            {
+                std::vector<int32_t> grown((live + 1) * 2 > keys.size() ? keys.size() * 2 : keys.size(), -1);
+                used = 0;
+                for (int32_t k : keys)
+                    if (k != -1 && k != -2)
+                        Put(grown, k, used);
+                keys.swap(grown);
+            }
+            Put(keys, key, used);
+            ++live;
+        }
+        void Erase(int32_t key)
+        {
+            *std::find(keys.begin(), keys.end(), key) = -2;
+            --live;
+        }
+    };
+    for (const bool window : {false, true})
+    {
+        SCOPED_TRACE(window ? "with a window" : "without a window");
+        Model model;
+        PendingObjectTable table;
+        if (window)
+            ASSERT_TRUE(table.OpenIdWindow(1000, 600));
+        std::vector<int32_t> inserted;
+        const auto insert = [&](int32_t id)
+        {
+            ASSERT_NE(table.Insert(id, PendingObjectEntry{}), nullptr) << id;
+            model.Insert(id);
+            inserted.push_back(id);
+        };
+        for (int32_t id = -3; id > -200; id -= 5)
+            insert(id);
+        for (int32_t id = 1000; id < 2000; id += 2)
+            insert(id);
+        for (size_t i = 0; i < inserted.size(); i += 3)
+        {
+            ASSERT_TRUE(table.Erase(inserted[i]));
+            model.Erase(inserted[i]);
+        }
+        for (int32_t id = 5001; id < 5400; id += 2)
+            insert(id);
+        table.CloseIdWindow();
+        std::vector<int32_t> walked;
+        table.ForEach(
+            [&](int32_t id, PendingObjectEntry& entry)
+            {
+                EXPECT_EQ(entry.instanceID, id);
+                walked.push_back(id);
+            });
+        std::vector<int32_t> expected;
+        for (int32_t k : model.keys)
+            if (k != -1 && k != -2)
+                expected.push_back(k);
+        EXPECT_EQ(table.BucketCount(), model.keys.size());
+        EXPECT_EQ(walked, expected);
+    }
+}
+
 // Most entries erased (as the main thread takes ready objects during a load),
 // then a rebuild: the dense array is packed, and every id keeps its own entry
 // (packing in bucket order wrote entries over others not yet moved).
@@ -608,6 +691,51 @@ TEST(ObjectLoadingTest, AWholeFileLoadReadsEachObjectOnceAndResolvesItsPointers)
         EXPECT_EQ(loadedCalls, c.callbacks ? kChainCount : 0);
         registry.IntegratePendingObjects();
         ExpectChainIntegrated(pathIDs, ids);
+    }
+}
+
+// Path ids with gaps (a reference finds its target's id by its position in
+// the load's table only where the ids run densely) and references ahead,
+// behind, to itself and to a path id the file does not list: every pointer
+// names its target's id, and the unlisted one no object.
+TEST(ObjectLoadingTest, AWholeFileLoadOfSparsePathIDsResolvesEachReference)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const std::vector<std::pair<int64_t, int64_t>> links = {{1, 3}, {2, 9}, {3, 1}, {5, 4}, {8, 2}, {9, 5}, {12, 12}};
+    SerializedFileWriter writer;
+    const int32_t type = AddThingType(writer);
+    for (const auto& [pathID, target] : links)
+        writer.AddObject(pathID, type, ThingData("link", static_cast<int32_t>(pathID), 0, target));
+    const std::string path = WriteMemoryFile("loading/sparse.assets", writer);
+    LoadProgress progress;
+    DynamicArray<int64_t> pathIDs(kMemTest);
+    DynamicArray<int32_t> ids(kMemTest);
+    LoadTestThing::s_ResolveThreadedWhileReading = true;
+    const int result = registry.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress);
+    LoadTestThing::s_ResolveThreadedWhileReading = false;
+    ASSERT_EQ(result, 0);
+    registry.IntegratePendingObjects();
+    ASSERT_EQ(ids.Size(), links.size());
+    const auto idOf = [&](int64_t pathID)
+    {
+        const auto at = std::find(pathIDs.begin(), pathIDs.end(), pathID);
+        return at == pathIDs.end() ? 0 : ids[static_cast<size_t>(at - pathIDs.begin())];
+    };
+    for (const auto& [pathID, target] : links)
+    {
+        SCOPED_TRACE(testing::Message() << "path id " << pathID);
+        const LoadTestThing* thing = dynamic_cast<LoadTestThing*>(FindInstanceIDInMap(idOf(pathID)));
+        ASSERT_NE(thing, nullptr);
+        EXPECT_EQ(thing->m_Value, static_cast<int32_t>(pathID));
+        if (target != 4)
+            EXPECT_EQ(thing->m_Target.GetInstanceID(), idOf(target));
+        else
+        {
+            EXPECT_NE(thing->m_Target.GetInstanceID(), 0);
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), thing->m_Target.GetInstanceID()), 0);
+            EXPECT_EQ(FindInstanceIDInMap(thing->m_Target.GetInstanceID()), nullptr);
+        }
     }
 }
 
