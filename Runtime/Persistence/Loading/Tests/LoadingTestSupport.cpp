@@ -176,3 +176,33 @@ ScopedRegistry::~ScopedRegistry()
     DeleteMemoryFiles();
     GetFileSystem().ReleaseMemoryHandler();
 }
+
+BackgroundWholeFileLoad::BackgroundWholeFileLoad(SerializedFileRegistry& registry, const std::string& path)
+    : pathIDs(kMemTest), ids(kMemTest)
+{
+    std::atomic<bool> started{false};
+    LoadTestThing::s_ResolveThreadedWhileReading = true;
+    m_Thread = std::thread(
+        [this, &registry, &started, path]
+        {
+            started = true;
+            LoadProgress progress;
+            m_Result = registry.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress);
+            m_Done = true;
+        });
+    while (!started)
+        std::this_thread::yield();
+}
+
+BackgroundWholeFileLoad::~BackgroundWholeFileLoad()
+{
+    Finish();
+}
+
+int BackgroundWholeFileLoad::Finish()
+{
+    if (m_Thread.joinable())
+        m_Thread.join();
+    LoadTestThing::s_ResolveThreadedWhileReading = false;
+    return m_Result;
+}

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -142,6 +144,32 @@ SerializedFileWriter ChainFile();
 // Every object of a loaded chain file (its path ids and instance ids) is in
 // the instance-id map, marked read once, with its value and its pointer.
 void ExpectChainIntegrated(const DynamicArray<int64_t>& pathIDs, const DynamicArray<int32_t>& ids);
+
+class SerializedFileRegistry;
+
+// A whole-file load of path on a thread of its own, the test things resolving
+// their references while they are read; the constructor returns once the
+// thread runs, Finish (or the destructor) waits for it.
+class BackgroundWholeFileLoad
+{
+public:
+    BackgroundWholeFileLoad(SerializedFileRegistry& registry, const std::string& path);
+    ~BackgroundWholeFileLoad();
+    BackgroundWholeFileLoad(const BackgroundWholeFileLoad&) = delete;
+    BackgroundWholeFileLoad& operator=(const BackgroundWholeFileLoad&) = delete;
+
+    bool Done() const { return m_Done; }
+    // Waits for the load; its result.
+    int Finish();
+
+    DynamicArray<int64_t> pathIDs;
+    DynamicArray<int32_t> ids;
+
+private:
+    std::atomic<bool> m_Done{false};
+    int m_Result = -1;
+    std::thread m_Thread;
+};
 
 // Gives the test a registry of its own (the process's registry is replaced
 // for its lifetime) and the "mem:/" files, and destroys what it loaded and

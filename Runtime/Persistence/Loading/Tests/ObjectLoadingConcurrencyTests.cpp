@@ -66,37 +66,21 @@ TEST(ObjectLoadingConcurrencyTest, AWholeFileLoadWhileTheMainThreadTakesItsReady
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
     const std::string path = WriteMemoryFile("concurrency/chain.assets", ChainFile());
     ReadLog().clear();
-    DynamicArray<int64_t> pathIDs(kMemTest);
-    DynamicArray<int32_t> ids(kMemTest);
-    std::atomic<bool> started{false};
-    std::atomic<bool> done{false};
-    int result = -1;
-    LoadTestThing::s_ResolveThreadedWhileReading = true;
-    std::thread loader(
-        [&]
-        {
-            started = true;
-            LoadProgress progress;
-            result = registry.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress);
-            done = true;
-        });
-    while (!started)
-        std::this_thread::yield();
+    BackgroundWholeFileLoad load(registry, path);
     // A fresh registry hands the file's objects ids 2, 4, ... in order.
-    for (int pass = 0; !done || pass < 2; ++pass)
+    for (int pass = 0; !load.Done() || pass < 2; ++pass)
         for (int32_t id = 2; id <= 2 * kChainCount; id += 2)
         {
             registry.GetPendingObject(id);
             Object* ready = nullptr;
             registry.TryTakeReadyObject(id, ready);
         }
-    loader.join();
-    LoadTestThing::s_ResolveThreadedWhileReading = false;
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(load.Finish(), 0);
     registry.IntegrateAllPendingObjects();
+    const DynamicArray<int32_t>& ids = load.ids;
     ASSERT_EQ(ids.Size(), static_cast<size_t>(kChainCount));
     EXPECT_EQ(ReadLog(), std::vector<int32_t>(ids.begin(), ids.end()));
     for (size_t i = 0; i < ids.Size(); ++i)
         EXPECT_EQ(ids[i], static_cast<int32_t>(2 * (i + 1)));
-    ExpectChainIntegrated(pathIDs, ids);
+    ExpectChainIntegrated(load.pathIDs, ids);
 }

@@ -366,7 +366,9 @@ TEST(PendingObjectTableTest, TheWalkOrderIsTheLayoutOneByOneInsertsGive)
         Model model;
         PendingObjectTable table;
         if (window)
+        {
             ASSERT_TRUE(table.OpenIdWindow(1000, 600));
+        }
         std::vector<int32_t> inserted;
         const auto insert = [&](int32_t id)
         {

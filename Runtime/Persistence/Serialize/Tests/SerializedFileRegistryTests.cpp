@@ -1,7 +1,5 @@
-#include <atomic>
 #include <cstring>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -457,25 +455,10 @@ TEST(SerializedFileRegistryConcurrencyTest, ReferenceLookupsOfAnotherThreadDurin
     const std::string otherPath = WriteMemoryFile("concurrency/lookups-other.assets", ThingsFile(kOtherCount));
     const int32_t other = registry.InsertPathName(otherPath.c_str(), true);
     ASSERT_GE(other, 0);
-    DynamicArray<int64_t> pathIDs(kMemTest);
-    DynamicArray<int32_t> ids(kMemTest);
-    std::atomic<bool> started{false};
-    std::atomic<bool> done{false};
-    int result = -1;
-    LoadTestThing::s_ResolveThreadedWhileReading = true;
-    std::thread loader(
-        [&]
-        {
-            started = true;
-            LoadProgress progress;
-            result = registry.LoadFileCompletely(chainPath.c_str(), pathIDs, ids, -1, false, progress);
-            done = true;
-        });
-    while (!started)
-        std::this_thread::yield();
+    BackgroundWholeFileLoad load(registry, chainPath);
     std::vector<int32_t> otherIDs(kOtherCount + 1, 0);
     SerializedFile* otherFile = nullptr;
-    for (int pass = 0; !done || pass < 2; ++pass)
+    for (int pass = 0; !load.Done() || pass < 2; ++pass)
         for (int i = 1; i <= kOtherCount; ++i)
         {
             const int32_t id = registry.LocalSerializedObjectIdentifierToInstanceID(other, 0, i);
@@ -489,12 +472,10 @@ TEST(SerializedFileRegistryConcurrencyTest, ReferenceLookupsOfAnotherThreadDurin
                 otherFile = file;
             ASSERT_EQ(file, otherFile);
         }
-    loader.join();
-    LoadTestThing::s_ResolveThreadedWhileReading = false;
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(load.Finish(), 0);
     registry.IntegrateAllPendingObjects();
-    ExpectChainIntegrated(pathIDs, ids);
-    const std::set<int32_t> chainIDs(ids.begin(), ids.end());
+    ExpectChainIntegrated(load.pathIDs, load.ids);
+    const std::set<int32_t> chainIDs(load.ids.begin(), load.ids.end());
     for (int i = 1; i <= kOtherCount; ++i)
     {
         EXPECT_EQ(registry.GetInstanceIDFromPathAndFileID(otherPath.c_str(), i), otherIDs[i]) << i;
