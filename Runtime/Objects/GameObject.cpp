@@ -1,12 +1,14 @@
 #include "Runtime/Objects/GameObject.h"
 
 #include <new>
+#include <type_traits>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/StoredReferenceRun.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
@@ -521,6 +523,27 @@ struct StoredOldComponentPair
         transfer.Transfer(second, "second");
     }
 };
+
+// As the general read of the list, the entries taken from one run of stored
+// references: each is resolved as it is read, in the stored order.
+void ReadStoredComponents(DynamicArray<ComponentPair>& components, BinaryReadTransfer& transfer)
+{
+    const size_t count = StoredReferenceRun::ReadCount(transfer);
+    if (!components.Resize(count))
+    {
+        components.Clear();
+        return;
+    }
+    const uint8_t* entries = StoredReferenceRun::Take(transfer, count);
+    const uint32_t flags = transfer.GetFlags();
+    for (size_t i = 0; i < count; ++i)
+    {
+        Component* component = ObjectCast<Component>(
+            ResolveTransferredReference(StoredReferenceRun::ReadAt(transfer, entries, i), flags));
+        components[i] =
+            ComponentPair{component ? static_cast<int32_t>(component->GetType()->runtimeIndex) : 0, component};
+    }
+}
 } // namespace
 
 template <class TransferFunction> void GameObject::Transfer(TransferFunction& transfer)
@@ -533,7 +556,9 @@ template <class TransferFunction> void GameObject::Transfer(TransferFunction& tr
     DynamicArray<StoredOldComponentPair> oldComponents(kMemTempAlloc);
     if (!transfer.HasOption(kTransferOptionSkipHierarchyReferences))
     {
-        if (oldLayout)
+        if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+            ReadStoredComponents(m_Components, transfer);
+        else if (oldLayout)
             transfer.Transfer(oldComponents, "m_Component", kComponentListMetaFlags);
         else
             transfer.Transfer(m_Components, "m_Component", kComponentListMetaFlags);

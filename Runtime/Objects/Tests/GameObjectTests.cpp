@@ -297,6 +297,41 @@ TEST_F(GameObjectTest, BinaryLayoutRoundTripsFieldsAndComponentReferences)
     DestroyObjectInstance(reader);
 }
 
+// The component list reads the same whether its entries lie in one cache
+// block or cross a border (count and entries split anywhere).
+TEST_F(GameObjectTest, BinaryComponentListReadsAlikeAcrossBlockBorders)
+{
+    GameObject* source = Root("Split");
+    DynamicArray<uint8_t> bytes(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(bytes, 0);
+        source->TransferBinaryWrite(writer);
+    }
+    ASSERT_EQ(source->GetComponentCount(), 2u);
+    for (const size_t blockSize : {4, 16, 20, 28, 1024})
+    {
+        SCOPED_TRACE(testing::Message() << "blocks of " << blockSize);
+        std::vector<const uint8_t*> blocks;
+        for (size_t at = 0; at < bytes.Size(); at += blockSize)
+            blocks.push_back(bytes.Data() + at);
+        BlockArrayCacheReader cache(blocks.data(), blocks.size(), bytes.Size(), blockSize);
+        GameObject* loaded = Object::Produce<GameObject>();
+        BinaryReadTransfer reader(0, kMemBaseObject);
+        reader.GetCachedReader().InitRead(cache, 0, bytes.Size());
+        loaded->TransferBinaryRead(reader);
+        EXPECT_EQ(reader.GetCachedReader().End(), bytes.Size());
+        EXPECT_STREQ(loaded->GetName(), "Split");
+        ASSERT_EQ(loaded->GetComponentCount(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(loaded->GetComponentAtIndex(i), source->GetComponentAtIndex(i));
+            EXPECT_EQ(loaded->GetComponentTypeIndexAt(i), source->GetComponentTypeIndexAt(i));
+        }
+        loaded->GetComponentListForLoading().Clear();
+        DestroyObjectInstance(loaded);
+    }
+}
+
 TEST_F(GameObjectTest, OldComponentListsDropNullEntries)
 {
     GameObject* source = Root("Old");

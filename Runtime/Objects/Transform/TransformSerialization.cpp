@@ -2,7 +2,11 @@
 // are the transforms' copies of their local values: OnCreatedOrLoaded moves
 // them into the tree after loading, and writing refreshes them from the tree.
 
+#include <cstring>
+#include <type_traits>
+
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/StoredReferenceRun.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
@@ -12,6 +16,43 @@ namespace
 {
 constexpr TransferMetaFlags kChildrenMetaFlags = 65;
 constexpr TransferMetaFlags kFatherMetaFlags = 1;
+// The local values as stored: rotation, position and scale, floats without padding.
+constexpr size_t kStoredLocalsSize = sizeof(Quaternionf) + 2 * sizeof(Vector3f);
+static_assert(sizeof(Quaternionf) == 4 * sizeof(float) && sizeof(Vector3f) == 3 * sizeof(float));
+// Children ids a transform's read holds without allocating.
+constexpr size_t kInlineChildIDs = 32;
+
+// As the general read below, without the temporary array of persistent
+// pointers: the children's ids are taken from one run of stored references
+// and every id is made before any is resolved, in the stored order.
+void ReadStoredLinks(Transform& transform, BinaryReadTransfer& transfer)
+{
+    const size_t count = StoredReferenceRun::ReadCount(transfer);
+    int32_t inlineIDs[kInlineChildIDs];
+    DynamicArray<int32_t> heapIDs(kMemTempAlloc);
+    int32_t* ids = inlineIDs;
+    size_t read = count;
+    if (count > kInlineChildIDs)
+    {
+        // As the general read, a count that cannot be held reads no entry.
+        read = heapIDs.Resize(count) ? count : 0;
+        ids = heapIDs.Data();
+    }
+    const uint8_t* entries = StoredReferenceRun::Take(transfer, read);
+    for (size_t i = 0; i < read; ++i)
+        ids[i] = StoredReferenceRun::ReadAt(transfer, entries, i);
+    int32_t fatherID = 0;
+    transfer.TransferPPtr(fatherID, kFatherMetaFlags);
+
+    const uint32_t flags = transfer.GetFlags();
+    DynamicArray<Transform*>& children = transform.GetChildrenForLoading();
+    children.ResizeUninitialized(read);
+    if (children.Size() != read)
+        children.Clear();
+    for (size_t i = 0; i < children.Size(); ++i)
+        children[i] = ObjectCast<Transform>(ResolveTransferredReference(ids[i], flags));
+    transform.SetParentForLoading(ObjectCast<Transform>(ResolveTransferredReference(fatherID, flags)));
+}
 } // namespace
 
 template <class TransferFunction> void Transform::Transfer(TransferFunction& transfer)
@@ -19,11 +60,28 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
     Super::Transfer(transfer);
     if constexpr (TransferFunction::IsWriting())
         SyncSerializedFromTree();
-    transfer.Transfer(m_LocalRotation, "m_LocalRotation");
-    transfer.Transfer(m_LocalPosition, "m_LocalPosition");
-    transfer.Transfer(m_LocalScale, "m_LocalScale");
+    const uint8_t* locals = nullptr;
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+        locals = transfer.GetCachedReader().TakeInBlock(kStoredLocalsSize);
+    if (locals != nullptr)
+    {
+        std::memcpy(&m_LocalRotation, locals, sizeof(Quaternionf));
+        std::memcpy(&m_LocalPosition, locals + sizeof(Quaternionf), sizeof(Vector3f));
+        std::memcpy(&m_LocalScale, locals + sizeof(Quaternionf) + sizeof(Vector3f), sizeof(Vector3f));
+    }
+    else
+    {
+        transfer.Transfer(m_LocalRotation, "m_LocalRotation");
+        transfer.Transfer(m_LocalPosition, "m_LocalPosition");
+        transfer.Transfer(m_LocalScale, "m_LocalScale");
+    }
     if (transfer.HasOption(kTransferOptionSkipHierarchyReferences))
         return;
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+    {
+        ReadStoredLinks(*this, transfer);
+        return;
+    }
 
     // The links travel as persistent pointers. They start from the current
     // links, so a field the stored data lacks keeps its value.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/Transform/Tests/RectTransformTestSupport.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Objects/SerializeUtility.h"
@@ -124,6 +125,94 @@ TEST_F(TransformSerializationTest, BinaryRoundTripRestoresValuesAndLinks)
     loadedChild->SetParentForLoading(nullptr);
     loadedChild->SetGameObjectInternal(nullptr);
     DestroyObjectInstance(loadedChild);
+}
+
+// The values and links of one stored transform read back the same whether
+// its fields lie in one cache block or cross block borders anywhere (the
+// local values, the count, the children's run), plain or byte-swapped.
+TEST_F(TransformSerializationTest, BinaryReadsAgreeAcrossBlockBordersPlainAndSwapped)
+{
+    GameObject* parent = Root("P");
+    GameObject* child = MakeGameObject("C", parent);
+    GameObject* second = MakeGameObject("D", parent);
+    T(parent)->SetLocalPositionRotationScale(Vector3f(1, 2, 3), AxisAngle(Vector3f(0, 1, 0), 0.25f), Vector3f(4, 5, 6));
+    DynamicArray<uint8_t> plain(kMemTempAlloc);
+    WriteObjectToBuffer(plain, *T(parent), 0);
+    ASSERT_EQ(plain.Size(), 92u);
+    // Every stored word is 4 bytes (a reference's skipped 8 bytes are read as
+    // nothing): reversing each gives the big-endian stream.
+    DynamicArray<uint8_t> swapped(kMemTempAlloc);
+    swapped.Resize(plain.Size());
+    for (size_t i = 0; i < plain.Size(); ++i)
+        swapped[i] = plain[i - i % 4 + 3 - i % 4];
+
+    for (const bool swap : {false, true})
+        for (const size_t blockSize : {4, 8, 12, 44, 64, 1024})
+        {
+            SCOPED_TRACE(testing::Message() << "swapped " << swap << ", blocks of " << blockSize);
+            const DynamicArray<uint8_t>& bytes = swap ? swapped : plain;
+            std::vector<const uint8_t*> blocks;
+            for (size_t at = 0; at < bytes.Size(); at += blockSize)
+                blocks.push_back(bytes.Data() + at);
+            BlockArrayCacheReader cache(blocks.data(), blocks.size(), bytes.Size(), blockSize);
+            Transform* loaded = Object::Produce<Transform>();
+            if (swap)
+            {
+                SwappedBinaryReadTransfer reader(0, kMemBaseObject);
+                reader.GetCachedReader().InitRead(cache, 0, bytes.Size());
+                loaded->TransferBinaryReadSwapped(reader);
+                EXPECT_EQ(reader.GetCachedReader().End(), bytes.Size());
+            }
+            else
+            {
+                BinaryReadTransfer reader(0, kMemBaseObject);
+                reader.GetCachedReader().InitRead(cache, 0, bytes.Size());
+                loaded->TransferBinaryRead(reader);
+                EXPECT_EQ(reader.GetCachedReader().End(), bytes.Size());
+            }
+            EXPECT_EQ(loaded->GetGameObject(), parent);
+            EXPECT_EQ(loaded->GetSerializedLocalPosition(), Vector3f(1, 2, 3));
+            EXPECT_EQ(loaded->GetSerializedLocalRotation(), T(parent)->GetLocalRotation());
+            EXPECT_EQ(loaded->GetSerializedLocalScale(), Vector3f(4, 5, 6));
+            ASSERT_EQ(loaded->GetChildrenCount(), 2u);
+            EXPECT_EQ(loaded->GetChild(0), T(child));
+            EXPECT_EQ(loaded->GetChild(1), T(second));
+            EXPECT_EQ(loaded->GetParent(), nullptr);
+            loaded->GetChildrenForLoading().Clear();
+            loaded->SetGameObjectInternal(nullptr);
+            DestroyObjectInstance(loaded);
+        }
+}
+
+// A children count the rest of the stream cannot hold reads as no children
+// with the corruption message, and a stored child id is kept past the
+// number of ids a read holds without allocating.
+TEST_F(TransformSerializationTest, BinaryReadOfChildCountsBeyondTheDataAndBeyondTheInlineIDs)
+{
+    GameObject* parent = Root("P");
+    for (int i = 0; i < 40; ++i)
+        MakeGameObject(("C" + std::to_string(i)).c_str(), parent);
+    DynamicArray<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToBuffer(bytes, *T(parent), 0);
+    Transform* loaded = Object::Produce<Transform>();
+    ASSERT_TRUE(ReadObjectFromBuffer(*loaded, bytes, 0));
+    ASSERT_EQ(loaded->GetChildrenCount(), 40u);
+    for (size_t i = 0; i < 40; ++i)
+        EXPECT_EQ(loaded->GetChild(i), T(parent)->GetChild(i));
+    loaded->GetChildrenForLoading().Clear();
+
+    // The count claims more entries than the bytes after it.
+    const int32_t tooMany = 1000;
+    std::memcpy(bytes.Data() + 52, &tooMany, sizeof(tooMany));
+    ObjectLogCapture log;
+    BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemBaseObject);
+    loaded->TransferBinaryRead(reader);
+    EXPECT_EQ(log.Count("The file 'none' is corrupted! Remove it and launch sorvi again!\n[Position out of bounds!]"),
+              1u);
+    EXPECT_EQ(loaded->GetChildrenCount(), 0u);
+    loaded->SetParentForLoading(nullptr);
+    loaded->SetGameObjectInternal(nullptr);
+    DestroyObjectInstance(loaded);
 }
 
 TEST_F(TransformSerializationTest, SkippingHierarchyReferencesLeavesLinksUntouched)
