@@ -538,8 +538,8 @@ void ReadStoredComponents(DynamicArray<ComponentPair>& components, BinaryReadTra
     const uint32_t flags = transfer.GetFlags();
     for (size_t i = 0; i < count; ++i)
     {
-        Component* component = ObjectCast<Component>(
-            ResolveTransferredReference(StoredReferenceRun::ReadAt(transfer, entries, i), flags));
+        Component* component =
+            ObjectCast<Component>(ResolveTransferredReference(StoredReferenceRun::ReadAt(transfer, entries, i), flags));
         components[i] =
             ComponentPair{component ? static_cast<int32_t>(component->GetType()->runtimeIndex) : 0, component};
     }

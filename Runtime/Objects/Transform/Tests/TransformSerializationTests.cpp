@@ -56,6 +56,14 @@ class TransformSerializationTest : public GameObjectTestBase
 {
 protected:
     static Transform* T(GameObject* object) { return object->GetTransform(); }
+    // A read copy only took the links: it must not take the hierarchy with it.
+    static void DestroyReadCopy(Transform* copy)
+    {
+        copy->GetChildrenForLoading().Clear();
+        copy->SetParentForLoading(nullptr);
+        copy->SetGameObjectInternal(nullptr);
+        DestroyObjectInstance(copy);
+    }
 };
 
 TEST_F(TransformSerializationTest, TypeTreesDescribeBothLayouts)
@@ -112,10 +120,7 @@ TEST_F(TransformSerializationTest, BinaryRoundTripRestoresValuesAndLinks)
     EXPECT_EQ(loaded->GetChild(0), T(child));
     EXPECT_EQ(loaded->GetChild(1), T(second));
     EXPECT_EQ(loaded->GetParent(), nullptr);
-    // The copy only read the links; it must not take the hierarchy with it.
-    loaded->GetChildrenForLoading().Clear();
-    loaded->SetGameObjectInternal(nullptr);
-    DestroyObjectInstance(loaded);
+    DestroyReadCopy(loaded);
 
     WriteObjectToBuffer(bytes, *T(child), 0);
     Transform* loadedChild = Object::Produce<Transform>();
@@ -178,9 +183,7 @@ TEST_F(TransformSerializationTest, BinaryReadsAgreeAcrossBlockBordersPlainAndSwa
             EXPECT_EQ(loaded->GetChild(0), T(child));
             EXPECT_EQ(loaded->GetChild(1), T(second));
             EXPECT_EQ(loaded->GetParent(), nullptr);
-            loaded->GetChildrenForLoading().Clear();
-            loaded->SetGameObjectInternal(nullptr);
-            DestroyObjectInstance(loaded);
+            DestroyReadCopy(loaded);
         }
 }
 
@@ -210,9 +213,7 @@ TEST_F(TransformSerializationTest, BinaryReadOfChildCountsBeyondTheDataAndBeyond
     EXPECT_EQ(log.Count("The file 'none' is corrupted! Remove it and launch sorvi again!\n[Position out of bounds!]"),
               1u);
     EXPECT_EQ(loaded->GetChildrenCount(), 0u);
-    loaded->SetParentForLoading(nullptr);
-    loaded->SetGameObjectInternal(nullptr);
-    DestroyObjectInstance(loaded);
+    DestroyReadCopy(loaded);
 }
 
 TEST_F(TransformSerializationTest, SkippingHierarchyReferencesLeavesLinksUntouched)
@@ -327,9 +328,7 @@ TEST_F(TransformSerializationTest, TypeTreeReadResolvesTheLinks)
     ASSERT_EQ(read->GetChildrenCount(), 1u);
     EXPECT_EQ(read->GetChild(0), T(child));
     EXPECT_EQ(read->GetGameObject(), parent);
-    read->GetChildrenForLoading().Clear();
-    read->SetGameObjectInternal(nullptr);
-    DestroyObjectInstance(read);
+    DestroyReadCopy(read);
 }
 
 TEST_F(TransformSerializationTest, RemapVisitsChildrenThenFatherWithTheirFlags)
