@@ -25,7 +25,8 @@ void BlockCacheReader::Reset()
 
 void BlockCacheReader::InitRead(CacheReaderBase& cache, uint64_t start, uint64_t size)
 {
-    UnlockBlock();
+    if (m_Block >= 0)
+        UnlockBlock();
     m_Cache = &cache;
     m_Stopped = false;
     m_BlockSize = cache.GetCacheSize();
@@ -41,8 +42,12 @@ void BlockCacheReader::InitRead(CacheReaderBase& cache, uint64_t start, uint64_t
         return;
     }
     LockBlock(static_cast<size_t>(start / m_BlockSize));
-    // The start lies in the block just locked: no seek beyond its bounds check.
-    if (CheckBounds(start, 0))
+    // The start lies in the block just locked: no seek beyond its bounds
+    // check, of which only the data's length and an earlier failure remain
+    // (the range starts at start and the read is not stopped).
+    if (!m_OutOfBounds && start <= m_DataLength)
+        m_Current = m_Begin + (start - m_BlockStart);
+    else if (CheckBounds(start, 0))
         m_Current = m_Begin + (start - m_BlockStart);
 }
 
@@ -215,8 +220,11 @@ void BlockCacheReader::Align()
 uint64_t BlockCacheReader::End()
 {
     const uint64_t position = GetPosition();
-    CheckBounds(position, 0);
-    UnlockBlock();
+    // Only a position outside the data can still report.
+    if (position < m_StartPosition || position > m_EndPosition || position > m_DataLength)
+        CheckBounds(position, 0);
+    if (m_Block >= 0)
+        UnlockBlock();
     m_Current = m_Begin = m_End = nullptr;
     m_BlockStart = position;
     return position;
