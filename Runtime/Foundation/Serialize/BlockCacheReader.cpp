@@ -19,19 +19,33 @@ void BlockCacheReader::Reset()
     m_UnlocksBlocks = true;
     m_OutOfBounds = false;
     m_Stopped = false;
+    m_KeptBlock = -1;
+    m_KeptBegin = m_KeptEnd = nullptr;
     for (ResourceImage*& image : m_ResourceImages)
         image = nullptr;
 }
 
 void BlockCacheReader::InitRead(CacheReaderBase& cache, uint64_t start, uint64_t size)
 {
-    if (m_Block >= 0)
-        UnlockBlock();
+    UnlockBlock();
     m_Cache = &cache;
-    m_Stopped = false;
     m_BlockSize = cache.GetCacheSize();
     m_DataLength = cache.GetDataLength();
     m_UnlocksBlocks = cache.UnlocksBlocks();
+    m_KeptBlock = -1;
+    StartRead(start, size);
+}
+
+void BlockCacheReader::ContinueRead(uint64_t start, uint64_t size)
+{
+    UnlockBlock();
+    StartRead(start, size);
+}
+
+void BlockCacheReader::StartRead(uint64_t start, uint64_t size)
+{
+    m_OutOfBounds = false;
+    m_Stopped = false;
     m_StartPosition = start;
     m_EndPosition = size <= UINT64_MAX - start ? start + size : UINT64_MAX;
     m_Current = m_Begin = m_End = nullptr;
@@ -55,9 +69,23 @@ void BlockCacheReader::LockBlock(size_t block)
 {
     const uint8_t* begin = nullptr;
     const uint8_t* end = nullptr;
-    m_Cache->LockCacheBlock(block, &begin, &end);
-    if (begin == nullptr || end < begin)
-        end = begin;
+    if (static_cast<int64_t>(block) == m_KeptBlock)
+    {
+        begin = m_KeptBegin;
+        end = m_KeptEnd;
+    }
+    else
+    {
+        m_Cache->LockCacheBlock(block, &begin, &end);
+        if (begin == nullptr || end < begin)
+            end = begin;
+        if (!m_UnlocksBlocks)
+        {
+            m_KeptBlock = static_cast<int64_t>(block);
+            m_KeptBegin = begin;
+            m_KeptEnd = end;
+        }
+    }
     m_Block = static_cast<int64_t>(block);
     m_BlockStart = uint64_t(block) * m_BlockSize;
     // The fast path never passes the end of the data being read.
@@ -68,13 +96,6 @@ void BlockCacheReader::LockBlock(size_t block)
     m_Begin = begin;
     m_End = end;
     m_Current = begin;
-}
-
-void BlockCacheReader::UnlockBlock()
-{
-    if (m_Block >= 0 && m_Cache != nullptr && m_UnlocksBlocks)
-        m_Cache->UnlockCacheBlock(static_cast<size_t>(m_Block));
-    m_Block = -1;
 }
 
 void BlockCacheReader::ReportOutOfBounds()
@@ -223,8 +244,7 @@ uint64_t BlockCacheReader::End()
     // Only a position outside the data can still report.
     if (position < m_StartPosition || position > m_EndPosition || position > m_DataLength)
         CheckBounds(position, 0);
-    if (m_Block >= 0)
-        UnlockBlock();
+    UnlockBlock();
     m_Current = m_Begin = m_End = nullptr;
     m_BlockStart = position;
     return position;

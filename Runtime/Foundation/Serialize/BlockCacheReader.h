@@ -29,8 +29,15 @@ public:
 
     // Forgets the cache, the block, the out-of-bounds state and the images.
     void Reset();
-    // Reads [start, start + size) of the cache's data, starting at start.
+    // Reads [start, start + size) of the cache's data, starting at start, as
+    // a new cursor would: an earlier read's out-of-bounds or stopped state is
+    // forgotten (the images stay).
     void InitRead(CacheReaderBase& cache, uint64_t start, uint64_t size);
+    // Another read of the source of the last InitRead, which must still be
+    // alive and unchanged: starts as InitRead does, without asking the source
+    // for its block size, length and unlocking again; a block of a source
+    // that does not unlock its blocks is not locked again for it.
+    void ContinueRead(uint64_t start, uint64_t size);
 
     template <class T> void ReadValue(T& value)
     {
@@ -114,8 +121,18 @@ public:
 private:
     // Bytes left in the current block (none when a source delivered a short block).
     size_t Available() const { return m_Current < m_End ? static_cast<size_t>(m_End - m_Current) : 0; }
+    // Starts the read of [start, start + size) of the current source.
+    void StartRead(uint64_t start, uint64_t size);
     void LockBlock(size_t block);
-    void UnlockBlock();
+    // Unlocks the block the cursor holds, if any.
+    void UnlockBlock()
+    {
+        if (m_Block < 0)
+            return;
+        if (m_UnlocksBlocks && m_Cache != nullptr)
+            m_Cache->UnlockCacheBlock(static_cast<size_t>(m_Block));
+        m_Block = -1;
+    }
     // Seek within bounds already checked.
     void MoveTo(uint64_t position);
     void ReportOutOfBounds();
@@ -137,5 +154,10 @@ private:
     bool m_UnlocksBlocks = true;
     bool m_OutOfBounds = false;
     bool m_Stopped = false;
+    // The last block locked from a source that does not unlock its blocks
+    // (-1 none), with its bounds: ContinueRead takes it again without the source.
+    int64_t m_KeptBlock = -1;
+    const uint8_t* m_KeptBegin = nullptr;
+    const uint8_t* m_KeptEnd = nullptr;
     ResourceImage* m_ResourceImages[kResourceImageCount] = {};
 };

@@ -264,6 +264,54 @@ TEST(BlockCacheReaderTest, UnlocksBlocksOnlyForSourcesThatUnlock)
     }
 }
 
+// A continued read starts as a first read of its range would, and takes a
+// block of a source that does not unlock it again without the source; a new
+// InitRead forgets that block, as its source may be another one.
+TEST(BlockCacheReaderTest, ContinuedReadsStartCleanAndKeepOnlyBlocksThatStayValid)
+{
+    for (const bool unlocks : {true, false})
+    {
+        SCOPED_TRACE(unlocks ? "unlocking source" : "source whose blocks stay valid");
+        LogCapture log;
+        RecordingCache cache(64, 16);
+        cache.unlocks = unlocks;
+        BlockCacheReader reader;
+        reader.InitRead(cache, 0, 4);
+        uint64_t value = ~uint64_t(0);
+        reader.ReadValue(value); // leaves the 4 bytes
+        EXPECT_EQ(value, 0u);
+        EXPECT_EQ(reader.End(), 0u);
+
+        const struct
+        {
+            uint64_t start;
+            uint64_t size;
+            bool fits; // the 8-byte value lies inside the range
+        } reads[] = {{4, 8, true}, {8, 4, false}, {18, 8, true}, {24, 8, true}};
+        for (const auto& r : reads)
+        {
+            reader.ContinueRead(r.start, r.size);
+            EXPECT_FALSE(reader.IsOutOfBounds()) << r.start;
+            EXPECT_EQ(reader.GetPosition(), r.start);
+            value = ~uint64_t(0);
+            reader.ReadValue(value);
+            if (r.fits)
+                EXPECT_TRUE(IsPattern(reinterpret_cast<const uint8_t*>(&value), r.start, sizeof(value))) << r.start;
+            else
+                EXPECT_EQ(value, 0u) << r.start;
+            EXPECT_EQ(reader.End(), r.fits ? r.start + 8 : r.start);
+        }
+        EXPECT_EQ(log.Count(Corrupted("recorded")), 2u);
+        EXPECT_EQ(cache.locks, unlocks ? (std::vector<size_t>{0, 0, 0, 1, 1}) : (std::vector<size_t>{0, 1}));
+
+        reader.InitRead(cache, 20, 4);
+        EXPECT_EQ(cache.locks.back(), 1u);
+        EXPECT_EQ(cache.locks.size(), unlocks ? 6u : 3u);
+        reader.End();
+        EXPECT_EQ(cache.unlockCalls, unlocks ? 6 : 0);
+    }
+}
+
 TEST(MemoryCachesTest, ReaderWriterAndBlockArray)
 {
     DynamicArray<uint8_t> buffer(kMemTest);
