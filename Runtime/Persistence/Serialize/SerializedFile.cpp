@@ -213,6 +213,16 @@ bool SerializedType::ReadSwapped(SerializedType& entry, uint32_t version, bool t
 
 // ---- Lifetime ---------------------------------------------------------------
 
+namespace
+{
+// The cursor of an object read sees the file's resource images.
+template <class Transfer> void AttachResourceImages(Transfer& transfer, ResourceImage* const images[])
+{
+    for (int i = 0; i < BlockCacheReader::kResourceImageCount; ++i)
+        transfer.GetCachedReader().SetResourceImage(i, images[i]);
+}
+} // namespace
+
 SerializedFile::SerializedFile(MemoryLabel label)
     : m_Label(label), m_ObjectLabel(label), m_SceneLabel(label), m_Types(label), m_Objects(label), m_ScriptTypes(label),
       m_ExternalBlocks(label), m_Path(label), m_EngineVersion(label)
@@ -339,10 +349,14 @@ int SerializedFile::Open(const String& path, ResourceImage* const resourceImages
 int SerializedFile::OpenWithReader(CacheReaderBase* reader, ResourceImage* const resourceImages[kResourceImageCount],
                                    uint32_t openFlags, uint64_t start, int64_t length)
 {
+    m_ObjectRead.GetCachedReader().Reset();
+    m_SwappedObjectRead.GetCachedReader().Reset();
     DeleteFileObject(m_Reader);
     m_Reader = reader;
     for (int i = 0; i < kResourceImageCount; ++i)
         m_ResourceImages[i] = resourceImages != nullptr ? resourceImages[i] : nullptr;
+    AttachResourceImages(m_ObjectRead, m_ResourceImages);
+    AttachResourceImages(m_SwappedObjectRead, m_ResourceImages);
     m_OpenFlags = openFlags | kOpenFlagAlwaysSet;
     if (m_Reader == nullptr)
         return kOpenInvalid;
@@ -879,15 +893,63 @@ int64_t SerializedFile::GetHighestLocalID() const
     return m_Objects.Empty() ? 0 : m_Objects.Back().localID;
 }
 
-void SerializedFile::EnsureLayoutCompared(SerializedType& type, Object& object)
+void SerializedFile::CompareLayout(SerializedType& type, Object& object)
 {
-    if (!m_TypeTreesPresent || type.layoutState != -1 || type.compareOnce == 0)
-        return;
     TypeTree running(kMemTypeTree);
     GenerateTypeTree(object, running, m_OpenFlags | kGenerateTypeTreeForComparison);
     const bool equal = type.tree != nullptr && !type.tree->Root().IsEmpty() && !running.Root().IsEmpty() &&
                        TypeTree::Equal(type.tree->Root(), running.Root());
     type.layoutState = equal ? 0 : 1;
+}
+
+namespace
+{
+// Starts the transfer on an object's bytes in the state a new transfer of
+// these flags and the object's label has, runs the object's binary read and
+// gives the bytes it consumed.
+template <class Transfer>
+uint64_t ReadBinaryWith(Transfer& transfer, CacheReaderBase& reader, uint64_t start, uint32_t size, uint32_t flags,
+                        Object& object)
+{
+    transfer.SetFlags(flags);
+    transfer.SetUserData(0);
+    transfer.SetMemoryLabel(object.GetMemoryLabel());
+    BlockCacheReader& cursor = transfer.GetCachedReader();
+    // The file's transfers last read from its reader, which lives as long as
+    // they do (a new reader starts them again).
+    if (cursor.GetCache() == &reader)
+        cursor.ContinueRead(start, size);
+    else
+        cursor.InitRead(reader, start, size);
+    if constexpr (Transfer::IsSwapped())
+        object.TransferBinaryReadSwapped(transfer);
+    else
+        object.TransferBinaryRead(transfer);
+    return cursor.End() - start;
+}
+} // namespace
+
+uint64_t SerializedFile::ReadObjectBinary(const SerializedObjectInfo& info, uint32_t flags, Object& object)
+{
+    const uint64_t start = m_Start + info.byteStart;
+    if (m_ObjectReadInUse)
+    {
+        if (m_BigEndian)
+        {
+            SwappedBinaryReadTransfer transfer;
+            AttachResourceImages(transfer, m_ResourceImages);
+            return ReadBinaryWith(transfer, *m_Reader, start, info.byteSize, flags, object);
+        }
+        BinaryReadTransfer transfer;
+        AttachResourceImages(transfer, m_ResourceImages);
+        return ReadBinaryWith(transfer, *m_Reader, start, info.byteSize, flags, object);
+    }
+    m_ObjectReadInUse = true;
+    const uint64_t consumed = m_BigEndian
+                                  ? ReadBinaryWith(m_SwappedObjectRead, *m_Reader, start, info.byteSize, flags, object)
+                                  : ReadBinaryWith(m_ObjectRead, *m_Reader, start, info.byteSize, flags, object);
+    m_ObjectReadInUse = false;
+    return consumed;
 }
 
 void SerializedFile::ReadObject(int64_t localID, bool loadingThread, bool persistent, Object& object,
@@ -908,45 +970,24 @@ void SerializedFile::ReadObject(int64_t localID, bool loadingThread, bool persis
         flags |= kTransferOptionLoadingThread;
     object.SetBelongsToFile(persistent);
 
-    const uint64_t start = m_Start + info->byteStart;
-    // Starts the transfer's cursor on the object's bytes, with the resource
-    // images, and gives the number of bytes the read consumed.
-    auto read = [&](auto& transfer, auto&& transferObject) -> uint64_t
-    {
-        BlockCacheReader& cursor = transfer.GetCachedReader();
-        cursor.InitRead(*m_Reader, start, info->byteSize);
-        for (int i = 0; i < kResourceImageCount; ++i)
-            cursor.SetResourceImage(i, m_ResourceImages[i]);
-        transferObject(transfer);
-        return cursor.End() - start;
-    };
     if (type.tree != nullptr && type.layoutState != 0)
     {
+        const uint64_t start = m_Start + info->byteStart;
         TypeTreeReadTransfer transfer;
         transfer.SetupReadTypeTree(type.tree->Root(), start, info->byteSize, flags, object.GetMemoryLabel());
-        const uint64_t consumed = read(transfer,
-                                       [&](TypeTreeReadTransfer& t)
-                                       {
-                                           object.Reset();
-                                           object.TransferTypeTreeRead(t);
-                                       });
+        BlockCacheReader& cursor = transfer.GetCachedReader();
+        cursor.InitRead(*m_Reader, start, info->byteSize);
+        AttachResourceImages(transfer, m_ResourceImages);
+        object.Reset();
+        object.TransferTypeTreeRead(transfer);
+        const uint64_t consumed = cursor.End() - start;
         if (consumed > info->byteSize)
             ReportLayoutMismatch(type.classID, consumed, info->byteSize, object);
         readThroughTypeTree = true;
     }
     else
     {
-        uint64_t consumed = 0;
-        if (m_BigEndian)
-        {
-            SwappedBinaryReadTransfer transfer(flags, object.GetMemoryLabel());
-            consumed = read(transfer, [&](SwappedBinaryReadTransfer& t) { object.TransferBinaryReadSwapped(t); });
-        }
-        else
-        {
-            BinaryReadTransfer transfer(flags, object.GetMemoryLabel());
-            consumed = read(transfer, [&](BinaryReadTransfer& t) { object.TransferBinaryRead(t); });
-        }
+        const uint64_t consumed = ReadObjectBinary(*info, flags, object);
         if (consumed != info->byteSize)
             ReportLayoutMismatch(type.classID, consumed, info->byteSize, object);
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Persistence/Serialize/FileIdentifier.h"
@@ -156,10 +157,19 @@ private:
     bool CheckEngineVersion();
     void PatchClasses();
     const SerializedObjectInfo* FindObject(int64_t localID) const;
-    void EnsureLayoutCompared(SerializedType& type, Object& object);
+    // Compares a type's stored tree with the running code's once, when the
+    // file has trees (inline: every object read asks).
+    void EnsureLayoutCompared(SerializedType& type, Object& object)
+    {
+        if (m_TypeTreesPresent && type.layoutState == -1 && type.compareOnce != 0)
+            CompareLayout(type, object);
+    }
+    void CompareLayout(SerializedType& type, Object& object);
     void ResizeExternals(size_t count);
     void ClearTypes();
     void ReportLayoutMismatch(int32_t classID, uint64_t bytesRead, uint64_t bytesExpected, Object& object);
+    // The binary read of one object; gives the bytes it consumed.
+    uint64_t ReadObjectBinary(const SerializedObjectInfo& info, uint32_t flags, Object& object);
 
     MemoryLabel m_Label;
     MemoryLabel m_ObjectLabel;
@@ -183,6 +193,13 @@ private:
     uint64_t m_DataOffset = 0;
     CacheReaderBase* m_Reader = nullptr;
     ResourceImage* m_ResourceImages[kResourceImageCount] = {};
+    // The binary reads of the objects, one after another (a whole-file load
+    // reads thousands), share the transfer of the file's byte order, started
+    // on each object as a new one would be; a read that begins while another
+    // is under way takes a transfer of its own.
+    BinaryReadTransfer m_ObjectRead;
+    SwappedBinaryReadTransfer m_SwappedObjectRead;
+    bool m_ObjectReadInUse = false;
     std::atomic<int32_t> m_RefCount{1};
     // Where the last lookup found its object: loads walk the table in order,
     // so the next lookup usually wants it or the one after.

@@ -341,6 +341,66 @@ TEST(SerializedFileTest, SizeMismatchesNameTheClass)
     }
 }
 
+// Objects of one file are read one after another with the same reader; each
+// starts as a first read would, whatever the one before it ran into.
+TEST(SerializedFileTest, EachObjectReadStartsCleanAfterTheOneBefore)
+{
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        Scope scope;
+        SerializedFileWriter::Options options;
+        options.bigEndian = bigEndian;
+        SerializedFileWriter writer(options);
+        const int32_t current = AddThingType(writer);
+        // A second type stored with a field the running class lacks: its
+        // objects go through the stored tree, the others through the binary reader.
+        LoadTestThing::s_WithExtraField = true;
+        const int32_t older = AddThingType(writer);
+        std::vector<uint8_t> olderData = ThingData("oldr", 20);
+        LoadTestThing::s_WithExtraField = false;
+        writer.AddObject(1, current, ThingData("frst", 10));
+        writer.AddObject(2, older, olderData);
+        // Stored shorter than its value: the read leaves the object's bytes.
+        writer.AddObject(3, current, ThingData("shrt", 30)).byteSizeOverride = 10;
+        writer.AddObject(4, current, ThingData("frth", 40));
+        writer.AddObject(5, older, olderData);
+        writer.AddObject(6, current, ThingData("last", 60));
+        SerializedFile file(kMemSerialization);
+        ASSERT_EQ(OpenFile(file, WriteMemoryFile("reader/sequence.assets", writer)), SerializedFile::kOpenSuccess);
+
+        const struct
+        {
+            int64_t localID;
+            const char* name;
+            int32_t value;
+            bool throughTypeTree;
+        } expected[] = {{1, "frst", 10, false}, {2, "oldr", 20, true}, {3, "shrt", 0, false},
+                        {4, "frth", 40, false}, {5, "oldr", 20, true}, {6, "last", 60, false}};
+        for (const auto& e : expected)
+        {
+            LoadTestThing* thing = Object::Produce<LoadTestThing>();
+            bool throughTypeTree = false;
+            const TypeTree* stored = nullptr;
+            // The loading thread's option on every other read.
+            file.ReadObject(e.localID, e.localID % 2 == 0, true, *thing, throughTypeTree, stored);
+            EXPECT_STREQ(thing->GetName(), e.name) << e.localID;
+            EXPECT_EQ(thing->m_Value, e.value) << e.localID;
+            EXPECT_EQ(throughTypeTree, e.throughTypeTree) << e.localID;
+            DestroyObjectInstance(thing);
+        }
+        // The short object alone reports: once leaving its bytes, once for the size.
+        size_t corrupted = 0;
+        for (const std::string& message : scope.log.Messages())
+            corrupted += message.find("is corrupted! Remove it and launch sorvi again!") != std::string::npos;
+        EXPECT_EQ(corrupted, 1u);
+        EXPECT_EQ(scope.log.Count("Mismatched serialization in the builtin class 'LoadTestThing'. (Read 8 bytes but "
+                                  "expected 10 bytes)"),
+                  1u);
+        EXPECT_EQ(scope.log.Messages().size(), 2u);
+    }
+}
+
 TEST(SerializedFileTest, BuiltinResourceObjectsComeBackWithHideFlags63)
 {
     Scope scope;
