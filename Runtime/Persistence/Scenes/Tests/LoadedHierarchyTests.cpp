@@ -196,7 +196,8 @@ TEST_F(LoadedHierarchyTest, ALoadsBlocksGoWithTheirLastObjectWhateverTheirListsD
     ASSERT_NE(AddComponentUnchecked(*roots[1], TypeOf<LevelLoadedListener>()), nullptr);
     RemoveComponent(*roots[1], TypeOf<LevelLoadedListener>());
     roots[2]->GetTransform()->GetChild(0)->SetParent(roots[3]->GetTransform(), false);
-    roots[4]->GetTransform()->GetChild(0)->SetParent(nullptr, false);
+    GameObject* newRoot = roots[4]->GetTransform()->GetChild(0)->GetGameObject();
+    newRoot->GetTransform()->SetParent(nullptr, false);
     EXPECT_EQ(ObjectLoadBlocks::CountLiveBlocks(), blocksAfterLoad);
     // Every hierarchy but the last goes; the last keeps its block and lists.
     for (size_t i = 0; i + 1 < roots.size(); ++i)
@@ -207,8 +208,7 @@ TEST_F(LoadedHierarchyTest, ALoadsBlocksGoWithTheirLastObjectWhateverTheirListsD
     EXPECT_EQ(last->GetTransform()->GetChildrenCount(), static_cast<size_t>(kChildren) + 1);
     EXPECT_EQ(last->GetTransform()->GetChild(0)->GetParent(), last->GetTransform());
     DestroyObjectHierarchy(*last);
-    // The child moved out of roots[4] is a root of its own now.
-    DestroyObjectHierarchy(*FindGameObject(ChildName(4, 0).c_str()));
+    DestroyObjectHierarchy(*newRoot);
     for (int32_t id : ids)
         EXPECT_EQ(FindInstanceIDInMap(id), nullptr);
     EXPECT_EQ(ObjectLoadBlocks::CountLiveBlocks(), blocksBefore);
