@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectInternals.h"
+#include "Runtime/Objects/ObjectLoadBlocks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/StoredReferenceRun.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -525,11 +526,13 @@ struct StoredOldComponentPair
 };
 
 // As the general read of the list, the entries taken from one run of stored
-// references: each is resolved as it is read, in the stored order.
-void ReadStoredComponents(DynamicArray<ComponentPair>& components, BinaryReadTransfer& transfer)
+// references: each is resolved as it is read, in the stored order. A first
+// read during a load takes the list's storage from the game object's block.
+void ReadStoredComponents(const GameObject& owner, DynamicArray<ComponentPair>& components,
+                          BinaryReadTransfer& transfer)
 {
     const size_t count = StoredReferenceRun::ReadCount(transfer);
-    if (!components.Resize(count))
+    if (!ObjectLoadBlocks::AssignBeside(&owner, components, count) && !components.Resize(count))
     {
         components.Clear();
         return;
@@ -557,7 +560,7 @@ template <class TransferFunction> void GameObject::Transfer(TransferFunction& tr
     if (!transfer.HasOption(kTransferOptionSkipHierarchyReferences))
     {
         if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
-            ReadStoredComponents(m_Components, transfer);
+            ReadStoredComponents(*this, m_Components, transfer);
         else if (oldLayout)
             transfer.Transfer(oldComponents, "m_Component", kComponentListMetaFlags);
         else

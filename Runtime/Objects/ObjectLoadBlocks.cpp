@@ -35,6 +35,7 @@ struct Carving
     uintptr_t end = 0;
 };
 thread_local Carving t_Carving;
+std::atomic<size_t> s_LiveBlocks{0};
 
 void Drop(BlockHeader* block, size_t count)
 {
@@ -43,6 +44,13 @@ void Drop(BlockHeader* block, size_t count)
     const MemoryLabel label = block->label;
     block->~BlockHeader();
     LabelFree(block, label);
+    s_LiveBlocks.fetch_sub(1, std::memory_order_relaxed);
+}
+
+BlockHeader* BlockOf(const void* object)
+{
+    return reinterpret_cast<BlockHeader*>(reinterpret_cast<uintptr_t>(object) &
+                                          ~(uintptr_t(ObjectLoadBlocks::kBlockSize) - 1));
 }
 
 uintptr_t AlignUp(uintptr_t at, size_t alignment)
@@ -61,6 +69,7 @@ bool NewBlock(Carving& carving, size_t size)
     if (memory == nullptr)
         return false;
     BlockHeader* block = new (memory) BlockHeader();
+    s_LiveBlocks.fetch_add(1, std::memory_order_relaxed);
     block->label = carving.label;
     if (carving.block != nullptr)
         Drop(carving.block, kCarvingShare - carving.carved);
@@ -113,6 +122,29 @@ void* Take(size_t size, size_t alignment, MemoryLabel label)
 
 void Free(void* object)
 {
-    Drop(reinterpret_cast<BlockHeader*>(reinterpret_cast<uintptr_t>(object) & ~(uintptr_t(kBlockSize) - 1)), 1);
+    Drop(BlockOf(object), 1);
+}
+
+size_t CountLiveBlocks()
+{
+    return s_LiveBlocks.load(std::memory_order_relaxed);
+}
+
+void* TakeBeside(const void* object, size_t size, size_t alignment, MemoryLabel label)
+{
+    Carving& carving = t_Carving;
+    // Only the object's own block, while the load still carves from it,
+    // holds the memory as long as the object lives: the object lies in the
+    // part of the block carved so far (a block may be smaller than the span
+    // it is aligned to, and the heap may use the rest of the span).
+    const uintptr_t objectAt = reinterpret_cast<uintptr_t>(object);
+    if (carving.block == nullptr || objectAt < reinterpret_cast<uintptr_t>(carving.block) ||
+        objectAt >= carving.cursor || label != carving.label || size > kLargestCarved || alignment > kHeaderSize)
+        return nullptr;
+    const uintptr_t at = AlignUp(carving.cursor, alignment);
+    if (at + size > carving.end)
+        return nullptr;
+    carving.cursor = at + size;
+    return reinterpret_cast<void*>(at);
 }
 } // namespace ObjectLoadBlocks

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 
 // Memory for the objects a whole-file load makes on its thread: taken by a
@@ -30,4 +31,27 @@ void End();
 void* Take(size_t size, size_t alignment, MemoryLabel label);
 // Gives back the memory of an object carved by Take, from any thread.
 void Free(void* object);
+// The blocks of every thread not yet freed.
+size_t CountLiveBlocks();
+
+// Memory for data of an object carved by Take (its arrays), from the same
+// block while the calling thread still carves from it, or null (the heap
+// serves it). The memory takes no share of the block: it lives as long as
+// its object and is never given back on its own.
+void* TakeBeside(const void* object, size_t size, size_t alignment, MemoryLabel label);
+
+// Gives an array of an object that holds no storage yet exactly count
+// elements (not initialised) in memory from TakeBeside, as storage the
+// array does not own: growing it later moves the elements to the heap, and
+// neither the array nor its object frees it. False leaves the array as it was.
+template <class T> bool AssignBeside(const void* object, DynamicArray<T>& array, size_t count)
+{
+    if (count == 0 || count > kLargestCarved / sizeof(T) || array.Data() != nullptr)
+        return false;
+    void* storage = TakeBeside(object, count * sizeof(T), DynamicArray<T>::kAlignment, array.GetLabel());
+    if (storage == nullptr)
+        return false;
+    array.AssignExternal(static_cast<T*>(storage), count);
+    return true;
+}
 } // namespace ObjectLoadBlocks

@@ -117,6 +117,62 @@ TEST(ObjectLoadBlocksTest, ObjectsMadeWhileALoadCarvesAreFreedThroughTheirBlock)
     }
 }
 
+TEST(ObjectLoadBlocksTest, DataBesideAnObjectComesFromItsBlockWhileTheLoadCarvesThere)
+{
+    if (IsServedOnSystemHeap(kLabel))
+        GTEST_SKIP() << "labels are served from the C heap: nothing is carved";
+    const size_t blocksBefore = ObjectLoadBlocks::CountLiveBlocks();
+    // Two blocks' worth: the objects of the first are left behind.
+    const size_t count = ObjectLoadBlocks::kBlockSize * 3 / 2 / kObjectSize;
+    ASSERT_TRUE(ObjectLoadBlocks::Begin(count * kObjectSize, kLabel));
+    uint8_t* early = static_cast<uint8_t*>(ObjectLoadBlocks::Take(kObjectSize, 16, kLabel));
+    ASSERT_NE(early, nullptr);
+    int heapObject = 0;
+    const struct
+    {
+        const void* object;
+        size_t size;
+        size_t alignment;
+        MemoryLabel label;
+        bool taken;
+    } cases[] = {
+        {early, 24, 8, kLabel, true},
+        {early, 24, 8, kMemBaseObject, false}, // another label
+        {&heapObject, 24, 8, kLabel, false},   // not carved
+        {early, ObjectLoadBlocks::kLargestCarved + 1, 8, kLabel, false},
+        {early, 24, 4096, kLabel, false}, // more alignment than carving gives
+    };
+    for (const auto& c : cases)
+    {
+        void* data = ObjectLoadBlocks::TakeBeside(c.object, c.size, c.alignment, c.label);
+        EXPECT_EQ(data != nullptr, c.taken) << c.size << " " << c.alignment << " " << c.label;
+        if (data != nullptr)
+        {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % c.alignment, 0u);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(data) / ObjectLoadBlocks::kBlockSize,
+                      reinterpret_cast<uintptr_t>(early) / ObjectLoadBlocks::kBlockSize);
+        }
+    }
+    // Data beside an object does not take a share of the block: the block
+    // goes with the load's end and the last object, as without the data.
+    std::vector<uint8_t*> objects = Carve(count);
+    ASSERT_EQ(objects.size(), count);
+    EXPECT_EQ(ObjectLoadBlocks::TakeBeside(early, 24, 8, kLabel), nullptr) << "the load moved to another block";
+    EXPECT_NE(ObjectLoadBlocks::TakeBeside(objects.back(), 24, 8, kLabel), nullptr);
+    // The second block is smaller than its span: the rest is not its own.
+    const uintptr_t span = reinterpret_cast<uintptr_t>(objects.back()) & ~(ObjectLoadBlocks::kBlockSize - 1);
+    EXPECT_EQ(
+        ObjectLoadBlocks::TakeBeside(reinterpret_cast<void*>(span + ObjectLoadBlocks::kBlockSize - 64), 24, 8, kLabel),
+        nullptr);
+    for (uint8_t* object : objects)
+        ObjectLoadBlocks::Free(object);
+    ObjectLoadBlocks::End();
+    EXPECT_EQ(ObjectLoadBlocks::TakeBeside(early, 24, 8, kLabel), nullptr) << "the load ended";
+    EXPECT_EQ(ObjectLoadBlocks::CountLiveBlocks(), blocksBefore + 1);
+    ObjectLoadBlocks::Free(early);
+    EXPECT_EQ(ObjectLoadBlocks::CountLiveBlocks(), blocksBefore);
+}
+
 TEST(ObjectLoadBlocksConcurrencyTest, ObjectsFreedOnOtherThreadsWhileTheLoadCarves)
 {
     if (IsServedOnSystemHeap(kLabel))

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Runtime/Objects/ObjectLoadBlocks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/StoredReferenceRun.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
@@ -45,10 +46,15 @@ void ReadStoredLinks(Transform& transform, BinaryReadTransfer& transfer)
     transfer.TransferPPtr(fatherID, kFatherMetaFlags);
 
     const uint32_t flags = transfer.GetFlags();
+    // A first read during a load takes the list's storage from the
+    // transform's block.
     DynamicArray<Transform*>& children = transform.GetChildrenForLoading();
-    children.ResizeUninitialized(read);
-    if (children.Size() != read)
-        children.Clear();
+    if (!ObjectLoadBlocks::AssignBeside(&transform, children, read))
+    {
+        children.ResizeUninitialized(read);
+        if (children.Size() != read)
+            children.Clear();
+    }
     for (size_t i = 0; i < children.Size(); ++i)
         children[i] = ObjectCast<Transform>(ResolveTransferredReference(ids[i], flags));
     transform.SetParentForLoading(ObjectCast<Transform>(ResolveTransferredReference(fatherID, flags)));
