@@ -170,7 +170,13 @@ void Object::SetRuntimeTypeIndexFromType()
 {
     const uint32_t index = GetType()->runtimeIndex;
     const uint32_t stored = index < kUnregisteredTypeIndex ? index : kUnregisteredTypeIndex;
-    m_Flags = (m_Flags & ~(kRuntimeTypeIndexMask << kRuntimeTypeIndexShift)) | (stored << kRuntimeTypeIndexShift);
+    const uint32_t flags =
+        (m_Flags & ~(kRuntimeTypeIndexMask << kRuntimeTypeIndexShift)) | (stored << kRuntimeTypeIndexShift);
+    // An object a load made already carries its index when the main thread
+    // registers it, while the loading thread may still be reading its flags
+    // to resolve a reference to it: only a change is written.
+    if (flags != m_Flags)
+        m_Flags = flags;
 }
 
 void Object::SetManagedWrapper(ScriptingObjectPtr managedObject)
