@@ -70,14 +70,21 @@ PendingObjectEntry* PendingObjectTable::Find(int32_t instanceID)
     return i == kNotFound ? nullptr : &m_Entries[m_Buckets[i].entry];
 }
 
+void PendingObjectTable::FillEmpty(Bucket* buckets, size_t count)
+{
+    // All bits set: the empty key; the entry index of a free bucket is never
+    // read.
+    static_assert(kEmptyKey == -1);
+    std::memset(static_cast<void*>(buckets), 0xff, count * sizeof(Bucket));
+}
+
 bool PendingObjectTable::Rehash(size_t bucketCount)
 {
     Bucket* buckets = static_cast<Bucket*>(LabelAlloc(bucketCount * sizeof(Bucket), 16, kMemSerialization,
                                                       kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (buckets == nullptr)
         return false;
-    for (size_t i = 0; i < bucketCount; ++i)
-        buckets[i] = Bucket{kEmptyKey, 0};
+    FillEmpty(buckets, bucketCount);
     Bucket* old = m_Buckets;
     const size_t oldCount = m_BucketCount;
     // When erased entries outnumber the live ones the dense array is packed
@@ -106,10 +113,14 @@ bool PendingObjectTable::Rehash(size_t bucketCount)
             static_assert(kEmptyKey == -1 && kDeletedKey == -2);
             count += static_cast<uint32_t>(old[i].key) + 2u > 1u ? 1 : 0;
         }
+        // The homes of the stretch first, in a loop the compiler vectorizes.
+        uint32_t homes[kStretch];
+        for (size_t k = 0; k < count; ++k)
+            homes[k] = JenkinsIntegerHash(static_cast<uint32_t>(live[k].key)) & static_cast<uint32_t>(mask);
         for (size_t k = 0; k < count; ++k)
         {
             // A fresh table has no deleted bucket.
-            size_t i = JenkinsIntegerHash(static_cast<uint32_t>(live[k].key)) & mask;
+            size_t i = homes[k];
             for (size_t probe = 1; buckets[i].key != kEmptyKey; ++probe)
                 i = (i + probe) & mask;
             buckets[i] = Bucket{live[k].key, moved != nullptr ? moved[live[k].entry] : live[k].entry};
@@ -194,8 +205,7 @@ bool PendingObjectTable::PlaceWaitingEntriesSlow()
     // The waiting entries are live and the dense array had no erased entry
     // when they began to wait, so a rebuild here neither packs nor reorders
     // it, as none would have when they were inserted.
-    constexpr size_t kAhead = 8;
-    for (; m_Placed < m_EntryCount; ++m_Placed)
+    while (m_Placed < m_EntryCount)
     {
         const size_t liveInBuckets = m_Live - (m_EntryCount - m_Placed);
         if (const size_t count = CountBeforeInsert(liveInBuckets); count != 0 && !Rehash(count))
@@ -204,15 +214,51 @@ bool PendingObjectTable::PlaceWaitingEntriesSlow()
             // bucket remains after it (lookups end at a free bucket).
             if (m_Used + 2 > m_BucketCount)
                 return false;
+            Place(m_Entries[m_Placed].instanceID, static_cast<uint32_t>(m_Placed));
+            ++m_Placed;
+            continue;
         }
-        if (m_Placed + kAhead < m_EntryCount)
-            __builtin_prefetch(
-                &m_Buckets[JenkinsIntegerHash(static_cast<uint32_t>(m_Entries[m_Placed + kAhead].instanceID)) &
-                           (m_BucketCount - 1)],
-                1);
-        Place(m_Entries[m_Placed].instanceID, static_cast<uint32_t>(m_Placed));
+        // The table is at most half used after one more entry: every entry of
+        // a run as long as the room left goes in without a rebuild, since
+        // each adds at most one used bucket.
+        const size_t run = std::min(m_EntryCount - m_Placed, m_BucketCount / 2 - m_Used);
+        PlaceRun(m_Placed, run);
+        m_Placed += run;
     }
     return true;
+}
+
+void PendingObjectTable::PlaceRun(size_t first, size_t count)
+{
+    // The home buckets are worked out this many entries ahead and fetched
+    // while the entries before them go in.
+    constexpr size_t kAhead = 16;
+    const size_t mask = m_BucketCount - 1;
+    Bucket* const buckets = m_Buckets;
+    const PendingObjectEntry* const entries = m_Entries + first;
+    const auto homeOf = [&](size_t k)
+    { return JenkinsIntegerHash(static_cast<uint32_t>(entries[k].instanceID)) & static_cast<uint32_t>(mask); };
+    uint32_t homes[kAhead];
+    for (size_t k = 0; k < std::min(count, kAhead); ++k)
+    {
+        homes[k] = homeOf(k);
+        __builtin_prefetch(&buckets[homes[k]], 1);
+    }
+    size_t used = 0;
+    for (size_t k = 0; k < count; ++k)
+    {
+        size_t i = homes[k % kAhead];
+        if (k + kAhead < count)
+        {
+            homes[k % kAhead] = homeOf(k + kAhead);
+            __builtin_prefetch(&buckets[homes[k % kAhead]], 1);
+        }
+        for (size_t probe = 1; buckets[i].key != kEmptyKey && buckets[i].key != kDeletedKey; ++probe)
+            i = (i + probe) & mask;
+        used += buckets[i].key == kEmptyKey ? 1 : 0;
+        buckets[i] = Bucket{entries[k].instanceID, static_cast<uint32_t>(first + k)};
+    }
+    m_Used += used;
 }
 
 // The table has room (it is at most half used).
@@ -337,8 +383,7 @@ void PendingObjectTable::Clear()
 {
     // The bucket count the waiting entries would have grown the table to.
     PlaceWaitingEntries();
-    for (size_t i = 0; i < m_BucketCount; ++i)
-        m_Buckets[i] = Bucket{kEmptyKey, 0};
+    FillEmpty(m_Buckets, m_BucketCount);
     m_EntryCount = 0;
     m_Placed = 0;
     if (m_Window != nullptr)

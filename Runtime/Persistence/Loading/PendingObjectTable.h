@@ -119,6 +119,8 @@ private:
     static constexpr size_t kNotFound = static_cast<size_t>(-1);
 
     size_t FindBucket(int32_t key) const;
+    // Marks every bucket free.
+    static void FillEmpty(Bucket* buckets, size_t count);
     // The entry of the id, appended (its fields unset) when absent; null when
     // the id is reserved or storage ran out.
     PendingObjectEntry* Claim(int32_t instanceID);
@@ -134,6 +136,9 @@ private:
     // insertion order; false when the buckets could not grow for them all.
     bool PlaceWaitingEntries() { return m_Placed == m_EntryCount || PlaceWaitingEntriesSlow(); }
     bool PlaceWaitingEntriesSlow();
+    // Puts count waiting entries from the index first into their buckets, in
+    // order; the table has room for them all without a rebuild.
+    void PlaceRun(size_t first, size_t count);
     // Puts the id, not in the table, into its first free bucket, pointing at
     // the entry with the given index.
     void Place(int32_t instanceID, uint32_t entry);

@@ -40,6 +40,51 @@ struct TestScriptHooks final : LoadingScriptInterface
     bool ScriptFullClassName(Object*, String&) override { return false; }
 };
 
+// The pending table's layout as described, one insert at a time: Jenkins
+// hash, probes +1, +3, +6, ..., a rebuild past half full (doubling unless
+// mostly deleted) that walks the old buckets in order.
+struct PendingTableModel
+{
+    std::vector<int32_t> keys = std::vector<int32_t>(32, -1);
+    size_t used = 0, live = 0;
+    static void Put(std::vector<int32_t>& into, int32_t key, size_t& counted)
+    {
+        const size_t mask = into.size() - 1;
+        size_t i = JenkinsIntegerHash(static_cast<uint32_t>(key)) & mask;
+        for (size_t probe = 1; into[i] != -1 && into[i] != -2; ++probe)
+            i = (i + probe) & mask;
+        counted += into[i] == -1 ? 1 : 0;
+        into[i] = key;
+    }
+    void Insert(int32_t key)
+    {
+        if ((used + 1) * 2 > keys.size())
+        {
+            std::vector<int32_t> grown((live + 1) * 2 > keys.size() ? keys.size() * 2 : keys.size(), -1);
+            used = 0;
+            for (int32_t k : keys)
+                if (k != -1 && k != -2)
+                    Put(grown, k, used);
+            keys.swap(grown);
+        }
+        Put(keys, key, used);
+        ++live;
+    }
+    void Erase(int32_t key)
+    {
+        *std::find(keys.begin(), keys.end(), key) = -2;
+        --live;
+    }
+    std::vector<int32_t> Walk() const
+    {
+        std::vector<int32_t> walked;
+        for (int32_t k : keys)
+            if (k != -1 && k != -2)
+                walked.push_back(k);
+        return walked;
+    }
+};
+
 LoadTestThing* Thing(int32_t instanceID)
 {
     return dynamic_cast<LoadTestThing*>(Object::FindByInstanceID(instanceID));
@@ -327,43 +372,10 @@ TEST(PendingObjectTableTest, GrowsPastHalfFullAndReusesDeletedBuckets)
 // window, past several rebuilds) and erasures; their walks agree.
 TEST(PendingObjectTableTest, TheWalkOrderIsTheLayoutOneByOneInsertsGive)
 {
-    struct Model
-    {
-        std::vector<int32_t> keys = std::vector<int32_t>(32, -1);
-        size_t used = 0, live = 0;
-        void Put(std::vector<int32_t>& into, int32_t key, size_t& counted)
-        {
-            const size_t mask = into.size() - 1;
-            size_t i = JenkinsIntegerHash(static_cast<uint32_t>(key)) & mask;
-            for (size_t probe = 1; into[i] != -1 && into[i] != -2; ++probe)
-                i = (i + probe) & mask;
-            counted += into[i] == -1 ? 1 : 0;
-            into[i] = key;
-        }
-        void Insert(int32_t key)
-        {
-            if ((used + 1) * 2 > keys.size())
-            {
-                std::vector<int32_t> grown((live + 1) * 2 > keys.size() ? keys.size() * 2 : keys.size(), -1);
-                used = 0;
-                for (int32_t k : keys)
-                    if (k != -1 && k != -2)
-                        Put(grown, k, used);
-                keys.swap(grown);
-            }
-            Put(keys, key, used);
-            ++live;
-        }
-        void Erase(int32_t key)
-        {
-            *std::find(keys.begin(), keys.end(), key) = -2;
-            --live;
-        }
-    };
     for (const bool window : {false, true})
     {
         SCOPED_TRACE(window ? "with a window" : "without a window");
-        Model model;
+        PendingTableModel model;
         PendingObjectTable table;
         if (window)
         {
@@ -401,6 +413,82 @@ TEST(PendingObjectTableTest, TheWalkOrderIsTheLayoutOneByOneInsertsGive)
                 expected.push_back(k);
         EXPECT_EQ(table.BucketCount(), model.keys.size());
         EXPECT_EQ(walked, expected);
+    }
+}
+
+// A window's entries wait for their buckets until it closes, then go in by
+// runs that each fill the table up to the point where one-by-one inserts
+// rebuild it. Each case ends in the layout (walk order and bucket count) of
+// the same inserts made one by one: large loads past many rebuilds, buckets
+// already taken when the window opened, ids made out of order (placeholders
+// made before their turn) and loads that stop exactly at a rebuild point.
+TEST(PendingObjectTableTest, AWindowsCloseEndsInTheLayoutOfOneByOneInserts)
+{
+    constexpr int32_t kFirst = 1000;
+    struct Case
+    {
+        const char* name;
+        int32_t before;    // ids outside the window inserted before it opens
+        size_t count;      // window ids inserted while it is open
+        size_t aheadEvery; // every so many ids, the one 40 ids later is made first
+        bool insertAfter;  // one more id outside the window after the close
+    };
+    const Case cases[] = {
+        {"a fresh table past many rebuilds", 0, 70000, 0, false},
+        {"buckets taken before the window opened", 5000, 30000, 0, false},
+        {"placeholders made before their turn", 40, 40000, 7, false},
+        // 16384 entries leave 32768 buckets exactly half used: the next
+        // insert doubles them, the last of the run must not.
+        {"a load that ends at a rebuild point", 0, 16384, 0, true},
+        {"a load one past a rebuild point", 0, 16385, 0, true},
+        {"a load one short of a rebuild point", 100, 16283, 3, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PendingTableModel model;
+        PendingObjectTable table;
+        const auto insert = [&](int32_t id)
+        {
+            if (table.Find(id) != nullptr)
+                return;
+            ASSERT_NE(table.InsertObject(id, reinterpret_cast<Object*>(static_cast<uintptr_t>(id) * 16), true), nullptr)
+                << id;
+            model.Insert(id);
+        };
+        for (int32_t id = 0; id < c.before; ++id)
+            insert(-3 - 7 * id);
+        ASSERT_TRUE(table.OpenIdWindow(kFirst, 4 * c.count + 1024));
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            if (c.aheadEvery != 0 && i % c.aheadEvery == 0 && i + 40 < c.count)
+                insert(kFirst + 2 * static_cast<int32_t>(i + 40));
+            insert(kFirst + 2 * static_cast<int32_t>(i));
+        }
+        ASSERT_EQ(table.Size(), model.live);
+        table.CloseIdWindow();
+        const auto sameLayout = [&]
+        {
+            EXPECT_EQ(table.BucketCount(), model.keys.size());
+            std::vector<int32_t> walked;
+            table.ForEach(
+                [&](int32_t id, PendingObjectEntry& entry)
+                {
+                    walked.push_back(id);
+                    EXPECT_EQ(entry.instanceID, id);
+                    EXPECT_EQ(entry.object, reinterpret_cast<Object*>(static_cast<uintptr_t>(id) * 16)) << id;
+                });
+            EXPECT_TRUE(walked == model.Walk());
+        };
+        sameLayout();
+        if (c.insertAfter)
+        {
+            insert(7);
+            sameLayout();
+        }
+        for (size_t i = 0; i < c.count; i += 97)
+            EXPECT_NE(table.Find(kFirst + 2 * static_cast<int32_t>(i)), nullptr) << i;
+        EXPECT_EQ(table.Find(kFirst + 1), nullptr);
     }
 }
 
