@@ -1050,6 +1050,15 @@ void RunCacheCase(GfxDeviceGLES&)
     ReportGLChildValue("binaryLoads", long(Calls(GLCallCounter::k_glProgramBinary)));
     ReportGLChildValue("supported", program->IsSupported());
     ReportGLChildValue("mask", long(mask));
+    // A second creation from the same text (a pass's other slot) reads no
+    // file and links nothing: the counters below are the first one's.
+    GLCallCounter::Reset();
+    GpuProgramParameters twinParameters;
+    GLGpuProgram* twin = Make(WriteGLSLProgramText(text), "Test/Cached", &twinParameters);
+    ReportGLChildValue("twinLinks",
+                       long(Calls(GLCallCounter::k_glCompileShader) + Calls(GLCallCounter::k_glLinkProgram) +
+                            Calls(GLCallCounter::k_glProgramBinary)));
+    ReportGLChildValue("twinShares", twin->IsSupported() && twin->GetProgram() == program->GetProgram());
     GLProgramStages stages;
     stages.vertex = kCoreVertex;
     stages.fragment = kCoreFragment;
@@ -1062,6 +1071,7 @@ void RunCacheCase(GfxDeviceGLES&)
     ReportGLChildValue("hits", long(counters.hits));
     ReportGLChildValue("rejected", long(counters.rejected));
     ReportGLChildValue("saved", long(counters.saved));
+    delete twin;
     delete program;
 }
 
@@ -1105,6 +1115,36 @@ void RunTexturesCase(GfxDeviceGLES& device)
     ReportGLChildValue("corner", PixelText(pixels, 0, 0));
     device.DeleteBuffer(triangle.vertices);
     device.DestroyGpuProgram(program);
+    RenderSurfaceHandle handle{target};
+    device.DestroyRenderSurface(&handle);
+}
+
+// Two programs from one text: the first is current when it is destroyed,
+// and the second still draws with the GL program they shared.
+void RunSharedDrawCase(GfxDeviceGLES& device)
+{
+    RenderSurface* target = BeginTargetFrame(device, RectInt{0, 0, 64, 64});
+    GpuProgramParameters firstParameters, secondParameters;
+    GLGpuProgram* first = Make(ColorProgram(), "Test/Color", &firstParameters);
+    GLGpuProgram* second = Make(ColorProgram(), "Test/Color", &secondParameters);
+    CentreTriangle centre(device, 3);
+    const auto draw = [&](GLGpuProgram* program, GpuProgramParameters& parameters, std::vector<float> color)
+    {
+        StreamBuilder stream;
+        stream.Entry(IndexOf(parameters, "_Color"), std::move(color), 1);
+        stream.End(parameters.constantBuffers.size());
+        GpuProgram* programs[6] = {nullptr, program};
+        GpuProgramParameters* parameterSets[6] = {nullptr, &parameters};
+        const uint8_t* values[6] = {nullptr, stream.bytes.data()};
+        device.SetShaders(programs, parameterSets, values);
+        centre.Draw(device);
+        return PixelText(ReadTarget(device), 32, 32);
+    };
+    ReportGLChildValue("firstDraws", draw(first, firstParameters, {1, 0, 0, 1}));
+    device.DestroyGpuProgram(first);
+    ReportGLChildValue("secondDraws", draw(second, secondParameters, {0, 1, 0, 1}));
+    device.DeleteBuffer(centre.vertices);
+    device.DestroyGpuProgram(second);
     RenderSurfaceHandle handle{target};
     device.DestroyRenderSurface(&handle);
 }
@@ -1158,6 +1198,8 @@ TEST(GLProgramChild, DISABLED_Scenario)
         RunCacheCase(device);
     else if (what == "shared")
         RunSharedCase(device);
+    else if (what == "sharedDraw")
+        RunSharedDrawCase(device);
     else if (what == "nextDevice")
     {
         // A program left alive past its device is not joined by the next one's.
@@ -1306,6 +1348,10 @@ TEST(GLProgram, CreationsFromOneTextShareOneLinkedProgramAndItsUniformValues)
     EXPECT_EQ(r.GetInt("keptForTheLast"), 1);
     EXPECT_EQ(r.GetInt("goneWithTheLast"), 1);
     EXPECT_GE(r.GetInt("againLinks"), 1);
+
+    const GLChildResult drawn = RunProgram("sharedDraw", kGfxApiOpenGLCore);
+    EXPECT_EQ(drawn.Get("firstDraws"), "255,0,0,255") << drawn.output;
+    EXPECT_EQ(drawn.Get("secondDraws"), "0,255,0,255");
 
     const GLChildResult next = RunProgram("nextDevice", kGfxApiOpenGLCore);
     EXPECT_GE(next.GetInt("nextLinks"), 1) << next.output;
@@ -1474,6 +1520,11 @@ TEST(GLProgram, BinaryCacheWritesTheStampAndLinksFromTheFileOnTheNextRun)
     EXPECT_EQ(second.GetInt("mask"), 1);
     EXPECT_EQ(second.GetInt("hits"), 1);
     EXPECT_EQ(second.GetInt("saved"), 0);
+    for (const GLChildResult* run : {&first, &second})
+    {
+        EXPECT_EQ(run->GetInt("twinLinks"), 0);
+        EXPECT_EQ(run->GetInt("twinShares"), 1);
+    }
 
     // A program file of 3 bytes is rejected and written again.
     std::ofstream(folder + files[0], std::ios::binary | std::ios::trunc) << "abc";
