@@ -138,6 +138,7 @@ GfxDevice::~GfxDevice()
         WaitForJobGroup(channel.fence);
     if (m_PendingJobChunk.pending)
         WaitForJobGroup(m_PendingJobChunk.fence);
+    DestroyDynamicBatchJobCopies(m_Batching.jobCopies);
     DestroyDynamicGeometryBuffer();
     DestroyImmediateModeState(m_Immediate);
     m_Immediate = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
 
 #include "Runtime/Foundation/Jobs/JobBatch.h"
@@ -13,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
+#include "Runtime/GfxDevice/MeshNodeBatch.h"
 #include "Runtime/Shell/Loop/TimeSource.h"
 
 namespace
@@ -49,7 +51,144 @@ int32_t BatchPrimitiveCount(int32_t topology, int32_t vertices, int32_t indices)
         return vertices / 4 * 2;
     return GetPrimitiveCount(topology, indices);
 }
+
+// A batch reserved for at least this many bytes of vertices copies them on
+// jobs when the job system has workers; a smaller one copies each mesh as it
+// is added, which costs less than handing the copies over. Positions alone
+// (12-byte vertices) take a vector loop that copies them about as fast as
+// they are recorded, and always stay on the calling thread.
+constexpr int64_t kJobCopyMinBytes = 65536;
+constexpr int32_t kJobCopyMinStride = 16;
+// A share of the copies goes to a job once it holds this many bytes of
+// vertices (or its room for copies is full) and the next mesh arrives.
+constexpr int64_t kJobCopyShareBytes = 12288;
+constexpr int32_t kJobCopiesPerShare = 64;
+
+// One mesh's vertex copy as the batch recorded it, with its own copy of the
+// source record: the caller may reuse its record for the next mesh.
+struct DeferredVertexCopy
+{
+    DynamicBatchVertexSource source;
+    Matrix4x4f matrix;
+    uint8_t* destination;
+    int32_t firstVertex;
+    int32_t vertexCount;
+    uint32_t flags;
+    int32_t color;
+};
+
+// The copies one job runs.
+struct JobCopyShare
+{
+    DynamicBatchVertexCopyInterface* copy;
+    uint32_t channelMask;
+    int32_t count;
+    int32_t vertexCount;
+    DeferredVertexCopy copies[kJobCopiesPerShare];
+};
+
+struct KickedShare
+{
+    JobCopyShare* share;
+    JobGroupHandle fence;
+};
 } // namespace
+
+// The shares of a batch: the one being filled and those on jobs.
+struct DynamicBatchJobCopies
+{
+    uint32_t channelMask = 0;
+    int32_t stride = 0;
+    JobCopyShare* open = nullptr;
+    DynamicArray<KickedShare> kicked{kMemTempJobAlloc};
+};
+
+namespace
+{
+void RunShare(void* data)
+{
+    const JobCopyShare& share = *static_cast<const JobCopyShare*>(data);
+    for (int32_t i = 0; i < share.count; ++i)
+    {
+        const DeferredVertexCopy& c = share.copies[i];
+        share.copy->CopyVertices(&c.source, share.channelMask, c.destination, c.matrix, c.firstVertex, c.vertexCount,
+                                 c.flags, c.color);
+    }
+}
+
+DynamicBatchJobCopies* CreateJobCopies(uint32_t channelMask, int32_t stride)
+{
+    void* memory = LabelAlloc(sizeof(DynamicBatchJobCopies), alignof(DynamicBatchJobCopies), kMemTempJobAlloc, 0,
+                              __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    DynamicBatchJobCopies* copies = new (memory) DynamicBatchJobCopies();
+    copies->channelMask = channelMask;
+    copies->stride = stride;
+    return copies;
+}
+
+// Hands the open share to a job (false, the share kept, when it cannot be
+// remembered).
+bool KickOpenShare(DynamicBatchJobCopies& j)
+{
+    if (j.kicked.PushBack(KickedShare{j.open, JobGroupHandle{}}) == nullptr)
+        return false;
+    SubmitJob(j.kicked.Back().fence, &RunShare, j.open);
+    j.open = nullptr;
+    return true;
+}
+
+// Records one copy; false when it must run now instead.
+bool RecordCopy(DynamicBatchJobCopies& j, DynamicBatchVertexCopyInterface* copy, const DeferredVertexCopy& c)
+{
+    JobCopyShare* open = j.open;
+    if (open != nullptr &&
+        (open->copy != copy || open->count == kJobCopiesPerShare ||
+         int64_t(open->vertexCount) * j.stride >= kJobCopyShareBytes) &&
+        !KickOpenShare(j))
+        return false;
+    if (j.open == nullptr)
+    {
+        j.open = static_cast<JobCopyShare*>(
+            LabelAlloc(sizeof(JobCopyShare), alignof(JobCopyShare), kMemTempJobAlloc, 0, __FILE__, __LINE__));
+        if (j.open == nullptr)
+            return false;
+        j.open->copy = copy;
+        j.open->channelMask = j.channelMask;
+        j.open->count = 0;
+        j.open->vertexCount = 0;
+    }
+    j.open->copies[j.open->count++] = c;
+    j.open->vertexCount += c.vertexCount;
+    return true;
+}
+
+// Runs the open share on the calling thread and waits for the others.
+void FinishJobCopies(DynamicBatchJobCopies& j)
+{
+    if (j.open != nullptr)
+        RunShare(j.open);
+    for (KickedShare& kicked : j.kicked)
+        WaitForJobGroup(kicked.fence);
+}
+} // namespace
+
+void DestroyDynamicBatchJobCopies(DynamicBatchJobCopies*& copies)
+{
+    if (copies == nullptr)
+        return;
+    // A share still on a job writes into its chunk until it is done.
+    for (KickedShare& kicked : copies->kicked)
+    {
+        WaitForJobGroup(kicked.fence);
+        LabelFree(kicked.share, kMemTempJobAlloc);
+    }
+    LabelFree(copies->open, kMemTempJobAlloc);
+    copies->~DynamicBatchJobCopies();
+    LabelFree(copies, kMemTempJobAlloc);
+    copies = nullptr;
+}
 
 // The mesh code copies batched vertices.
 SORVI_DEFINE_SEAM(DynamicBatchVertexCopySeam, DynamicBatchVertexCopyInterface, NullDynamicBatchVertexCopyInterface,
@@ -132,6 +271,10 @@ void GfxDevice::BeginDynamicBatching(uint32_t channelMask, const ChannelInfo* la
                       : 0;
     b.vertexWrite = b.chunkOpen != 0 ? static_cast<uint8_t*>(b.chunk.vertexData) : nullptr;
     b.indexWrite = b.chunkOpen != 0 ? static_cast<uint16_t*>(b.chunk.indexData) : nullptr;
+    DestroyDynamicBatchJobCopies(b.jobCopies);
+    if (b.chunkOpen != 0 && stride >= kJobCopyMinStride && int64_t(b.vertexCapacity) * stride >= kJobCopyMinBytes &&
+        GetJobWorkerCount() > 0)
+        b.jobCopies = CreateJobCopies(channelMask, stride);
 }
 
 void GfxDevice::DynamicBatchMesh(const Matrix4x4f* matrix, const DynamicBatchVertexSource* vertices,
@@ -165,8 +308,14 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f* matrix, const DynamicBatchVer
     }
     const uint16_t last = b.indexCount > 0 ? b.indexWrite[-1] : 0;
     const int32_t written = CopyRebasedIndices(run, runCount, firstVertex, b.vertexCount, strip, last, b.indexWrite);
-    copy->CopyVertices(vertices, b.channelMask, b.vertexWrite, *matrix, firstVertex, vertexCount, transformFlags,
-                       extra);
+    // A large batch's copies run on jobs, a share at a time; one that cannot
+    // be recorded runs now.
+    if (b.jobCopies == nullptr || vertices == nullptr ||
+        !RecordCopy(
+            *b.jobCopies, copy,
+            DeferredVertexCopy{*vertices, *matrix, b.vertexWrite, firstVertex, vertexCount, transformFlags, extra}))
+        copy->CopyVertices(vertices, b.channelMask, b.vertexWrite, *matrix, firstVertex, vertexCount, transformFlags,
+                           extra);
     b.vertexWrite += size_t(vertexCount) * size_t(b.stride);
     b.indexWrite += written;
     b.vertexCount += vertexCount;
@@ -177,6 +326,9 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f* matrix, const DynamicBatchVer
 void GfxDevice::EndDynamicBatching(uint32_t transformType)
 {
     DynamicBatchingState& b = m_Batching;
+    if (b.jobCopies != nullptr)
+        FinishJobCopies(*b.jobCopies);
+    DestroyDynamicBatchJobCopies(b.jobCopies);
     if (b.chunkOpen == 0)
         return;
     DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer();

@@ -86,6 +86,9 @@ struct DynamicBatchRecord
 };
 using DynamicBatchRecordJob = void (*)(void* record);
 
+// The vertex copies a large batch leaves to jobs until it ends.
+struct DynamicBatchJobCopies;
+
 // The state of mesh dynamic batching of a device.
 struct DynamicBatchingState
 {
@@ -104,6 +107,8 @@ struct DynamicBatchingState
     uint8_t* vertexWrite = nullptr;
     uint16_t* indexWrite = nullptr;
     VertexDeclaration* declaration = nullptr;
+    // Null while the batch copies each mesh's vertices as it is added.
+    DynamicBatchJobCopies* jobCopies = nullptr;
 };
 
 // One channel of job-written buffers.
@@ -126,6 +131,9 @@ struct PendingJobChunk
     JobGroupHandle fence;
     bool pending = false;
 };
+
+// Frees a batch's recorded vertex copies (nothing when null) and clears the pointer.
+void DestroyDynamicBatchJobCopies(DynamicBatchJobCopies*& copies);
 
 // Least common multiple of the strides of the items (0 strides skipped; 1
 // when none).
