@@ -142,17 +142,11 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mo
 Camera::~Camera()
 {
     ClearCameraIntermediateRendererList(*this);
-    for (LODGroupManager* lods : GetCameraLODManagers())
-        if (lods != nullptr)
-            lods->RemoveCamera(this);
-    // A camera destroyed without BeforeDestroy still leaves the list.
-    for (size_t i = 0; i < s_ConstructedCameras.Size(); ++i)
-        if (s_ConstructedCameras[i] == this)
-        {
-            s_ConstructedCameras[i] = s_ConstructedCameras[s_ConstructedCameras.Size() - 1];
-            s_ConstructedCameras.PopBack();
-            break;
-        }
+    // A camera destroyed without BeforeDestroy still leaves the shared
+    // lists; one that went through it may be freed on the batch-delete
+    // thread, which must not touch them while the main thread does.
+    if (!m_LeftSharedLists)
+        LeaveSharedLists();
     delete m_RenderLoop;
     delete m_ShadowMapCache;
 }
@@ -243,10 +237,12 @@ void Camera::OnCreatedOrLoaded(AwakeMode awakeMode)
     ResetAspectIfImplicit();
 }
 
-void Camera::BeforeDestroy()
+// The list of constructed cameras and the LOD managers' per-camera states.
+void Camera::LeaveSharedLists()
 {
-    if (RenderTexture* target = GetTargetTexture())
-        target->Release();
+    for (LODGroupManager* lods : GetCameraLODManagers())
+        if (lods != nullptr)
+            lods->RemoveCamera(this);
     for (size_t i = 0; i < s_ConstructedCameras.Size(); ++i)
         if (s_ConstructedCameras[i] == this)
         {
@@ -254,6 +250,14 @@ void Camera::BeforeDestroy()
             s_ConstructedCameras.PopBack();
             break;
         }
+    m_LeftSharedLists = true;
+}
+
+void Camera::BeforeDestroy()
+{
+    if (RenderTexture* target = GetTargetTexture())
+        target->Release();
+    LeaveSharedLists();
     CleanupAfterRendering(nullptr);
     m_RenderEvents.RemoveAll();
     Super::BeforeDestroy();

@@ -462,6 +462,9 @@ private:
     DynamicArray<CameraRenderCallback> m_RenderCallbacks;
     CameraRenderLoop* m_RenderLoop = nullptr;
     ShadowMapCache* m_ShadowMapCache = nullptr;
+    void LeaveSharedLists();
+    // Set once the camera has left the constructed list and the LOD states.
+    bool m_LeftSharedLists = false;
     RenderEventCommandBuffers m_RenderEvents{RenderEventCommandBuffers::kCameraEventCount};
     RenderTexture* m_DepthTextureTemp = nullptr;
     RenderTexture* m_DepthNormalsTextureTemp = nullptr;
