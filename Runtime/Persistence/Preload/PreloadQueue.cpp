@@ -255,17 +255,36 @@ void PreloadQueue::WaitForAllAsyncOperationsToComplete()
 {
     const int32_t savedPriority = GetPriority();
     SetPriority(Thread::kHighPriority);
+    // Set when the first operation, its threaded part done, has had its one
+    // step without a pause; cleared when an operation completes.
+    bool steppedAfterItsThread = false;
     for (;;)
     {
+        bool threadedDone = false;
         {
             CriticalSection::AutoLock lock(m_QueueLock);
             if (m_Queue.Empty() && m_ProcessingList.Empty())
                 break;
+            threadedDone =
+                !m_ProcessingList.Empty() && m_ProcessingList[0]->GetState() == AsyncOperation::kStateThreadedDone;
         }
-        // A finished operation lets the next one be looked at at once; else
-        // the pause ends early when the thread finishes its part.
-        if (!UpdatePreloadingSingleStep(kPreloadStepForceActivation, 0x7fffffff))
-            m_ProgressSemaphore.WaitForSignal(kWaitLoopSleepMilliseconds);
+        // A finished operation lets the next one be looked at at once.
+        if (UpdatePreloadingSingleStep(kPreloadStepForceActivation, 0x7fffffff))
+        {
+            steppedAfterItsThread = false;
+            continue;
+        }
+        // An operation whose threaded part is done may ask for one more
+        // main-thread step before it integrates (a scene load does); nothing
+        // on the thread is left to wait for, so that step comes at once.
+        if (threadedDone && !steppedAfterItsThread)
+        {
+            steppedAfterItsThread = true;
+            continue;
+        }
+        // Else the pause ends early when the thread finishes its part.
+        ++m_WaitPauses;
+        m_ProgressSemaphore.WaitForSignal(kWaitLoopSleepMilliseconds);
     }
     SetPriority(savedPriority);
 }

@@ -131,6 +131,8 @@ public:
     static int32_t GetTimeBudgetForPriority(int32_t priority);
 
     bool IsThreadRunning() const { return m_Thread.IsRunning(); }
+    // Pauses WaitForAllAsyncOperationsToComplete has taken for the thread.
+    uint32_t GetWaitPauseCount() const { return m_WaitPauses; }
 
 private:
     static void* ThreadEntry(void* self);
@@ -153,6 +155,7 @@ private:
     DynamicArray<AsyncOperation*> m_ProcessingList{kMemDynamicArray};
     // The scripting domain the thread attaches to.
     void* m_ScriptingDomain = nullptr;
+    uint32_t m_WaitPauses = 0;
 };
 
 // The process's queue, created on first use.

@@ -194,6 +194,28 @@ TEST_F(PreloadQueueTest, ForcedStepsFinishOperationsThatRefuseActivation)
     EXPECT_TRUE(held.IsDone());
 }
 
+TEST_F(PreloadQueueTest, WaitingForAllTakesAtOnceTheStepAnOperationAsksAfterItsThreadedPart)
+{
+    // A scene load integrates one main-thread step after its threaded part:
+    // with nothing left on the thread, that step must not wait out a pause.
+    // (main-thread steps the operation takes, pauses the wait may take)
+    const std::pair<int, uint32_t> cases[] = {{1, 0}, {2, 0}, {3, 1}, {4, 2}};
+    PreloadQueue& queue = GetPreloadQueue();
+    for (auto [steps, pauses] : cases)
+    {
+        ScriptedOperation& operation = Make("op" + std::to_string(steps));
+        operation.stepsBeforeFinished = steps;
+        queue.AddToQueue(&operation);
+        RunThreadedParts();
+        const uint32_t before = queue.GetWaitPauseCount();
+        queue.WaitForAllAsyncOperationsToComplete();
+        EXPECT_TRUE(operation.IsDone()) << steps;
+        EXPECT_EQ(operation.stepsBeforeFinished, 0) << steps;
+        EXPECT_EQ(queue.GetWaitPauseCount() - before, pauses) << steps;
+    }
+    EXPECT_EQ(Integrated(), (std::vector<std::string>{"op1", "op2", "op3", "op4"}));
+}
+
 TEST_F(PreloadQueueTest, MustCompleteNextFrameFinishesEverythingAtHighPriority)
 {
     PreloadQueue& queue = GetPreloadQueue();
