@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "bench/CubeFrameGeometry.h"
 
 namespace CubeFrame

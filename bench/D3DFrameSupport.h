@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/ShaderValuePacking.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/ShaderValuePacking.h"
 #include "Tools/Shaders/ShaderWriter.h"
 #include "bench/BenchSupport.h"
 #include "bench/CubeFrameGeometry.h"

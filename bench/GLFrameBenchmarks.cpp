@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "bench/CubeScene.h"

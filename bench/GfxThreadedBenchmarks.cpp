@@ -2,8 +2,8 @@
 // client and replayed by its worker on the null device, against the same
 // calls made on the null device directly.
 
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
 #include "bench/BenchSupport.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
 #include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingModule.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Tools/Occlusion/VisibilityDataWriter.h"

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "Runtime/GfxDevice/LoggingGfxDevice.h"
-#include "Runtime/Rendering/Camera/Scriptable/ScriptableCulling.h"
-#include "Runtime/Rendering/Camera/Scriptable/ScriptableRenderLoop.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
+#include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
+#include "Runtime/Rendering/Scriptable/ScriptableCulling.h"
+#include "Runtime/Rendering/Scriptable/ScriptableRenderLoop.h"
+#include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "bench/CubeScene.h"
 

@@ -7,8 +7,12 @@
 # A Tests/ folder that holds TestMain.cpp provides its own main().
 # SUB_AREAS names the area's folders that are sub-areas, lowest first (paths
 # relative to the area folder); each one's CMakeLists.txt declares
-# sorvi_sub_area(). They stay sources of the area's one library; their order
-# is held by scripts/check-layering.
+# sorvi_sub_area(). Each sub-area is an OBJECT library of its own,
+# Sorvi<Area>_<SubArea>, made of the sources below its folder that no inner
+# sub-area holds; the area's root folder keeps the rest in Sorvi<Area>. The
+# order of their includes is held by scripts/check-layering, of their symbols
+# by scripts/check-links over the objects (the layers file the build writes,
+# generated/SorviLinkLayers.txt).
 set(SORVI_PENDING_TEST_AREAS "" CACHE INTERNAL "")
 # A hung test fails after this many seconds instead of at CI's limit.
 set(SORVI_TEST_TIMEOUT 300 CACHE STRING "Per-test timeout in seconds")
@@ -53,14 +57,48 @@ function(sorvi_area name)
       list(APPEND _sources ${f})
     endif()
   endforeach()
-  if(NOT _sources)
+  # Each source belongs to the innermost sub-area folder that holds it, else
+  # to the root.
+  get_property(_sub_names GLOBAL PROPERTY SORVI_SUB_AREAS_${name})
+  get_property(_sub_folders GLOBAL PROPERTY SORVI_SUB_AREA_FOLDERS_${name})
+  set(_root_sources "")
+  foreach(sub IN LISTS _sub_names)
+    set(_of_${sub} "")
+  endforeach()
+  foreach(f IN LISTS _sources)
+    set(_owner "")
+    set(_owner_length 0)
+    foreach(sub folder IN ZIP_LISTS _sub_names _sub_folders)
+      string(LENGTH "${folder}" _length)
+      if(f MATCHES "^${folder}/" AND _length GREATER _owner_length)
+        set(_owner ${sub})
+        set(_owner_length ${_length})
+      endif()
+    endforeach()
+    if(_owner)
+      list(APPEND _of_${_owner} ${f})
+    else()
+      list(APPEND _root_sources ${f})
+    endif()
+  endforeach()
+  set(_made FALSE)
+  foreach(sub folder IN ZIP_LISTS _sub_names _sub_folders)
+    if(_of_${sub})
+      sorvi_add_layer_library(Sorvi${name}_${sub} ${name} ${sub} "${_of_${sub}}" "${ARG_LINK}")
+      set(_made TRUE)
+    endif()
+  endforeach()
+  if(NOT _root_sources AND NOT _made)
     # An area folder that holds no sources yet contributes nothing.
     return()
   endif()
   set(target Sorvi${name})
-  add_library(${target} OBJECT ${_sources})
-  target_link_libraries(${target} PUBLIC sorvi_options sorvi_third_party ${ARG_LINK})
-  set_property(GLOBAL APPEND PROPERTY SORVI_AREA_TARGETS ${target})
+  if(_root_sources)
+    sorvi_add_layer_library(${target} ${name} "" "${_root_sources}" "${ARG_LINK}")
+  else()
+    # The area's name stays a target, for what its CMakeLists.txt sets on it.
+    add_library(${target} INTERFACE)
+  endif()
   if(ARG_LINK)
     set_property(GLOBAL APPEND PROPERTY SORVI_RUNTIME_LINK ${ARG_LINK})
   endif()
@@ -100,6 +138,23 @@ function(sorvi_sub_area name)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY SORVI_SUB_AREAS_${_SORVI_SUB_AREA_OF} ${name})
+  set_property(GLOBAL APPEND PROPERTY SORVI_SUB_AREA_FOLDERS_${_SORVI_SUB_AREA_OF} ${CMAKE_CURRENT_LIST_DIR})
+endfunction()
+
+# sorvi_add_layer_library(TARGET AREA SUB_AREA SOURCES LINK)
+# One OBJECT library of the runtime: an area's root (SUB_AREA empty) or one
+# of its sub-areas. Its objects go into SorviRuntime, and its place in the
+# layer order into the layers file of the link check.
+function(sorvi_add_layer_library target area sub sources link)
+  add_library(${target} OBJECT ${sources})
+  target_link_libraries(${target} PUBLIC sorvi_options sorvi_third_party ${link})
+  set_property(GLOBAL APPEND PROPERTY SORVI_AREA_TARGETS ${target})
+  if(sub)
+    set(_layer "${area}/${sub}")
+  else()
+    set(_layer "${area}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY SORVI_LINK_LAYERS "${_layer}=${target}")
 endfunction()
 
 # sorvi_module(NAME [LINK libs...] [TEST_LINK libs...])
@@ -144,6 +199,9 @@ function(sorvi_add_pending_tests)
   get_property(_runtime_link GLOBAL PROPERTY SORVI_RUNTIME_LINK)
   if(_runtime_link)
     target_link_libraries(SorviRuntime PUBLIC ${_runtime_link})
+    if(TARGET SorviRuntimeShared)
+      target_link_libraries(SorviRuntimeShared PUBLIC ${_runtime_link})
+    endif()
   endif()
   get_property(_names GLOBAL PROPERTY SORVI_TEST_AREA_NAMES)
   foreach(name IN LISTS _names)
@@ -202,10 +260,15 @@ function(sorvi_precompile_test_headers target)
 endfunction()
 
 # sorvi_link_runtime(TARGET)
-# Links a program against SorviRuntime whole: classes, modules and start-up
+# Links a program against the runtime whole: classes, modules and start-up
 # rows register themselves from static initialisers, which a plain static link
-# would drop with every object file nothing refers to. The C++20 requirement
-# and the runtime's compile options come with it.
+# would drop with every object file nothing refers to. Test programs, tools
+# and benchmarks get the shared build where there is one (Sorvi::Runtime),
+# the player always the static library. The C++20 requirement and the
+# runtime's compile options come with it.
 function(sorvi_link_runtime target)
   target_link_libraries(${target} PRIVATE Sorvi::Runtime)
+endfunction()
+function(sorvi_link_static_runtime target)
+  target_link_libraries(${target} PRIVATE Sorvi::StaticRuntime)
 endfunction()

@@ -2,8 +2,8 @@
 // they run without a graphics device, so nothing is uploaded and the
 // asynchronous upload seam keeps its null implementation.
 
-#include "Runtime/GfxDevice/GfxAsyncUpload.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxAsyncUpload.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 
 GfxDevice* GetGfxDevice()
 {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Animation/Data/Skeleton.h"
+#include "Runtime/AnimationData/Skeleton.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"

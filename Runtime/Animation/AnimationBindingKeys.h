@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Animation/Data/BlobTypes.h"
-#include "Runtime/Animation/Data/GenericBinding.h"
+#include "Runtime/AnimationData/BlobTypes.h"
+#include "Runtime/AnimationData/GenericBinding.h"
 #include "Runtime/Foundation/Strings/String.h"
 
 class Object;

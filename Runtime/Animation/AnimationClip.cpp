@@ -5,9 +5,9 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/Animation/Data/BlobCopy.h"
-#include "Runtime/Animation/Data/ControllerBlob.h"
-#include "Runtime/Animation/Evaluation/GenericCurveNames.h"
+#include "Runtime/AnimationData/BlobCopy.h"
+#include "Runtime/AnimationData/ControllerBlob.h"
+#include "Runtime/AnimationEvaluation/GenericCurveNames.h"
 #include "Runtime/Animation/UserListSeam.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/VectorCurves.h"

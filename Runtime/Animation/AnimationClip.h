@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <utility>
 
-#include "Runtime/Animation/Data/AnimationCurves.h"
-#include "Runtime/Animation/Data/AnimationEvent.h"
-#include "Runtime/Animation/Data/BlobAllocator.h"
-#include "Runtime/Animation/Data/ClipMuscleConstant.h"
-#include "Runtime/Animation/Data/GenericBinding.h"
+#include "Runtime/AnimationData/AnimationCurves.h"
+#include "Runtime/AnimationData/AnimationEvent.h"
+#include "Runtime/AnimationData/BlobAllocator.h"
+#include "Runtime/AnimationData/ClipMuscleConstant.h"
+#include "Runtime/AnimationData/GenericBinding.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/UserListSeam.h"
 #include "Runtime/Foundation/Geometry/AABB.h"

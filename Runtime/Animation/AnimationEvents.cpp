@@ -5,7 +5,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorUpdate.h"
-#include "Runtime/Animation/Data/ClipMuscleConstant.h"
+#include "Runtime/AnimationData/ClipMuscleConstant.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Animation/Data/AnimationEvent.h"
+#include "Runtime/AnimationData/AnimationEvent.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 

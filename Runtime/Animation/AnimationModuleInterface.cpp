@@ -4,8 +4,8 @@
 #include <new>
 
 #include "Runtime/Animation/Human/Avatar.h"
-#include "Runtime/Animation/Data/Skeleton.h"
-#include "Runtime/Animation/Evaluation/AvatarConstant.h"
+#include "Runtime/AnimationData/Skeleton.h"
+#include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"

@@ -9,11 +9,11 @@
 
 #include "Runtime/Animation/AnimationBindingKeys.h"
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Data/BlobAllocator.h"
-#include "Runtime/Animation/Data/GenericBinding.h"
-#include "Runtime/Animation/Data/ClipMuscleConstant.h"
-#include "Runtime/Animation/Evaluation/GenericCurveNames.h"
-#include "Runtime/Animation/Evaluation/ValueArrayOperations.h"
+#include "Runtime/AnimationData/BlobAllocator.h"
+#include "Runtime/AnimationData/GenericBinding.h"
+#include "Runtime/AnimationData/ClipMuscleConstant.h"
+#include "Runtime/AnimationEvaluation/GenericCurveNames.h"
+#include "Runtime/AnimationEvaluation/ValueArrayOperations.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Animation/Data/GenericBinding.h"
-#include "Runtime/Animation/Evaluation/ClipValues.h"
+#include "Runtime/AnimationData/GenericBinding.h"
+#include "Runtime/AnimationEvaluation/ClipValues.h"
 #include "Runtime/Objects/PPtr.h"
 
 class AnimationClip;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Runtime/Animation/Animator/Animator.h"
-#include "Runtime/Animation/Data/GenericBinding.h"
-#include "Runtime/Animation/Evaluation/GenericCurveNames.h"
+#include "Runtime/AnimationData/GenericBinding.h"
+#include "Runtime/AnimationEvaluation/GenericCurveNames.h"
 #include "Runtime/Animation/ModuleBindingTables.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"

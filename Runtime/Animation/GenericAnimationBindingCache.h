@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationBindingKeys.h"
-#include "Runtime/Animation/Data/GenericBinding.h"
+#include "Runtime/AnimationData/GenericBinding.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 class GameObject;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Animation/Data/AnimationMath.h"
+#include "Runtime/AnimationData/AnimationMath.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 // The transform's local position, rotation and scale.

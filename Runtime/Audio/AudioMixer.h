@@ -3,7 +3,7 @@
 // snapshots also by the CRC-32 of their name.
 #pragma once
 
-#include "Runtime/Animation/Data/BlobAllocator.h"
+#include "Runtime/AnimationData/BlobAllocator.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"

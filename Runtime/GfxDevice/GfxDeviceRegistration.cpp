@@ -1,8 +1,8 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
-#include "Runtime/GfxDevice/GfxPlayerServices.h"
-#include "Runtime/GfxDevice/GfxScreenServices.h"
+#include "Runtime/GfxDevice/Services/GfxPlayerServices.h"
+#include "Runtime/GfxDevice/Services/GfxScreenServices.h"
 
 void RegisterGfxDeviceArea(RegistrationLevel level)
 {

@@ -1,6 +1,6 @@
 #include "Runtime/IMGUI/GUIResources.h"
 
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Objects/PPtr.h"

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "Runtime/Animation/Data/AnimationScriptingClasses.h"
-#include "Runtime/Animation/Data/Clip.h"
-#include "Runtime/Animation/Evaluation/ClipMotion.h"
-#include "Runtime/Animation/Evaluation/ClipTime.h"
-#include "Runtime/Animation/Evaluation/ControllerMemory.h"
-#include "Runtime/Animation/Evaluation/HumanPoseOps.h"
-#include "Runtime/Animation/Evaluation/ValueArrayOperations.h"
+#include "Runtime/AnimationData/AnimationScriptingClasses.h"
+#include "Runtime/AnimationData/Clip.h"
+#include "Runtime/AnimationEvaluation/ClipMotion.h"
+#include "Runtime/AnimationEvaluation/ClipTime.h"
+#include "Runtime/AnimationEvaluation/ControllerMemory.h"
+#include "Runtime/AnimationEvaluation/HumanPoseOps.h"
+#include "Runtime/AnimationEvaluation/ValueArrayOperations.h"
 #include "Runtime/Playables/PlayableGraph.h"
 
 namespace

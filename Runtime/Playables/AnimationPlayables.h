@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "Runtime/Animation/Data/AnimationMath.h"
-#include "Runtime/Animation/Data/BlobAllocator.h"
-#include "Runtime/Animation/Data/ControllerConstants.h"
-#include "Runtime/Animation/Evaluation/AnimationNodeState.h"
-#include "Runtime/Animation/Evaluation/AvatarConstant.h"
-#include "Runtime/Animation/Evaluation/ClipValues.h"
+#include "Runtime/AnimationData/AnimationMath.h"
+#include "Runtime/AnimationData/BlobAllocator.h"
+#include "Runtime/AnimationData/ControllerConstants.h"
+#include "Runtime/AnimationEvaluation/AnimationNodeState.h"
+#include "Runtime/AnimationEvaluation/AvatarConstant.h"
+#include "Runtime/AnimationEvaluation/ClipValues.h"
 #include "Runtime/Playables/Playable.h"
 
 struct ClipMotionInput;

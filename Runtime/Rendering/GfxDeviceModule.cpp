@@ -1,6 +1,6 @@
 // The rendering area's answers to the graphics device's module steps. It
 // stands above the sub-areas whose resources those steps touch.
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Lighting/Skybox.h"
 #include "Runtime/Rendering/Mesh/GenericDynamicGeometryBuffer.h"
 #include "Runtime/Rendering/Mesh/Skinning.h"

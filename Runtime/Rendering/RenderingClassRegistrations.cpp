@@ -48,7 +48,7 @@
 #include "Runtime/Rendering/Sprites/Sprite.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/CubemapArray.h"
-#include "Runtime/Rendering/Textures/Drawing/CustomRenderTexture.h"
+#include "Runtime/Rendering/TextureDrawing/CustomRenderTexture.h"
 #include "Runtime/Rendering/Textures/SparseTexture.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"

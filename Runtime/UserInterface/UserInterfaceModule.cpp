@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/UserInterface/Canvas.h"
 #include "Runtime/UserInterface/CanvasGroup.h"

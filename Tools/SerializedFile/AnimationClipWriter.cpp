@@ -6,9 +6,9 @@
 #include <map>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Data/Clip.h"
-#include "Runtime/Animation/Data/ClipMuscleConstant.h"
-#include "Runtime/Animation/Evaluation/GenericCurveNames.h"
+#include "Runtime/AnimationData/Clip.h"
+#include "Runtime/AnimationData/ClipMuscleConstant.h"
+#include "Runtime/AnimationEvaluation/GenericCurveNames.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/Behaviours/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"

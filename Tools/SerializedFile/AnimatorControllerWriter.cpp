@@ -2,11 +2,11 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator/AnimatorController.h"
-#include "Runtime/Animation/Data/StateMachineRecords.h"
-#include "Runtime/Animation/Evaluation/BlendTreeEvaluation.h"
-#include "Runtime/Animation/Evaluation/ControllerMemory.h"
-#include "Runtime/Animation/Evaluation/ControllerWorkspace.h"
-#include "Runtime/Animation/Evaluation/HumanPoseOps.h"
+#include "Runtime/AnimationData/StateMachineRecords.h"
+#include "Runtime/AnimationEvaluation/BlendTreeEvaluation.h"
+#include "Runtime/AnimationEvaluation/ControllerMemory.h"
+#include "Runtime/AnimationEvaluation/ControllerWorkspace.h"
+#include "Runtime/AnimationEvaluation/HumanPoseOps.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Objects/BaseObject.h"
 

@@ -5,7 +5,7 @@
 // with a stored type tree (blob form). A blob that reads and validates is
 // also turned into a controller memory and copied into one block.
 
-#include "Runtime/Animation/Evaluation/ControllerMemory.h"
+#include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "fuzz/AnimationBlobRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

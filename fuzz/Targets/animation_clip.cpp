@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Animation/Evaluation/ClipTime.h"
+#include "Runtime/AnimationEvaluation/ClipTime.h"
 #include "fuzz/AnimationBlobRecord.h"
 
 namespace

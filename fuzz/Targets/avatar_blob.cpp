@@ -6,10 +6,10 @@
 // put through the avatar passes: feet pivot, root advance, retargeting both
 // ways, the IK pass and the write into the avatar pose.
 
-#include "Runtime/Animation/Evaluation/AvatarConstant.h"
-#include "Runtime/Animation/Evaluation/AvatarPosePasses.h"
-#include "Runtime/Animation/Evaluation/Retargeting.h"
-#include "Runtime/Animation/Evaluation/MuscleSpace.h"
+#include "Runtime/AnimationEvaluation/AvatarConstant.h"
+#include "Runtime/AnimationEvaluation/AvatarPosePasses.h"
+#include "Runtime/AnimationEvaluation/Retargeting.h"
+#include "Runtime/AnimationEvaluation/MuscleSpace.h"
 #include "fuzz/AnimationBlobRecord.h"
 
 namespace

@@ -2,7 +2,7 @@
 // OpenGL device asks, each call on the previous call's remaining text.
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Data/AnimationEvent.h"
+#include "Runtime/AnimationData/AnimationEvent.h"
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"

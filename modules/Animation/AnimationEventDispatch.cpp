@@ -5,7 +5,7 @@
 #include "modules/Animation/LegacyAnimationBindings.h"
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Data/AnimationScriptingClasses.h"
+#include "Runtime/AnimationData/AnimationScriptingClasses.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"

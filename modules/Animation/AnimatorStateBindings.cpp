@@ -4,7 +4,7 @@
 
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/AnimationEvents.h"
-#include "Runtime/Animation/Data/AnimationScriptingClasses.h"
+#include "Runtime/AnimationData/AnimationScriptingClasses.h"
 #include "Runtime/Animation/Human/Avatar.h"
 #include "Runtime/Animation/Human/HumanTrait.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Window/Displays.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
-#include "Runtime/Rendering/Textures/Drawing/SplashScreen.h"
+#include "Runtime/Rendering/TextureDrawing/SplashScreen.h"
 #include "modules/Core/CoreBindingFunctions.h"
 #include "modules/Core/CoreBindingHelpers.h"
 

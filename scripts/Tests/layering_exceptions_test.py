@@ -46,7 +46,7 @@ class ExceptionListTest(unittest.TestCase):
 
     def test_an_added_line_fails(self):
         added = [
-            "Runtime/Rendering/Lighting/Light.cpp Runtime/Rendering/Camera/RenderLoops/RenderLoop.h\n",
+            "Runtime/Rendering/Lighting/Light.cpp Runtime/Rendering/RenderLoops/RenderLoop.h\n",
             "Runtime/Objects/Tests/ExtraTests.cpp Runtime/Rendering/Camera/Camera.h\n",
         ]
         for line in added:

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "Runtime/Animation/Animator/AnimatorRecorder.h"
-#include "Runtime/Animation/Data/GenericBinding.h"
-#include "Runtime/Animation/Evaluation/AvatarConstant.h"
+#include "Runtime/AnimationData/GenericBinding.h"
+#include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/Animation/UserListSeam.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Math/Quaternion.h"

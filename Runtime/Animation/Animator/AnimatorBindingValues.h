@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Animation/Data/AnimationMath.h"
-#include "Runtime/Animation/Data/BlobAllocator.h"
+#include "Runtime/AnimationData/AnimationMath.h"
+#include "Runtime/AnimationData/BlobAllocator.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 
 class Object;

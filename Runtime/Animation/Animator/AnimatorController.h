@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Animation/Data/ControllerBlob.h"
-#include "Runtime/Animation/Evaluation/AvatarStringTable.h"
+#include "Runtime/AnimationData/ControllerBlob.h"
+#include "Runtime/AnimationEvaluation/AvatarStringTable.h"
 #include "Runtime/Animation/Animator/RuntimeAnimatorController.h"
 
 class MonoBehaviour;

@@ -2,9 +2,9 @@
 // and the messages sent to them.
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
-#include "Runtime/Animation/Data/AnimationScriptingClasses.h"
-#include "Runtime/Animation/Evaluation/ControllerMemory.h"
-#include "Runtime/Animation/Evaluation/ControllerWorkspace.h"
+#include "Runtime/AnimationData/AnimationScriptingClasses.h"
+#include "Runtime/AnimationEvaluation/ControllerMemory.h"
+#include "Runtime/AnimationEvaluation/ControllerWorkspace.h"
 #include "Runtime/Animation/Animator/RuntimeAnimatorController.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Animator/StateMachineBehaviourMessages.h"
-#include "Runtime/Animation/Evaluation/StateMachineUpdate.h"
+#include "Runtime/AnimationEvaluation/StateMachineUpdate.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Playables/AnimationPlayables.h"

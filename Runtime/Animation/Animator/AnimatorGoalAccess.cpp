@@ -1,8 +1,8 @@
 #include "Runtime/Animation/Animator/AnimatorGoalAccess.h"
 
 #include "Runtime/Animation/Animator/AnimatorMotionAccess.h"
-#include "Runtime/Animation/Data/AnimationMath.h"
-#include "Runtime/Animation/Data/HumanPoseRecords.h"
+#include "Runtime/AnimationData/AnimationMath.h"
+#include "Runtime/AnimationData/HumanPoseRecords.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 
 namespace

@@ -4,8 +4,8 @@
 #include "Runtime/Animation/Animator/AnimatorValueConversions.h"
 #include "Runtime/Animation/Animator/AnimatorGoalAccess.h"
 #include "Runtime/Animation/Animator/AnimatorMotionAccess.h"
-#include "Runtime/Animation/Data/HumanPoseRecords.h"
-#include "Runtime/Animation/Evaluation/AvatarMemory.h"
+#include "Runtime/AnimationData/HumanPoseRecords.h"
+#include "Runtime/AnimationEvaluation/AvatarMemory.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/Animator/RuntimeAnimatorController.h"
-#include "Runtime/Animation/Data/BlobAllocator.h"
+#include "Runtime/AnimationData/BlobAllocator.h"
 
 // A controller that runs another controller's state machines with some of
 // its clips replaced. Its effective clip list and animation set are caches,

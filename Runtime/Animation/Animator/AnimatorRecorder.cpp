@@ -1,7 +1,7 @@
 #include "Runtime/Animation/Animator/AnimatorRecorder.h"
 
-#include "Runtime/Animation/Evaluation/AvatarMemory.h"
-#include "Runtime/Animation/Evaluation/ControllerMemory.h"
+#include "Runtime/AnimationEvaluation/AvatarMemory.h"
+#include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
 AnimatorRecorder::AnimatorRecorder(MemoryLabel label) : m_Allocator(label), m_Frames(label) {}

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Animation/Data/BlobAllocator.h"
+#include "Runtime/AnimationData/BlobAllocator.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 
 struct AvatarMemory;

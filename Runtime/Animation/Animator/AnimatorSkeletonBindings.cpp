@@ -5,9 +5,9 @@
 
 #include "Runtime/Animation/AnimationBindingKeys.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
-#include "Runtime/Animation/Data/BlobAllocator.h"
-#include "Runtime/Animation/Data/EulerConversion.h"
-#include "Runtime/Animation/Evaluation/AvatarConstant.h"
+#include "Runtime/AnimationData/BlobAllocator.h"
+#include "Runtime/AnimationData/EulerConversion.h"
+#include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Animation/Data/AnimationMath.h"
-#include "Runtime/Animation/Data/Skeleton.h"
+#include "Runtime/AnimationData/AnimationMath.h"
+#include "Runtime/AnimationData/Skeleton.h"
 #include "Runtime/Animation/LocalTransformValues.h"
 
 class BlobAllocator;

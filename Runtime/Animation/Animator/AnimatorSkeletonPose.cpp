@@ -5,11 +5,11 @@
 
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/Animator/AnimatorBindingValues.h"
-#include "Runtime/Animation/Data/BlobAllocator.h"
-#include "Runtime/Animation/Data/ValueConstants.h"
-#include "Runtime/Animation/Evaluation/AvatarConstant.h"
-#include "Runtime/Animation/Evaluation/ControllerMemory.h"
-#include "Runtime/Animation/Evaluation/HumanDescription.h"
+#include "Runtime/AnimationData/BlobAllocator.h"
+#include "Runtime/AnimationData/ValueConstants.h"
+#include "Runtime/AnimationEvaluation/AvatarConstant.h"
+#include "Runtime/AnimationEvaluation/ControllerMemory.h"
+#include "Runtime/AnimationEvaluation/HumanDescription.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Objects/Transform/Transform.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Animation/Data/AnimationMath.h"
+#include "Runtime/AnimationData/AnimationMath.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 

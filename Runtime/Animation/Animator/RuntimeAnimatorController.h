@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Animation/Data/StateMachineBehaviourDescription.h"
+#include "Runtime/AnimationData/StateMachineBehaviourDescription.h"
 #include "Runtime/Animation/UserListSeam.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Strings/String.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
-#include "Runtime/Animation/Data/AnimationScriptingClasses.h"
+#include "Runtime/AnimationData/AnimationScriptingClasses.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"

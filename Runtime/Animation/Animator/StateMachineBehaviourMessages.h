@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/AnimationEvents.h"
-#include "Runtime/Animation/Data/StateMachineBehaviourDescription.h"
+#include "Runtime/AnimationData/StateMachineBehaviourDescription.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 
 class Animator;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Animation/Data/Axes.h"
-#include "Runtime/Animation/Evaluation/ControllerMemory.h"
+#include "Runtime/AnimationData/Axes.h"
+#include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/Animation/Human/HumanTrait.h"
 #include "Runtime/Animation/UserListSeam.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Animation/Evaluation/AvatarConstant.h"
-#include "Runtime/Animation/Evaluation/AvatarStringTable.h"
+#include "Runtime/AnimationEvaluation/AvatarConstant.h"
+#include "Runtime/AnimationEvaluation/AvatarStringTable.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Animation/UserListSeam.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/Human/Avatar.h"
-#include "Runtime/Animation/Evaluation/HumanSetup.h"
+#include "Runtime/AnimationEvaluation/HumanSetup.h"
 #include "Runtime/Animation/Human/HumanTrait.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"

@@ -5,9 +5,9 @@
 
 #include "Runtime/Animation/LocalTransformValues.h"
 #include "Runtime/Animation/Human/Avatar.h"
-#include "Runtime/Animation/Evaluation/ControllerMemory.h"
-#include "Runtime/Animation/Evaluation/HumanPoseOps.h"
-#include "Runtime/Animation/Evaluation/Retargeting.h"
+#include "Runtime/AnimationEvaluation/ControllerMemory.h"
+#include "Runtime/AnimationEvaluation/HumanPoseOps.h"
+#include "Runtime/AnimationEvaluation/Retargeting.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Objects/Transform/Transform.h"

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Animation/Data/BlobAllocator.h"
-#include "Runtime/Animation/Data/HumanPoseRecords.h"
-#include "Runtime/Animation/Data/Skeleton.h"
+#include "Runtime/AnimationData/BlobAllocator.h"
+#include "Runtime/AnimationData/HumanPoseRecords.h"
+#include "Runtime/AnimationData/Skeleton.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Runtime/Animation/Human/Avatar.h"
-#include "Runtime/Animation/Evaluation/HumanTables.h"
+#include "Runtime/AnimationEvaluation/HumanTables.h"
 
 namespace HumanTrait
 {

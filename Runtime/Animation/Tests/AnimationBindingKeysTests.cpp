@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationBindingKeys.h"
-#include "Runtime/Animation/Evaluation/AvatarConstant.h"
+#include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Data/AnimationCurves.h"
+#include "Runtime/AnimationData/AnimationCurves.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Tools/SerializedFile/ByteWriter.h"

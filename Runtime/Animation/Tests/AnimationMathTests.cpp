@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Data/AnimationMath.h"
-#include "Runtime/Animation/Data/EulerConversion.h"
+#include "Runtime/AnimationData/AnimationMath.h"
+#include "Runtime/AnimationData/EulerConversion.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Evaluation/AnimationNodeState.h"
-#include "Runtime/Animation/Evaluation/HumanPoseOps.h"
+#include "Runtime/AnimationEvaluation/AnimationNodeState.h"
+#include "Runtime/AnimationEvaluation/HumanPoseOps.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 
 namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Data/AnimationScriptingClasses.h"
+#include "Runtime/AnimationData/AnimationScriptingClasses.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationSetBindings.h"
-#include "Runtime/Animation/Data/ClipMuscleConstant.h"
-#include "Runtime/Animation/Evaluation/GenericCurveNames.h"
+#include "Runtime/AnimationData/ClipMuscleConstant.h"
+#include "Runtime/AnimationEvaluation/GenericCurveNames.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 
 namespace

@@ -4,9 +4,9 @@
 
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/Animator/AnimatorBindingValues.h"
-#include "Runtime/Animation/Data/Skeleton.h"
-#include "Runtime/Animation/Data/ValueConstants.h"
-#include "Runtime/Animation/Evaluation/AvatarConstant.h"
+#include "Runtime/AnimationData/Skeleton.h"
+#include "Runtime/AnimationData/ValueConstants.h"
+#include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"

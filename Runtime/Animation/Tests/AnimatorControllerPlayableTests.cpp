@@ -5,7 +5,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator/AnimatorController.h"
 #include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
-#include "Runtime/Animation/Evaluation/ControllerMemory.h"
+#include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"

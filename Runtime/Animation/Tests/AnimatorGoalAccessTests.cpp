@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Animator/AnimatorGoalAccess.h"
-#include "Runtime/Animation/Data/HumanPoseRecords.h"
+#include "Runtime/AnimationData/HumanPoseRecords.h"
 
 namespace
 {

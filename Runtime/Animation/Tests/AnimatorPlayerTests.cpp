@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Evaluation/ClipValues.h"
+#include "Runtime/AnimationEvaluation/ClipValues.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 #include "Tools/Testing/ProgramPlacement.h"

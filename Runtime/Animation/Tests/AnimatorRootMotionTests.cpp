@@ -8,7 +8,7 @@
 #include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Animator/AnimatorUpdate.h"
 #include "Runtime/Animation/Tests/AnimatorTestSupport.h"
-#include "Runtime/Animation/Evaluation/ClipValues.h"
+#include "Runtime/AnimationEvaluation/ClipValues.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"

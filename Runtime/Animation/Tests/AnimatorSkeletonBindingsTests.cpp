@@ -5,9 +5,9 @@
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/Animator/AnimatorSkeletonBindings.h"
 #include "Runtime/Animation/Animator/AnimatorBindingValues.h"
-#include "Runtime/Animation/Data/ValueConstants.h"
-#include "Runtime/Animation/Evaluation/AvatarConstant.h"
-#include "Runtime/Animation/Evaluation/ValueArrayOperations.h"
+#include "Runtime/AnimationData/ValueConstants.h"
+#include "Runtime/AnimationEvaluation/AvatarConstant.h"
+#include "Runtime/AnimationEvaluation/ValueArrayOperations.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Evaluation/AvatarPosePasses.h"
-#include "Runtime/Animation/Evaluation/HumanIK.h"
-#include "Runtime/Animation/Evaluation/HumanPoseOps.h"
-#include "Runtime/Animation/Evaluation/MuscleSpace.h"
-#include "Runtime/Animation/Evaluation/Retargeting.h"
+#include "Runtime/AnimationEvaluation/AvatarPosePasses.h"
+#include "Runtime/AnimationEvaluation/HumanIK.h"
+#include "Runtime/AnimationEvaluation/HumanPoseOps.h"
+#include "Runtime/AnimationEvaluation/MuscleSpace.h"
+#include "Runtime/AnimationEvaluation/Retargeting.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Evaluation/BlendTreeEvaluation.h"
+#include "Runtime/AnimationEvaluation/BlendTreeEvaluation.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 
 namespace

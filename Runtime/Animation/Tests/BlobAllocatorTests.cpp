@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Data/BlobAllocator.h"
-#include "Runtime/Animation/Data/BlobTransfer.h"
+#include "Runtime/AnimationData/BlobAllocator.h"
+#include "Runtime/AnimationData/BlobTransfer.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 
 namespace

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Data/BlobTransfer.h"
-#include "Runtime/Animation/Data/ControllerBlob.h"
+#include "Runtime/AnimationData/BlobTransfer.h"
+#include "Runtime/AnimationData/ControllerBlob.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Tools/SerializedFile/TypeTreeDataWalker.h"

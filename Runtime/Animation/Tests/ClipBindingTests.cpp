@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Data/ClipMuscleConstant.h"
-#include "Runtime/Animation/Data/GenericBinding.h"
-#include "Runtime/Animation/Evaluation/GenericCurveNames.h"
+#include "Runtime/AnimationData/ClipMuscleConstant.h"
+#include "Runtime/AnimationData/GenericBinding.h"
+#include "Runtime/AnimationEvaluation/GenericCurveNames.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Evaluation/ClipMotion.h"
-#include "Runtime/Animation/Evaluation/HumanPoseOps.h"
+#include "Runtime/AnimationEvaluation/ClipMotion.h"
+#include "Runtime/AnimationEvaluation/HumanPoseOps.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 
 namespace

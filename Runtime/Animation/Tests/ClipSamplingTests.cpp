@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Data/ClipMuscleConstant.h"
-#include "Runtime/Animation/Evaluation/ClipTime.h"
+#include "Runtime/AnimationData/ClipMuscleConstant.h"
+#include "Runtime/AnimationEvaluation/ClipTime.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 
 namespace

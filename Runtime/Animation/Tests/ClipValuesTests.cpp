@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Evaluation/ClipValues.h"
-#include "Runtime/Animation/Evaluation/ControllerMemory.h"
+#include "Runtime/AnimationEvaluation/ClipValues.h"
+#include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 
 namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Evaluation/ControllerMemory.h"
+#include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 
 namespace

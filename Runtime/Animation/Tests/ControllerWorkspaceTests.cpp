@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Data/StateMachineRecords.h"
-#include "Runtime/Animation/Evaluation/ControllerWorkspace.h"
-#include "Runtime/Animation/Evaluation/HumanPoseOps.h"
-#include "Runtime/Animation/Evaluation/SingleMotionController.h"
+#include "Runtime/AnimationData/StateMachineRecords.h"
+#include "Runtime/AnimationEvaluation/ControllerWorkspace.h"
+#include "Runtime/AnimationEvaluation/HumanPoseOps.h"
+#include "Runtime/AnimationEvaluation/SingleMotionController.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 
 namespace

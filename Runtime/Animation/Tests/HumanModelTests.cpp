@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Data/ControllerConstants.h"
-#include "Runtime/Animation/Evaluation/AvatarConstant.h"
-#include "Runtime/Animation/Evaluation/ControllerMemory.h"
-#include "Runtime/Animation/Evaluation/HumanPoseOps.h"
-#include "Runtime/Animation/Evaluation/MuscleSpace.h"
+#include "Runtime/AnimationData/ControllerConstants.h"
+#include "Runtime/AnimationEvaluation/AvatarConstant.h"
+#include "Runtime/AnimationEvaluation/ControllerMemory.h"
+#include "Runtime/AnimationEvaluation/HumanPoseOps.h"
+#include "Runtime/AnimationEvaluation/MuscleSpace.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Strings/String.h"

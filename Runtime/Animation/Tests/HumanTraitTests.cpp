@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Evaluation/HumanTables.h"
+#include "Runtime/AnimationEvaluation/HumanTables.h"
 #include "Runtime/Animation/Human/HumanTrait.h"
 
 TEST(HumanTrait, CountsNamesAndOrders)

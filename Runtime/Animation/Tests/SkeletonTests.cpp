@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Data/Axes.h"
-#include "Runtime/Animation/Data/LimbSolvers.h"
-#include "Runtime/Animation/Data/Skeleton.h"
+#include "Runtime/AnimationData/Axes.h"
+#include "Runtime/AnimationData/LimbSolvers.h"
+#include "Runtime/AnimationData/Skeleton.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorController.h"
 #include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
-#include "Runtime/Animation/Data/ControllerConstants.h"
+#include "Runtime/AnimationData/ControllerConstants.h"
 #include "Runtime/Animation/Animator/StateMachineBehaviourMessages.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"

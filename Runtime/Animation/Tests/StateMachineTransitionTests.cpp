@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Data/StateMachineRecords.h"
-#include "Runtime/Animation/Evaluation/StateMachineTransitions.h"
+#include "Runtime/AnimationData/StateMachineRecords.h"
+#include "Runtime/AnimationEvaluation/StateMachineTransitions.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Data/StateMachineRecords.h"
-#include "Runtime/Animation/Evaluation/StateMachineUpdate.h"
+#include "Runtime/AnimationData/StateMachineRecords.h"
+#include "Runtime/AnimationEvaluation/StateMachineUpdate.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 
 namespace

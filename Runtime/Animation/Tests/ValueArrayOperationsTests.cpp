@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/Evaluation/ControllerMemory.h"
-#include "Runtime/Animation/Evaluation/ValueArrayOperations.h"
+#include "Runtime/AnimationEvaluation/ControllerMemory.h"
+#include "Runtime/AnimationEvaluation/ValueArrayOperations.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Runtime/Animation/Data/BlobTransfer.h"
+#include "Runtime/AnimationData/BlobTransfer.h"
 #include "Runtime/Persistence/Serialize/OffsetPtr.h"
 
 // A GUID as the constant stores it: four 32-bit words.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "Runtime/Foundation/Files/ChainFileHandler.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Files/LocalFileHandler.h"
 #include "Runtime/Foundation/Files/MemoryFileHandler.h"
@@ -218,4 +219,31 @@ FileSystem& GetFileSystem()
 bool IsFileSystemCreated()
 {
     return s_FileSystem.load(std::memory_order_acquire) != nullptr;
+}
+
+bool FileSystem::HasDataArchive()
+{
+    ReadWriteLock::AutoReadLock lock(m_MountLock);
+    return m_DataArchiveHandler != nullptr;
+}
+
+FileSystem::DataArchiveMount FileSystem::MountDataArchive(FileHandler* archive)
+{
+    // The chain asks its last member first: the archive, then the disk.
+    ChainFileHandler* chain = NewLabelled<ChainFileHandler>(kMemFile);
+    if (!chain)
+        return DataArchiveMount::kFailed;
+    chain->AddMember(m_LocalHandler);
+    chain->AddMember(archive);
+    {
+        ReadWriteLock::AutoWriteLock lock(m_MountLock);
+        if (!m_DataArchiveHandler)
+        {
+            m_DataArchiveHandler = archive;
+            m_DefaultHandler = chain;
+            return DataArchiveMount::kMounted;
+        }
+    }
+    DeleteLabelled(chain, kMemFile);
+    return DataArchiveMount::kAlreadyMounted;
 }

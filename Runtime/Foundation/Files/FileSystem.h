@@ -45,9 +45,18 @@ public:
     MemoryFileHandler* AcquireMemoryHandler();
     void ReleaseMemoryHandler();
 
-    // Puts the archive's nodes in front of the local disk for every path
-    // under the data folder, once per process.
-    void MountPlayerDataArchive(const char* dataFolder, const char* archivePath);
+    // Whether a data archive answers in front of the local disk.
+    bool HasDataArchive();
+    // Puts the handler (a data archive, made with kMemFile) in front of the
+    // local disk for every path, once per process: the file system then owns
+    // it. Otherwise the caller keeps it.
+    enum class DataArchiveMount
+    {
+        kMounted,
+        kAlreadyMounted,
+        kFailed
+    };
+    DataArchiveMount MountDataArchive(FileHandler* archive);
 
     bool Enumerate(const char* path, DirectoryEntries& entries, bool recursive, uint32_t filterFlags);
     bool Delete(const char* path, bool recursive);

@@ -35,7 +35,7 @@ int RegisterAllAreasAndCheckSeams();
 
 // The area a source file of the program belongs to, from its path: the area
 // whose folder holds it (the deepest one where area folders nest, so
-// Runtime/Animation/Data/... is AnimationData). Null outside every area.
+// Runtime/AnimationData/... is AnimationData). Null outside every area.
 // Defined by the list, which knows each area's folder.
 const char* FindAreaOfSource(const char* path);
 // Whether the area of that name (as SORVI_AREAS names it) is in this program.

@@ -3,17 +3,13 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 
-int CheckRequiredSeams()
+SeamSection GetRuntimeSeamSection()
 {
-    int missing = 0;
-    ForEachSeam(
-        [&missing](const SeamBase& seam)
-        {
-            if (!seam.IsRequired() || seam.IsInstalled())
-                return;
-            ++missing;
-            ErrorString(FormatString("Required seam %s.%s has no implementation installed", seam.GetOwner(),
-                                     seam.GetInterfaceName()));
-        });
-    return missing;
+    return SeamSection{__start_sorvi_seams, __stop_sorvi_seams};
+}
+
+void ReportMissingSeam(const SeamBase& seam)
+{
+    ErrorString(
+        FormatString("Required seam %s.%s has no implementation installed", seam.GetOwner(), seam.GetInterfaceName()));
 }

@@ -139,22 +139,60 @@ private:
 template <class Function> void ForEachSeam(Function&& function);
 
 // The seams are listed in a section of their own, so that every seam of the
-// program is known without any code running first.
+// program is known without any code running first. Each loaded part of the
+// program has its own such section: the runtime's (in the program itself or
+// in the shared runtime the test programs link) and that of a test program
+// that defines seams of its own beside a shared runtime. ForEachSeam walks
+// the runtime's and, where it is another, that of the part it is compiled in.
 extern "C" SeamBase* const __start_sorvi_seams[] __attribute__((weak));
 extern "C" SeamBase* const __stop_sorvi_seams[] __attribute__((weak));
 
-template <class Function> void ForEachSeam(Function&& function)
+struct SeamSection
 {
-    if (__start_sorvi_seams == nullptr)
+    SeamBase* const* begin;
+    SeamBase* const* end;
+};
+// The section of the part of the program that holds the runtime.
+SeamSection GetRuntimeSeamSection();
+
+template <class Function> void ForEachSeamIn(SeamSection section, Function& function)
+{
+    if (section.begin == nullptr)
         return;
-    for (SeamBase* const* seam = __start_sorvi_seams; seam != __stop_sorvi_seams; ++seam)
+    for (SeamBase* const* seam = section.begin; seam != section.end; ++seam)
         if (*seam != nullptr)
             function(**seam);
 }
 
+template <class Function> void ForEachSeam(Function&& function)
+{
+    const SeamSection runtime = GetRuntimeSeamSection();
+    ForEachSeamIn(runtime, function);
+    const SeamSection here{__start_sorvi_seams, __stop_sorvi_seams};
+    if (here.begin != runtime.begin)
+        ForEachSeamIn(here, function);
+}
+
+// Logs the error that names the owner and the interface of a required seam
+// that has no implementation installed.
+void ReportMissingSeam(const SeamBase& seam);
+
 // Logs an error naming the owner and the interface of every required seam
-// that has no implementation installed; answers how many there are.
-int CheckRequiredSeams();
+// that has no implementation installed; answers how many there are. Inline,
+// so that a test program's own seams are seen where it calls this.
+inline int CheckRequiredSeams()
+{
+    int missing = 0;
+    ForEachSeam(
+        [&missing](const SeamBase& seam)
+        {
+            if (!seam.IsRequired() || seam.IsInstalled())
+                return;
+            ++missing;
+            ReportMissingSeam(seam);
+        });
+    return missing;
+}
 
 // The three forms of a seam's need (see the top of this file), each giving
 // the SeamNeed and the filling area.

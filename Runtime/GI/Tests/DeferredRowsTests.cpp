@@ -14,7 +14,7 @@
 #include "Runtime/Foundation/Strings/CommonStrings.h"
 #include "Runtime/GI/GIStartupObjects.h"
 #include "Runtime/Foundation/Utilities/SSLThreadLocks.h"
-#include "Runtime/GfxDevice/GfxDeviceStartupObjects.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceStartupObjects.h"
 #include "Runtime/Landscape/LandscapeStartupObjects.h"
 #include "Runtime/Mono/Runtime/MonoStartupObjects.h"
 #include "Runtime/Objects/ModuleRegistration.h"

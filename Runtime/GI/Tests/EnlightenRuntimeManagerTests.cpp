@@ -8,7 +8,7 @@
 
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 #include "Runtime/GI/Enlighten/EnlightenWorkerGroup.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"

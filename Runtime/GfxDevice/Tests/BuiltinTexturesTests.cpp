@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/GfxDevice/BuiltinTextures.h"
+#include "Runtime/GfxDevice/Core/BuiltinTextures.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 
 #include "Runtime/Foundation/Jobs/JobBatch.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/LoggingGfxDevice.h"
-#include "Runtime/GfxDevice/PropertySheetData.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/Core/PropertySheetData.h"
 
 namespace
 {

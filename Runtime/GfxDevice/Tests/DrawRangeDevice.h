@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Runtime/GfxDevice/DrawBuffersTypes.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 
 // A null device that keeps the ranges its draws were given and the stride of
 // each draw's first stream.

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 
 // A device host of fixed answers, installed for the object's lifetime. Without
 // a build list of APIs the build settings count as absent.

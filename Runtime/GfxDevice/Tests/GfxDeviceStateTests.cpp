@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
 
 namespace
 {
@@ -215,7 +215,7 @@ TEST_F(GfxDeviceStateTest, StatisticsAndStoredWords)
 }
 } // namespace
 
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 
 namespace
 {

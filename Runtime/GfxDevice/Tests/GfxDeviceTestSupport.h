@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
-#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
-#include "Runtime/GfxDevice/GfxDeviceBatching.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceBatching.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
 
 // A logging device that reports a chosen graphics API.
 class ApiLoggingGfxDevice : public LoggingGfxDevice

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 
 namespace

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/InstancingLayout.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/InstancingLayout.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 
 namespace

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/LoggingGfxDevice.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 
 namespace
 {
@@ -95,7 +95,7 @@ TEST(LoggingGfxDeviceTest, OperationTableFollowsTheSlotOrder)
 }
 } // namespace
 
-#include "Runtime/GfxDevice/GfxDeviceOperationTraits.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceOperationTraits.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/RefCounted.h"
-#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/MeshNodeBatch.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/MeshNodeBatch.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 
 namespace

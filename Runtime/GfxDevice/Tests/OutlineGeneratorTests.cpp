@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/GfxDevice/OutlineGenerator.h"
+#include "Runtime/GfxDevice/Core/OutlineGenerator.h"
 
 namespace
 {

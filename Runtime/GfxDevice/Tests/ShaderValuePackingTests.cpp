@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/BuiltinTextures.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/PropertySheetData.h"
-#include "Runtime/GfxDevice/ShaderValuePacking.h"
+#include "Runtime/GfxDevice/Core/BuiltinTextures.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/PropertySheetData.h"
+#include "Runtime/GfxDevice/Core/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 
 namespace

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxImageServices.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/GfxImageServices.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/direct3d/D3DGfxDeviceBase.h"
 
-#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 
 // What the Direct3D 9 and 11 devices have alike over the null device's
 // answers: immediate mode as every drawing device has it (vertices into the

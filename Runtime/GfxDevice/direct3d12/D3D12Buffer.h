@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/Core/GfxBuffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12BufferResource.h"
 
 class GfxDeviceD3D12;

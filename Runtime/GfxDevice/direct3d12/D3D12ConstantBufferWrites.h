@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
 
 // The CPU copy of one constant buffer that a program's value lists write into.
 struct D3D12ConstantBufferTarget

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/GfxDevice/DrawBuffersTypes.h"
-#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
-#include "Runtime/GfxDevice/DynamicGeometryRecords.h"
+#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/Core/DynamicGeometryRecords.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12UploadMemory.h"
 
 // What a chunk handle stands for: where its bytes went and how many it holds.

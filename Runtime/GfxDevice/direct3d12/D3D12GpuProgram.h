@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12GraphicsPipeline.h"
 
 // One Direct3D 12 program stage: its bytecode and the per-stage resource

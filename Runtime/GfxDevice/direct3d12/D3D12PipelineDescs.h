@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
 
 // The Direct3D 12 descriptions of the engine's state records, and the root

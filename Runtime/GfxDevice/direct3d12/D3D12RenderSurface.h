@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
 
 // The device-side records of render surfaces, at their natural 64-bit sizes.

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
-#include "Runtime/GfxDevice/GfxImageServices.h"
+#include "Runtime/GfxDevice/Core/GfxImageServices.h"
 #include "Runtime/GfxDevice/direct3d/D3DFormats.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"

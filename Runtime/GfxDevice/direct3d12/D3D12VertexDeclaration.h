@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/GfxDevice/GfxResourceIdMap.h"
+#include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
 
 // The input layout of one vertex channel layout: always eight elements, one

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Registry/Seam.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Blitter.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Compute.h"
@@ -111,7 +111,7 @@ public:
 #define GFX_D3D12_CONTEXT_NONE(declaration)
 #define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
     GFX_D3D12_CONTEXT_##d12(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
-#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+#include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 #undef GFX_D3D12_CONTEXT_DC
 #undef GFX_D3D12_CONTEXT_DCD
 #undef GFX_D3D12_CONTEXT_DD
@@ -261,7 +261,7 @@ public:
 #define GFX_D3D12_CORE_NONE(declaration)
 #define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
     GFX_D3D12_CORE_##d12(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
-#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+#include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 #undef GFX_D3D12_CORE_DC
 #undef GFX_D3D12_CORE_DCD
 #undef GFX_D3D12_CORE_DD

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/GfxDevice/GLContextLevel.h"
+#include "Runtime/GfxDevice/Core/GLContextLevel.h"
 
 class GLEnumTables;
 class GLDeviceState;

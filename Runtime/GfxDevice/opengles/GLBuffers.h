@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/Core/GfxBuffer.h"
 #include "Runtime/GfxDevice/opengles/GLDefinitions.h"
 
 class GLApi;

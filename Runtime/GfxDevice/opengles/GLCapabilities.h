@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/GLContextLevel.h"
+#include "Runtime/GfxDevice/Core/GLContextLevel.h"
 
 class GLApi;
 struct GraphicsCaps;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GLDefinitions.h"
 
 class DataBufferGLES;

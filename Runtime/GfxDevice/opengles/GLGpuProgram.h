@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GLDefinitions.h"
 #include "Runtime/GfxDevice/opengles/GLProgramText.h"
 

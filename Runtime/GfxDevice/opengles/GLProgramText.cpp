@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // window's own context and the framebuffer code's back-buffer size, which
 // follows the screen manager's window.
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
-#include "Runtime/GfxDevice/GfxWindowContextHooks.h"
+#include "Runtime/GfxDevice/Core/GfxWindowContextHooks.h"
 #include "Runtime/GfxDevice/opengles/GLFramebuffer.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"

@@ -5,10 +5,10 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLBuffers.h"
-#include "Runtime/GfxDevice/GLContextLevel.h"
+#include "Runtime/GfxDevice/Core/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLDeviceState.h"
 #include "Runtime/GfxDevice/opengles/GLFramebuffer.h"
 
@@ -72,7 +72,7 @@ public:
 #define GFX_GL_NONE(declaration)
 #define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
     GFX_GL_##gl(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
-#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+#include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 #undef GFX_GL_GL
 #undef GFX_GL_NONE
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/ShaderValuePacking.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Core/ShaderValuePacking.h"
 
 // A recorded run of device commands that can be replayed many times.
 class DisplayList

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Jobs/CommandRingBuffer.h"
 #include "Runtime/Foundation/Jobs/JobBatch.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "Runtime/Foundation/Jobs/CommandRingBuffer.h"
-#include "Runtime/GfxDevice/GfxDeviceOperationTraits.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceOperationTraits.h"
 #include "Runtime/GfxDevice/threaded/ThreadedProxies.h"
 
 // How each argument type of a device operation travels through the ring.

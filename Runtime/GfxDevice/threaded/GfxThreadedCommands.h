@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceOperationTraits.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceOperationTraits.h"
 
 // Flags of a threaded command (see GfxThreadedCommands.def).
 namespace GfxCommandFlags

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/GfxDevice/MeshNodeBatch.h"
+#include "Runtime/GfxDevice/Core/MeshNodeBatch.h"
 
 // The bytes of one DynamicBatchMesh call as the threaded client records it:
 // the indices, rebased so that the copied vertices start at vertex 0, padded

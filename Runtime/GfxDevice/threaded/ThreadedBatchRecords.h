@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceBatching.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceBatching.h"
 #include "Runtime/GfxDevice/threaded/ThreadedProxies.h"
 
 // The copies of DynamicBatchDraw records that a device's batcher gets, with

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Threads/CurrentThread.h"
-#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
 
 class ThreadedGfxDevice;
 

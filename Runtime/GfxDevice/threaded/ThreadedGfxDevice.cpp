@@ -7,14 +7,14 @@
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/GfxDevice/DrawBuffersTypes.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GfxShaderBinding.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GpuSkinningInfo.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/MeshNodeBatch.h"
-#include "Runtime/GfxDevice/PropertySheetData.h"
+#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxShaderBinding.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GpuSkinningInfo.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/MeshNodeBatch.h"
+#include "Runtime/GfxDevice/Core/PropertySheetData.h"
 #include "Runtime/GfxDevice/threaded/CommandChunkPool.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
@@ -397,7 +397,7 @@ Proxy* ThreadedGfxDevice::InternState(std::map<std::string, Proxy>& cache, const
         return Dispatch<slot __VA_OPT__(, GFX_TYPES(__VA_ARGS__))>(GFX_TH_BASE_##base(Ret, Name) __VA_OPT__(, )        \
                                                                        GFX_ARGS(__VA_ARGS__));                         \
     }
-#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+#include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 #undef GFX_TH_BASE_IMPL
 #undef GFX_TH_BASE_NOOP
 #undef GFX_TH_BASE_PURE

@@ -4,8 +4,8 @@
 #include <map>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/ShaderValuePacking.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/threaded/GfxThreadedCodec.h"
 #include "Runtime/GfxDevice/threaded/GfxThreadedCommands.h"
 #include "Runtime/GfxDevice/threaded/ThreadedBatchRecords.h"
@@ -55,7 +55,7 @@ public:
     ~ThreadedGfxDevice() override;
 
 #define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...) Ret Name(GFX_PARAMS(__VA_ARGS__)) override;
-#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+#include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 
     void AdoptRealDevice(GfxDevice* real);
     // Gives the back-buffer proxies the real back buffer's size (viewports

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/GfxDevice/PropertySheetData.h"
+#include "Runtime/GfxDevice/Core/PropertySheetData.h"
 
 // The flat form of a property sheet in a command: the six kind boundaries
 // (24 bytes, the last the property count n), n name ids, n descriptors, the

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/ThreadedProxies.h"
 
 static_assert(sizeof(GfxResourceTracker::Key) == 32, "a channel description is 32 bytes");

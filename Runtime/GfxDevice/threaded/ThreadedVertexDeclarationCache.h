@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Runtime/GfxDevice/GfxResourceIdMap.h"
+#include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"
 
 class GfxDevice;
 class VertexDeclaration;

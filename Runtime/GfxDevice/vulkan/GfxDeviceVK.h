@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
 #include "Runtime/GfxDevice/vulkan/VKCompute.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
@@ -105,7 +105,7 @@ public:
 #define GFX_VK_CONTEXT_NONE(declaration)
 #define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
     GFX_VK_CONTEXT_##vk(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
-#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+#include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 #undef GFX_VK_CONTEXT_VC
 #undef GFX_VK_CONTEXT_VCD
 #undef GFX_VK_CONTEXT_VD
@@ -249,7 +249,7 @@ public:
 #define GFX_VK_DEVICE_NONE(declaration)
 #define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
     GFX_VK_DEVICE_##vk(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
-#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+#include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 #undef GFX_VK_DEVICE_VC
 #undef GFX_VK_DEVICE_VCD
 #undef GFX_VK_DEVICE_VD

@@ -4,8 +4,8 @@
 #include <deque>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/VKIncludes.h"
+#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Core/VKIncludes.h"
 #include "Runtime/GfxDevice/vulkan/VKMemory.h"
 #include "Runtime/GfxDevice/vulkan/VKResource.h"
 

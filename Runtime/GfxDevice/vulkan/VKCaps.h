@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/VKIncludes.h"
+#include "Runtime/GfxDevice/Core/VKIncludes.h"
 
 struct GraphicsCaps;
 struct VKContext;

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/VKEntryPoints.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
 
 using namespace VulkanEntryPoints;
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
-#include "Runtime/GfxDevice/VKIncludes.h"
+#include "Runtime/GfxDevice/Core/VKIncludes.h"
 
 class VKBuffer;
 class VKBufferManager;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "Runtime/GfxDevice/DrawBuffersTypes.h"
-#include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/DynamicGeometryRecords.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Core/DynamicGeometryRecords.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
 
 namespace
 {

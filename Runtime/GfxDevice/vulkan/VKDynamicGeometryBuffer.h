@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
 
 class GfxBuffer;
 class GfxDevice;

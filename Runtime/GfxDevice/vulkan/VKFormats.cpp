@@ -1,8 +1,8 @@
 #include "Runtime/GfxDevice/vulkan/VKFormats.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/VKEntryPoints.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
 
 using namespace VulkanEntryPoints;
 

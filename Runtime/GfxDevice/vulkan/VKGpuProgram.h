@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
-#include "Runtime/GfxDevice/VKIncludes.h"
+#include "Runtime/GfxDevice/Core/VKIncludes.h"
 #include "Runtime/GfxDevice/vulkan/VKProgramBlob.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderState.h"
 

@@ -5,8 +5,8 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/VKIncludes.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Core/VKIncludes.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceListener.h"
 
 class VKCommandRecorder;

@@ -6,8 +6,8 @@
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Threads/ReadWriteLock.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/VKIncludes.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Core/VKIncludes.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
 
 // The device's state objects: one copy per distinct description, so that

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/GfxDevice/VKIncludes.h"
+#include "Runtime/GfxDevice/Core/VKIncludes.h"
 
 // The frame of an object's last recorded use; the frame counters are those
 // of the frame fence ring.

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/GfxDevice/VKIncludes.h"
+#include "Runtime/GfxDevice/Core/VKIncludes.h"
 
 class VKBuffer;
 class VKBufferManager;

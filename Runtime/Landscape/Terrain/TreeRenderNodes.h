@@ -9,7 +9,7 @@
 #include "Runtime/Landscape/Wind/WindManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
-#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
+#include "Runtime/Rendering/Scene/RendererSet.h"
 
 class BillboardAsset;
 class LODGroup;

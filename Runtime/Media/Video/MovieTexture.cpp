@@ -3,8 +3,8 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Bundles/WebRequest/WWW.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(MovieTexture)

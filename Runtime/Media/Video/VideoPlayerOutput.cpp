@@ -2,9 +2,9 @@
 // camera or into a render texture, and the material override.
 #include <algorithm>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Media/Video/VideoDecodeMaterial.h"
 #include "Runtime/Media/Video/VideoPlayback.h"
 #include "Runtime/Media/Video/VideoPlayer.h"

@@ -8,16 +8,16 @@
 #include <new>
 
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
-#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Mesh/VertexData.h"
 
 namespace

@@ -10,8 +10,8 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Rendering/ParticleTrailGeometry.h"
@@ -20,9 +20,9 @@
 #include "Runtime/Particles/System/ParticleSystemManager.h"
 #include "Runtime/Particles/Values/ParticleRandom.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraAccess.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
-#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Scene/CameraAccess.h"
+#include "Runtime/Rendering/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 

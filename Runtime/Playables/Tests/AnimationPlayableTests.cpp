@@ -2,8 +2,8 @@
 
 #include "Runtime/Objects/BaseObject.h"
 
-#include "Runtime/Animation/Evaluation/ControllerMemory.h"
-#include "Runtime/Animation/Evaluation/ValueArrayOperations.h"
+#include "Runtime/AnimationEvaluation/ControllerMemory.h"
+#include "Runtime/AnimationEvaluation/ValueArrayOperations.h"
 #include "Runtime/Playables/AnimationPlayableOutput.h"
 #include "Runtime/Playables/AnimationPlayables.h"
 #include "Runtime/Playables/Tests/PlayableTestSupport.h"

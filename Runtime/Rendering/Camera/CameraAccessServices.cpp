@@ -1,6 +1,6 @@
 // The cameras' answers to what the renderers and lights below them read.
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraAccess.h"
+#include "Runtime/Rendering/Scene/CameraAccess.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 
 namespace

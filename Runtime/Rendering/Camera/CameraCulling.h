@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraCullSetup.h"
+#include "Runtime/Rendering/Scene/CameraCullSetup.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
-#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
+#include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 
 class Camera;

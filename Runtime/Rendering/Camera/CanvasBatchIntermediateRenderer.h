@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/ListNode.h"
-#include "Runtime/GfxDevice/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 
 class Camera;

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Lighting/Scene/GraphicsSettingsAccess.h"
+#include "Runtime/Rendering/Scene/GraphicsSettingsAccess.h"
 
 class Material;
 class Shader;

@@ -4,7 +4,7 @@
 
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
-#include "Runtime/Rendering/Lighting/Scene/RenderNodeSource.h"
+#include "Runtime/Rendering/Scene/RenderNodeSource.h"
 
 class Camera;
 class Material;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxImageServices.h"
+#include "Runtime/GfxDevice/Core/GfxImageServices.h"
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Image/ImageDecompression.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/GfxDevice/BuiltinTextures.h"
+#include "Runtime/GfxDevice/Core/BuiltinTextures.h"
 #include "Runtime/Rendering/Image/ImageDecompression.h"
 
 bool IsImageFormat(TextureFormat format)

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
-#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
+#include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"
 #include "Runtime/Shell/Window/Displays.h"
 

@@ -12,7 +12,7 @@
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Lighting/CullingStartupObjects.h"
-#include "Runtime/Rendering/Lighting/Scene/OcclusionCullingBackend.h"
+#include "Runtime/Rendering/Scene/OcclusionCullingBackend.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 
 void CullingGroupData::SetBoundingSpheres(Vector4f* spheres, int32_t capacity)

@@ -4,8 +4,8 @@
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Core/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
 #include "Runtime/Rendering/Camera/RenderHelpers.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 

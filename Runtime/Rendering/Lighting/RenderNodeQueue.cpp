@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
@@ -12,9 +12,9 @@
 #include <new>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/RenderNodeFill.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"

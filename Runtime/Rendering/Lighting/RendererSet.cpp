@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
+#include "Runtime/Rendering/Scene/RendererSet.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Math/ColorUtility.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
-#include "Runtime/Rendering/Lighting/Scene/GraphicsSettingsAccess.h"
+#include "Runtime/Rendering/Scene/GraphicsSettingsAccess.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 

@@ -5,12 +5,12 @@
 #include <new>
 
 #include "Runtime/Foundation/Threads/CurrentThread.h"
-#include "Runtime/GfxDevice/DrawBuffersTypes.h"
-#include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 
 namespace

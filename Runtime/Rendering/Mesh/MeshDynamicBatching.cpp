@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceBatching.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/MeshNodeBatch.h"
+#include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceBatching.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/MeshNodeBatch.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/TransformVertices.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 
 class VertexDeclaration;

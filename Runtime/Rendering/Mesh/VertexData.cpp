@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Math/Half.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Serialize/SwapEndianBytes.h"
-#include "Runtime/GfxDevice/MeshNodeBatch.h"
+#include "Runtime/GfxDevice/Core/MeshNodeBatch.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Renderers/PreloadUploads.h"
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Textures/AsyncUploadManager.h"

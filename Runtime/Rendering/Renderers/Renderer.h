@@ -7,8 +7,8 @@
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
-#include "Runtime/Rendering/Lighting/Scene/RenderNodeSource.h"
+#include "Runtime/Rendering/Scene/RendererSet.h"
+#include "Runtime/Rendering/Scene/RenderNodeSource.h"
 
 class LODGroup;
 class Material;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/InstancingLayout.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Core/InstancingLayout.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
 
 class Camera;

@@ -14,7 +14,7 @@
 #include "Runtime/Objects/Transform/TransformTree.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Rendering/Lighting/Scene/RenderNodeSource.h"
+#include "Runtime/Rendering/Scene/RenderNodeSource.h"
 #include "Runtime/Rendering/Renderers/SortingGroupManager.h"
 
 namespace

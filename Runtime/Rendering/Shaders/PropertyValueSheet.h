@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/GfxDevice/PropertySheetData.h"
+#include "Runtime/GfxDevice/Core/PropertySheetData.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 
 class Texture;

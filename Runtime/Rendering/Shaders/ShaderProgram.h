@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/SpinReadWriteGuard.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/Rendering/Shaders/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderProgramParameters.h"
 

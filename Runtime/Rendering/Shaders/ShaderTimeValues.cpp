@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "Runtime/Devices/TimeManager.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 
 namespace

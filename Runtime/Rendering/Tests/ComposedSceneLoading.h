@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Tests/ComposedFolderSupport.h"
 
 // Composes the folder from the description and loads its first scene file

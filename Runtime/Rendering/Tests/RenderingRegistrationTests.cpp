@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
-#include "Runtime/Rendering/Camera/RenderLoops/DeferredShading.h"
-#include "Runtime/Rendering/Camera/RenderLoops/DepthPassRendering.h"
-#include "Runtime/Rendering/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/RenderLoops/DeferredShading.h"
+#include "Runtime/Rendering/RenderLoops/DepthPassRendering.h"
+#include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 
 void RegisterRenderingArea(RegistrationLevel level);
 

@@ -27,6 +27,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/Archive/PlayerDataArchive.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
@@ -292,7 +293,7 @@ bool PlayerInitEngineNoGraphics(const String& dataFolder, const String& resource
         PrintfConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
-    GetFileSystem().MountPlayerDataArchive(dataFolder.CStr(), AppendPathName(dataFolder, "data.sorvi3d").CStr());
+    MountPlayerDataArchive(GetFileSystem(), dataFolder.CStr(), AppendPathName(dataFolder, "data.sorvi3d").CStr());
     const String managers = AppendPathName(dataFolder, "globalgamemanagers");
     if (!IsFileOrDirectoryCreated(managers))
     {

@@ -182,7 +182,7 @@ TEST(AreaOfSource, TheDeepestAreaFolderHoldingThePathNamesIt)
     };
     const Case cases[] = {
         {"Runtime/Shell/Loop/PlayerLoop.cpp", "Shell"},
-        {"../Runtime/Animation/Data/Clip.cpp", "AnimationData"},
+        {"../Runtime/AnimationData/Clip.cpp", "AnimationData"},
         {"/work/tree/Runtime/Animation/Legacy/LegacyAnimationUpdate.cpp", "Animation"},
         {"/work/tree/modules/Audio/AudioBindings.cpp", "AudioModule"},
         {"Runtime/Physics2D/Physics2DWorld.cpp", "Physics2D"},

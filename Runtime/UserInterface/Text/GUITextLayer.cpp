@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/GUIResources.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/LoggingGfxDevice.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
-#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
+#include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
-#include "Runtime/Rendering/Lighting/Scene/RenderNodeSource.h"
+#include "Runtime/Rendering/Scene/RenderNodeSource.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "modules/Core/Tests/ScriptCaseSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11SparseTiles.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Tiled.h"
 

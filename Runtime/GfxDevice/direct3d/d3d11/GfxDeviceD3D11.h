@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d/D3DGfxDeviceBase.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11InternalBlit.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"

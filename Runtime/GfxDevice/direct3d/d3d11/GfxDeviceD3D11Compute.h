@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
 
 // A compute buffer of the Direct3D 11 device, under its buffer id: the

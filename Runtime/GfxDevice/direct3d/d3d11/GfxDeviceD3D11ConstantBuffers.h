@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
 
 // The Direct3D 11 device's constant buffers: one record per (name, size),

@@ -1,6 +1,6 @@
 // Exclusive full screen again after the window comes back: the screen
 // manager asks through the swap-chain hooks when the window is activated.
-#include "Runtime/GfxDevice/GfxSwapChainHooks.h"
+#include "Runtime/GfxDevice/Core/GfxSwapChainHooks.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11.h"
 
 void GfxDeviceD3D11::RestoreExclusiveFullscreen()

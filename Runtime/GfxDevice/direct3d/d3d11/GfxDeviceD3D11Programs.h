@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxResourceIdMap.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
 
 // The Direct3D 11 device's programs: one object per stage holding its

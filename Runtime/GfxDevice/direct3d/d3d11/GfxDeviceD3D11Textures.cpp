@@ -4,9 +4,9 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/GfxDevice/GfxImageServices.h"
-#include "Runtime/GfxDevice/GfxResourceIdMap.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/GfxImageServices.h"
+#include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/D3DFormats.h"
 #include "Runtime/GfxDevice/direct3d/D3DTextureUpload.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Bootstrap.h"

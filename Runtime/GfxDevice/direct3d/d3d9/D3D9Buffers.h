@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/Core/GfxBuffer.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
 
 class GfxDevice;

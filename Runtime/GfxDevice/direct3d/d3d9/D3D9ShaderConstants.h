@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9ConstantCache.h"
 
 // Where one stage's values go: float registers through the stage's cache,

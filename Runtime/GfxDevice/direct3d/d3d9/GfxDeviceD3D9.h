@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d/D3DGfxDeviceBase.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9ConstantCache.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"

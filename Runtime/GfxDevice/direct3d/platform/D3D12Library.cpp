@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/direct3d/platform/DXGI.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
 #include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
-#include "Runtime/GfxDevice/VKEntryPoints.h"
+#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/VKEntryPoints.h"
+#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
 #include "Runtime/Shell/Window/DisplayBackend.h"
 
 namespace

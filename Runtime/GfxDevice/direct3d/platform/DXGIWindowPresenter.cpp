@@ -5,7 +5,7 @@
 
 #include "Runtime/GfxDevice/direct3d/platform/D3D12FenceResignal.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
-#include "Runtime/GfxDevice/VKEntryPoints.h"
+#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
 
 // The instance and device commands a presenter calls, resolved on vkd3d's
 // instance and device (the process-wide table belongs to the Vulkan device).

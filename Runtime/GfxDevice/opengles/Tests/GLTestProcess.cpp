@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 
 #include <chrono>
 #include <cstdlib>

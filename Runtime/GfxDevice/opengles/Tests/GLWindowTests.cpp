@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FixedGfxDeviceHost.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"

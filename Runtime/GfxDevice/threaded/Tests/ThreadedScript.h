@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Runtime/GfxDevice/DrawBuffersTypes.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
 
 // One frame's worth of device calls touching every kind of command: state
 // objects, transforms, textures and uploads (16 bytes and 5 MiB), buffers and

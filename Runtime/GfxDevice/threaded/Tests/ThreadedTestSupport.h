@@ -9,15 +9,15 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GfxShaderBinding.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GpuSkinningInfo.h"
-#include "Runtime/GfxDevice/PropertySheetData.h"
+#include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxShaderBinding.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/GpuSkinningInfo.h"
+#include "Runtime/GfxDevice/Core/PropertySheetData.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
-#include "Runtime/GfxDevice/LoggingGfxDevice.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedGfxDevice.h"
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GfxDevice/DrawBuffersTypes.h"
-#include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKDynamicGeometryBuffer.h"
 
 namespace

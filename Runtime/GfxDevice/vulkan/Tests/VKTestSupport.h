@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
-#include "Runtime/GfxDevice/VKEntryPoints.h"
+#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKFormats.h"
 
 // Puts the whole entry-point table back when the scope ends.
@@ -80,7 +80,7 @@ enum Entry : int
 #define VK_BOOTSTRAP_ENTRY(name) VK_ENTRY(name)
 #define VK_CORE_ENTRY(name) VK_ENTRY(name)
 #define VK_EXTENSION_ENTRY(name) VK_ENTRY(name)
-#include "Runtime/GfxDevice/VKEntryPoints.def"
+#include "Runtime/GfxDevice/Core/VKEntryPoints.def"
 #undef VK_ENTRY
     kEntryCount
 };
@@ -116,7 +116,7 @@ inline void Install()
 #define VK_BOOTSTRAP_ENTRY(name) VK_ENTRY(name)
 #define VK_CORE_ENTRY(name) VK_ENTRY(name)
 #define VK_EXTENSION_ENTRY(name) VK_ENTRY(name)
-#include "Runtime/GfxDevice/VKEntryPoints.def"
+#include "Runtime/GfxDevice/Core/VKEntryPoints.def"
 #undef VK_ENTRY
 }
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/Media/Video/VideoDecodeMaterial.h"
 #include "Runtime/Media/Video/VideoYUVConversion.h"
 #include "Runtime/Objects/GlobalManagers.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioSource.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
 #include "Runtime/Media/Video/Tests/FakeVideoDecoder.h"
 #include "Runtime/Media/Video/VideoClip.h"
 #include "Runtime/Media/Video/VideoPlaybackManager.h"

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/LocalFileHandler.h"
 #include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
+#include "Runtime/Persistence/Archive/PlayerDataArchive.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ protected:
     void TearDown() override { DestroyFileSystem(); }
 
     std::string ArchivePath() const { return m_Data / "data.sorvi3d"; }
-    void Mount() { GetFileSystem().MountPlayerDataArchive(m_Data.Path().c_str(), ArchivePath().c_str()); }
+    void Mount() { MountPlayerDataArchive(GetFileSystem(), m_Data.Path().c_str(), ArchivePath().c_str()); }
     std::string MountAndCapture()
     {
         testing::internal::CaptureStdout();

@@ -2,9 +2,9 @@
 
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraCullSetup.h"
+#include "Runtime/Rendering/Scene/CameraCullSetup.h"
 #include "Runtime/Rendering/Renderers/Billboards/BillboardFacing.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"

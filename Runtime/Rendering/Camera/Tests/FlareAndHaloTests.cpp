@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Effects/Flare.h"
 #include "Runtime/Rendering/Camera/Effects/FlareLayer.h"
@@ -17,7 +17,7 @@
 #include "Runtime/Rendering/Camera/Effects/LensFlare.h"
 #include "Runtime/Rendering/Sprites/SpriteVertex.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace

@@ -2,8 +2,8 @@
 
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/IntermediateRenderer.h"
-#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
-#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
+#include "Runtime/Rendering/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
 #include "Runtime/Rendering/Camera/DevelopmentBuildMarker.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/GUILayer.h"

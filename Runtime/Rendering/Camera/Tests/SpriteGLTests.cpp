@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Camera/Effects/Flare.h"
 #include "Runtime/Rendering/Camera/Effects/FlareManager.h"

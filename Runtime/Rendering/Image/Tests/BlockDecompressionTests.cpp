@@ -6,8 +6,8 @@
 
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Image/ImageDecompression.h"
-#include "Runtime/GfxDevice/GfxImageServices.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/GfxImageServices.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 
 namespace
 {

@@ -7,9 +7,9 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Rendering/Lighting/Scene/OcclusionCullingBackend.h"
+#include "Runtime/Rendering/Scene/OcclusionCullingBackend.h"
 #include "Runtime/Rendering/Lighting/Occlusion/OcclusionPortal.h"
-#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
+#include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Shell/Settings/SettingsTransfer.h"
 

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraCullSetup.h"
+#include "Runtime/Rendering/Scene/CameraCullSetup.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
-#include "Runtime/Rendering/Lighting/Scene/OcclusionCullingBackend.h"
+#include "Runtime/Rendering/Scene/OcclusionCullingBackend.h"
 
 // The number of occlusion query jobs of a cull: one when the main job queue
 // has fewer than 3 workers or the first custom culling input word is set,

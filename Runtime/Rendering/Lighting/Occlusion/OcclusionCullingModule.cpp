@@ -12,7 +12,7 @@
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraCullSetup.h"
+#include "Runtime/Rendering/Scene/CameraCullSetup.h"
 #include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingData.h"
 #include "Runtime/Rendering/Lighting/Occlusion/OcclusionPortal.h"
 

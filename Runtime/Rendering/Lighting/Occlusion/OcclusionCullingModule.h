@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Geometry/Plane.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Registry/Seam.h"
-#include "Runtime/Rendering/Lighting/Scene/OcclusionCullingBackend.h"
+#include "Runtime/Rendering/Scene/OcclusionCullingBackend.h"
 
 // What the backend uses of the occlusion runtime, which computes the queries.
 // The rendering area installs the runtime over the baked visibility block

@@ -9,8 +9,8 @@
 #include "Runtime/Foundation/Jobs/BlockRange.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/RendererLightLists.h"
-#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
-#include "Runtime/Rendering/Lighting/Scene/RenderNodeSource.h"
+#include "Runtime/Rendering/Scene/RendererSet.h"
+#include "Runtime/Rendering/Scene/RenderNodeSource.h"
 
 namespace
 {

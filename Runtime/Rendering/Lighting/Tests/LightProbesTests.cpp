@@ -15,7 +15,7 @@
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
-#include "Runtime/Rendering/Lighting/Scripting/SceneLightProbe.h"
+#include "Runtime/Rendering/Scripting/SceneLightProbe.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace
@@ -245,7 +245,7 @@ TEST_F(LightProbesTest, ProbeSetsAreFoundByHash)
 }
 } // namespace
 
-#include "Runtime/Rendering/Camera/RenderLoops/RenderLoopDrawState.h"
+#include "Runtime/Rendering/RenderLoops/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/BuiltinTextures.h"
+#include "Runtime/GfxDevice/Core/BuiltinTextures.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 

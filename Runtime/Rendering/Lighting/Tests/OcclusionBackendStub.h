@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Rendering/Lighting/Scene/OcclusionCullingBackend.h"
+#include "Runtime/Rendering/Scene/OcclusionCullingBackend.h"
 
 // A backend that does nothing; tests override what they observe.
 class OcclusionBackendStub : public OcclusionCullingBackend

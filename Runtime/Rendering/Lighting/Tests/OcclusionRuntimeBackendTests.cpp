@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingModule.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraCullSetup.h"
+#include "Runtime/Rendering/Scene/CameraCullSetup.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Tools/Occlusion/VisibilityDataWriter.h"
 

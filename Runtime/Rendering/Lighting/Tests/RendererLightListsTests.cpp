@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/Rendering/Lighting/LightCulling.h"
-#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RendererLightLists.h"
 #include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"
 

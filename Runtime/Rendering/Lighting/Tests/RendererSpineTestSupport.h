@@ -5,8 +5,8 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
-#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
+#include "Runtime/Rendering/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Rendering/Lighting/LightCulling.h"
-#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
+#include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"
 
 namespace

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceBatching.h"
-#include "Runtime/GfxDevice/MeshNodeBatch.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceBatching.h"
+#include "Runtime/GfxDevice/Core/MeshNodeBatch.h"
 #include "Runtime/Rendering/Mesh/MeshDynamicBatching.h"
 
 namespace

@@ -379,7 +379,7 @@ TEST(MeshSerializationTest, VersionFiveMeshesReadTheirOldArrays)
 }
 } // namespace
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 
 namespace

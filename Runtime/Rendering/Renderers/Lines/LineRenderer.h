@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
-#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
 #include "Runtime/Rendering/Renderers/Lines/LineParameters.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 

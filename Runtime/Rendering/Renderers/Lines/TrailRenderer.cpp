@@ -13,7 +13,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Renderers/Lines/LineAnimationBindings.h"
 #include "Runtime/Rendering/Renderers/Lines/LineBuilder.h"
 #include "Runtime/Rendering/Renderers/RendererUpdater.h"

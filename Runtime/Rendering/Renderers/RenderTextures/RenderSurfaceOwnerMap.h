@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
 
 class RenderTexture;
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderSurfaceOwnerMap.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
-#include "Runtime/Rendering/Lighting/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"

@@ -2,10 +2,10 @@
 
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 
-#include "Runtime/GfxDevice/GfxDeviceImmediate.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
-#include "Runtime/Rendering/Lighting/Scene/RenderNodeQueue.h"
-#include "Runtime/Rendering/Lighting/Scene/RendererSet.h"
+#include "Runtime/Rendering/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Rendering/Renderers/ScriptInstancedDrawing.h"
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"

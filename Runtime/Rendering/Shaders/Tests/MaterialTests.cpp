@@ -10,8 +10,8 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -607,7 +607,7 @@ TEST_F(MaterialTest, AMaterialAndShaderWrittenByOurToolsLoadFromASceneFile)
     GetFileSystem().ReleaseMemoryHandler();
 }
 
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 #include "Runtime/Rendering/Camera/GUITextureDrawing.h"
 #include "Runtime/Rendering/Shaders/ShaderGraphicsStartup.h"
 #include "Runtime/Shell/Startup/PlayerServices.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/LoggingGfxDevice.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
+#include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/ScopedGLProgramKinds.h"
 
 // A logging device of the OpenGL core kind that makes device programs itself:

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
-#include "Runtime/Rendering/Shaders/Scripting/ShaderKeywordBindings.h"
+#include "Runtime/Rendering/Scripting/ShaderKeywordBindings.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/BuiltinTextures.h"
+#include "Runtime/GfxDevice/Core/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/BuiltinTextureCreation.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestSupport.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -13,8 +13,8 @@
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Rendering/Tests/GLChildDevice.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
-#include "Runtime/Rendering/Textures/Drawing/CustomRenderTexture.h"
-#include "Runtime/Rendering/Textures/Drawing/CustomRenderTextureManager.h"
+#include "Runtime/Rendering/TextureDrawing/CustomRenderTexture.h"
+#include "Runtime/Rendering/TextureDrawing/CustomRenderTextureManager.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 // The child-process runner; its definitions come with the render texture tests
 // of this program.

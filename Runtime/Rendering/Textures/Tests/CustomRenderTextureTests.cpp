@@ -5,8 +5,8 @@
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
-#include "Runtime/Rendering/Textures/Drawing/CustomRenderTexture.h"
-#include "Runtime/Rendering/Textures/Drawing/CustomRenderTextureManager.h"
+#include "Runtime/Rendering/TextureDrawing/CustomRenderTexture.h"
+#include "Runtime/Rendering/TextureDrawing/CustomRenderTextureManager.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/FileSystem.h"
-#include "Runtime/GfxDevice/BuiltinTextures.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/BuiltinTextures.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
@@ -22,7 +22,7 @@
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Rendering/Tests/GLChildDevice.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
-#include "Runtime/Rendering/Textures/Drawing/SplashScreen.h"
+#include "Runtime/Rendering/TextureDrawing/SplashScreen.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
-#include "Runtime/Rendering/Textures/Drawing/SplashScreen.h"
+#include "Runtime/Rendering/TextureDrawing/SplashScreen.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"

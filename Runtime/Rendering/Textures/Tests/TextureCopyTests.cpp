@@ -15,7 +15,7 @@
 #include "Runtime/Rendering/Textures/Tests/TextureTestSupport.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"
 #include "Runtime/Rendering/Textures/TextureCopy.h"
-#include "Runtime/Rendering/Textures/Drawing/TextureConversion.h"
+#include "Runtime/Rendering/TextureDrawing/TextureConversion.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/D3D9TokenWriter.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/D3D9Translation.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"

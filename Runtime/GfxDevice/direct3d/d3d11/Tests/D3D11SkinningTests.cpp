@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/Core/GfxBuffer.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/GfxDeviceD3D11Skinning.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/Tests/D3D11TestSupport.h"
 

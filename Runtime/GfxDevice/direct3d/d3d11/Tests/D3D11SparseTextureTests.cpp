@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxImageServices.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Core/GfxImageServices.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11SparseTextures.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/D3D11Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d11/Tests/D3D11TestSupport.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/direct3d/Tests/D3DLayerValidation.h"
 #include "Runtime/GfxDevice/direct3d/bytecode/D3D9TokenWriter.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"

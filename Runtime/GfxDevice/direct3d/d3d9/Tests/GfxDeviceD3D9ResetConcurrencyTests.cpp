@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/Tests/D3D9RecordingDevice.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/Tests/D3D9RecordingDevice.h"

@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""The link check over small objects compiled here, and the exception list's
+totals: the list only shrinks, so it holds at most the numbers written here
+for each kind of pair. Lower a number with every reference removed; raising
+one is a decision made in review, never a side effect."""
+import importlib.machinery
+import importlib.util
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "..", "check-links")
+LIST = os.path.join(HERE, "..", "link-exceptions.txt")
+
+# Symbols needed upward, by kind of pair: between areas, from a sub-area into
+# its area's root, between the sub-areas of Rendering, between those of any
+# other area.
+MOST = {"between areas": 0, "into a root": 81, "inside Rendering": 82, "inside another area": 0}
+
+
+def load():
+    loader = importlib.machinery.SourceFileLoader("check_links", SCRIPT)
+    spec = importlib.util.spec_from_loader("check_links", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+def kind(pair):
+    here, there = pair
+    area, target = here.split("/")[0], there.split("/")[0]
+    if area != target:
+        return "between areas"
+    if "/" not in there:
+        return "into a root"
+    return "inside Rendering" if area == "Rendering" else "inside another area"
+
+
+def totals(path):
+    listed, _ = load().read_exceptions(path)
+    counted = {name: 0 for name in MOST}
+    for pair, (count, _) in listed.items():
+        counted[kind(pair)] += count
+    return counted
+
+
+class ExceptionListTest(unittest.TestCase):
+    def test_the_list_holds_no_more_than_its_totals(self):
+        for name, count in totals(LIST).items():
+            with self.subTest(kind=name):
+                self.assertLessEqual(count, MOST[name])
+
+
+@unittest.skipUnless(shutil.which("gcc") and shutil.which("nm"), "needs gcc and nm")
+class LinkCheckTest(unittest.TestCase):
+    """Three layers, lowest first: Base (an area's root is its top, so the
+    base sits in a sub-area), Area/Top and Above, an area of its own."""
+
+    SOURCES = {
+        "base.c": "int helper(void); int base(void) { return helper(); }\n",
+        "top.c": "int helper(void) { return 1; } int top(void) { return 2; }\n",
+        "above.c": "int base(void); int top(void); int above(void) { return base() + top() + 1; }\n",
+        "libc.c": "#include <stdlib.h>\nvoid* grow(void* p) { return realloc(p, 8); }\n",
+    }
+
+    def setUp(self):
+        self.temp = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.temp)
+        objects = {}
+        for name, text in self.SOURCES.items():
+            source = os.path.join(self.temp, name)
+            with open(source, "w", encoding="utf-8") as f:
+                f.write(text)
+            objects[name] = source + ".o"
+            subprocess.run(["gcc", "-c", source, "-o", objects[name]], check=True)
+        os.makedirs(os.path.join(self.temp, "generated"))
+        layers = [("Area/Base", ["base.c", "libc.c"]), ("Area", ["top.c"]), ("Above", ["above.c"])]
+        with open(os.path.join(self.temp, "generated", "SorviLinkLayers.txt"), "w", encoding="utf-8") as f:
+            for layer, names in layers:
+                f.write(layer + "\t" + "\t".join(objects[n] for n in names) + "\n")
+        self.exceptions = os.path.join(self.temp, "exceptions.txt")
+
+    def run_check(self, exceptions_text):
+        with open(self.exceptions, "w", encoding="utf-8") as f:
+            f.write(exceptions_text)
+        problems, found = load().check(self.temp, self.exceptions, False)
+        return problems, {pair: sorted(names) for pair, names in found.items()}
+
+    def test_an_upward_reference_is_found_and_a_downward_or_system_one_is_not(self):
+        problems, found = self.run_check("")
+        self.assertEqual(found, {("Area/Base", "Area"): ["helper"]})
+        self.assertTrue(any("Area/Base needs 1 symbol(s) that only Area defines" in p for p in problems), problems)
+        self.assertTrue(any("helper" in p for p in problems), problems)
+
+    def test_the_list_must_hold_todays_count_exactly(self):
+        cases = [
+            ("Area/Base Area 1  # the helper moves down\n", []),
+            ("Area/Base Area 2  # the helper moves down\n", ["now needs 1 symbol(s)"]),
+            ("Area/Base Area 1\n", ["give the reason"]),
+            ("Area/Base Area 1  # ok\nAbove Area/Base 3  # gone\n", ["needs nothing of Area/Base any more"]),
+            ("Area/Base Area 1  # ok\nAbove Area one  # no count\n", ["expected 'from-layer to-layer count'"]),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                problems, _ = self.run_check(text)
+                self.assertEqual(len(problems), len(expected), problems)
+                for want, got in zip(expected, problems):
+                    self.assertIn(want, got)
+
+
+if __name__ == "__main__":
+    if "--count" in sys.argv:
+        print(totals(LIST))
+        sys.exit(0)
+    unittest.main()
