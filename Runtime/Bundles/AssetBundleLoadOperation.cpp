@@ -130,10 +130,11 @@ void AssetBundleLoadOperation::ReleaseDataFolder()
     {
         if (m_DataFolderIsCached)
             GetCachingManager().ReleaseEntry(m_DataFolderPath);
-        else
+        else if (m_DataFolderIsTemporary)
             DeletePath(m_DataFolderPath.CStr(), true);
     }
     m_DataFolderPath = String();
+    m_DataFolderIsTemporary = false;
     if (m_HoldsMemoryFileSystem)
         GetFileSystem().ReleaseMemoryHandler();
     m_HoldsMemoryFileSystem = false;
@@ -312,6 +313,8 @@ bool AssetBundleLoadOperation::CreateAssetBundleObject(const std::vector<String>
     bundle->m_DataFolderPath = m_DataFolderPath;
     m_DataFolderPath = String();
     bundle->m_DataFolderIsCached = m_DataFolderIsCached;
+    bundle->m_DataFolderIsTemporary = m_DataFolderIsTemporary;
+    m_DataFolderIsTemporary = false;
     // The bundle keeps the memory file system's user from now on.
     m_HoldsMemoryFileSystem = false;
     if (m_CompatibilityChecks && bundle->m_RuntimeCompatibility < 1)
@@ -446,6 +449,7 @@ bool AssetBundleStreamLoadOperation::PrepareMemoryTarget(const ArchiveNodes& nod
         name = "SorviAssetBundle";
     m_DataFolderPath = CreateUniqueTemporaryDirectory(String("mem:/") + name, 100);
     m_DataFolderIsCached = false;
+    m_DataFolderIsTemporary = !m_DataFolderPath.Empty();
     return !m_DataFolderPath.Empty();
 }
 

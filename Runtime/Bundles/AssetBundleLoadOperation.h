@@ -86,6 +86,8 @@ protected:
     ArchiveStorageReader* m_Storage = nullptr;
     String m_DataFolderPath;
     bool m_DataFolderIsCached = false;
+    // Made by this operation (a memory folder), so deleted when given up.
+    bool m_DataFolderIsTemporary = false;
     bool m_HoldsMemoryFileSystem = false;
     std::atomic<int32_t> m_Result{0};
     uint32_t m_ExpectedCRC = 0;
