@@ -596,6 +596,32 @@ TEST_F(WebRequestTransferTest, ShutdownAbortsRequestsInProgress)
     buffer->Release();
 }
 
+TEST_F(WebRequestTransferTest, HeadersAreListedAndSentInCaseInsensitiveNameOrder)
+{
+    LoopbackHttpServer server(
+        [](const RecordedRequest&)
+        { return HttpResponse(200, "OK", "", "X-_: 1\r\nX-a: 2\r\nX-E: 3\r\nX-F: 4\r\nX-T: 5\r\nX-L: 6\r\n"); });
+    SorviWebRequest* request = NewGet(server.Url());
+    ASSERT_EQ(request->SetRequestHeader("Zeta", "z"), kWebRequestResultOK);
+    ASSERT_EQ(request->SetRequestHeader("alpha", "a"), kWebRequestResultOK);
+    ASSERT_EQ(request->SetRequestHeader("ZETA", "again"), kWebRequestResultOK);
+    Perform(request);
+    std::vector<std::string> listed;
+    for (const String& name : request->GetResponseHeaderNames())
+        listed.emplace_back(name.CStr());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Connection", "Content-Length", "X-_", "X-a", "X-E", "X-F", "X-L",
+                                                 "X-T"}));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const RecordedRequest sent = server.Requests()[0];
+    std::vector<std::string> ours;
+    for (const std::string& name : sent.names)
+        if (name == "Zeta" || name == "alpha" || name == "X-Sorvi-Version")
+            ours.push_back(name);
+    EXPECT_EQ(ours, (std::vector<std::string>{"alpha", "X-Sorvi-Version", "Zeta"}));
+    EXPECT_EQ(sent.Header("zeta"), "again");
+    request->Release();
+}
+
 TEST_F(WebRequestTransferTest, ConfigurationIsRefusedOnceSentAndCreationBeforeTheModule)
 {
     LoopbackHttpServer server([](const RecordedRequest&) { return HttpResponse(200, "OK", ""); });
