@@ -406,6 +406,27 @@ TEST_F(WebRequestTransferTest, LyingContentLengthReservesNoMoreThanTheCap)
     buffer->Release();
 }
 
+TEST(DownloadHandlerBufferTest, ProgressPastTheReservationCapFollowsTheAnnouncedLength)
+{
+    DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+    buffer->OnReceiveContentLength(20000000);
+    EXPECT_LE(buffer->GetDataCapacity(), DownloadHandlerBuffer::kMaxReservation);
+    EXPECT_EQ(buffer->GetExpectedLength(), 20000000u);
+    const std::vector<uint8_t> piece(1000000, 7);
+    for (int i = 0; i < 18; ++i)
+    {
+        ASSERT_EQ(buffer->OnReceiveData(piece.data(), piece.size()), piece.size());
+        EXPECT_NEAR(buffer->GetProgress(), (i + 1) / 20.0, 1e-4) << i;
+    }
+    EXPECT_EQ(buffer->GetExpectedLength(), 20000000u);
+    // A body longer than announced: the array's capacity takes over.
+    for (int i = 0; i < 3; ++i)
+        buffer->OnReceiveData(piece.data(), piece.size());
+    EXPECT_GE(buffer->GetExpectedLength(), 21000000u);
+    EXPECT_LE(buffer->GetProgress(), 1.0f);
+    buffer->Release();
+}
+
 // A stream load whose bundle the cache holds: its entry opens without a
 // transfer.
 class CachedStreamLoad : public AssetBundleStreamLoadOperation
