@@ -149,8 +149,10 @@ int32_t CurlTransfer::ConfigureMethod(const CurlHopRequest& request, int64_t& bo
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
         // An empty body is never announced as chunked: no chunk would end it.
-        AppendHeaderLine(request.chunkedTransfer && remaining != 0 ? "Transfer-Encoding: chunked"
-                                                                   : "Transfer-Encoding: identity");
+        // Otherwise libcurl sends the Content-Length of the post size, as
+        // HTTP/1.1 has no "identity" transfer coding.
+        if (request.chunkedTransfer && remaining != 0)
+            AppendHeaderLine("Transfer-Encoding: chunked");
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(remaining));
         bodySize = remaining;
         return kWebRequestResultOK;

@@ -342,6 +342,23 @@ TEST_F(WebRequestTransferTest, UploadBodiesAndTheirFraming)
     Perform(post);
     post->Release();
 
+    // Unchunked and empty posts are framed by their length alone.
+    for (const std::string& body : {std::string("unchunked"), std::string()})
+    {
+        SorviWebRequest* plain = NewGet(server.Url());
+        plain->SetMethod(kWebRequestMethodPost);
+        plain->SetChunkedTransfer(false);
+        if (!body.empty())
+        {
+            UploadHandlerRaw* raw = NewWebRequestHandler<UploadHandlerRaw>(body.data(), uint32_t(body.size()));
+            plain->SetUploadHandler(raw);
+            raw->Release();
+        }
+        Perform(plain);
+        EXPECT_EQ(plain->GetState(), kWebRequestStateDone);
+        plain->Release();
+    }
+
     SorviWebRequest* verbless = NewGet(server.Url());
     verbless->SetCustomMethod("");
     Perform(verbless);
@@ -349,7 +366,13 @@ TEST_F(WebRequestTransferTest, UploadBodiesAndTheirFraming)
     verbless->Release();
 
     const std::vector<RecordedRequest> sent = server.Requests();
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 4u);
+    for (size_t i : {2u, 3u})
+    {
+        EXPECT_FALSE(sent[i].Has("transfer-encoding")) << sent[i].Header("transfer-encoding");
+        EXPECT_EQ(sent[i].Header("content-length"), i == 2 ? "9" : "0");
+        EXPECT_EQ(sent[i].body, i == 2 ? "unchunked" : "");
+    }
     // Without an upload handler a PUT sends an empty body, announcing no continue.
     EXPECT_EQ(sent[0].method, "PUT");
     EXPECT_EQ(sent[0].Header("content-length"), "0");
