@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <strings.h>
+
 #include <curl/curl.h>
 
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
@@ -57,6 +59,13 @@ void SetHeader(WWWHeaders& headers, const char* name, const char* value)
         }
     }
     headers.emplace_back(String(name, kMemWebRequest), String(value, kMemWebRequest));
+}
+
+void RemoveHeader(WWWHeaders& headers, const char* name)
+{
+    headers.erase(std::remove_if(headers.begin(), headers.end(),
+                                 [name](const auto& header) { return strcasecmp(header.first.CStr(), name) == 0; }),
+                  headers.end());
 }
 
 // Proxy settings: the engine's environment variables first. Linux keeps no
@@ -243,12 +252,12 @@ void WWWCurl::Transfer()
     {
         m_PostOffset = 0;
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_PostLength));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_PostLength));
         curl_easy_setopt(curl, CURLOPT_READDATA, this);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, &WWWCurl::ReadCallback);
-        char length[16];
-        snprintf(length, sizeof(length), "%d", m_PostLength);
-        SetHeader(headers, "Content-Length", length);
+        // libcurl announces the body's length itself, and only while it sends
+        // the body: the GET that follows a 301, 302 or 303 carries none.
+        RemoveHeader(headers, "Content-Length");
         SetHeader(headers, "Expect", "");
     }
     curl_slist* headerList = nullptr;

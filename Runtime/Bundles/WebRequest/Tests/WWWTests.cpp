@@ -258,6 +258,37 @@ TEST(WWWTest, TheFinalStatusLineDecidesAfterRedirects)
     www->Release();
 }
 
+// A post answered by 301, 302 or 303 goes on as a GET without a body or its
+// framing; one answered by 307 or 308 is sent again, body and all.
+TEST(WWWTest, RedirectedPostsFollowWithTheMethodAndBodyTheStatusAsksFor)
+{
+    for (int code : {301, 302, 303})
+    {
+        SCOPED_TRACE(code);
+        LoopbackHttpServer server(
+            [code](const RecordedRequest& r)
+            {
+                if (r.target == "/form")
+                    return HttpResponse(code, "Moved", "", "Location: /next\r\n");
+                return HttpResponse(200, "OK", "done");
+            });
+        WWWCurl* www = WWWCurl::Create(server.Url("/form").c_str(), "abc", 3, {});
+        EXPECT_EQ(Text(*www), "done");
+        EXPECT_EQ(www->GetResult(), 0);
+        EXPECT_STREQ(www->GetError().CStr(), "");
+        www->Release();
+        const std::vector<RecordedRequest> sent = server.Requests();
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].method, "POST");
+        EXPECT_EQ(sent[0].Header("content-length"), "3");
+        EXPECT_EQ(sent[0].body, "abc");
+        EXPECT_EQ(sent[1].method, "GET");
+        EXPECT_FALSE(sent[1].Has("content-length"));
+        EXPECT_FALSE(sent[1].Has("transfer-encoding"));
+        EXPECT_EQ(sent[1].body, "");
+    }
+}
+
 TEST(WWWTest, RedirectsStopAfter32HopsAndNeverLeaveTheWeb)
 {
     LoopbackHttpServer loop(
