@@ -255,6 +255,9 @@ void WWWCurl::Transfer()
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_PostLength));
         curl_easy_setopt(curl, CURLOPT_READDATA, this);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, &WWWCurl::ReadCallback);
+        // A 307 or 308 sends the body again from its start.
+        curl_easy_setopt(curl, CURLOPT_SEEKDATA, this);
+        curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &WWWCurl::SeekCallback);
         // libcurl announces the body's length itself, and only while it sends
         // the body: the GET that follows a 301, 302 or 303 carries none.
         RemoveHeader(headers, "Content-Length");
@@ -403,6 +406,15 @@ size_t WWWCurl::ReadCallback(char* buffer, size_t size, size_t count, void* self
     memcpy(buffer, www.m_PostData + www.m_PostOffset, n);
     www.m_PostOffset += n;
     return n;
+}
+
+int WWWCurl::SeekCallback(void* self, int64_t offset, int origin)
+{
+    WWWCurl& www = *static_cast<WWWCurl*>(self);
+    if (origin != SEEK_SET || offset < 0 || offset > www.m_PostLength)
+        return CURL_SEEKFUNC_CANTSEEK;
+    www.m_PostOffset = static_cast<size_t>(offset);
+    return CURL_SEEKFUNC_OK;
 }
 
 int WWWCurl::ProgressCallback(void* self, double downloadTotal, double downloaded, double uploadTotal, double uploaded)

@@ -262,7 +262,7 @@ TEST(WWWTest, TheFinalStatusLineDecidesAfterRedirects)
 // framing; one answered by 307 or 308 is sent again, body and all.
 TEST(WWWTest, RedirectedPostsFollowWithTheMethodAndBodyTheStatusAsksFor)
 {
-    for (int code : {301, 302, 303})
+    for (int code : {301, 302, 303, 307, 308})
     {
         SCOPED_TRACE(code);
         LoopbackHttpServer server(
@@ -282,10 +282,11 @@ TEST(WWWTest, RedirectedPostsFollowWithTheMethodAndBodyTheStatusAsksFor)
         EXPECT_EQ(sent[0].method, "POST");
         EXPECT_EQ(sent[0].Header("content-length"), "3");
         EXPECT_EQ(sent[0].body, "abc");
-        EXPECT_EQ(sent[1].method, "GET");
-        EXPECT_FALSE(sent[1].Has("content-length"));
+        const bool again = code >= 307;
+        EXPECT_EQ(sent[1].method, again ? "POST" : "GET");
+        EXPECT_EQ(sent[1].Has("content-length"), again);
         EXPECT_FALSE(sent[1].Has("transfer-encoding"));
-        EXPECT_EQ(sent[1].body, "");
+        EXPECT_EQ(sent[1].body, again ? "abc" : "");
     }
 }
 
