@@ -13,6 +13,7 @@
 
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Bundles/WebRequest/CurlTransfer.h"
+#include "Runtime/Bundles/WebRequest/WebRequestResults.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/StaticInit/StartupGlobals.h"
@@ -66,6 +67,11 @@ void RemoveHeader(WWWHeaders& headers, const char* name)
     headers.erase(std::remove_if(headers.begin(), headers.end(),
                                  [name](const auto& header) { return strcasecmp(header.first.CStr(), name) == 0; }),
                   headers.end());
+}
+
+bool IsFollowableRedirect(int32_t code)
+{
+    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
 }
 
 // Proxy settings: the engine's environment variables first. Linux keeps no
@@ -211,7 +217,13 @@ String WWWCurl::GetError()
 {
     String error = WWW::GetError();
     if (error.Empty() && IsDone())
+    {
         error = m_CurlError;
+        // libcurl leaves its buffer empty for some failures (a malformed URL,
+        // a header line too long): its result's own text says what failed.
+        if (error.Empty() && GetResult() > 0)
+            error = curl_easy_strerror(static_cast<CURLcode>(GetResult()));
+    }
     return error;
 }
 
@@ -288,6 +300,14 @@ void WWWCurl::Transfer()
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WWWCurl::HeaderCallback);
     SetUpProxy(curl, m_Url);
     const CURLcode result = curl_easy_perform(curl);
+    long finalCode = 0;
+    if (result == CURLE_OK && curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &finalCode) == CURLE_OK &&
+        IsFollowableRedirect(static_cast<int32_t>(finalCode)))
+    {
+        // libcurl follows every redirect with a target: one left unfollowed
+        // had an empty or no Location.
+        SetError(GetWebRequestResultMessage(kWebRequestResultInvalidRedirect));
+    }
     curl_easy_cleanup(curl);
     curl_slist_free_all(headerList);
     m_Progress.store(1.0f, std::memory_order_relaxed);

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <curl/curl.h>
+
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Bundles/AssetBundleLoadOperation.h"
@@ -521,6 +523,39 @@ TEST(WWWTest, TransferFailureReportsLibcurlsErrorText)
     EXPECT_FALSE(www->GetError().Empty());
     EXPECT_EQ(www->GetSize(), 0u);
     www->Release();
+}
+
+// Transfers libcurl ends without words of its own still fail with a text.
+TEST(WWWTest, FailedTransfersWithoutLibcurlsTextReportItsResult)
+{
+    LoopbackHttpServer server(
+        [](const RecordedRequest& r)
+        {
+            if (r.target == "/long-header")
+                return "HTTP/1.1 200 OK\r\nX-Long: " + std::string(64u << 20, 'h') + "\r\nContent-Length: 2\r\n\r\nok";
+            if (r.target == "/long-location")
+                return HttpResponse(302, "Found", "", "Location: /" + std::string(1u << 20, 'l') + "\r\n");
+            return HttpResponse(302, "Found", "", "Location: \r\n");
+        });
+    const std::pair<std::string, CURLcode> cases[] = {
+        {"http://[::1", CURLE_URL_MALFORMAT},
+        {server.Url("/long-header"), CURLE_OUT_OF_MEMORY},
+        {server.Url("/long-location"), CURLE_OUT_OF_MEMORY},
+        {server.Url("/empty-location"), CURLE_OK},
+    };
+    for (const auto& [url, result] : cases)
+    {
+        SCOPED_TRACE(url);
+        WWWCurl* www = WWWCurl::Create(url.c_str(), nullptr, -1, {});
+        www->BlockUntilDone();
+        EXPECT_TRUE(www->IsDone());
+        EXPECT_EQ(www->GetResult(), result);
+        EXPECT_EQ(www->GetPartialSize(), 0u);
+        EXPECT_STREQ(www->GetError().CStr(), result != CURLE_OK
+                                                 ? curl_easy_strerror(result)
+                                                 : "Encountered invalid redirect (missing Location header?)");
+        www->Release();
+    }
 }
 
 TEST(WWWTest, TimeRemainingIsTheRestAtTheRateSoFar)
