@@ -11,7 +11,7 @@
 size_t DownloadHandlerBuffer::OnReceiveData(const void* data, size_t length)
 {
     CriticalSection::AutoLock lock(m_Lock);
-    if (!m_Data.Append(static_cast<const uint8_t*>(data), length))
+    if (length > kMaxBodyLength - m_Data.Size() || !m_Data.Append(static_cast<const uint8_t*>(data), length))
     {
         SetOutOfMemory();
         return 0;
@@ -20,12 +20,12 @@ size_t DownloadHandlerBuffer::OnReceiveData(const void* data, size_t length)
     return length;
 }
 
-void DownloadHandlerBuffer::OnReceiveContentLength(uint32_t length)
+void DownloadHandlerBuffer::OnReceiveContentLength(uint64_t length)
 {
     CriticalSection::AutoLock lock(m_Lock);
-    m_AnnouncedLength = length;
+    m_AnnouncedLength = size_t(std::min<uint64_t>(length, SIZE_MAX));
     // A failed reservation is not an error: the array grows as bytes arrive.
-    m_Data.Reserve(std::min<size_t>(length, kMaxReservation));
+    m_Data.Reserve(size_t(std::min<uint64_t>(length, kMaxReservation)));
 }
 
 size_t DownloadHandlerBuffer::GetDataCapacity()

@@ -20,9 +20,12 @@ class DownloadHandlerBuffer : public DownloadHandler
 {
 public:
     static constexpr size_t kMaxReservation = 16u * 1024u * 1024u;
+    // The longest body kept: the most bytes a script's array holds. A longer
+    // one fails the transfer with "Out of memory".
+    static constexpr size_t kMaxBodyLength = 0x7FFFFFFF;
 
     size_t OnReceiveData(const void* data, size_t length) override;
-    void OnReceiveContentLength(uint32_t length) override;
+    void OnReceiveContentLength(uint64_t length) override;
     // Stable only while the lock is held or once the handler is done.
     const uint8_t* GetData() override { return m_Data.Data(); }
     size_t GetDataCapacity() override;

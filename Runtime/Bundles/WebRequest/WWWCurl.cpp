@@ -98,6 +98,8 @@ void SetUpProxy(CURL* curl, const char* url)
 // The largest body buffer a "Content-Length" reserves ahead; a larger body
 // grows the buffer as its bytes arrive.
 constexpr size_t kMaxReservedLength = 16u << 20;
+// The longest body kept: the most bytes a script's array holds.
+constexpr size_t kMaxBodyLength = 0x7FFFFFFF;
 
 // libcurl reports progress in whole bytes; the download's callback takes them as doubles.
 int TransferProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
@@ -349,6 +351,12 @@ bool WWWCurl::GrowData(size_t capacity)
 size_t WWWCurl::AppendData(const char* bytes, size_t n)
 {
     CriticalSection::AutoLock lock(m_DataLock);
+    if (n > kMaxBodyLength - m_Size)
+    {
+        // No script could take the bytes as one array.
+        ErrorString("WWW: out of memory");
+        return 0;
+    }
     if (m_Size + n > m_Capacity)
     {
         // Without a content length the bundle stream's estimate (the size the

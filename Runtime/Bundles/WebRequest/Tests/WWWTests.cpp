@@ -344,6 +344,18 @@ TEST(WWWCallbackTest, ContentLengthReservesAtMost16MiB)
     }
 }
 
+// A body no script array could hold fails the download at the write that
+// would pass the limit, before a byte of it is read.
+TEST(WWWCallbackTest, ABodyNoScriptArrayCouldHoldIsRefused)
+{
+    WWWCurl* www = WWWCurl::Create("http://127.0.0.1:9/", nullptr, 5, {});
+    char piece[16] = {};
+    EXPECT_EQ(WWWCurl::WriteCallback(piece, 1, sizeof(piece), www), sizeof(piece));
+    EXPECT_EQ(WWWCurl::WriteCallback(piece, 1, 0x7FFFFFFFu, www), 0u);
+    EXPECT_EQ(www->GetPartialSize(), sizeof(piece));
+    www->Release();
+}
+
 void RegisterDelayedCalls(TypeRegistry& registry)
 {
     RegisterMissingTestClasses(registry, {{"DelayedCallManager", &DelayedCallManager::RegisterType}});

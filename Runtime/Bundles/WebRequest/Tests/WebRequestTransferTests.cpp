@@ -68,9 +68,15 @@ public:
     bool completed = false;
     std::string bytes;
     std::vector<int> framesWithData;
+    std::vector<uint32_t> lengths;
     int frame = 0;
 
 protected:
+    CallResult CallReceiveContentLength(uint32_t length) override
+    {
+        lengths.push_back(length);
+        return CallResult::kContinue;
+    }
     CallResult CallReceiveData(const uint8_t* data, uint32_t count) override
     {
         ++receiveCalls;
@@ -549,6 +555,57 @@ TEST_F(WebRequestTransferTest, ScriptHandlerGetsTheBodyOverSeveralFramesInOrder)
         ThreadSleep(0.001);
     request->Release();
     handler->Release();
+}
+
+// The announced length reaches the script whole: 0 as 0, one its int cannot
+// hold not at all; a redirect's own length never.
+TEST_F(WebRequestTransferTest, ScriptHandlerIsToldTheAnnouncedLengthOnlyWhenItFits)
+{
+    struct Case
+    {
+        const char* target;
+        const char* response;
+        std::vector<uint32_t> lengths;
+    } cases[] = {
+        {"/empty", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", {0}},
+        {"/five", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nfive!", {5}},
+        {"/moved", "HTTP/1.1 302 Found\r\nLocation: /five\r\nContent-Length: 9\r\n\r\nredirect!", {5}},
+        {"/huge", "HTTP/1.1 200 OK\r\nContent-Length: 4294967299\r\nConnection: close\r\n\r\nabc", {}},
+        {"/big", "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\nConnection: close\r\n\r\nabc", {}},
+    };
+    LoopbackHttpServer server(
+        [&cases](const RecordedRequest& r)
+        {
+            for (const Case& c : cases)
+                if (r.target == c.target)
+                    return std::string(c.response);
+            return HttpResponse(404, "Not Found", "");
+        });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        SorviWebRequest* request = NewGet(server.Url(c.target));
+        RecordingScriptHandler* handler = NewWebRequestHandler<RecordingScriptHandler>();
+        handler->OnBindScriptingObject(handler);
+        request->SetDownloadHandler(handler);
+        Perform(request);
+        Frame();
+        EXPECT_EQ(handler->lengths, c.lengths);
+        request->Release();
+        handler->Release();
+    }
+}
+
+TEST(DownloadHandlerBufferTest, ABodyNoScriptArrayCouldHoldFailsAsOutOfMemory)
+{
+    DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+    const char piece[16] = {};
+    ASSERT_EQ(buffer->OnReceiveData(piece, sizeof(piece)), sizeof(piece));
+    // Refused before a byte is read: the length alone is too long.
+    EXPECT_EQ(buffer->OnReceiveData(piece, DownloadHandlerBuffer::kMaxBodyLength), 0u);
+    EXPECT_TRUE(buffer->RanOutOfMemory());
+    EXPECT_EQ(buffer->GetDataLength(), sizeof(piece));
+    buffer->Release();
 }
 
 TEST_F(WebRequestTransferTest, ScriptHandlerRefusingDataOrAbortedEndsTheRequest)
