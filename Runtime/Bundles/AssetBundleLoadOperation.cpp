@@ -19,6 +19,7 @@
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Shell/Caching/Cache.h"
 #include "Runtime/Shell/Caching/CachingManager.h"
 
 namespace
@@ -242,6 +243,28 @@ bool AssetBundleLoadOperation::VerifyCrc(ArchiveStorageReader& storage)
 
 bool AssetBundleLoadOperation::ConvertToAssetBundle()
 {
+    const String cachedFolder = m_DataFolderIsCached ? m_DataFolderPath : String();
+    if (MakeAssetBundle())
+        return true;
+    // Cached data that does not load would be served again to every later
+    // request of its name and version: the entry goes. Data of a bundle that
+    // is loaded already is sound.
+    const int32_t code = GetErrorCode();
+    if (!cachedFolder.Empty() && code != kAssetBundleLoadNone && code != kAssetBundleLoadCancelled &&
+        code != kAssetBundleLoadAlreadyLoaded)
+    {
+        if (m_DataFolderPath == cachedFolder)
+        {
+            GetCachingManager().ReleaseEntry(cachedFolder);
+            m_DataFolderPath = String();
+        }
+        DeleteCacheFolder(cachedFolder);
+    }
+    return false;
+}
+
+bool AssetBundleLoadOperation::MakeAssetBundle()
+{
     if (GetErrorCode() != kAssetBundleLoadNone)
     {
         DestroyStorage();
@@ -431,6 +454,13 @@ bool AssetBundleStreamLoadOperation::FinishConversion()
             return false;
         }
         m_ExpectedCRC = 0; // checked
+    }
+    // Only an archive that opens goes into the cache.
+    if (!GetCacheEntryPath().Empty())
+    {
+        if (OpenArchive(data, 0) != 0)
+            return false;
+        DestroyStorage();
     }
     if (!CommitToCache())
         return false;

@@ -60,6 +60,7 @@ public:
     bool VerifyCrc(ArchiveStorageReader& storage);
     // Mounts the opened archive, loads and checks its serialized files and
     // makes the bundle (main thread).
+    // A cache entry that fails to load is deleted.
     bool ConvertToAssetBundle();
 
     const String& GetName() const { return m_Name; }
@@ -74,6 +75,7 @@ public:
     bool HasStorage() const { return m_Storage != nullptr; }
 
 protected:
+    bool MakeAssetBundle();
     bool CreateAssetBundleObject(const std::vector<String>& paths);
     // Drops the storage and, not cached, deletes the memory folder.
     void ReleaseDataFolder();
