@@ -1,8 +1,13 @@
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,17 +55,49 @@ private:
     std::pair<bool, std::string> m_Old{false, std::string()};
 };
 
+// The log of a batch-mode run of the player and, on its last line, how it ended.
+std::string RunPlayerWithExitStatus(const std::string& player)
+{
+    const std::string command = "timeout -k 10 120 '" + player + "' -batchmode -nographics -logfile - 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t count;
+        while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            output.append(buffer, count);
+        const int status = pclose(pipe);
+        output += WIFEXITED(status) ? "\nexit status " + std::to_string(WEXITSTATUS(status)) : "\nkilled";
+    }
+    return output;
+}
+
+// The page moved: the engine assembly resolves the relative "Location".
+std::string Respond(const RecordedRequest& r, const std::string& page)
+{
+    if (r.target == "/page.html")
+        return HttpResponse(302, "Found", "", "Location: moved/../final.html\r\n");
+    return HttpResponse(r.target == "/final.html" ? 200 : 404, "OK", page);
+}
+
 TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
 {
     const std::string page(70000, 'p');
-    // The page moved: the engine assembly resolves the relative "Location".
-    LoopbackHttpServer server(
-        [&page](const RecordedRequest& r)
+    std::atomic<bool> quit{false};
+    LoopbackHttpServer server(LoopbackHttpServer::StreamingResponder(
+        [&page, &quit](const RecordedRequest& r, const LoopbackHttpServer::Writer& write)
         {
-            if (r.target == "/page.html")
-                return HttpResponse(302, "Found", "", "Location: moved/../final.html\r\n");
-            return HttpResponse(r.target == "/final.html" ? 200 : 404, "OK", page);
-        });
+            // Never answered while the player lives.
+            while (r.target == "/never" && !quit.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const std::string response = Respond(r, page);
+            write(response.data(), response.size());
+        }), "", "");
+    struct QuitOnExit
+    {
+        std::atomic<bool>& quit;
+        ~QuitOnExit() { quit.store(true); }
+    } quitOnExit{quit};
 
     const fs::path built = TestBuildFolder();
     ASSERT_TRUE(fs::exists(built / "Player" / "FetchProbe" / "Assembly-CSharp.dll"));
@@ -75,10 +112,14 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
         ScopedVariable noHttpProxy("http_proxy", nullptr), noHttpProxyUpper("HTTP_PROXY", nullptr);
         ScopedVariable noAllProxy("all_proxy", nullptr), noAllProxyUpper("ALL_PROXY", nullptr);
         ScopedVariable url("SORVI_FETCH_URL", server.Url("/page.html").c_str());
-        output = RunPlayerInBatchMode(player);
+        ScopedVariable hang("SORVI_HANG_URL", server.Url("/never").c_str());
+        output = RunPlayerWithExitStatus(player);
     }
     EXPECT_NE(output.find("Fetched 200 70000"), std::string::npos) << output;
     EXPECT_NE(output.find("Streamed 200 70000 bytes, completed True"), std::string::npos) << output;
-    EXPECT_EQ(server.Requests().size(), 4u);
+    // Quitting ends the request that is still waiting, and the player with it.
+    EXPECT_NE(output.find("Still waiting: True"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nexit status 0"), std::string::npos) << output;
+    EXPECT_EQ(server.Requests().size(), 5u);
 }
 } // namespace

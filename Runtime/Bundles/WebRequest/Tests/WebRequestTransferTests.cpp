@@ -684,6 +684,9 @@ TEST_F(WebRequestTransferTest, ShutdownAbortsRequestsInProgress)
     while (buffer->GetDataLength() == 0)
         ThreadSleep(0.001);
     WebRequestModule::Shutdown();
+    // The background queue may go right after the module: the request's run is over.
+    EXPECT_EQ(SorviWebRequest::GetRunningStepChainCount(), 0);
+    EXPECT_TRUE(request->IsDone());
     RunUntilDone(request);
     WebRequestModule::Initialize();
     // Whichever callback notices the flag first: progress (17) or write (11).
@@ -695,6 +698,39 @@ TEST_F(WebRequestTransferTest, ShutdownAbortsRequestsInProgress)
         ThreadSleep(0.001);
     request->Release();
     buffer->Release();
+}
+
+// A server that never answers: quitting still ends the request's run, with
+// its operation's completion queued for the main thread.
+TEST_F(WebRequestTransferTest, ShutdownEndsTheRunOfARequestWaitingForAnAnswer)
+{
+    std::atomic<bool> release{false};
+    LoopbackHttpServer server(LoopbackHttpServer::StreamingResponder(
+                                  [&release](const RecordedRequest&, const LoopbackHttpServer::Writer&)
+                                  {
+                                      while (!release.load())
+                                          ThreadSleep(0.005);
+                                  }),
+                              "", "");
+    SorviWebRequest* request = NewGet(server.Url());
+    DownloadHandlerScript* handler = NewWebRequestHandler<RecordingScriptHandler>();
+    handler->OnBindScriptingObject(handler);
+    request->SetDownloadHandler(handler);
+    ASSERT_EQ(request->Begin(), 0);
+    while (server.Requests().empty())
+        ThreadSleep(0.001);
+    WebRequestModule::Shutdown();
+    EXPECT_EQ(SorviWebRequest::GetRunningStepChainCount(), 0);
+    EXPECT_EQ(request->GetState(), kWebRequestStateFailed);
+    EXPECT_EQ(request->GetErrorCode(), kWebRequestResultAborted);
+    release.store(true);
+    WebRequestModule::Initialize();
+    RunUntilDone(request);
+    Frame(); // the handler leaves the pump's list
+    while (request->GetRefCount() > 1)
+        ThreadSleep(0.001);
+    request->Release();
+    handler->Release();
 }
 
 TEST_F(WebRequestTransferTest, HeadersAreListedAndSentInCaseInsensitiveNameOrder)

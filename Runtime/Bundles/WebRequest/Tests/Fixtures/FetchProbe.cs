@@ -1,6 +1,7 @@
 // The script of the web request player run: fetches the page the test's
 // server serves (its URL in SORVI_FETCH_URL) with a buffer handler and again
-// through a script handler, logs what came back, then quits.
+// through a script handler, logs what came back, then quits; a request to
+// SORVI_HANG_URL, when set, is still waiting for its answer then.
 using System;
 using SorviEngine;
 using SorviEngine.Networking;
@@ -27,6 +28,7 @@ public class FetchProbe : MonoBehaviour
     const int kMostUpdates = 20000;
     SorviWebRequest m_Page;
     SorviWebRequest m_Streamed;
+    SorviWebRequest m_Hanging;
     CountingHandler m_Counter;
     int m_Updates;
     bool m_Reported;
@@ -40,6 +42,12 @@ public class FetchProbe : MonoBehaviour
         m_Counter = new CountingHandler();
         m_Streamed.downloadHandler = m_Counter;
         m_Streamed.Send();
+        string hang = Environment.GetEnvironmentVariable("SORVI_HANG_URL");
+        if (!string.IsNullOrEmpty(hang))
+        {
+            m_Hanging = SorviWebRequest.Get(hang);
+            m_Hanging.Send();
+        }
     }
 
     void Update()
@@ -54,6 +62,8 @@ public class FetchProbe : MonoBehaviour
         Debug.Log("Fetched " + m_Page.responseCode + " " + m_Page.downloadHandler.text.Length);
         Debug.Log("Streamed " + m_Streamed.responseCode + " " + m_Counter.received + " bytes, completed " +
                   m_Counter.completed);
+        if (m_Hanging != null)
+            Debug.Log("Still waiting: " + !m_Hanging.isDone);
         m_Page.Dispose();
         m_Streamed.Dispose();
         m_Reported = true;
