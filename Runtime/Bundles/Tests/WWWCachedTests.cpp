@@ -210,8 +210,8 @@ TEST_F(WWWCachedTest, CancellingWhileTheEntryOpensWaitsForTheBundleAndUnloadsIt)
 TEST_F(WWWCachedTest, ABundleThatFailsToLoadIsNotKeptInTheCache)
 {
     UseCache();
-    const std::vector<uint8_t> corrupt =
-        ComposeBundleArchive({{"CAB-props", 4, std::vector<uint8_t>(4096, 0x5A)}}, ComposedBundleCompression::kLzmaStreamed);
+    const std::vector<uint8_t> corrupt = ComposeBundleArchive({{"CAB-props", 4, std::vector<uint8_t>(4096, 0x5A)}},
+                                                              ComposedBundleCompression::kLzmaStreamed);
     LoopbackHttpServer server(
         [&](const RecordedRequest& r)
         {

@@ -89,7 +89,8 @@ const String* HttpHeaderMap::Find(const char* name) const
 
 std::vector<HttpHeaderMap::Entry>::iterator HttpHeaderMap::LowerBound(const char* name)
 {
-    return std::lower_bound(m_Entries.begin(), m_Entries.end(), name, [](const Entry& entry, const char* key)
+    return std::lower_bound(m_Entries.begin(), m_Entries.end(), name,
+                            [](const Entry& entry, const char* key)
                             { return CompareHeaderNames(entry.first.CStr(), key) < 0; });
 }
 

@@ -1,5 +1,3 @@
-#include <sys/wait.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -55,23 +53,6 @@ private:
     std::pair<bool, std::string> m_Old{false, std::string()};
 };
 
-// The log of a batch-mode run of the player and, on its last line, how it ended.
-std::string RunPlayerWithExitStatus(const std::string& player)
-{
-    const std::string command = "timeout -k 10 120 '" + player + "' -batchmode -nographics -logfile - 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        size_t count;
-        while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            output.append(buffer, count);
-        const int status = pclose(pipe);
-        output += WIFEXITED(status) ? "\nexit status " + std::to_string(WEXITSTATUS(status)) : "\nkilled";
-    }
-    return output;
-}
-
 // The page moved: the engine assembly resolves the relative "Location".
 std::string Respond(const RecordedRequest& r, const std::string& page)
 {
@@ -85,14 +66,15 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
     const std::string page(70000, 'p');
     std::atomic<bool> quit{false};
     LoopbackHttpServer server(LoopbackHttpServer::StreamingResponder(
-        [&page, &quit](const RecordedRequest& r, const LoopbackHttpServer::Writer& write)
-        {
-            // Never answered while the player lives.
-            while (r.target == "/never" && !quit.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            const std::string response = Respond(r, page);
-            write(response.data(), response.size());
-        }), "", "");
+                                  [&page, &quit](const RecordedRequest& r, const LoopbackHttpServer::Writer& write)
+                                  {
+                                      // Never answered while the player lives.
+                                      while (r.target == "/never" && !quit.load())
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                      const std::string response = Respond(r, page);
+                                      write(response.data(), response.size());
+                                  }),
+                              "", "");
     struct QuitOnExit
     {
         std::atomic<bool>& quit;
@@ -107,19 +89,20 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
     ASSERT_EQ(ComposeGameFor(player, kGame, built / "Player" / "FetchProbe" / "Assembly-CSharp.dll"), "");
 
     std::string output;
+    int exitStatus = -2;
     {
         // A proxy would send the request elsewhere.
         ScopedVariable noHttpProxy("http_proxy", nullptr), noHttpProxyUpper("HTTP_PROXY", nullptr);
         ScopedVariable noAllProxy("all_proxy", nullptr), noAllProxyUpper("ALL_PROXY", nullptr);
         ScopedVariable url("SORVI_FETCH_URL", server.Url("/page.html").c_str());
         ScopedVariable hang("SORVI_HANG_URL", server.Url("/never").c_str());
-        output = RunPlayerWithExitStatus(player);
+        output = RunPlayerInBatchMode(player, "", "", &exitStatus);
     }
     EXPECT_NE(output.find("Fetched 200 70000"), std::string::npos) << output;
     EXPECT_NE(output.find("Streamed 200 70000 bytes, completed True"), std::string::npos) << output;
     // Quitting ends the request that is still waiting, and the player with it.
     EXPECT_NE(output.find("Still waiting: True"), std::string::npos) << output;
-    EXPECT_NE(output.find("\nexit status 0"), std::string::npos) << output;
+    EXPECT_EQ(exitStatus, 0) << output;
     EXPECT_EQ(server.Requests().size(), 5u);
 }
 } // namespace

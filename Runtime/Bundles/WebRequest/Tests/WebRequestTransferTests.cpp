@@ -746,8 +746,8 @@ TEST_F(WebRequestTransferTest, HeadersAreListedAndSentInCaseInsensitiveNameOrder
     std::vector<std::string> listed;
     for (const String& name : request->GetResponseHeaderNames())
         listed.emplace_back(name.CStr());
-    EXPECT_EQ(listed, (std::vector<std::string>{"Connection", "Content-Length", "X-_", "X-a", "X-E", "X-F", "X-L",
-                                                 "X-T"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"Connection", "Content-Length", "X-_", "X-a", "X-E", "X-F", "X-L", "X-T"}));
     ASSERT_EQ(server.Requests().size(), 1u);
     const RecordedRequest sent = server.Requests()[0];
     std::vector<std::string> ours;
