@@ -54,10 +54,16 @@ private:
 };
 
 // The page moved: the engine assembly resolves the relative "Location".
+// A post to "/post/<code>" is redirected with that code to "/echo", which
+// answers with the method and body it received.
 std::string Respond(const RecordedRequest& r, const std::string& page)
 {
     if (r.target == "/page.html")
         return HttpResponse(302, "Found", "", "Location: moved/../final.html\r\n");
+    if (r.target.rfind("/post/", 0) == 0)
+        return HttpResponse(std::stoi(r.target.substr(6)), "Moved", "", "Location: /echo\r\n");
+    if (r.target == "/echo")
+        return HttpResponse(200, "OK", r.method + " " + r.body);
     return HttpResponse(r.target == "/final.html" ? 200 : 404, "OK", page);
 }
 
@@ -96,6 +102,7 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
         ScopedVariable noAllProxy("all_proxy", nullptr), noAllProxyUpper("ALL_PROXY", nullptr);
         ScopedVariable url("SORVI_FETCH_URL", server.Url("/page.html").c_str());
         ScopedVariable hang("SORVI_HANG_URL", server.Url("/never").c_str());
+        ScopedVariable posts("SORVI_POST_URLS", (server.Url("/post/303") + " " + server.Url("/post/307")).c_str());
         output = RunPlayerInBatchMode(player, "", "", &exitStatus);
     }
     EXPECT_NE(output.find("Fetched 200 70000"), std::string::npos) << output;
@@ -103,6 +110,9 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
     // Quitting ends the request that is still waiting, and the player with it.
     EXPECT_NE(output.find("Still waiting: True"), std::string::npos) << output;
     EXPECT_EQ(exitStatus, 0) << output;
-    EXPECT_EQ(server.Requests().size(), 5u);
+    // A post redirected by 303 goes on as a GET without a body, by 307 as itself.
+    EXPECT_NE(output.find("Posted " + server.Url("/post/303") + ": GET \n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Posted " + server.Url("/post/307") + ": POST abc\n"), std::string::npos) << output;
+    EXPECT_EQ(server.Requests().size(), 9u);
 }
 } // namespace

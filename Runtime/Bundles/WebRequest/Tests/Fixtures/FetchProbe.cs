@@ -1,7 +1,8 @@
 // The script of the web request player run: fetches the page the test's
 // server serves (its URL in SORVI_FETCH_URL) with a buffer handler and again
 // through a script handler, logs what came back, then quits; a request to
-// SORVI_HANG_URL, when set, is still waiting for its answer then.
+// SORVI_HANG_URL, when set, is still waiting for its answer then. Each URL
+// of SORVI_POST_URLS (separated by blanks) gets a WWW post of "abc".
 using System;
 using SorviEngine;
 using SorviEngine.Networking;
@@ -29,6 +30,7 @@ public class FetchProbe : MonoBehaviour
     SorviWebRequest m_Page;
     SorviWebRequest m_Streamed;
     SorviWebRequest m_Hanging;
+    WWW[] m_Posts = new WWW[0];
     CountingHandler m_Counter;
     int m_Updates;
     bool m_Reported;
@@ -42,6 +44,14 @@ public class FetchProbe : MonoBehaviour
         m_Counter = new CountingHandler();
         m_Streamed.downloadHandler = m_Counter;
         m_Streamed.Send();
+        string posts = Environment.GetEnvironmentVariable("SORVI_POST_URLS");
+        if (!string.IsNullOrEmpty(posts))
+        {
+            string[] urls = posts.Split(' ');
+            m_Posts = new WWW[urls.Length];
+            for (int i = 0; i < urls.Length; ++i)
+                m_Posts[i] = new WWW(urls[i], System.Text.Encoding.ASCII.GetBytes("abc"));
+        }
         string hang = Environment.GetEnvironmentVariable("SORVI_HANG_URL");
         if (!string.IsNullOrEmpty(hang))
         {
@@ -55,8 +65,13 @@ public class FetchProbe : MonoBehaviour
         ++m_Updates;
         if (m_Reported)
             return;
-        if (!(m_Page.isDone && m_Streamed.isDone) && m_Updates < kMostUpdates)
+        bool posted = true;
+        foreach (WWW post in m_Posts)
+            posted &= post.isDone;
+        if (!(m_Page.isDone && m_Streamed.isDone && posted) && m_Updates < kMostUpdates)
             return;
+        foreach (WWW post in m_Posts)
+            Debug.Log("Posted " + post.url + ": " + (post.error ?? post.text));
         if (m_Page.error != null)
             Debug.Log("Fetch failed: " + m_Page.error);
         Debug.Log("Fetched " + m_Page.responseCode + " " + m_Page.downloadHandler.text.Length);
