@@ -62,6 +62,9 @@ std::string Respond(const RecordedRequest& r, const std::string& page)
         return HttpResponse(302, "Found", "", "Location: moved/../final.html\r\n");
     if (r.target.rfind("/post/", 0) == 0)
         return HttpResponse(std::stoi(r.target.substr(6)), "Moved", "", "Location: /echo\r\n");
+    // As nginx does: no transfer coding but chunked is implemented.
+    if (r.Has("transfer-encoding") && r.Header("transfer-encoding") != "chunked")
+        return HttpResponse(501, "Not Implemented", "");
     if (r.target == "/echo")
         return HttpResponse(200, "OK", r.method + " " + r.body);
     return HttpResponse(r.target == "/final.html" ? 200 : 404, "OK", page);
@@ -102,6 +105,7 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
         ScopedVariable noAllProxy("all_proxy", nullptr), noAllProxyUpper("ALL_PROXY", nullptr);
         ScopedVariable url("SORVI_FETCH_URL", server.Url("/page.html").c_str());
         ScopedVariable hang("SORVI_HANG_URL", server.Url("/never").c_str());
+        ScopedVariable unchunked("SORVI_UNCHUNKED_URL", server.Url("/echo").c_str());
         ScopedVariable posts("SORVI_POST_URLS", (server.Url("/post/303") + " " + server.Url("/post/307")).c_str());
         output = RunPlayerInBatchMode(player, "", "", &exitStatus);
     }
@@ -113,6 +117,20 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
     // A post redirected by 303 goes on as a GET without a body, by 307 as itself.
     EXPECT_NE(output.find("Posted " + server.Url("/post/303") + ": GET \n"), std::string::npos) << output;
     EXPECT_NE(output.find("Posted " + server.Url("/post/307") + ": POST abc\n"), std::string::npos) << output;
-    EXPECT_EQ(server.Requests().size(), 9u);
+    EXPECT_NE(output.find("Unchunked 200: POST abc\n"), std::string::npos) << output;
+    EXPECT_EQ(server.Requests().size(), 10u);
+    // The page's own headers go out in the order of their names.
+    bool sentInOrder = false;
+    for (const RecordedRequest& r : server.Requests())
+    {
+        if (r.target != "/page.html" || !r.Has("zeta"))
+            continue;
+        std::vector<std::string> ours;
+        for (const std::string& name : r.names)
+            if (name == "Zeta" || name == "alpha" || name == "X-Sorvi-Version")
+                ours.push_back(name);
+        sentInOrder = ours == std::vector<std::string>{"alpha", "X-Sorvi-Version", "Zeta"};
+    }
+    EXPECT_TRUE(sentInOrder);
 }
 } // namespace
