@@ -100,25 +100,35 @@ private:
     std::optional<std::string> m_Previous;
 };
 
+// A player in the folder whose script asks for props.sorvi3d through the
+// cache with WWW at the URL of "bundle-url.txt" in its data folder; the
+// composed archive goes to archive. Empty on failure.
+std::string ComposeCachedBundleGame(const TemporaryFolder& folder, const std::string& product, std::string& archive)
+{
+    const fs::path scripts = TestBuildFolder() / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
+    const std::string player = CopyPlayerInto(folder, product);
+    if (player.empty() || ComposeGameFor(player,
+                                         ("product " + product +
+                                          "\nbundle bundles/props.sorvi3d props prefab Crate material Crate\n"
+                                          "scene Assets/Scenes/Props.sorvi\nobject Loader script WWWBundleProbe\n")
+                                             .c_str(),
+                                         scripts) != "")
+        return "";
+    archive =
+        (std::stringstream() << std::ifstream(player + "_Data/bundles/props.sorvi3d", std::ios::binary).rdbuf()).str();
+    return archive.empty() ? "" : player;
+}
+
 // A script asks for a bundle through the cache with WWW: the first run
 // downloads it from a loopback server into the cache, the second opens it
 // from the cache without a download.
 TEST(BundlePlayerTest, ABundleFromTheCacheOrADownloadIsDownloadedOnce)
 {
-    const fs::path built = TestBuildFolder();
-    const fs::path scripts = built / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
     TemporaryFolder folder("sorvi-www-bundles");
-    const std::string player = CopyPlayerInto(folder, "CachedProps");
+    std::string archive;
+    const std::string player = ComposeCachedBundleGame(folder, "CachedProps", archive);
     ASSERT_FALSE(player.empty());
     const std::string data = player + "_Data";
-    ASSERT_EQ(ComposeGameFor(player,
-                             "product CachedProps\nbundle bundles/props.sorvi3d props prefab Crate material Crate\n"
-                             "scene Assets/Scenes/Props.sorvi\nobject Loader script WWWBundleProbe\n",
-                             scripts),
-              "");
-    const std::string archive =
-        (std::stringstream() << std::ifstream(data + "/bundles/props.sorvi3d", std::ios::binary).rdbuf()).str();
-    ASSERT_FALSE(archive.empty());
     LoopbackHttpServer server([&archive](const RecordedRequest&) { return HttpResponse(200, "OK", archive); });
     const std::string url = server.Url("/props.sorvi3d");
     std::ofstream(data + "/bundle-url.txt") << url;
@@ -141,19 +151,11 @@ TEST(BundlePlayerTest, ABundleFromTheCacheOrADownloadIsDownloadedOnce)
 // gives its bundle.
 TEST(BundlePlayerTest, ABundleThatFailsToLoadIsNotServedFromTheCacheToTheNextUrl)
 {
-    const fs::path scripts = TestBuildFolder() / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
     TemporaryFolder folder("sorvi-www-bad-bundles");
-    const std::string player = CopyPlayerInto(folder, "BadProps");
+    std::string good;
+    const std::string player = ComposeCachedBundleGame(folder, "BadProps", good);
     ASSERT_FALSE(player.empty());
     const std::string data = player + "_Data";
-    ASSERT_EQ(ComposeGameFor(player,
-                             "product BadProps\nbundle bundles/props.sorvi3d props prefab Crate material Crate\n"
-                             "scene Assets/Scenes/Props.sorvi\nobject Loader script WWWBundleProbe\n",
-                             scripts),
-              "");
-    const std::string good =
-        (std::stringstream() << std::ifstream(data + "/bundles/props.sorvi3d", std::ios::binary).rdbuf()).str();
-    ASSERT_FALSE(good.empty());
     const std::vector<uint8_t> bytes = ComposeBundleArchive({{"CAB-props", 4, std::vector<uint8_t>(4096, 0x5A)}},
                                                             ComposedBundleCompression::kLz4Chunked);
     const std::string bad(bytes.begin(), bytes.end());
