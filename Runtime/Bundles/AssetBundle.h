@@ -129,6 +129,9 @@ class AssetBundle : public NamedObject
     String m_DataFolderPath;
     // The folder belongs to the bundle cache.
     bool m_DataFolderIsCached = false;
+    // The folder is a memory folder its loader made for this bundle alone; only
+    // such a folder is deleted with the bundle, never a path the loader was given.
+    bool m_DataFolderIsTemporary = false;
 
 private:
     // Warns once per entry whose range leaves the preload table.

@@ -50,6 +50,7 @@ bool AssetBundleStreamLoadOperation::PrepareCacheTarget(ArchiveConverter& conver
     }
     m_DataFolderPath = temporary;
     m_DataFolderIsCached = true;
+    m_DataFolderIsTemporary = false;
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Shell/Caching/Cache.h"
 #include "Runtime/Shell/Caching/CachingManager.h"
 
 namespace
@@ -130,10 +131,11 @@ void AssetBundleLoadOperation::ReleaseDataFolder()
     {
         if (m_DataFolderIsCached)
             GetCachingManager().ReleaseEntry(m_DataFolderPath);
-        else
+        else if (m_DataFolderIsTemporary)
             DeletePath(m_DataFolderPath.CStr(), true);
     }
     m_DataFolderPath = String();
+    m_DataFolderIsTemporary = false;
     if (m_HoldsMemoryFileSystem)
         GetFileSystem().ReleaseMemoryHandler();
     m_HoldsMemoryFileSystem = false;
@@ -241,6 +243,28 @@ bool AssetBundleLoadOperation::VerifyCrc(ArchiveStorageReader& storage)
 
 bool AssetBundleLoadOperation::ConvertToAssetBundle()
 {
+    const String cachedFolder = m_DataFolderIsCached ? m_DataFolderPath : String();
+    if (MakeAssetBundle())
+        return true;
+    // Cached data that does not load would be served again to every later
+    // request of its name and version: the entry goes. Data of a bundle that
+    // is loaded already is sound.
+    const int32_t code = GetErrorCode();
+    if (!cachedFolder.Empty() && code != kAssetBundleLoadNone && code != kAssetBundleLoadCancelled &&
+        code != kAssetBundleLoadAlreadyLoaded)
+    {
+        if (m_DataFolderPath == cachedFolder)
+        {
+            GetCachingManager().ReleaseEntry(cachedFolder);
+            m_DataFolderPath = String();
+        }
+        DeleteCacheFolder(cachedFolder);
+    }
+    return false;
+}
+
+bool AssetBundleLoadOperation::MakeAssetBundle()
+{
     if (GetErrorCode() != kAssetBundleLoadNone)
     {
         DestroyStorage();
@@ -312,6 +336,8 @@ bool AssetBundleLoadOperation::CreateAssetBundleObject(const std::vector<String>
     bundle->m_DataFolderPath = m_DataFolderPath;
     m_DataFolderPath = String();
     bundle->m_DataFolderIsCached = m_DataFolderIsCached;
+    bundle->m_DataFolderIsTemporary = m_DataFolderIsTemporary;
+    m_DataFolderIsTemporary = false;
     // The bundle keeps the memory file system's user from now on.
     m_HoldsMemoryFileSystem = false;
     if (m_CompatibilityChecks && bundle->m_RuntimeCompatibility < 1)
@@ -429,6 +455,13 @@ bool AssetBundleStreamLoadOperation::FinishConversion()
         }
         m_ExpectedCRC = 0; // checked
     }
+    // Only an archive that opens goes into the cache.
+    if (!GetCacheEntryPath().Empty())
+    {
+        if (OpenArchive(data, 0) != 0)
+            return false;
+        DestroyStorage();
+    }
     if (!CommitToCache())
         return false;
     return OpenArchive(AppendPathName(m_DataFolderPath, "__data"), 0) == 0;
@@ -446,6 +479,7 @@ bool AssetBundleStreamLoadOperation::PrepareMemoryTarget(const ArchiveNodes& nod
         name = "SorviAssetBundle";
     m_DataFolderPath = CreateUniqueTemporaryDirectory(String("mem:/") + name, 100);
     m_DataFolderIsCached = false;
+    m_DataFolderIsTemporary = !m_DataFolderPath.Empty();
     return !m_DataFolderPath.Empty();
 }
 

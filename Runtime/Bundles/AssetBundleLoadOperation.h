@@ -60,6 +60,7 @@ public:
     bool VerifyCrc(ArchiveStorageReader& storage);
     // Mounts the opened archive, loads and checks its serialized files and
     // makes the bundle (main thread).
+    // A cache entry that fails to load is deleted.
     bool ConvertToAssetBundle();
 
     const String& GetName() const { return m_Name; }
@@ -74,6 +75,7 @@ public:
     bool HasStorage() const { return m_Storage != nullptr; }
 
 protected:
+    bool MakeAssetBundle();
     bool CreateAssetBundleObject(const std::vector<String>& paths);
     // Drops the storage and, not cached, deletes the memory folder.
     void ReleaseDataFolder();
@@ -86,6 +88,8 @@ protected:
     ArchiveStorageReader* m_Storage = nullptr;
     String m_DataFolderPath;
     bool m_DataFolderIsCached = false;
+    // Made by this operation (a memory folder), so deleted when given up.
+    bool m_DataFolderIsTemporary = false;
     bool m_HoldsMemoryFileSystem = false;
     std::atomic<int32_t> m_Result{0};
     uint32_t m_ExpectedCRC = 0;

@@ -17,8 +17,8 @@
 
 namespace
 {
-// A converted archive's memory folder goes with its bundle, and with it the
-// bundle's user of the memory file system.
+// A converted archive's memory folder, made by its loader, goes with its
+// bundle, and with it the bundle's user of the memory file system.
 void DeleteMemoryFolder(const String& path)
 {
     if (!DeletePath(path.CStr(), true))
@@ -76,6 +76,7 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
     const std::vector<String> files = GetSerializedFilePaths(*storage);
     const String dataPath = bundle->m_DataFolderPath;
     const bool cached = bundle->m_DataFolderIsCached;
+    const bool temporary = bundle->m_DataFolderIsTemporary;
 
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
     for (const String& path : files)
@@ -96,6 +97,6 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
         return;
     if (cached)
         GetCachingManager().ReleaseEntry(dataPath);
-    else
+    else if (temporary)
         DeleteMemoryFolder(dataPath);
 }

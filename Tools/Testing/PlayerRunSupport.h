@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,9 +77,10 @@ inline std::string ComposeGameFor(const std::string& player, const char* game, c
 // The log of a run of the player with the arguments (log to standard
 // output), cut off after 120 s (and killed 10 s later if it does not stop).
 // The environment, shell assignments such as "XDG_CONFIG_HOME='/tmp/x'", is
-// set for the run only.
+// set for the run only. With exitStatus, it receives the exit code of the
+// run, or -1 when a signal ended it.
 inline std::string RunPlayer(const std::string& player, const std::string& arguments,
-                             const std::string& environment = "")
+                             const std::string& environment = "", int* exitStatus = nullptr)
 {
     const std::string command = environment + " timeout -k 10 120 '" + player + "' " + arguments + " -logfile - 2>&1";
     std::string output;
@@ -87,14 +90,16 @@ inline std::string RunPlayer(const std::string& player, const std::string& argum
         size_t count;
         while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
             output.append(buffer, count);
-        pclose(pipe);
+        const int status = pclose(pipe);
+        if (exitStatus != nullptr)
+            *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return output;
 }
 
 // The same in batch mode with the null device, with the extra arguments.
 inline std::string RunPlayerInBatchMode(const std::string& player, const std::string& extraArguments = "",
-                                        const std::string& environment = "")
+                                        const std::string& environment = "", int* exitStatus = nullptr)
 {
-    return RunPlayer(player, "-batchmode -nographics " + extraArguments, environment);
+    return RunPlayer(player, "-batchmode -nographics " + extraArguments, environment, exitStatus);
 }

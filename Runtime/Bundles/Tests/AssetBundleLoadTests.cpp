@@ -46,6 +46,7 @@ TEST_F(AssetBundleLoadTest, ChunkedBundlesOpenInPlaceAndStreamedOnesThroughTheCo
         operation->Release();
         operation->Release();
         UnloadAssetBundle(bundle, true);
+        EXPECT_TRUE(IsFileCreated(String(path.c_str())));
     }
 }
 

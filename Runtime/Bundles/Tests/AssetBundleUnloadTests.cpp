@@ -179,6 +179,7 @@ TEST_F(AssetBundleUnloadTest, AMemoryFolderGoesWithItsBundleAndACacheEntryStays)
         AssetBundle* bundle = LoadBundle(cached ? "c" : "m");
         bundle->m_DataFolderPath = String(path.c_str());
         bundle->m_DataFolderIsCached = cached;
+        bundle->m_DataFolderIsTemporary = !cached;
         if (cached)
             GetCachingManager().MarkEntryInUse(bundle->m_DataFolderPath);
         else
@@ -188,5 +189,25 @@ TEST_F(AssetBundleUnloadTest, AMemoryFolderGoesWithItsBundleAndACacheEntryStays)
         EXPECT_EQ(Exists(path + "/__data"), cached);
         EXPECT_FALSE(GetCachingManager().IsEntryInUse(String(path.c_str())));
     }
+}
+
+TEST_F(AssetBundleUnloadTest, APathTheLoaderWasGivenOutlivesItsBundle)
+{
+    // A user's bundle file and a folder holding one: neither was made by a loader.
+    ASSERT_TRUE(CreateDirectoryRecursive(String("mem:/user/folder")));
+    ASSERT_TRUE(CreateFileIfMissing("mem:/user/folder/game.bundle"));
+    ASSERT_TRUE(CreateFileIfMissing("mem:/user/level.bundle"));
+    const std::pair<const char*, const char*> cases[] = {{"mem:/user/level.bundle", "file"},
+                                                         {"mem:/user/folder", "folder"}};
+    for (const auto& [path, name] : cases)
+    {
+        SCOPED_TRACE(name);
+        AssetBundle* bundle = LoadBundle(name);
+        bundle->m_DataFolderPath = String(path);
+        UnloadAssetBundle(bundle, true);
+        EXPECT_TRUE(Exists(path));
+    }
+    EXPECT_TRUE(Exists("mem:/user/folder/game.bundle"));
+    DeletePath("mem:/user", true);
 }
 } // namespace

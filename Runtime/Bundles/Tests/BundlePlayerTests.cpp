@@ -1,12 +1,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Tools/Bundles/BundleComposer.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
 // The player itself loads an asset bundle of its data folder: a script asks
@@ -74,45 +77,107 @@ TEST(BundlePlayerTest, AScriptLoadsASceneFromASceneBundle)
     EXPECT_EQ(output.find("did not start"), std::string::npos) << output;
 }
 
+// The cache lives under the data home: one of the test's own for the runs
+// of its life.
+class ScopedDataHome
+{
+public:
+    explicit ScopedDataHome(const std::string& path)
+    {
+        if (const char* previous = getenv("XDG_DATA_HOME"))
+            m_Previous = previous;
+        setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~ScopedDataHome()
+    {
+        if (m_Previous.has_value())
+            setenv("XDG_DATA_HOME", m_Previous->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+
+private:
+    std::optional<std::string> m_Previous;
+};
+
+// A player in the folder whose script asks for props.sorvi3d through the
+// cache with WWW at the URL of "bundle-url.txt" in its data folder; the
+// composed archive goes to archive. Empty on failure.
+std::string ComposeCachedBundleGame(const TemporaryFolder& folder, const std::string& product, std::string& archive)
+{
+    const fs::path scripts = TestBuildFolder() / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
+    const std::string player = CopyPlayerInto(folder, product);
+    if (player.empty() || ComposeGameFor(player,
+                                         ("product " + product +
+                                          "\nbundle bundles/props.sorvi3d props prefab Crate material Crate\n"
+                                          "scene Assets/Scenes/Props.sorvi\nobject Loader script WWWBundleProbe\n")
+                                             .c_str(),
+                                         scripts) != "")
+        return "";
+    archive =
+        (std::stringstream() << std::ifstream(player + "_Data/bundles/props.sorvi3d", std::ios::binary).rdbuf()).str();
+    return archive.empty() ? "" : player;
+}
+
 // A script asks for a bundle through the cache with WWW: the first run
 // downloads it from a loopback server into the cache, the second opens it
 // from the cache without a download.
 TEST(BundlePlayerTest, ABundleFromTheCacheOrADownloadIsDownloadedOnce)
 {
-    const fs::path built = TestBuildFolder();
-    const fs::path scripts = built / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
     TemporaryFolder folder("sorvi-www-bundles");
-    const std::string player = CopyPlayerInto(folder, "CachedProps");
+    std::string archive;
+    const std::string player = ComposeCachedBundleGame(folder, "CachedProps", archive);
     ASSERT_FALSE(player.empty());
     const std::string data = player + "_Data";
-    ASSERT_EQ(ComposeGameFor(player,
-                             "product CachedProps\nbundle bundles/props.sorvi3d props prefab Crate material Crate\n"
-                             "scene Assets/Scenes/Props.sorvi\nobject Loader script WWWBundleProbe\n",
-                             scripts),
-              "");
-    const std::string archive =
-        (std::stringstream() << std::ifstream(data + "/bundles/props.sorvi3d", std::ios::binary).rdbuf()).str();
-    ASSERT_FALSE(archive.empty());
     LoopbackHttpServer server([&archive](const RecordedRequest&) { return HttpResponse(200, "OK", archive); });
     const std::string url = server.Url("/props.sorvi3d");
     std::ofstream(data + "/bundle-url.txt") << url;
-    // The cache lives under the data home.
-    const char* dataHome = getenv("XDG_DATA_HOME");
-    const std::string previous = dataHome != nullptr ? dataHome : "";
-    setenv("XDG_DATA_HOME", (folder.Path() + "/home").c_str(), 1);
     std::string outputs[2];
-    for (std::string& output : outputs)
-        output = RunPlayerInBatchMode(player);
-    if (dataHome != nullptr)
-        setenv("XDG_DATA_HOME", previous.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
+    {
+        const ScopedDataHome home(folder.Path() + "/home");
+        for (std::string& output : outputs)
+            output = RunPlayerInBatchMode(player);
+    }
     for (const std::string& output : outputs)
         EXPECT_NE(output.find("WWWBundleProbe: error none, bundle gave Crate"), std::string::npos) << output;
     EXPECT_NE(outputs[0].find("starting www download: " + url), std::string::npos) << outputs[0];
     EXPECT_NE(outputs[0].find("loading from cache: " + url), std::string::npos) << outputs[0];
     EXPECT_EQ(outputs[1].find("starting www download: " + url), std::string::npos) << outputs[1];
     EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// A download of the bundle's name that does not load fails and leaves nothing
+// in the cache: the next run's URL of the same file name is downloaded and
+// gives its bundle.
+TEST(BundlePlayerTest, ABundleThatFailsToLoadIsNotServedFromTheCacheToTheNextUrl)
+{
+    TemporaryFolder folder("sorvi-www-bad-bundles");
+    std::string good;
+    const std::string player = ComposeCachedBundleGame(folder, "BadProps", good);
+    ASSERT_FALSE(player.empty());
+    const std::string data = player + "_Data";
+    const std::vector<uint8_t> bytes = ComposeBundleArchive({{"CAB-props", 4, std::vector<uint8_t>(4096, 0x5A)}},
+                                                            ComposedBundleCompression::kLz4Chunked);
+    const std::string bad(bytes.begin(), bytes.end());
+    LoopbackHttpServer server([&](const RecordedRequest& r)
+                              { return HttpResponse(200, "OK", r.target == "/bad/props.sorvi3d" ? bad : good); });
+    std::string outputs[2];
+    {
+        const ScopedDataHome home(folder.Path() + "/home");
+        for (int run = 0; run < 2; ++run)
+        {
+            std::ofstream(data + "/bundle-url.txt")
+                << server.Url(run == 0 ? "/bad/props.sorvi3d" : "/good/props.sorvi3d");
+            outputs[run] = RunPlayerInBatchMode(player);
+        }
+    }
+    EXPECT_NE(outputs[0].find("WWWBundleProbe: error The AssetBundle"), std::string::npos) << outputs[0];
+    EXPECT_NE(outputs[0].find("bundle gave nothing"), std::string::npos) << outputs[0];
+    EXPECT_NE(outputs[1].find("WWWBundleProbe: error none, bundle gave Crate"), std::string::npos) << outputs[1];
+    size_t goodRequests = 0;
+    for (const RecordedRequest& r : server.Requests())
+        goodRequests += r.target == "/good/props.sorvi3d";
+    EXPECT_EQ(goodRequests, 1u);
 }
 
 // The bundled sample, as the build composes it beside the player, does the same.

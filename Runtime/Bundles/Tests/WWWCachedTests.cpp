@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -202,6 +203,37 @@ TEST_F(WWWCachedTest, CancellingWhileTheEntryOpensWaitsForTheBundleAndUnloadsIt)
     EXPECT_EQ(GetAssetBundleManager().FindBundleByName("props"), nullptr);
     www->Release();
     EXPECT_EQ(Downloads(), 1u);
+}
+
+// A download that does not load as a bundle leaves nothing in the cache: a
+// good bundle of the same file name from elsewhere is downloaded, not refused.
+TEST_F(WWWCachedTest, ABundleThatFailsToLoadIsNotKeptInTheCache)
+{
+    UseCache();
+    const std::vector<uint8_t> corrupt = ComposeBundleArchive({{"CAB-props", 4, std::vector<uint8_t>(4096, 0x5A)}},
+                                                              ComposedBundleCompression::kLzmaStreamed);
+    LoopbackHttpServer server(
+        [&](const RecordedRequest& r)
+        {
+            const std::vector<uint8_t>& body = r.target == "/bad/props.sorvi3d" ? corrupt : m_Archive;
+            return HttpResponse(200, "OK", std::string(body.begin(), body.end()));
+        });
+    for (const char* path : {"/bad/props.sorvi3d", "/bad/props.sorvi3d", "/good/props.sorvi3d"})
+    {
+        SCOPED_TRACE(path);
+        const bool good = strcmp(path, "/good/props.sorvi3d") == 0;
+        PrintedText output;
+        WWWCached* www = WWWCached::Create(server.Url(path).c_str(), 1, 2, 0);
+        ASSERT_TRUE(RunUntilDone(*www));
+        EXPECT_EQ(www->GetError().Empty(), good) << www->GetError().CStr();
+        AssetBundle* bundle = Keep(www->GetAssetBundle());
+        EXPECT_EQ(bundle != nullptr, good);
+        www->Release();
+    }
+    size_t fetched = 0;
+    for (const RecordedRequest& r : server.Requests())
+        fetched += r.target == "/good/props.sorvi3d";
+    EXPECT_EQ(fetched, 1u);
 }
 
 // An entry whose files are loaded already fails with the loader's code 7,

@@ -149,8 +149,10 @@ int32_t CurlTransfer::ConfigureMethod(const CurlHopRequest& request, int64_t& bo
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
         // An empty body is never announced as chunked: no chunk would end it.
-        AppendHeaderLine(request.chunkedTransfer && remaining != 0 ? "Transfer-Encoding: chunked"
-                                                                   : "Transfer-Encoding: identity");
+        // Otherwise libcurl sends the Content-Length of the post size, as
+        // HTTP/1.1 has no "identity" transfer coding.
+        if (request.chunkedTransfer && remaining != 0)
+            AppendHeaderLine("Transfer-Encoding: chunked");
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(remaining));
         bodySize = remaining;
         return kWebRequestResultOK;
@@ -255,6 +257,21 @@ size_t CurlTransfer::OnCurlHeader(char* data, size_t size, size_t count, void* t
         CriticalSection::AutoLock lock(*self.m_HopLock);
         self.m_Hop->GetResponseHeaders().ParseHeaderLine(data, bytes);
     }
+    // The blank line ends a response's headers: the body's announced length,
+    // when there is one, is known now (a redirect's or an interim response's
+    // is not the body's).
+    const bool blank = (bytes == 2 && data[0] == '\r' && data[1] == '\n') || (bytes == 1 && data[0] == '\n');
+    const int32_t code = blank ? self.GetResponseCode() : 0;
+    if (blank && !self.m_ContentLengthReported && self.m_Download != nullptr && code >= 200 && !IsRedirectStatus(code))
+    {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(Easy(self.m_Easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length >= 0)
+        {
+            self.m_Download->OnReceiveContentLength(static_cast<uint64_t>(length));
+            self.m_ContentLengthReported = true;
+        }
+    }
     return bytes;
 }
 
@@ -270,15 +287,6 @@ size_t CurlTransfer::OnCurlRead(char* buffer, size_t size, size_t count, void* t
 int CurlTransfer::OnCurlProgress(void* transfer, int64_t downloadTotal, int64_t downloadNow, int64_t uploadTotal,
                                  int64_t uploadNow)
 {
-    (void)downloadNow, (void)uploadTotal, (void)uploadNow;
-    CurlTransfer& self = Self(transfer);
-    if (self.IsAbortSet())
-        return 1;
-    if (!self.m_ContentLengthReported && self.m_Download != nullptr && downloadTotal > 0)
-    {
-        // Lengths above 4 GiB are reported modulo 2^32.
-        self.m_Download->OnReceiveContentLength(static_cast<uint32_t>(static_cast<uint64_t>(downloadTotal)));
-        self.m_ContentLengthReported = true;
-    }
-    return 0;
+    (void)downloadTotal, (void)downloadNow, (void)uploadTotal, (void)uploadNow;
+    return Self(transfer).IsAbortSet() ? 1 : 0;
 }

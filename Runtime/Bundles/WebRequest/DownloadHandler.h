@@ -31,8 +31,9 @@ public:
     virtual void OnBindScriptingObject(void* object) { (void)object; }
     // Bytes taken; fewer than length fails the transfer.
     virtual size_t OnReceiveData(const void* data, size_t length) = 0;
-    // The body length the server announced.
-    virtual void OnReceiveContentLength(uint32_t length) { (void)length; }
+    // The body length the server announced (0 included); not called when it
+    // announced none.
+    virtual void OnReceiveContentLength(uint64_t length) { (void)length; }
     virtual void OnTransferSucceeded() {}
     // The body is complete (on the main thread when NeedsMainThreadCompletion).
     virtual void OnCompleteContent() { SetDone(); }

@@ -11,7 +11,7 @@
 size_t DownloadHandlerBuffer::OnReceiveData(const void* data, size_t length)
 {
     CriticalSection::AutoLock lock(m_Lock);
-    if (!m_Data.Append(static_cast<const uint8_t*>(data), length))
+    if (length > kMaxBodyLength - m_Data.Size() || !m_Data.Append(static_cast<const uint8_t*>(data), length))
     {
         SetOutOfMemory();
         return 0;
@@ -20,17 +20,30 @@ size_t DownloadHandlerBuffer::OnReceiveData(const void* data, size_t length)
     return length;
 }
 
-void DownloadHandlerBuffer::OnReceiveContentLength(uint32_t length)
+void DownloadHandlerBuffer::OnReceiveContentLength(uint64_t length)
 {
     CriticalSection::AutoLock lock(m_Lock);
+    m_AnnouncedLength = size_t(std::min<uint64_t>(length, SIZE_MAX));
     // A failed reservation is not an error: the array grows as bytes arrive.
-    m_Data.Reserve(std::min<size_t>(length, kMaxReservation));
+    m_Data.Reserve(size_t(std::min<uint64_t>(length, kMaxReservation)));
 }
 
 size_t DownloadHandlerBuffer::GetDataCapacity()
 {
     CriticalSection::AutoLock lock(m_Lock);
     return m_Data.Capacity();
+}
+
+size_t DownloadHandlerBuffer::GetExpectedLength()
+{
+    CriticalSection::AutoLock lock(m_Lock);
+    return ExpectedLengthLocked();
+}
+
+size_t DownloadHandlerBuffer::ExpectedLengthLocked() const
+{
+    // The array grows past the announced length in steps of its own.
+    return m_AnnouncedLength != 0 && m_Data.Size() <= m_AnnouncedLength ? m_AnnouncedLength : m_Data.Capacity();
 }
 
 size_t DownloadHandlerBuffer::GetDataLength()
@@ -44,9 +57,10 @@ float DownloadHandlerBuffer::GetProgress()
     if (IsDone())
         return 1.0f;
     CriticalSection::AutoLock lock(m_Lock);
-    if (m_Data.Capacity() == 0)
+    const size_t capacity = ExpectedLengthLocked();
+    if (capacity == 0)
         return 0.0f;
-    return std::min(1.0f, static_cast<float>(m_Data.Size()) / static_cast<float>(m_Data.Capacity()));
+    return std::min(1.0f, static_cast<float>(double(m_Data.Size()) / double(capacity)));
 }
 
 std::vector<uint8_t> DownloadHandlerBuffer::CopyData()
@@ -91,7 +105,10 @@ public:
     bool IsDownloadComplete() const override { return m_Handler->IsDone(); }
     void Lock() override { m_Handler->Lock(); }
     void Unlock() override { m_Handler->Unlock(); }
-    uint32_t GetExpectedSize() const override { return static_cast<uint32_t>(m_Handler->GetDataCapacity()); }
+    uint32_t GetExpectedSize() const override
+    {
+        return static_cast<uint32_t>(std::min<size_t>(m_Handler->GetExpectedLength(), UINT32_MAX));
+    }
     const uint8_t* GetData() const override { return m_Handler->GetData(); }
     uint32_t GetReceivedSize() const override { return static_cast<uint32_t>(m_Handler->GetDataLength()); }
 

@@ -13,19 +13,27 @@ class Texture2D;
 // lock and scripts copy the bytes out under it, so a read never meets a
 // reallocation. An announced length reserves at most kMaxReservation at
 // once; the array grows as the bytes arrive, and a failed growth ends the
-// transfer with "Out of memory".
+// transfer with "Out of memory". Progress and the expected length are made
+// of the announced length, or of the array's capacity without one or once
+// the body outgrew it.
 class DownloadHandlerBuffer : public DownloadHandler
 {
 public:
     static constexpr size_t kMaxReservation = 16u * 1024u * 1024u;
+    // The longest body kept: the most bytes a script's array holds. A longer
+    // one fails the transfer with "Out of memory".
+    static constexpr size_t kMaxBodyLength = 0x7FFFFFFF;
 
     size_t OnReceiveData(const void* data, size_t length) override;
-    void OnReceiveContentLength(uint32_t length) override;
+    void OnReceiveContentLength(uint64_t length) override;
     // Stable only while the lock is held or once the handler is done.
     const uint8_t* GetData() override { return m_Data.Data(); }
     size_t GetDataCapacity() override;
     size_t GetDataLength() override;
     float GetProgress() override;
+    // The announced body length, or the array's capacity without one or once
+    // more has arrived.
+    size_t GetExpectedLength();
 
     // A copy of the bytes received so far.
     std::vector<uint8_t> CopyData();
@@ -33,8 +41,11 @@ public:
     void Unlock() { m_Lock.Unlock(); }
 
 protected:
+    size_t ExpectedLengthLocked() const;
+
     CriticalSection m_Lock;
     DynamicArray<uint8_t> m_Data{kMemWebRequest};
+    size_t m_AnnouncedLength = 0;
 };
 
 // Decodes the body into a texture on the worker; the texture is registered

@@ -69,9 +69,10 @@ size_t DownloadHandlerScript::OnReceiveData(const void* data, size_t length)
     return length;
 }
 
-void DownloadHandlerScript::OnReceiveContentLength(uint32_t length)
+void DownloadHandlerScript::OnReceiveContentLength(uint64_t length)
 {
-    m_PendingContentLength.exchange(length);
+    if (length <= uint64_t(INT32_MAX))
+        m_PendingContentLength.exchange(int64_t(length));
 }
 
 void DownloadHandlerScript::OnCompleteContent()
@@ -100,9 +101,9 @@ bool DownloadHandlerScript::Pump()
     int32_t completed = 1;
     if (m_Completed.compare_exchange_strong(completed, 0))
         return true;
-    if (const uint32_t pending = m_PendingContentLength.exchange(0); pending != 0)
+    if (const int64_t pending = m_PendingContentLength.exchange(-1); pending >= 0)
     {
-        if (CallReceiveContentLength(pending) == CallResult::kStop)
+        if (CallReceiveContentLength(uint32_t(pending)) == CallResult::kStop)
         {
             SetAborted();
             return true;

@@ -35,7 +35,8 @@ public:
     void OnUnbindScriptingObject() override;
     // Waits for ring space while the ring is full; 0 once aborted.
     size_t OnReceiveData(const void* data, size_t length) override;
-    void OnReceiveContentLength(uint32_t length) override;
+    // A length the script's int cannot hold is left unknown (not reported).
+    void OnReceiveContentLength(uint64_t length) override;
     bool NeedsMainThreadCompletion() override { return true; }
     void OnCompleteContent() override;
     float GetProgress() override;
@@ -75,7 +76,8 @@ private:
     uint8_t* m_Ring = nullptr;
     std::atomic<uint32_t> m_ReadCount{0};
     std::atomic<uint32_t> m_WriteCount{0};
-    std::atomic<uint32_t> m_PendingContentLength{0};
+    // -1 while there is none to deliver.
+    std::atomic<int64_t> m_PendingContentLength{-1};
     std::atomic<int32_t> m_Completed{0};
     std::atomic<int32_t> m_Aborted{0};
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Bundles/WebRequest/HttpHeaderMap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Bundles/WebRequest/WebRequestResults.h"
@@ -32,17 +33,6 @@ char FoldCase(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool EqualsNoCase(const String& a, const char* b)
-{
-    const size_t length = strlen(b);
-    if (a.Size() != length)
-        return false;
-    for (size_t i = 0; i < length; ++i)
-        if (FoldCase(a.CStr()[i]) != FoldCase(b[i]))
-            return false;
-    return true;
-}
-
 bool IsSystemHeader(const String& name)
 {
     for (const char* system : kSystemHeaders)
@@ -64,20 +54,19 @@ bool IsBlank(char c)
 
 int32_t HttpHeaderMap::SetRaw(const String& name, const String& value, bool replace)
 {
-    for (Entry& entry : m_Entries)
+    const auto at = LowerBound(name.CStr());
+    if (at != m_Entries.end() && CompareHeaderNames(at->first.CStr(), name.CStr()) == 0)
     {
-        if (!EqualsNoCase(entry.first, name.CStr()))
-            continue;
         if (replace)
-            entry.second = value;
+            at->second = value;
         else
         {
-            entry.second += ',';
-            entry.second += value;
+            at->second += ',';
+            at->second += value;
         }
         return kWebRequestResultOK;
     }
-    m_Entries.emplace_back(String(name, kMemWebRequest), String(value, kMemWebRequest));
+    m_Entries.emplace(at, String(name, kMemWebRequest), String(value, kMemWebRequest));
     return kWebRequestResultOK;
 }
 
@@ -94,10 +83,28 @@ int32_t HttpHeaderMap::SetChecked(const String& name, const String& value, bool 
 
 const String* HttpHeaderMap::Find(const char* name) const
 {
-    for (const Entry& entry : m_Entries)
-        if (EqualsNoCase(entry.first, name))
-            return &entry.second;
-    return nullptr;
+    const auto at = const_cast<HttpHeaderMap*>(this)->LowerBound(name);
+    return at != m_Entries.end() && CompareHeaderNames(at->first.CStr(), name) == 0 ? &at->second : nullptr;
+}
+
+std::vector<HttpHeaderMap::Entry>::iterator HttpHeaderMap::LowerBound(const char* name)
+{
+    return std::lower_bound(m_Entries.begin(), m_Entries.end(), name,
+                            [](const Entry& entry, const char* key)
+                            { return CompareHeaderNames(entry.first.CStr(), key) < 0; });
+}
+
+int CompareHeaderNames(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
+    {
+        const unsigned char x = static_cast<unsigned char>(FoldCase(*a));
+        const unsigned char y = static_cast<unsigned char>(FoldCase(*b));
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
 }
 
 void HttpHeaderMap::ParseHeaderLine(const char* line, size_t length)

@@ -6,8 +6,10 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 
-// HTTP header names and values of a request or of one response, in insertion
-// order. Names compare without regard to ASCII letter case.
+// HTTP header names and values of a request or of one response, ordered by
+// name without regard to ASCII letter case (CompareHeaderNames), which is the
+// order they are listed and sent in. A name keeps the spelling it was first
+// set with.
 class HttpHeaderMap
 {
 public:
@@ -33,8 +35,15 @@ public:
     size_t Size() const { return m_Entries.size(); }
 
 private:
+    // The first entry whose name does not sort before name.
+    std::vector<Entry>::iterator LowerBound(const char* name);
+
     std::vector<Entry> m_Entries;
 };
+
+// Bytes compared one by one after folding ASCII "A" to "Z" to lower case; a
+// name that is a prefix of another sorts first. Negative, 0 or positive.
+int CompareHeaderNames(const char* a, const char* b);
 
 // Request header names the engine sets itself; compared case-sensitively.
 extern const char* const kSystemHeaders[19];

@@ -12,6 +12,14 @@ namespace
 {
 constexpr const char kEngineVersion[] = "5.6.0b4";
 std::atomic<SorviWebRequest::RedirectResolver> s_RedirectResolver{&ResolveUrlReference};
+// Runs of step chains submitted and not yet over; quitting waits for none.
+std::atomic<int32_t> s_RunningStepChains{0};
+
+void RunSubmittedSteps(void* request)
+{
+    SorviWebRequest::RunSteps(request);
+    s_RunningStepChains.fetch_sub(1, std::memory_order_acq_rel);
+}
 
 template <typename T> void Replace(T*& slot, T* handler)
 {
@@ -144,7 +152,19 @@ int32_t SorviWebRequest::Begin()
 
 void SorviWebRequest::SubmitSteps()
 {
-    GetBackgroundJobScheduler()->SubmitJob(m_StepsFence, &RunSteps, this, JobGroupHandle());
+    s_RunningStepChains.fetch_add(1, std::memory_order_acq_rel);
+    BackgroundJobScheduler* scheduler = GetBackgroundJobScheduler();
+    // Without the background queue (the player is quitting) the steps, which
+    // end at once for an aborted request, run here.
+    if (scheduler == nullptr)
+        RunSubmittedSteps(this);
+    else
+        scheduler->SubmitJob(m_StepsFence, &RunSubmittedSteps, this, JobGroupHandle());
+}
+
+int32_t SorviWebRequest::GetRunningStepChainCount()
+{
+    return s_RunningStepChains.load(std::memory_order_acquire);
 }
 
 int32_t SorviWebRequest::GetResponseCode() const
@@ -303,10 +323,13 @@ int32_t SorviWebRequest::HandleRedirect()
         return counted;
     if (GetResponseHeader("Location") == nullptr)
         return kWebRequestResultInvalidRedirect;
+    BackgroundJobScheduler* scheduler = GetBackgroundJobScheduler();
+    if (scheduler == nullptr)
+        return kWebRequestResultAborted; // quitting: no main thread will resolve it
     PushStep(&PerformHopStep);
     PushStep(&RedirectVerbStep);
     PushStep(nullptr);
-    GetBackgroundJobScheduler()->QueueMainThreadCallback(&ResolveRedirect, this);
+    scheduler->QueueMainThreadCallback(&ResolveRedirect, this);
     return kWebRequestResultOK;
 }
 
@@ -338,7 +361,7 @@ bool SorviWebRequest::WaitForPendingData()
 {
     while (m_DownloadHandler->HasPendingData())
     {
-        if (m_DownloadHandler->IsAbandoned())
+        if (m_DownloadHandler->IsAbandoned() || m_DownloadHandler->IsTransferAborted())
             return false;
         ThreadSleep(0.01);
     }
@@ -364,9 +387,18 @@ void SorviWebRequest::FinishStep(SorviWebRequest* request)
     handler->OnTransferSucceeded();
     if (handler->NeedsMainThreadCompletion())
     {
+        BackgroundJobScheduler* scheduler = GetBackgroundJobScheduler();
+        if (scheduler == nullptr)
+        {
+            // Quitting: no main thread will complete the content.
+            request->SetResult(kWebRequestResultAborted);
+            handler->OnTransferFailed();
+            Complete(request);
+            return;
+        }
         request->PushStep(&CompleteStep);
         request->PushStep(nullptr);
-        GetBackgroundJobScheduler()->QueueMainThreadCallback(&CompleteOnMainThread, request);
+        scheduler->QueueMainThreadCallback(&CompleteOnMainThread, request);
         return;
     }
     handler->OnCompleteContent();
@@ -391,11 +423,15 @@ void SorviWebRequest::Complete(SorviWebRequest* request)
     }
     request->SetState(IsWebRequestSuccess(result) ? kWebRequestStateDone : kWebRequestStateFailed);
 
-    // The pointer's reference passes to the queued callback.
+    // The pointer's reference passes to the queued callback. Without the
+    // background queue (quitting) the callback is dropped with the reference.
     if (AsyncOperation* operation = request->m_AsyncOperation)
     {
         request->m_AsyncOperation = nullptr;
-        GetBackgroundJobScheduler()->QueueMainThreadCallback(InvokeCompletionCallbackAndRelease, operation);
+        if (BackgroundJobScheduler* scheduler = GetBackgroundJobScheduler())
+            scheduler->QueueMainThreadCallback(InvokeCompletionCallbackAndRelease, operation);
+        else
+            operation->Release();
     }
 }
 

@@ -106,6 +106,8 @@ public:
 
     // Job function of one run; the user data is the request.
     static void RunSteps(void* request);
+    // Runs submitted and not yet over, paused ones excepted.
+    static int32_t GetRunningStepChainCount();
     static void PrepareHeadersStep(SorviWebRequest* request);
     static void PerformHopStep(SorviWebRequest* request);
     static void RedirectVerbStep(SorviWebRequest* request);

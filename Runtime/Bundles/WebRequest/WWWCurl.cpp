@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <strings.h>
+
 #include <curl/curl.h>
 
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Bundles/WebRequest/CurlTransfer.h"
+#include "Runtime/Bundles/WebRequest/WebRequestResults.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/StaticInit/StartupGlobals.h"
@@ -59,6 +62,18 @@ void SetHeader(WWWHeaders& headers, const char* name, const char* value)
     headers.emplace_back(String(name, kMemWebRequest), String(value, kMemWebRequest));
 }
 
+void RemoveHeader(WWWHeaders& headers, const char* name)
+{
+    headers.erase(std::remove_if(headers.begin(), headers.end(),
+                                 [name](const auto& header) { return strcasecmp(header.first.CStr(), name) == 0; }),
+                  headers.end());
+}
+
+bool IsFollowableRedirect(int32_t code)
+{
+    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
 // Proxy settings: the engine's environment variables first. Linux keeps no
 // per-user browser proxy store to ask after them, so without
 // "SORVI_PROXYSERVER" libcurl's own proxy variables (http_proxy,
@@ -83,6 +98,8 @@ void SetUpProxy(CURL* curl, const char* url)
 // The largest body buffer a "Content-Length" reserves ahead; a larger body
 // grows the buffer as its bytes arrive.
 constexpr size_t kMaxReservedLength = 16u << 20;
+// The longest body kept: the most bytes a script's array holds.
+constexpr size_t kMaxBodyLength = 0x7FFFFFFF;
 
 // libcurl reports progress in whole bytes; the download's callback takes them as doubles.
 int TransferProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
@@ -202,7 +219,13 @@ String WWWCurl::GetError()
 {
     String error = WWW::GetError();
     if (error.Empty() && IsDone())
+    {
         error = m_CurlError;
+        // libcurl leaves its buffer empty for some failures (a malformed URL,
+        // a header line too long): its result's own text says what failed.
+        if (error.Empty() && GetResult() > 0)
+            error = curl_easy_strerror(static_cast<CURLcode>(GetResult()));
+    }
     return error;
 }
 
@@ -243,12 +266,15 @@ void WWWCurl::Transfer()
     {
         m_PostOffset = 0;
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_PostLength));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_PostLength));
         curl_easy_setopt(curl, CURLOPT_READDATA, this);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, &WWWCurl::ReadCallback);
-        char length[16];
-        snprintf(length, sizeof(length), "%d", m_PostLength);
-        SetHeader(headers, "Content-Length", length);
+        // A 307 or 308 sends the body again from its start.
+        curl_easy_setopt(curl, CURLOPT_SEEKDATA, this);
+        curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &WWWCurl::SeekCallback);
+        // libcurl announces the body's length itself, and only while it sends
+        // the body: the GET that follows a 301, 302 or 303 carries none.
+        RemoveHeader(headers, "Content-Length");
         SetHeader(headers, "Expect", "");
     }
     curl_slist* headerList = nullptr;
@@ -276,6 +302,14 @@ void WWWCurl::Transfer()
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WWWCurl::HeaderCallback);
     SetUpProxy(curl, m_Url);
     const CURLcode result = curl_easy_perform(curl);
+    long finalCode = 0;
+    if (result == CURLE_OK && curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &finalCode) == CURLE_OK &&
+        IsFollowableRedirect(static_cast<int32_t>(finalCode)))
+    {
+        // libcurl follows every redirect with a target: one left unfollowed
+        // had an empty or no Location.
+        SetError(GetWebRequestResultMessage(kWebRequestResultInvalidRedirect));
+    }
     curl_easy_cleanup(curl);
     curl_slist_free_all(headerList);
     m_Progress.store(1.0f, std::memory_order_relaxed);
@@ -317,6 +351,12 @@ bool WWWCurl::GrowData(size_t capacity)
 size_t WWWCurl::AppendData(const char* bytes, size_t n)
 {
     CriticalSection::AutoLock lock(m_DataLock);
+    if (n > kMaxBodyLength - m_Size)
+    {
+        // No script could take the bytes as one array.
+        ErrorString("WWW: out of memory");
+        return 0;
+    }
     if (m_Size + n > m_Capacity)
     {
         // Without a content length the bundle stream's estimate (the size the
@@ -394,6 +434,15 @@ size_t WWWCurl::ReadCallback(char* buffer, size_t size, size_t count, void* self
     memcpy(buffer, www.m_PostData + www.m_PostOffset, n);
     www.m_PostOffset += n;
     return n;
+}
+
+int WWWCurl::SeekCallback(void* self, int64_t offset, int origin)
+{
+    WWWCurl& www = *static_cast<WWWCurl*>(self);
+    if (origin != SEEK_SET || offset < 0 || offset > www.m_PostLength)
+        return CURL_SEEKFUNC_CANTSEEK;
+    www.m_PostOffset = static_cast<size_t>(offset);
+    return CURL_SEEKFUNC_OK;
 }
 
 int WWWCurl::ProgressCallback(void* self, double downloadTotal, double downloaded, double uploadTotal, double uploaded)

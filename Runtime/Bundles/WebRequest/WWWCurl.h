@@ -54,6 +54,9 @@ public:
     static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
     static size_t HeaderCallback(char* line, size_t size, size_t count, void* self);
     static size_t ReadCallback(char* buffer, size_t size, size_t count, void* self);
+    // Moves the post's read position (libcurl's seek function, which lets it
+    // rewind the body to send it again).
+    static int SeekCallback(void* self, int64_t offset, int origin);
     static int ProgressCallback(void* self, double downloadTotal, double downloaded, double uploadTotal,
                                 double uploaded);
 

@@ -8,6 +8,7 @@
 #include "Runtime/Bundles/WebRequest/SorviWebRequest.h"
 #include "Runtime/Bundles/WebRequest/WebRequestLists.h"
 #include "Runtime/Foundation/StaticInit/StartupGlobals.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
@@ -46,6 +47,10 @@ void WebRequestModule::Shutdown()
             if (request->GetState() == kWebRequestStateInProgress)
                 request->Abort();
     }
+    // The aborted transfers end their runs on the background queue, which
+    // goes after this module: none may still be running then.
+    while (SorviWebRequest::GetRunningStepChainCount() != 0)
+        ThreadSleep(0.001);
     ReleaseCurlGlobal();
     s_Initialized.store(false);
 }

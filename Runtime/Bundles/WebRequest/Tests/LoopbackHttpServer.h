@@ -43,6 +43,8 @@ struct RecordedRequest
     std::string target;
     // Names in lower case.
     std::map<std::string, std::string> headers;
+    // Names as sent, in the order they came.
+    std::vector<std::string> names;
     std::string body;
 
     bool Has(const std::string& name) const { return headers.count(name) != 0; }
@@ -230,6 +232,7 @@ private:
             if (colon != std::string::npos)
             {
                 std::string name = line.substr(0, colon);
+                request.names.push_back(name);
                 std::transform(name.begin(), name.end(), name.begin(), ::tolower);
                 request.headers[name] = line.substr(std::min(line.size(), colon + 2));
             }

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <curl/curl.h>
+
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Bundles/AssetBundleLoadOperation.h"
@@ -258,6 +260,38 @@ TEST(WWWTest, TheFinalStatusLineDecidesAfterRedirects)
     www->Release();
 }
 
+// A post answered by 301, 302 or 303 goes on as a GET without a body or its
+// framing; one answered by 307 or 308 is sent again, body and all.
+TEST(WWWTest, RedirectedPostsFollowWithTheMethodAndBodyTheStatusAsksFor)
+{
+    for (int code : {301, 302, 303, 307, 308})
+    {
+        SCOPED_TRACE(code);
+        LoopbackHttpServer server(
+            [code](const RecordedRequest& r)
+            {
+                if (r.target == "/form")
+                    return HttpResponse(code, "Moved", "", "Location: /next\r\n");
+                return HttpResponse(200, "OK", "done");
+            });
+        WWWCurl* www = WWWCurl::Create(server.Url("/form").c_str(), "abc", 3, {});
+        EXPECT_EQ(Text(*www), "done");
+        EXPECT_EQ(www->GetResult(), 0);
+        EXPECT_STREQ(www->GetError().CStr(), "");
+        www->Release();
+        const std::vector<RecordedRequest> sent = server.Requests();
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].method, "POST");
+        EXPECT_EQ(sent[0].Header("content-length"), "3");
+        EXPECT_EQ(sent[0].body, "abc");
+        const bool again = code >= 307;
+        EXPECT_EQ(sent[1].method, again ? "POST" : "GET");
+        EXPECT_EQ(sent[1].Has("content-length"), again);
+        EXPECT_FALSE(sent[1].Has("transfer-encoding"));
+        EXPECT_EQ(sent[1].body, again ? "abc" : "");
+    }
+}
+
 TEST(WWWTest, RedirectsStopAfter32HopsAndNeverLeaveTheWeb)
 {
     LoopbackHttpServer loop(
@@ -308,6 +342,18 @@ TEST(WWWCallbackTest, ContentLengthReservesAtMost16MiB)
         EXPECT_EQ(www->GetCapacity(), c.capacity);
         www->Release();
     }
+}
+
+// A body no script array could hold fails the download at the write that
+// would pass the limit, before a byte of it is read.
+TEST(WWWCallbackTest, ABodyNoScriptArrayCouldHoldIsRefused)
+{
+    WWWCurl* www = WWWCurl::Create("http://127.0.0.1:9/", nullptr, 5, {});
+    char piece[16] = {};
+    EXPECT_EQ(WWWCurl::WriteCallback(piece, 1, sizeof(piece), www), sizeof(piece));
+    EXPECT_EQ(WWWCurl::WriteCallback(piece, 1, 0x7FFFFFFFu, www), 0u);
+    EXPECT_EQ(www->GetPartialSize(), sizeof(piece));
+    www->Release();
 }
 
 void RegisterDelayedCalls(TypeRegistry& registry)
@@ -489,6 +535,39 @@ TEST(WWWTest, TransferFailureReportsLibcurlsErrorText)
     EXPECT_FALSE(www->GetError().Empty());
     EXPECT_EQ(www->GetSize(), 0u);
     www->Release();
+}
+
+// Transfers libcurl ends without words of its own still fail with a text.
+TEST(WWWTest, FailedTransfersWithoutLibcurlsTextReportItsResult)
+{
+    LoopbackHttpServer server(
+        [](const RecordedRequest& r)
+        {
+            if (r.target == "/long-header")
+                return "HTTP/1.1 200 OK\r\nX-Long: " + std::string(64u << 20, 'h') + "\r\nContent-Length: 2\r\n\r\nok";
+            if (r.target == "/long-location")
+                return HttpResponse(302, "Found", "", "Location: /" + std::string(1u << 20, 'l') + "\r\n");
+            return HttpResponse(302, "Found", "", "Location: \r\n");
+        });
+    const std::pair<std::string, CURLcode> cases[] = {
+        {"http://[::1", CURLE_URL_MALFORMAT},
+        {server.Url("/long-header"), CURLE_OUT_OF_MEMORY},
+        {server.Url("/long-location"), CURLE_OUT_OF_MEMORY},
+        {server.Url("/empty-location"), CURLE_OK},
+    };
+    for (const auto& [url, result] : cases)
+    {
+        SCOPED_TRACE(url);
+        WWWCurl* www = WWWCurl::Create(url.c_str(), nullptr, -1, {});
+        www->BlockUntilDone();
+        EXPECT_TRUE(www->IsDone());
+        EXPECT_EQ(www->GetResult(), result);
+        EXPECT_EQ(www->GetPartialSize(), 0u);
+        EXPECT_STREQ(www->GetError().CStr(), result != CURLE_OK
+                                                 ? curl_easy_strerror(result)
+                                                 : "Encountered invalid redirect (missing Location header?)");
+        www->Release();
+    }
 }
 
 TEST(WWWTest, TimeRemainingIsTheRestAtTheRateSoFar)

@@ -68,9 +68,15 @@ public:
     bool completed = false;
     std::string bytes;
     std::vector<int> framesWithData;
+    std::vector<uint32_t> lengths;
     int frame = 0;
 
 protected:
+    CallResult CallReceiveContentLength(uint32_t length) override
+    {
+        lengths.push_back(length);
+        return CallResult::kContinue;
+    }
     CallResult CallReceiveData(const uint8_t* data, uint32_t count) override
     {
         ++receiveCalls;
@@ -342,6 +348,23 @@ TEST_F(WebRequestTransferTest, UploadBodiesAndTheirFraming)
     Perform(post);
     post->Release();
 
+    // Unchunked and empty posts are framed by their length alone.
+    for (const std::string& body : {std::string("unchunked"), std::string()})
+    {
+        SorviWebRequest* plain = NewGet(server.Url());
+        plain->SetMethod(kWebRequestMethodPost);
+        plain->SetChunkedTransfer(false);
+        if (!body.empty())
+        {
+            UploadHandlerRaw* raw = NewWebRequestHandler<UploadHandlerRaw>(body.data(), uint32_t(body.size()));
+            plain->SetUploadHandler(raw);
+            raw->Release();
+        }
+        Perform(plain);
+        EXPECT_EQ(plain->GetState(), kWebRequestStateDone);
+        plain->Release();
+    }
+
     SorviWebRequest* verbless = NewGet(server.Url());
     verbless->SetCustomMethod("");
     Perform(verbless);
@@ -349,7 +372,13 @@ TEST_F(WebRequestTransferTest, UploadBodiesAndTheirFraming)
     verbless->Release();
 
     const std::vector<RecordedRequest> sent = server.Requests();
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 4u);
+    for (size_t i : {2u, 3u})
+    {
+        EXPECT_FALSE(sent[i].Has("transfer-encoding")) << sent[i].Header("transfer-encoding");
+        EXPECT_EQ(sent[i].Header("content-length"), i == 2 ? "9" : "0");
+        EXPECT_EQ(sent[i].body, i == 2 ? "unchunked" : "");
+    }
     // Without an upload handler a PUT sends an empty body, announcing no continue.
     EXPECT_EQ(sent[0].method, "PUT");
     EXPECT_EQ(sent[0].Header("content-length"), "0");
@@ -403,6 +432,27 @@ TEST_F(WebRequestTransferTest, LyingContentLengthReservesNoMoreThanTheCap)
     EXPECT_EQ(buffer->GetDataLength(), 5u);
     EXPECT_FALSE(buffer->IsDone());
     request->Release();
+    buffer->Release();
+}
+
+TEST(DownloadHandlerBufferTest, ProgressPastTheReservationCapFollowsTheAnnouncedLength)
+{
+    DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+    buffer->OnReceiveContentLength(20000000);
+    EXPECT_LE(buffer->GetDataCapacity(), DownloadHandlerBuffer::kMaxReservation);
+    EXPECT_EQ(buffer->GetExpectedLength(), 20000000u);
+    const std::vector<uint8_t> piece(1000000, 7);
+    for (int i = 0; i < 18; ++i)
+    {
+        ASSERT_EQ(buffer->OnReceiveData(piece.data(), piece.size()), piece.size());
+        EXPECT_NEAR(buffer->GetProgress(), (i + 1) / 20.0, 1e-4) << i;
+    }
+    EXPECT_EQ(buffer->GetExpectedLength(), 20000000u);
+    // A body longer than announced: the array's capacity takes over.
+    for (int i = 0; i < 3; ++i)
+        buffer->OnReceiveData(piece.data(), piece.size());
+    EXPECT_GE(buffer->GetExpectedLength(), 21000000u);
+    EXPECT_LE(buffer->GetProgress(), 1.0f);
     buffer->Release();
 }
 
@@ -507,6 +557,57 @@ TEST_F(WebRequestTransferTest, ScriptHandlerGetsTheBodyOverSeveralFramesInOrder)
     handler->Release();
 }
 
+// The announced length reaches the script whole: 0 as 0, one its int cannot
+// hold not at all; a redirect's own length never.
+TEST_F(WebRequestTransferTest, ScriptHandlerIsToldTheAnnouncedLengthOnlyWhenItFits)
+{
+    struct Case
+    {
+        const char* target;
+        const char* response;
+        std::vector<uint32_t> lengths;
+    } cases[] = {
+        {"/empty", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", {0}},
+        {"/five", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nfive!", {5}},
+        {"/moved", "HTTP/1.1 302 Found\r\nLocation: /five\r\nContent-Length: 9\r\n\r\nredirect!", {5}},
+        {"/huge", "HTTP/1.1 200 OK\r\nContent-Length: 4294967299\r\nConnection: close\r\n\r\nabc", {}},
+        {"/big", "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\nConnection: close\r\n\r\nabc", {}},
+    };
+    LoopbackHttpServer server(
+        [&cases](const RecordedRequest& r)
+        {
+            for (const Case& c : cases)
+                if (r.target == c.target)
+                    return std::string(c.response);
+            return HttpResponse(404, "Not Found", "");
+        });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        SorviWebRequest* request = NewGet(server.Url(c.target));
+        RecordingScriptHandler* handler = NewWebRequestHandler<RecordingScriptHandler>();
+        handler->OnBindScriptingObject(handler);
+        request->SetDownloadHandler(handler);
+        Perform(request);
+        Frame();
+        EXPECT_EQ(handler->lengths, c.lengths);
+        request->Release();
+        handler->Release();
+    }
+}
+
+TEST(DownloadHandlerBufferTest, ABodyNoScriptArrayCouldHoldFailsAsOutOfMemory)
+{
+    DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+    const char piece[16] = {};
+    ASSERT_EQ(buffer->OnReceiveData(piece, sizeof(piece)), sizeof(piece));
+    // Refused before a byte is read: the length alone is too long.
+    EXPECT_EQ(buffer->OnReceiveData(piece, DownloadHandlerBuffer::kMaxBodyLength), 0u);
+    EXPECT_TRUE(buffer->RanOutOfMemory());
+    EXPECT_EQ(buffer->GetDataLength(), sizeof(piece));
+    buffer->Release();
+}
+
 TEST_F(WebRequestTransferTest, ScriptHandlerRefusingDataOrAbortedEndsTheRequest)
 {
     const std::string body(1024 * 1024, 'z');
@@ -583,6 +684,9 @@ TEST_F(WebRequestTransferTest, ShutdownAbortsRequestsInProgress)
     while (buffer->GetDataLength() == 0)
         ThreadSleep(0.001);
     WebRequestModule::Shutdown();
+    // The background queue may go right after the module: the request's run is over.
+    EXPECT_EQ(SorviWebRequest::GetRunningStepChainCount(), 0);
+    EXPECT_TRUE(request->IsDone());
     RunUntilDone(request);
     WebRequestModule::Initialize();
     // Whichever callback notices the flag first: progress (17) or write (11).
@@ -594,6 +698,65 @@ TEST_F(WebRequestTransferTest, ShutdownAbortsRequestsInProgress)
         ThreadSleep(0.001);
     request->Release();
     buffer->Release();
+}
+
+// A server that never answers: quitting still ends the request's run, with
+// its operation's completion queued for the main thread.
+TEST_F(WebRequestTransferTest, ShutdownEndsTheRunOfARequestWaitingForAnAnswer)
+{
+    std::atomic<bool> release{false};
+    LoopbackHttpServer server(LoopbackHttpServer::StreamingResponder(
+                                  [&release](const RecordedRequest&, const LoopbackHttpServer::Writer&)
+                                  {
+                                      while (!release.load())
+                                          ThreadSleep(0.005);
+                                  }),
+                              "", "");
+    SorviWebRequest* request = NewGet(server.Url());
+    DownloadHandlerScript* handler = NewWebRequestHandler<RecordingScriptHandler>();
+    handler->OnBindScriptingObject(handler);
+    request->SetDownloadHandler(handler);
+    ASSERT_EQ(request->Begin(), 0);
+    while (server.Requests().empty())
+        ThreadSleep(0.001);
+    WebRequestModule::Shutdown();
+    EXPECT_EQ(SorviWebRequest::GetRunningStepChainCount(), 0);
+    EXPECT_EQ(request->GetState(), kWebRequestStateFailed);
+    EXPECT_EQ(request->GetErrorCode(), kWebRequestResultAborted);
+    release.store(true);
+    WebRequestModule::Initialize();
+    RunUntilDone(request);
+    Frame(); // the handler leaves the pump's list
+    while (request->GetRefCount() > 1)
+        ThreadSleep(0.001);
+    request->Release();
+    handler->Release();
+}
+
+TEST_F(WebRequestTransferTest, HeadersAreListedAndSentInCaseInsensitiveNameOrder)
+{
+    LoopbackHttpServer server(
+        [](const RecordedRequest&)
+        { return HttpResponse(200, "OK", "", "X-_: 1\r\nX-a: 2\r\nX-E: 3\r\nX-F: 4\r\nX-T: 5\r\nX-L: 6\r\n"); });
+    SorviWebRequest* request = NewGet(server.Url());
+    ASSERT_EQ(request->SetRequestHeader("Zeta", "z"), kWebRequestResultOK);
+    ASSERT_EQ(request->SetRequestHeader("alpha", "a"), kWebRequestResultOK);
+    ASSERT_EQ(request->SetRequestHeader("ZETA", "again"), kWebRequestResultOK);
+    Perform(request);
+    std::vector<std::string> listed;
+    for (const String& name : request->GetResponseHeaderNames())
+        listed.emplace_back(name.CStr());
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"Connection", "Content-Length", "X-_", "X-a", "X-E", "X-F", "X-L", "X-T"}));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const RecordedRequest sent = server.Requests()[0];
+    std::vector<std::string> ours;
+    for (const std::string& name : sent.names)
+        if (name == "Zeta" || name == "alpha" || name == "X-Sorvi-Version")
+            ours.push_back(name);
+    EXPECT_EQ(ours, (std::vector<std::string>{"alpha", "X-Sorvi-Version", "Zeta"}));
+    EXPECT_EQ(sent.Header("zeta"), "again");
+    request->Release();
 }
 
 TEST_F(WebRequestTransferTest, ConfigurationIsRefusedOnceSentAndCreationBeforeTheModule)
