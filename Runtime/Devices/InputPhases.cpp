@@ -41,8 +41,8 @@ void TextFieldGuardPhase()
 void InstallInputPlayerLoopPhases()
 {
     SetPlayerLoopPhase(PlayerLoopPhase::kInputManagerAxes, &ProcessInputPhase);
-    SetPlayerLoopPhase(PlayerLoopPhase::kRecordInputResetFlag, &RememberTextFieldPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kRememberTextFieldInput, &RememberTextFieldPhase);
     SetPlayerLoopPhase(PlayerLoopPhase::kInputManagerEndOfFrame, &ClearFrameInputPhase);
     SetPlayerLoopPhase(PlayerLoopPhase::kGUIEventManagerEndOfFrame, &ClearGUIEventsPhase);
-    SetPlayerLoopPhase(PlayerLoopPhase::kResetInputAfterResetFlag, &TextFieldGuardPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kResetAxesWhenTextFieldGotFocus, &TextFieldGuardPhase);
 }

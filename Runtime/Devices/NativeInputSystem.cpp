@@ -269,7 +269,7 @@ void InstallNativeInputPlayerLoopPhases()
 {
     SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsDynamicUpdate, &FrameBeginPhase);
     SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedUpdate, &FixedBeginPhase);
-    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsBeforeUpdate, &FixedEndPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedEnd, &FixedEndPhase);
     SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsUpdate, &FrameEndPhase);
 }
 
@@ -277,6 +277,6 @@ void RemoveNativeInputPlayerLoopPhases()
 {
     SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsDynamicUpdate, nullptr);
     SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedUpdate, nullptr);
-    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsBeforeUpdate, nullptr);
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedEnd, nullptr);
     SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsUpdate, nullptr);
 }

@@ -498,14 +498,14 @@ struct PhaseSlot
 const PhaseSlot kPhases[] = {
     {PlayerLoopPhase::kDirectorTimeUpdate, &TimeRecordsPhase},
     {PlayerLoopPhase::kPlayableFixedTimeUpdate, &FixedTimeRecordPhase},
-    {PlayerLoopPhase::kPlayableEvaluation0, &GroupPhase<0>},
-    {PlayerLoopPhase::kPlayableEvaluation1, &GroupPhase<1>},
-    {PlayerLoopPhase::kPlayableEvaluation2, &GroupPhase<2>},
-    {PlayerLoopPhase::kPlayableEvaluation3, &GroupPhase<3>},
-    {PlayerLoopPhase::kPlayableEvaluation4, &GroupPhase<4>},
-    {PlayerLoopPhase::kPlayableEvaluation5, &GroupPhase<5>},
+    {PlayerLoopPhase::kPlayableEvaluationAfterFixedUpdate, &GroupPhase<0>},
+    {PlayerLoopPhase::kPlayableEvaluationAfterPhysicsStep, &GroupPhase<1>},
+    {PlayerLoopPhase::kPlayableEvaluationAfterUpdate, &GroupPhase<2>},
+    {PlayerLoopPhase::kPlayableEvaluationAfterCrowdUpdate, &GroupPhase<3>},
+    {PlayerLoopPhase::kPlayableEvaluationAfterAnimationUpdate, &GroupPhase<4>},
+    {PlayerLoopPhase::kPlayableEvaluationAfterLateUpdate, &GroupPhase<5>},
     {PlayerLoopPhase::kDirectorEditTimeWork, &EditTimeEventsPhase},
-    {PlayerLoopPhase::kPlayableEvaluation6, &GroupPhase<6>},
+    {PlayerLoopPhase::kPlayableEvaluationBeforeRendering, &GroupPhase<6>},
 };
 } // namespace
 

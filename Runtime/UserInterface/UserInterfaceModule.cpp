@@ -55,11 +55,11 @@ void StartUserInterfaceModule()
     CreateCanvasManager();
     SetPlayerLoopPhase(PlayerLoopPhase::kCanvasUpdateBeforeLayout, &FitCanvasesToScreen);
     SetPlayerLoopPhase(PlayerLoopPhase::kCanvasUpdate, &FitCanvasesToScreen);
-    SetPlayerLoopHook(PlayerLoopHook::kCanvasHook1, &PlaceCameraCanvases);
-    SetPlayerLoopHook(PlayerLoopHook::kCanvasHook2, &WillRenderCanvases);
+    SetPlayerLoopHook(PlayerLoopHook::kPlaceCameraCanvases, &PlaceCameraCanvases);
+    SetPlayerLoopHook(PlayerLoopHook::kWillRenderCanvases, &WillRenderCanvases);
     // The player runs hook 4 first: cameras that render into textures, then the on-screen ones.
-    SetPlayerLoopHook(PlayerLoopHook::kCanvasHook4, &SubmitWorldCanvases);
-    SetPlayerLoopHook(PlayerLoopHook::kCanvasHook3, &SubmitCameraCanvases);
+    SetPlayerLoopHook(PlayerLoopHook::kSubmitWorldCanvases, &SubmitWorldCanvases);
+    SetPlayerLoopHook(PlayerLoopHook::kSubmitCameraCanvases, &SubmitCameraCanvases);
     SetPlayerLoopDisplayHook(PlayerLoopHook::kCanvasDisplay, &RenderCanvasOverlays);
     GetGlobalCallbacks().graphicsResourcesReleased.Register(&InvalidateAllCanvases);
     // A camera rendered on a script's request draws the canvases it shows.

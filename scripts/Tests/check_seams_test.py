@@ -254,5 +254,58 @@ class CompileTest(unittest.TestCase):
         self.assertEqual(code, 0, errors)
 
 
+class PlayerLoopListTest(unittest.TestCase):
+    """A list of two phases and one hook: phase 0 is filled by Shell's
+    FramePhase, which runs the hook; phase 1 by Audio's table entry."""
+
+    LIST = """\
+        PLAYER_LOOP_PHASE(0, FrameStart, Shell, VARIABLE, REQUIRED, FramePhase, AfterFrame)
+        PLAYER_LOOP_PHASE(1, AudioUpdate, Audio, VARIABLE, REQUIRED, AudioUpdatePhase)
+        PLAYER_LOOP_PHASE(2, Unused2, None, VARIABLE, EMPTY, None)
+        PLAYER_LOOP_HOOK(1, AfterFrame, Shell, PLAIN, REQUIRED, AfterFramePhase)
+        """
+    SHELL = """\
+        void FramePhase() { RunPlayerLoopHook(PlayerLoopHook::kAfterFrame); }
+        void AfterFramePhase() {}
+        void Install()
+        {
+            SetPlayerLoopPhase(PlayerLoopPhase::kFrameStart, &FramePhase);
+            SetPlayerLoopHook(PlayerLoopHook::kAfterFrame, &AfterFramePhase);
+            SetPlayerLoopPhase(PlayerLoopPhase::kFrameStart, nullptr);
+        }
+        """
+    AUDIO = "const Slot kSlots[] = {{PlayerLoopPhase::kAudioUpdate, &AudioUpdatePhase}};\n"
+
+    def run_tree(self, list_text=None, shell=None, audio=None):
+        with tempfile.TemporaryDirectory() as temp:
+            write(temp, "Runtime/Shell/Loop/PlayerLoopPhases.def", list_text or self.LIST)
+            write(temp, "Runtime/Shell/Loop/PlayerLoop.cpp", shell or self.SHELL)
+            write(temp, "Runtime/Audio/AudioModule.cpp", audio or self.AUDIO)
+            return run_check(temp)
+
+    def test_the_list_and_the_writes_agree(self):
+        code, out = self.run_tree()
+        self.assertEqual(code, 0, out)
+
+    def test_a_mismatch_is_reported(self):
+        cases = [
+            ("another function written", None, None,
+             "const Slot kSlots[] = {{PlayerLoopPhase::kAudioUpdate, &MixPhase}};\n",
+             "writes MixPhase into phase AudioUpdate"),
+            ("a filled row without its function", self.LIST.replace("AudioUpdatePhase", "None"), None, None,
+             "names the function that fills it"),
+            ("a row nobody writes", None, None, "\n", "no production code writes AudioUpdatePhase"),
+            ("a hook the row does not list", self.LIST.replace(", AfterFrame)", ")"), None, None,
+             "runs hook AfterFrame"),
+            ("a row the list lacks", None, self.SHELL + "void More() { SetPlayerLoopPhase(PlayerLoopPhase::kLate, &More); }\n",
+             None, "writes phase Late, which"),
+        ]
+        for name, list_text, shell, audio, expected in cases:
+            with self.subTest(name):
+                code, out = self.run_tree(list_text, shell, audio)
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+
+
 if __name__ == "__main__":
     unittest.main()

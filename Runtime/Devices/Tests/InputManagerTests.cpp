@@ -544,9 +544,9 @@ TEST(InputPhasesTest, ThePlayerLoopStepsTheAxesAndClearsTheFrameState)
     EXPECT_EQ(GetGUIEventManager().Size(), 0u);
 
     // A text field that takes focus during the GUI phases resets the axes.
-    RunPlayerLoopPhase(PlayerLoopPhase::kRecordInputResetFlag);
+    RunPlayerLoopPhase(PlayerLoopPhase::kRememberTextFieldInput);
     input->textFieldInput = true;
-    RunPlayerLoopPhase(PlayerLoopPhase::kResetInputAfterResetFlag);
+    RunPlayerLoopPhase(PlayerLoopPhase::kResetAxesWhenTextFieldGotFocus);
     EXPECT_FALSE(input->GetKey(KeyNameToCode("right")));
 }
 } // namespace

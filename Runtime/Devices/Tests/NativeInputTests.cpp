@@ -260,7 +260,7 @@ TEST_F(NativeInputTest, AFixedStepFlushesAndFramesSendTheirKinds)
     ManagedLog& log = m_Log;
     RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsDynamicUpdate);
     RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedUpdate);
-    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsBeforeUpdate);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedEnd);
     RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsUpdate);
     EXPECT_EQ(log.updates, (std::vector<int32_t>{2, 1, 0, 3}));
     EXPECT_EQ(log.eventCalls.size(), 2u) << "the fixed update and the update flush";

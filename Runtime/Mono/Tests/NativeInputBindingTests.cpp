@@ -89,7 +89,7 @@ TEST_F(NativeInputBindingTest, QueuedRecordsReachTheScriptAtTheFlushingPhases)
     RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedUpdate);
     EXPECT_EQ(TakeLog(), "events 1 3:8:-;update 1;");
     QueueRecord(4, 16);
-    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsBeforeUpdate);
+    RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedEnd);
     EXPECT_EQ(TakeLog(), "update 0;");
     RunPlayerLoopPhase(PlayerLoopPhase::kInputEventsUpdate);
     EXPECT_EQ(TakeLog(), "events 1 4:16:7;update 3;");

@@ -154,8 +154,8 @@ void Camera::RenderFromScript(uint32_t flags, Shader* replacementShader, const c
     // A type-4 camera is drawn without the interface's canvases.
     if (GetCameraType() != 4)
     {
-        RunPlayerLoopHook(PlayerLoopHook::kCanvasHook1);
-        RunPlayerLoopHook(PlayerLoopHook::kCanvasHook2);
+        RunPlayerLoopHook(PlayerLoopHook::kPlaceCameraCanvases);
+        RunPlayerLoopHook(PlayerLoopHook::kWillRenderCanvases);
         GetCameraRenderCallbacks().Invoke(*this);
     }
     SavedRenderState saved;

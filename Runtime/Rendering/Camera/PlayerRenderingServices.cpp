@@ -192,8 +192,8 @@ public:
     // the UI's overlay.
     void RenderFrame() override
     {
-        RunPlayerLoopHook(PlayerLoopHook::kCanvasHook4);
-        RunPlayerLoopHook(PlayerLoopHook::kCanvasHook3);
+        RunPlayerLoopHook(PlayerLoopHook::kSubmitWorldCanvases);
+        RunPlayerLoopHook(PlayerLoopHook::kSubmitCameraCanvases);
         RenderFrameOffscreenCameras();
         if (!RenderFrameDisplayCameras(0))
             PlayerFrameDeviceSeam()->ClearDisplay();

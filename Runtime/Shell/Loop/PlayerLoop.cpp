@@ -55,7 +55,7 @@ void PreloadPhase()
     GetPreloadQueue().UpdateTimeSlice();
 }
 
-void DelayedCallsKind4Phase()
+void DelayedCallsStartupFramePhase()
 {
     RunDelayedCalls(4);
 }
@@ -66,7 +66,7 @@ void FixedBehaviourPhase()
         RunBehaviours(GetFixedBehaviourManager());
 }
 
-void DelayedCallsKind1Phase()
+void DelayedCallsFixedStepPhase()
 {
     if (IsPlayModeThisFrame())
         RunDelayedCalls(1);
@@ -77,7 +77,7 @@ void UpdateBehaviourPhase()
     RunBehaviours(GetUpdateBehaviourManager());
 }
 
-void DelayedCallsKind2Phase()
+void DelayedCallsFramePhase()
 {
     RunDelayedCalls(2);
 }
@@ -87,21 +87,21 @@ void LateBehaviourPhase()
     RunBehaviours(GetLateBehaviourManager());
 }
 
-void HooksH1H2Phase()
+void CallCanvasWillRenderHooksPhase()
 {
-    RunPlayerLoopHook(PlayerLoopHook::kCanvasHook1);
-    RunPlayerLoopHook(PlayerLoopHook::kCanvasHook2);
+    RunPlayerLoopHook(PlayerLoopHook::kPlaceCameraCanvases);
+    RunPlayerLoopHook(PlayerLoopHook::kWillRenderCanvases);
 }
 
-void HookH5Phase()
+void CallVRBeforeRenderHookPhase()
 {
     RunPlayerLoopHook(PlayerLoopHook::kVRBeforeRender);
 }
 
-void HooksH4H3Phase()
+void CallCanvasSubmitHooksPhase()
 {
-    RunPlayerLoopHook(PlayerLoopHook::kCanvasHook4);
-    RunPlayerLoopHook(PlayerLoopHook::kCanvasHook3);
+    RunPlayerLoopHook(PlayerLoopHook::kSubmitWorldCanvases);
+    RunPlayerLoopHook(PlayerLoopHook::kSubmitCameraCanvases);
 }
 
 void BatchModeCamerasPhase()
@@ -110,7 +110,7 @@ void BatchModeCamerasPhase()
         PlayerRenderingSeam()->RenderCamerasDirectly();
 }
 
-void DelayedCallsKind32Phase()
+void DelayedCallsEndOfFramePhase()
 {
     if (!IsGameRunning())
         return;
@@ -118,7 +118,7 @@ void DelayedCallsKind32Phase()
     RunPlayerLoopHook(PlayerLoopHook::kVRAfterRender);
 }
 
-void HookH6Phase()
+void CallVRAfterPresentHookPhase()
 {
     if (IsGameRunning())
         RunPlayerLoopHook(PlayerLoopHook::kVRAfterPresent);
@@ -139,29 +139,29 @@ struct PlayerPhase
 // The shell's own rows (the rows of PlayerLoopPhases.def it owns and fills).
 const PlayerPhase kPlayerPhases[] = {
     {PlayerLoopPhase::kUpdateFrameTiming, &UpdateFrameTiming},
-    {PlayerLoopPhase::kEmpty7, &EmptyPhase},
+    {PlayerLoopPhase::kEmptyBeforeCloudServices, &EmptyPhase},
     {PlayerLoopPhase::kMainThreadCallbacks, &MainThreadCallbacksPhase},
     {PlayerLoopPhase::kUpdateCursorInsideWindow, &CursorInsideWindowPhase},
-    {PlayerLoopPhase::kEmpty14, &EmptyPhase},
+    {PlayerLoopPhase::kEmptyBeforePresentPendingFrame, &EmptyPhase},
     {PlayerLoopPhase::kPreloadTimeSlice, &PreloadPhase},
-    {PlayerLoopPhase::kDelayedCallsKind4, &DelayedCallsKind4Phase},
+    {PlayerLoopPhase::kDelayedCallsStartupFrame, &DelayedCallsStartupFramePhase},
     {PlayerLoopPhase::kEngineEventQueue, &DispatchPluginEvents},
     {PlayerLoopPhase::kFixedStepStart, &EmptyPhase},
     {PlayerLoopPhase::kScriptFixedUpdate, &FixedBehaviourPhase},
-    {PlayerLoopPhase::kDelayedCallsKind1, &DelayedCallsKind1Phase},
+    {PlayerLoopPhase::kDelayedCallsFixedStep, &DelayedCallsFixedStepPhase},
     {PlayerLoopPhase::kScriptUpdate, &UpdateBehaviourPhase},
-    {PlayerLoopPhase::kDelayedCallsAfterUpdate, &DelayedCallsKind2Phase},
+    {PlayerLoopPhase::kDelayedCallsAfterUpdate, &DelayedCallsFramePhase},
     {PlayerLoopPhase::kScriptLateUpdate, &LateBehaviourPhase},
-    {PlayerLoopPhase::kCallHookH5, &HookH5Phase},
-    {PlayerLoopPhase::kDelayedCallsAfterLateUpdate, &DelayedCallsKind2Phase},
-    {PlayerLoopPhase::kCallHooksH1H2, &HooksH1H2Phase},
-    {PlayerLoopPhase::kCallHooksH4H3, &HooksH4H3Phase},
+    {PlayerLoopPhase::kCallVRBeforeRenderHook, &CallVRBeforeRenderHookPhase},
+    {PlayerLoopPhase::kDelayedCallsAfterLateUpdate, &DelayedCallsFramePhase},
+    {PlayerLoopPhase::kCallCanvasWillRenderHooks, &CallCanvasWillRenderHooksPhase},
+    {PlayerLoopPhase::kCallCanvasSubmitHooks, &CallCanvasSubmitHooksPhase},
     {PlayerLoopPhase::kRenderAllDisplays, &RenderAllDisplaysPhase},
     {PlayerLoopPhase::kRenderBatchModeCameras, &BatchModeCamerasPhase},
-    {PlayerLoopPhase::kDelayedCallsKind32, &DelayedCallsKind32Phase},
+    {PlayerLoopPhase::kDelayedCallsEndOfFrame, &DelayedCallsEndOfFramePhase},
     {PlayerLoopPhase::kProcessPendingScreenshot, &ScreenshotPhase},
     {PlayerLoopPhase::kPresentAfterEndFrame, &PresentAfterEndFramePhase},
-    {PlayerLoopPhase::kCallHookH6, &HookH6Phase},
+    {PlayerLoopPhase::kCallVRAfterPresentHook, &CallVRAfterPresentHookPhase},
     {PlayerLoopPhase::kApplyRequestedResolution, &ApplyRequestedResolutionPhase},
     {PlayerLoopPhase::kMemoryFrameMaintenance, &MemoryMaintenancePhase},
 };
@@ -169,7 +169,7 @@ const PlayerPhase kPlayerPhases[] = {
 
 // The frame's three runs, by the names of their first and last rows.
 static_assert(static_cast<int>(PlayerLoopPhase::kFixedStepStart) == kPlayerLoopFirstFixedPhase);
-static_assert(static_cast<int>(PlayerLoopPhase::kInputEventsBeforeUpdate) == kPlayerLoopLastFixedPhase);
+static_assert(static_cast<int>(PlayerLoopPhase::kInputEventsFixedEnd) == kPlayerLoopLastFixedPhase);
 
 void PlayerLoop()
 {
@@ -185,7 +185,7 @@ void PlayerLoop()
     RunPlayerLoopPhases(PlayerLoopPhase::kUpdateFrameTiming, PlayerLoopPhase::kInputEventsDynamicUpdate);
     PlayerTimeInterface& time = PlayerTimeSeam().Get();
     while (time.FixedTimeStep())
-        RunPlayerLoopPhases(PlayerLoopPhase::kFixedStepStart, PlayerLoopPhase::kInputEventsBeforeUpdate);
+        RunPlayerLoopPhases(PlayerLoopPhase::kFixedStepStart, PlayerLoopPhase::kInputEventsFixedEnd);
     RunPlayerLoopPhases(PlayerLoopPhase::kPhysicsAfterFixedSteps, PlayerLoopPhase::kResetFrameStatisticsPresentMode1);
     s_InPlayerLoop = false;
 }

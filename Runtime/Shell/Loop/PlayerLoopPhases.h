@@ -28,15 +28,15 @@ constexpr int kPlayerLoopLastFixedPhase = 44;
 
 enum class PlayerLoopPhase : int
 {
-#define PLAYER_LOOP_PHASE(number, Name, Owner, Kind, Need) k##Name = number,
-#define PLAYER_LOOP_HOOK(number, Name, Owner, Kind, Need)
+#define PLAYER_LOOP_PHASE(number, Name, Owner, Kind, Need, Function, ...) k##Name = number,
+#define PLAYER_LOOP_HOOK(number, Name, Owner, Kind, Need, Function)
 #include "Runtime/Shell/Loop/PlayerLoopPhases.def"
 };
 
 enum class PlayerLoopHook : int
 {
-#define PLAYER_LOOP_PHASE(number, Name, Owner, Kind, Need)
-#define PLAYER_LOOP_HOOK(number, Name, Owner, Kind, Need) k##Name = number,
+#define PLAYER_LOOP_PHASE(number, Name, Owner, Kind, Need, Function, ...)
+#define PLAYER_LOOP_HOOK(number, Name, Owner, Kind, Need, Function) k##Name = number,
 #include "Runtime/Shell/Loop/PlayerLoopPhases.def"
 };
 
@@ -63,6 +63,8 @@ struct PlayerLoopSlotRow
     const char* owner; // "None" for a slot nothing fills
     PlayerLoopSlotKind kind;
     PlayerLoopSlotNeed need;
+    const char* function; // "None" for a slot nothing fills
+    const char* hooks;    // the hooks a phase calls, in order, comma-separated ("" for none)
 };
 
 #define SORVI_LOOP_KIND_VARIABLE PlayerLoopSlotKind::kVariableStep
@@ -72,18 +74,18 @@ struct PlayerLoopSlotRow
 #define SORVI_LOOP_NEED_REQUIRED PlayerLoopSlotNeed::kRequired
 #define SORVI_LOOP_NEED_ON_DEMAND PlayerLoopSlotNeed::kOnDemand
 #define SORVI_LOOP_NEED_EMPTY PlayerLoopSlotNeed::kEmpty
-#define SORVI_LOOP_ROW(number, Name, Owner, Kind, Need)                                                                \
-    {number, #Name, #Owner, SORVI_LOOP_KIND_##Kind, SORVI_LOOP_NEED_##Need},
+#define SORVI_LOOP_ROW(number, Name, Owner, Kind, Need, Function, ...)                                                 \
+    {number, #Name, #Owner, SORVI_LOOP_KIND_##Kind, SORVI_LOOP_NEED_##Need, #Function, #__VA_ARGS__},
 
 // The owner table: the phase rows by phase number, then the hook rows by
 // hook number.
 inline constexpr PlayerLoopSlotRow kPlayerLoopPhaseRows[] = {
 #define PLAYER_LOOP_PHASE SORVI_LOOP_ROW
-#define PLAYER_LOOP_HOOK(number, Name, Owner, Kind, Need)
+#define PLAYER_LOOP_HOOK(number, Name, Owner, Kind, Need, Function)
 #include "Runtime/Shell/Loop/PlayerLoopPhases.def"
 };
 inline constexpr PlayerLoopSlotRow kPlayerLoopHookRows[] = {
-#define PLAYER_LOOP_PHASE(number, Name, Owner, Kind, Need)
+#define PLAYER_LOOP_PHASE(number, Name, Owner, Kind, Need, Function, ...)
 #define PLAYER_LOOP_HOOK SORVI_LOOP_ROW
 #include "Runtime/Shell/Loop/PlayerLoopPhases.def"
 };

@@ -86,7 +86,7 @@ TEST_F(PlayerLoopPhasesTest, AWriteOutsideTheTableIsLoggedAndChangesNothing)
         {"Player loop: hook 7 is not a slot of the table; the write is ignored",
          [] { SetPlayerLoopHook(PlayerLoopHook::kCanvasDisplay, &RecordPhase); }},
         {"Player loop: display hook 1 is not a slot of the table; the write is ignored",
-         [] { SetPlayerLoopDisplayHook(PlayerLoopHook::kCanvasHook1, &RecordDisplay); }},
+         [] { SetPlayerLoopDisplayHook(PlayerLoopHook::kPlaceCameraCanvases, &RecordDisplay); }},
     };
     for (const Case& c : cases)
     {
@@ -100,11 +100,11 @@ TEST_F(PlayerLoopPhasesTest, AWriteOutsideTheTableIsLoggedAndChangesNothing)
     EXPECT_EQ(nullptr, GetPlayerLoopPhase(static_cast<PlayerLoopPhase>(kPlayerLoopPhaseCount)));
     EXPECT_EQ(nullptr, GetPlayerLoopHook(PlayerLoopHook::kCanvasDisplay));
     EXPECT_EQ(nullptr, GetPlayerLoopDisplayHook(PlayerLoopHook::kCanvasDisplay));
-    EXPECT_EQ(nullptr, GetPlayerLoopDisplayHook(PlayerLoopHook::kCanvasHook1));
+    EXPECT_EQ(nullptr, GetPlayerLoopDisplayHook(PlayerLoopHook::kPlaceCameraCanvases));
     EXPECT_STREQ("", GetPlayerLoopHookWriter(PlayerLoopHook::kCanvasDisplay));
     RunPlayerLoopPhase(static_cast<PlayerLoopPhase>(kPlayerLoopPhaseCount));
     RunPlayerLoopHook(static_cast<PlayerLoopHook>(10));
-    RunPlayerLoopDisplayHook(PlayerLoopHook::kCanvasHook1, 0);
+    RunPlayerLoopDisplayHook(PlayerLoopHook::kPlaceCameraCanvases, 0);
     EXPECT_TRUE(s_Calls.empty());
 }
 

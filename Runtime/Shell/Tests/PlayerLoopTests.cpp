@@ -91,7 +91,7 @@ TEST_F(PlayerLoopTest, FixedPhasesRunOncePerGrantedStep)
     // the first after it.
     SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsDynamicUpdate, &Record<31>);
     SetPlayerLoopPhase(PlayerLoopPhase::kFixedStepStart, &Record<32>);
-    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsBeforeUpdate, &Record<44>);
+    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedEnd, &Record<44>);
     SetPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps, &Record<45>);
     for (int steps : {0, 1, 3})
     {

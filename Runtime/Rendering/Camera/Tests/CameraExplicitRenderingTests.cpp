@@ -298,8 +298,8 @@ TEST_F(CameraExplicitRenderingTest, AScriptRenderRunsTheBeforeRenderHooksAndCall
 {
     static std::vector<std::string> s_Calls;
     ScopedPlayerLoopTable table;
-    SetPlayerLoopHook(PlayerLoopHook::kCanvasHook1, [] { s_Calls.push_back("hook 1"); });
-    SetPlayerLoopHook(PlayerLoopHook::kCanvasHook2, [] { s_Calls.push_back("hook 2"); });
+    SetPlayerLoopHook(PlayerLoopHook::kPlaceCameraCanvases, [] { s_Calls.push_back("hook 1"); });
+    SetPlayerLoopHook(PlayerLoopHook::kWillRenderCanvases, [] { s_Calls.push_back("hook 2"); });
     auto callback = [](Camera& rendered)
     { s_Calls.push_back(rendered.GetCameraType() == 1 && s_Visits.empty() ? "camera" : "late"); };
     GetCameraRenderCallbacks().Register(callback);
