@@ -629,7 +629,7 @@ void SubstanceSystem::LinkPending()
 
 int SubstanceSystem::ProcessorCount() const
 {
-    return m_ProcessorCountOverride > 0 ? m_ProcessorCountOverride : std::max(GetProcessorCount(), 1);
+    return std::max(GetProcessorCount(), 1);
 }
 
 void SubstanceSystem::FillHardwareResources(uint8_t* record, int usage, int processors, uint32_t budget)

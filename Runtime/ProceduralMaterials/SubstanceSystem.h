@@ -102,7 +102,6 @@ public:
     std::map<uint32_t, SubstanceOutputRecord>& GetRequestedOutputs() { return m_RequestedOutputs; }
     // How many kit computations ran (for callers telling cached results from computed ones).
     uint64_t GetComputeCount() const;
-    void SetProcessorCountForTests(int count) { m_ProcessorCountOverride = count; }
 
 private:
     static void* ThreadMain(void* self);
@@ -151,7 +150,6 @@ private:
     std::atomic<SubstanceLinkedData*> m_ActiveLinked{nullptr};
     Thread m_Thread;
     int m_ProcessorUsage = 1;
-    int m_ProcessorCountOverride = 0;
     std::atomic<bool> m_Waiting{false};
     std::map<SubstanceKitHandle*, std::set<int32_t>> m_HandleUse;
 };

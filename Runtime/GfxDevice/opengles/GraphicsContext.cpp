@@ -1,10 +1,10 @@
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
+#include "Runtime/GfxDevice/opengles/GraphicsContextInternals.h"
 
 #include "Runtime/GfxDevice/opengles/GLDefinitions.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
@@ -13,23 +13,19 @@
 #include "Runtime/Shell/Startup/ErrorDialogs.h"
 #include "Runtime/Shell/Startup/PlayerServices.h"
 
+GraphicsContextState& GetGraphicsContextState()
+{
+    static GraphicsContextState s_State;
+    return s_State;
+}
+
 namespace
 {
-struct ContextState
-{
-    GraphicsContextHandle master;
-    GraphicsContextHandle current;
-    GLContextLevel masterLevel = kGLContextLevelNone;
-    WString className;
-    bool profileChosen = false;
-    int desktopProfile = kGLProfileCore;
-    std::set<GLContextPlatform::Window> windowsWithFormat;
-};
+using ContextState = GraphicsContextState;
 
 ContextState& State()
 {
-    static ContextState s_State;
-    return s_State;
+    return GetGraphicsContextState();
 }
 
 GLContextPlatform* Platform()
@@ -548,10 +544,3 @@ bool HasWGLColorspace()
     return Platform() != nullptr && Platform()->HasColorspace();
 }
 
-void ResetGraphicsContextStateForTests()
-{
-    ContextState& state = State();
-    state.profileChosen = false;
-    state.desktopProfile = kGLProfileCore;
-    state.windowsWithFormat.clear();
-}

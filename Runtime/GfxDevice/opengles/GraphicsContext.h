@@ -123,6 +123,3 @@ bool HasWGLColorspace();
 // The context attributes of a level (the row of level 12 when the desktop
 // context is forced).
 GLContextVersion GetContextVersionAttribs(GLContextLevel level);
-// Forgets the per-process profile choice and every window given a format;
-// for tests that create contexts under different command lines.
-void ResetGraphicsContextStateForTests();

@@ -388,9 +388,3 @@ int32_t NavigationSystem::GetLinkOwner(int32_t handle) const
     m_Mesh->GetOffMeshLinkUserData(m_LinkSlots[size_t(handle & 0xFFFF)].linkRef, userData);
     return int32_t(userData);
 }
-
-void NavigationSystem::SetLinkSlotVersionForTests(int32_t slot, uint32_t version)
-{
-    if (slot >= 0 && size_t(slot) < m_LinkSlots.size())
-        m_LinkSlots[size_t(slot)].version = version;
-}

@@ -186,8 +186,6 @@ public:
     bool IsValidLinkHandle(int32_t handle) const;
     bool SetLinkOwner(int32_t handle, int32_t ownerInstanceID);
     int32_t GetLinkOwner(int32_t handle) const;
-    // Tests: sets a slot's version as if it had seen that many removals.
-    void SetLinkSlotVersionForTests(int32_t slot, uint32_t version);
 
 private:
     struct ObstacleEntry

@@ -729,8 +729,16 @@ TEST_F(NavigationSystemTest, LinkSlotVersionsWrapPastZero)
     params.start = Vector3f(1, 0, 1);
     params.end = Vector3f(8, 0, 8);
     const int32_t first = System().AddLink(params, Vector3f(), Quaternionf::Identity());
-    System().SetLinkSlotVersionForTests(0, 0xFFFF);
-    const int32_t last = int32_t(0xFFFFu << 16);
+    // Every removal of slot 0 moves its version on: add and remove until the
+    // slot hands out the last version before the wrap.
+    System().RemoveLink(first);
+    int32_t last = System().AddLink(params, Vector3f(), Quaternionf::Identity());
+    for (int i = 0; i < 0x10000 && (uint32_t(last) >> 16) != 0xFFFFu; ++i)
+    {
+        System().RemoveLink(last);
+        last = System().AddLink(params, Vector3f(), Quaternionf::Identity());
+    }
+    ASSERT_EQ(last, int32_t(0xFFFFu << 16));
     ASSERT_TRUE(System().IsValidLinkHandle(last));
     EXPECT_FALSE(System().IsValidLinkHandle(first));
     System().RemoveLink(last);

@@ -1,6 +1,5 @@
 #include "Runtime/OnlineServices/Analytics/AnalyticsPlatform.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,51 +8,48 @@
 
 namespace
 {
-int64_t SystemTimeMs()
+constinit SystemAnalyticsClock s_SystemClock;
+constinit Seam<AnalyticsClockInterface> s_ClockSeam("OnlineServices", "AnalyticsClockInterface", SeamNeed::kOptional,
+                                                    s_SystemClock);
+constinit PlayerAnalyticsPreferences s_PlayerPreferences;
+constinit Seam<AnalyticsPreferencesInterface> s_PreferencesSeam("OnlineServices", "AnalyticsPreferencesInterface",
+                                                                SeamNeed::kOptional, s_PlayerPreferences);
+} // namespace
+
+int64_t SystemAnalyticsClock::NowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::atomic<AnalyticsClockFunction> s_Clock{&SystemTimeMs};
+Seam<AnalyticsClockInterface>& AnalyticsClockSeam()
+{
+    return s_ClockSeam;
+}
 
-String GetPlayerPreference(const char* name)
+int64_t GetAnalyticsTimeMs()
+{
+    return s_ClockSeam->NowMs();
+}
+
+String PlayerAnalyticsPreferences::GetString(const char* name)
 {
     return PlayerPrefsGetString(name, String());
 }
 
-void SetPlayerPreference(const char* name, const String& value)
+void PlayerAnalyticsPreferences::SetString(const char* name, const String& value)
 {
     PlayerPrefsSetString(name, value);
 }
 
-const AnalyticsPreferenceStore kPlayerPreferences = {&GetPlayerPreference, &SetPlayerPreference};
-std::atomic<const AnalyticsPreferenceStore*> s_Preferences{&kPlayerPreferences};
-} // namespace
-
-int64_t GetAnalyticsTimeMs()
+Seam<AnalyticsPreferencesInterface>& AnalyticsPreferencesSeam()
 {
-    return s_Clock.load()();
-}
-
-AnalyticsClockFunction SetAnalyticsClock(AnalyticsClockFunction clock)
-{
-    return s_Clock.exchange(clock != nullptr ? clock : &SystemTimeMs);
-}
-
-const AnalyticsPreferenceStore& GetAnalyticsPreferences()
-{
-    return *s_Preferences.load();
-}
-
-const AnalyticsPreferenceStore* SetAnalyticsPreferences(const AnalyticsPreferenceStore* store)
-{
-    return s_Preferences.exchange(store != nullptr ? store : &kPlayerPreferences);
+    return s_PreferencesSeam;
 }
 
 uint64_t ReadPreferenceNumber(const char* name)
 {
-    const String text = GetAnalyticsPreferences().getString(name);
+    const String text = s_PreferencesSeam->GetString(name);
     if (text.Empty())
         return 0;
     char* end = nullptr;
@@ -65,7 +61,7 @@ void WritePreferenceNumber(const char* name, uint64_t value)
 {
     char text[24];
     std::snprintf(text, sizeof(text), "%llu", static_cast<unsigned long long>(value));
-    GetAnalyticsPreferences().setString(name, String(text));
+    s_PreferencesSeam->SetString(name, String(text));
 }
 
 OnlineServicesEndpoints& GetOnlineServicesEndpoints()

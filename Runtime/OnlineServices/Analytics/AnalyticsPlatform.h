@@ -4,25 +4,51 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 
-// What the analytics side reads of its surroundings, in one place so that
-// tests can put their own in: the clock (milliseconds since 1970, UTC), the
-// preference store of the "sorvi." keys, and the endpoints of the
-// deployment (all empty by default: an empty endpoint sends nothing).
-using AnalyticsClockFunction = int64_t (*)();
-int64_t GetAnalyticsTimeMs();
-// Null restores the system clock; returns the clock that was in place.
-AnalyticsClockFunction SetAnalyticsClock(AnalyticsClockFunction clock);
+#include "Runtime/Foundation/Registry/Seam.h"
 
-struct AnalyticsPreferenceStore
+// What the analytics side reads of its surroundings, in one place: the clock
+// (milliseconds since 1970, UTC), the preference store of the "sorvi." keys,
+// and the endpoints of the deployment (all empty by default: an empty
+// endpoint sends nothing). The clock and the store are seams whose absent
+// answers are the system clock and the player preferences; tests install
+// their own with ScopedSeamInstall.
+class AnalyticsClockInterface
 {
-    // A missing value reads as empty.
-    String (*getString)(const char* name);
-    void (*setString)(const char* name, const String& value);
+public:
+    virtual int64_t NowMs() = 0;
+
+protected:
+    ~AnalyticsClockInterface() = default;
 };
-// The player preferences unless a test replaced them.
-const AnalyticsPreferenceStore& GetAnalyticsPreferences();
-// Null restores the player preferences; returns the store that was in place.
-const AnalyticsPreferenceStore* SetAnalyticsPreferences(const AnalyticsPreferenceStore* store);
+
+class SystemAnalyticsClock final : public AnalyticsClockInterface
+{
+public:
+    int64_t NowMs() override;
+};
+
+Seam<AnalyticsClockInterface>& AnalyticsClockSeam();
+int64_t GetAnalyticsTimeMs();
+
+class AnalyticsPreferencesInterface
+{
+public:
+    // A missing value reads as empty.
+    virtual String GetString(const char* name) = 0;
+    virtual void SetString(const char* name, const String& value) = 0;
+
+protected:
+    ~AnalyticsPreferencesInterface() = default;
+};
+
+class PlayerAnalyticsPreferences final : public AnalyticsPreferencesInterface
+{
+public:
+    String GetString(const char* name) override;
+    void SetString(const char* name, const String& value) override;
+};
+
+Seam<AnalyticsPreferencesInterface>& AnalyticsPreferencesSeam();
 // A preference holding a decimal number; missing or not numeric reads 0.
 uint64_t ReadPreferenceNumber(const char* name);
 void WritePreferenceNumber(const char* name, uint64_t value);

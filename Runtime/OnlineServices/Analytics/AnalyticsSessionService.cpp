@@ -529,7 +529,7 @@ void AnalyticsSessionService::LoadPersistentState()
             m_CloudService->ReadFile(String("values"), text);
     }
     else
-        text = GetAnalyticsPreferences().getString(kAnalyticsValuesKey);
+        text = AnalyticsPreferencesSeam()->GetString(kAnalyticsValuesKey);
     m_PersistentState.FromText(text);
 }
 
@@ -542,7 +542,7 @@ void AnalyticsSessionService::SavePersistentState()
             m_CloudService->WriteFile(String("values"), text);
     }
     else
-        GetAnalyticsPreferences().setString(kAnalyticsValuesKey, text);
+        AnalyticsPreferencesSeam()->SetString(kAnalyticsValuesKey, text);
 }
 
 AnalyticsSessionService* GetAnalyticsSessionService()

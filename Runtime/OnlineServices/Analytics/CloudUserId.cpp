@@ -58,8 +58,8 @@ String GetCloudUserId(SorviConnectSettings& connect)
 {
     if (!connect.m_CloudUserId.Empty())
         return connect.m_CloudUserId;
-    const AnalyticsPreferenceStore& preferences = GetAnalyticsPreferences();
-    connect.m_CloudUserId = preferences.getString(kCloudUserIdKey);
+    AnalyticsPreferencesInterface& preferences = AnalyticsPreferencesSeam().Get();
+    connect.m_CloudUserId = preferences.GetString(kCloudUserIdKey);
     if (!connect.m_CloudUserId.Empty() && !(connect.m_CloudUserId == kAllZero))
         return connect.m_CloudUserId;
     connect.m_CloudUserId = ReadLegacyUserId();
@@ -69,6 +69,6 @@ String GetCloudUserId(SorviConnectSettings& connect)
         guid.Init();
         connect.m_CloudUserId = GUIDToString(guid);
     }
-    preferences.setString(kCloudUserIdKey, connect.m_CloudUserId);
+    preferences.SetString(kCloudUserIdKey, connect.m_CloudUserId);
     return connect.m_CloudUserId;
 }

@@ -1,24 +1,25 @@
 #include "Runtime/OnlineServices/Cloud/CloudClock.h"
 
-#include <atomic>
 #include <ctime>
 
 namespace
 {
-int64_t SystemTime()
+constinit SystemCloudClock s_SystemClock;
+constinit Seam<CloudClockInterface> s_ClockSeam("OnlineServices", "CloudClockInterface", SeamNeed::kOptional,
+                                                s_SystemClock);
+} // namespace
+
+int64_t SystemCloudClock::Now()
 {
     return static_cast<int64_t>(std::time(nullptr));
 }
 
-std::atomic<CloudClockFunction> s_Clock{&SystemTime};
-} // namespace
+Seam<CloudClockInterface>& CloudClockSeam()
+{
+    return s_ClockSeam;
+}
 
 int64_t GetCloudTime()
 {
-    return s_Clock.load(std::memory_order_acquire)();
-}
-
-CloudClockFunction SetCloudClock(CloudClockFunction clock)
-{
-    return s_Clock.exchange(clock != nullptr ? clock : &SystemTime, std::memory_order_acq_rel);
+    return s_ClockSeam->Now();
 }

@@ -2,10 +2,25 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 // Seconds since 1970 as the cloud services read them (session keys, expiry,
-// retry waits, session timeouts). Tests put a clock of their own in place
-// and restore the system clock afterwards.
-using CloudClockFunction = int64_t (*)();
+// retry waits, session timeouts): a seam whose absent answer is the system
+// clock; tests install a clock of their own with ScopedSeamInstall.
+class CloudClockInterface
+{
+public:
+    virtual int64_t Now() = 0;
+
+protected:
+    ~CloudClockInterface() = default;
+};
+
+class SystemCloudClock final : public CloudClockInterface
+{
+public:
+    int64_t Now() override;
+};
+
+Seam<CloudClockInterface>& CloudClockSeam();
 int64_t GetCloudTime();
-// Null restores the system clock. Returns the clock that was in place.
-CloudClockFunction SetCloudClock(CloudClockFunction clock);

@@ -14,7 +14,21 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
+#include "Runtime/GfxDevice/opengles/GraphicsContextInternals.h"
 #include "Runtime/Shell/Tests/ScopedVSyncCount.h"
+
+namespace
+{
+// Forgets the per-process profile choice and every window given a format, so
+// that each case creates contexts under its own command line.
+void ForgetProfileChoice()
+{
+    GraphicsContextState& state = GetGraphicsContextState();
+    state.profileChosen = false;
+    state.desktopProfile = kGLProfileCore;
+    state.windowsWithFormat.clear();
+}
+} // namespace
 
 namespace
 {
@@ -124,14 +138,14 @@ protected:
     void SetUp() override
     {
         SetCommandLine({});
-        ResetGraphicsContextStateForTests();
+        ForgetProfileChoice();
         s_LegacyVersion = "4.5 (Compatibility Profile) Mesa";
     }
     void TearDown() override
     {
         DestroyMasterGraphicsContext();
         SetCommandLine({});
-        ResetGraphicsContextStateForTests();
+        ForgetProfileChoice();
     }
     void SetCommandLine(std::vector<const char*> arguments)
     {
@@ -161,7 +175,7 @@ TEST_F(GraphicsContextRules, FallbackLoopStopsAtTheFirstVersionTheDriverAccepts)
     for (const Case& c : cases)
     {
         DestroyMasterGraphicsContext();
-        ResetGraphicsContextStateForTests();
+        ForgetProfileChoice();
         platform.maxDesktop = c.maxDesktop;
         platform.calls.clear();
         EXPECT_EQ(CreateMasterGraphicsContext(c.requested), c.obtained) << c.maxDesktop;
@@ -180,7 +194,7 @@ TEST_F(GraphicsContextRules, ESLevelsUseTheESProfileOrADesktopContextWithoutIt)
     EXPECT_EQ(CreateMasterGraphicsContext(kGLContextLevelES31), kGLContextLevelES31);
     EXPECT_EQ(platform.CountPrefix("attribs 3.1 p4 f0"), 1);
     DestroyMasterGraphicsContext();
-    ResetGraphicsContextStateForTests();
+    ForgetProfileChoice();
 
     // Without ES contexts a desktop context from 4.5 downwards takes the place.
     platform.esExtension = false;

@@ -11,15 +11,11 @@
 #include "Tools/Testing/TemporaryFolder.h"
 
 // Preferences kept in memory for the test; the player preferences come back afterwards.
-class ScopedAnalyticsPreferences
+class ScopedAnalyticsPreferences final : public AnalyticsPreferencesInterface
 {
 public:
-    ScopedAnalyticsPreferences() : m_Previous(SetAnalyticsPreferences(&kStore)) { Values().clear(); }
-    ~ScopedAnalyticsPreferences()
-    {
-        SetAnalyticsPreferences(m_Previous);
-        Values().clear();
-    }
+    ScopedAnalyticsPreferences() : m_Install(AnalyticsPreferencesSeam(), this) { Values().clear(); }
+    ~ScopedAnalyticsPreferences() { Values().clear(); }
     static std::map<std::string, std::string>& Values()
     {
         static std::map<std::string, std::string> values;
@@ -28,23 +24,22 @@ public:
     std::string Get(const char* name) const { return Values()[name]; }
     void Set(const char* name, const std::string& value) const { Values()[name] = value; }
 
-private:
-    static String Read(const char* name)
+    String GetString(const char* name) override
     {
         auto it = Values().find(name);
         return it == Values().end() ? String() : String(it->second.c_str());
     }
-    static void Write(const char* name, const String& value) { Values()[name] = value.CStr(); }
-    static constexpr AnalyticsPreferenceStore kStore = {&Read, &Write};
-    const AnalyticsPreferenceStore* m_Previous;
+    void SetString(const char* name, const String& value) override { Values()[name] = value.CStr(); }
+
+private:
+    ScopedSeamInstall<AnalyticsPreferencesInterface> m_Install;
 };
 
 // A millisecond clock the test moves by hand.
-class ScopedAnalyticsClock
+class ScopedAnalyticsClock final : public AnalyticsClockInterface
 {
 public:
-    explicit ScopedAnalyticsClock(int64_t start) : m_Previous(SetAnalyticsClock(&Read)) { Now().store(start); }
-    ~ScopedAnalyticsClock() { SetAnalyticsClock(m_Previous); }
+    explicit ScopedAnalyticsClock(int64_t start) : m_Install(AnalyticsClockSeam(), this) { Now().store(start); }
     void Advance(int64_t milliseconds) { Now().fetch_add(milliseconds); }
     void Set(int64_t milliseconds) { Now().store(milliseconds); }
     static std::atomic<int64_t>& Now()
@@ -52,10 +47,10 @@ public:
         static std::atomic<int64_t> now{0};
         return now;
     }
+    int64_t NowMs() override { return Now().load(); }
 
 private:
-    static int64_t Read() { return Now().load(); }
-    AnalyticsClockFunction m_Previous;
+    ScopedSeamInstall<AnalyticsClockInterface> m_Install;
 };
 
 // An object of type T in a global manager slot for the test, destroyed afterwards.

@@ -17,21 +17,20 @@
 #include "Tools/Testing/TemporaryFolder.h"
 
 // A clock the test moves by hand; the system clock comes back afterwards.
-class ScopedCloudClock
+class ScopedCloudClock final : public CloudClockInterface
 {
 public:
-    explicit ScopedCloudClock(int64_t start) : m_Previous(SetCloudClock(&Read)) { Now().store(start); }
-    ~ScopedCloudClock() { SetCloudClock(m_Previous); }
-    void Advance(int64_t seconds) { Now().fetch_add(seconds); }
-    static std::atomic<int64_t>& Now()
+    explicit ScopedCloudClock(int64_t start) : m_Install(CloudClockSeam(), this) { Seconds().store(start); }
+    void Advance(int64_t seconds) { Seconds().fetch_add(seconds); }
+    static std::atomic<int64_t>& Seconds()
     {
         static std::atomic<int64_t> now{0};
         return now;
     }
+    int64_t Now() override { return Seconds().load(); }
 
 private:
-    static int64_t Read() { return Now().load(); }
-    CloudClockFunction m_Previous;
+    ScopedSeamInstall<CloudClockInterface> m_Install;
 };
 
 // XDG_DATA_HOME pointed at a temporary folder, put back afterwards.
