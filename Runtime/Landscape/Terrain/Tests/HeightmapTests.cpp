@@ -194,6 +194,39 @@ TEST_F(HeightmapTest, InterpolatedHeightsNormalsAndSteepness)
     EXPECT_EQ(heights.GetThickness(), thickness);
 }
 
+// Far outside 0..1 the coordinates read what coordinates just outside the
+// map read (the border's height); just outside, the first cell's slope
+// extrapolates.
+TEST_F(HeightmapTest, CoordinatesOutsideTheMapClampToTheBorder)
+{
+    TerrainData& data = NewTerrainData(33);
+    Heightmap& heights = data.GetHeightmap();
+    heights.SetSize(Vector3f(32, 32, 32));
+    std::vector<float> ramp(33 * 33);
+    for (int z = 0; z < 33; ++z)
+        for (int x = 0; x < 33; ++x)
+            ramp[size_t(z) * 33 + size_t(x)] = float(x) / 32.0f;
+    ASSERT_TRUE(heights.SetHeights(0, 0, 33, 33, ramp.data(), false));
+    const struct
+    {
+        float u, v, height;
+        float nearU, nearV; // a reading just outside the map on the same side
+    } cases[] = {
+        {1e10f, 0.5f, 32.0f, 2.0f, 0.5f},     {-1e10f, 0.5f, 0.0f, -1.0f, 0.5f}, {3e38f, 1e10f, 32.0f, 2.0f, 2.0f},
+        {0.5f, -1e10f, 16.0f, 0.5f, -1.0f},   {NAN, 0.5f, 0.0f, -1.0f, 0.5f},    {2.0f, 0.5f, 32.0f, 2.0f, 0.5f},
+        {-0.01f, 0.5f, -0.32f, -0.01f, 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.u << ", " << c.v);
+        EXPECT_NEAR(heights.GetInterpolatedHeight(c.u, c.v), c.height, 1e-3f);
+        const Vector3f normal = heights.GetInterpolatedNormal(c.u, c.v);
+        const Vector3f near = heights.GetInterpolatedNormal(c.nearU, c.nearV);
+        EXPECT_NEAR(normal.x, near.x, 1e-5f);
+        EXPECT_NEAR(normal.y, near.y, 1e-5f);
+    }
+}
+
 // Two terrains side by side: a read one step left of the right one comes
 // from its left neighbour's second-last column.
 struct NeighbourPair final : HeightmapNeighbours
