@@ -176,6 +176,35 @@ TEST_F(TextLayoutTest, BestFitStoresTheLargestSizeThatFits)
     EXPECT_EQ(generator.GetFontSizeUsedForBestFit(), 12);
 }
 
+// The column of the anchor places the text: 1, 4, 7 centre, 2, 5, 8 right,
+// any other anchor (none, or out of range) left.
+TEST_F(TextLayoutTest, AnchorsOutsideTheGridPlaceTheTextLeft)
+{
+    Font* font = MakeStaticFont({10});
+    TextGenerator generator;
+    TextGenerationSettings settings;
+    settings.text = "A";
+    settings.font = &font->GetImpl();
+    settings.extents = Vector2f(100, 100);
+    int32_t error = 0;
+    const auto firstX = [&](int32_t anchor)
+    {
+        settings.anchor = anchor;
+        generator.Populate(settings, error);
+        EXPECT_EQ(error, 0);
+        return generator.GetCharacters()[0].cursorPos.x;
+    };
+    const float left = firstX(0), centre = firstX(1), right = firstX(2);
+    EXPECT_LT(left, centre);
+    EXPECT_LT(centre, right);
+    for (const int32_t anchor : {3, 6, 9, 10, 11, -1, -2, 100})
+        EXPECT_EQ(firstX(anchor), left) << anchor;
+    for (const int32_t anchor : {4, 7})
+        EXPECT_EQ(firstX(anchor), centre) << anchor;
+    for (const int32_t anchor : {5, 8})
+        EXPECT_EQ(firstX(anchor), right) << anchor;
+}
+
 TEST_F(TextLayoutTest, AnEmptyGeneratedTextIsOnePointOnTheBaseline)
 {
     Font* font = MakeStaticFont({10});
