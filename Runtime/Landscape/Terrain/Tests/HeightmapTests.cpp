@@ -16,6 +16,20 @@ namespace
 {
 class HeightmapTest : public TerrainDataTest
 {
+protected:
+    // A 33 x 33 map of 32 x 32 x 32 units rising at 45 degrees along x:
+    // sample x at height x world units.
+    Heightmap& Ramp()
+    {
+        Heightmap& heights = NewTerrainData(33).GetHeightmap();
+        heights.SetSize(Vector3f(32, 32, 32));
+        std::vector<float> ramp(33 * 33);
+        for (int z = 0; z < 33; ++z)
+            for (int x = 0; x < 33; ++x)
+                ramp[size_t(z) * 33 + size_t(x)] = float(x) / 32.0f;
+        EXPECT_TRUE(heights.SetHeights(0, 0, 33, 33, ramp.data(), false));
+        return heights;
+    }
 };
 
 TEST_F(HeightmapTest, ANewAssetIs33By33WithOneLevelAndFiveTableEntries)
@@ -174,15 +188,7 @@ TEST_F(HeightmapTest, ABlockReadsBackAsWrittenAcrossReadTiles)
 
 TEST_F(HeightmapTest, InterpolatedHeightsNormalsAndSteepness)
 {
-    TerrainData& data = NewTerrainData(33);
-    Heightmap& heights = data.GetHeightmap();
-    heights.SetSize(Vector3f(32, 32, 32));
-    // A 45-degree ramp along x: sample x at height x world units.
-    std::vector<float> ramp(33 * 33);
-    for (int z = 0; z < 33; ++z)
-        for (int x = 0; x < 33; ++x)
-            ramp[size_t(z) * 33 + size_t(x)] = float(x) / 32.0f;
-    ASSERT_TRUE(heights.SetHeights(0, 0, 33, 33, ramp.data(), false));
+    Heightmap& heights = Ramp();
     EXPECT_EQ(heights.GetInterpolatedHeight(1, 1), heights.GetHeight(32, 32));
     EXPECT_NEAR(heights.GetInterpolatedHeight(0.5f, 0.5f), 16.0f, 0.01f);
     EXPECT_NEAR(heights.GetSteepness(0.5f, 0.5f), 45.0f, 0.05f);
@@ -199,14 +205,7 @@ TEST_F(HeightmapTest, InterpolatedHeightsNormalsAndSteepness)
 // extrapolates.
 TEST_F(HeightmapTest, CoordinatesOutsideTheMapClampToTheBorder)
 {
-    TerrainData& data = NewTerrainData(33);
-    Heightmap& heights = data.GetHeightmap();
-    heights.SetSize(Vector3f(32, 32, 32));
-    std::vector<float> ramp(33 * 33);
-    for (int z = 0; z < 33; ++z)
-        for (int x = 0; x < 33; ++x)
-            ramp[size_t(z) * 33 + size_t(x)] = float(x) / 32.0f;
-    ASSERT_TRUE(heights.SetHeights(0, 0, 33, 33, ramp.data(), false));
+    Heightmap& heights = Ramp();
     const struct
     {
         float u, v, height;

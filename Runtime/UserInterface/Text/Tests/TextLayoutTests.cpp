@@ -43,6 +43,16 @@ struct Layout
 
 class TextLayoutTest : public TextTest
 {
+protected:
+    // Generation settings for the text with the font in the extents.
+    static TextGenerationSettings Generating(Font& font, const char* text, const Vector2f& extents)
+    {
+        TextGenerationSettings settings;
+        settings.text = text;
+        settings.font = &font.GetImpl();
+        settings.extents = extents;
+        return settings;
+    }
 };
 
 } // namespace
@@ -180,12 +190,8 @@ TEST_F(TextLayoutTest, BestFitStoresTheLargestSizeThatFits)
 // any other anchor (none, or out of range) left.
 TEST_F(TextLayoutTest, AnchorsOutsideTheGridPlaceTheTextLeft)
 {
-    Font* font = MakeStaticFont({10});
     TextGenerator generator;
-    TextGenerationSettings settings;
-    settings.text = "A";
-    settings.font = &font->GetImpl();
-    settings.extents = Vector2f(100, 100);
+    TextGenerationSettings settings = Generating(*MakeStaticFont({10}), "A", Vector2f(100, 100));
     int32_t error = 0;
     const auto firstX = [&](int32_t anchor)
     {
