@@ -41,4 +41,28 @@ TEST(TerrainPlayerTest, ATerrainGameObjectMadeByAScriptHasOneColliderHoldingItsD
         << output;
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
+
+// A 33 x 33 terrain rising from 0 to 10 along x.
+const char* const kRampGame = R"(
+product TerrainGame
+terrain Ramp resolution 33 size 32 10 32
+terrain-heights Ramp formula "x"
+scene Assets/Scenes/Ramp.sorvi
+object Ground terrain-data Ramp script TerrainHeightProbe components Terrain
+)";
+
+// Far outside the map a script's height read answers the border on that side.
+TEST(TerrainPlayerTest, HeightsFarOutsideTheMapAreTheNearBordersHeights)
+{
+    const fs::path built = TestBuildFolder();
+    const fs::path assembly = built / "Player" / "TerrainGameProbe" / "Assembly-CSharp.dll";
+    ASSERT_TRUE(fs::exists(assembly));
+    TemporaryFolder folder("sorvi-terrain-ramp");
+    const std::string player = CopyPlayerInto(folder, "TerrainGame");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeGameFor(player, kRampGame, assembly), "");
+    const std::string output = RunPlayer(player, "-batchmode -nographics");
+    EXPECT_NE(output.find("TerrainHeightProbe: border 10.00 far right 10.00 far left 0.00"), std::string::npos)
+        << output;
+}
 } // namespace
