@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,8 +8,6 @@
 // lays out text with the script text generator.
 namespace
 {
-namespace fs = std::filesystem;
-
 const char* const kGame = R"(
 product TextGame
 scene Assets/Scenes/Text.sorvi
@@ -31,14 +28,8 @@ std::string CornerX(const std::string& output, int anchor)
 // Anchors outside the nine-cell grid lay the text out as the left column.
 TEST(TextPlayerTest, AnchorsOutsideTheGridPlaceGeneratedTextLeft)
 {
-    const fs::path built = TestBuildFolder();
-    const fs::path assembly = built / "Player" / "TextGeneratorProbe" / "Assembly-CSharp.dll";
-    ASSERT_TRUE(fs::exists(assembly));
-    TemporaryFolder folder("sorvi-text-generator");
-    const std::string player = CopyPlayerInto(folder, "TextGame");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(ComposeGameFor(player, kGame, assembly), "");
-    const std::string output = RunPlayer(player, "-batchmode -nographics");
+    const std::string output =
+        PlayComposedGame("sorvi-text-generator", "TextGame", kGame, "Player/TextGeneratorProbe/Assembly-CSharp.dll");
     const std::string left = CornerX(output, 0);
     ASSERT_FALSE(left.empty()) << output;
     EXPECT_NE(CornerX(output, 1), left) << output;
