@@ -52,6 +52,23 @@ Box ParticlesBox(const ParticleCollisionInput& particles)
     return box;
 }
 
+// Whether the segment starts inside a solid shape. The kit measures point
+// distances to convex shapes only; triangle meshes and height fields are
+// surfaces that only the ray meets.
+bool StartsInside(const Vector3f& start, const PxGeometryHolder& geometry, const PxTransform& pose)
+{
+    switch (geometry.getType())
+    {
+    case PxGeometryType::eBOX:
+    case PxGeometryType::eSPHERE:
+    case PxGeometryType::eCAPSULE:
+    case PxGeometryType::eCONVEXMESH:
+        return PxGeometryQuery::pointDistance(ToKit(start), geometry.any(), pose) == 0;
+    default:
+        return false;
+    }
+}
+
 PxBounds3 ShapeBounds(const PxShape& shape)
 {
     return PxShapeExt::getWorldBounds(shape, *shape.getActor(), 1.0f);
@@ -127,8 +144,7 @@ size_t CollideParticleSegments(const ParticleCollisionInput& particles, const st
             const PxGeometryHolder geometry = shape->getGeometry();
             PxRaycastHit hit;
             // A segment that starts inside meets the shape at once.
-            if (geometry.getType() != PxGeometryType::eTRIANGLEMESH &&
-                PxGeometryQuery::pointDistance(ToKit(start), geometry.any(), pose) == 0)
+            if (StartsInside(start, geometry, pose))
                 hit.distance = 0;
             else if (length <= 0 ||
                      PxGeometryQuery::raycast(ToKit(start), ToKit(segment / length), geometry.any(), pose, length,

@@ -103,3 +103,30 @@ inline std::string RunPlayerInBatchMode(const std::string& player, const std::st
 {
     return RunPlayer(player, "-batchmode -nographics " + extraArguments, environment, exitStatus);
 }
+
+// A composed game played once in batch mode: the player placed in a fresh
+// temporary folder (removed afterwards) as name, its data folder composed
+// from the description with the engine's assembly and the game's scripts
+// (built at scripts, below the build folder). The run's log, or empty with a
+// failed expectation when a step fails.
+inline std::string PlayComposedGame(const char* folderName, const std::string& name, const char* game,
+                                    const std::filesystem::path& scripts)
+{
+    const std::filesystem::path assembly = TestBuildFolder() / scripts;
+    if (!std::filesystem::exists(assembly))
+    {
+        ADD_FAILURE() << assembly << " is not built";
+        return std::string();
+    }
+    TemporaryFolder folder(folderName);
+    const std::string player = CopyPlayerInto(folder, name);
+    if (player.empty())
+        return std::string();
+    const std::string complaint = ComposeGameFor(player, game, assembly);
+    if (!complaint.empty())
+    {
+        ADD_FAILURE() << complaint;
+        return std::string();
+    }
+    return RunPlayerInBatchMode(player);
+}

@@ -1,6 +1,7 @@
 #include "Runtime/Landscape/Details/DetailPatchMeshes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -175,7 +176,9 @@ int DitherValue(int column, int row)
 
 int InstanceCount(int dither, int density, float densityScale)
 {
-    return static_cast<int>((double(dither) - 0.5) * 0.015625 + double(density) * double(densityScale));
+    const double count = (double(dither) - 0.5) * 0.015625 + double(density) * double(densityScale);
+    // A scale beyond the int range (or NaN) asks for no more than an int holds.
+    return count < 2147483647.0 ? static_cast<int>(std::max(count, -2147483648.0)) : INT_MAX;
 }
 
 GeometryCount CountPatchGeometry(const DetailDatabase& database, const DetailPatch& patch, int mode, float densityScale)

@@ -32,9 +32,17 @@ Shader* FindDetailShader(const char* name)
     return mapper != nullptr ? mapper->FindShader(name) : nullptr;
 }
 
+// A patch coordinate kept inside the int range; patch counts are far
+// smaller, so the clamped ends read as the same first or last patch.
+float ClampPatchCoordinate(float value)
+{
+    return std::fmin(std::fmax(value, -1073741824.0f), 1073741824.0f);
+}
+
 // Truncation toward zero, after stepping just below for negative values (a floor).
 int FloorPatch(float value)
 {
+    value = ClampPatchCoordinate(value);
     return static_cast<int>(value < 0.0f ? value - 0.99999994f : value);
 }
 
@@ -122,8 +130,8 @@ DetailRenderer::PatchRange DetailRenderer::ComputePatchRange(const Vector3f& c, 
 {
     const int cx = FloorPatch(float(n) * c.x / size.x + 0.5f);
     const int cz = FloorPatch(float(n) * c.z / size.z + 0.5f);
-    const int rx = static_cast<int>(std::ceil(float(n) * viewDistance / size.x)) + 1;
-    const int rz = static_cast<int>(std::ceil(float(n) * viewDistance / size.z)) + 1;
+    const int rx = static_cast<int>(ClampPatchCoordinate(std::ceil(float(n) * viewDistance / size.x))) + 1;
+    const int rz = static_cast<int>(ClampPatchCoordinate(std::ceil(float(n) * viewDistance / size.z))) + 1;
     const auto clampPatch = [n](int value) { return std::clamp(value, 0, n - 1); };
     return {clampPatch(cx - rx), clampPatch(cx + rx), clampPatch(cz - rz), clampPatch(cz + rz)};
 }

@@ -20,6 +20,15 @@ float Grad(int hash, float x, float y)
     const float g2 = k < 4 ? y : (k == 12 || k == 14 ? x : 0.0f);
     return ((hash & 1) ? -g1 : g1) + ((hash & 2) ? -g2 : g2);
 }
+
+// The lattice cell of a whole, non-negative coordinate, modulo 256; wrapped
+// before the conversion, since a far coordinate does not fit an int (NaN
+// reads cell 0).
+int LatticeIndex(float whole)
+{
+    const float wrapped = std::fmod(whole, 256.0f);
+    return wrapped >= 0.0f ? static_cast<int>(wrapped) : 0;
+}
 } // namespace
 
 float PerlinNoise2D(float x, float y)
@@ -28,8 +37,8 @@ float PerlinNoise2D(float x, float y)
     y = std::fabs(y);
     const float ix = std::trunc(x);
     const float iy = std::trunc(y);
-    const int X = static_cast<int>(ix) & 255;
-    const int Y = static_cast<int>(iy) & 255;
+    const int X = LatticeIndex(ix);
+    const int Y = LatticeIndex(iy);
     const float fx = x - ix;
     const float fy = y - iy;
     const float u = Fade(std::min(fx, 1.0f));

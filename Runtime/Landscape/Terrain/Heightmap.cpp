@@ -304,9 +304,21 @@ bool Heightmap::GetHeights(int xBase, int yBase, int width, int height, float* o
     return true;
 }
 
+namespace
+{
+// A sample coordinate brought into the int range without changing what it
+// reads: beyond one cell outside the map every corner is a border sample and
+// the fraction no longer matters (NaN reads the first border).
+float ClampCellCoordinate(float f, int extent)
+{
+    return std::fmin(std::fmax(f, -1.0f), float(std::max(extent, 1)));
+}
+} // namespace
+
 float Heightmap::GetInterpolatedHeight(float u, float v) const
 {
-    const float fx = float(m_Width - 1) * u, fy = float(m_Height - 1) * v;
+    const float fx = ClampCellCoordinate(float(m_Width - 1) * u, m_Width);
+    const float fy = ClampCellCoordinate(float(m_Height - 1) * v, m_Height);
     const int ix = int(fx), iy = int(fy);
     const float ex = fx - float(ix), ey = fy - float(iy);
     const float k = m_Scale.y / kMaxSample;
@@ -374,7 +386,8 @@ Vector3f Heightmap::ComputeSampleNormalAcrossNeighbors(int x, int y, const Heigh
 
 Vector3f Heightmap::GetInterpolatedNormal(float u, float v) const
 {
-    const float fx = float(m_Width - 1) * u, fy = float(m_Height - 1) * v;
+    const float fx = ClampCellCoordinate(float(m_Width - 1) * u, m_Width);
+    const float fy = ClampCellCoordinate(float(m_Height - 1) * v, m_Height);
     const int ix = int(fx), iy = int(fy);
     const float ex = fx - float(ix), ey = fy - float(iy);
     const Vector3f a = ComputeSampleNormal(ix, iy) * (1.0f - ex) + ComputeSampleNormal(ix + 1, iy) * ex;

@@ -83,8 +83,9 @@ AgentParameters NavMeshAgent::MakeCrowdParameters() const
 {
     const Vector3f s = Abs(GetScale());
     AgentParameters params;
-    params.radius = m_Radius * std::max(s.x, s.z);
-    params.height = m_Height * s.y;
+    // A zero scale or a tiny setting still gives the crowd a body.
+    params.radius = std::max(m_Radius * std::max(s.x, s.z), kMinimumSize);
+    params.height = std::max(m_Height * s.y, kMinimumSize);
     params.maxAcceleration = m_Acceleration;
     params.maxSpeed = m_Speed;
     params.stoppingDistance = m_StoppingDistance;

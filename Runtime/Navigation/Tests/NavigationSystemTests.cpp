@@ -615,6 +615,32 @@ TEST_F(NavigationSystemTest, ARestingCarvingObstacleCutsItsTileUntilItMovesOrGoe
     EXPECT_TRUE(System().SamplePosition(hit, Vector3f(6, 0, 5), filter, 0.3f));
 }
 
+// The crowd's radius and height follow the settings and the scale, never
+// below 0.00001.
+TEST_F(NavigationSystemTest, AgentCrowdSizesAreScaledAndFloored)
+{
+    const struct
+    {
+        Vector3f scale;
+        float radius, height, crowdRadius, crowdHeight;
+    } cases[] = {
+        {Vector3f(2, 3, -4), 0.5f, 2.0f, 2.0f, 6.0f},
+        {Vector3f(0, 0, 0), 0.5f, 2.0f, 0.00001f, 0.00001f},
+        {Vector3f(0.5f, 0.5f, 0.5f), 0.00001f, 0.00001f, 0.00001f, 0.00001f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale.x << " " << c.scale.y << " " << c.scale.z);
+        NavMeshAgent& agent = Agent(Vector3f(1, 0, 1));
+        agent.GetTransform()->SetLocalScale(c.scale);
+        agent.SetRadius(c.radius);
+        agent.SetHeight(c.height);
+        const AgentParameters params = agent.MakeCrowdParameters();
+        EXPECT_FLOAT_EQ(params.radius, c.crowdRadius);
+        EXPECT_FLOAT_EQ(params.height, c.crowdHeight);
+    }
+}
+
 TEST_F(NavigationSystemTest, ObstacleShapesAndSizesAreKeptInRange)
 {
     NavMeshObstacle& obstacle = *Make(Vector3f(), {TypeOf<NavMeshObstacle>()}).FindComponent<NavMeshObstacle>();

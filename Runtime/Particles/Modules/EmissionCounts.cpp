@@ -1,6 +1,9 @@
 // How many particles a step emits: the rate over time, the rate over
 // distance and the bursts, with the fraction carried between steps.
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "Runtime/Particles/Modules/MainModules.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -34,15 +37,26 @@ float EvaluateRate(const MinMaxCurve& curve, float t, float r)
     return out[0] > 0.0f ? out[0] : 0.0f;
 }
 
-// Adds the amount to the carry and takes out the whole particles.
+// Adds the amount to the carry and takes out the whole particles. A carry
+// beyond the int range (a float that large has no fraction, and no buffer
+// takes that many) gives the largest count and leaves nothing behind, so the
+// emission after it is not thrown off.
 int Accumulate(EmissionState& state, int& count, float amount, int extra)
 {
     state.accumulator = Add(state.accumulator, amount);
-    count = int(state.accumulator);
-    state.accumulator = Sub(state.accumulator, float(count));
+    if (std::fabs(state.accumulator) < 2147483648.0f)
+    {
+        count = int(state.accumulator);
+        state.accumulator = Sub(state.accumulator, float(count));
+    }
+    else
+    {
+        count = state.accumulator > 0.0f ? INT_MAX : 0;
+        state.accumulator = 0.0f;
+    }
     state.invAmount = double(amount) >= double(0.0001f) ? Div(1.0f, amount) : 1.0f;
-    const int total = count + extra;
-    return total > 0 ? total : 0;
+    const int64_t total = int64_t(count) + int64_t(extra);
+    return int(std::clamp<int64_t>(total, 0, INT_MAX));
 }
 } // namespace
 

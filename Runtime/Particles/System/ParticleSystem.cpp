@@ -1,6 +1,7 @@
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -292,9 +293,11 @@ void ParticleSystem::AddToManager()
     if (m_ManagerIndex >= 0 || manager == nullptr)
         return;
     manager->Add(*this);
+    // Room for the particles the system is expected to hold; the buffer grows
+    // on demand past that.
     const size_t maximum =
         size_t(m_Modules->InitialModule_.maxNumParticles > 0 ? m_Modules->InitialModule_.maxNumParticles : 0);
-    size_t reserve = maximum < kMaxReservedParticles ? maximum : kMaxReservedParticles;
+    size_t reserve = std::min({maximum, size_t(EstimateMaxParticleCount()), kMaxReservedParticles});
     reserve = (reserve + 31) & ~size_t(31);
     m_Particles->Reserve(reserve);
 }

@@ -2,7 +2,9 @@
 // each new particle by the part of the sub-step since its birth, and the
 // capacity estimate of a listed system.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -15,12 +17,15 @@ size_t Round4(size_t x)
     return (x + 3) & ~size_t(3);
 }
 
-// round-to-nearest, plus one when that is below the value, truncated.
+// round-to-nearest, plus one when that is below the value, truncated (the
+// unsigned range's top for values beyond it).
 unsigned RoundUp(float value)
 {
     float rounded = std::nearbyint(value);
     if (rounded < value)
         rounded += 1.0f;
+    if (!(rounded < 4294967296.0f))
+        return rounded > 0.0f ? UINT_MAX : 0u;
     return rounded > 0.0f ? unsigned(rounded) : 0u;
 }
 } // namespace
@@ -137,10 +142,10 @@ unsigned ParticleSystem::EstimateMaxParticleCount() const
     const int bursts = std::clamp(emission.m_BurstCount, 0, int(EmissionModule::kMaxNumBursts));
     for (int i = 0; i < bursts; ++i)
     {
-        unsigned sum = 0;
+        uint64_t sum = 0;
         for (int j = i; j < bursts && emission.time[j] <= emission.time[i] + lifetime.second; ++j)
-            sum += unsigned(std::max(emission.cntmax[j], 0));
-        burstPart = std::max(burstPart, sum);
+            sum += uint64_t(std::max(emission.cntmax[j], 0));
+        burstPart = std::max(burstPart, unsigned(std::min<uint64_t>(sum, UINT_MAX)));
     }
-    return burstPart + ratePart;
+    return unsigned(std::min<uint64_t>(uint64_t(burstPart) + ratePart, UINT_MAX));
 }

@@ -1,7 +1,9 @@
 // One simulation step of a system: time advance in sub-steps, the module
 // passes, integration, deaths and emission, then the bounds.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -37,12 +39,44 @@ void AdvanceTime(ParticleSystemState& state, const ParticleSystemSettings& setti
     if (settings.looping)
     {
         state.time -= d;
-        ++state.loopCount;
+        if (state.loopCount < INT32_MAX)
+            ++state.loopCount;
     }
     else
     {
         state.time = d;
     }
+}
+
+// Owed time beyond this margin keeps the sub-step lengths of a large catch-up.
+constexpr double kOwedTimeMargin = 10.0;
+
+// Drops the owed time that can no longer show in the result. Every particle
+// alive at the end is born within its longest lifetime of the end, so two
+// lifetimes (the earlier one fills the buffer as it would be) plus the delay
+// are enough; a looping system's clock repeats with each cycle, so it skips
+// whole cycles and keeps its phase, and a finished system owes nothing more.
+void CapOwedTime(ParticleSystemState& state, const ParticleSystemSettings& settings, float lifetime)
+{
+    const double owed = std::min(double(state.accumulatedTime), double(FLT_MAX));
+    const double d = settings.lengthInSec;
+    double keep = double(state.delayRemaining) + 2.0 * double(lifetime) + kOwedTimeMargin;
+    if (!settings.looping)
+    {
+        keep += std::max(d - double(state.time), 0.0);
+        if (owed > keep)
+            state.accumulatedTime = float(keep);
+        return;
+    }
+    keep += d;
+    if (!(owed > keep) || !(d > 0.0))
+        return;
+    const double phase = std::fmod(owed, d);
+    const double kept = phase + std::ceil((keep - phase) / d) * d;
+    const double cycles = std::floor((owed - kept) / d + 0.5);
+    const double room = double(INT32_MAX) - double(state.loopCount);
+    state.loopCount += int32_t(std::clamp(cycles, 0.0, std::max(room, 0.0)));
+    state.accumulatedTime = float(kept);
 }
 
 bool IsDead(const ParticleBuffer& buffer, size_t index, size_t count)
@@ -75,7 +109,13 @@ float ParticleSystem::GetSubStepLength(float scaledDelta, bool fixedTimeStep)
         return IsPlayModeActive() && time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
     const float maximum = time != nullptr ? time->GetMaximumParticleDeltaTime() : 0.03f;
     if (maximum > 0.0f && scaledDelta > maximum)
-        return scaledDelta / std::ceil(scaledDelta / maximum);
+    {
+        const float parts = std::ceil(scaledDelta / maximum);
+        // A span so long that the float count overflows is cut in double.
+        if (std::isinf(parts))
+            return float(double(scaledDelta) / std::ceil(double(scaledDelta) / double(maximum)));
+        return scaledDelta / parts;
+    }
     return scaledDelta;
 }
 
@@ -163,6 +203,8 @@ void ParticleSystem::SimulateSubSteps(ParticleUpdateContext& context, ParticleBu
     const float d = settings.lengthInSec;
     const bool atCycleStart = state.time == 0.0f;
     const bool procedural = (flags & kUpdateProcedural) != 0;
+    if (double(state.accumulatedTime) > kOwedTimeMargin)
+        CapOwedTime(state, settings, system.m_Modules->InitialModule_.startLifetime.FindMinMax().second);
     if (state.accumulatedTime < dt)
         return;
     float previous = dt, s = dt;
@@ -176,6 +218,12 @@ void ParticleSystem::SimulateSubSteps(ParticleUpdateContext& context, ParticleBu
             s = dt;
         if (state.accumulatedTime < s)
             break;
+        // A sub-step the float owed time cannot absorb would repeat forever.
+        if (!(state.accumulatedTime - s < state.accumulatedTime))
+        {
+            state.accumulatedTime = 0.0f;
+            break;
+        }
         previous = s;
         const float t0 = state.time;
         if (state.delayRemaining == 0.0f)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -80,6 +81,47 @@ TEST_F(ParticleJumpTest, AWindowStartBeyondTheFloatStepIsAPrecisionError)
               1u);
     EXPECT_TRUE(system.IsStopped());
     EXPECT_EQ(system.GetParticleCount(), 0u);
+}
+
+// Times the float clock cannot step through return at once, with the cycle's
+// phase and one lifetime of particles (a finished system empty at its end).
+TEST_F(ParticleJumpTest, HugeSimulateTimesReturnWithTheCyclePhase)
+{
+    struct Case
+    {
+        float t;
+        uint32_t flags;
+        bool looping;
+    };
+    const Case cases[] = {
+        {FLT_MAX, kSimulateFixedTimeStep, true},
+        {FLT_MAX, kSimulateRestart | kSimulateFixedTimeStep, true},
+        {FLT_MAX, 0, true},
+        {33554436.0f, kSimulateFixedTimeStep, true},
+        {16777216.0f, kSimulateRestart | kSimulateFixedTimeStep, true},
+        {FLT_MAX, kSimulateFixedTimeStep, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.t << " flags " << c.flags << " looping " << c.looping);
+        ParticleSystem& system = MakeEmitting();
+        system.GetSettings().looping = c.looping;
+        system.GetSettings().lengthInSec = 5.0f;
+        system.Simulate(c.t, c.flags);
+        if (!c.looping)
+        {
+            EXPECT_EQ(system.GetParticleCount(), 0u);
+            EXPECT_EQ(system.GetTime(), 5.0f);
+            continue;
+        }
+        EXPECT_TRUE(system.IsPaused());
+        const double phase = std::fmod(double(c.t), 5.0);
+        const double off = std::fmod(double(system.GetTime()) - phase + 7.5, 5.0) - 2.5;
+        EXPECT_NEAR(off, 0.0, 0.03);
+        EXPECT_NEAR(double(system.GetParticleCount()), 10.0, 1.0);
+        EXPECT_LT(system.GetState().accumulatedTime, 0.03f);
+        EXPECT_GT(system.GetState().loopCount, 1000);
+    }
 }
 
 TEST_F(ParticleJumpTest, PrewarmWindowsFollowTheLongestLifetimeAndTheSpeed)

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +101,26 @@ object Ground script ParticleCollisionProbe position 0 -0.5 0 collider-size 40 1
 object Emitter script ParticleCollisionProbe position 0 2 0 rotation 90 0 0 particles 1 0 0 3 0 10 particle-world-collision components ParticleSystem
 )";
 
+// A looping five-second system emitting 10 a second for one second each,
+// and a system without rate whose particles live 10 s; a script simulates
+// the first by the largest float time and drives the rate of the second.
+const char* const kJumpGame = R"(
+product Particles
+scene Assets/Scenes/Jumps.sorvi
+object Looping script ParticleJumpProbe particles 5 1 10 1 0 0 components ParticleSystem
+object Rate script ParticleJumpProbe particles 5 1 0 10 0 0 components ParticleSystem
+)";
+
+// A spray of small particles falling onto a terrain whose ground rises from
+// 0 to 10 over x from -10 to 10 (the plane 2y = x + 10), colliding with the
+// world; the emitter's probe logs where the collisions meet the terrain.
+const char* const kTerrainGame = R"(
+product Particles
+scene Assets/Scenes/TerrainSpray.sorvi
+object Ground position -10 0 -10 terrain-slope 33 20 10 components TerrainCollider
+object Emitter script ParticleTerrainProbe position 0 8 0 rotation 90 0 0 particles 2 1 40 3 0 0 particle-start 5 0.2 1 1 1 1 1 1000 1 particle-world-collision components ParticleSystem
+)";
+
 // A parent whose burst of four dies after 0.5 s into a sub-emitter that
 // emits a burst of three per death and keeps them for 5 s.
 const char* const kSubEmitterGame = R"(
@@ -170,6 +192,62 @@ TEST(ParticlePlayerTest, WorldCollisionMessagesReachBothObjects)
             EXPECT_TRUE(frames.insert(frame).second) << "twice in frame " << frame;
         }
     }
+}
+
+// A script's simulation of the largest float time returns with the cycle's
+// phase (the time a whole number of cycles, 0 or 5) and one lifetime of
+// particles, with and without a restart; an emission amount past the int
+// range fills the maximum once and leaves the rate after it unharmed.
+TEST(ParticlePlayerTest, HugeScriptTimesAndRatesKeepTheSystemWorking)
+{
+    const std::string output = PlayGame(kJumpGame, "sorvi-particle-jumps");
+    for (const char* what : {"simulated", "restarted"})
+    {
+        const std::string head = std::string("ParticleJumpProbe: ") + what + " time ";
+        const size_t at = output.find(head);
+        ASSERT_NE(at, std::string::npos) << output;
+        float time = -1;
+        int particles = -1;
+        char paused[8] = {};
+        ASSERT_EQ(
+            std::sscanf(output.c_str() + at + head.size(), "%f particles %d paused %7s", &time, &particles, paused), 3)
+            << output;
+        EXPECT_LT(std::min(time, 5 - time), 0.05f) << what;
+        EXPECT_NEAR(particles, 10, 1) << what;
+        EXPECT_STREQ(paused, "True") << what;
+    }
+    EXPECT_NE(output.find("ParticleJumpProbe: huge rate particles 100\n"), std::string::npos) << output;
+    const std::string head = "ParticleJumpProbe: ordinary rate particles ";
+    const size_t at = output.find(head);
+    ASSERT_NE(at, std::string::npos) << output;
+    // 10 more in 0.1 s, give or take the float clock's rounding of the steps.
+    const int after = std::atoi(output.c_str() + at + head.size());
+    EXPECT_GE(after, 108) << output;
+    EXPECT_LE(after, 111) << output;
+}
+
+// Collisions with a height field are found by the ray alone: each lies one
+// particle radius (0.1) above the sloped ground, with the slope's normal, and
+// the kit is never asked for a point distance it cannot give.
+TEST(ParticlePlayerTest, ASprayCollidesWithATerrainWhereItMeetsTheGround)
+{
+    const std::string output = PlayGame(kTerrainGame, "sorvi-particle-terrain");
+    EXPECT_EQ(output.find("pointDistance"), std::string::npos) << output;
+    const std::string head = "ParticleTerrainProbe: hit Ground at ";
+    int hits = 0;
+    for (size_t at = output.find(head); at != std::string::npos; at = output.find(head, at + 1), ++hits)
+    {
+        float x = 0, y = 0, z = 0, nx = 0, ny = 0, nz = 0;
+        ASSERT_EQ(std::sscanf(output.c_str() + at + head.size(), "%f %f %f normal %f %f %f", &x, &y, &z, &nx, &ny, &nz),
+                  6)
+            << output;
+        const float root5 = std::sqrt(5.0f);
+        EXPECT_NEAR((2 * y - x - 10) / root5, 0.1f, 0.01f) << "hit at " << x << " " << y << " " << z;
+        EXPECT_NEAR(nx, -1 / root5, 0.01f);
+        EXPECT_NEAR(ny, 2 / root5, 0.01f);
+        EXPECT_NEAR(nz, 0.0f, 0.01f);
+    }
+    EXPECT_GT(hits, 10) << output;
 }
 
 TEST(ParticlePlayerTest, ABurstPlaysOutAndTheSystemStops)

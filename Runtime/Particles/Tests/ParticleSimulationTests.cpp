@@ -170,6 +170,41 @@ TEST(EmissionCountTest, DistanceRateFollowsTheEmitterSpeed)
     EXPECT_EQ(EmissionModule::CalculateDistanceEmission(state, module, Vector3f(2, 0, 0), 0.0f, 0.5f, 5.0f), 3);
 }
 
+// An amount past the int range fills the buffer once and leaves no carry
+// behind: the ordinary rate afterwards emits as it would have.
+TEST_F(ParticleSimulationTest, HugeEmissionAmountsFillTheBufferAndLeaveNoCarry)
+{
+    for (const bool distance : {false, true})
+    {
+        SCOPED_TRACE(distance ? "rate over distance" : "rate over time");
+        ParticleSystem& system = MakePlaying(distance ? "Distance" : "Time");
+        InitialModule& initial = system.GetModules().InitialModule_;
+        initial.maxNumParticles = 100;
+        SetCurveScalar(initial.startLifetime, 10.0f);
+        EmissionModule& emission = system.GetModules().EmissionModule_;
+        emission.enabled = true;
+        SetCurveScalar(emission.rateOverTime, 0.0f);
+        MinMaxCurve& rate = distance ? emission.rateOverDistance : emission.rateOverTime;
+        SetCurveScalar(rate, 1e12f);
+        if (distance)
+            system.GetSettings().simulationSpace = kSimulationSpaceWorld;
+        // The emitter moves at 1 m/s: it was dt metres back one step ago.
+        const auto step = [&](float dt)
+        {
+            system.GetState().previousEmitterPosition = Vector3f(-dt, 0.0f, 0.0f);
+            Step(system, dt);
+        };
+        step(0.02f);
+        EXPECT_EQ(system.GetParticleCount(), 100u);
+        initial.maxNumParticles = 1000;
+        SetCurveScalar(rate, 100.0f);
+        for (int i = 0; i < 4; ++i)
+            step(0.025f);
+        // 10 more in 0.1 s, give or take the clock's float rounding.
+        EXPECT_NEAR(double(system.GetParticleCount()), 110.0, 1.0);
+    }
+}
+
 // ---- Slots and start values
 
 TEST_F(ParticleSimulationTest, SlotsAreCappedByTheMaximum)

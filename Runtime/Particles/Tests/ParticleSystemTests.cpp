@@ -201,6 +201,33 @@ TEST_F(ParticleSystemTest, RemovingASystemMovesTheLastIntoItsPlace)
     EXPECT_EQ(m_Manager.GetCount(), 4u);
 }
 
+// Joining the update list reserves what the system is expected to hold:
+// the smallest of its maximum, its estimate (here its bursts within one
+// lifetime; the rate's part is 0) and 50000, rounded up to 32.
+TEST_F(ParticleSystemTest, JoiningTheListReservesTheEstimatedCount)
+{
+    struct Case
+    {
+        int maximum, burst;
+        size_t capacity;
+    };
+    const Case cases[] = {{1000, 90, 96}, {40, 90, 64}, {100000, 60000, 50016}, {1000, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "maximum " << c.maximum << " burst " << c.burst);
+        ParticleSystem& system = MakeSystem();
+        system.GetModules().InitialModule_.maxNumParticles = c.maximum;
+        EmissionModule& emission = system.GetModules().EmissionModule_;
+        emission.cnt[0] = emission.cntmax[0] = c.burst;
+        emission.time[0] = 0.0f;
+        emission.SetBurstCount(c.burst > 0 ? 1 : 0);
+        system.RemoveFromManager(); // listed since it woke
+        system.Play();
+        ASSERT_GE(system.GetManagerIndex(), 0);
+        EXPECT_EQ(system.GetParticles().Capacity(), c.capacity);
+    }
+}
+
 TEST_F(ParticleSystemTest, PlayOnAwakeIsSetOnTheConnectedSystems)
 {
     ParticleSystem& top = MakeSystem("Top");

@@ -34,8 +34,9 @@ void TextGenerator::Populate(const TextGenerationSettings& s, int32_t& error)
     }
     FontImpl& font = *s.font;
     const int32_t maxRequested = std::max(s.maxSize, s.minSize);
-    const int32_t column = s.anchor % 3;
-    const int32_t alignment = s.anchor >= 0 && s.anchor <= 8 ? column : 0;
+    // The anchor's column; anchors outside 0..8 are left.
+    const int32_t column = s.anchor >= 0 && s.anchor <= 8 ? s.anchor % 3 : 0;
+    const int32_t alignment = column;
     const float width = s.extents.x * s.scaleFactor + 0.0001f;
     const float height = s.extents.y * s.scaleFactor + 0.0001f;
     const float layoutWidth = s.horizontalOverflow == 1 ? FLT_MAX : width;

@@ -36,6 +36,22 @@ TEST(DetailPatchRangeTest, ACameraBesideTheTerrainReachesTheNearColumns)
     EXPECT_EQ(range.maxZ, 12);
 }
 
+TEST(DetailPatchRangeTest, AFarCameraOrViewDistanceReachesTheBorderPatches)
+{
+    const Vector3f size(512, 50, 512);
+    const DetailRenderer::PatchRange far =
+        DetailRenderer::ComputePatchRange(Vector3f(1e12f, 0, -1e12f), 80.0f, 16, size);
+    EXPECT_EQ(far.minX, 15);
+    EXPECT_EQ(far.maxX, 15);
+    EXPECT_EQ(far.minZ, 0);
+    EXPECT_EQ(far.maxZ, 0);
+    const DetailRenderer::PatchRange all = DetailRenderer::ComputePatchRange(Vector3f(256, 0, 256), 1e30f, 16, size);
+    EXPECT_EQ(all.minX, 0);
+    EXPECT_EQ(all.maxX, 15);
+    EXPECT_EQ(all.minZ, 0);
+    EXPECT_EQ(all.maxZ, 15);
+}
+
 class DetailPatchMeshTest : public TerrainDataTest
 {
 protected:

@@ -16,6 +16,20 @@ namespace
 {
 class HeightmapTest : public TerrainDataTest
 {
+protected:
+    // A 33 x 33 map of 32 x 32 x 32 units rising at 45 degrees along x:
+    // sample x at height x world units.
+    Heightmap& Ramp()
+    {
+        Heightmap& heights = NewTerrainData(33).GetHeightmap();
+        heights.SetSize(Vector3f(32, 32, 32));
+        std::vector<float> ramp(33 * 33);
+        for (int z = 0; z < 33; ++z)
+            for (int x = 0; x < 33; ++x)
+                ramp[size_t(z) * 33 + size_t(x)] = float(x) / 32.0f;
+        EXPECT_TRUE(heights.SetHeights(0, 0, 33, 33, ramp.data(), false));
+        return heights;
+    }
 };
 
 TEST_F(HeightmapTest, ANewAssetIs33By33WithOneLevelAndFiveTableEntries)
@@ -174,15 +188,7 @@ TEST_F(HeightmapTest, ABlockReadsBackAsWrittenAcrossReadTiles)
 
 TEST_F(HeightmapTest, InterpolatedHeightsNormalsAndSteepness)
 {
-    TerrainData& data = NewTerrainData(33);
-    Heightmap& heights = data.GetHeightmap();
-    heights.SetSize(Vector3f(32, 32, 32));
-    // A 45-degree ramp along x: sample x at height x world units.
-    std::vector<float> ramp(33 * 33);
-    for (int z = 0; z < 33; ++z)
-        for (int x = 0; x < 33; ++x)
-            ramp[size_t(z) * 33 + size_t(x)] = float(x) / 32.0f;
-    ASSERT_TRUE(heights.SetHeights(0, 0, 33, 33, ramp.data(), false));
+    Heightmap& heights = Ramp();
     EXPECT_EQ(heights.GetInterpolatedHeight(1, 1), heights.GetHeight(32, 32));
     EXPECT_NEAR(heights.GetInterpolatedHeight(0.5f, 0.5f), 16.0f, 0.01f);
     EXPECT_NEAR(heights.GetSteepness(0.5f, 0.5f), 45.0f, 0.05f);
@@ -192,6 +198,32 @@ TEST_F(HeightmapTest, InterpolatedHeightsNormalsAndSteepness)
     float thickness = heights.GetThickness();
     heights.SetThickness(thickness);
     EXPECT_EQ(heights.GetThickness(), thickness);
+}
+
+// Far outside 0..1 the coordinates read what coordinates just outside the
+// map read (the border's height); just outside, the first cell's slope
+// extrapolates.
+TEST_F(HeightmapTest, CoordinatesOutsideTheMapClampToTheBorder)
+{
+    Heightmap& heights = Ramp();
+    const struct
+    {
+        float u, v, height;
+        float nearU, nearV; // a reading just outside the map on the same side
+    } cases[] = {
+        {1e10f, 0.5f, 32.0f, 2.0f, 0.5f},     {-1e10f, 0.5f, 0.0f, -1.0f, 0.5f}, {3e38f, 1e10f, 32.0f, 2.0f, 2.0f},
+        {0.5f, -1e10f, 16.0f, 0.5f, -1.0f},   {NAN, 0.5f, 0.0f, -1.0f, 0.5f},    {2.0f, 0.5f, 32.0f, 2.0f, 0.5f},
+        {-0.01f, 0.5f, -0.32f, -0.01f, 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.u << ", " << c.v);
+        EXPECT_NEAR(heights.GetInterpolatedHeight(c.u, c.v), c.height, 1e-3f);
+        const Vector3f normal = heights.GetInterpolatedNormal(c.u, c.v);
+        const Vector3f near = heights.GetInterpolatedNormal(c.nearU, c.nearV);
+        EXPECT_NEAR(normal.x, near.x, 1e-5f);
+        EXPECT_NEAR(normal.y, near.y, 1e-5f);
+    }
 }
 
 // Two terrains side by side: a read one step left of the right one comes

@@ -11,7 +11,8 @@
 // collider.
 namespace
 {
-namespace fs = std::filesystem;
+// The probes' assembly, below the build folder.
+const char* const kScripts = "Player/TerrainGameProbe/Assembly-CSharp.dll";
 
 const char* const kGame = R"(
 product TerrainGame
@@ -23,14 +24,7 @@ object Ground terrain-data Hills script TerrainGameProbe components Terrain
 
 TEST(TerrainPlayerTest, ATerrainGameObjectMadeByAScriptHasOneColliderHoldingItsData)
 {
-    const fs::path built = TestBuildFolder();
-    const fs::path assembly = built / "Player" / "TerrainGameProbe" / "Assembly-CSharp.dll";
-    ASSERT_TRUE(fs::exists(assembly));
-    TemporaryFolder folder("sorvi-terrain");
-    const std::string player = CopyPlayerInto(folder, "TerrainGame");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(ComposeGameFor(player, kGame, assembly), "");
-    const std::string output = RunPlayer(player, "-batchmode -nographics");
+    const std::string output = PlayComposedGame("sorvi-terrain", "TerrainGame", kGame, kScripts);
 
     // Heights 0.5 of a 10-unit field: 5 at any point of the terrain.
     EXPECT_NE(output.find("TerrainGameProbe: made Terrain colliders 1 collider data True terrain data True active 2 "
@@ -40,5 +34,22 @@ TEST(TerrainPlayerTest, ATerrainGameObjectMadeByAScriptHasOneColliderHoldingItsD
     EXPECT_NE(output.find("treeLODBiasMultiplier must be greater than 0. Clamp to 0.001."), std::string::npos)
         << output;
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
+}
+
+// A 33 x 33 terrain rising from 0 to 10 along x.
+const char* const kRampGame = R"(
+product TerrainGame
+terrain Ramp resolution 33 size 32 10 32
+terrain-heights Ramp formula "x"
+scene Assets/Scenes/Ramp.sorvi
+object Ground terrain-data Ramp script TerrainHeightProbe components Terrain
+)";
+
+// Far outside the map a script's height read answers the border on that side.
+TEST(TerrainPlayerTest, HeightsFarOutsideTheMapAreTheNearBordersHeights)
+{
+    const std::string output = PlayComposedGame("sorvi-terrain-ramp", "TerrainGame", kRampGame, kScripts);
+    EXPECT_NE(output.find("TerrainHeightProbe: border 10.00 far right 10.00 far left 0.00"), std::string::npos)
+        << output;
 }
 } // namespace

@@ -43,6 +43,16 @@ struct Layout
 
 class TextLayoutTest : public TextTest
 {
+protected:
+    // Generation settings for the text with the font in the extents.
+    static TextGenerationSettings Generating(Font& font, const char* text, const Vector2f& extents)
+    {
+        TextGenerationSettings settings;
+        settings.text = text;
+        settings.font = &font.GetImpl();
+        settings.extents = extents;
+        return settings;
+    }
 };
 
 } // namespace
@@ -174,6 +184,31 @@ TEST_F(TextLayoutTest, BestFitStoresTheLargestSizeThatFits)
     settings.minSize = settings.maxSize = 12;
     generator.Populate(settings, error);
     EXPECT_EQ(generator.GetFontSizeUsedForBestFit(), 12);
+}
+
+// The column of the anchor places the text: 1, 4, 7 centre, 2, 5, 8 right,
+// any other anchor (none, or out of range) left.
+TEST_F(TextLayoutTest, AnchorsOutsideTheGridPlaceTheTextLeft)
+{
+    TextGenerator generator;
+    TextGenerationSettings settings = Generating(*MakeStaticFont({10}), "A", Vector2f(100, 100));
+    int32_t error = 0;
+    const auto firstX = [&](int32_t anchor)
+    {
+        settings.anchor = anchor;
+        generator.Populate(settings, error);
+        EXPECT_EQ(error, 0);
+        return generator.GetCharacters()[0].cursorPos.x;
+    };
+    const float left = firstX(0), centre = firstX(1), right = firstX(2);
+    EXPECT_LT(left, centre);
+    EXPECT_LT(centre, right);
+    for (const int32_t anchor : {3, 6, 9, 10, 11, -1, -2, 100})
+        EXPECT_EQ(firstX(anchor), left) << anchor;
+    for (const int32_t anchor : {4, 7})
+        EXPECT_EQ(firstX(anchor), centre) << anchor;
+    for (const int32_t anchor : {5, 8})
+        EXPECT_EQ(firstX(anchor), right) << anchor;
 }
 
 TEST_F(TextLayoutTest, AnEmptyGeneratedTextIsOnePointOnTheBaseline)
