@@ -61,7 +61,7 @@ Scene& GetScene()
         if (!IsJobSystemCreated())
             InitializeJobSystem();
         Scene* scene = new Scene;
-        ExchangeParticleSystemManager(&scene->manager);
+        ParticleSystemManagerSeam().Install(&scene->manager);
         scene->manager.SetDeltaSource([] { return kFrame; });
         for (int i = 0; i < 10; ++i)
             scene->systems.push_back(MakeSystem(kParticles / 10, "Part"));

@@ -161,7 +161,7 @@ constexpr int kParticleReads = 100;
 ScriptingObjectPtr MakeParticleSystem()
 {
     static ParticleSystemManager manager{1};
-    ExchangeParticleSystemManager(&manager);
+    ParticleSystemManagerSeam().Install(&manager);
     const char* classes[] = {"Transform", "ParticleSystem", nullptr};
     GameObject* gameObject = CreateGameObjectFromList("Particles", true, 0, classes);
     ParticleSystem* system = gameObject != nullptr ? gameObject->FindComponent<ParticleSystem>() : nullptr;

@@ -9,7 +9,11 @@
 
 namespace
 {
-ParticleSystemManager* s_Manager = nullptr;
+// The manager the class initialisation made, and the slot that answers for
+// the process (a test's manager while one is installed).
+ParticleSystemManager* s_Owned = nullptr;
+constinit ModuleInterfaceSeam<ParticleSystemManager> s_ManagerSlot("Particles", "ParticleSystemManager",
+                                                                   SeamNeed::kOptional);
 
 double RealClock()
 {
@@ -64,26 +68,29 @@ void ParticleSystemManager::SetClock(Clock clock)
 
 ParticleSystemManager* GetParticleSystemManager()
 {
-    return s_Manager;
+    return s_ManagerSlot.Installed();
+}
+
+ModuleInterfaceSeam<ParticleSystemManager>& ParticleSystemManagerSeam()
+{
+    return s_ManagerSlot;
 }
 
 void CreateParticleSystemManager()
 {
-    if (s_Manager != nullptr)
+    if (s_ManagerSlot.Installed() != nullptr)
         return;
     void* block = LabelAllocAligned(sizeof(ParticleSystemManager), kMemParticles, 16, __FILE__, __LINE__);
     if (block != nullptr)
-        s_Manager = new (block) ParticleSystemManager(uint32_t(std::time(nullptr)));
+    {
+        s_Owned = new (block) ParticleSystemManager(uint32_t(std::time(nullptr)));
+        s_ManagerSlot.Install(s_Owned);
+    }
 }
 
 void DestroyParticleSystemManager()
 {
-    DeleteLabelledObject(s_Manager, kMemParticles);
-}
-
-ParticleSystemManager* ExchangeParticleSystemManager(ParticleSystemManager* manager)
-{
-    ParticleSystemManager* previous = s_Manager;
-    s_Manager = manager;
-    return previous;
+    if (s_ManagerSlot.Installed() == s_Owned)
+        s_ManagerSlot.Install(nullptr);
+    DeleteLabelledObject(s_Owned, kMemParticles);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
@@ -66,9 +68,9 @@ private:
 };
 
 // The process's manager, made by the class initialisation of ParticleSystem;
-// null before and after.
+// null before and after. It is the slot's: a test puts a manager of its own
+// in place with ScopedSeamInstall<ParticleSystemManager, ModuleInterfaceSeam>.
 ParticleSystemManager* GetParticleSystemManager();
+ModuleInterfaceSeam<ParticleSystemManager>& ParticleSystemManagerSeam();
 void CreateParticleSystemManager();
 void DestroyParticleSystemManager();
-// Tests put their own manager in place and restore the previous one.
-ParticleSystemManager* ExchangeParticleSystemManager(ParticleSystemManager* manager);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,14 +24,14 @@ protected:
     void SetUp() override
     {
         s_Now = 0.0;
-        m_Previous = ExchangeParticleSystemManager(&m_Manager);
+        m_Install.emplace(ParticleSystemManagerSeam(), &m_Manager);
         m_Manager.SetClock([] { return s_Now; });
     }
     void TearDown() override
     {
         for (GameObject* gameObject : m_Objects)
             DestroyObjectHierarchy(*gameObject);
-        ExchangeParticleSystemManager(m_Previous);
+        m_Install.reset();
     }
 
     // A new system plays on awake (play mode is on in tests); unless asked
@@ -52,7 +53,7 @@ protected:
 
     static inline double s_Now = 0.0;
     ParticleSystemManager m_Manager{kSeedTime};
-    ParticleSystemManager* m_Previous = nullptr;
+    std::optional<ScopedSeamInstall<ParticleSystemManager, ModuleInterfaceSeam>> m_Install;
     std::vector<GameObject*> m_Objects;
 };
 
