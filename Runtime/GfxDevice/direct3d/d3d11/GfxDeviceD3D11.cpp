@@ -201,13 +201,16 @@ bool GfxDeviceD3D11::ResizeSwapChain(uint32_t width, uint32_t height, uint32_t w
 {
     if (m_SwapChain == nullptr)
         return false;
-    if (width == m_BufferWidth && height == m_BufferHeight && windowWidth == m_Width && windowHeight == m_Height)
+    // The colour space may have become known since the buffers were made.
+    const bool linear = GetActiveColorSpace() == 1;
+    if (width == m_BufferWidth && height == m_BufferHeight && windowWidth == m_Width && windowHeight == m_Height &&
+        linear == IsLinearBackBuffer())
         return true;
     // The buffers go before ResizeBuffers; a failure of it, of GetBuffer or
     // of the view reports false so the screen can try a lower mode.
     ReleaseBackBufferViews();
     ReleaseIntermediate();
-    if (FAILED(m_SwapChain->ResizeBuffers(1, width, height, BackBufferFormat(GetActiveColorSpace() == 1), 0)))
+    if (FAILED(m_SwapChain->ResizeBuffers(1, width, height, BackBufferFormat(linear), 0)))
     {
         MakeBackBufferView();
         return false;

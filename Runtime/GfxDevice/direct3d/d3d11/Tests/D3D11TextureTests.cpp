@@ -869,23 +869,35 @@ TEST(D3D11TextureTest, SmallerBackBuffersDrawThroughAnIntermediateSurface)
     EXPECT_EQ(r.Get("stereo"), "01 640");
 }
 
-// The swap chain's buffer in the project's colour space: sRGB in a linear
-// one, written encoded through its primary view and unconverted through the
-// second, through a resize too.
+// The swap chain's buffer in the project's colour space, known only after
+// the device was made (as the player loads its settings): sRGB in a linear
+// one, from the next mode of the same size on, written encoded through its
+// primary view and unconverted through the second, through a resize too.
+int s_ColorSpace = 0;
+
 TEST(D3D11TextureChild, DISABLED_BackBufferViews)
 {
-    const bool linear = strcmp(getenv("SORVI_D3D12_SCENARIO"), "linear") == 0;
-    ScopedActiveColorSpaceQuery colorSpace(linear ? +[]() { return 1; } : +[]() { return 0; });
+    ScopedActiveColorSpaceQuery colorSpace([]() { return s_ColorSpace; });
     D3D11ChildDevice child;
     GfxDeviceD3D11* made = child.Get();
     if (made == nullptr)
         return;
     GfxDeviceD3D11& device = *made;
+    s_ColorSpace = strcmp(getenv("SORVI_D3D12_SCENARIO"), "linear") == 0 ? 1 : 0;
     ID3D11DeviceContext* context = GetD3D11Context();
     const FLOAT half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
     const ColorRGBA grey = {0.5f, 0.5f, 0.5f, 1.0f};
-    for (const char* step : {"created", "resized"})
+    const struct
     {
+        const char* step;
+        int32_t width;
+        int32_t height;
+    } steps[] = {{"sameSize", 640, 480}, {"resized", 320, 200}};
+    for (const auto& step : steps)
+    {
+        SwapChainParams params = {nullptr, 0, step.width, step.height, step.width, step.height};
+        int32_t values[3] = {};
+        device.SetWindowSwapChain(&params, values);
         DXGI_SWAP_CHAIN_DESC desc = {};
         device.GetSwapChain()->GetDesc(&desc);
         ID3D11Texture2D* buffer = nullptr;
@@ -895,13 +907,10 @@ TEST(D3D11TextureChild, DISABLED_BackBufferViews)
         written += RowOf(buffer, 0, 4) + " / ";
         context->ClearRenderTargetView(device.GetBackBufferUnconvertedView(), half);
         written += RowOf(buffer, 0, 4);
-        ReportGLChildValue(step, std::to_string(desc.BufferDesc.Format) + " " +
-                                     std::to_string(device.GetBackBufferColorSurface().object->flags & 4) + " " +
-                                     std::to_string(device.GetBackBufferShaderView() != nullptr) + " " + written);
+        ReportGLChildValue(step.step, std::to_string(desc.BufferDesc.Format) + " " +
+                                          std::to_string(device.GetBackBufferColorSurface().object->flags & 4) + " " +
+                                          std::to_string(device.GetBackBufferShaderView() != nullptr) + " " + written);
         buffer->Release();
-        SwapChainParams params = {nullptr, 0, 320, 200, 320, 200};
-        int32_t values[3] = {};
-        device.SetWindowSwapChain(&params, values);
     }
 }
 
@@ -921,7 +930,7 @@ TEST(D3D11TextureTest, TheBackBufferFollowsTheColourSpaceWithAnUnconvertedViewBe
         const GLChildResult r = RunGLChildTest("D3D11TextureChild.DISABLED_BackBufferViews", D3D12Environment(c.space));
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
-        EXPECT_EQ(r.Get("created"), c.expected) << c.space;
+        EXPECT_EQ(r.Get("sameSize"), c.expected) << c.space;
         EXPECT_EQ(r.Get("resized"), c.expected) << c.space;
     }
 }
