@@ -28,11 +28,16 @@ bool CreateBufferResource(D3D12BufferResource& buffer)
     const bool upload = buffer.mode == 1 || buffer.mode == 2;
     D3D12_HEAP_PROPERTIES heap = {};
     GetD3D12HeapProperties(heap, desc, upload ? D3D12_HEAP_TYPE_UPLOAD : D3D12_HEAP_TYPE_DEFAULT);
-    const D3D12_RESOURCE_STATES state =
-        buffer.mode == 1 ? D3D12_RESOURCE_STATE_GENERIC_READ : D3D12_RESOURCE_STATE_COMMON;
-    const HRESULT result = GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
-                                                                     SORVI_IID(ID3D12Resource),
-                                                                     reinterpret_cast<void**>(&buffer.resource));
+    // vkd3d makes upload-heap resources only in the generic-read state, so
+    // both upload modes start there; the others start common.
+    const D3D12_RESOURCE_STATES state = upload ? D3D12_RESOURCE_STATE_GENERIC_READ : D3D12_RESOURCE_STATE_COMMON;
+    // An empty buffer is refused here: the driver beneath does not survive one.
+    HRESULT result = E_INVALIDARG;
+    buffer.resource = nullptr;
+    if (buffer.size != 0)
+        result = GetD3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
+                                                           SORVI_IID(ID3D12Resource),
+                                                           reinterpret_cast<void**>(&buffer.resource));
     if (FAILED(result))
     {
         PrintfConsole("d3d12: failed to create a buffer of size %d [0x%X]\n", static_cast<int>(buffer.size),

@@ -6,8 +6,9 @@
 
 // The committed resource behind a vertex, index or general-purpose buffer.
 // Target flags: bit 0 vertex buffer, bit 1 index buffer. Modes 1 and 2 live in
-// the upload heap (1 readable at once, 2 common), mode 3 allows unordered
-// access, any other mode lives in the default heap.
+// the upload heap, in the generic-read state (vkd3d makes upload resources in
+// no other), mode 3 allows unordered access, any other mode lives in the
+// default heap, common. A buffer of size 0 is never made.
 struct D3D12BufferResource
 {
     uint32_t size = 0;

@@ -33,8 +33,8 @@ D3D12_SAMPLER_DESC BuildSamplerDesc(const D3D12SamplerKey& key)
     desc.AddressU = desc.AddressV = desc.AddressW = address;
     desc.MipLODBias = key.mipBias;
     // Depth is reversed: nearer is greater.
-    desc.ComparisonFunc = compare ? D3D12_COMPARISON_FUNC_GREATER_EQUAL : D3D12_COMPARISON_FUNC_NEVER;
-    desc.MinLOD = 0.0f;
+    desc.ComparisonFunc = compare ? D3D12_COMPARISON_FUNC_GREATER : D3D12_COMPARISON_FUNC_NEVER;
+    desc.MinLOD = -FLT_MAX;
     desc.MaxLOD = FLT_MAX;
     return desc;
 }

@@ -116,12 +116,6 @@ void DestroyUploadBuffer(D3D12UploadBuffer* buffer)
     delete buffer;
 }
 
-void D3D12FrameRecord::PushUploadBuffer(D3D12UploadBuffer* buffer)
-{
-    std::lock_guard<std::mutex> guard(lock);
-    uploadBuffers.push_back(buffer);
-}
-
 D3D12ReleaseHandlers& GetD3D12ReleaseHandlers()
 {
     static D3D12ReleaseHandlers handlers;
@@ -130,73 +124,41 @@ D3D12ReleaseHandlers& GetD3D12ReleaseHandlers()
 
 void D3D12FrameRecord::ReleaseLater(void* object, D3D12ReleaseKind kind)
 {
-    if (object == nullptr)
-        return;
-    std::lock_guard<std::mutex> guard(lock);
-    releases.push_back({kind, object});
-}
-
-D3D12UploadBuffer* D3D12FrameRecord::PopUploadBuffer()
-{
-    std::lock_guard<std::mutex> guard(lock);
-    if (uploadBuffers.empty())
-        return nullptr;
-    D3D12UploadBuffer* buffer = uploadBuffers.back();
-    uploadBuffers.pop_back();
-    return buffer;
-}
-
-void D3D12FrameRecord::PushViewHeap(int kind, D3D12CpuViewHeap* heap)
-{
-    std::lock_guard<std::mutex> guard(lock);
-    viewHeaps[kind].push_back(heap);
-}
-
-D3D12CpuViewHeap* D3D12FrameRecord::PopViewHeap(int kind)
-{
-    std::lock_guard<std::mutex> guard(lock);
-    if (viewHeaps[kind].empty())
-        return nullptr;
-    D3D12CpuViewHeap* heap = viewHeaps[kind].back();
-    viewHeaps[kind].pop_back();
-    return heap;
+    if (object != nullptr)
+        releases.Push(object, kind);
 }
 
 void D3D12FrameRecord::Drain(D3D12FrameRecord& freeRecord)
 {
-    std::vector<D3D12UploadBuffer*> buffers;
-    std::vector<D3D12DeferredRelease> objects;
-    std::vector<D3D12CpuViewHeap*> heaps[2];
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        buffers.swap(uploadBuffers);
-        objects.swap(releases);
-        heaps[0].swap(viewHeaps[0]);
-        heaps[1].swap(viewHeaps[1]);
-    }
-    for (D3D12UploadBuffer* buffer : buffers)
-        freeRecord.PushUploadBuffer(buffer);
-    for (int kind = 0; kind < 2; ++kind)
-        for (D3D12CpuViewHeap* heap : heaps[kind])
+    for (int kind : {0, 1})
+        while (D3D12CpuViewHeap* heap = PopViewHeap(kind))
             freeRecord.PushViewHeap(kind, heap);
+    while (D3D12UploadBuffer* buffer = PopUploadBuffer())
+        freeRecord.PushUploadBuffer(buffer);
+    DrainReleases();
+}
+
+void D3D12FrameRecord::DrainReleases()
+{
     const D3D12ReleaseHandlers& handlers = GetD3D12ReleaseHandlers();
-    for (const D3D12DeferredRelease& release : objects)
+    void* object = nullptr;
+    uint32_t kind = 0;
+    while (releases.Pop(object, kind))
     {
-        if (release.kind < kD3D12ReleaseKindCount && handlers.handlers[release.kind] != nullptr)
-            handlers.handlers[release.kind](release.object);
-        else if (release.kind == kD3D12ReleaseComObject)
-            static_cast<IUnknown*>(release.object)->Release();
+        if (kind < kD3D12ReleaseKindCount && handlers.handlers[kind] != nullptr)
+            handlers.handlers[kind](object);
+        else if (kind == kD3D12ReleaseComObject)
+            static_cast<IUnknown*>(object)->Release();
     }
 }
 
 void D3D12FrameRecord::DestroyAll()
 {
-    D3D12FrameRecord none;
-    Drain(none);
-    for (D3D12UploadBuffer* buffer : none.uploadBuffers)
+    DrainReleases();
+    while (D3D12UploadBuffer* buffer = PopUploadBuffer())
         DestroyUploadBuffer(buffer);
-    for (std::vector<D3D12CpuViewHeap*>& heaps : none.viewHeaps)
-        for (D3D12CpuViewHeap* heap : heaps)
+    for (int kind : {0, 1})
+        while (D3D12CpuViewHeap* heap = PopViewHeap(kind))
         {
             heap->heap->Release();
             delete heap;

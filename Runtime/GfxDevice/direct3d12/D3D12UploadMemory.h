@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
-#include <vector>
 
 #include "Runtime/GfxDevice/direct3d12/D3D12BlockAllocator.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12ReleaseLists.h"
 
 // Upload memory the GPU reads once, in three tiers by size: up to 64 KiB from
 // 64 KiB scratch blocks of 2 MiB mapped pages, up to 1 MiB from 1 MiB upload
@@ -85,11 +84,6 @@ enum D3D12ReleaseKind : uint32_t
     kD3D12ReleaseComputeProgram = 2, // a compute program: it leaves the compute cache, then it is freed
     kD3D12ReleaseKindCount
 };
-struct D3D12DeferredRelease
-{
-    uint32_t kind;
-    void* object;
-};
 // How the drain destroys each kind. The device installs its program kinds
 // (and, for COM objects, the resource-state erasure before the Release) when
 // it is made and puts the previous ones back when it goes; without a handler
@@ -102,27 +96,34 @@ struct D3D12ReleaseHandlers
 D3D12ReleaseHandlers& GetD3D12ReleaseHandlers();
 
 // What a frame in flight holds until its fence has passed, and the device's
-// record of free items. Pushes may come from several recording threads.
+// record of free items: lists of upload buffers, of render-target view heaps
+// [0] and depth-stencil view heaps [1], and of deferred releases, all on the
+// device's node pool. Pushes may come from several recording threads.
 struct D3D12FrameRecord
 {
-    std::mutex lock;
-    std::vector<D3D12UploadBuffer*> uploadBuffers;
-    std::vector<D3D12DeferredRelease> releases;
-    // Render-target view heaps [0] and depth-stencil view heaps [1].
-    std::vector<D3D12CpuViewHeap*> viewHeaps[2];
+    explicit D3D12FrameRecord(D3D12ReleaseNodePool& pool)
+        : uploadBuffers(pool), viewHeaps{D3D12ReleaseList(pool), D3D12ReleaseList(pool)}, releases(pool)
+    {
+    }
 
-    void PushUploadBuffer(D3D12UploadBuffer* buffer);
+    D3D12ReleaseList uploadBuffers;
+    D3D12ReleaseList viewHeaps[2];
+    D3D12ReleaseList releases;
+
+    void PushUploadBuffer(D3D12UploadBuffer* buffer) { uploadBuffers.Push(buffer); }
     void PushRelease(IUnknown* object) { ReleaseLater(object, kD3D12ReleaseComObject); }
     // Destroys the object, as its kind says, once the frame has completed; a
     // null object is ignored.
     void ReleaseLater(void* object, D3D12ReleaseKind kind);
-    D3D12UploadBuffer* PopUploadBuffer();
-    void PushViewHeap(int kind, D3D12CpuViewHeap* heap);
-    D3D12CpuViewHeap* PopViewHeap(int kind);
-    // Hands the frame's upload buffers back to the free record and releases
-    // what waited for the frame (its fence has passed).
+    D3D12UploadBuffer* PopUploadBuffer() { return static_cast<D3D12UploadBuffer*>(uploadBuffers.Pop()); }
+    void PushViewHeap(int kind, D3D12CpuViewHeap* heap) { viewHeaps[kind].Push(heap); }
+    D3D12CpuViewHeap* PopViewHeap(int kind) { return static_cast<D3D12CpuViewHeap*>(viewHeaps[kind].Pop()); }
+    // Hands the frame's view heaps and upload buffers back to the free record
+    // and destroys what waited for the frame (its fence has passed), the last
+    // released first.
     void Drain(D3D12FrameRecord& freeRecord);
-    // Destroys every upload buffer it holds (device teardown).
+    void DrainReleases();
+    // Destroys every upload buffer and view heap it holds (device teardown).
     void DestroyAll();
 };
 

@@ -148,7 +148,7 @@ bool GfxDeviceD3D12::Initialize()
     for (FrameSlot& slot : m_Frames)
     {
         slot.fenceValue = kFrameCount;
-        slot.record = new D3D12FrameRecord();
+        slot.record = new D3D12FrameRecord(m_NodePool);
     }
     m_FrameIndex = 0;
     m_CurrentFrame = m_Frames[0].record;

@@ -455,7 +455,9 @@ private:
     D3D12Blitter m_Blitter;
     FenceRecycler<D3D12GraphicsContext> m_ContextPool;
     std::vector<D3D12GraphicsContext*> m_AllContexts;
-    D3D12FrameRecord m_FreeRecordStorage;
+    // Nodes of every release list, made with the device.
+    D3D12ReleaseNodePool m_NodePool;
+    D3D12FrameRecord m_FreeRecordStorage{m_NodePool};
     uint64_t m_FrameIndex = 0;
     FrameSlot m_Frames[kFrameCount];
     std::mutex m_ContextDevicesLock;

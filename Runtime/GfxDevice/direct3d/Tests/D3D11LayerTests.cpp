@@ -244,8 +244,9 @@ void ClearReadBackScenario()
     FreePlatformLibrary(module);
 }
 
-// A 640x480 window cleared red and presented with vertical sync.
-void WindowScenario()
+// A 640x480 window cleared red and presented with vertical sync; an sRGB
+// swap chain cleared to 0.5 grey through an sRGB view shows it encoded.
+void WindowScenario(bool srgb)
 {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -258,15 +259,17 @@ void WindowScenario()
     CreateDefaultDevice(module, device, context);
     ASSERT_NE(device, nullptr);
     DXGIWindow target = {display, window};
-    const DXGI_SWAP_CHAIN_DESC desc = SwapChainDesc(640, 480, &target);
+    const DXGI_FORMAT format = srgb ? DXGI_FORMAT_R8G8B8A8_UNORM_SRGB : DXGI_FORMAT_R8G8B8A8_UNORM;
+    const DXGI_SWAP_CHAIN_DESC desc = MakeD3D11SwapChainDesc(640, 480, &target, format);
     IDXGISwapChain* swapChain = nullptr;
     ReportGLChildValue("created", static_cast<long long>(CreateD3D11SwapChain(device, &desc, &swapChain)));
     ASSERT_NE(swapChain, nullptr);
     ID3D11Texture2D* buffer = nullptr;
     swapChain->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&buffer));
     ID3D11RenderTargetView* view = nullptr;
-    device->CreateRenderTargetView(buffer, nullptr, &view);
-    const FLOAT red[4] = {1, 0, 0, 1};
+    const D3D11_RENDER_TARGET_VIEW_DESC viewDesc = {format, 0, 0, 0, 1};
+    device->CreateRenderTargetView(buffer, &viewDesc, &view);
+    const FLOAT red[4] = {srgb ? 0.5f : 1.0f, srgb ? 0.5f : 0.0f, srgb ? 0.5f : 0.0f, 1};
     long long failures = 0;
     for (int frame = 0; frame < 4; ++frame)
     {
@@ -274,7 +277,7 @@ void WindowScenario()
         failures += FAILED(swapChain->Present(1, 0)) ? 1 : 0;
     }
     ReportGLChildValue("failures", failures);
-    ReportGLChildValue("pixel", ReadWindowPixel(display, window, 320, 240, 0xFF0000));
+    ReportGLChildValue("pixel", ReadWindowPixel(display, window, 320, 240, srgb ? 0xBCBCBC : 0xFF0000));
     DXGISwapChainRecord record;
     GetDXGISwapChainRecord(GetD3D11InnerSwapChain(swapChain), record);
     ReportGLChildValue("headless", record.headless ? 1 : 0);
@@ -355,8 +358,8 @@ TEST(D3D11LayerChild, DISABLED_Scenario)
         ClearReadBackScenario();
     else if (strcmp(scenario, "swapchain") == 0)
         SwapChainScenario();
-    else if (strcmp(scenario, "window") == 0)
-        WindowScenario();
+    else if (strcmp(scenario, "window") == 0 || strcmp(scenario, "srgbwindow") == 0)
+        WindowScenario(strcmp(scenario, "srgbwindow") == 0);
     else if (strcmp(scenario, "blocks") == 0)
         BlockMipScenario();
     else
@@ -442,15 +445,20 @@ TEST_F(D3D11LayerTest, AFrameClearedRedShowsRedOnAWindow)
     ScopedXvfb xvfb;
     if (xvfb.Display().empty())
         GTEST_SKIP() << "no X server could be started";
-    std::vector<std::string> environment = D3D12Environment("window");
-    environment.push_back("DISPLAY=" + xvfb.Display());
-    const GLChildResult r = RunGLChildTest("D3D11LayerChild.DISABLED_Scenario", environment);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.Get("created"), "0");
-    EXPECT_EQ(r.Get("failures"), "0");
-    EXPECT_EQ(r.Get("headless"), "0");
-    EXPECT_EQ(r.Get("pixel"), std::to_string(0xFF0000)) << r.output;
-    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    // Red through a UNORM swap chain; 0.5 grey through an sRGB one shows as
+    // 188, its encoded value.
+    for (const auto& [scenario, pixel] : {std::pair<const char*, int>{"window", 0xFF0000}, {"srgbwindow", 0xBCBCBC}})
+    {
+        std::vector<std::string> environment = D3D12Environment(scenario);
+        environment.push_back("DISPLAY=" + xvfb.Display());
+        const GLChildResult r = RunGLChildTest("D3D11LayerChild.DISABLED_Scenario", environment);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.Get("created"), "0") << scenario;
+        EXPECT_EQ(r.Get("failures"), "0");
+        EXPECT_EQ(r.Get("headless"), "0");
+        EXPECT_EQ(r.Get("pixel"), std::to_string(pixel)) << scenario << "\n" << r.output;
+        EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    }
 }
 
 TEST_F(D3D11LayerTest, BlockMipsGoThroughStagingTexturesOfTwoMips)

@@ -16,10 +16,23 @@ TEST(D3DFormatsTest, FamiliesShareTheirBaseGroup)
                           {10, 9},  {71, 70}, {72, 70}, {87, 90}, {91, 90}, {93, 92}, {41, 39}, {200, 200}};
     for (const Case& c : cases)
         EXPECT_EQ(GetDXGIBaseFormatGroup(DXGI_FORMAT(c.format)), c.group) << c.format;
-    EXPECT_EQ(BitsPerPixel(DXGI_FORMAT_R8G8B8A8_UNORM), 32u);
-    EXPECT_EQ(BitsPerPixel(DXGI_FORMAT_R16G16B16A16_FLOAT), 64u);
-    EXPECT_EQ(BitsPerPixel(DXGI_FORMAT_BC1_UNORM), 4u);
-    EXPECT_EQ(BitsPerPixel(DXGI_FORMAT_UNKNOWN), 0u);
+}
+
+TEST(D3DFormatsTest, BitsPerPixelByFormat)
+{
+    struct Case
+    {
+        int format;
+        uint32_t bits;
+    };
+    // The packed 32-bit formats (67-69) are 32 bits whole; the video and
+    // planar formats from 100 on count no bits, so copies treat them as
+    // unknown.
+    const Case cases[] = {{0, 0},  {2, 128}, {6, 96},  {10, 64}, {20, 64}, {28, 32}, {45, 32}, {56, 16}, {61, 8},
+                          {66, 1}, {67, 32}, {68, 32}, {69, 32}, {71, 4},  {85, 16}, {87, 32}, {91, 32}, {94, 8},
+                          {99, 8}, {100, 0}, {102, 0}, {103, 0}, {107, 0}, {115, 0}, {200, 0}, {-1, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BitsPerPixel(DXGI_FORMAT(c.format)), c.bits) << c.format;
 }
 
 TEST(D3DFormatsTest, BlockFormatsAndDecompressionFollowTheCaps)

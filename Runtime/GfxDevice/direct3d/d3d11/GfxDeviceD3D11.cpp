@@ -7,6 +7,8 @@
 
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/GraphicsCaps.h"
@@ -31,7 +33,27 @@ template <class T> void SafeRelease(T*& object)
     object = nullptr;
 }
 
+// The back buffer's colour format: its sRGB variant in a linear colour space,
+// so that what is drawn in linear values is shown encoded.
+DXGI_FORMAT BackBufferFormat(bool linear)
+{
+    return linear ? DXGI_FORMAT_R8G8B8A8_UNORM_SRGB : DXGI_FORMAT_R8G8B8A8_UNORM;
+}
+
+// A swap-chain object's debug name of the buffer size, in place of the old one.
+void NameSwapChainObject(ID3D11DeviceChild* object, const char* kind, uint32_t width, uint32_t height)
+{
+    if (object == nullptr)
+        return;
+    const String name = FormatString("SwapChain-BackBuffer-%s-%dx%d", kind, int(width), int(height));
+    object->SetPrivateData(WKPDID_D3DDebugObjectName, 0, nullptr);
+    object->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<UINT>(strlen(name.CStr())), name.CStr());
+}
+
 GfxDeviceD3D11::Sleeper s_FrameQuerySleeper = ThreadSleep;
+
+// The sRGB flag of a render-surface record.
+constexpr int32_t kBackBufferSRGB = 0x4;
 } // namespace
 
 GfxDeviceD3D11::GfxDeviceD3D11(MemoryLabel label) : D3DGfxDeviceBase(label), m_GpuCount(ReadD3D11GpuCount())
@@ -88,19 +110,55 @@ void GfxDeviceD3D11::ReleaseSwapChain()
         m_SwapChain->SetFullscreenState(FALSE, nullptr);
     SafeRelease(m_BackBufferDepthView);
     SafeRelease(m_BackBufferDepthTexture);
+    ReleaseBackBufferViews();
+    SafeRelease(m_SwapChain);
+}
+
+void GfxDeviceD3D11::ReleaseBackBufferViews()
+{
+    SafeRelease(m_BackBufferShaderView);
+    SafeRelease(m_BackBufferLinearView);
     SafeRelease(m_BackBufferView);
     SafeRelease(m_BackBuffer);
-    SafeRelease(m_SwapChain);
+}
+
+bool GfxDeviceD3D11::IsLinearBackBuffer() const
+{
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    return m_SwapChain != nullptr && SUCCEEDED(m_SwapChain->GetDesc(&desc)) &&
+           desc.BufferDesc.Format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
 }
 
 bool GfxDeviceD3D11::MakeBackBufferView()
 {
-    SafeRelease(m_BackBufferView);
-    SafeRelease(m_BackBuffer);
+    ReleaseBackBufferViews();
     if (FAILED(m_SwapChain->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&m_BackBuffer))))
         return false;
-    if (FAILED(GetD3D11Device()->CreateRenderTargetView(m_BackBuffer, nullptr, &m_BackBufferView)))
+    // The primary view in the buffer's format, a second one that writes
+    // values unconverted, and from feature level 10.0 one to sample it.
+    ID3D11Device* device = GetD3D11Device();
+    const bool linear = IsLinearBackBuffer();
+    D3D11_RENDER_TARGET_VIEW_DESC target = {BackBufferFormat(linear), 0, 0, 0, 1};
+    if (FAILED(device->CreateRenderTargetView(m_BackBuffer, &target, &m_BackBufferView)))
         return false;
+    target.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    device->CreateRenderTargetView(m_BackBuffer, &target, &m_BackBufferLinearView);
+    if (!GetD3D11Caps().belowLevel10Caps)
+    {
+        D3D11_SHADER_RESOURCE_VIEW_DESC shader = {};
+        shader.Format = BackBufferFormat(linear);
+        shader.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+        shader.Texture2D = {0, 1};
+        device->CreateShaderResourceView(m_BackBuffer, &shader, &m_BackBufferShaderView);
+    }
+    NameSwapChainObject(m_BackBuffer, "Texture", m_BufferWidth, m_BufferHeight);
+    NameSwapChainObject(m_BackBufferView, "RTV", m_BufferWidth, m_BufferHeight);
+    NameSwapChainObject(m_BackBufferLinearView, "RTVSec", m_BufferWidth, m_BufferHeight);
+    NameSwapChainObject(m_BackBufferShaderView, "SRV", m_BufferWidth, m_BufferHeight);
+    if (linear)
+        m_BackBufferColor->flags |= kBackBufferSRGB;
+    else
+        m_BackBufferColor->flags &= ~kBackBufferSRGB;
     if (m_UseIntermediate && !MakeIntermediate())
         return false;
     // The depth buffer follows the engine's back-buffer size; a bound back
@@ -117,7 +175,8 @@ bool GfxDeviceD3D11::MakeSwapChain(uint32_t width, uint32_t height, uint32_t win
     ID3D11Device* device = GetD3D11Device();
     if (device == nullptr)
         return false;
-    const DXGI_SWAP_CHAIN_DESC desc = MakeD3D11SwapChainDesc(width, height, window);
+    const DXGI_SWAP_CHAIN_DESC desc =
+        MakeD3D11SwapChainDesc(width, height, window, BackBufferFormat(GetActiveColorSpace() == 1));
     IDXGISwapChain* swapChain = nullptr;
     if (FAILED(CreateD3D11SwapChain(device, &desc, &swapChain)))
     {
@@ -142,14 +201,16 @@ bool GfxDeviceD3D11::ResizeSwapChain(uint32_t width, uint32_t height, uint32_t w
 {
     if (m_SwapChain == nullptr)
         return false;
-    if (width == m_BufferWidth && height == m_BufferHeight && windowWidth == m_Width && windowHeight == m_Height)
+    // The colour space may have become known since the buffers were made.
+    const bool linear = GetActiveColorSpace() == 1;
+    if (width == m_BufferWidth && height == m_BufferHeight && windowWidth == m_Width && windowHeight == m_Height &&
+        linear == IsLinearBackBuffer())
         return true;
     // The buffers go before ResizeBuffers; a failure of it, of GetBuffer or
     // of the view reports false so the screen can try a lower mode.
-    SafeRelease(m_BackBufferView);
-    SafeRelease(m_BackBuffer);
+    ReleaseBackBufferViews();
     ReleaseIntermediate();
-    if (FAILED(m_SwapChain->ResizeBuffers(1, width, height, DXGI_FORMAT_R8G8B8A8_UNORM, 0)))
+    if (FAILED(m_SwapChain->ResizeBuffers(1, width, height, BackBufferFormat(linear), 0)))
     {
         MakeBackBufferView();
         return false;

@@ -64,6 +64,10 @@ public:
     {
         return m_UseIntermediate ? m_IntermediateView : m_BackBufferView;
     }
+    // The swap chain buffer's view that writes values unconverted (UNORM)
+    // and its shader-resource view (null below feature level 10.0).
+    ID3D11RenderTargetView* GetBackBufferUnconvertedView() const { return m_BackBufferLinearView; }
+    ID3D11ShaderResourceView* GetBackBufferShaderView() const { return m_BackBufferShaderView; }
     // The frames the CPU may run ahead of the GPU (below 0: no limit).
     void SetMaxBufferedFrames(int32_t frames) { m_MaxBufferedFrames = frames; }
     size_t GetPendingFrameQueryCount() const { return m_PendingFrameQueries.size(); }
@@ -237,6 +241,9 @@ private:
     // surface when the two differ.
     bool ResizeSwapChain(uint32_t width, uint32_t height, uint32_t windowWidth, uint32_t windowHeight);
     bool MakeBackBufferView();
+    void ReleaseBackBufferViews();
+    // The swap chain's buffers are in the sRGB format (a linear colour space).
+    bool IsLinearBackBuffer() const;
     bool MakeIntermediate();
     void ReleaseIntermediate();
     // Records the requested full-screen state on the swap chain.
@@ -251,6 +258,10 @@ private:
     IDXGISwapChain* m_SwapChain = nullptr;
     ID3D11Texture2D* m_BackBuffer = nullptr;
     ID3D11RenderTargetView* m_BackBufferView = nullptr;
+    // The view that writes unconverted (the UNORM format) and the one that
+    // samples the buffer (feature level 10.0 and above).
+    ID3D11RenderTargetView* m_BackBufferLinearView = nullptr;
+    ID3D11ShaderResourceView* m_BackBufferShaderView = nullptr;
     ID3D11Texture2D* m_Intermediate = nullptr;
     ID3D11RenderTargetView* m_IntermediateView = nullptr;
     ID3D11ShaderResourceView* m_IntermediateShaderView = nullptr;

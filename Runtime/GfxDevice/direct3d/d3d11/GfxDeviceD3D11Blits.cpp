@@ -268,11 +268,13 @@ void GfxDeviceD3D11::PresentFrameEx(int32_t value)
 bool GfxDeviceD3D11::MakeIntermediate()
 {
     ReleaseIntermediate();
+    // In the back buffer's format, so that its values are kept as encoded.
     const D3D11_TEXTURE2D_DESC desc = {m_Width,
                                        m_Height,
                                        1,
                                        1,
-                                       DXGI_FORMAT_R8G8B8A8_UNORM,
+                                       IsLinearBackBuffer() ? DXGI_FORMAT_R8G8B8A8_UNORM_SRGB
+                                                            : DXGI_FORMAT_R8G8B8A8_UNORM,
                                        {1, 0},
                                        D3D11_USAGE_DEFAULT,
                                        D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE,

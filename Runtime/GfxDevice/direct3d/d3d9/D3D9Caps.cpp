@@ -20,11 +20,12 @@ constexpr int kMaxTexUnits = 16;
 constexpr int kMaxSimultaneousTextures = 8;
 constexpr int kMaxMRTs = 8;
 constexpr int kCopyTextureSupport = 5;
-// Render-texture format entries: depth, shadow map, and the one every
-// Direct3D 9 adapter renders.
+// Render-texture format entries: depth, shadow map, the one every
+// Direct3D 9 adapter renders, and one that none does.
 constexpr int kDepthRenderTexture = 1;
 constexpr int kShadowMapRenderTexture = 3;
 constexpr int kAlwaysRenderTexture = 7;
+constexpr int kNeverRenderTexture = 9;
 
 struct FormatCheck
 {
@@ -102,12 +103,15 @@ void ReadD3D9Caps(GraphicsCaps& caps)
     caps.d3d9.hasDF16 = Check(kDepthTextureCheck, kD3D9FourCCDF16);
     caps.d3d9.hasINTZ = Check(kDepthTextureCheck, kD3D9FourCCINTZ);
     constexpr FormatCheck kRenderTargetTextureCheck = {D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE};
-    // Colour formats by what the adapter renders into; depth and shadow maps
-    // by their depth textures below.
-    for (int32_t format = 0; format < kGraphicsCapsRenderTextureFormatCount; ++format)
+    // Formats by what the adapter renders into (the depth entry as its R32F
+    // target, an entry without a format as the format -1 no adapter has);
+    // shadow maps by their depth textures below.
+    std::fill(std::begin(caps.supportsRenderTextureFormat), std::end(caps.supportsRenderTextureFormat), false);
+    for (int32_t format = 0; format < kD3D9RenderTextureFormatCount; ++format)
     {
         const D3DFORMAT target = GetD3D9RenderTextureFormat(format);
-        caps.supportsRenderTextureFormat[format] = format != kDepthRenderTexture && format != kShadowMapRenderTexture &&
+        caps.supportsRenderTextureFormat[format] = format != kShadowMapRenderTexture &&
+                                                   format != kAlwaysRenderTexture && format != kNeverRenderTexture &&
                                                    target != D3DFMT_UNKNOWN && Check(kRenderTargetTextureCheck, target);
     }
     caps.supportsRenderTextureFormat[kAlwaysRenderTexture] = true;

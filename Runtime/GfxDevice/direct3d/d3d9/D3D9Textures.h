@@ -63,7 +63,12 @@ struct D3D9RenderSurface : public RenderSurface
 // records stand for (no reference added).
 IDirect3DSurface9* GetD3D9MainColorSurface();
 IDirect3DSurface9* GetD3D9MainDepthSurface();
-// A render-texture format as a Direct3D 9 format (D3DFMT_UNKNOWN: none).
+// The render-texture formats Direct3D 9 has a table entry for, and the
+// value of an entry without a format.
+constexpr int32_t kD3D9RenderTextureFormatCount = 24;
+constexpr D3DFORMAT kD3D9NoRenderTextureFormat = static_cast<D3DFORMAT>(-1);
+// A render-texture format as a Direct3D 9 format (kD3D9NoRenderTextureFormat:
+// none, also beyond the table).
 D3DFORMAT GetD3D9RenderTextureFormat(int32_t format);
 // Default-pool render surfaces do not outlive a Reset: their objects are
 // released before it (the bindings back on the swap chain) and made again,

@@ -18,12 +18,33 @@ constexpr int32_t kFlagShadowMap = 0x8;
 constexpr int32_t kCubeDimension = 4;
 constexpr int32_t kMaxColorTargets = 8;
 
-// Render-texture formats as Direct3D 9 formats (D3DFMT_UNKNOWN: none).
-constexpr D3DFORMAT kRenderTextureFormats[] = {
-    D3DFMT_A8R8G8B8, D3DFMT_R32F,    D3DFMT_A16B16G16R16F, D3DFMT_D16,     D3DFMT_R5G6B5,       D3DFMT_A4R4G4B4,
-    D3DFMT_A1R5G5B5, D3DFMT_UNKNOWN, D3DFMT_A2R10G10B10,   D3DFMT_UNKNOWN, D3DFMT_A16B16G16R16, D3DFMT_A32B32G32R32F,
-    D3DFMT_G32R32F,  D3DFMT_G16R16F, D3DFMT_R32F,          D3DFMT_R16F,    D3DFMT_L8,           D3DFMT_UNKNOWN,
-    D3DFMT_UNKNOWN,  D3DFMT_UNKNOWN, D3DFMT_UNKNOWN,       D3DFMT_UNKNOWN, D3DFMT_UNKNOWN,      D3DFMT_G16R16,
+// Render-texture formats as Direct3D 9 formats.
+constexpr D3DFORMAT kNone = kD3D9NoRenderTextureFormat;
+constexpr D3DFORMAT kRenderTextureFormats[kD3D9RenderTextureFormatCount] = {
+    D3DFMT_A8R8G8B8,
+    D3DFMT_R32F,
+    D3DFMT_A16B16G16R16F,
+    D3DFMT_D16,
+    D3DFMT_R5G6B5,
+    D3DFMT_A4R4G4B4,
+    D3DFMT_A1R5G5B5,
+    kNone,
+    D3DFMT_A2R10G10B10,
+    kNone,
+    D3DFMT_A16B16G16R16,
+    D3DFMT_A32B32G32R32F,
+    D3DFMT_G32R32F,
+    D3DFMT_G16R16F,
+    D3DFMT_R32F,
+    D3DFMT_R16F,
+    D3DFMT_L8,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    D3DFMT_G16R16,
 };
 
 // What the device binds, so a binding in place is not sent again.
@@ -145,9 +166,8 @@ IDirect3DSurface9* TargetSurface(RenderSurface* record, int32_t mip, int32_t fac
 
 D3DFORMAT GetD3D9RenderTextureFormat(int32_t format)
 {
-    return format >= 0 && format < static_cast<int32_t>(std::size(kRenderTextureFormats))
-               ? kRenderTextureFormats[format]
-               : D3DFMT_UNKNOWN;
+    return format >= 0 && format < kD3D9RenderTextureFormatCount ? kRenderTextureFormats[format]
+                                                                 : kD3D9NoRenderTextureFormat;
 }
 
 void ForgetD3D9RenderTargets()
@@ -237,7 +257,8 @@ bool GfxDeviceD3D9::CreateColorRenderSurfacePlatform(RenderSurface* record, int3
     D3D9RenderSurface& surface = AsD3D9(record);
     IDirect3DDevice9* device = GetD3D9Device();
     const D3DFORMAT d3dFormat = GetD3D9RenderTextureFormat(format);
-    if (device == nullptr || d3dFormat == D3DFMT_UNKNOWN || !GetGraphicsCaps().supportsRenderTextureFormat[format])
+    if (device == nullptr || d3dFormat == kD3D9NoRenderTextureFormat ||
+        !GetGraphicsCaps().supportsRenderTextureFormat[format])
         return false;
     surface.format = format;
     const UINT width = static_cast<UINT>(surface.width);

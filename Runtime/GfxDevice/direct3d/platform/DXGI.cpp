@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/direct3d/platform/DXGI.h"
 #include "Runtime/GfxDevice/direct3d/platform/DXGICounted.h"
+#include "Runtime/GfxDevice/direct3d/platform/DXGIPresentModes.h"
 
 #include <atomic>
 #include <cstring>
@@ -31,6 +32,7 @@ struct DXGIInstance
 {
     VkInstance instance = VK_NULL_HANDLE;
     std::vector<VkPhysicalDevice> devices;
+    bool surfaces = false;
     PFN_vkGetPhysicalDeviceMemoryProperties getMemory = nullptr;
     PFN_vkGetPhysicalDeviceMemoryProperties2 getMemory2 = nullptr;
     PFN_vkEnumerateDeviceExtensionProperties getExtensions = nullptr;
@@ -43,11 +45,17 @@ struct DXGIInstance
         VkApplicationInfo application = {};
         application.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
         application.apiVersion = VK_API_VERSION_1_1;
+        // Window surfaces where the loader has them, to ask what a window
+        // would present with.
+        const std::vector<const char*> extensions = DXGIWindowSurfaceExtensions();
         VkInstanceCreateInfo info = {};
         info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
         info.pApplicationInfo = &application;
+        info.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
+        info.ppEnabledExtensionNames = extensions.data();
         if (vkCreateInstance(&info, nullptr, &instance) != VK_SUCCESS)
             return false;
+        surfaces = !extensions.empty();
         getMemory = reinterpret_cast<PFN_vkGetPhysicalDeviceMemoryProperties>(
             vkGetInstanceProcAddr(instance, "vkGetPhysicalDeviceMemoryProperties"));
         getMemory2 = reinterpret_cast<PFN_vkGetPhysicalDeviceMemoryProperties2>(
@@ -267,13 +275,15 @@ public:
         return DXGI_ERROR_NOT_FOUND;
     }
 
-    // Tearing needs a surface that offers an immediate present mode; the
-    // factory has no window to make one on, so it answers false.
+    // Tearing needs a window surface that offers an immediate present mode:
+    // asked of a surface on the X server of $DISPLAY; without one, false.
     HRESULT STDMETHODCALLTYPE CheckFeatureSupport(DXGI_FEATURE feature, void* data, UINT size) override
     {
         if (feature != DXGI_FEATURE_PRESENT_ALLOW_TEARING || data == nullptr || size != sizeof(BOOL))
             return E_INVALIDARG;
-        *static_cast<BOOL*>(data) = FALSE;
+        const bool immediate =
+            m_Instance.surfaces && DXGISurfaceOffersImmediatePresent(m_Instance.instance, m_Instance.devices);
+        *static_cast<BOOL*>(data) = immediate ? TRUE : FALSE;
         return S_OK;
     }
 

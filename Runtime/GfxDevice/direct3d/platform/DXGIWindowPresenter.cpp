@@ -189,13 +189,16 @@ DXGIWindowPresenter::~DXGIWindowPresenter()
 
 HRESULT DXGIWindowPresenter::CreateBuffers(const DXGI_SWAP_CHAIN_DESC1& desc, ID3D12Resource** buffers, uint32_t count)
 {
-    if (count != kBufferCount || desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM)
+    if (count != kBufferCount ||
+        (desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM && desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM_SRGB))
         return DXGI_ERROR_INVALID_CALL;
     VkPhysicalDeviceMemoryProperties memory = {};
     m_Vk->vkGetPhysicalDeviceMemoryProperties(m_Physical, &memory);
     VkImageCreateInfo imageInfo = {};
     imageInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    // sRGB render-target views of the UNORM buffers need the mutable format.
+    // The image is UNORM whatever the buffer's format, so that the blit of
+    // Present copies the encoded values of sRGB buffers unconverted; their
+    // views (and sRGB views of UNORM buffers) need the mutable format.
     imageInfo.flags = VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
     imageInfo.imageType = VK_IMAGE_TYPE_2D;
     imageInfo.format = VK_FORMAT_R8G8B8A8_UNORM;

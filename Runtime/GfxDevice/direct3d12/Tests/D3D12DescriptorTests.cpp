@@ -134,6 +134,8 @@ TEST(D3D12DescriptorChild, DISABLED_Scenario)
         ReportBuffer("vertex", 65536, 1, 0);
         ReportBuffer("random", 4096, 0, 3);
         ReportBuffer("upload", 4096, 0, 1);
+        ReportBuffer("uploadCommon", 4096, 0, 2);
+        ReportBuffer("empty", 0, 1, 0);
     }
     DestroyDescriptorAllocators();
     CleanupD3D12();
@@ -162,5 +164,10 @@ TEST(D3D12DescriptorTest, HeapsBlocksPoolsNullViewsAndBuffersOnLavapipe)
     EXPECT_EQ(r.Get("vertex"), "1 8 1 1");
     EXPECT_EQ(r.Get("random"), "1 12 1 1");
     EXPECT_EQ(r.Get("upload"), "1 0 2 1");
+    EXPECT_EQ(r.Get("uploadCommon"), "1 0 2 1");
+    // An empty buffer is refused before the driver sees it.
+    EXPECT_EQ(r.Get("empty"), "0 0 0 0");
+    EXPECT_NE(r.output.find("d3d12: failed to create a buffer of size 0 [0x80070057]\n"), std::string::npos)
+        << r.output;
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }

@@ -417,6 +417,7 @@ TEST(D3D12DeviceChild, DISABLED_Scenario)
     ReportGLChildValue("nullDescriptors", static_cast<long long>(nulls.size()));
     ReportGLChildValue("nativeJobs", device->UsesNativeGraphicsJobs() ? 1 : 0);
     ReportGLChildValue("threadedQueue", device->GetSubmissionQueue()->IsThreaded() ? 1 : 0);
+    ReportGLChildValue("tearing", IsD3D12TearingSupported() ? 1 : 0);
     if (scenario == "frames")
     {
         ReportCaps();
@@ -583,6 +584,8 @@ TEST(D3D12DeviceTest, TheSwapChainPresentsClearedFramesOnAWindow)
         EXPECT_EQ(r.Get("syncRecord"), "0 2 4");
         const std::string unsynced = r.Get("nosyncRecord");
         EXPECT_TRUE(unsynced == "0 0 8" || unsynced == "0 1 8") << unsynced;
+        // Tearing is supported exactly when the window offers IMMEDIATE.
+        EXPECT_EQ(r.Get("tearing"), unsynced == "0 0 8" ? "1" : "0");
         EXPECT_EQ(r.Get("secondaryActivated"), "1") << r.output;
         EXPECT_EQ(r.Get("secondaryAgain"), "0");
         EXPECT_EQ(r.Get("secondaryPixel"), std::to_string(0x0000FF));

@@ -127,8 +127,9 @@ TEST(D3D12SubmissionChild, DISABLED_Scenario)
         {
             // View heaps: a request that does not fit replaces the heap; the
             // old one comes back only once its frame has been drained.
-            D3D12FrameRecord frameRecord;
-            D3D12FrameRecord freeRecord;
+            D3D12ReleaseNodePool nodes;
+            D3D12FrameRecord frameRecord(nodes);
+            D3D12FrameRecord freeRecord(nodes);
             D3D12GraphicsContext context;
             D3D12CpuViewHeap* first = context.GetRenderTargetViewHeap(8, frameRecord, freeRecord);
             first->used = 510;

@@ -821,6 +821,11 @@ TEST(D3D12SamplerTest, DescriptionsFollowTheKey)
     key.filter = 2;
     key.flags = D3D12SamplerKey::kComparison;
     EXPECT_EQ(int(BuildSamplerDesc(key).Filter), 0x94);
+    // Depth is reversed, so a comparing sampler passes on strictly nearer
+    // (greater) depths; every sampler reaches down to the lowest LOD.
+    EXPECT_EQ(BuildSamplerDesc(key).ComparisonFunc, D3D12_COMPARISON_FUNC_GREATER);
+    EXPECT_EQ(BuildSamplerDesc(key).MinLOD, -3.402823466e38f);
+    EXPECT_EQ(BuildSamplerDesc(key).MaxLOD, 3.402823466e38f);
     key.flags |= D3D12SamplerKey::kComparisonOff;
     EXPECT_EQ(int(BuildSamplerDesc(key).Filter), 0x15);
     key.flags = 0;

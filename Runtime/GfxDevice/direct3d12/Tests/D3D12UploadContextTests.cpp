@@ -16,7 +16,8 @@ TEST(D3D12UploadContextChild, DISABLED_Scenario)
     {
         D3D12Fence copyFence(0);
         D3D12Fence frameFence(0);
-        D3D12FrameRecord frame;
+        D3D12ReleaseNodePool nodes;
+        D3D12FrameRecord frame(nodes);
         D3D12SubmissionQueue queue(false, &frameFence, &copyFence);
         D3D12UploadContext uploads(copyFence, frame);
         ReportGLChildValue("ring", uploads.GetRingSize());
@@ -41,9 +42,11 @@ TEST(D3D12UploadContextChild, DISABLED_Scenario)
         const D3D12UploadAllocation large = uploads.AllocateUpload(4718592, 256);
         ReportGLChildValue("largeRing", uploads.GetRingSize());
         ReportGLChildValue("largeOffset", static_cast<long long>(large.offset));
-        ReportGLChildValue(
-            "oldRingDeferred",
-            frame.releases.size() == 1 && frame.releases[0].object == static_cast<IUnknown*>(oldRing) ? 1 : 0);
+        void* deferred = nullptr;
+        uint32_t kind = 0;
+        const bool one = frame.releases.GetCount() == 1 && frame.releases.Pop(deferred, kind);
+        ReportGLChildValue("oldRingDeferred", one && deferred == static_cast<IUnknown*>(oldRing) ? 1 : 0);
+        frame.releases.Push(deferred, kind);
         // A full ring whose regions were never copied from is simply reused.
         const D3D12UploadAllocation again = uploads.AllocateUpload(4718592, 256);
         ReportGLChildValue("reusedUnrecorded", static_cast<long long>(again.offset));
@@ -55,8 +58,8 @@ TEST(D3D12UploadContextChild, DISABLED_Scenario)
             *reinterpret_cast<uint32_t*>(word.cpu) = 0x11223344;
             copyTarget.CopyBufferRegion(D3D12_RESOURCE_STATE_COMMON, target.resource, 0, word.resource, word.offset, 4);
             uploads.FlushAfterCreation(true, queue);
-            D3D12FrameRecord contextFrame;
-            D3D12FrameRecord freeRecord;
+            D3D12FrameRecord contextFrame(nodes);
+            D3D12FrameRecord freeRecord(nodes);
             D3D12CommandContext context;
             D3D12UploadTarget contextTarget(context, contextFrame, freeRecord);
             word = contextTarget.AllocateUpload(4, 0);
@@ -92,7 +95,7 @@ TEST(D3D12UploadContextChild, DISABLED_Scenario)
             freeRecord.DestroyAll();
             DestroyScratchAllocator();
         }
-        D3D12FrameRecord none;
+        D3D12FrameRecord none(nodes);
         frame.Drain(none);
         queue.EraseResourceState(target.resource);
         target.resource->Release();

@@ -24,8 +24,9 @@ std::string Place(const D3D12UploadOwner& owner, const D3D12UploadAllocation& a)
 class GeometryHost final : public D3D12DynamicGeometryHost
 {
 public:
-    D3D12FrameRecord frame;
-    D3D12FrameRecord freeRecord;
+    D3D12ReleaseNodePool nodes;
+    D3D12FrameRecord frame{nodes};
+    D3D12FrameRecord freeRecord{nodes};
     uint32_t uploads[2] = {0, 0};
     uint32_t bytes[2] = {0, 0};
     D3D12_VERTEX_BUFFER_VIEW vertices = {};
@@ -102,8 +103,9 @@ TEST(D3D12UploadMemoryChild, DISABLED_Scenario)
     ScopedSeamInstall<D3D12VulkanHookInterface> installHook(D3D12VulkanHookSeam(), &hook);
     ASSERT_TRUE(InitializeD3D12());
     {
-        D3D12FrameRecord frame;
-        D3D12FrameRecord freeRecord;
+        D3D12ReleaseNodePool nodes;
+        D3D12FrameRecord frame(nodes);
+        D3D12FrameRecord freeRecord(nodes);
         D3D12UploadOwner owner;
         GetScratchAllocator().RetireFrame(0, 1);
         D3D12UploadAllocation a;
@@ -123,10 +125,10 @@ TEST(D3D12UploadMemoryChild, DISABLED_Scenario)
         ReportGLChildValue("over64k", Place(owner, a));
         AllocateUploadMemory(owner, frame, freeRecord, a, 0x100000, 0);
         ReportGLChildValue("oneMiB", Place(owner, a));
-        ReportGLChildValue("buffers", static_cast<long long>(frame.uploadBuffers.size()));
+        ReportGLChildValue("buffers", static_cast<long long>(frame.uploadBuffers.GetCount()));
         AllocateUploadMemory(owner, frame, freeRecord, a, 0x100001, 0);
         ReportGLChildValue("overOneMiB", Place(owner, a));
-        ReportGLChildValue("releases", static_cast<long long>(frame.releases.size()));
+        ReportGLChildValue("releases", static_cast<long long>(frame.releases.GetCount()));
         D3D12StagingBuffer staging;
         CreateStagingBuffer(staging, 4718592); // 4.5 MiB
         ReportGLChildValue("staging", staging.size);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 #include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
@@ -219,4 +220,34 @@ TEST(D3D11PlayerTest, ForceD3D11ShowsTheCamerasBackgroundInAWindow)
     for (const std::string* where : {&printed, &log})
         EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
     EXPECT_EQ(pixel, (49 << 16) | (77 << 8) | 121) << std::hex << pixel << "\n" << log;
+}
+
+// A project in linear colour space: the unlit orange cube and the camera's
+// background read back from the Direct3D 11 swap chain as the OpenGL
+// device shows them (through sRGB back buffers, not too dark).
+TEST(D3D11PlayerTest, ALinearColourSpaceProjectLooksAsOnOpenGL)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const std::string description = "product Clear\n"
+                                    "color-space linear\n"
+                                    "shader \"Sample/Unlit Color\" unlit\n"
+                                    "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+                                    "scene Assets/Scenes/Clear.sorvi\n"
+                                    "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                                    "object Box position 0 0 0 mesh Cube material Orange components MeshFilter "
+                                    "MeshRenderer\n";
+    TemporaryFolder d3d11Folder("sorvi-d3d11-linear");
+    const d3dplayer::ForcedRun d3d11 = d3dplayer::RunForcedPlayer(d3d11Folder, description, "-force-d3d11",
+                                                                  "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
+    TemporaryFolder glFolder("sorvi-d3d11-linear-gl");
+    const d3dplayer::ForcedRun gl =
+        d3dplayer::RunForcedPlayer(glFolder, description, "-force-glcore", "EGL_PLATFORM=surfaceless");
+    ASSERT_FALSE(d3d11.pixels.empty()) << d3d11.log;
+    ASSERT_FALSE(gl.pixels.empty()) << gl.log;
+    EXPECT_NE(d3d11.log.find("Direct3D 11.0 [level 11.0]"), std::string::npos) << d3d11.log;
+    for (const std::string* where : {&d3d11.printed, &d3d11.log})
+        EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
+    // The cube's centre and a corner of the background.
+    for (const auto& [x, y] : {std::pair<uint32_t, uint32_t>{160, 120}, {5, 5}})
+        EXPECT_EQ(d3d11.PixelAt(x, y), gl.PixelAt(x, y)) << x << " " << y << "\n" << d3d11.log;
 }

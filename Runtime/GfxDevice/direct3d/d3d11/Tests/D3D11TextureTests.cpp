@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/Half.h"
+#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/GfxImageServices.h"
 #include "Runtime/GfxDevice/Core/GraphicsCaps.h"
@@ -866,6 +867,72 @@ TEST(D3D11TextureTest, SmallerBackBuffersDrawThroughAnIntermediateSurface)
     EXPECT_EQ(r.Get("presented"), "255 0 0 255 / 255 0 0 255 / 0 255 0 255");
     EXPECT_EQ(r.Get("direct"), "0 0 255 0 255 10");
     EXPECT_EQ(r.Get("stereo"), "01 640");
+}
+
+// The swap chain's buffer in the project's colour space, known only after
+// the device was made (as the player loads its settings): sRGB in a linear
+// one, from the next mode of the same size on, written encoded through its
+// primary view and unconverted through the second, through a resize too.
+int s_ColorSpace = 0;
+
+TEST(D3D11TextureChild, DISABLED_BackBufferViews)
+{
+    ScopedActiveColorSpaceQuery colorSpace([]() { return s_ColorSpace; });
+    D3D11ChildDevice child;
+    GfxDeviceD3D11* made = child.Get();
+    if (made == nullptr)
+        return;
+    GfxDeviceD3D11& device = *made;
+    s_ColorSpace = strcmp(getenv("SORVI_D3D12_SCENARIO"), "linear") == 0 ? 1 : 0;
+    ID3D11DeviceContext* context = GetD3D11Context();
+    const FLOAT half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    const ColorRGBA grey = {0.5f, 0.5f, 0.5f, 1.0f};
+    const struct
+    {
+        const char* step;
+        int32_t width;
+        int32_t height;
+    } steps[] = {{"sameSize", 640, 480}, {"resized", 320, 200}};
+    for (const auto& step : steps)
+    {
+        SwapChainParams params = {nullptr, 0, step.width, step.height, step.width, step.height};
+        int32_t values[3] = {};
+        device.SetWindowSwapChain(&params, values);
+        DXGI_SWAP_CHAIN_DESC desc = {};
+        device.GetSwapChain()->GetDesc(&desc);
+        ID3D11Texture2D* buffer = nullptr;
+        device.GetSwapChain()->GetBuffer(0, SORVI_IID(ID3D11Texture2D), reinterpret_cast<void**>(&buffer));
+        std::string written;
+        device.Clear(1, &grey, 1, 0);
+        written += RowOf(buffer, 0, 4) + " / ";
+        context->ClearRenderTargetView(device.GetBackBufferUnconvertedView(), half);
+        written += RowOf(buffer, 0, 4);
+        ReportGLChildValue(step.step, std::to_string(desc.BufferDesc.Format) + " " +
+                                          std::to_string(device.GetBackBufferColorSurface().object->flags & 4) + " " +
+                                          std::to_string(device.GetBackBufferShaderView() != nullptr) + " " + written);
+        buffer->Release();
+    }
+}
+
+TEST(D3D11TextureTest, TheBackBufferFollowsTheColourSpaceWithAnUnconvertedViewBeside)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    // Format, sRGB flag, shader view, then the bytes of 0.5 grey cleared by
+    // the device and through the unconverted view.
+    const struct
+    {
+        const char* space;
+        const char* expected;
+    } cases[] = {{"linear", "29 4 1 188 188 188 255 / 128 128 128 255"},
+                 {"gamma", "28 0 1 128 128 128 255 / 128 128 128 255"}};
+    for (const auto& c : cases)
+    {
+        const GLChildResult r = RunGLChildTest("D3D11TextureChild.DISABLED_BackBufferViews", D3D12Environment(c.space));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+        EXPECT_EQ(r.Get("sameSize"), c.expected) << c.space;
+        EXPECT_EQ(r.Get("resized"), c.expected) << c.space;
+    }
 }
 
 // The upload decisions and conversions the Direct3D devices share.

@@ -8,9 +8,38 @@
 #include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Caps.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/Tests/D3D9ForwardingDirect3D9.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerFormats.h"
 #include "Runtime/GfxDevice/direct3d/Tests/D3DLayerValidation.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+
+namespace
+{
+// The layer's IDirect3D9 that writes down the formats of its render-target
+// texture checks and has no DF16 or INTZ depth textures.
+class NoDepthTexturesDirect3D9 final : public ForwardingDirect3D9
+{
+public:
+    using ForwardingDirect3D9::ForwardingDirect3D9;
+    HRESULT STDMETHODCALLTYPE CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
+                                                D3DRESOURCETYPE resource, D3DFORMAT format) override
+    {
+        if (usage == D3DUSAGE_RENDERTARGET && resource == D3DRTYPE_TEXTURE)
+            renderTargetChecks += std::to_string(static_cast<int32_t>(format)) + " ";
+        if ((usage & D3DUSAGE_DEPTHSTENCIL) != 0 && (format == kD3D9FourCCDF16 || format == kD3D9FourCCINTZ))
+            return D3DERR_NOTAVAILABLE;
+        return m_Inner->CheckDeviceFormat(adapter, type, adapterFormat, usage, resource, format);
+    }
+    static inline std::string renderTargetChecks;
+};
+
+IDirect3D9* STDMETHODCALLTYPE CreateNoDepthTexturesDirect3D9(UINT sdkVersion)
+{
+    IDirect3D9* inner = Direct3DCreate9(sdkVersion);
+    return inner != nullptr ? new NoDepthTexturesDirect3D9(inner) : nullptr;
+}
+} // namespace
 
 // What the parent asks of a child: InitD3D9 in the case named by
 // SORVI_D3D12_SCENARIO, with what it printed on standard output.
@@ -25,6 +54,9 @@ TEST(D3D9ModuleChild, DISABLED_Scenario)
         RemovePlatformModule("d3d9.dll");
     if (strcmp(scenario, "noentry") == 0)
         RemovePlatformEntryPoint("d3d9.dll", "Direct3DCreate9");
+    if (strcmp(scenario, "nodepthtextures") == 0)
+        ReplacePlatformEntryPoint("d3d9.dll", "Direct3DCreate9",
+                                  reinterpret_cast<void*>(&CreateNoDepthTexturesDirect3D9));
     // An adapter the machine does not have.
     GetGfxDeviceSelection().adapterIndex = 5;
     const bool initialized = InitD3D9(strcmp(scenario, "ref") == 0 ? D3DDEVTYPE_REF : D3DDEVTYPE_HAL);
@@ -45,6 +77,11 @@ TEST(D3D9ModuleChild, DISABLED_Scenario)
                         " " + std::to_string(caps.d3d9.hasINTZ) + " " + std::to_string(caps.d3d9.maxVSyncCount) + " " +
                         std::to_string(caps.maxMRTs) + " " + std::to_string(caps.maxSimultaneousTextures));
         ReportGLChildValue("vram", caps.videoMemoryMB >= 32.0f ? 1 : 0);
+        std::string renderTextures;
+        for (int32_t format = 0; format < kGraphicsCapsRenderTextureFormatCount; ++format)
+            renderTextures += caps.supportsRenderTextureFormat[format] ? "1" : "0";
+        ReportGLChildValue("renderTextures", renderTextures);
+        ReportGLChildValue("renderTargetChecks", NoDepthTexturesDirect3D9::renderTargetChecks);
     }
     ShutdownD3D9();
     ReportGLChildValue("shutDown", GetD3D9() == nullptr ? 1 : 0);
@@ -102,4 +139,24 @@ TEST_F(D3D9ModuleTest, EachFailureSaysWhyAndLeavesNothingLoaded)
         EXPECT_EQ(r.Get("loaded"), "0") << c.scenario;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.scenario << ": " << r.output;
     }
+}
+
+TEST_F(D3D9ModuleTest, RenderTextureFormatsAreCheckedAsRenderTargetsExceptTheDepthAndAlwaysEntries)
+{
+    const GLChildResult r = Run("nodepthtextures");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.Get("initialized"), "1") << r.output;
+    // Every entry but 3, 7 and 9, in order: the depth entry as R32F, and the
+    // entries without a format as -1, which no adapter renders.
+    EXPECT_EQ(r.Get("renderTargetChecks"), "21 114 113 23 26 25 35 36 116 115 112 114 111 50 -1 -1 -1 -1 -1 -1 34 ");
+    // Without DF16 or INTZ the depth entry still stands by its R32F target;
+    // entry 7 is always there, entry 9 never.
+    const std::string formats = r.Get("renderTextures");
+    ASSERT_EQ(formats.size(), size_t(kGraphicsCapsRenderTextureFormatCount)) << formats;
+    EXPECT_EQ(formats[1], '1');
+    EXPECT_EQ(formats[7], '1');
+    EXPECT_EQ(formats[9], '0');
+    // Nor the entries without a format, nor those beyond the table.
+    EXPECT_EQ(formats.substr(17, 6), "000000");
+    EXPECT_EQ(formats.find('1', 24), std::string::npos) << formats;
 }

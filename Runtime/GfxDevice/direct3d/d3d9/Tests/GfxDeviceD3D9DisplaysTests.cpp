@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Displays.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/D3D9Module.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/GfxDeviceD3D9.h"
+#include "Runtime/GfxDevice/direct3d/d3d9/Tests/D3D9ForwardingDirect3D9.h"
 #include "Runtime/GfxDevice/direct3d/d3d9/Tests/D3D9RecordingDevice.h"
 #include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
@@ -27,25 +28,10 @@ namespace
 {
 // The layer's IDirect3D9 with one more adapter, described "PerfHUD", that
 // answers as adapter 0 does otherwise.
-class PerfHUDDirect3D9 final : public IDirect3D9
+class PerfHUDDirect3D9 final : public ForwardingDirect3D9
 {
 public:
-    explicit PerfHUDDirect3D9(IDirect3D9* inner) : m_Inner(inner) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        return m_Inner->QueryInterface(iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_References; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_References;
-        if (left == 0)
-        {
-            m_Inner->Release();
-            delete this;
-        }
-        return left;
-    }
+    using ForwardingDirect3D9::ForwardingDirect3D9;
     UINT STDMETHODCALLTYPE GetAdapterCount() override { return m_Inner->GetAdapterCount() + 1; }
     HRESULT STDMETHODCALLTYPE GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* id) override
     {
@@ -54,42 +40,11 @@ public:
             strcpy(id->Description, "NVIDIA PerfHUD");
         return result;
     }
-    UINT STDMETHODCALLTYPE GetAdapterModeCount(UINT adapter, D3DFORMAT format) override
-    {
-        return m_Inner->GetAdapterModeCount(Map(adapter), format);
-    }
-    HRESULT STDMETHODCALLTYPE EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) override
-    {
-        return m_Inner->EnumAdapterModes(Map(adapter), format, mode, out);
-    }
-    HRESULT STDMETHODCALLTYPE GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override
-    {
-        return m_Inner->GetAdapterDisplayMode(Map(adapter), mode);
-    }
     HRESULT STDMETHODCALLTYPE CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT display, D3DFORMAT backBuffer,
                                               BOOL windowed) override
     {
         ++checks[type == D3DDEVTYPE_REF ? 1 : 0];
         return m_Inner->CheckDeviceType(Map(adapter), type, display, backBuffer, windowed);
-    }
-    HRESULT STDMETHODCALLTYPE CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                                                D3DRESOURCETYPE resource, D3DFORMAT format) override
-    {
-        return m_Inner->CheckDeviceFormat(Map(adapter), type, adapterFormat, usage, resource, format);
-    }
-    HRESULT STDMETHODCALLTYPE CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL windowed,
-                                                         D3DMULTISAMPLE_TYPE samples, DWORD* quality) override
-    {
-        return m_Inner->CheckDeviceMultiSampleType(Map(adapter), type, format, windowed, samples, quality);
-    }
-    HRESULT STDMETHODCALLTYPE CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                                                     D3DFORMAT target, D3DFORMAT depth) override
-    {
-        return m_Inner->CheckDepthStencilMatch(Map(adapter), type, adapterFormat, target, depth);
-    }
-    HRESULT STDMETHODCALLTYPE GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override
-    {
-        return m_Inner->GetDeviceCaps(Map(adapter), type, caps);
     }
     HRESULT STDMETHODCALLTYPE CreateDevice(UINT adapter, D3DDEVTYPE type, void* window, DWORD flags,
                                            D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) override
@@ -102,9 +57,7 @@ public:
     static inline int creations = 0;
 
 private:
-    UINT Map(UINT adapter) { return adapter < m_Inner->GetAdapterCount() ? adapter : 0; }
-    IDirect3D9* m_Inner;
-    ULONG m_References = 1;
+    UINT Map(UINT adapter) override { return adapter < m_Inner->GetAdapterCount() ? adapter : 0; }
 };
 
 IDirect3D9* STDMETHODCALLTYPE CreatePerfHUDDirect3D9(UINT sdkVersion)

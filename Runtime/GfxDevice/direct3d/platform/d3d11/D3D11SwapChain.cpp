@@ -135,15 +135,19 @@ public:
 
 private:
     // One buffer, or two for stereo: the same texture serves both indices
-    // here, as no window offers stereo.
+    // here, as no window offers stereo. An sRGB buffer is made typeless, so
+    // that the device may write into it through an sRGB view and a UNORM one.
     UINT BufferCount() const { return m_Desc.BufferCount > 1 ? 2 : 1; }
     HRESULT MakeBuffer()
     {
+        const DXGI_FORMAT format = m_Desc.BufferDesc.Format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB
+                                       ? DXGI_FORMAT_R8G8B8A8_TYPELESS
+                                       : m_Desc.BufferDesc.Format;
         D3D11_TEXTURE2D_DESC desc = {m_Desc.BufferDesc.Width,
                                      m_Desc.BufferDesc.Height,
                                      1,
                                      1,
-                                     m_Desc.BufferDesc.Format,
+                                     format,
                                      {1, 0},
                                      D3D11_USAGE_DEFAULT,
                                      D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE,

@@ -6,7 +6,8 @@
 // The swap chain of a Direct3D 11 device: one back buffer of its own (two
 // for stereo, which the windows here never offer), a texture the device
 // draws into; Present copies it into the current buffer of our Direct3D 12
-// swap chain on the device's queue and presents that.
+// swap chain on the device's queue and presents that. The buffer of an sRGB
+// swap chain is a typeless texture of its family: views name their format.
 struct DXGI_SWAP_CHAIN_DESC
 {
     DXGI_MODE_DESC BufferDesc;
@@ -33,11 +34,13 @@ struct IDXGISwapChain : public IUnknown
 
 __CRT_UUID_DECL(IDXGISwapChain, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x20)
 
-// A windowed one-buffer RGBA32 description of a size on a window (null: headless).
-inline DXGI_SWAP_CHAIN_DESC MakeD3D11SwapChainDesc(UINT width, UINT height, DXGIWindowHandle window)
+// A windowed one-buffer RGBA32 description of a size on a window (null:
+// headless), in the UNORM format or its sRGB variant.
+inline DXGI_SWAP_CHAIN_DESC MakeD3D11SwapChainDesc(UINT width, UINT height, DXGIWindowHandle window,
+                                                   DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM)
 {
     DXGI_SWAP_CHAIN_DESC desc = {};
-    desc.BufferDesc = {width, height, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0};
+    desc.BufferDesc = {width, height, {60, 1}, format, 0, 0};
     desc.SampleDesc = {1, 0};
     desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
     desc.BufferCount = 1;
