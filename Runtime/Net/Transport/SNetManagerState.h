@@ -271,6 +271,10 @@ struct Connection
     size_t HeaderSize() const { return config->AckWindowKind == 0 ? 6 : config->AckWindowKind == 1 ? 12 : 16; }
 };
 
+// Whether a datagram came from the address: family, address and port.
+// Connection ids and sessions are no proof of the sender.
+bool IsSameAddress(const sockaddr_storage& address, unsigned length, const sockaddr_storage& from, unsigned fromLength);
+
 // The user packet header with the acknowledgement block of the connection's
 // window; the packet counter moves on.
 inline void WriteUserHeader(Connection& c, uint8_t* packet)
@@ -524,7 +528,8 @@ struct SNetManagerState
     void HandleAnnouncement(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
                             unsigned fromLength);
     void RelayTick(Host& host, uint32_t now);
-    void HandleRelay(int hostId, Host& host, const uint8_t* data, size_t size, uint32_t now);
+    void HandleRelay(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
+                     unsigned fromLength, uint32_t now);
     void RelayAttempt(int hostId, Host& host, Connection& c, uint32_t now);
     // Takes the first free default-config slot for an incoming request.
     Connection* FreeIncomingSlot(Host& host);
@@ -583,7 +588,8 @@ struct SNetManagerState
                         unsigned fromLength, uint32_t now);
     void HandleSystem(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
                       unsigned fromLength, uint32_t now);
-    void HandleUser(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size, uint32_t now);
+    void HandleUser(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size,
+                    const sockaddr_storage& from, unsigned fromLength, uint32_t now);
     // Counts a packet id in the duplicate window; false when the packet is
     // dropped (a repeat) or the connection closed (a jump past the window).
     bool CountPacket(int hostId, Host& host, Connection& c, uint16_t packetId, const char* duplicateLine,

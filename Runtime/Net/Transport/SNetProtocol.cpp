@@ -67,6 +67,26 @@ private:
 };
 } // namespace
 
+bool SNet::IsSameAddress(const sockaddr_storage& address, unsigned length, const sockaddr_storage& from,
+                         unsigned fromLength)
+{
+    if (length == 0 || fromLength == 0 || address.ss_family != from.ss_family)
+        return false;
+    if (address.ss_family == AF_INET)
+    {
+        const auto& a = reinterpret_cast<const sockaddr_in&>(address);
+        const auto& b = reinterpret_cast<const sockaddr_in&>(from);
+        return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+    }
+    if (address.ss_family == AF_INET6)
+    {
+        const auto& a = reinterpret_cast<const sockaddr_in6&>(address);
+        const auto& b = reinterpret_cast<const sockaddr_in6&>(from);
+        return a.sin6_port == b.sin6_port && memcmp(&a.sin6_addr, &b.sin6_addr, sizeof(a.sin6_addr)) == 0;
+    }
+    return false;
+}
+
 Host* SNetManagerState::HostOf(int hostId, uint8_t* error)
 {
     if (hostId < 0 || hostId >= kSNetHostTableSize || !InUse(hostId))
@@ -545,7 +565,7 @@ void SNetManagerState::DispatchDatagram(int hostId, Host& host, const uint8_t* d
         PrintfConsole("Warning: wrong connectionId in received user packet\n");
         return;
     }
-    HandleUser(hostId, host, host.connections[connectionId], data, size, now);
+    HandleUser(hostId, host, host.connections[connectionId], data, size, from, fromLength, now);
 }
 
 void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data, size_t size,
@@ -559,7 +579,7 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
     }
     if (type == kSNetRelayConnect || type == kSNetRelayDisconnect)
     {
-        HandleRelay(hostId, host, data, size, now);
+        HandleRelay(hostId, host, data, size, from, fromLength, now);
         return;
     }
     if (type < kSNetConnectRequest || type > kSNetPing)
@@ -628,6 +648,8 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
     }
     Connection& c = host.connections[routing.receiverConnection];
     if (c.state == kSlotFree || c.state == kSlotClosed || c.state == kSlotDisconnectRequested)
+        return;
+    if (!IsSameAddress(c.address, c.addressLength, from, fromLength))
         return;
     if (c.peerSession != 0 && routing.senderSession != c.peerSession)
     {
@@ -708,9 +730,12 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
     }
 }
 
-void SNetManagerState::HandleUser(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size, uint32_t now)
+void SNetManagerState::HandleUser(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size,
+                                  const sockaddr_storage& from, unsigned fromLength, uint32_t now)
 {
     if (c.state != kSlotConnected && c.state != kSlotConnectedUnreported && c.state != kSlotAccepted)
+        return;
+    if (!IsSameAddress(c.address, c.addressLength, from, fromLength))
         return;
     if (ReadBE16(data + 4) != c.peerSession)
     {

@@ -238,11 +238,14 @@ void SNetManagerState::RelayTick(Host& host, uint32_t now)
     }
 }
 
-void SNetManagerState::HandleRelay(int hostId, Host& host, const uint8_t* data, size_t size, uint32_t now)
+void SNetManagerState::HandleRelay(int hostId, Host& host, const uint8_t* data, size_t size,
+                                   const sockaddr_storage& from, unsigned fromLength, uint32_t now)
 {
     Host::Relay& relay = host.relay;
     if (data[2] == kSNetRelayDisconnect)
     {
+        if (!IsSameAddress(relay.server, relay.serverLength, from, fromLength))
+            return;
         if (size != kRelayDisconnectInSize)
         {
             PrintfConsole("Log: malformed disconnection packet from relay come in\n");
@@ -280,7 +283,7 @@ void SNetManagerState::HandleRelay(int hostId, Host& host, const uint8_t* data, 
     }
     if (connectionId == 0)
     {
-        if (relay.state != kRelayConnecting)
+        if (relay.state != kRelayConnecting || !IsSameAddress(relay.server, relay.serverLength, from, fromLength))
             return;
         if (code != 0)
         {
@@ -302,6 +305,9 @@ void SNetManagerState::HandleRelay(int hostId, Host& host, const uint8_t* data, 
         return;
     }
     Connection& c = host.connections[connectionId];
+    // Only the relay the connection goes through answers for it.
+    if (!IsSameAddress(c.address, c.addressLength, from, fromLength))
+        return;
     if (code != 0)
     {
         PrintfConsole("Error: relay connection request for connection {%d} failed with error code {%d}\n", c.id, code);

@@ -195,6 +195,61 @@ TEST(SNetWireTest, HostileUserPacketsWarnAndClose)
               std::string::npos);
 }
 
+// The events of the manager until the wanted one, or nothing within the time.
+std::vector<SNetEventType> EventsUntil(SNetManager& manager, SNetEventType wanted, Bytes* data = nullptr)
+{
+    std::vector<SNetEventType> seen;
+    std::vector<uint8_t> buffer(2048);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        int host = 0, connection = 0, channel = 0, size = 0;
+        uint8_t error = 0;
+        const SNetEventType type = manager.Receive(&host, &connection, &channel, buffer.data(),
+                                                   static_cast<int>(buffer.size()), &size, &error);
+        if (type == EventNothing)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        seen.push_back(type);
+        if (type == wanted)
+        {
+            if (data != nullptr)
+                data->assign(buffer.begin(), buffer.begin() + size);
+            break;
+        }
+    }
+    return seen;
+}
+
+TEST(SNetWireTest, OnlyThePeersAddressSpeaksForItsConnection)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    const SNetConnectionConfig config = Channels({0});
+    const int host = manager.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    RawPeer peer(manager, host);
+    ASSERT_TRUE(peer.Connect(config));
+    // Another socket that knows the connection id and the session.
+    RawPeer stranger(manager, host);
+    stranger.connection = peer.connection;
+    stranger.packetId = 500;
+    uint8_t disconnect[kSNetDisconnectSize];
+    WriteSNetDisconnect(disconnect, {0, RawPeer::kSession, 1, peer.connection}, ErrNone);
+    uint8_t relayRefusal[10] = {0, 0, kSNetRelayConnect, 1, 0, 0, 0, 0, 0, 0};
+    WriteBE16(relayRefusal + 4, peer.connection);
+    stranger.SendUser({0, 1, 'z'});
+    stranger.Send(Bytes(disconnect, disconnect + sizeof(disconnect)));
+    stranger.Send(Bytes(relayRefusal, relayRefusal + sizeof(relayRefusal)));
+    peer.SendUser({0, 1, 'y'});
+    Bytes data;
+    EXPECT_EQ(EventsUntil(manager, EventData, &data), std::vector<SNetEventType>{EventData});
+    EXPECT_EQ(data, Bytes{'y'});
+    // The same disconnection from the peer itself is taken.
+    peer.Send(Bytes(disconnect, disconnect + sizeof(disconnect)));
+    EXPECT_EQ(EventsUntil(manager, EventDisconnect), std::vector<SNetEventType>{EventDisconnect});
+}
+
 // Forwards datagrams between a manager and a peer manager, dropping,
 // duplicating and reordering them on a seeded schedule.
 class Relay
