@@ -326,6 +326,9 @@ struct Host
     std::unique_ptr<std::atomic<int>[]> queuedOf;
     // "ReceivedEventBus": pushed by the workers and the reactor, taken by the callers.
     ReceivedEventBus events;
+    // The place (ReceivedEventBus::Taken) of the data event last reported
+    // too long for the caller's buffer; the next call too small drops it.
+    std::atomic<uint64_t> oversizedAt{UINT64_MAX};
     SentEventBus sentEvents;
     // Discovery credentials as the wire carries them: key block, version, subversion.
     uint8_t credentials[44] = {};
@@ -446,6 +449,8 @@ struct SNetManagerState
     std::atomic<uint64_t> datagramsReceived{0};
     // User packets discarded because the received-packet pool was past its capacity.
     std::atomic<uint64_t> datagramsDiscarded{0};
+    // Messages dropped because two calls in a row had too small a buffer.
+    std::atomic<uint64_t> oversizedDropped{0};
     // The last measurement (reactor only) and the discard percentage of its
     // interval; a host alone in the table has the reactor start it again.
     uint64_t receivedBaseline = 0, discardedBaseline = 0;
@@ -506,6 +511,9 @@ struct SNetManagerState
     // handled by the caller that takes it from the bus.
     SNetEventType TakeEvent(int hostId, Host& host, int* connectionId, int* channelId, void* buffer, int bufferSize,
                             int* receivedSize, uint8_t* error);
+    // A data event too long for the buffer: reported the first time (false,
+    // the event's place remembered), dropped and counted the second.
+    bool DropOversized(Host& host, uint64_t place, int size, int bufferSize);
     Connection* ConnectionOf(Host& host, int connectionId, uint8_t* error, bool mustBeConnected);
     void Wake();
     void ResetConnection(Connection& c, uint32_t now);

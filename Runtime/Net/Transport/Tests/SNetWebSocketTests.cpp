@@ -272,3 +272,80 @@ TEST(SNetWebSocketTest, MessagesAreJoinedCheckedAndDroppedByTheirLength)
     EXPECT_EQ(host->Receive(&id, &channel, buffer.data(), 20000, &size, &error), EventNothing);
 }
 } // namespace
+
+namespace
+{
+// The manager's next event within the time, taken with a buffer of the given size.
+Event NextEvent(SNetManager& manager, int bufferSize, int milliseconds = 4000)
+{
+    Event e;
+    Bytes buffer(static_cast<size_t>(bufferSize) + 1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do
+    {
+        e.type = manager.Receive(&e.host, &e.connection, &e.channel, buffer.data(), bufferSize, &e.size, &e.error);
+        if (e.type != EventNothing)
+            return e;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < end);
+    return e;
+}
+
+// A message too long for the caller's buffer is reported once, kept for a
+// larger buffer, and dropped by the next call that cannot take it: neither
+// the WebSocket host (polled first) nor a UDP host stays stuck on it.
+TEST(SNetWebSocketTest, AMessageLongerThanTheBufferIsReportedOnceThenDropped)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+    TestClient client(manager.GetHostPort(kSNetWebSocketHostId), Bytes(101, 3));
+    ASSERT_EQ(NextEvent(manager, 10).type, EventConnect);
+    Event first = NextEvent(manager, 10);
+    ASSERT_EQ(first.type, EventData);
+    EXPECT_EQ(first.error, ErrMessageTooLong);
+    EXPECT_EQ(first.size, 100);
+
+    SNetConnectionConfig config;
+    config.AddChannel(0);
+    const int udp = manager.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    SNetManager peer{SNetGlobalConfig()};
+    const int peerHost = peer.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    uint8_t error = 0;
+    const int connection = peer.Connect(peerHost, "127.0.0.1", manager.GetHostPort(udp), 0, &error);
+    ASSERT_EQ(WaitEvent(peer).type, EventConnect);
+    LogEntryCapture log;
+    const Event connected = NextEvent(manager, 10);
+    EXPECT_EQ(connected.type, EventConnect);
+    EXPECT_EQ(connected.host, udp);
+
+    const Bytes large(50, 'l'), small(5, 's');
+    ASSERT_TRUE(peer.Send(peerHost, connection, 0, large.data(), 50, &error));
+    Event reported = NextEvent(manager, 10);
+    EXPECT_EQ(reported.type, EventData);
+    EXPECT_EQ(reported.error, ErrMessageTooLong);
+    ASSERT_TRUE(peer.Send(peerHost, connection, 0, small.data(), 5, &error));
+    Event next = NextEvent(manager, 10);
+    EXPECT_EQ(next.type, EventData);
+    EXPECT_EQ(next.error, ErrNone);
+    EXPECT_EQ(next.size, 5);
+    EXPECT_EQ(manager.GetOversizedMessageDropCount(), 2u);
+    const std::vector<std::string> messages = log.Messages();
+    EXPECT_NE(
+        std::find(messages.begin(), messages.end(),
+                  "Message of {50} bytes did not fit the receive buffer of {10} bytes twice and has been dropped"),
+        messages.end());
+}
+
+TEST(SNetWebSocketTest, ExceptionConnectionsAreRefusedWithTheirLine)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+    LogEntryCapture log;
+    uint8_t error = 0;
+    EXPECT_EQ(manager.Connect(kSNetWebSocketHostId, "127.0.0.1", 9, 1, &error), 0);
+    EXPECT_EQ(error, ErrConnection);
+    const std::vector<std::string> messages = log.Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Web socket doesn't support exception connections"),
+              messages.end());
+}
+} // namespace
