@@ -22,6 +22,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Net/Transport/SNetEventBus.h"
+#include "Runtime/Net/Transport/SNetLineLimiter.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/SNetPacket.h"
 #include "Runtime/Net/Transport/SNetWebSocketHost.h"
@@ -447,6 +448,8 @@ struct SNetManagerState
     uint16_t NextSession() { return static_cast<uint16_t>(NextRandom() | 1); }
     std::mutex randomLock;
     std::atomic<uint64_t> datagramsReceived{0};
+    // The lines a stranger's datagrams can cause, at most one each a second.
+    SNetLineLimiter strangerLines{&SNetNowMs};
     // User packets discarded because the received-packet pool was past its capacity.
     std::atomic<uint64_t> datagramsDiscarded{0};
     // Messages dropped because two calls in a row had too small a buffer.

@@ -449,6 +449,7 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
 
 void SNetManagerState::ReactorTick(uint32_t now)
 {
+    strangerLines.Flush();
     Announce(now);
     for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
         if (InUse(hostId))
@@ -540,7 +541,7 @@ bool SNetManagerState::CountDatagram(size_t size)
     datagramsReceived.fetch_add(1, std::memory_order_relaxed);
     if (size > 5)
         return true;
-    PrintfConsole("Warning: Received packet has size less than Packet header, possible hack attack\n");
+    strangerLines.Print("Warning: Received packet has size less than Packet header, possible hack attack\n");
     return false;
 }
 
@@ -562,7 +563,7 @@ void SNetManagerState::DispatchDatagram(int hostId, Host& host, const uint8_t* d
     }
     if (connectionId >= host.connections.size())
     {
-        PrintfConsole("Warning: wrong connectionId in received user packet\n");
+        strangerLines.Print("Warning: wrong connectionId in received user packet\n");
         return;
     }
     HandleUser(hostId, host, host.connections[connectionId], data, size, from, fromLength, now);
@@ -586,13 +587,13 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         return;
     if (size < 11)
     {
-        PrintfConsole("Warning: received system packet has wrong connection id\n");
+        strangerLines.Print("Warning: received system packet has wrong connection id\n");
         return;
     }
     const SNetRouting routing = ReadSNetRouting(data);
     if (routing.receiverConnection >= host.connections.size())
     {
-        PrintfConsole("Warning: received system packet has wrong connection id\n");
+        strangerLines.Print("Warning: received system packet has wrong connection id\n");
         return;
     }
     if (type == kSNetConnectRequest || type == kSNetRelayConnectRequest)
@@ -604,7 +605,7 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         Connection* slot = FreeIncomingSlot(host);
         if (slot == nullptr)
         {
-            PrintfConsole("Warning: no free slot for incoming connection\n");
+            strangerLines.Print("Warning: no free slot for incoming connection\n");
             refusal = ErrNoResources;
         }
         else if (ReadLE32(data + 11) != kSNetLibraryVersionCurrent)
@@ -650,10 +651,13 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
     if (c.state == kSlotFree || c.state == kSlotClosed || c.state == kSlotDisconnectRequested)
         return;
     if (!IsSameAddress(c.address, c.addressLength, from, fromLength))
+    {
+        strangerLines.Print("Warning: received packet from an address that is not the connection's peer\n");
         return;
+    }
     if (c.peerSession != 0 && routing.senderSession != c.peerSession)
     {
-        PrintfConsole("Warning: received system packet belongs to wrong session\n");
+        strangerLines.Print("Warning: received system packet belongs to wrong session\n");
         return;
     }
     if (type == kSNetDisconnect)
@@ -736,10 +740,13 @@ void SNetManagerState::HandleUser(int hostId, Host& host, Connection& c, const u
     if (c.state != kSlotConnected && c.state != kSlotConnectedUnreported && c.state != kSlotAccepted)
         return;
     if (!IsSameAddress(c.address, c.addressLength, from, fromLength))
+    {
+        strangerLines.Print("Warning: received packet from an address that is not the connection's peer\n");
         return;
+    }
     if (ReadBE16(data + 4) != c.peerSession)
     {
-        PrintfConsole("Warning: received user packet belongs to wrong session\n");
+        strangerLines.Print("Warning: received user packet belongs to wrong session\n");
         return;
     }
     const uint16_t packetId = ReadBE16(data + 2);

@@ -115,7 +115,7 @@ void SNetManagerState::RoutePacket(PacketBuffer* packet, int hostId, uint32_t no
     }
     if (connectionId >= host.connections.size())
     {
-        PrintfConsole("Warning: wrong connectionId in received user packet\n");
+        strangerLines.Print("Warning: wrong connectionId in received user packet\n");
         return;
     }
     // A connect request takes its connection on the worker that will own it.

@@ -248,19 +248,20 @@ void SNetManagerState::HandleRelay(int hostId, Host& host, const uint8_t* data, 
             return;
         if (size != kRelayDisconnectInSize)
         {
-            PrintfConsole("Log: malformed disconnection packet from relay come in\n");
+            strangerLines.Print("Log: malformed disconnection packet from relay come in\n");
             return;
         }
         if (relay.state != kRelayConnectedUnreported && relay.state != kRelayConnected)
         {
-            PrintfConsole("Log: host has been already disconnected\n");
+            strangerLines.Print("Log: host has been already disconnected\n");
             return;
         }
         const uint64_t network = ReadLE64(data + 3);
         if (network != relay.networkId)
         {
-            PrintfConsole("Log: disconnection packet for network {%llX} doesn't match host network {%llX}\n",
-                          static_cast<unsigned long long>(network), static_cast<unsigned long long>(relay.networkId));
+            strangerLines.Print("Log: disconnection packet for network {%llX} doesn't match host network {%llX}\n",
+                                static_cast<unsigned long long>(network),
+                                static_cast<unsigned long long>(relay.networkId));
             return;
         }
         relay.state = kRelayDisconnectedUnreported;
@@ -268,7 +269,7 @@ void SNetManagerState::HandleRelay(int hostId, Host& host, const uint8_t* data, 
     }
     if (size != kRelayReplySize)
     {
-        PrintfConsole("Log: malformed connection packet from relay come in\n");
+        strangerLines.Print("Log: malformed connection packet from relay come in\n");
         return;
     }
     const uint8_t code = data[3];
@@ -277,8 +278,8 @@ void SNetManagerState::HandleRelay(int hostId, Host& host, const uint8_t* data, 
     const uint16_t peerSlot = ReadBE16(data + 8);
     if (connectionId >= host.connections.size())
     {
-        PrintfConsole("Log: malformed connection packet from relay come in, connection id is not in the allowed "
-                      "range\n");
+        strangerLines.Print("Log: malformed connection packet from relay come in, connection id is not in the allowed "
+                            "range\n");
         return;
     }
     if (connectionId == 0)
