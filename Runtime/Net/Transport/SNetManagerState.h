@@ -267,6 +267,8 @@ struct Connection
     uint64_t networkId = 0, sourceId = 0;
     uint16_t nodeId = 0;
     int relayAttemptsLeft = 0;
+    // Asked of the worker that owns the half-open connection: free it for a new peer.
+    std::atomic<bool> evict{false};
 
     int WindowBits() const { return config->AckWindowKind == 2 ? 64 : 32; }
     size_t HeaderSize() const { return config->AckWindowKind == 0 ? 6 : config->AckWindowKind == 1 ? 12 : 16; }
@@ -274,7 +276,12 @@ struct Connection
 
 // Whether a datagram came from the address: family, address and port.
 // Connection ids and sessions are no proof of the sender.
-bool IsSameAddress(const sockaddr_storage& address, unsigned length, const sockaddr_storage& from, unsigned fromLength);
+bool IsSameAddress(const sockaddr_storage& address, unsigned length, const sockaddr_storage& from, unsigned fromLength,
+                   bool withPort = true);
+
+// The half-open connections one source address (its port aside) may hold at
+// once; a connect request proves nothing of its sender.
+constexpr int kHalfOpenPerAddress = 4;
 
 // The user packet header with the acknowledgement block of the connection's
 // window; the packet counter moves on.
@@ -321,6 +328,17 @@ struct Host
     int family = AF_INET;
     uint16_t largestPacket = 0;
     std::vector<Connection> connections;
+    // Incoming connections accepted and not yet complete, oldest first, as
+    // the workers add and remove them.
+    struct HalfOpen
+    {
+        int id;
+        sockaddr_storage address;
+        unsigned length;
+        uint16_t peerId, peerSession;
+    };
+    std::mutex halfOpenLock;
+    std::deque<HalfOpen> halfOpen;
     // Each connection's worker as the reactor reads it (without the lock).
     std::unique_ptr<std::atomic<uint8_t>[]> workerOf;
     // Each connection's count of queued messages (Connection::queued).
@@ -544,6 +562,21 @@ struct SNetManagerState
     void RelayAttempt(int hostId, Host& host, Connection& c, uint32_t now);
     // Takes the first free default-config slot for an incoming request.
     Connection* FreeIncomingSlot(Host& host);
+    // Takes a slot for a direct or relayed request from the address: the
+    // oldest half-open connection of an address at its limit, or the oldest
+    // of all when no slot is free, is freed first (at once when this worker
+    // owns it, else by its worker soon, and the request is refused).
+    Connection* TakeIncomingSlot(Host& host, const sockaddr_storage& from, unsigned fromLength, bool relayed);
+    // A repeated request of a half-open connection: answered again with a ping, no new slot.
+    bool IsRepeatedRequest(Host& host, const SNetRouting& routing, const sockaddr_storage& from, unsigned fromLength,
+                           uint32_t now);
+    // Frees the half-open connection when this worker owns it; else asks its worker to.
+    bool Evict(Host& host, int id);
+    // A half-open connection goes without an event: the user never saw it.
+    void FreeHalfOpen(Host& host, Connection& c);
+    void ForgetHalfOpen(Host& host, int id);
+    // Whether the calling thread is the connection's worker.
+    bool OwnedHere(const Host& host, const Connection& c) const;
     void ConnectAttempt(int hostId, Host& host, Connection& c, uint32_t now);
     void Flush(int hostId, Host& host, Connection& c, uint32_t now, bool force);
     // The reactor's periodic work: announcements and relay registrations.

@@ -68,7 +68,7 @@ private:
 } // namespace
 
 bool SNet::IsSameAddress(const sockaddr_storage& address, unsigned length, const sockaddr_storage& from,
-                         unsigned fromLength)
+                         unsigned fromLength, bool withPort)
 {
     if (length == 0 || fromLength == 0 || address.ss_family != from.ss_family)
         return false;
@@ -76,13 +76,14 @@ bool SNet::IsSameAddress(const sockaddr_storage& address, unsigned length, const
     {
         const auto& a = reinterpret_cast<const sockaddr_in&>(address);
         const auto& b = reinterpret_cast<const sockaddr_in&>(from);
-        return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+        return (!withPort || a.sin_port == b.sin_port) && a.sin_addr.s_addr == b.sin_addr.s_addr;
     }
     if (address.ss_family == AF_INET6)
     {
         const auto& a = reinterpret_cast<const sockaddr_in6&>(address);
         const auto& b = reinterpret_cast<const sockaddr_in6&>(from);
-        return a.sin6_port == b.sin6_port && memcmp(&a.sin6_addr, &b.sin6_addr, sizeof(a.sin6_addr)) == 0;
+        return (!withPort || a.sin6_port == b.sin6_port) &&
+               memcmp(&a.sin6_addr, &b.sin6_addr, sizeof(a.sin6_addr)) == 0;
     }
     return false;
 }
@@ -195,6 +196,7 @@ void SNetManagerState::Teardown(int hostId, Host& host, Connection& c, uint8_t r
     if (c.state == kSlotClosed || c.state == kSlotFree)
         return;
     const uint16_t session = c.session;
+    ForgetHalfOpen(host, c.id);
     c.state = kSlotClosed; // before the reset, which waits for the senders
     ResetConnection(c, SNetNowMs());
     c.closeReason = reason;
@@ -321,6 +323,7 @@ void SNetManagerState::ConnectAttempt(int hostId, Host& host, Connection& c, uin
 void SNetManagerState::Complete(int hostId, Host& host, Connection& c, uint16_t packetId)
 {
     (void)packetId;
+    ForgetHalfOpen(host, c.id);
     c.connectArmed = false;
     c.state = kSlotConnectedUnreported;
     PushEvent(hostId, host, {EventConnect, c.id, kStateChannel, c.session, 0, {}});
@@ -460,6 +463,11 @@ void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uin
 {
     if (c.state == kSlotFree || c.state == kSlotClosed)
         return;
+    if (c.evict.exchange(false) && c.state == kSlotAccepted)
+    {
+        FreeHalfOpen(host, c);
+        return;
+    }
     if (c.state == kSlotDisconnectRequested)
     {
         uint8_t packet[kSNetDisconnectSize];
@@ -536,6 +544,82 @@ bool SNetManagerState::CountPacket(int hostId, Host& host, Connection& c, uint16
     return true;
 }
 
+void SNetManagerState::ForgetHalfOpen(Host& host, int id)
+{
+    std::lock_guard<std::mutex> guard(host.halfOpenLock);
+    for (auto entry = host.halfOpen.begin(); entry != host.halfOpen.end(); ++entry)
+        if (entry->id == id)
+        {
+            host.halfOpen.erase(entry);
+            return;
+        }
+}
+
+void SNetManagerState::FreeHalfOpen(Host& host, Connection& c)
+{
+    strangerLines.Print("Log: half-open connection {%d} has been freed for a new peer; address {%s}\n", c.id,
+                        SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
+    ForgetHalfOpen(host, c.id);
+    c.state = kSlotClosed; // before the reset, which waits for the senders
+    ResetConnection(c, SNetNowMs());
+    c.session.store(NextSession());
+    c.state = kSlotFree;
+}
+
+bool SNetManagerState::Evict(Host& host, int id)
+{
+    Connection& c = host.connections[static_cast<size_t>(id)];
+    if (c.state != kSlotAccepted)
+        return false;
+    if (!OwnedHere(host, c))
+    {
+        c.evict = true; // its worker's next tick frees it
+        return false;
+    }
+    FreeHalfOpen(host, c);
+    return true;
+}
+
+bool SNetManagerState::IsRepeatedRequest(Host& host, const SNetRouting& routing, const sockaddr_storage& from,
+                                         unsigned fromLength, uint32_t now)
+{
+    int id = 0;
+    {
+        std::lock_guard<std::mutex> guard(host.halfOpenLock);
+        for (const Host::HalfOpen& entry : host.halfOpen)
+            if (entry.peerId == routing.senderConnection && entry.peerSession == routing.senderSession &&
+                IsSameAddress(entry.address, entry.length, from, fromLength))
+                id = entry.id;
+    }
+    if (id == 0)
+        return false;
+    // A request sent again because our ping was lost gets the ping again.
+    Connection& c = host.connections[static_cast<size_t>(id)];
+    if (OwnedHere(host, c) && c.state == kSlotAccepted)
+        SendPing(host, c, now);
+    return true;
+}
+
+Connection* SNetManagerState::TakeIncomingSlot(Host& host, const sockaddr_storage& from, unsigned fromLength,
+                                               bool relayed)
+{
+    int sameAddress = 0, oldestOfAddress = 0, oldest = 0;
+    {
+        std::lock_guard<std::mutex> guard(host.halfOpenLock);
+        if (!host.halfOpen.empty())
+            oldest = host.halfOpen.front().id;
+        // Relayed peers all come from the relay's address.
+        for (const Host::HalfOpen& entry : host.halfOpen)
+            if (!relayed && IsSameAddress(entry.address, entry.length, from, fromLength, false) && sameAddress++ == 0)
+                oldestOfAddress = entry.id;
+    }
+    if (sameAddress >= kHalfOpenPerAddress && !Evict(host, oldestOfAddress))
+        return nullptr;
+    if (Connection* slot = FreeIncomingSlot(host))
+        return slot;
+    return oldest != 0 && Evict(host, oldest) ? FreeIncomingSlot(host) : nullptr;
+}
+
 bool SNetManagerState::CountDatagram(size_t size)
 {
     datagramsReceived.fetch_add(1, std::memory_order_relaxed);
@@ -601,8 +685,10 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         const bool relayed = type == kSNetRelayConnectRequest;
         if (size < (relayed ? kSNetRelayConnectRequestSize : kSNetConnectRequestSize))
             return;
+        if (!relayed && IsRepeatedRequest(host, routing, from, fromLength, now))
+            return;
         uint8_t refusal = ErrNone;
-        Connection* slot = FreeIncomingSlot(host);
+        Connection* slot = TakeIncomingSlot(host, from, fromLength, relayed);
         if (slot == nullptr)
         {
             strangerLines.Print("Warning: no free slot for incoming connection\n");
@@ -642,6 +728,10 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         c.peerId = routing.senderConnection;
         c.peerSession = routing.senderSession;
         c.lastPacketAt = now;
+        {
+            std::lock_guard<std::mutex> guard(host.halfOpenLock);
+            host.halfOpen.push_back({c.id, from, fromLength, c.peerId, c.peerSession});
+        }
         SendPing(host, c, now);
         c.pingArmed = true;
         c.pingAt = now + c.config->MinUpdateTimeout;

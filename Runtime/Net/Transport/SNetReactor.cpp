@@ -303,6 +303,11 @@ void SNetManagerState::AssignWorker(int hostId, Connection& c)
     hosts[hostId]->workerOf[c.id].store(c.worker, std::memory_order_release);
 }
 
+bool SNetManagerState::OwnedHere(const Host& host, const Connection& c) const
+{
+    return t_Worker >= 0 && host.workerOf[c.id].load(std::memory_order_acquire) == t_Worker;
+}
+
 void SNetManagerState::PostToWorker(WorkerEventKind kind, int hostId, const Connection& c)
 {
     if (c.worker < workers.size())

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -248,6 +249,44 @@ TEST(SNetWireTest, OnlyThePeersAddressSpeaksForItsConnection)
     // The same disconnection from the peer itself is taken.
     peer.Send(Bytes(disconnect, disconnect + sizeof(disconnect)));
     EXPECT_EQ(EventsUntil(manager, EventDisconnect), std::vector<SNetEventType>{EventDisconnect});
+}
+
+// Connect requests prove nothing of their sender: one sender's requests,
+// repeated or from many connection ids, cannot keep another peer out.
+TEST(SNetWireTest, ConnectRequestsOfOneSenderCannotLockOthersOut)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    const SNetConnectionConfig config = Channels({0});
+    const int host = manager.AddHost(SNetHostTopology(config, 3), "127.0.0.1", 0);
+    RawPeer flooder(manager, host);
+    auto request = [&](uint16_t sender)
+    {
+        uint8_t bytes[kSNetConnectRequestSize];
+        WriteSNetConnectRequest(bytes, {1, RawPeer::kSession, sender, 0}, 1, config.Resolved().ComputeChecksum());
+        flooder.Send(Bytes(bytes, bytes + sizeof(bytes)));
+    };
+    // The pings the host answers with, by the connection they come from.
+    auto answeringConnections = [&]
+    {
+        std::set<uint16_t> connections;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            const Bytes got = ReceiveWithin(flooder.descriptor, 20);
+            if (got.size() == kSNetPingSize)
+                connections.insert(ReadSNetRouting(got.data()).senderConnection);
+        }
+        return connections;
+    };
+    // A repeated request is answered by the connection it already has.
+    for (int i = 0; i < 3; ++i)
+        request(1);
+    EXPECT_EQ(answeringConnections().size(), 1u);
+    for (uint16_t sender = 2; sender <= 8; ++sender)
+        request(sender);
+    answeringConnections();
+    RawPeer peer(manager, host);
+    EXPECT_TRUE(peer.Connect(config));
 }
 
 // Forwards datagrams between a manager and a peer manager, dropping,
