@@ -2,6 +2,7 @@
 
 #include <libwebsockets.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -84,6 +85,14 @@ struct SNetWebSocketHost::Library
         {
         case LWS_CALLBACK_ESTABLISHED:
         {
+            // Inside Step's service call: the guards are the reactor's.
+            auto streamGuard = std::make_unique<SNetClientStreamGuard>();
+            if (!streamGuard->Attach(lws_get_socket_fd(wsi)))
+            {
+                lws_close_reason(wsi, LWS_CLOSE_STATUS_UNEXPECTED_CONDITION, nullptr, 0);
+                return -1;
+            }
+            host->m_Guards.push_back(std::move(streamGuard));
             std::lock_guard<std::mutex> guard(host->m_Lock);
             if (host->m_FreeIds.empty() || host->m_Received.size() >= host->m_Topology.ReceivedPoolSize)
             {
@@ -602,6 +611,15 @@ void SNetWebSocketHost::Step()
     }
     for (lws* wsi : writable)
         lws_callback_on_writable(wsi);
+    PumpGuards();
     lws_service(m_Server, 0);
     lws_service(m_Client, 0);
+    PumpGuards();
+}
+
+void SNetWebSocketHost::PumpGuards()
+{
+    m_Guards.erase(std::remove_if(m_Guards.begin(), m_Guards.end(),
+                                  [](const std::unique_ptr<SNetClientStreamGuard>& g) { return !g->Pump(); }),
+                   m_Guards.end());
 }

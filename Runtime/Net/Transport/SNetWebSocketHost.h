@@ -15,6 +15,7 @@
 
 #include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Net/Transport/SNetConfig.h"
+#include "Runtime/Net/Transport/SNetWebSocketGuard.h"
 
 struct lws;
 struct lws_context;
@@ -102,4 +103,7 @@ private:
     bool m_FrontReported = false;
     uint64_t m_OversizedDropped = 0;
     std::deque<Send> m_Sent;
+    // The streams of the accepted connections (reactor thread, m_ServiceLock).
+    std::vector<std::unique_ptr<SNetClientStreamGuard>> m_Guards;
+    void PumpGuards();
 };

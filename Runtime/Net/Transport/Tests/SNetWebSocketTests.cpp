@@ -349,3 +349,95 @@ TEST(SNetWebSocketTest, ExceptionConnectionsAreRefusedWithTheirLine)
               messages.end());
 }
 } // namespace
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+// A client of the test's own on a plain TCP socket: the handshake, then the
+// frames exactly as given.
+class RawClient
+{
+public:
+    explicit RawClient(int port) : m_Socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in server = {};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<uint16_t>(port));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(m_Socket, reinterpret_cast<const sockaddr*>(&server), sizeof(server));
+        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                                    "Sec-WebSocket-Protocol: dadodeduz\r\n\r\n";
+        Write(Bytes(request.begin(), request.end()));
+    }
+    ~RawClient() { close(m_Socket); }
+    void Write(const Bytes& bytes) { (void)!send(m_Socket, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // What the server sent until it closed the stream, or nothing when it did not within the time.
+    bool ClosedWithin(int milliseconds, Bytes* received)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            pollfd wait = {m_Socket, POLLIN, 0};
+            if (poll(&wait, 1, 10) <= 0)
+                continue;
+            uint8_t buffer[512];
+            const ssize_t n = recv(m_Socket, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                return true;
+            received->insert(received->end(), buffer, buffer + n);
+        }
+        return false;
+    }
+
+private:
+    int m_Socket;
+};
+
+TEST(SNetWebSocketTest, UnmaskedClientFramesCloseTheConnectionAsAProtocolError)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+    RawClient client(manager.GetHostPort(kSNetWebSocketHostId));
+    ASSERT_EQ(WaitEvent(manager).type, EventConnect);
+    // Channel 3 and "hi", masked with 1 2 3 4, then the same unmasked.
+    client.Write({0x82, 0x83, 1, 2, 3, 4, 3 ^ 1, 'h' ^ 2, 'i' ^ 3});
+    const Event masked = WaitEvent(manager);
+    ASSERT_EQ(masked.type, EventData);
+    EXPECT_EQ(masked.channel, 3);
+    EXPECT_EQ(masked.data, (Bytes{'h', 'i'}));
+    client.Write({0x82, 0x03, 3, 'h', 'i'});
+    EXPECT_EQ(WaitEvent(manager, 2000).type, EventDisconnect);
+    Bytes received;
+    ASSERT_TRUE(client.ClosedWithin(2000, &received));
+    const Bytes protocolError = {0x88, 0x02, 0x03, 0xEA};
+    EXPECT_TRUE(std::search(received.begin(), received.end(), protocolError.begin(), protocolError.end()) !=
+                received.end());
+}
+
+// Frame headers in pieces of every size give the answer of the whole stream.
+TEST(SNetWebSocketTest, TheFrameScannerFollowsHeadersAcrossPieces)
+{
+    Bytes stream = {0x82, 0x81, 1,    2,    3, 4, 9,     // a short masked frame
+                    0x82, 0xFE, 0x01, 0x00, 1, 2, 3, 4}; // 256 bytes, 16-bit length
+    stream.resize(stream.size() + 256, 7);
+    const Bytes longHead = {0x82, 0xFF, 0, 0, 0, 0, 0, 0, 0, 2, 1, 2, 3, 4, 5, 6}; // 64-bit length 2
+    stream.insert(stream.end(), longHead.begin(), longHead.end());
+    const Bytes unmasked = {0x81, 0x01, 'x'};
+    for (size_t piece = 1; piece <= stream.size(); piece += 7)
+    {
+        SNetClientFrameScanner scanner;
+        bool accepted = true;
+        for (size_t at = 0; at < stream.size(); at += piece)
+            accepted = scanner.Feed(stream.data() + at, std::min(piece, stream.size() - at)) && accepted;
+        EXPECT_TRUE(accepted) << piece;
+        EXPECT_FALSE(scanner.Feed(unmasked.data(), unmasked.size())) << piece;
+        EXPECT_FALSE(scanner.Feed(stream.data(), 7)) << piece; // and stays refused
+    }
+}
+} // namespace
