@@ -653,6 +653,25 @@ void SNetManagerState::DispatchDatagram(int hostId, Host& host, const uint8_t* d
     HandleUser(hostId, host, host.connections[connectionId], data, size, from, fromLength, now);
 }
 
+namespace
+{
+// A peer whose socket is bound to any address may answer a connect request
+// from another of its addresses: while connecting directly, a ping that
+// carries this connection's session is its answer, and its address becomes
+// the connection's.
+bool TakesAnswerFrom(Connection& c, uint8_t type, const uint8_t* data, size_t size, const sockaddr_storage& from,
+                     unsigned fromLength)
+{
+    SNetPingFields ping;
+    if (type != kSNetPing || c.state != kSlotConnecting || c.relayMode != kRelayDirect ||
+        !ReadSNetPing(data, size, &ping) || ping.receiverSession != c.session)
+        return false;
+    c.address = from;
+    c.addressLength = fromLength;
+    return true;
+}
+} // namespace
+
 void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data, size_t size,
                                     const sockaddr_storage& from, unsigned fromLength, uint32_t now)
 {
@@ -740,7 +759,8 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
     Connection& c = host.connections[routing.receiverConnection];
     if (c.state == kSlotFree || c.state == kSlotClosed || c.state == kSlotDisconnectRequested)
         return;
-    if (!IsSameAddress(c.address, c.addressLength, from, fromLength))
+    if (!IsSameAddress(c.address, c.addressLength, from, fromLength) &&
+        !TakesAnswerFrom(c, type, data, size, from, fromLength))
     {
         strangerLines.Print("Warning: received packet from an address that is not the connection's peer\n");
         return;

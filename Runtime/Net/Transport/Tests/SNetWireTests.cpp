@@ -251,6 +251,34 @@ TEST(SNetWireTest, OnlyThePeersAddressSpeaksForItsConnection)
     EXPECT_EQ(EventsUntil(manager, EventDisconnect), std::vector<SNetEventType>{EventDisconnect});
 }
 
+// A peer bound to any address may answer from another one: the ping that
+// carries the connecting side's session completes the connection.
+TEST(SNetWireTest, AConnectIsAnsweredFromAnotherAddressOfThePeer)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    const SNetConnectionConfig config = Channels({0});
+    const int host = manager.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    const int targeted = OpenLoopbackSocket(), answering = OpenLoopbackSocket();
+    uint8_t error = 0;
+    ASSERT_GT(manager.Connect(host, "127.0.0.1", GetBoundPort(targeted), 0, &error), 0);
+    const Bytes request = ReceiveWithin(targeted, 2000);
+    ASSERT_EQ(request.size(), kSNetConnectRequestSize);
+    const SNetRouting asked = ReadSNetRouting(request.data());
+    const sockaddr_in to = Loopback(manager.GetHostPort(host));
+    auto answer = [&](uint16_t session)
+    {
+        uint8_t ping[kSNetPingSize];
+        WriteSNetPing(ping, {7, 0x4321, 1, asked.senderConnection}, {1, 0, 0, 0, 0, session});
+        sendto(answering, ping, sizeof(ping), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+    };
+    answer(static_cast<uint16_t>(asked.senderSession ^ 2)); // not our session: not an answer
+    EXPECT_EQ(WaitFor(manager, EventConnect, nullptr, nullptr, 200), EventNothing);
+    answer(asked.senderSession);
+    EXPECT_EQ(WaitFor(manager, EventConnect), EventConnect);
+    close(targeted);
+    close(answering);
+}
+
 // Connect requests prove nothing of their sender: one sender's requests,
 // repeated or from many connection ids, cannot keep another peer out.
 TEST(SNetWireTest, ConnectRequestsOfOneSenderCannotLockOthersOut)
