@@ -893,7 +893,9 @@ void KeepLatestState(Connection& c, uint8_t channel, std::vector<uint8_t>* state
 
 bool SNetManagerState::DropOversized(Host& host, uint64_t place, int size, int bufferSize)
 {
-    if (host.oversizedAt.exchange(place, std::memory_order_acq_rel) != place)
+    // Another caller took an event since the place was read: the front may
+    // be a later one, reported first.
+    if (host.events.Taken() != place || host.oversizedAt.exchange(place, std::memory_order_acq_rel) != place)
         return false;
     host.oversizedAt.store(UINT64_MAX, std::memory_order_release);
     oversizedDropped.fetch_add(1, std::memory_order_relaxed);
