@@ -353,17 +353,23 @@ ScriptingStringPtr Transport_GetBroadcastConnectionInfo(int hostId, int* port, u
 
 // Sending
 
-bool Transport_QueueMessageForSending(int hostId, int connectionId, int channelId, ScriptingArrayPtr buffer, int size,
-                                      uint8_t* error)
+// The manager and the bytes of a script's send; null when it raised. A size
+// outside the array raises; the transport refuses the sizes it cannot send.
+SNetManager* SendArguments(ScriptingArrayPtr buffer, int size, const uint8_t** bytes)
 {
     SNetManager* manager = ManagerOrRaise();
     if (manager == nullptr)
-        return false;
-    // A size outside the array raises; the transport refuses the sizes it cannot send.
-    const uint8_t* bytes = BytesOf(buffer, size);
-    if (buffer != nullptr && bytes == nullptr)
-        return false;
-    return manager->QueueMessageForSending(hostId, connectionId, channelId, bytes, size, error);
+        return nullptr;
+    *bytes = BytesOf(buffer, size);
+    return buffer != nullptr && *bytes == nullptr ? nullptr : manager;
+}
+
+bool Transport_QueueMessageForSending(int hostId, int connectionId, int channelId, ScriptingArrayPtr buffer, int size,
+                                      uint8_t* error)
+{
+    const uint8_t* bytes = nullptr;
+    SNetManager* manager = SendArguments(buffer, size, &bytes);
+    return manager != nullptr && manager->QueueMessageForSending(hostId, connectionId, channelId, bytes, size, error);
 }
 
 bool Transport_SendQueuedMessages(int hostId, int connectionId, uint8_t* error)
@@ -372,10 +378,12 @@ bool Transport_SendQueuedMessages(int hostId, int connectionId, uint8_t* error)
     return manager != nullptr && manager->SendQueuedMessages(hostId, connectionId, error);
 }
 
+// The manager's Send: the WebSocket host has nothing to flush.
 bool Transport_Send(int hostId, int connectionId, int channelId, ScriptingArrayPtr buffer, int size, uint8_t* error)
 {
-    return Transport_QueueMessageForSending(hostId, connectionId, channelId, buffer, size, error) &&
-           Transport_SendQueuedMessages(hostId, connectionId, error);
+    const uint8_t* bytes = nullptr;
+    SNetManager* manager = SendArguments(buffer, size, &bytes);
+    return manager != nullptr && manager->Send(hostId, connectionId, channelId, bytes, size, error);
 }
 
 // One message queued, shared, to many connections of a host.

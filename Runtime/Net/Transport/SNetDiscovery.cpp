@@ -221,7 +221,7 @@ void SNetManagerState::HandleAnnouncement(int hostId, Host& host, const uint8_t*
         return;
     if (memcmp(data + 5, host.credentials, sizeof(host.credentials)) != 0)
     {
-        PrintfConsole("incoming broadcast packet has wrong credentials\n");
+        strangerLines.Print("incoming broadcast packet has wrong credentials\n");
         return;
     }
     Event event{EventBroadcast, 0, 0, 0, 0, std::vector<uint8_t>(data + kAnnouncementHeader, data + size)};

@@ -104,6 +104,7 @@ bool ReceivedEventBus::Reader::Take()
     if (m_Next == nullptr || !m_Bus.m_Head.compare_exchange_strong(head, m_Next))
         return false;
     m_Bus.m_Size.fetch_sub(1, std::memory_order_acq_rel);
+    m_Bus.m_Taken.fetch_add(1, std::memory_order_acq_rel);
     head->retired = m_Retired;
     if (m_Retired == nullptr)
         m_RetiredLast = head;

@@ -59,6 +59,8 @@ public:
     void Push(Event&& event);
     // The events waiting (taken ones leave the count at once).
     int Size() const { return m_Size.load(std::memory_order_acquire); }
+    // The events taken so far: the front event's place in the stream.
+    uint64_t Taken() const { return m_Taken.load(std::memory_order_acquire); }
 
     // A caller's look at the bus: the nodes it may see stay while it exists.
     class Reader
@@ -93,6 +95,7 @@ private:
     std::atomic<Node*> m_Head;
     std::atomic<Node*> m_Tail;
     std::atomic<int> m_Size{0};
+    std::atomic<uint64_t> m_Taken{0};
     std::atomic<int> m_Readers{0};
     std::atomic<Node*> m_Deferred{nullptr};
 };

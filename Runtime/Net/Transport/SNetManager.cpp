@@ -891,6 +891,20 @@ void KeepLatestState(Connection& c, uint8_t channel, std::vector<uint8_t>* state
 }
 } // namespace
 
+bool SNetManagerState::DropOversized(Host& host, uint64_t place, int size, int bufferSize)
+{
+    // Another caller took an event since the place was read: the front may
+    // be a later one, reported first.
+    if (host.events.Taken() != place || host.oversizedAt.exchange(place, std::memory_order_acq_rel) != place)
+        return false;
+    host.oversizedAt.store(UINT64_MAX, std::memory_order_release);
+    oversizedDropped.fetch_add(1, std::memory_order_relaxed);
+    LogWarning(FormatString("Message of {%d} bytes did not fit the receive buffer of {%d} bytes twice and has been "
+                            "dropped",
+                            size, bufferSize));
+    return true;
+}
+
 SNetEventType SNetManagerState::TakeEvent(int hostId, Host& host, int* connectionId, int* channelId, void* buffer,
                                           int bufferSize, int* receivedSize, uint8_t* error)
 {
@@ -903,8 +917,12 @@ SNetEventType SNetManagerState::TakeEvent(int hostId, Host& host, int* connectio
         return EventNothing;
     }
     ReceivedEventBus::Reader reader(host.events);
-    while (const Event* event = reader.Front())
+    for (;;)
     {
+        const uint64_t place = host.events.Taken();
+        const Event* event = reader.Front();
+        if (event == nullptr)
+            break;
         if (event->type == EventBroadcast)
         {
             if (!reader.Take())
@@ -940,6 +958,12 @@ SNetEventType SNetManagerState::TakeEvent(int hostId, Host& host, int* connectio
             *receivedSize = static_cast<int>(latest->size());
             if (bufferSize < *receivedSize)
             {
+                if (DropOversized(host, place, *receivedSize, bufferSize))
+                {
+                    delete latest;
+                    reader.Take();
+                    continue;
+                }
                 *error = ErrMessageTooLong; // kept for the next call
                 KeepLatestState(c, event->channel, latest);
                 return EventData;
@@ -952,6 +976,11 @@ SNetEventType SNetManagerState::TakeEvent(int hostId, Host& host, int* connectio
         }
         if (event->type == EventData && bufferSize < static_cast<int>(event->data.size()))
         {
+            if (DropOversized(host, place, static_cast<int>(event->data.size()), bufferSize))
+            {
+                reader.Take();
+                continue;
+            }
             *connectionId = event->connection;
             *channelId = event->channel;
             *receivedSize = static_cast<int>(event->data.size());
@@ -1124,6 +1153,14 @@ void SNetManager::NotifyConnectionSendable(int hostId, int connectionId, uint8_t
 uint64_t SNetManager::GetIncomingPacketCountForAllHosts() const
 {
     return m_State->datagramsReceived.load(std::memory_order_relaxed);
+}
+
+uint64_t SNetManager::GetOversizedMessageDropCount() const
+{
+    uint8_t ignored = ErrNone;
+    const std::shared_ptr<SNetWebSocketHost> ws =
+        m_State->webSocketPresent.load(std::memory_order_acquire) ? WebSocketOf(*m_State, &ignored) : nullptr;
+    return m_State->oversizedDropped.load(std::memory_order_relaxed) + (ws ? ws->GetOversizedDropCount() : 0);
 }
 
 uint64_t SNetManager::GetIncomingPacketDropCountForAllHosts() const

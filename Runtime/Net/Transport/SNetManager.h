@@ -134,6 +134,10 @@ public:
     // past ReactorMaximumReceivedMessages, and the percentage of datagrams
     // discarded over the last measuring interval (at least a second).
     uint64_t GetIncomingPacketDropCountForAllHosts() const;
+    // Messages dropped on receipt, the WebSocket host's too: one too long for
+    // the caller's buffer is reported once (ErrMessageTooLong, kept) and
+    // dropped when the next call cannot take it either.
+    uint64_t GetOversizedMessageDropCount() const;
     int GetIncomingPacketDiscardPercent() const;
     // Stored for the statistics tables; nothing in the transport reads them.
     void SetPacketStat(int direction, int statId, int messageCount, int byteCount);

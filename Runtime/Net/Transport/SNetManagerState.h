@@ -22,6 +22,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Net/Transport/SNetEventBus.h"
+#include "Runtime/Net/Transport/SNetLineLimiter.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/SNetPacket.h"
 #include "Runtime/Net/Transport/SNetWebSocketHost.h"
@@ -266,10 +267,21 @@ struct Connection
     uint64_t networkId = 0, sourceId = 0;
     uint16_t nodeId = 0;
     int relayAttemptsLeft = 0;
+    // Asked of the worker that owns the half-open connection: free it for a new peer.
+    std::atomic<bool> evict{false};
 
     int WindowBits() const { return config->AckWindowKind == 2 ? 64 : 32; }
     size_t HeaderSize() const { return config->AckWindowKind == 0 ? 6 : config->AckWindowKind == 1 ? 12 : 16; }
 };
+
+// Whether a datagram came from the address: family, address and port.
+// Connection ids and sessions are no proof of the sender.
+bool IsSameAddress(const sockaddr_storage& address, unsigned length, const sockaddr_storage& from, unsigned fromLength,
+                   bool withPort = true);
+
+// The half-open connections one source address (its port aside) may hold at
+// once; a connect request proves nothing of its sender.
+constexpr int kHalfOpenPerAddress = 4;
 
 // The user packet header with the acknowledgement block of the connection's
 // window; the packet counter moves on.
@@ -316,12 +328,26 @@ struct Host
     int family = AF_INET;
     uint16_t largestPacket = 0;
     std::vector<Connection> connections;
+    // Incoming connections accepted and not yet complete, oldest first, as
+    // the workers add and remove them.
+    struct HalfOpen
+    {
+        int id;
+        sockaddr_storage address;
+        unsigned length;
+        uint16_t peerId, peerSession;
+    };
+    std::mutex halfOpenLock;
+    std::deque<HalfOpen> halfOpen;
     // Each connection's worker as the reactor reads it (without the lock).
     std::unique_ptr<std::atomic<uint8_t>[]> workerOf;
     // Each connection's count of queued messages (Connection::queued).
     std::unique_ptr<std::atomic<int>[]> queuedOf;
     // "ReceivedEventBus": pushed by the workers and the reactor, taken by the callers.
     ReceivedEventBus events;
+    // The place (ReceivedEventBus::Taken) of the data event last reported
+    // too long for the caller's buffer; the next call too small drops it.
+    std::atomic<uint64_t> oversizedAt{UINT64_MAX};
     SentEventBus sentEvents;
     // Discovery credentials as the wire carries them: key block, version, subversion.
     uint8_t credentials[44] = {};
@@ -440,8 +466,12 @@ struct SNetManagerState
     uint16_t NextSession() { return static_cast<uint16_t>(NextRandom() | 1); }
     std::mutex randomLock;
     std::atomic<uint64_t> datagramsReceived{0};
+    // The lines a stranger's datagrams can cause, at most one each a second.
+    SNetLineLimiter strangerLines{&SNetNowMs};
     // User packets discarded because the received-packet pool was past its capacity.
     std::atomic<uint64_t> datagramsDiscarded{0};
+    // Messages dropped because two calls in a row had too small a buffer.
+    std::atomic<uint64_t> oversizedDropped{0};
     // The last measurement (reactor only) and the discard percentage of its
     // interval; a host alone in the table has the reactor start it again.
     uint64_t receivedBaseline = 0, discardedBaseline = 0;
@@ -502,6 +532,9 @@ struct SNetManagerState
     // handled by the caller that takes it from the bus.
     SNetEventType TakeEvent(int hostId, Host& host, int* connectionId, int* channelId, void* buffer, int bufferSize,
                             int* receivedSize, uint8_t* error);
+    // A data event too long for the buffer: reported the first time (false,
+    // the event's place remembered), dropped and counted the second.
+    bool DropOversized(Host& host, uint64_t place, int size, int bufferSize);
     Connection* ConnectionOf(Host& host, int connectionId, uint8_t* error, bool mustBeConnected);
     void Wake();
     void ResetConnection(Connection& c, uint32_t now);
@@ -524,10 +557,26 @@ struct SNetManagerState
     void HandleAnnouncement(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
                             unsigned fromLength);
     void RelayTick(Host& host, uint32_t now);
-    void HandleRelay(int hostId, Host& host, const uint8_t* data, size_t size, uint32_t now);
+    void HandleRelay(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
+                     unsigned fromLength, uint32_t now);
     void RelayAttempt(int hostId, Host& host, Connection& c, uint32_t now);
     // Takes the first free default-config slot for an incoming request.
     Connection* FreeIncomingSlot(Host& host);
+    // Takes a slot for a direct or relayed request from the address: the
+    // oldest half-open connection of an address at its limit, or the oldest
+    // of all when no slot is free, is freed first (at once when this worker
+    // owns it, else by its worker soon, and the request is refused).
+    Connection* TakeIncomingSlot(Host& host, const sockaddr_storage& from, unsigned fromLength, bool relayed);
+    // A repeated request of a half-open connection: answered again with a ping, no new slot.
+    bool IsRepeatedRequest(Host& host, const SNetRouting& routing, const sockaddr_storage& from, unsigned fromLength,
+                           uint32_t now);
+    // Frees the half-open connection when this worker owns it; else asks its worker to.
+    bool Evict(Host& host, int id);
+    // A half-open connection goes without an event: the user never saw it.
+    void FreeHalfOpen(Host& host, Connection& c);
+    void ForgetHalfOpen(Host& host, int id);
+    // Whether the calling thread is the connection's worker.
+    bool OwnedHere(const Host& host, const Connection& c) const;
     void ConnectAttempt(int hostId, Host& host, Connection& c, uint32_t now);
     void Flush(int hostId, Host& host, Connection& c, uint32_t now, bool force);
     // The reactor's periodic work: announcements and relay registrations.
@@ -583,7 +632,8 @@ struct SNetManagerState
                         unsigned fromLength, uint32_t now);
     void HandleSystem(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
                       unsigned fromLength, uint32_t now);
-    void HandleUser(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size, uint32_t now);
+    void HandleUser(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size,
+                    const sockaddr_storage& from, unsigned fromLength, uint32_t now);
     // Counts a packet id in the duplicate window; false when the packet is
     // dropped (a repeat) or the connection closed (a jump past the window).
     bool CountPacket(int hostId, Host& host, Connection& c, uint16_t packetId, const char* duplicateLine,

@@ -67,6 +67,27 @@ private:
 };
 } // namespace
 
+bool SNet::IsSameAddress(const sockaddr_storage& address, unsigned length, const sockaddr_storage& from,
+                         unsigned fromLength, bool withPort)
+{
+    if (length == 0 || fromLength == 0 || address.ss_family != from.ss_family)
+        return false;
+    if (address.ss_family == AF_INET)
+    {
+        const auto& a = reinterpret_cast<const sockaddr_in&>(address);
+        const auto& b = reinterpret_cast<const sockaddr_in&>(from);
+        return (!withPort || a.sin_port == b.sin_port) && a.sin_addr.s_addr == b.sin_addr.s_addr;
+    }
+    if (address.ss_family == AF_INET6)
+    {
+        const auto& a = reinterpret_cast<const sockaddr_in6&>(address);
+        const auto& b = reinterpret_cast<const sockaddr_in6&>(from);
+        return (!withPort || a.sin6_port == b.sin6_port) &&
+               memcmp(&a.sin6_addr, &b.sin6_addr, sizeof(a.sin6_addr)) == 0;
+    }
+    return false;
+}
+
 Host* SNetManagerState::HostOf(int hostId, uint8_t* error)
 {
     if (hostId < 0 || hostId >= kSNetHostTableSize || !InUse(hostId))
@@ -175,6 +196,7 @@ void SNetManagerState::Teardown(int hostId, Host& host, Connection& c, uint8_t r
     if (c.state == kSlotClosed || c.state == kSlotFree)
         return;
     const uint16_t session = c.session;
+    ForgetHalfOpen(host, c.id);
     c.state = kSlotClosed; // before the reset, which waits for the senders
     ResetConnection(c, SNetNowMs());
     c.closeReason = reason;
@@ -301,6 +323,7 @@ void SNetManagerState::ConnectAttempt(int hostId, Host& host, Connection& c, uin
 void SNetManagerState::Complete(int hostId, Host& host, Connection& c, uint16_t packetId)
 {
     (void)packetId;
+    ForgetHalfOpen(host, c.id);
     c.connectArmed = false;
     c.state = kSlotConnectedUnreported;
     PushEvent(hostId, host, {EventConnect, c.id, kStateChannel, c.session, 0, {}});
@@ -429,6 +452,7 @@ void SNetManagerState::Flush(int hostId, Host& host, Connection& c, uint32_t now
 
 void SNetManagerState::ReactorTick(uint32_t now)
 {
+    strangerLines.Flush();
     Announce(now);
     for (int hostId = 0; hostId < kSNetHostTableSize; ++hostId)
         if (InUse(hostId))
@@ -439,6 +463,11 @@ void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uin
 {
     if (c.state == kSlotFree || c.state == kSlotClosed)
         return;
+    if (c.evict.exchange(false) && c.state == kSlotAccepted)
+    {
+        FreeHalfOpen(host, c);
+        return;
+    }
     if (c.state == kSlotDisconnectRequested)
     {
         uint8_t packet[kSNetDisconnectSize];
@@ -515,12 +544,88 @@ bool SNetManagerState::CountPacket(int hostId, Host& host, Connection& c, uint16
     return true;
 }
 
+void SNetManagerState::ForgetHalfOpen(Host& host, int id)
+{
+    std::lock_guard<std::mutex> guard(host.halfOpenLock);
+    for (auto entry = host.halfOpen.begin(); entry != host.halfOpen.end(); ++entry)
+        if (entry->id == id)
+        {
+            host.halfOpen.erase(entry);
+            return;
+        }
+}
+
+void SNetManagerState::FreeHalfOpen(Host& host, Connection& c)
+{
+    strangerLines.Print("Log: half-open connection {%d} has been freed for a new peer; address {%s}\n", c.id,
+                        SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
+    ForgetHalfOpen(host, c.id);
+    c.state = kSlotClosed; // before the reset, which waits for the senders
+    ResetConnection(c, SNetNowMs());
+    c.session.store(NextSession());
+    c.state = kSlotFree;
+}
+
+bool SNetManagerState::Evict(Host& host, int id)
+{
+    Connection& c = host.connections[static_cast<size_t>(id)];
+    if (c.state != kSlotAccepted)
+        return false;
+    if (!OwnedHere(host, c))
+    {
+        c.evict = true; // its worker's next tick frees it
+        return false;
+    }
+    FreeHalfOpen(host, c);
+    return true;
+}
+
+bool SNetManagerState::IsRepeatedRequest(Host& host, const SNetRouting& routing, const sockaddr_storage& from,
+                                         unsigned fromLength, uint32_t now)
+{
+    int id = 0;
+    {
+        std::lock_guard<std::mutex> guard(host.halfOpenLock);
+        for (const Host::HalfOpen& entry : host.halfOpen)
+            if (entry.peerId == routing.senderConnection && entry.peerSession == routing.senderSession &&
+                IsSameAddress(entry.address, entry.length, from, fromLength))
+                id = entry.id;
+    }
+    if (id == 0)
+        return false;
+    // A request sent again because our ping was lost gets the ping again.
+    Connection& c = host.connections[static_cast<size_t>(id)];
+    if (OwnedHere(host, c) && c.state == kSlotAccepted)
+        SendPing(host, c, now);
+    return true;
+}
+
+Connection* SNetManagerState::TakeIncomingSlot(Host& host, const sockaddr_storage& from, unsigned fromLength,
+                                               bool relayed)
+{
+    int sameAddress = 0, oldestOfAddress = 0, oldest = 0;
+    {
+        std::lock_guard<std::mutex> guard(host.halfOpenLock);
+        if (!host.halfOpen.empty())
+            oldest = host.halfOpen.front().id;
+        // Relayed peers all come from the relay's address.
+        for (const Host::HalfOpen& entry : host.halfOpen)
+            if (!relayed && IsSameAddress(entry.address, entry.length, from, fromLength, false) && sameAddress++ == 0)
+                oldestOfAddress = entry.id;
+    }
+    if (sameAddress >= kHalfOpenPerAddress && !Evict(host, oldestOfAddress))
+        return nullptr;
+    if (Connection* slot = FreeIncomingSlot(host))
+        return slot;
+    return oldest != 0 && Evict(host, oldest) ? FreeIncomingSlot(host) : nullptr;
+}
+
 bool SNetManagerState::CountDatagram(size_t size)
 {
     datagramsReceived.fetch_add(1, std::memory_order_relaxed);
     if (size > 5)
         return true;
-    PrintfConsole("Warning: Received packet has size less than Packet header, possible hack attack\n");
+    strangerLines.Print("Warning: Received packet has size less than Packet header, possible hack attack\n");
     return false;
 }
 
@@ -542,11 +647,30 @@ void SNetManagerState::DispatchDatagram(int hostId, Host& host, const uint8_t* d
     }
     if (connectionId >= host.connections.size())
     {
-        PrintfConsole("Warning: wrong connectionId in received user packet\n");
+        strangerLines.Print("Warning: wrong connectionId in received user packet\n");
         return;
     }
-    HandleUser(hostId, host, host.connections[connectionId], data, size, now);
+    HandleUser(hostId, host, host.connections[connectionId], data, size, from, fromLength, now);
 }
+
+namespace
+{
+// A peer whose socket is bound to any address may answer a connect request
+// from another of its addresses: while connecting directly, a ping that
+// carries this connection's session is its answer, and its address becomes
+// the connection's.
+bool TakesAnswerFrom(Connection& c, uint8_t type, const uint8_t* data, size_t size, const sockaddr_storage& from,
+                     unsigned fromLength)
+{
+    SNetPingFields ping;
+    if (type != kSNetPing || c.state != kSlotConnecting || c.relayMode != kRelayDirect ||
+        !ReadSNetPing(data, size, &ping) || ping.receiverSession != c.session)
+        return false;
+    c.address = from;
+    c.addressLength = fromLength;
+    return true;
+}
+} // namespace
 
 void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data, size_t size,
                                     const sockaddr_storage& from, unsigned fromLength, uint32_t now)
@@ -559,20 +683,20 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
     }
     if (type == kSNetRelayConnect || type == kSNetRelayDisconnect)
     {
-        HandleRelay(hostId, host, data, size, now);
+        HandleRelay(hostId, host, data, size, from, fromLength, now);
         return;
     }
     if (type < kSNetConnectRequest || type > kSNetPing)
         return;
     if (size < 11)
     {
-        PrintfConsole("Warning: received system packet has wrong connection id\n");
+        strangerLines.Print("Warning: received system packet has wrong connection id\n");
         return;
     }
     const SNetRouting routing = ReadSNetRouting(data);
     if (routing.receiverConnection >= host.connections.size())
     {
-        PrintfConsole("Warning: received system packet has wrong connection id\n");
+        strangerLines.Print("Warning: received system packet has wrong connection id\n");
         return;
     }
     if (type == kSNetConnectRequest || type == kSNetRelayConnectRequest)
@@ -580,11 +704,13 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         const bool relayed = type == kSNetRelayConnectRequest;
         if (size < (relayed ? kSNetRelayConnectRequestSize : kSNetConnectRequestSize))
             return;
+        if (!relayed && IsRepeatedRequest(host, routing, from, fromLength, now))
+            return;
         uint8_t refusal = ErrNone;
-        Connection* slot = FreeIncomingSlot(host);
+        Connection* slot = TakeIncomingSlot(host, from, fromLength, relayed);
         if (slot == nullptr)
         {
-            PrintfConsole("Warning: no free slot for incoming connection\n");
+            strangerLines.Print("Warning: no free slot for incoming connection\n");
             refusal = ErrNoResources;
         }
         else if (ReadLE32(data + 11) != kSNetLibraryVersionCurrent)
@@ -621,6 +747,10 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         c.peerId = routing.senderConnection;
         c.peerSession = routing.senderSession;
         c.lastPacketAt = now;
+        {
+            std::lock_guard<std::mutex> guard(host.halfOpenLock);
+            host.halfOpen.push_back({c.id, from, fromLength, c.peerId, c.peerSession});
+        }
         SendPing(host, c, now);
         c.pingArmed = true;
         c.pingAt = now + c.config->MinUpdateTimeout;
@@ -629,9 +759,15 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
     Connection& c = host.connections[routing.receiverConnection];
     if (c.state == kSlotFree || c.state == kSlotClosed || c.state == kSlotDisconnectRequested)
         return;
+    if (!IsSameAddress(c.address, c.addressLength, from, fromLength) &&
+        !TakesAnswerFrom(c, type, data, size, from, fromLength))
+    {
+        strangerLines.Print("Warning: received packet from an address that is not the connection's peer\n");
+        return;
+    }
     if (c.peerSession != 0 && routing.senderSession != c.peerSession)
     {
-        PrintfConsole("Warning: received system packet belongs to wrong session\n");
+        strangerLines.Print("Warning: received system packet belongs to wrong session\n");
         return;
     }
     if (type == kSNetDisconnect)
@@ -708,13 +844,19 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
     }
 }
 
-void SNetManagerState::HandleUser(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size, uint32_t now)
+void SNetManagerState::HandleUser(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size,
+                                  const sockaddr_storage& from, unsigned fromLength, uint32_t now)
 {
     if (c.state != kSlotConnected && c.state != kSlotConnectedUnreported && c.state != kSlotAccepted)
         return;
+    if (!IsSameAddress(c.address, c.addressLength, from, fromLength))
+    {
+        strangerLines.Print("Warning: received packet from an address that is not the connection's peer\n");
+        return;
+    }
     if (ReadBE16(data + 4) != c.peerSession)
     {
-        PrintfConsole("Warning: received user packet belongs to wrong session\n");
+        strangerLines.Print("Warning: received user packet belongs to wrong session\n");
         return;
     }
     const uint16_t packetId = ReadBE16(data + 2);

@@ -115,7 +115,7 @@ void SNetManagerState::RoutePacket(PacketBuffer* packet, int hostId, uint32_t no
     }
     if (connectionId >= host.connections.size())
     {
-        PrintfConsole("Warning: wrong connectionId in received user packet\n");
+        strangerLines.Print("Warning: wrong connectionId in received user packet\n");
         return;
     }
     // A connect request takes its connection on the worker that will own it.
@@ -301,6 +301,11 @@ void SNetManagerState::AssignWorker(int hostId, Connection& c)
     workers[static_cast<size_t>(index)]->assigned.fetch_add(1, std::memory_order_relaxed);
     c.worker = static_cast<uint8_t>(index);
     hosts[hostId]->workerOf[c.id].store(c.worker, std::memory_order_release);
+}
+
+bool SNetManagerState::OwnedHere(const Host& host, const Connection& c) const
+{
+    return t_Worker >= 0 && host.workerOf[c.id].load(std::memory_order_acquire) == t_Worker;
 }
 
 void SNetManagerState::PostToWorker(WorkerEventKind kind, int hostId, const Connection& c)

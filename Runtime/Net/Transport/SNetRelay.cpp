@@ -238,26 +238,30 @@ void SNetManagerState::RelayTick(Host& host, uint32_t now)
     }
 }
 
-void SNetManagerState::HandleRelay(int hostId, Host& host, const uint8_t* data, size_t size, uint32_t now)
+void SNetManagerState::HandleRelay(int hostId, Host& host, const uint8_t* data, size_t size,
+                                   const sockaddr_storage& from, unsigned fromLength, uint32_t now)
 {
     Host::Relay& relay = host.relay;
     if (data[2] == kSNetRelayDisconnect)
     {
+        if (!IsSameAddress(relay.server, relay.serverLength, from, fromLength))
+            return;
         if (size != kRelayDisconnectInSize)
         {
-            PrintfConsole("Log: malformed disconnection packet from relay come in\n");
+            strangerLines.Print("Log: malformed disconnection packet from relay come in\n");
             return;
         }
         if (relay.state != kRelayConnectedUnreported && relay.state != kRelayConnected)
         {
-            PrintfConsole("Log: host has been already disconnected\n");
+            strangerLines.Print("Log: host has been already disconnected\n");
             return;
         }
         const uint64_t network = ReadLE64(data + 3);
         if (network != relay.networkId)
         {
-            PrintfConsole("Log: disconnection packet for network {%llX} doesn't match host network {%llX}\n",
-                          static_cast<unsigned long long>(network), static_cast<unsigned long long>(relay.networkId));
+            strangerLines.Print("Log: disconnection packet for network {%llX} doesn't match host network {%llX}\n",
+                                static_cast<unsigned long long>(network),
+                                static_cast<unsigned long long>(relay.networkId));
             return;
         }
         relay.state = kRelayDisconnectedUnreported;
@@ -265,7 +269,7 @@ void SNetManagerState::HandleRelay(int hostId, Host& host, const uint8_t* data, 
     }
     if (size != kRelayReplySize)
     {
-        PrintfConsole("Log: malformed connection packet from relay come in\n");
+        strangerLines.Print("Log: malformed connection packet from relay come in\n");
         return;
     }
     const uint8_t code = data[3];
@@ -274,13 +278,13 @@ void SNetManagerState::HandleRelay(int hostId, Host& host, const uint8_t* data, 
     const uint16_t peerSlot = ReadBE16(data + 8);
     if (connectionId >= host.connections.size())
     {
-        PrintfConsole("Log: malformed connection packet from relay come in, connection id is not in the allowed "
-                      "range\n");
+        strangerLines.Print("Log: malformed connection packet from relay come in, connection id is not in the allowed "
+                            "range\n");
         return;
     }
     if (connectionId == 0)
     {
-        if (relay.state != kRelayConnecting)
+        if (relay.state != kRelayConnecting || !IsSameAddress(relay.server, relay.serverLength, from, fromLength))
             return;
         if (code != 0)
         {
@@ -302,6 +306,9 @@ void SNetManagerState::HandleRelay(int hostId, Host& host, const uint8_t* data, 
         return;
     }
     Connection& c = host.connections[connectionId];
+    // Only the relay the connection goes through answers for it.
+    if (!IsSameAddress(c.address, c.addressLength, from, fromLength))
+        return;
     if (code != 0)
     {
         PrintfConsole("Error: relay connection request for connection {%d} failed with error code {%d}\n", c.id, code);

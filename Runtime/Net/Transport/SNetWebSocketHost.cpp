@@ -2,6 +2,7 @@
 
 #include <libwebsockets.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -84,6 +85,14 @@ struct SNetWebSocketHost::Library
         {
         case LWS_CALLBACK_ESTABLISHED:
         {
+            // Inside Step's service call: the guards are the reactor's.
+            auto streamGuard = std::make_unique<SNetClientStreamGuard>();
+            if (!streamGuard->Attach(lws_get_socket_fd(wsi)))
+            {
+                lws_close_reason(wsi, LWS_CLOSE_STATUS_UNEXPECTED_CONDITION, nullptr, 0);
+                return -1;
+            }
+            host->m_Guards.push_back(std::move(streamGuard));
             std::lock_guard<std::mutex> guard(host->m_Lock);
             if (host->m_FreeIds.empty() || host->m_Received.size() >= host->m_Topology.ReceivedPoolSize)
             {
@@ -338,6 +347,7 @@ int SNetWebSocketHost::Connect(const char* address, int port, int exceptionConne
     *error = ErrNone;
     if (exceptionConnectionId != 0)
     {
+        LogError("Web socket doesn't support exception connections");
         *error = ErrConnection;
         return 0;
     }
@@ -432,6 +442,18 @@ bool SNetWebSocketHost::QueueMessageForSending(int connectionId, int channelId, 
     return true;
 }
 
+void SNetWebSocketHost::PopFront()
+{
+    m_Received.pop_front();
+    m_FrontReported = false;
+}
+
+uint64_t SNetWebSocketHost::GetOversizedDropCount()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_OversizedDropped;
+}
+
 bool SNetWebSocketHost::HasEvents()
 {
     std::lock_guard<std::mutex> guard(m_Lock);
@@ -444,6 +466,19 @@ SNetEventType SNetWebSocketHost::Receive(int* connectionId, int* channelId, void
     *error = ErrNone;
     *receivedSize = 0;
     std::lock_guard<std::mutex> guard(m_Lock);
+    // A message too long for the buffer is reported once and kept for a
+    // larger one; a second call that cannot take it drops it.
+    while (!m_Received.empty() && m_Received.front().hasData &&
+           bufferSize < static_cast<int>(m_Received.front().data.size()) && m_FrontReported)
+    {
+        LogMessage(FormatString("Message of {%d} bytes did not fit the receive buffer of {%d} bytes twice and has "
+                                "been dropped",
+                                static_cast<int>(m_Received.front().data.size()), bufferSize)
+                       .CStr(),
+                   0, __FILE__, __LINE__, kLogModeWarningEntry);
+        ++m_OversizedDropped;
+        PopFront();
+    }
     if (m_Received.empty())
         return EventNothing;
     Event& event = m_Received.front();
@@ -455,16 +490,17 @@ SNetEventType SNetWebSocketHost::Receive(int* connectionId, int* channelId, void
         if (bufferSize < *receivedSize)
         {
             *error = ErrMessageTooLong; // kept for the next call
+            m_FrontReported = true;
             return EventData;
         }
         if (!event.data.empty())
             memcpy(buffer, event.data.data(), event.data.size());
-        m_Received.pop_front();
+        PopFront();
         return EventData;
     }
     Record& record = *m_Records[static_cast<size_t>(event.connection)];
     const uint8_t reported = event.error;
-    m_Received.pop_front();
+    PopFront();
     if (record.state == kConnectedUnreported)
     {
         record.state = kConnected;
@@ -575,6 +611,15 @@ void SNetWebSocketHost::Step()
     }
     for (lws* wsi : writable)
         lws_callback_on_writable(wsi);
+    PumpGuards();
     lws_service(m_Server, 0);
     lws_service(m_Client, 0);
+    PumpGuards();
+}
+
+void SNetWebSocketHost::PumpGuards()
+{
+    m_Guards.erase(std::remove_if(m_Guards.begin(), m_Guards.end(),
+                                  [](const std::unique_ptr<SNetClientStreamGuard>& g) { return !g->Pump(); }),
+                   m_Guards.end());
 }

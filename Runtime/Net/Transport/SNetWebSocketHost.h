@@ -15,6 +15,7 @@
 
 #include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Net/Transport/SNetConfig.h"
+#include "Runtime/Net/Transport/SNetWebSocketGuard.h"
 
 struct lws;
 struct lws_context;
@@ -38,6 +39,8 @@ public:
     SNetEventType Receive(int* connectionId, int* channelId, void* buffer, int bufferSize, int* receivedSize,
                           uint8_t* error);
     bool HasEvents();
+    // Messages dropped after a caller's buffer was too small for them twice.
+    uint64_t GetOversizedDropCount();
 
     // One reactor pass: queued sends, due pings and time-outs, then both
     // contexts serviced once.
@@ -67,6 +70,8 @@ private:
     // socket allocator", taken at its first piece.
     void AppendPiece(Record& record, const uint8_t* data, size_t size);
     void ClearPieces(Record& record);
+    // The front event leaves the queue (with m_Lock held).
+    void PopFront();
 
     SNetHostTopology m_Topology;
     size_t m_MaxMessage;
@@ -94,5 +99,11 @@ private:
         std::vector<uint8_t> bytes; // headroom, channel byte, payload; empty to close
     };
     std::deque<Event> m_Received;
+    // The front event has been reported too long once.
+    bool m_FrontReported = false;
+    uint64_t m_OversizedDropped = 0;
     std::deque<Send> m_Sent;
+    // The streams of the accepted connections (reactor thread, m_ServiceLock).
+    std::vector<std::unique_ptr<SNetClientStreamGuard>> m_Guards;
+    void PumpGuards();
 };

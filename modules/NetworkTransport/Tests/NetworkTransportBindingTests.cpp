@@ -2,9 +2,11 @@
 // transport, which every case leaves stopped.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <string>
+#include <thread>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Scripting/ManagedHandle.h"
@@ -97,6 +99,36 @@ TEST_F(NetworkTransportBindingTest, ScriptsDiscoverAHostMulticastAndReachTheRela
     EXPECT_EQ(RunCase("DiscoveryMulticastAndRelay"), "");
     EXPECT_EQ(log.Count("No Multicast operation was invoked"), 1u);
     EXPECT_EQ(log.Count("Wrong ip address {no such address} or port {9}"), 1u);
+}
+
+// Send on the WebSocket host succeeds: it has no datagram queue to flush.
+TEST_F(NetworkTransportBindingTest, SendOnTheWebSocketHostSucceedsWithoutAnError)
+{
+    SNetInit();
+    SNetConnectionConfig config;
+    config.AddChannel(0);
+    ASSERT_EQ(GetSNetManager()->AddWsHost(SNetHostTopology(config, 2), "127.0.0.1", 0), kSNetWebSocketHostId);
+    SNetManager peer{SNetGlobalConfig()};
+    ASSERT_EQ(peer.AddWsHost(SNetHostTopology(config, 2), "127.0.0.1", 0), kSNetWebSocketHostId);
+    uint8_t error = 0;
+    ASSERT_GT(
+        peer.Connect(kSNetWebSocketHostId, "127.0.0.1", GetSNetManager()->GetHostPort(kSNetWebSocketHostId), 0, &error),
+        0);
+    LogCapture log;
+    EXPECT_EQ(RunCase("WebSocketSend"), "");
+    EXPECT_EQ(log.Count("host id out of bound id {65534} max id should be greater 0 and less than {16}"), 0u);
+    uint8_t buffer[16];
+    int host = 0, connection = 0, channel = 0, size = 0;
+    SNetEventType type = EventNothing;
+    for (int round = 0; round < 4000 && type != EventData; ++round)
+    {
+        type = peer.Receive(&host, &connection, &channel, buffer, sizeof(buffer), &size, &error);
+        if (type == EventNothing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(type, EventData);
+    EXPECT_EQ(channel, 2);
+    EXPECT_EQ(std::string(buffer, buffer + size), std::string("\x04\x05\x06"));
 }
 
 TEST_F(NetworkTransportBindingTest, ANewConnectionConfigHoldsTheDefaults)

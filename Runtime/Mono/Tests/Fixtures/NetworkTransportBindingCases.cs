@@ -304,6 +304,21 @@ namespace GameCode
             return "";
         }
 
+        // The started transport's WebSocket host has a peer connecting: its
+        // connection is taken and a message sent to it.
+        public static string WebSocketSend()
+        {
+            byte[] buffer = new byte[16];
+            int connection, size, code;
+            if ((code = Wait(65534, 1, buffer, out connection, out size)) != 0)
+                return "connect " + code;
+            byte error;
+            byte[] message = { 4, 5, 6 };
+            if (!NetworkTransport.Send(65534, connection, 2, message, message.Length, out error) || error != 0)
+                return "send " + error;
+            return "";
+        }
+
         // Two hosts of one started transport connect, and a message goes
         // across; a too small buffer keeps it for the next call.
         public static string Loopback()

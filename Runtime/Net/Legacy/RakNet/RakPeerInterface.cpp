@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Net/Legacy/RakNet/PeerProtocol.h"
 #include "Runtime/Net/Legacy/RakNet/StringCompressor.h"
 #include "Runtime/Net/Legacy/Sockets.h"
@@ -27,6 +29,11 @@ enum PeerChannel
 // A dying connection is ended this long after its last frame was queued.
 constexpr uint32_t kLingerMs = 300;
 constexpr int kProbeSlots = 8;
+// Wrong passwords one address may give before its joins are refused, and for how long.
+constexpr int kWrongPasswordLimit = 5;
+constexpr uint32_t kWrongPasswordRefusalMs = 60000;
+// Addresses remembered at most: a full table forgets the ones not refused.
+constexpr size_t kWrongPasswordAddresses = 1024;
 
 void RandomBytes(void* out, size_t size)
 {
@@ -97,7 +104,8 @@ struct RakPeerInterface::Connection
     uint8_t nonce[kPeerNonceSize] = {};
 };
 
-RakPeerInterface::RakPeerInterface() : m_Buffer(kSNetMaxMessageSize + 16)
+RakPeerInterface::RakPeerInterface(std::function<uint32_t()> clock)
+    : m_Clock(clock ? std::move(clock) : std::function<uint32_t()>(&RakNetGetTime)), m_Buffer(kSNetMaxMessageSize + 16)
 {
     RandomBytes(&m_Guid.g, sizeof(m_Guid.g));
 }
@@ -499,6 +507,11 @@ void RakPeerInterface::HandleFrame(int connectionId, const uint8_t* data, size_t
             return;
         }
         connection.state = Connection::kHandshake;
+        if (IsRefused(connection.address))
+        {
+            Refuse(connection, ID_INVALID_PASSWORD);
+            return;
+        }
         if (IncomingCount() > m_MaxIncoming)
         {
             Refuse(connection, ID_NO_FREE_INCOMING_CONNECTIONS);
@@ -535,9 +548,11 @@ void RakPeerInterface::HandleFrame(int connectionId, const uint8_t* data, size_t
         Proof(m_Password, connection.nonce, expected);
         if (!m_Password.empty() && CRYPTO_memcmp(proof, expected, sizeof(proof)) != 0)
         {
+            CountWrongPassword(connection.address);
             Refuse(connection, ID_INVALID_PASSWORD);
             return;
         }
+        m_WrongPasswords.erase(connection.address.binaryAddress);
         connection.state = Connection::kJoined;
         BitStream accept;
         accept.Write(static_cast<uint8_t>(kPeerFrameAccept));
@@ -607,6 +622,33 @@ void RakPeerInterface::HandleFrame(int connectionId, const uint8_t* data, size_t
     default:
         return;
     }
+}
+
+bool RakPeerInterface::IsRefused(const SystemAddress& address)
+{
+    auto found = m_WrongPasswords.find(address.binaryAddress);
+    if (found == m_WrongPasswords.end() || !found->second.refused)
+        return false;
+    if (static_cast<int32_t>(m_Clock() - found->second.until) < 0)
+        return true;
+    m_WrongPasswords.erase(found); // its time is over: a fresh count
+    return false;
+}
+
+void RakPeerInterface::CountWrongPassword(const SystemAddress& address)
+{
+    if (m_WrongPasswords.size() >= kWrongPasswordAddresses && m_WrongPasswords.count(address.binaryAddress) == 0)
+        for (auto entry = m_WrongPasswords.begin(); entry != m_WrongPasswords.end();)
+            entry = entry->second.refused ? std::next(entry) : m_WrongPasswords.erase(entry);
+    WrongPasswords& wrong = m_WrongPasswords[address.binaryAddress];
+    if (++wrong.count < kWrongPasswordLimit || wrong.refused)
+        return;
+    wrong.refused = true;
+    wrong.until = m_Clock() + kWrongPasswordRefusalMs;
+    LogMessage(FormatString("Too many wrong passwords from %s: its connections are refused for %u seconds",
+                            address.ToString(false).c_str(), kWrongPasswordRefusalMs / 1000)
+                   .CStr(),
+               0, __FILE__, __LINE__, kLogModeWarningEntry);
 }
 
 void RakPeerInterface::SetIncomingPassword(const char* data, int length)

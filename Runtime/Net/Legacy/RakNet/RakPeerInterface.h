@@ -57,7 +57,9 @@ protected:
 class RakPeerInterface
 {
 public:
-    RakPeerInterface();
+    // The clock in milliseconds (RakNetGetTime), for how long an address
+    // that gave too many wrong passwords stays refused.
+    explicit RakPeerInterface(std::function<uint32_t()> clock = {});
     ~RakPeerInterface();
     RakPeerInterface(const RakPeerInterface&) = delete;
     RakPeerInterface& operator=(const RakPeerInterface&) = delete;
@@ -162,6 +164,9 @@ private:
     void Drop(int connectionId);
     void ProcessTransport();
     unsigned IncomingCount() const;
+    // Whether joins from the address (its port aside) are refused for now.
+    bool IsRefused(const SystemAddress& address);
+    void CountWrongPassword(const SystemAddress& address);
 
     std::unique_ptr<SNetManager> m_Net;
     int m_Host = -1;
@@ -169,6 +174,16 @@ private:
     unsigned short m_MaxPeers = 0;
     unsigned short m_MaxIncoming = 0;
     std::string m_Password;
+    std::function<uint32_t()> m_Clock;
+    // Wrong passwords by address since its last join or refusal; at the
+    // limit the address is refused until the time.
+    struct WrongPasswords
+    {
+        int count = 0;
+        bool refused = false;
+        uint32_t until = 0;
+    };
+    std::map<uint32_t, WrongPasswords> m_WrongPasswords;
     std::map<int, std::unique_ptr<Connection>> m_Connections;
     // Connections to end once their last frame had time to leave.
     std::vector<std::pair<int, uint32_t>> m_Dying;

@@ -776,7 +776,9 @@ TEST(SNetConcurrencyTest, SeveralCallersTakeEachEventOnce)
         receivers.emplace_back(
             [&, r]
             {
-                // One caller's buffer is too small for a state: it is kept for the next call.
+                // One caller's buffer is too small for a state: it is kept
+                // for the next call, which that caller makes with a buffer
+                // of the size reported (a second call too small would drop it).
                 std::vector<uint8_t> local(r == 0 ? 2 : 64);
                 int host = 0, from = 0, channel = 0, size = 0;
                 uint8_t receiveError = 0;
@@ -803,6 +805,9 @@ TEST(SNetConcurrencyTest, SeveralCallersTakeEachEventOnce)
                     }
                     else if (type == EventNothing)
                         std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    if (r == 0)
+                        local.resize(type == EventData && receiveError == ErrMessageTooLong ? static_cast<size_t>(size)
+                                                                                            : 2);
                 }
             });
     std::thread watcher(

@@ -473,7 +473,9 @@ TEST(SNetRelayTest, RepliesAreCheckedBeforeTheyMoveTheHost)
     const int host = manager.AddHost(SNetHostTopology(ConfigWith({0}), 2), "127.0.0.1", 0);
     uint8_t error = 0;
     manager.ConnectAsNetworkHost(host, "127.0.0.1", 9, 1, 2, 3, &error);
-    const sockaddr_in from = Loopback("127.0.0.1");
+    // From the relay itself: another address is not heard at all.
+    sockaddr_in from = Loopback("127.0.0.1");
+    from.sin_port = htons(9);
     struct Case
     {
         Bytes datagram;

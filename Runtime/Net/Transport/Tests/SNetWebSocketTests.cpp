@@ -272,3 +272,172 @@ TEST(SNetWebSocketTest, MessagesAreJoinedCheckedAndDroppedByTheirLength)
     EXPECT_EQ(host->Receive(&id, &channel, buffer.data(), 20000, &size, &error), EventNothing);
 }
 } // namespace
+
+namespace
+{
+// The manager's next event within the time, taken with a buffer of the given size.
+Event NextEvent(SNetManager& manager, int bufferSize, int milliseconds = 4000)
+{
+    Event e;
+    Bytes buffer(static_cast<size_t>(bufferSize) + 1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do
+    {
+        e.type = manager.Receive(&e.host, &e.connection, &e.channel, buffer.data(), bufferSize, &e.size, &e.error);
+        if (e.type != EventNothing)
+            return e;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < end);
+    return e;
+}
+
+// A message too long for the caller's buffer is reported once, kept for a
+// larger buffer, and dropped by the next call that cannot take it: neither
+// the WebSocket host (polled first) nor a UDP host stays stuck on it.
+TEST(SNetWebSocketTest, AMessageLongerThanTheBufferIsReportedOnceThenDropped)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+    TestClient client(manager.GetHostPort(kSNetWebSocketHostId), Bytes(101, 3));
+    ASSERT_EQ(NextEvent(manager, 10).type, EventConnect);
+    Event first = NextEvent(manager, 10);
+    ASSERT_EQ(first.type, EventData);
+    EXPECT_EQ(first.error, ErrMessageTooLong);
+    EXPECT_EQ(first.size, 100);
+
+    SNetConnectionConfig config;
+    config.AddChannel(0);
+    const int udp = manager.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    SNetManager peer{SNetGlobalConfig()};
+    const int peerHost = peer.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    uint8_t error = 0;
+    const int connection = peer.Connect(peerHost, "127.0.0.1", manager.GetHostPort(udp), 0, &error);
+    ASSERT_EQ(WaitEvent(peer).type, EventConnect);
+    LogEntryCapture log;
+    const Event connected = NextEvent(manager, 10);
+    EXPECT_EQ(connected.type, EventConnect);
+    EXPECT_EQ(connected.host, udp);
+
+    const Bytes large(50, 'l'), small(5, 's');
+    ASSERT_TRUE(peer.Send(peerHost, connection, 0, large.data(), 50, &error));
+    Event reported = NextEvent(manager, 10);
+    EXPECT_EQ(reported.type, EventData);
+    EXPECT_EQ(reported.error, ErrMessageTooLong);
+    ASSERT_TRUE(peer.Send(peerHost, connection, 0, small.data(), 5, &error));
+    Event next = NextEvent(manager, 10);
+    EXPECT_EQ(next.type, EventData);
+    EXPECT_EQ(next.error, ErrNone);
+    EXPECT_EQ(next.size, 5);
+    EXPECT_EQ(manager.GetOversizedMessageDropCount(), 2u);
+    const std::vector<std::string> messages = log.Messages();
+    EXPECT_NE(
+        std::find(messages.begin(), messages.end(),
+                  "Message of {50} bytes did not fit the receive buffer of {10} bytes twice and has been dropped"),
+        messages.end());
+}
+
+TEST(SNetWebSocketTest, ExceptionConnectionsAreRefusedWithTheirLine)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+    LogEntryCapture log;
+    uint8_t error = 0;
+    EXPECT_EQ(manager.Connect(kSNetWebSocketHostId, "127.0.0.1", 9, 1, &error), 0);
+    EXPECT_EQ(error, ErrConnection);
+    const std::vector<std::string> messages = log.Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Web socket doesn't support exception connections"),
+              messages.end());
+}
+} // namespace
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+// A client of the test's own on a plain TCP socket: the handshake, then the
+// frames exactly as given.
+class RawClient
+{
+public:
+    explicit RawClient(int port) : m_Socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in server = {};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<uint16_t>(port));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(m_Socket, reinterpret_cast<const sockaddr*>(&server), sizeof(server));
+        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                                    "Sec-WebSocket-Protocol: dadodeduz\r\n\r\n";
+        Write(Bytes(request.begin(), request.end()));
+    }
+    ~RawClient() { close(m_Socket); }
+    void Write(const Bytes& bytes) { (void)!send(m_Socket, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // What the server sent until it closed the stream, or nothing when it did not within the time.
+    bool ClosedWithin(int milliseconds, Bytes* received)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            pollfd wait = {m_Socket, POLLIN, 0};
+            if (poll(&wait, 1, 10) <= 0)
+                continue;
+            uint8_t buffer[512];
+            const ssize_t n = recv(m_Socket, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                return true;
+            received->insert(received->end(), buffer, buffer + n);
+        }
+        return false;
+    }
+
+private:
+    int m_Socket;
+};
+
+TEST(SNetWebSocketTest, UnmaskedClientFramesCloseTheConnectionAsAProtocolError)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+    RawClient client(manager.GetHostPort(kSNetWebSocketHostId));
+    ASSERT_EQ(WaitEvent(manager).type, EventConnect);
+    // Channel 3 and "hi", masked with 1 2 3 4, then the same unmasked.
+    client.Write({0x82, 0x83, 1, 2, 3, 4, 3 ^ 1, 'h' ^ 2, 'i' ^ 3});
+    const Event masked = WaitEvent(manager);
+    ASSERT_EQ(masked.type, EventData);
+    EXPECT_EQ(masked.channel, 3);
+    EXPECT_EQ(masked.data, (Bytes{'h', 'i'}));
+    client.Write({0x82, 0x03, 3, 'h', 'i'});
+    EXPECT_EQ(WaitEvent(manager, 2000).type, EventDisconnect);
+    Bytes received;
+    ASSERT_TRUE(client.ClosedWithin(2000, &received));
+    const Bytes protocolError = {0x88, 0x02, 0x03, 0xEA};
+    EXPECT_TRUE(std::search(received.begin(), received.end(), protocolError.begin(), protocolError.end()) !=
+                received.end());
+}
+
+// Frame headers in pieces of every size give the answer of the whole stream.
+TEST(SNetWebSocketTest, TheFrameScannerFollowsHeadersAcrossPieces)
+{
+    Bytes stream = {0x82, 0x81, 1,    2,    3, 4, 9,     // a short masked frame
+                    0x82, 0xFE, 0x01, 0x00, 1, 2, 3, 4}; // 256 bytes, 16-bit length
+    stream.resize(stream.size() + 256, 7);
+    const Bytes longHead = {0x82, 0xFF, 0, 0, 0, 0, 0, 0, 0, 2, 1, 2, 3, 4, 5, 6}; // 64-bit length 2
+    stream.insert(stream.end(), longHead.begin(), longHead.end());
+    const Bytes unmasked = {0x81, 0x01, 'x'};
+    for (size_t piece = 1; piece <= stream.size(); piece += 7)
+    {
+        SNetClientFrameScanner scanner;
+        bool accepted = true;
+        for (size_t at = 0; at < stream.size(); at += piece)
+            accepted = scanner.Feed(stream.data() + at, std::min(piece, stream.size() - at)) && accepted;
+        EXPECT_TRUE(accepted) << piece;
+        EXPECT_FALSE(scanner.Feed(unmasked.data(), unmasked.size())) << piece;
+        EXPECT_FALSE(scanner.Feed(stream.data(), 7)) << piece; // and stays refused
+    }
+}
+} // namespace

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,6 +194,127 @@ TEST(SNetWireTest, HostileUserPacketsWarnAndClose)
     EXPECT_NE(console.Text().find(
                   "Warning: this packet is not well formed. Possible hack attack, connection will be closed. \n"),
               std::string::npos);
+}
+
+// The events of the manager until the wanted one, or nothing within the time.
+std::vector<SNetEventType> EventsUntil(SNetManager& manager, SNetEventType wanted, Bytes* data = nullptr)
+{
+    std::vector<SNetEventType> seen;
+    std::vector<uint8_t> buffer(2048);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        int host = 0, connection = 0, channel = 0, size = 0;
+        uint8_t error = 0;
+        const SNetEventType type = manager.Receive(&host, &connection, &channel, buffer.data(),
+                                                   static_cast<int>(buffer.size()), &size, &error);
+        if (type == EventNothing)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        seen.push_back(type);
+        if (type == wanted)
+        {
+            if (data != nullptr)
+                data->assign(buffer.begin(), buffer.begin() + size);
+            break;
+        }
+    }
+    return seen;
+}
+
+TEST(SNetWireTest, OnlyThePeersAddressSpeaksForItsConnection)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    const SNetConnectionConfig config = Channels({0});
+    const int host = manager.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    RawPeer peer(manager, host);
+    ASSERT_TRUE(peer.Connect(config));
+    // Another socket that knows the connection id and the session.
+    RawPeer stranger(manager, host);
+    stranger.connection = peer.connection;
+    stranger.packetId = 500;
+    uint8_t disconnect[kSNetDisconnectSize];
+    WriteSNetDisconnect(disconnect, {0, RawPeer::kSession, 1, peer.connection}, ErrNone);
+    uint8_t relayRefusal[10] = {0, 0, kSNetRelayConnect, 1, 0, 0, 0, 0, 0, 0};
+    WriteBE16(relayRefusal + 4, peer.connection);
+    stranger.SendUser({0, 1, 'z'});
+    stranger.Send(Bytes(disconnect, disconnect + sizeof(disconnect)));
+    stranger.Send(Bytes(relayRefusal, relayRefusal + sizeof(relayRefusal)));
+    peer.SendUser({0, 1, 'y'});
+    Bytes data;
+    EXPECT_EQ(EventsUntil(manager, EventData, &data), std::vector<SNetEventType>{EventData});
+    EXPECT_EQ(data, Bytes{'y'});
+    // The same disconnection from the peer itself is taken.
+    peer.Send(Bytes(disconnect, disconnect + sizeof(disconnect)));
+    EXPECT_EQ(EventsUntil(manager, EventDisconnect), std::vector<SNetEventType>{EventDisconnect});
+}
+
+// A peer bound to any address may answer from another one: the ping that
+// carries the connecting side's session completes the connection.
+TEST(SNetWireTest, AConnectIsAnsweredFromAnotherAddressOfThePeer)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    const SNetConnectionConfig config = Channels({0});
+    const int host = manager.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    const int targeted = OpenLoopbackSocket(), answering = OpenLoopbackSocket();
+    uint8_t error = 0;
+    ASSERT_GT(manager.Connect(host, "127.0.0.1", GetBoundPort(targeted), 0, &error), 0);
+    const Bytes request = ReceiveWithin(targeted, 2000);
+    ASSERT_EQ(request.size(), kSNetConnectRequestSize);
+    const SNetRouting asked = ReadSNetRouting(request.data());
+    const sockaddr_in to = Loopback(manager.GetHostPort(host));
+    auto answer = [&](uint16_t session)
+    {
+        uint8_t ping[kSNetPingSize];
+        WriteSNetPing(ping, {7, 0x4321, 1, asked.senderConnection}, {1, 0, 0, 0, 0, session});
+        sendto(answering, ping, sizeof(ping), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+    };
+    answer(static_cast<uint16_t>(asked.senderSession ^ 2)); // not our session: not an answer
+    EXPECT_EQ(WaitFor(manager, EventConnect, nullptr, nullptr, 200), EventNothing);
+    answer(asked.senderSession);
+    EXPECT_EQ(WaitFor(manager, EventConnect), EventConnect);
+    close(targeted);
+    close(answering);
+}
+
+// Connect requests prove nothing of their sender: one sender's requests,
+// repeated or from many connection ids, cannot keep another peer out.
+TEST(SNetWireTest, ConnectRequestsOfOneSenderCannotLockOthersOut)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    const SNetConnectionConfig config = Channels({0});
+    const int host = manager.AddHost(SNetHostTopology(config, 3), "127.0.0.1", 0);
+    RawPeer flooder(manager, host);
+    auto request = [&](uint16_t sender)
+    {
+        uint8_t bytes[kSNetConnectRequestSize];
+        WriteSNetConnectRequest(bytes, {1, RawPeer::kSession, sender, 0}, 1, config.Resolved().ComputeChecksum());
+        flooder.Send(Bytes(bytes, bytes + sizeof(bytes)));
+    };
+    // The pings the host answers with, by the connection they come from.
+    auto answeringConnections = [&]
+    {
+        std::set<uint16_t> connections;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            const Bytes got = ReceiveWithin(flooder.descriptor, 20);
+            if (got.size() == kSNetPingSize)
+                connections.insert(ReadSNetRouting(got.data()).senderConnection);
+        }
+        return connections;
+    };
+    // A repeated request is answered by the connection it already has.
+    for (int i = 0; i < 3; ++i)
+        request(1);
+    EXPECT_EQ(answeringConnections().size(), 1u);
+    for (uint16_t sender = 2; sender <= 8; ++sender)
+        request(sender);
+    answeringConnections();
+    RawPeer peer(manager, host);
+    EXPECT_TRUE(peer.Connect(config));
 }
 
 // Forwards datagrams between a manager and a peer manager, dropping,

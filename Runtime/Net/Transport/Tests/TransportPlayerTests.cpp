@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "Runtime/Net/Transport/SNetManager.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
 // The player's own start-up with a composed folder whose script starts the
@@ -23,5 +29,57 @@ TEST(TransportPlayerTest, AScriptsTwoHostsExchangeAMessageThroughThePlayer)
     EXPECT_NE(log.find("TransportProbe: received \"hello over the transport\" on channel 1 datagrams True dropped 0"),
               std::string::npos)
         << log;
+}
+
+// The player's WebSocket host connects to the test's, sends with Send, and
+// takes the answers with a buffer too small for the first: that one is
+// reported once, then dropped, and the next one comes through.
+TEST(TransportPlayerTest, AScriptsWebSocketHostSendsAndIsNotHeldByAMessageTooLong)
+{
+    SNetManager server{SNetGlobalConfig()};
+    SNetConnectionConfig config;
+    config.AddChannel(0);
+    ASSERT_EQ(server.AddWsHost(SNetHostTopology(config, 2), "127.0.0.1", 0), kSNetWebSocketHostId);
+    std::atomic<bool> quit{false};
+    std::mutex lock;
+    std::string heard;
+    std::thread answering(
+        [&]
+        {
+            std::vector<uint8_t> buffer(256);
+            while (!quit)
+            {
+                int host = 0, connection = 0, channel = 0, size = 0;
+                uint8_t error = 0;
+                if (server.Receive(&host, &connection, &channel, buffer.data(), static_cast<int>(buffer.size()), &size,
+                                   &error) != EventData)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    heard.assign(buffer.begin(), buffer.begin() + size);
+                }
+                const std::vector<uint8_t> large(200, 'x');
+                server.Send(kSNetWebSocketHostId, connection, 0, large.data(), 200, &error);
+                server.Send(kSNetWebSocketHostId, connection, 0, "ok", 2, &error);
+            }
+        });
+    TemporaryFolder folder("sorvi-websocket-player");
+    const std::string player = CopyPlayerInto(folder, "Courier");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeGameFor(player, "scene Assets/Scenes/Post.sorvi\nobject Courier script WebSocketProbe\n",
+                             TestBuildFolder() / "Player" / "WebSocketProbe" / "Assembly-CSharp.dll"),
+              "");
+    const std::string log = RunPlayerInBatchMode(
+        player, "", "SORVI_PROBE_WEBSOCKET_PORT=" + std::to_string(server.GetHostPort(kSNetWebSocketHostId)));
+    quit = true;
+    answering.join();
+    EXPECT_EQ(heard, "hello over a web socket");
+    EXPECT_NE(log.find("WebSocketProbe: connected, sent True error 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("host id out of bound id {65534}"), std::string::npos) << log;
+    EXPECT_NE(log.find("WebSocketProbe: too long 200 (1)"), std::string::npos) << log;
+    EXPECT_NE(log.find("WebSocketProbe: received \"ok\" after 1 too long"), std::string::npos) << log;
 }
 } // namespace
