@@ -307,5 +307,35 @@ class PlayerLoopListTest(unittest.TestCase):
                 self.assertIn(expected, out)
 
 
+class TestOnlyHookTest(unittest.TestCase):
+    """A production header that declares a test-only hook fails; a swap
+    setter passes only where production code outside its file calls it."""
+
+    def run_tree(self, header, callers):
+        with tempfile.TemporaryDirectory() as temp:
+            write(temp, "Runtime/Audio/AudioClock.h", header)
+            for path, text in callers:
+                write(temp, path, text)
+            return run_check(temp)
+
+    def test_verdicts(self):
+        swap = "ClockFunction SetAudioClock(ClockFunction clock);\n"
+        cases = [
+            ("a ForTests function", "void ResetMixerForTests();\n", [], "ResetMixerForTests is a test-only hook"),
+            ("a swap setter only tests call", swap,
+             [("Runtime/Audio/Tests/MixTests.cpp", "void T() { SetAudioClock(&Fake); }\n")],
+             "SetAudioClock swaps a global that only tests set"),
+            ("a swap setter production calls", swap,
+             [("Runtime/Audio/AudioModule.cpp", "void Register() { SetAudioClock(&Real); }\n")], None),
+            ("a member setter", "class Mixer\n{\n    bool SetMuted(bool muted);\n};\n", [], None),
+        ]
+        for name, header, callers, expected in cases:
+            with self.subTest(name):
+                code, out = self.run_tree(header, callers)
+                self.assertEqual(code, 1 if expected else 0, out)
+                if expected:
+                    self.assertIn(expected, out)
+
+
 if __name__ == "__main__":
     unittest.main()
