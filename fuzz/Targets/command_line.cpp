@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)HasCommandLineArgument(name);
         (void)GetCommandLineArgumentValues(name);
     }
-    (void)GetCommandLineArgumentValue("stackTraceLogType");
+    (void)GetCommandLineArgumentValue(CommandLineOption::StackTraceLogType);
     (void)GetCommandLineArgumentValue("");
     return 0;
 }

@@ -782,3 +782,23 @@ TEST_F(PlayerProcessTest, ScriptsAddComponentsToTheirGameObjects)
     EXPECT_NE(output.find("AddComponentProbe: added a script, found the same", awake), std::string::npos) << output;
     EXPECT_NE(output.find("AddComponentProbe: a non-component type gives null"), std::string::npos) << output;
 }
+
+// Each "-screenshot" writes its own frame: a second one neither replaces the
+// first nor is refused. The composed game plays headless over EGL.
+TEST_F(PlayerProcessTest, EveryScreenshotOptionWritesItsFrame)
+{
+    Compose(Game());
+    TemporaryFolder config;
+    ScopedEnvironment configHome("XDG_CONFIG_HOME", config.Path().c_str());
+    ScopedEnvironment display("DISPLAY", nullptr);
+    ScopedEnvironment surfaceless("EGL_PLATFORM", "surfaceless");
+    const std::string first = m_Folder.Path() + "/first.png";
+    const std::string second = m_Folder.Path() + "/second.png";
+    PlayerRun run(m_Player, {"-logfile", "-", "-screenshot", "2", first, "-screenshot", "5", second});
+    EXPECT_TRUE(run.WaitForLine("Screenshot of frame 5 written to " + second)) << run.Output();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Finish(), 0) << run.Output();
+    EXPECT_NE(run.Output().find("Screenshot of frame 2 written to " + first), std::string::npos) << run.Output();
+    for (const std::string& png : {first, second})
+        EXPECT_EQ(ReadFileText(png).substr(1, 3), "PNG") << png;
+}
