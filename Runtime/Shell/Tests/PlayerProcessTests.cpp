@@ -802,3 +802,22 @@ TEST_F(PlayerProcessTest, EveryScreenshotOptionWritesItsFrame)
     for (const std::string& png : {first, second})
         EXPECT_EQ(ReadFileText(png).substr(1, 3), "PNG") << png;
 }
+
+// The engine's value types as a script makes and logs them: each with its
+// constructor and its own text, never its type's name.
+TEST_F(PlayerProcessTest, ValueTypesLogTheirComponents)
+{
+    Compose(ScriptedGame("ValueTextProbe"));
+
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(run.Finish(), 0);
+    const std::string& output = run.Output();
+    for (const char* line :
+         {"ValueTextProbe: Vector2 (1.5, -2.0)\n", "ValueTextProbe: Vector3 (1.0, 2.0, 0.0)\n",
+          "ValueTextProbe: Vector4 (1.0, 2.0, 3.0, 4.0)\n", "ValueTextProbe: Quaternion (0.0, 0.0, 0.0, 1.0)\n",
+          "ValueTextProbe: Color RGBA(1.0, 0.5, 0.0, 1.0)\n",
+          "ValueTextProbe: Rect (x:1.0, y:2.0, width:3.0, height:4.0)\n",
+          "ValueTextProbe: Bounds Center: (0.0, 1.0, 0.0), Extents: (1.0, 1.0, 1.0)\n", "\n(0.5, 0.5)\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << output;
+    EXPECT_EQ(output.find("SorviEngine.Vector2"), std::string::npos) << output;
+}

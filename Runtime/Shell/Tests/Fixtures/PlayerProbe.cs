@@ -175,3 +175,20 @@ public class ServicesProbe : MonoBehaviour
         Debug.Log("ServicesProbe: quitting after " + m_Updates + " updates");
     }
 }
+
+// Logs the engine's value types made with their constructors, then quits.
+public class ValueTextProbe : MonoBehaviour
+{
+    void Start()
+    {
+        Debug.Log("ValueTextProbe: Vector2 " + new Vector2(1.5f, -2f));
+        Debug.Log("ValueTextProbe: Vector3 " + new Vector3(1f, 2f));
+        Debug.Log("ValueTextProbe: Vector4 " + new Vector4(1f, 2f, 3f, 4f));
+        Debug.Log("ValueTextProbe: Quaternion " + new Quaternion(0f, 0f, 0f, 1f));
+        Debug.Log("ValueTextProbe: Color " + new Color(1f, 0.5f, 0f));
+        Debug.Log("ValueTextProbe: Rect " + new Rect(1f, 2f, 3f, 4f));
+        Debug.Log("ValueTextProbe: Bounds " + new Bounds(new Vector3(0f, 1f, 0f), new Vector3(2f, 2f, 2f)));
+        Debug.Log(new Vector2(0.5f, 0.5f));
+        Application.Quit();
+    }
+}
