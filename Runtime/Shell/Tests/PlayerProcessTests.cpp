@@ -821,3 +821,26 @@ TEST_F(PlayerProcessTest, ValueTypesLogTheirComponents)
         EXPECT_NE(output.find(line), std::string::npos) << line << output;
     EXPECT_EQ(output.find("SorviEngine.Vector2"), std::string::npos) << output;
 }
+
+// The children of a canvas lay out in its rectangle: the composer gives them
+// a RectTransform without the description naming one.
+TEST_F(PlayerProcessTest, TheChildrenOfACanvasHaveARectTransform)
+{
+    DataFolderDescription description = ScriptedGame("RectProbe");
+    description.scenes[0].objects[0].scripts.clear();
+    ComposedObject canvas;
+    canvas.name = "UI";
+    canvas.components = {"Canvas"};
+    ComposedObject label;
+    label.name = "Label";
+    label.parent = "UI";
+    label.components = {"CanvasRenderer"};
+    label.scripts = {"RectProbe"};
+    description.scenes[0].objects.push_back(canvas);
+    description.scenes[0].objects.push_back(label);
+    Compose(description);
+
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_NE(run.Output().find("RectProbe: Label has a RectTransform: True"), std::string::npos) << run.Output();
+}

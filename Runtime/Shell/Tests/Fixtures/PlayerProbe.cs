@@ -192,3 +192,13 @@ public class ValueTextProbe : MonoBehaviour
         Application.Quit();
     }
 }
+
+// Says whether its object lays out in a rectangle, then quits.
+public class RectProbe : MonoBehaviour
+{
+    void Start()
+    {
+        Debug.Log("RectProbe: " + name + " has a RectTransform: " + (transform is RectTransform));
+        Application.Quit();
+    }
+}
