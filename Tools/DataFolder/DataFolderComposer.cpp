@@ -859,7 +859,9 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
                 std::string& error, std::map<std::string, int64_t>* objectIDs = nullptr)
 {
     // A scene is written here, not drawn: its terrains join no terrain
-    // manager (and make no materials) while their objects exist.
+    // manager (and make no materials) while their objects exist; the
+    // navigation bake reads their data through the manager.
+    TerrainInterface* const terrains = GetTerrainInterface();
     ScopedSeamInstall<TerrainInterface, ModuleInterfaceSeam> noTerrainManager(TerrainSeam(), nullptr);
     ScopedNavigationSystemDown noNavigationSystem;
     FileComposer file;
@@ -1111,8 +1113,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     const auto addToFile = [&](Object* object) { file.Add(object, nextID++); };
     bool ok = occlusion.Build(scene.occlusion, scene.path, made, addToFile, error) &&
               realtimeGI.Build(scene.realtimeGI, scene.path, path.parent_path().string(), made, addToFile, error) &&
-              navigation.Build(scene.navigation, made, addToFile, error) && GiveAvatars(scene, made, assets, error) &&
-              file.Write(path, error);
+              navigation.Build(scene.navigation, made, addToFile, error, terrains) &&
+              GiveAvatars(scene, made, assets, error) && file.Write(path, error);
     if (ok && !assets.GetResourceBytes().empty())
     {
         const std::vector<uint8_t>& bytes = assets.GetResourceBytes();

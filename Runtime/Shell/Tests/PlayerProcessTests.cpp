@@ -844,3 +844,26 @@ TEST_F(PlayerProcessTest, TheChildrenOfACanvasHaveARectTransform)
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_NE(run.Output().find("RectProbe: Label has a RectTransform: True"), std::string::npos) << run.Output();
 }
+
+// The composer's bake walks on the walkable's own geometry: an agent on a
+// baked terrain stands on the navigation mesh, as after a build at run time.
+TEST_F(PlayerProcessTest, AnAgentOnABakedTerrainStandsOnTheNavMesh)
+{
+    DataFolderDescription description = ScriptedGame("NavProbe");
+    description.scenes.clear();
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescription("scene Assets/Scenes/Terrain.sorvi\n"
+                                           "terrain Hills resolution 33 size 40 6 40\n"
+                                           "terrain-heights Hills formula \"0.3\"\n"
+                                           "object Hills position -20 0 -20 terrain-data Hills "
+                                           "components Terrain TerrainCollider\n"
+                                           "object Walker position 4 1.8 3 script NavProbe components NavMeshAgent\n"
+                                           "navmesh-bake Hills agent-radius 0.5 agent-height 2\n",
+                                           ".", description, error))
+        << error;
+    Compose(description);
+
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_NE(run.Output().find("NavProbe: on navmesh True"), std::string::npos) << run.Output();
+}

@@ -202,3 +202,19 @@ public class RectProbe : MonoBehaviour
         Application.Quit();
     }
 }
+
+// Says, in its second frame, whether its agent stands on the navigation
+// mesh, then quits.
+public class NavProbe : MonoBehaviour
+{
+    int m_Frames;
+
+    void Update()
+    {
+        if (++m_Frames < 2)
+            return;
+        SorviEngine.AI.NavMeshAgent agent = GetComponent<SorviEngine.AI.NavMeshAgent>();
+        Debug.Log("NavProbe: on navmesh " + (agent != null && agent.isOnNavMesh));
+        Application.Quit();
+    }
+}
