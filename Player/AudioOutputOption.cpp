@@ -2,13 +2,14 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Audio/AudioManager.h"
 
 bool ParseAudioOutputOption(int argc, char** argv, std::string& error)
 {
     for (int i = 1; i < argc; ++i)
     {
-        if (std::strcmp(argv[i], "-audio-output") != 0)
+        if (!IsCommandLineOption(argv[i], CommandLineOption::AudioOutput))
             continue;
         const char* kind = i + 1 < argc ? argv[i + 1] : "";
         if (std::strcmp(kind, "none") == 0)

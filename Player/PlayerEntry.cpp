@@ -1,29 +1,28 @@
 // The player executable's entry point: usage text, then the player.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Player/AudioOutputOption.h"
 #include "Player/WebCamOption.h"
 #include "Player/ScreenshotOption.h"
+#include "Runtime/Foundation/Utilities/CommandLineHelp.h"
 #include "Runtime/Shell/Startup/PlayerMain.h"
 
 namespace
 {
-constexpr char kUsage[] = "Usage: SorviPlayer [options]\n"
-                          "Plays the game in \"<executable name>_Data\" next to the executable.\n"
-                          "\n"
-                          "  -datafolder <path>   play the data folder at <path> instead\n"
-                          "  -batchmode           run without a window\n"
-                          "  -nographics          with -batchmode: no graphics device\n"
-                          "  -logfile <path>      write the log to <path> (\"-\": standard output)\n"
-                          "  -nolog               write no log file\n"
-                          "  -screenshot <frame> <path.png>\n"
-                          "                       write frame <frame> of the run (from 1) as a PNG\n"
-                          "  -audio-output wav <path> | none\n"
-                          "                       mix the sound into a WAV file, or into nothing,\n"
-                          "                       one block per frame instead of the sound device\n"
-                          "  -webcam fake         one made-up capture device instead of the system's\n"
-                          "  --help               print this text\n";
+// Every line of text on standard error, each after the program's name.
+void Complain(const std::string& text)
+{
+    size_t start = 0;
+    while (start < text.size())
+    {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        fprintf(stderr, "SorviPlayer: %s\n", text.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+}
 } // namespace
 
 #if defined(SORVI_ASAN)
@@ -43,9 +42,9 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
     {
-        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-help") == 0)
+        if (strcmp(argv[i], "--help") == 0 || IsCommandLineOption(argv[i], CommandLineOption::Help))
         {
-            fputs(kUsage, stdout);
+            fputs(FormatCommandLineHelp("SorviPlayer").c_str(), stdout);
             return 0;
         }
     }
@@ -53,13 +52,12 @@ int main(int argc, char** argv)
     if (!ParseScreenshotOption(argc, argv, error) || !ParseAudioOutputOption(argc, argv, error) ||
         !ParseWebCamOption(argc, argv, error))
     {
-        fprintf(stderr, "SorviPlayer: %s\n", error.c_str());
+        Complain(error);
         return 2;
     }
     std::string audioError;
     const int result = FinishAudioOutputOption(FinishScreenshotOption(PlayerMain(argc, argv), error), audioError);
-    for (const std::string& complaint : {error, audioError})
-        if (!complaint.empty())
-            fprintf(stderr, "SorviPlayer: %s\n", complaint.c_str());
+    Complain(error);
+    Complain(audioError);
     return result;
 }

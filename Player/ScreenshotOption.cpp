@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Shell/Loop/ScreenshotOption.h"
 
 namespace
@@ -17,25 +18,20 @@ bool ParseFrame(const char* text, long& frame)
 
 bool ParseScreenshotOption(int argc, char** argv, std::string& error)
 {
+    ClearScreenshotOptions();
     for (int i = 1; i < argc; ++i)
     {
-        if (std::strcmp(argv[i], "-screenshot") != 0)
+        if (!IsCommandLineOption(argv[i], CommandLineOption::Screenshot))
             continue;
-        if (GetScreenshotOptionFrame() > 0)
-        {
-            SetScreenshotOption(0, std::string());
-            error = "-screenshot may be given once";
-            return false;
-        }
         long frame = 0;
         if (i + 2 >= argc || !ParseFrame(argv[i + 1], frame) || argv[i + 2][0] == '\0')
         {
-            SetScreenshotOption(0, std::string());
+            ClearScreenshotOptions();
             error = "-screenshot takes a frame number (1 or more) and a PNG path";
             return false;
         }
         // The shell's screenshot row captures it.
-        SetScreenshotOption(frame, argv[i + 2]);
+        AddScreenshotOption(frame, argv[i + 2]);
         i += 2;
     }
     return true;
@@ -43,13 +39,21 @@ bool ParseScreenshotOption(int argc, char** argv, std::string& error)
 
 int FinishScreenshotOption(int playerResult, std::string& complaint)
 {
-    const long frame = GetScreenshotOptionFrame();
-    if (frame <= 0 || IsScreenshotOptionWritten() || playerResult != 0)
+    if (playerResult != 0)
         return playerResult;
-    const std::string& failure = GetScreenshotOptionFailure();
-    const std::string reason =
-        !failure.empty() ? failure
-                         : "the run ended after " + std::to_string(GetScreenshotOptionFramesRun()) + " frames";
-    complaint = "the screenshot of frame " + std::to_string(frame) + " was not written: " + reason;
-    return kScreenshotNotWritten;
+    int result = playerResult;
+    for (const ScreenshotOptionRequest& request : GetScreenshotOptions())
+    {
+        if (request.written)
+            continue;
+        const std::string reason =
+            !request.failure.empty()
+                ? request.failure
+                : "the run ended after " + std::to_string(GetScreenshotOptionFramesRun()) + " frames";
+        if (!complaint.empty())
+            complaint += "\n";
+        complaint += "the screenshot of frame " + std::to_string(request.frame) + " was not written: " + reason;
+        result = kScreenshotNotWritten;
+    }
+    return result;
 }

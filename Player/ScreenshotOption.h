@@ -2,8 +2,8 @@
 
 #include <string>
 
-// "-screenshot <frame> <path.png>": frame <frame> of the run (the first
-// frame the game runs is 1) is written as an RGB PNG to the path once the
+// "-screenshot <frame> <path.png>", given once or more: frame <frame> of the
+// run (the first frame the game runs is 1) is written as an RGB PNG to the path once the
 // frame's displays (in batch mode its cameras) are rendered, in a window or,
 // without a display, in the headless one. The log then says "Screenshot of
 // frame <frame> written to <path>" or why it was not (batch mode without
@@ -18,6 +18,6 @@ bool ParseScreenshotOption(int argc, char** argv, std::string& error);
 constexpr int kScreenshotNotWritten = 3;
 
 // The player's exit code after a run: a run that ended well but did not
-// write the screenshot it was asked for ends with kScreenshotNotWritten, and
-// complaint says why.
+// write every screenshot it was asked for ends with kScreenshotNotWritten,
+// and complaint says why, one line per screenshot.
 int FinishScreenshotOption(int playerResult, std::string& complaint);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Media/WebCam/FakeCaptureLayer.h"
 
 namespace
@@ -18,7 +19,7 @@ bool ParseWebCamOption(int argc, char** argv, std::string& error)
 {
     for (int i = 1; i < argc; ++i)
     {
-        if (std::strcmp(argv[i], "-webcam") != 0)
+        if (!IsCommandLineOption(argv[i], CommandLineOption::WebCam))
             continue;
         const char* kind = i + 1 < argc ? argv[i + 1] : "";
         if (std::strcmp(kind, "fake") != 0)

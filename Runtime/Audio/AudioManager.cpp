@@ -536,7 +536,7 @@ bool AudioManager::StartOutput()
         speakerMode = m_DriverSpeakerMode;
 
     // Recognised, but the kit's profiling is never switched on.
-    (void)HasCommandLineArgument("fmodprofiler");
+    (void)HasCommandLineArgument(CommandLineOption::FmodProfiler);
     const unsigned initFlags = 0;
 
     result = m_FMODSystem->setSpeakerMode(speakerMode);

@@ -5,12 +5,23 @@
 #include "Tools/DataFolder/DataFolderParsing.h"
 #include "Tools/DataFolder/DataFolderSceneAssets.h"
 
+#include "Runtime/Mono/Runtime/AssemblyImageValidator.h"
+#include "Runtime/Shell/Objects/AddComponent.h"
+
 namespace fs = std::filesystem;
 using namespace DataFolderParsing;
 using namespace DataFolderComposing;
 
 namespace
 {
+// An object as messages name it: its description line, when it came from
+// one, and its name.
+std::string ObjectPlace(const ComposedObject& object)
+{
+    const std::string name = "'" + object.name + "'";
+    return object.line > 0 ? "line " + std::to_string(object.line) + ": " + name : name;
+}
+
 constexpr int32_t kForwardRenderingPath = 1;
 
 ColorRGBA ToColor(const std::vector<float>& c)
@@ -710,6 +721,99 @@ std::string PathFrom(const Transform& ancestor, const Transform& transform)
     return path;
 }
 
+// Every script an object names is a class of the game's assembly (its
+// scripts are bound by class name alone); without assemblies there is
+// nothing to bind them to, which the composer program warns about.
+bool CheckScriptClasses(const DataFolderDescription& description, std::string& error)
+{
+    if (description.assemblies.empty())
+        return true;
+    std::vector<std::string> classes;
+    for (const std::string& assembly : description.assemblies)
+    {
+        if (fs::path(assembly).filename() != description.scriptAssembly)
+            continue;
+        std::ifstream in(assembly, std::ios::binary);
+        const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!ListAssemblyTypeNames(reinterpret_cast<const uint8_t*>(image.data()), image.size(), classes))
+        {
+            error = "cannot read the classes of " + assembly;
+            return false;
+        }
+    }
+    std::vector<const std::vector<ComposedObject>*> lists = {&description.networkPrefabObjects.objects};
+    for (const ComposedScene& scene : description.scenes)
+        lists.push_back(&scene.objects);
+    for (const std::vector<ComposedObject>* objects : lists)
+        for (const ComposedObject& object : *objects)
+            for (const std::string& script : object.scripts)
+                if (std::find(classes.begin(), classes.end(), script) == classes.end())
+                {
+                    error = ObjectPlace(object) + ": script class '" + script + "' is not in " +
+                            description.scriptAssembly + " among the given assemblies";
+                    return false;
+                }
+    return true;
+}
+
+// Whether the object hangs, through the parents named before it, under an
+// object with a Canvas.
+bool IsUnderCanvas(const ComposedScene& scene, const ComposedObject& object)
+{
+    const ComposedObject* at = &object;
+    for (size_t step = 0; step < scene.objects.size() && !at->parent.empty(); ++step)
+    {
+        const auto parent = std::find_if(scene.objects.begin(), scene.objects.end(),
+                                         [&](const ComposedObject& other) { return other.name == at->parent; });
+        if (parent == scene.objects.end())
+            return false;
+        if (std::find(parent->components.begin(), parent->components.end(), "Canvas") != parent->components.end())
+            return true;
+        at = &*parent;
+    }
+    return false;
+}
+
+// The object with its components and one behaviour per script. Objects under
+// a canvas lay out in its rectangle, so they get a RectTransform. A listed
+// component that an earlier one already brought (a ParticleSystem its
+// renderer) is taken as given.
+GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& description, std::string& error)
+{
+    for (const std::string& component : description.components)
+        if (GetTypeRegistry()->FindByName(component.c_str()) == nullptr)
+        {
+            error = ObjectPlace(description) + ": unknown component class '" + component + "'";
+            return nullptr;
+        }
+    const char* const transform[] = {IsUnderCanvas(scene, description) ? "RectTransform" : "Transform", nullptr};
+    GameObject* gameObject = CreateGameObjectFromList(description.name.c_str(), true, 0, transform);
+    if (gameObject == nullptr)
+    {
+        error = "cannot make " + ObjectPlace(description);
+        return nullptr;
+    }
+    std::vector<std::string> names = description.components;
+    names.insert(names.end(), description.scripts.size(), "MonoBehaviour");
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const TypeDescriptor* type = GetTypeRegistry()->FindByName(names[i].c_str());
+        const bool listedBefore =
+            std::find(names.begin(), names.begin() + long(i), names[i]) != names.begin() + long(i);
+        if (!listedBefore && names[i] != "MonoBehaviour" && gameObject->FindComponentOfExactType(type) != nullptr)
+            continue;
+        String failure;
+        if (AddComponentByName(*gameObject, names[i].c_str(), &failure) == nullptr)
+        {
+            error = ObjectPlace(description) + ": " +
+                    (failure.Empty() ? "cannot add '" + names[i] + "'" : std::string(failure.CStr()));
+            DestroyObjectHierarchy(*gameObject);
+            return nullptr;
+        }
+    }
+    return gameObject;
+}
+
 // Objects asking for an avatar get one of their hierarchy; the skinned
 // renderers below them name their bones by path from them, as an Animator
 // finds them once the hierarchy is optimised away.
@@ -723,7 +827,7 @@ bool GiveAvatars(const ComposedScene& scene, const std::vector<GameObject*>& mad
         Animator* animator = made[i]->FindComponent<Animator>();
         if (animator == nullptr)
         {
-            error = "'" + scene.objects[i].name + "': an avatar needs an Animator";
+            error = ObjectPlace(scene.objects[i]) + ": an avatar needs an Animator";
             return false;
         }
         Avatar* avatar = assets.MakeAvatar(*made[i], scene.objects[i].rootMotionBone, error);
@@ -755,7 +859,9 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
                 std::string& error, std::map<std::string, int64_t>* objectIDs = nullptr)
 {
     // A scene is written here, not drawn: its terrains join no terrain
-    // manager (and make no materials) while their objects exist.
+    // manager (and make no materials) while their objects exist; the
+    // navigation bake reads their data through the manager.
+    TerrainInterface* const terrains = GetTerrainInterface();
     ScopedSeamInstall<TerrainInterface, ModuleInterfaceSeam> noTerrainManager(TerrainSeam(), nullptr);
     ScopedNavigationSystemDown noNavigationSystem;
     FileComposer file;
@@ -776,7 +882,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             (!description.animatorController.empty() &&
              assets.GetAnimatorController(description.animatorController, error) == nullptr))
         {
-            error = "'" + description.name + "': " + error;
+            error = ObjectPlace(description) + ": " + error;
             return false;
         }
     }
@@ -796,25 +902,11 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     }
     for (const ComposedObject& description : scene.objects)
     {
-        std::vector<const char*> classes = {"Transform"};
-        for (const std::string& component : description.components)
-        {
-            if (GetTypeRegistry()->FindByName(component.c_str()) == nullptr)
-            {
-                error = "unknown component class '" + component + "' on '" + description.name + "'";
-                for (GameObject* gameObject : made)
-                    DestroyObjectHierarchy(*gameObject);
-                return false;
-            }
-            classes.push_back(component.c_str());
-        }
-        for (size_t i = 0; i < description.scripts.size(); ++i)
-            classes.push_back("MonoBehaviour");
-        classes.push_back(nullptr);
-        GameObject* gameObject = CreateGameObjectFromList(description.name.c_str(), true, 0, classes.data());
+        GameObject* gameObject = MakeObject(scene, description, error);
         if (gameObject == nullptr)
         {
-            error = "cannot make '" + description.name + "'";
+            for (GameObject* other : made)
+                DestroyObjectHierarchy(*other);
             return false;
         }
         made.push_back(gameObject);
@@ -872,7 +964,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
                                  : nullptr;
             if (renderer == nullptr)
             {
-                error = "'" + description.name + "': no renderer on '" + name + "' for a level";
+                error = ObjectPlace(description) + ": no renderer on '" + name + "' for a level";
                 for (GameObject* gameObject : made)
                     DestroyObjectHierarchy(*gameObject);
                 return false;
@@ -896,7 +988,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         if (wind == nullptr)
         {
             if (tree == nullptr)
-                error = "'" + description.name + "': tree-wind needs a Tree component";
+                error = ObjectPlace(description) + ": tree-wind needs a Tree component";
             for (GameObject* gameObject : made)
                 DestroyObjectHierarchy(*gameObject);
             return false;
@@ -918,7 +1010,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         TerrainData* data = assets.GetTerrainData(scene.objects[i].terrainData, findObject, error);
         if (data == nullptr)
         {
-            error = "'" + scene.objects[i].name + "': " + error;
+            error = ObjectPlace(scene.objects[i]) + ": " + error;
             for (GameObject* gameObject : made)
                 DestroyObjectHierarchy(*gameObject);
             return false;
@@ -948,7 +1040,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             Transform* bone = findTransform(name);
             if (bone == nullptr)
             {
-                error = "'" + description.name + "': no object '" + name + "' for a bone";
+                error = ObjectPlace(description) + ": no object '" + name + "' for a bone";
                 for (GameObject* gameObject : made)
                     DestroyObjectHierarchy(*gameObject);
                 return false;
@@ -970,7 +1062,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         Camera* camera = holder != nullptr ? holder->GetGameObject()->FindComponent<Camera>() : nullptr;
         if (camera == nullptr)
         {
-            error = "'" + scene.objects[i].name + "': no camera object '" + cameraName + "'";
+            error = ObjectPlace(scene.objects[i]) + ": no camera object '" + cameraName + "'";
             for (GameObject* gameObject : made)
                 DestroyObjectHierarchy(*gameObject);
             return false;
@@ -988,7 +1080,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         ParticleSystem* sub = target != nullptr ? target->GetGameObject()->FindComponent<ParticleSystem>() : nullptr;
         if (sub == nullptr)
         {
-            error = "'" + description.name + "': no particle system on '" + description.deathSubEmitter +
+            error = ObjectPlace(description) + ": no particle system on '" + description.deathSubEmitter +
                     "' for a sub-emitter";
             for (GameObject* gameObject : made)
                 DestroyObjectHierarchy(*gameObject);
@@ -1007,7 +1099,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         Transform* parent = findTransform(parentName);
         if (parent == nullptr || parent == made[i]->GetTransform() || !made[i]->GetTransform()->SetParent(parent))
         {
-            error = "'" + scene.objects[i].name + "': no object '" + parentName + "' to be the parent";
+            error = ObjectPlace(scene.objects[i]) + ": no object '" + parentName + "' to be the parent";
             for (size_t k = 0; k < i; ++k)
                 made[k]->GetTransform()->SetParent(nullptr);
             for (GameObject* gameObject : made)
@@ -1021,8 +1113,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     const auto addToFile = [&](Object* object) { file.Add(object, nextID++); };
     bool ok = occlusion.Build(scene.occlusion, scene.path, made, addToFile, error) &&
               realtimeGI.Build(scene.realtimeGI, scene.path, path.parent_path().string(), made, addToFile, error) &&
-              navigation.Build(scene.navigation, made, addToFile, error) && GiveAvatars(scene, made, assets, error) &&
-              file.Write(path, error);
+              navigation.Build(scene.navigation, made, addToFile, error, terrains) &&
+              GiveAvatars(scene, made, assets, error) && file.Write(path, error);
     if (ok && !assets.GetResourceBytes().empty())
     {
         const std::vector<uint8_t>& bytes = assets.GetResourceBytes();
@@ -1158,6 +1250,8 @@ AnimationCurve MakeComposedCurve(const std::vector<std::pair<float, float>>& key
 
 bool ComposeDataFolder(const DataFolderDescription& description, const std::string& folderText, std::string& error)
 {
+    if (!CheckScriptClasses(description, error))
+        return false;
     const fs::path folder(folderText);
     std::error_code failure;
     fs::create_directories(folder, failure);

@@ -31,6 +31,9 @@
 struct ComposedObject
 {
     std::string name;
+    // The description line that gave the object, for messages; 0 for one
+    // made in code.
+    int line = 0;
     // The object (named earlier in the scene) under which this one hangs,
     // keeping its world pose; empty for a root.
     std::string parent;

@@ -3,6 +3,7 @@
 #include "Tools/DataFolder/SceneBundleComposer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -140,6 +141,50 @@ bool ReadColor(const std::vector<std::string>& words, size_t& at, std::optional<
         return false;
     out = color;
     return true;
+}
+
+bool IsStatementWord(const std::string& word)
+{
+    static const char* const kStatements[] = {"anisotropic-textures",
+                                              "assembly",
+                                              "audio-clip",
+                                              "bundle",
+                                              "cloud-project",
+                                              "color-space",
+                                              "company",
+                                              "connect-test-mode",
+                                              "connect-test-urls",
+                                              "crash-reporting",
+                                              "gpu-skinning",
+                                              "hdr-rendering",
+                                              "legacy-curve",
+                                              "light-flags",
+                                              "material",
+                                              "maximum-timestep",
+                                              "movie",
+                                              "network-prefab",
+                                              "no-dynamic-batching",
+                                              "object",
+                                              "omit-manager",
+                                              "pack",
+                                              "product",
+                                              "realtime-reflection-probes",
+                                              "scene",
+                                              "scene-bundle",
+                                              "screen-space-shadows",
+                                              "shader",
+                                              "shadow-quality",
+                                              "skybox",
+                                              "splash-screen",
+                                              "video-clip",
+                                              "vr-devices",
+                                              "vsync"};
+    for (const char* statement : kStatements)
+        if (word == statement)
+            return true;
+    return word.rfind("animation-", 0) == 0 || word.rfind("animator-", 0) == 0 || IsClusterStatement(word) ||
+           IsNavigationStatement(word) || IsOcclusionStatement(word) || IsRealtimeGIStatement(word) ||
+           IsTerrainStatement(word);
 }
 
 bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, std::string& error)
@@ -610,6 +655,18 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
         }
         else if (words[at] == "components")
         {
+            // Class names start with a capital letter; a description word
+            // after "components" was meant for another line or before it.
+            for (size_t i = at + 1; i < words.size(); ++i)
+            {
+                if (words[i].empty() || !std::islower(static_cast<unsigned char>(words[i][0])))
+                    continue;
+                error = IsStatementWord(words[i]) ? "'components' ends the object line: '" + words[i] +
+                                                        "' is a statement and takes a line of its own"
+                                                  : "'components' ends the object line: '" + words[i] +
+                                                        "' is no component class; put object words before 'components'";
+                return false;
+            }
             object.components.assign(words.begin() + static_cast<long>(at) + 1, words.end());
             break;
         }
@@ -1132,6 +1189,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
         else if (word == "network-prefab" && words.size() >= 3)
         {
             ComposedObject object;
+            object.line = number;
             ComposedNetworkPrefab prefab;
             bool listed = false;
             const std::vector<std::string> objectWords(words.begin() + 1, words.end());
@@ -1150,6 +1208,7 @@ bool ParseDataFolderDescription(const std::string& text, const std::string& base
             else
             {
                 ComposedObject object;
+                object.line = number;
                 if (ParseObject(words, object, complaint))
                     description.scenes.back().objects.push_back(object);
             }

@@ -24,6 +24,8 @@ bool ReadNumber(const std::string& word, float& out, std::string& complaint);
 bool ReadFloats(const std::vector<std::string>& words, size_t& at, float* out, std::string& error, int count = 3);
 bool ReadInt(const std::vector<std::string>& words, size_t& at, int& out, std::string& error);
 bool ReadWord(const std::vector<std::string>& words, size_t& at, std::string& out, std::string& error);
+// Whether the word begins a statement line of its own.
+bool IsStatementWord(const std::string& word);
 // Reads an object's words after its name into the object.
 bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, std::string& error);
 } // namespace DataFolderParsing

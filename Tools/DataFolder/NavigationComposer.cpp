@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/Landscape/Terrain/Terrain.h"
+#include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshProjectSettings.h"
@@ -162,7 +166,8 @@ ComposedNavigationObjects::~ComposedNavigationObjects()
 }
 
 bool ComposedNavigationObjects::Build(const ComposedNavigation& navigation, const std::vector<GameObject*>& made,
-                                      const std::function<void(Object*)>& add, std::string& error)
+                                      const std::function<void(Object*)>& add, std::string& error,
+                                      TerrainInterface* terrains)
 {
     if (!navigation.present)
         return true;
@@ -178,12 +183,32 @@ bool ComposedNavigationObjects::Build(const ComposedNavigation& navigation, cons
             error = "'navmesh-bake': no object '" + name + "' to walk on";
             return false;
         }
-        // The composer's Cube is the unit box about the object's origin.
-        NavMeshBuildSource source;
-        source.transform = found->GetTransform()->GetLocalToWorldMatrix();
-        source.size = Vector3f(1.0f, 1.0f, 1.0f);
-        source.shape = kShapeBox;
-        sources.push_back(source);
+        // The object's own geometry, gathered as a build at run time gathers
+        // it: its rendered meshes, else its colliders, and its terrain.
+        DynamicArray<NavMeshBuildSource> collected(kMemAI);
+        for (const int32_t geometry : {int32_t(kRendererGeometry), int32_t(kColliderGeometry)})
+        {
+            if (RuntimeNavMeshBuilder::CollectSources(-1, kBakeBounds, found->GetTransform(), false, geometry, 0,
+                                                      nullptr, 0, collected) &&
+                !collected.Empty())
+                break;
+        }
+        if (const Terrain* terrain = found->FindComponent<Terrain>();
+            terrain != nullptr && terrain->GetTerrainData() != nullptr && terrains != nullptr)
+        {
+            NavMeshBuildSource source;
+            source.transform.SetTranslate(terrain->GetPosition());
+            source.shape = kShapeTerrain;
+            source.sourceObjectID = terrain->GetTerrainData()->GetInstanceID();
+            source.componentID = terrain->GetInstanceID();
+            collected.PushBack(source);
+        }
+        if (collected.Empty())
+        {
+            error = "'navmesh-bake': '" + name + "' has no mesh, collider or terrain to walk on";
+            return false;
+        }
+        sources.insert(sources.end(), collected.begin(), collected.end());
     }
     NavMeshBuildSettings settings;
     settings.agentRadius = navigation.agentRadius;
@@ -197,6 +222,8 @@ bool ComposedNavigationObjects::Build(const ComposedNavigation& navigation, cons
     }
     m_Data = Object::Produce<NavMeshData>();
     m_Data->SetName("NavMesh");
+    // Terrain sources are triangulated through the terrain module.
+    ScopedSeamInstall<TerrainInterface, ModuleInterfaceSeam> terrainsForBake(TerrainSeam(), terrains);
     if (!RuntimeNavMeshBuilder::UpdateNavMeshData(*m_Data, settings, sources.data(), int32_t(sources.size()),
                                                   kBakeBounds) ||
         m_Data->GetNavMeshTiles().empty())

@@ -11,13 +11,14 @@ class GameObject;
 class Object;
 class NavMeshData;
 class NavMeshSettings;
+class TerrainInterface;
 
 // A scene's baked navigation floor as a description gives it:
 //   navmesh-bake <object>... [agent-radius <r>] [agent-height <h>]
 //                [agent-climb <c>] [agent-slope <degrees>] [cell-size <s>]
-// The named objects (Cube meshes, as boxes of their transforms) are built
-// into one NavMeshData by the run-time builder; the scene gets the data and
-// NavMeshSettings naming it.
+// The named objects (their rendered meshes and terrains, else their
+// colliders) are built into one NavMeshData by the run-time builder; the
+// scene gets the data and NavMeshSettings naming it.
 struct ComposedNavigation
 {
     bool present = false;
@@ -79,9 +80,12 @@ public:
     ~ComposedNavigationObjects();
 
     // made holds the scene's game objects, names as the description gives
-    // them. True when there is nothing to write or the objects are added.
+    // them. The walkables' geometry is gathered as a run-time build gathers
+    // it; their terrains (which join no terrain manager while a scene is
+    // written) are read through terrains, the terrain module's manager. True
+    // when there is nothing to write or the objects are added.
     bool Build(const ComposedNavigation& navigation, const std::vector<GameObject*>& made,
-               const std::function<void(Object*)>& add, std::string& error);
+               const std::function<void(Object*)>& add, std::string& error, TerrainInterface* terrains = nullptr);
 
 private:
     NavMeshData* m_Data = nullptr;

@@ -466,7 +466,10 @@ TerrainData* BuildComposedTerrain(const ComposedTerrain& terrain, const Composed
         }
         prototypes.push_back(prototype);
     }
-    data->GetTreeDatabase().SetTreePrototypes(prototypes);
+    // Stored as they are: the prototypes' render records (billboard materials
+    // and the check of the trees' shaders) are the player's to build, with a
+    // device to check the shaders against.
+    data->GetTreeDatabase().GetPrototypes().assign(prototypes.begin(), prototypes.end());
     for (const ComposedTerrain::Tree& tree : terrain.trees)
     {
         TreeInstance instance;

@@ -107,7 +107,7 @@ std::vector<Block> EncodeVideo(const WebMTestFile& file, PlaneValues planeValues
             for (int row = 0; row < rows; ++row)
                 std::fill_n(image.planes[plane] + row * image.stride[plane], columns, uint8_t(values[plane]));
         }
-        const int64_t timeMs = int64_t(std::llround(i * 1000.0 / file.timeRate));
+        const int64_t timeMs = file.firstVideoTimeMs + int64_t(std::llround(i * 1000.0 / file.timeRate));
         const vpx_enc_frame_flags_t flags = i == 0 ? VPX_EFLAG_FORCE_KF : 0;
         vpx_codec_encode(&codec, &image, timeMs, 1, flags, VPX_DL_REALTIME);
         emit();
@@ -238,11 +238,19 @@ std::vector<uint8_t> WriteWebMTestFile(const WebMTestFile& file)
             group.WriteMaster(kBlockAdditions, additions);
             cluster.WriteMaster(kBlockGroup, group);
         }
+        // The cue points at the cluster's first video block, at that block's time.
+        int64_t cueTime = clusterTime;
+        for (size_t i = first; i < end; ++i)
+            if (blocks[i].track == 1)
+            {
+                cueTime = blocks[i].timeMs;
+                break;
+            }
         EbmlWriter positions;
         positions.WriteUnsigned(kCueTrack, 1);
         positions.WriteUnsigned(kCueClusterPosition, segment.Size());
         EbmlWriter point;
-        point.WriteUnsigned(kCueTime, uint64_t(clusterTime));
+        point.WriteUnsigned(kCueTime, uint64_t(cueTime));
         point.WriteMaster(kCueTrackPositions, positions);
         cues.WriteMaster(kCuePoint, point);
         segment.WriteMaster(kCluster, cluster);

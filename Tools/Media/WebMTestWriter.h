@@ -16,8 +16,10 @@ struct WebMTestFile
     int width = 64;
     int height = 48;
     int frameCount = 10;
-    // Block times: frame i at i / timeRate seconds.
+    // Block times: frame i at firstVideoTimeMs + i / timeRate seconds (an
+    // encoder that writes sound may start the video a few milliseconds in).
     double timeRate = 25.0;
+    int firstVideoTimeMs = 0;
     // Each frame's colour; the last entry repeats.
     std::vector<Color> colors{Color{255, 0, 0}};
     // Written when not 0.

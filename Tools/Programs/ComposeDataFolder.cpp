@@ -12,6 +12,27 @@
 #include "Runtime/Shell/Startup/PlayerMain.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 
+namespace
+{
+// Scripts are classes of the game's assembly: without assemblies after the
+// data folder, the folder has none, and no script the description names runs.
+void WarnOfScriptsWithoutAssemblies(const DataFolderDescription& description, const char* file)
+{
+    if (!description.assemblies.empty())
+        return;
+    for (const ComposedScene& scene : description.scenes)
+        for (const ComposedObject& object : scene.objects)
+            if (!object.scripts.empty())
+            {
+                fprintf(stderr,
+                        "sorvi-compose: %s: warning: no assemblies given after the data folder, so the folder will "
+                        "have no scripts: line %d: '%s' names the script '%s'\n",
+                        file, object.line, object.name.c_str(), object.scripts[0].c_str());
+                return;
+            }
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc < 3)
@@ -50,5 +71,6 @@ int main(int argc, char** argv)
         fprintf(stderr, "sorvi-compose: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
+    WarnOfScriptsWithoutAssemblies(parsed, argv[1]);
     return 0;
 }

@@ -46,10 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& text : s_Texts)
     {
         const char* name = text.c_str() + (text.empty() ? 0 : 1);
-        (void)HasCommandLineArgument(name);
-        (void)GetCommandLineArgumentValues(name);
+        (void)HasCommandLineArgumentNamed(name);
+        (void)GetCommandLineArgumentValuesNamed(name);
     }
-    (void)GetCommandLineArgumentValue("stackTraceLogType");
-    (void)GetCommandLineArgumentValue("");
+    for (int option = 0; option < int(CommandLineOption::kCount); ++option)
+        (void)GetCommandLineArgumentValues(CommandLineOption(option));
+    (void)GetCommandLineArgumentValueNamed("");
     return 0;
 }

@@ -253,12 +253,12 @@ ScriptingStringPtr Application_get_temporaryCachePath()
 
 bool Application_HasARGV(ScriptingStringPtr name)
 {
-    return HasCommandLineArgument(ScriptingStringToEngineString(name).CStr());
+    return HasCommandLineArgumentNamed(ScriptingStringToEngineString(name).CStr());
 }
 
 ScriptingStringPtr Application_GetValueForARGV(ScriptingStringPtr name)
 {
-    return NewScriptingString(GetCommandLineArgumentValue(ScriptingStringToEngineString(name).CStr()));
+    return NewScriptingString(GetCommandLineArgumentValueNamed(ScriptingStringToEngineString(name).CStr()));
 }
 
 bool Application_get_runInBackground()

@@ -1102,9 +1102,9 @@ void VRDevice::BuildEnabledDeviceList(std::vector<String>& list)
         list.push_back(String("None"));
         return;
     }
-    if (!HasCommandLineArgument("vrmode"))
+    if (!HasCommandLineArgument(CommandLineOption::VRMode))
         return;
-    const String value = GetCommandLineArgumentValue("vrmode");
+    const String value = GetCommandLineArgumentValue(CommandLineOption::VRMode);
     std::vector<String> parts;
     const char* text = value.CStr();
     const char* start = text;

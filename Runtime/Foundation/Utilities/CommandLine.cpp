@@ -7,6 +7,13 @@
 
 namespace
 {
+constexpr const char* kOptionNames[] = {
+#define COMMAND_LINE_OPTION(identifier, name, group, values, help) name,
+#include "Runtime/Foundation/Utilities/CommandLineOptions.def"
+#undef COMMAND_LINE_OPTION
+};
+static_assert(sizeof(kOptionNames) / sizeof(kOptionNames[0]) == static_cast<size_t>(CommandLineOption::kCount));
+
 int s_ArgumentCount = 0;
 const char* const* s_Arguments = nullptr;
 bool s_BatchMode = false;
@@ -41,13 +48,14 @@ void SetupCommandLine(int argc, const char* const* argv)
     s_ArgumentCount = (argv != nullptr && argc > 0) ? argc : 0;
     s_Arguments = argv;
 
-    s_BatchMode = HasCommandLineArgument("batchmode");
-    s_TestRun = HasCommandLineArgument("runTests") || HasCommandLineArgument("runEditorTests");
-    s_Automated = HasCommandLineArgument("automated");
+    s_BatchMode = HasCommandLineArgument(CommandLineOption::BatchMode);
+    s_TestRun = HasCommandLineArgument(CommandLineOption::RunTests) ||
+                HasCommandLineArgument(CommandLineOption::RunEditorTests);
+    s_Automated = HasCommandLineArgument(CommandLineOption::Automated);
 
-    if (HasCommandLineArgument("stackTraceLogType"))
+    if (HasCommandLineArgument(CommandLineOption::StackTraceLogType))
     {
-        const String value = GetCommandLineArgumentValue("stackTraceLogType");
+        const String value = GetCommandLineArgumentValue(CommandLineOption::StackTraceLogType);
         if (value == "None")
             SetStackTraceLogTypeForAll(kStackTraceNone);
         else if (value == "ScriptOnly")
@@ -67,28 +75,54 @@ const char* GetCommandLineArgument(int index)
     return index >= 0 && index < s_ArgumentCount ? s_Arguments[index] : nullptr;
 }
 
-bool HasCommandLineArgument(const char* name)
+const char* GetCommandLineOptionName(CommandLineOption option)
+{
+    const size_t index = static_cast<size_t>(option);
+    return index < static_cast<size_t>(CommandLineOption::kCount) ? kOptionNames[index] : "";
+}
+
+bool IsCommandLineOption(const char* argument, CommandLineOption option)
+{
+    return IsOption(argument, GetCommandLineOptionName(option));
+}
+
+bool HasCommandLineArgumentNamed(const char* name)
 {
     return FindOption(name) >= 0;
 }
 
-std::vector<String> GetCommandLineArgumentValues(const char* name)
+bool HasCommandLineArgument(CommandLineOption option)
+{
+    return HasCommandLineArgumentNamed(GetCommandLineOptionName(option));
+}
+
+std::vector<String> GetCommandLineArgumentValuesNamed(const char* name)
 {
     std::vector<String> values;
-    const int option = FindOption(name);
-    if (option < 0)
+    const int found = FindOption(name);
+    if (found < 0)
         return values;
-    for (int i = option + 1; i < s_ArgumentCount && !EndsValues(s_Arguments[i]); ++i)
+    for (int i = found + 1; i < s_ArgumentCount && !EndsValues(s_Arguments[i]); ++i)
         values.emplace_back(s_Arguments[i]);
     return values;
 }
 
-String GetCommandLineArgumentValue(const char* name)
+std::vector<String> GetCommandLineArgumentValues(CommandLineOption option)
+{
+    return GetCommandLineArgumentValuesNamed(GetCommandLineOptionName(option));
+}
+
+String GetCommandLineArgumentValueNamed(const char* name)
 {
     const int option = FindOption(name);
     if (option < 0 || option + 1 >= s_ArgumentCount || EndsValues(s_Arguments[option + 1]))
         return String();
     return String(s_Arguments[option + 1]);
+}
+
+String GetCommandLineArgumentValue(CommandLineOption option)
+{
+    return GetCommandLineArgumentValueNamed(GetCommandLineOptionName(option));
 }
 
 bool IsBatchMode()

@@ -149,18 +149,20 @@ void ResetGfxDeviceSelection()
 
 void ParseGfxDeviceCommandLine()
 {
-    if (HasCommandLineArgument("force-gfx-direct"))
+    if (HasCommandLineArgument(CommandLineOption::ForceGfxDirect))
         s_Selection.threadingMode = kGfxThreadingDirect;
-    else if (HasCommandLineArgument("force-gfx-st"))
+    else if (HasCommandLineArgument(CommandLineOption::ForceGfxSt))
         s_Selection.threadingMode = kGfxThreadingClientOnly;
-    else if (HasCommandLineArgument("force-gfx-mt"))
+    else if (HasCommandLineArgument(CommandLineOption::ForceGfxMt))
         s_Selection.threadingMode = kGfxThreadingThreaded;
 
-    if (HasCommandLineArgument("force-d3d9"))
+    if (HasCommandLineArgument(CommandLineOption::ForceD3d9))
         s_Selection.forcedApi = kGfxApiD3D9;
 
-    static const char* const kCoreOptions[] = {"force-glcore32", "force-glcore33", "force-glcore40", "force-glcore41",
-                                               "force-glcore42", "force-glcore43", "force-glcore44", "force-glcore45"};
+    static constexpr CommandLineOption kCoreOptions[] = {
+        CommandLineOption::ForceGlcore32, CommandLineOption::ForceGlcore33, CommandLineOption::ForceGlcore40,
+        CommandLineOption::ForceGlcore41, CommandLineOption::ForceGlcore42, CommandLineOption::ForceGlcore43,
+        CommandLineOption::ForceGlcore44, CommandLineOption::ForceGlcore45};
     bool coreLevel = false;
     for (int i = 0; i < 8 && !coreLevel; ++i)
     {
@@ -170,32 +172,33 @@ void ParseGfxDeviceCommandLine()
             coreLevel = true;
         }
     }
-    if (!coreLevel && (HasCommandLineArgument("force-glcore") || HasCommandLineArgument("force-opengl")))
+    if (!coreLevel && (HasCommandLineArgument(CommandLineOption::ForceGlcore) ||
+                       HasCommandLineArgument(CommandLineOption::ForceOpengl)))
         SetForced(kGfxApiOpenGLCore, 12);
 
-    if (HasCommandLineArgument("force-gles20"))
+    if (HasCommandLineArgument(CommandLineOption::ForceGles20))
         SetForced(kGfxApiOpenGLES2, 1);
-    if (HasCommandLineArgument("force-gles30"))
+    if (HasCommandLineArgument(CommandLineOption::ForceGles30))
         SetForced(kGfxApiOpenGLES3, 2);
-    if (HasCommandLineArgument("force-gles31"))
+    if (HasCommandLineArgument(CommandLineOption::ForceGles31))
         SetForced(kGfxApiOpenGLES3, 3);
-    if (HasCommandLineArgument("force-gles31aep"))
+    if (HasCommandLineArgument(CommandLineOption::ForceGles31aep))
         SetForced(kGfxApiOpenGLES3, 4);
-    if (HasCommandLineArgument("force-gles"))
+    if (HasCommandLineArgument(CommandLineOption::ForceGles))
         SetForced(kGfxApiOpenGLES3, 4);
-    if (HasCommandLineArgument("force-d3d11"))
+    if (HasCommandLineArgument(CommandLineOption::ForceD3d11))
         s_Selection.forcedApi = kGfxApiD3D11;
-    if (HasCommandLineArgument("force-d3d12"))
+    if (HasCommandLineArgument(CommandLineOption::ForceD3d12))
         s_Selection.forcedApi = kGfxApiD3D12;
-    if (HasCommandLineArgument("force-d3d9"))
+    if (HasCommandLineArgument(CommandLineOption::ForceD3d9))
         s_Selection.forcedApi = kGfxApiD3D9;
-    if (HasCommandLineArgument("force-d3d9-ref"))
+    if (HasCommandLineArgument(CommandLineOption::ForceD3d9Ref))
         s_Selection.d3d9ReferenceRasterizer = true;
-    if (HasCommandLineArgument("force-vulkan"))
+    if (HasCommandLineArgument(CommandLineOption::ForceVulkan))
         s_Selection.forcedApi = kGfxApiVulkan;
-    if (HasCommandLineArgument("gpu"))
+    if (HasCommandLineArgument(CommandLineOption::Gpu))
     {
-        const String value = GetCommandLineArgumentValue("gpu");
+        const String value = GetCommandLineArgumentValue(CommandLineOption::Gpu);
         // Leading digits only; 0 when the text does not start with a number.
         s_Selection.adapterIndex = static_cast<int32_t>(strtol(value.CStr(), nullptr, 10));
     }
@@ -203,7 +206,7 @@ void ParseGfxDeviceCommandLine()
 
 void ApplyGfxDeviceCommandLine()
 {
-    if (IsBatchMode() && HasCommandLineArgument("nographics"))
+    if (IsBatchMode() && HasCommandLineArgument(CommandLineOption::NoGraphics))
         s_Selection.forcedApi = kGfxApiNull;
     else
         ParseGfxDeviceCommandLine();
@@ -407,7 +410,7 @@ GfxDevice* ChooseAndCreate(uint32_t& flags)
                                     GetGraphicsApiName(forced))
                            .CStr(),
                        0, nullptr, __LINE__, kLogModeErrorEntry);
-            if (!HasCommandLineArgument("force-gfx-without-build"))
+            if (!HasCommandLineArgument(CommandLineOption::ForceGfxWithoutBuild))
                 return nullptr;
         }
         flags = AdjustGfxCreateFlagsForApi(forced, flags, GraphicsJobsOn());
@@ -432,7 +435,7 @@ GfxDevice* ChooseAndCreate(uint32_t& flags)
 
 GfxDevice* InitializeGfxDevice(uint32_t flags)
 {
-    if (HasCommandLineArgument("force-gfx-jobs"))
+    if (HasCommandLineArgument(CommandLineOption::ForceGfxJobs))
         s_HostSeam->EnableGraphicsJobs();
     const bool secondary = (flags & kGfxCreateSecondary) != 0;
     if (!secondary)

@@ -76,7 +76,7 @@ bool CreateFactory()
 bool ChooseAdapter()
 {
     IDXGIAdapter* adapter = nullptr;
-    if (HasCommandLineArgument("force-driver-type-warp"))
+    if (HasCommandLineArgument(CommandLineOption::ForceDriverTypeWarp))
     {
         const HRESULT result =
             s_Module.factory->EnumWarpAdapter(SORVI_IID(IDXGIAdapter), reinterpret_cast<void**>(&adapter));
@@ -202,7 +202,7 @@ bool InitializeD3D12()
     s_Module.dxgiLibrary = LoadPlatformLibrary("dxgi.dll");
     if (s_Module.dxgiLibrary == nullptr)
         return Fail("d3d12: could not load dxgi.dll.\n");
-    if (HasCommandLineArgument("force-d3d12-debug") && !EnableD3D12DebugLayer())
+    if (HasCommandLineArgument(CommandLineOption::ForceD3d12Debug) && !EnableD3D12DebugLayer())
     {
         CleanupD3D12();
         return false;

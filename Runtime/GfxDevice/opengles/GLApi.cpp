@@ -189,7 +189,7 @@ void GLApi::LoadEntryPoints(GLContextLevel level)
 
 bool GLApi::HasExtension(const char* name) const
 {
-    if (HasCommandLineArgument("no-extensions"))
+    if (HasCommandLineArgument(CommandLineOption::NoExtensions))
         return false;
     if (m_Level == kGLContextLevelES20)
     {
@@ -526,7 +526,7 @@ int GetTransformFeedbackBufferCount(const GLApi& api, GLContextLevel level)
 
 bool IsDesktopGLContext(GLContextLevel level)
 {
-    return Desktop(level) || HasCommandLineArgument("force-desktop-glcontext");
+    return Desktop(level) || HasCommandLineArgument(CommandLineOption::ForceDesktopGlcontext);
 }
 
 bool SupportsProgramBinary(const GLApi& api, GLContextLevel level, bool clamped, const GraphicsCaps& caps)

@@ -84,7 +84,7 @@ void FillLevelAndStrings(GLApi& api, GraphicsCaps& caps, GLContextLevel* level)
     caps.vendorString = api.GetString(0);
     caps.rendererString = api.GetString(1);
     caps.rawVersionString = api.GetString(2);
-    gl.forceClamped = HasCommandLineArgument("force-clamped");
+    gl.forceClamped = HasCommandLineArgument(CommandLineOption::ForceClamped);
 
     caps.driverVersionString = "n/a";
     gl.glesVersion = 0;

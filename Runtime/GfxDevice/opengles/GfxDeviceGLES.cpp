@@ -89,7 +89,7 @@ const char* GetContextLevelName(GLContextLevel level)
                                            " <OpenGL 4.5 (no extensions)>"};
     if (level < 0 || level > kGLContextLevelMax)
         level = 0;
-    return HasCommandLineArgument("force-clamped") ? kClamped[level] : kNames[level];
+    return HasCommandLineArgument(CommandLineOption::ForceClamped) ? kClamped[level] : kNames[level];
 }
 
 GfxDevice* CreateGfxDeviceGLES(GraphicsApiKind api)

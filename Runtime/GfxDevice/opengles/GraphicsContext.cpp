@@ -245,7 +245,7 @@ bool IsMainThread()
 
 bool NullGraphicsContextServicesInterface::GetVRStereo()
 {
-    return HasCommandLineArgument("enable-stereoscopic3d");
+    return HasCommandLineArgument(CommandLineOption::EnableStereoscopic3d);
 }
 
 SORVI_DEFINE_SEAM(GraphicsContextServicesSeam, GraphicsContextServicesInterface, NullGraphicsContextServicesInterface,
@@ -255,7 +255,7 @@ GLContextVersion GetContextVersionAttribs(GLContextLevel level)
 {
     ContextState& state = State();
     GLContextPlatform* platform = Platform();
-    const bool forced = HasCommandLineArgument("force-desktop-glcontext") ||
+    const bool forced = HasCommandLineArgument(CommandLineOption::ForceDesktopGlcontext) ||
                         (IsGLESLevel(level) && (platform == nullptr || !platform->HasCreateContextESProfile()));
     if (!state.profileChosen)
     {

@@ -142,7 +142,7 @@ VkInstance CreateVKInstance(VKContext& context)
 void ChooseInstanceLayers(const DynamicArray<VkLayerProperties>& available, DynamicArray<const char*>& enabled)
 {
     enabled.Clear();
-    if (!HasCommandLineArgument("force-vulkan-layers"))
+    if (!HasCommandLineArgument(CommandLineOption::ForceVulkanLayers))
         return;
     std::set<std::string> names;
     for (const VkLayerProperties& layer : available)

@@ -276,9 +276,9 @@ namespace SorviEngine
 #endif
 
     // Value types whose layout the engine shares.
-    [StructLayout(LayoutKind.Sequential)] public struct Vector2 { public float x, y; }
+    [StructLayout(LayoutKind.Sequential)] public partial struct Vector2 { public float x, y; }
     [StructLayout(LayoutKind.Sequential)] public partial struct Vector3 { public float x, y, z; }
-    [StructLayout(LayoutKind.Sequential)] public struct Vector4 { public float x, y, z, w; }
+    [StructLayout(LayoutKind.Sequential)] public partial struct Vector4 { public float x, y, z, w; }
     [StructLayout(LayoutKind.Sequential)] public partial struct Quaternion { public float x, y, z, w; }
     [StructLayout(LayoutKind.Sequential)] public partial struct Color { public float r, g, b, a; }
     [StructLayout(LayoutKind.Sequential)] public struct Color32 { public byte r, g, b, a; }

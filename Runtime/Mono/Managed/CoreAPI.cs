@@ -16,9 +16,56 @@ namespace SorviEngine
         W = 119,
     }
 
+    // The value types' constructors and texts: components with one decimal.
+    public partial struct Vector2
+    {
+        public Vector2(float x, float y) { this.x = x; this.y = y; }
+        public override string ToString() { return "(" + x.ToString("F1") + ", " + y.ToString("F1") + ")"; }
+    }
+
+    public partial struct Vector4
+    {
+        public Vector4(float x, float y, float z, float w) { this.x = x; this.y = y; this.z = z; this.w = w; }
+        public Vector4(float x, float y, float z) : this(x, y, z, 0f) {}
+        public Vector4(float x, float y) : this(x, y, 0f, 0f) {}
+        public override string ToString()
+        {
+            return "(" + x.ToString("F1") + ", " + y.ToString("F1") + ", " + z.ToString("F1") + ", " + w.ToString("F1") + ")";
+        }
+    }
+
+    public partial struct Color
+    {
+        public Color(float r, float g, float b, float a) { this.r = r; this.g = g; this.b = b; this.a = a; }
+        public Color(float r, float g, float b) : this(r, g, b, 1f) {}
+        public override string ToString()
+        {
+            return "RGBA(" + r.ToString("F1") + ", " + g.ToString("F1") + ", " + b.ToString("F1") + ", " + a.ToString("F1") + ")";
+        }
+    }
+
+    public partial struct Rect
+    {
+        public Rect(float x, float y, float width, float height) { m_XMin = x; m_YMin = y; m_Width = width; m_Height = height; }
+        public float x { get { return m_XMin; } set { m_XMin = value; } }
+        public float y { get { return m_YMin; } set { m_YMin = value; } }
+        public float width { get { return m_Width; } set { m_Width = value; } }
+        public float height { get { return m_Height; } set { m_Height = value; } }
+        public override string ToString()
+        {
+            return "(x:" + x.ToString("F1") + ", y:" + y.ToString("F1") + ", width:" + width.ToString("F1") + ", height:" + height.ToString("F1") + ")";
+        }
+    }
+
+    public partial struct Bounds
+    {
+        public override string ToString() { return "Center: " + m_Center + ", Extents: " + m_Extents; }
+    }
+
     public partial struct Vector3
     {
         public Vector3(float x, float y, float z) { this.x = x; this.y = y; this.z = z; }
+        public Vector3(float x, float y) : this(x, y, 0f) {}
         public static Vector3 operator +(Vector3 a, Vector3 b) { return new Vector3(a.x + b.x, a.y + b.y, a.z + b.z); }
         public static Vector3 operator *(Vector3 a, float d) { return new Vector3(a.x * d, a.y * d, a.z * d); }
         public override string ToString() { return "(" + x.ToString("F1") + ", " + y.ToString("F1") + ", " + z.ToString("F1") + ")"; }
@@ -27,6 +74,10 @@ namespace SorviEngine
     public partial struct Quaternion
     {
         public Quaternion(float x, float y, float z, float w) { this.x = x; this.y = y; this.z = z; this.w = w; }
+        public override string ToString()
+        {
+            return "(" + x.ToString("F1") + ", " + y.ToString("F1") + ", " + z.ToString("F1") + ", " + w.ToString("F1") + ")";
+        }
         public static Quaternion operator *(Quaternion a, Quaternion b)
         {
             return new Quaternion(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,

@@ -385,7 +385,27 @@ public:
         return fault;
     }
 
+    // The types the image defines, "<namespace>.<name>" or just the name;
+    // only after Run found no fault.
+    void ListTypeNames(std::vector<std::string>& names) const
+    {
+        for (uint32_t row = 0; row < m_Rows[kTypeDef]; ++row)
+        {
+            const std::string name = HeapString(Read(ColumnOffset(kTypeDef, row, 1), m_StringWidth));
+            const std::string space = HeapString(Read(ColumnOffset(kTypeDef, row, 2), m_StringWidth));
+            names.push_back(space.empty() ? name : space + "." + name);
+        }
+    }
+
 private:
+    // A string of the checked string heap, which ends in a zero byte.
+    std::string HeapString(uint32_t index) const
+    {
+        if (index >= m_Strings.size)
+            return std::string();
+        return std::string(reinterpret_cast<const char*>(m_Data + m_Strings.offset + index));
+    }
+
     bool Has(uint64_t offset, uint64_t length) const { return offset <= m_Size && length <= m_Size - offset; }
     uint16_t U16(size_t offset) const { return uint16_t(m_Data[offset] | (m_Data[offset + 1] << 8)); }
     uint32_t U32(size_t offset) const
@@ -1285,4 +1305,15 @@ const char* FindAssemblyImageFault(const uint8_t* data, size_t size)
     if (data == nullptr)
         return "no image";
     return ImageChecker(data, size).Run();
+}
+
+bool ListAssemblyTypeNames(const uint8_t* data, size_t size, std::vector<std::string>& names)
+{
+    if (data == nullptr)
+        return false;
+    ImageChecker checker(data, size);
+    if (checker.Run() != nullptr)
+        return false;
+    checker.ListTypeNames(names);
+    return true;
 }

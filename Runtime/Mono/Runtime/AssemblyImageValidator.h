@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // A bounds check of a PE/CLI assembly image, run on its bytes before the
 // scripting runtime opens them: the runtime's metadata reader trusts every
@@ -22,3 +24,8 @@ inline bool IsAssemblyImageSound(const uint8_t* data, size_t size)
 {
     return FindAssemblyImageFault(data, size) == nullptr;
 }
+
+// Appends the full name ("<namespace>.<name>", or the name alone) of every
+// type the image defines, nested ones by their own name; false, appending
+// nothing, for an image whose structure does not hold.
+bool ListAssemblyTypeNames(const uint8_t* data, size_t size, std::vector<std::string>& names);

@@ -3,6 +3,7 @@
 // that covers it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,25 @@ TEST(AssemblyImageValidatorTest, EveryCompiledAssemblyPasses)
         ASSERT_FALSE(image.empty()) << path;
         EXPECT_EQ(Fault(image), nullptr) << path << ": " << Fault(image);
     }
+}
+
+// The types a sound image defines, by namespace and name; none from a
+// damaged one.
+TEST(AssemblyImageValidatorTest, TypeNamesAreListedOnlyFromASoundImage)
+{
+    const auto list = [](const std::string& image, std::vector<std::string>& names)
+    { return ListAssemblyTypeNames(reinterpret_cast<const uint8_t*>(image.data()), image.size(), names); };
+    std::vector<std::string> names;
+    ASSERT_TRUE(list(ProbeImage(), names));
+    EXPECT_NE(std::find(names.begin(), names.end(), "ImageProbe"), names.end());
+    names.clear();
+    ASSERT_TRUE(list(ReadBytes(SORVI_TEST_ENGINE_DLL), names));
+    for (const char* name : {"SorviEngine.MonoBehaviour", "SorviEngine.Vector2", "SorviEngine.Debug"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    names.clear();
+    const std::string image = ProbeImage();
+    EXPECT_FALSE(list(image.substr(0, image.size() / 2), names));
+    EXPECT_TRUE(names.empty());
 }
 
 // The uncompressed table stream's name: the same tables, which the runtime

@@ -372,17 +372,17 @@ void ReadClusterState(const std::vector<uint8_t>& state)
 
 void ClusterNetwork::Initialize()
 {
-    if (HasCommandLineArgument("server"))
+    if (HasCommandLineArgument(CommandLineOption::Server))
     {
-        const std::vector<String> values = GetCommandLineArgumentValues("server");
+        const std::vector<String> values = GetCommandLineArgumentValues(CommandLineOption::Server);
         const int count = ReadNumber(values, 0, 0);
         auto link = std::make_unique<ClusterMasterLink>(ValueOr(values, 1), count, ReadNumber(values, 4, 3500),
                                                         ReadNumber(values, 5, 3000));
         m_Node = std::make_unique<ClusterMasterNode>(std::move(link), count, ReadNumber(values, 3, 1000));
     }
-    else if (HasCommandLineArgument("client"))
+    else if (HasCommandLineArgument(CommandLineOption::Client))
     {
-        const std::vector<String> values = GetCommandLineArgumentValues("client");
+        const std::vector<String> values = GetCommandLineArgumentValues(CommandLineOption::Client);
         auto link = std::make_unique<ClusterSlaveLink>(ValueOr(values, 1), ValueOr(values, 2),
                                                        ReadNumber(values, 4, 3500), ReadNumber(values, 5, 3000));
         m_Node =

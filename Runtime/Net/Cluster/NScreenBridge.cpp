@@ -143,9 +143,9 @@ void RegisterNScreenBridgeModule(TypeRegistry& registry)
 
 void SetupNScreenBridge()
 {
-    if (!HasCommandLineArgument("nscreenid") || s_Bridge != nullptr)
+    if (!HasCommandLineArgument(CommandLineOption::NScreenId) || s_Bridge != nullptr)
         return;
-    const String value = GetCommandLineArgumentValue("nscreenid");
+    const String value = GetCommandLineArgumentValue(CommandLineOption::NScreenId);
     NScreenBridge* bridge = Object::Produce<NScreenBridge>(0, kMemBaseObject);
     if (bridge == nullptr)
         return;

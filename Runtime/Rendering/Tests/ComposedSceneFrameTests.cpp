@@ -318,10 +318,10 @@ TEST(ComposedSceneAssetsTest, TheComposerRefusesUnknownAssetNames)
         const char* complaint;
     } cases[] = {
         {"scene S\nobject Box mesh Torus components MeshFilter\n",
-         "'Box': unknown mesh 'Torus' (Cube, Sphere or Capsule)"},
-        {"scene S\nobject Box material Missing components MeshRenderer\n", "'Box': unknown material 'Missing'"},
+         "line 2: 'Box': unknown mesh 'Torus' (Cube, Sphere or Capsule)"},
+        {"scene S\nobject Box material Missing components MeshRenderer\n", "line 2: 'Box': unknown material 'Missing'"},
         {"material M Nowhere\nscene S\nobject Box material M components MeshRenderer\n",
-         "'Box': material 'M': unknown shader 'Nowhere'"},
+         "line 3: 'Box': material 'M': unknown shader 'Nowhere'"},
     };
     const fs::path folder = fs::temp_directory_path() / ("sorvi-refused-" + std::to_string(getpid()));
     for (const auto& c : cases)

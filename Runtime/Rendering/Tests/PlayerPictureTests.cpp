@@ -832,14 +832,6 @@ TEST(PlayerScreenshotOptionTest, AnIncompleteOptionEndsThePlayerWithItsUsage)
             << arguments;
         fs::remove(output);
     }
-    // A second screenshot is refused rather than silently replacing the first.
-    const std::string output = (fs::temp_directory_path() / ("sorvi-option-" + std::to_string(getpid()))).string();
-    const std::string command =
-        BuiltProgramPath("Player/SorviPlayer") + " -screenshot 1 a.png -screenshot 2 b.png > " + output + " 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
-    EXPECT_EQ(ReadFileBytes(output), "SorviPlayer: -screenshot may be given once\n");
-    fs::remove(output);
 }
 
 // Batch mode without graphics renders no frames: the screenshot is refused

@@ -87,10 +87,10 @@ void CopyFileSignalSafe(const char* from, const char* to)
 String ChooseLogFile(const String& dataFolder)
 {
     String path;
-    if (!HasCommandLineArgument("nolog"))
+    if (!HasCommandLineArgument(CommandLineOption::NoLog))
     {
-        if (HasCommandLineArgument("logfile"))
-            path = GetCommandLineArgumentValue("logfile");
+        if (HasCommandLineArgument(CommandLineOption::LogFile))
+            path = GetCommandLineArgumentValue(CommandLineOption::LogFile);
         if (path.Empty())
             path =
                 IsLowIntegrityProcess() ? GetLowIntegrityLogPath(dataFolder) : AppendPathName(dataFolder, kLogFileName);

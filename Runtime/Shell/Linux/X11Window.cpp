@@ -4,11 +4,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -103,6 +105,7 @@ bool X11Window::Create(const PlatformWindowDesc& desc, std::string& error)
     m_DeleteAtom = deleteAtom;
     XSetWMProtocols(m_Display, m_Window, &deleteAtom, 1);
     SetTitle(desc.title);
+    SetIdentity(desc.title);
     ApplySizeHints();
     ApplyDecorations();
     if (ShowsOnCreation(desc))
@@ -132,6 +135,7 @@ void X11Window::Destroy()
     m_Window = 0;
     m_BlankCursor = 0;
     m_Grabbed = false;
+    m_ClassSet = false;
 }
 
 void X11Window::SetTitle(const std::string& utf8)
@@ -139,9 +143,39 @@ void X11Window::SetTitle(const std::string& utf8)
     if (m_Window == 0)
         return;
     XStoreName(m_Display, m_Window, utf8.c_str());
+    SetClass(utf8);
     XChangeProperty(m_Display, m_Window, XInternAtom(m_Display, "_NET_WM_NAME", False),
                     XInternAtom(m_Display, "UTF8_STRING", False), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
+}
+
+void X11Window::SetIdentity(const std::string& product)
+{
+    // Window tools find a window by its process (with the machine it runs
+    // on), its class (the executable's name and the product's) and its name.
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(m_Display, m_Window, XInternAtom(m_Display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0)
+        XChangeProperty(m_Display, m_Window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(host), int(strlen(host)));
+    SetClass(product);
+}
+
+void X11Window::SetClass(const std::string& product)
+{
+    // The class is the product's name: set with the first title that names it.
+    if (m_ClassSet || product.empty())
+        return;
+    std::string instance = program_invocation_short_name != nullptr ? program_invocation_short_name : "";
+    if (instance.empty())
+        instance = product;
+    XClassHint hint;
+    hint.res_name = instance.data();
+    hint.res_class = const_cast<char*>(product.c_str());
+    XSetClassHint(m_Display, m_Window, &hint);
+    m_ClassSet = true;
 }
 
 void X11Window::ApplySizeHints()

@@ -53,6 +53,9 @@ public:
     uint64_t GetNativeWindow() override { return m_Window; }
 
 private:
+    // _NET_WM_PID, WM_CLIENT_MACHINE and WM_CLASS (the executable's name, the product).
+    void SetIdentity(const std::string& product);
+    void SetClass(const std::string& product);
     void ApplySizeHints();
     void ApplyDecorations();
     void Translate(_XEvent& event, std::vector<PlatformWindowMessage>& out);
@@ -66,6 +69,7 @@ private:
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     bool m_Mapped = false;
+    bool m_ClassSet = false; // WM_CLASS, once a title names the product
     bool m_Grabbed = false;
     bool m_ReturnHeld = false;
     bool m_Iconified = false;

@@ -10,51 +10,46 @@
 
 namespace
 {
-long s_Frame = 0; // 0: no screenshot asked for
-std::string s_Path;
+std::vector<ScreenshotOptionRequest> s_Requests;
 long s_FramesRun = 0;
-bool s_Written = false;
-std::string s_Failure; // why the screenshot was not written
 
-void Fail(const char* reason)
+void Fail(ScreenshotOptionRequest& request, const char* reason)
 {
-    s_Failure = reason;
-    ErrorString(FormatString("Screenshot of frame %ld failed: %s", s_Frame, reason));
+    request.failure = reason;
+    ErrorString(FormatString("Screenshot of frame %ld failed: %s", request.frame, reason));
 }
 
 // Reads the rendered frame's back buffer and writes it.
-void CaptureFrame()
+void CaptureFrame(ScreenshotOptionRequest& request)
 {
     std::unique_ptr<ScreenshotImage> image(CaptureScreenshotImage(0));
     if (image == nullptr)
-        Fail("the back buffer could not be read");
-    else if (!SaveScreenshotAsPNG(*image, s_Path.c_str()))
-        Fail(FormatString("cannot write %s", s_Path.c_str()).CStr());
+        Fail(request, "the back buffer could not be read");
+    else if (!SaveScreenshotAsPNG(*image, request.path.c_str()))
+        Fail(request, FormatString("cannot write %s", request.path.c_str()).CStr());
     else
     {
-        s_Written = true;
-        LogString(FormatString("Screenshot of frame %ld written to %s", s_Frame, s_Path.c_str()));
+        request.written = true;
+        LogString(FormatString("Screenshot of frame %ld written to %s", request.frame, request.path.c_str()));
     }
 }
 } // namespace
 
-void SetScreenshotOption(long frame, const std::string& path)
+void AddScreenshotOption(long frame, const std::string& path)
 {
-    s_Frame = frame > 0 ? frame : 0;
-    s_Path = path;
+    if (frame > 0)
+        s_Requests.push_back({frame, path, false, std::string()});
+}
+
+void ClearScreenshotOptions()
+{
+    s_Requests.clear();
     s_FramesRun = 0;
-    s_Written = false;
-    s_Failure.clear();
 }
 
-long GetScreenshotOptionFrame()
+const std::vector<ScreenshotOptionRequest>& GetScreenshotOptions()
 {
-    return s_Frame;
-}
-
-bool IsScreenshotOptionWritten()
-{
-    return s_Written;
+    return s_Requests;
 }
 
 long GetScreenshotOptionFramesRun()
@@ -62,22 +57,21 @@ long GetScreenshotOptionFramesRun()
     return s_FramesRun;
 }
 
-const std::string& GetScreenshotOptionFailure()
-{
-    return s_Failure;
-}
-
 void ScreenshotPhase()
 {
     if (!IsGameRunning())
         return;
-    if (s_Frame > 0 && ++s_FramesRun == s_Frame)
+    if (!s_Requests.empty())
+        ++s_FramesRun;
+    for (ScreenshotOptionRequest& request : s_Requests)
     {
+        if (request.frame != s_FramesRun)
+            continue;
         // Without graphics batch mode has the null device, which draws nothing.
-        if (IsBatchMode() && HasCommandLineArgument("nographics"))
-            Fail("batch mode renders no frames");
+        if (IsBatchMode() && HasCommandLineArgument(CommandLineOption::NoGraphics))
+            Fail(request, "batch mode renders no frames");
         else
-            CaptureFrame();
+            CaptureFrame(request);
     }
     ProcessPendingScreenshot();
 }

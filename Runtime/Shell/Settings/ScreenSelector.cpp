@@ -30,7 +30,8 @@ bool ShouldShowScreenSelector(int displayResolutionDialog, bool modifierHeld)
 {
     if (displayResolutionDialog == 1)
         return true;
-    return displayResolutionDialog == 2 && (modifierHeld || HasCommandLineArgument("show-screen-selector"));
+    return displayResolutionDialog == 2 &&
+           (modifierHeld || HasCommandLineArgument(CommandLineOption::ShowScreenSelector));
 }
 
 void SeedScreenSelectorPreferences(int currentQuality)

@@ -141,6 +141,6 @@ void SetDpiAware() {}
 
 void BreakIfRequested()
 {
-    if (HasCommandLineArgument("dbgbreak"))
+    if (HasCommandLineArgument(CommandLineOption::DebugBreak))
         raise(SIGTRAP);
 }

@@ -20,7 +20,7 @@ constexpr int kNullGraphicsApiKind = 4;
 
 // The option's value parsed as atoi does, or false when the option has no
 // value.
-bool ReadNumber(const char* option, int& number)
+bool ReadNumber(CommandLineOption option, int& number)
 {
     const String value = GetCommandLineArgumentValue(option);
     if (value.Empty())
@@ -47,24 +47,24 @@ bool ParsePlayerCommandLine()
 {
     BreakIfRequested();
     int number = 0;
-    if (ReadNumber("screen-fullscreen", number))
+    if (ReadNumber(CommandLineOption::ScreenFullscreen, number))
         s_Values.fullscreen = number;
-    if (ReadNumber("screen-width", number) && number > 299)
+    if (ReadNumber(CommandLineOption::ScreenWidth, number) && number > 299)
         s_Values.width = number;
-    if (ReadNumber("screen-height", number) && number > 199)
+    if (ReadNumber(CommandLineOption::ScreenHeight, number) && number > 199)
         s_Values.height = number;
-    if (ReadNumber("screen-quality", number) && number > 0)
+    if (ReadNumber(CommandLineOption::ScreenQuality, number) && number > 0)
         s_Values.quality = number;
-    if (HasCommandLineArgument("adapter"))
+    if (HasCommandLineArgument(CommandLineOption::Adapter))
     {
-        const int adapter = atoi(GetCommandLineArgumentValue("adapter").CStr());
+        const int adapter = atoi(GetCommandLineArgumentValue(CommandLineOption::Adapter).CStr());
         for (int& copy : s_Values.adapterIndex)
             copy = adapter;
     }
-    if (HasCommandLineArgument("monitor"))
-        s_Values.selectedMonitor = atoi(GetCommandLineArgumentValue("monitor").CStr()) - 1;
+    if (HasCommandLineArgument(CommandLineOption::Monitor))
+        s_Values.selectedMonitor = atoi(GetCommandLineArgumentValue(CommandLineOption::Monitor).CStr()) - 1;
 
-    if (HasCommandLineArgument("nographics"))
+    if (HasCommandLineArgument(CommandLineOption::NoGraphics))
     {
         if (!IsBatchMode())
         {
@@ -76,29 +76,30 @@ bool ParsePlayerCommandLine()
     }
     PlayerGraphicsSeam()->ApplyGraphicsCommandLine();
 
-    if (HasCommandLineArgument("silent-crashes") || HasCommandLineArgument("no-dialogs"))
+    if (HasCommandLineArgument(CommandLineOption::SilentCrashes) ||
+        HasCommandLineArgument(CommandLineOption::NoDialogs))
         SetNoDialogs(true);
 
     bool result = true;
-    if (HasCommandLineArgument("single-instance") && GetSingleInstance().IsAnotherInstanceRunning())
+    if (HasCommandLineArgument(CommandLineOption::SingleInstance) && GetSingleInstance().IsAnotherInstanceRunning())
         result = false;
 
-    if (HasCommandLineArgument("cleanedLogFile"))
+    if (HasCommandLineArgument(CommandLineOption::CleanedLogFile))
     {
-        const String path = GetCommandLineArgumentValue("cleanedLogFile");
+        const String path = GetCommandLineArgumentValue(CommandLineOption::CleanedLogFile);
         if (FILE* file = path.Empty() ? nullptr : fopen(path.CStr(), "w"))
             AddLogFileListener(file);
     }
-    if (HasCommandLineArgument("popupwindow"))
+    if (HasCommandLineArgument(CommandLineOption::PopupWindow))
         s_Values.popupWindow = true;
     return result;
 }
 
 void ApplyWindowModeOption()
 {
-    if (!HasCommandLineArgument("window-mode"))
+    if (!HasCommandLineArgument(CommandLineOption::WindowMode))
         return;
-    const String mode = LowerAscii(GetCommandLineArgumentValue("window-mode"));
+    const String mode = LowerAscii(GetCommandLineArgumentValue(CommandLineOption::WindowMode));
     PlayerSettings* settings = GetPlayerSettings();
     if (settings == nullptr)
         return;

@@ -250,11 +250,11 @@ String GetDataFolder()
         return s_DataFolder;
     s_DataFolderComputed = true;
     s_DataFolder = String();
-    if (HasCommandLineArgument("datafolder"))
+    if (HasCommandLineArgument(CommandLineOption::DataFolder))
     {
         // Made absolute once from the working directory: the file system's
         // current directory becomes the data folder itself.
-        const String given = AbsoluteFromWorkingDirectory(GetCommandLineArgumentValue("datafolder"));
+        const String given = AbsoluteFromWorkingDirectory(GetCommandLineArgumentValue(CommandLineOption::DataFolder));
         if (IsDataFolder(given))
             s_DataFolder = given;
         return s_DataFolder;
@@ -451,8 +451,8 @@ int PlayerMain(int argc, char** argv)
     // The preferences' key and the application folders are named after the
     // player settings' company and product.
     ApplicationFolderSeam().Install(&s_PlayerFolders);
-    const String wantedFolder = HasCommandLineArgument("datafolder")
-                                    ? GetCommandLineArgumentValue("datafolder")
+    const String wantedFolder = HasCommandLineArgument(CommandLineOption::DataFolder)
+                                    ? GetCommandLineArgumentValue(CommandLineOption::DataFolder)
                                     : DeletePathNameExtension(GetApplicationPath()) + "_Data";
     if (dataFolder.Empty() && wantedFolder.Length() >= kMaxPathBytes)
     {

@@ -20,7 +20,8 @@ void MoveToSelectedMonitor()
     if (window == nullptr || display == nullptr)
         return;
     const PlatformWindowRect rect = window->GetWindowRect();
-    const bool shown = !HasCommandLineArgument("nscreenid") && !HasCommandLineArgument("hideWindow");
+    const bool shown =
+        !HasCommandLineArgument(CommandLineOption::NScreenId) && !HasCommandLineArgument(CommandLineOption::HideWindow);
     window->SetPlacement(PlatformWindowRect{display->left, display->top, rect.width, rect.height},
                          kWindowZOrderNotTopmost, shown);
 }

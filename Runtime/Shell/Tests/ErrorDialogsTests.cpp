@@ -20,7 +20,8 @@ void RecordExit(int exitCode)
 // The command-line reader turns dialogs off for either option.
 void ReadDialogOptions()
 {
-    SetNoDialogs(HasCommandLineArgument("silent-crashes") || HasCommandLineArgument("no-dialogs"));
+    SetNoDialogs(HasCommandLineArgument(CommandLineOption::SilentCrashes) ||
+                 HasCommandLineArgument(CommandLineOption::NoDialogs));
 }
 
 class ErrorDialogsFixture : public testing::Test

@@ -782,3 +782,88 @@ TEST_F(PlayerProcessTest, ScriptsAddComponentsToTheirGameObjects)
     EXPECT_NE(output.find("AddComponentProbe: added a script, found the same", awake), std::string::npos) << output;
     EXPECT_NE(output.find("AddComponentProbe: a non-component type gives null"), std::string::npos) << output;
 }
+
+// Each "-screenshot" writes its own frame: a second one neither replaces the
+// first nor is refused. The composed game plays headless over EGL.
+TEST_F(PlayerProcessTest, EveryScreenshotOptionWritesItsFrame)
+{
+    Compose(Game());
+    TemporaryFolder config;
+    ScopedEnvironment configHome("XDG_CONFIG_HOME", config.Path().c_str());
+    ScopedEnvironment display("DISPLAY", nullptr);
+    ScopedEnvironment surfaceless("EGL_PLATFORM", "surfaceless");
+    const std::string first = m_Folder.Path() + "/first.png";
+    const std::string second = m_Folder.Path() + "/second.png";
+    PlayerRun run(m_Player, {"-logfile", "-", "-screenshot", "2", first, "-screenshot", "5", second});
+    EXPECT_TRUE(run.WaitForLine("Screenshot of frame 5 written to " + second)) << run.Output();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Finish(), 0) << run.Output();
+    EXPECT_NE(run.Output().find("Screenshot of frame 2 written to " + first), std::string::npos) << run.Output();
+    for (const std::string& png : {first, second})
+        EXPECT_EQ(ReadFileText(png).substr(1, 3), "PNG") << png;
+}
+
+// The engine's value types as a script makes and logs them: each with its
+// constructor and its own text, never its type's name.
+TEST_F(PlayerProcessTest, ValueTypesLogTheirComponents)
+{
+    Compose(ScriptedGame("ValueTextProbe"));
+
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(run.Finish(), 0);
+    const std::string& output = run.Output();
+    for (const char* line :
+         {"ValueTextProbe: Vector2 (1.5, -2.0)\n", "ValueTextProbe: Vector3 (1.0, 2.0, 0.0)\n",
+          "ValueTextProbe: Vector4 (1.0, 2.0, 3.0, 4.0)\n", "ValueTextProbe: Quaternion (0.0, 0.0, 0.0, 1.0)\n",
+          "ValueTextProbe: Color RGBA(1.0, 0.5, 0.0, 1.0)\n",
+          "ValueTextProbe: Rect (x:1.0, y:2.0, width:3.0, height:4.0)\n",
+          "ValueTextProbe: Bounds Center: (0.0, 1.0, 0.0), Extents: (1.0, 1.0, 1.0)\n", "\n(0.5, 0.5)\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << output;
+    EXPECT_EQ(output.find("SorviEngine.Vector2"), std::string::npos) << output;
+}
+
+// The children of a canvas lay out in its rectangle: the composer gives them
+// a RectTransform without the description naming one.
+TEST_F(PlayerProcessTest, TheChildrenOfACanvasHaveARectTransform)
+{
+    DataFolderDescription description = ScriptedGame("RectProbe");
+    description.scenes[0].objects[0].scripts.clear();
+    ComposedObject canvas;
+    canvas.name = "UI";
+    canvas.components = {"Canvas"};
+    ComposedObject label;
+    label.name = "Label";
+    label.parent = "UI";
+    label.components = {"CanvasRenderer"};
+    label.scripts = {"RectProbe"};
+    description.scenes[0].objects.push_back(canvas);
+    description.scenes[0].objects.push_back(label);
+    Compose(description);
+
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_NE(run.Output().find("RectProbe: Label has a RectTransform: True"), std::string::npos) << run.Output();
+}
+
+// The composer's bake walks on the walkable's own geometry: an agent on a
+// baked terrain stands on the navigation mesh, as after a build at run time.
+TEST_F(PlayerProcessTest, AnAgentOnABakedTerrainStandsOnTheNavMesh)
+{
+    DataFolderDescription description = ScriptedGame("NavProbe");
+    description.scenes.clear();
+    std::string error;
+    ASSERT_TRUE(ParseDataFolderDescription("scene Assets/Scenes/Terrain.sorvi\n"
+                                           "terrain Hills resolution 33 size 40 6 40\n"
+                                           "terrain-heights Hills formula \"0.3\"\n"
+                                           "object Hills position -20 0 -20 terrain-data Hills "
+                                           "components Terrain TerrainCollider\n"
+                                           "object Walker position 4 1.8 3 script NavProbe components NavMeshAgent\n"
+                                           "navmesh-bake Hills agent-radius 0.5 agent-height 2\n",
+                                           ".", description, error))
+        << error;
+    Compose(description);
+
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_NE(run.Output().find("NavProbe: on navmesh True"), std::string::npos) << run.Output();
+}

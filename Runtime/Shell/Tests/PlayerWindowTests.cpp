@@ -24,6 +24,7 @@
 
 // The X headers define macros (None, Bool, Status) that must come after ours.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -87,6 +88,7 @@ public:
         }
     }
     bool Started() const { return m_Pid > 0; }
+    pid_t Pid() const { return m_Pid; }
     bool Running()
     {
         if (m_Ended)
@@ -347,6 +349,45 @@ TEST_F(PlayerWindowTest, OpensAtTheRequestedSizeFollowsAResizeAndQuitsOnTheClose
     EXPECT_EQ(player->Wait(), 0) << player->Output();
     ExpectCleanRun(Log());
     EXPECT_EQ(StoredPreference("Screenmanager Is Fullscreen mode"), 0);
+}
+
+// Window tools find the player's window by its process, class and name: it
+// carries _NET_WM_PID, WM_CLASS (the executable's name and the product's)
+// and WM_NAME, the product name.
+TEST_F(PlayerWindowTest, TheWindowCarriesItsProcessClassAndName)
+{
+    auto player = Start({"-force-glcore", "-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0"});
+    XConnection x(m_Xvfb.Display());
+    ASSERT_NE(x.Get(), nullptr);
+    const Window window = WaitForWindow(x, *player);
+    ASSERT_NE(window, 0u);
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(x.Get(), window, XInternAtom(x.Get(), "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                                 &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr) << "no _NET_WM_PID";
+    EXPECT_EQ(format, 32);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)), player->Pid());
+    XFree(data);
+
+    XClassHint hint{};
+    ASSERT_NE(XGetClassHint(x.Get(), window, &hint), 0) << "no WM_CLASS";
+    EXPECT_STREQ(hint.res_name, "WindowGame");
+    EXPECT_STREQ(hint.res_class, kProduct);
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    char* name = nullptr;
+    ASSERT_NE(XFetchName(x.Get(), window, &name), 0);
+    EXPECT_STREQ(name, kProduct);
+    XFree(name);
+
+    SendDeleteRequest(x.Get(), window);
+    EXPECT_EQ(player->Wait(), 0) << player->Output();
 }
 
 TEST_F(PlayerWindowTest, ChoosesOpenGLCoreByDefaultAndQuitsCleanlyOnSIGTERM)

@@ -133,7 +133,7 @@ int RunShellTestHelper(int argc, char** argv)
         // What the command-line queries see of this process's own arguments.
         if (!ReadProcessCommandLine(argc, argv))
             return 2;
-        printf("%d %s\n", IsBatchMode() ? 1 : 0, GetCommandLineArgumentValue("logfile").CStr());
+        printf("%d %s\n", IsBatchMode() ? 1 : 0, GetCommandLineArgumentValue(CommandLineOption::LogFile).CStr());
         return 0;
     }
     if (role == "hold-file" && argc >= 4)

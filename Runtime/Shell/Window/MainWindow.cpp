@@ -83,7 +83,7 @@ void StartupSize(int32_t& width, int32_t& height)
 // The size and parent that "parentHWND" gives; false when its value is bad.
 void ApplyParentOption(PlatformWindowDesc& desc)
 {
-    const String value = GetCommandLineArgumentValue("parentHWND");
+    const String value = GetCommandLineArgumentValue(CommandLineOption::ParentHWND);
     if (EqualsNoCase(value, "delayed"))
     {
         desc.style = 0;
@@ -251,12 +251,12 @@ bool CreateMainWindow()
     PlatformWindowDesc desc;
     desc.style = GetWindowedStyle();
     StartupSize(desc.width, desc.height);
-    if (HasCommandLineArgument("nscreenid") || HasCommandLineArgument("hideWindow"))
+    if (HasCommandLineArgument(CommandLineOption::NScreenId) || HasCommandLineArgument(CommandLineOption::HideWindow))
     {
         desc.style &= ~uint32_t(kWindowStyleVisible);
         desc.exStyle = kWindowExStyleNoActivate;
     }
-    const bool embedded = HasCommandLineArgument("parentHWND");
+    const bool embedded = HasCommandLineArgument(CommandLineOption::ParentHWND);
     if (embedded)
         ApplyParentOption(desc);
     s_WindowObject.reset(s_WindowFactorySeam->MakeWindow());

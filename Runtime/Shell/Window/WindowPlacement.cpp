@@ -15,13 +15,14 @@ bool s_UserResizing = false;
 
 bool ParentIsDelayed()
 {
-    const std::vector<String> values = GetCommandLineArgumentValues("parentHWND");
+    const std::vector<String> values = GetCommandLineArgumentValues(CommandLineOption::ParentHWND);
     return !values.empty() && EqualsNoCase(values.front(), "delayed");
 }
 
 bool StaysHidden()
 {
-    return HasCommandLineArgument("nscreenid") || HasCommandLineArgument("hideWindow") || ParentIsDelayed();
+    return HasCommandLineArgument(CommandLineOption::NScreenId) ||
+           HasCommandLineArgument(CommandLineOption::HideWindow) || ParentIsDelayed();
 }
 } // namespace
 
@@ -48,7 +49,8 @@ void ScreenWindowState::ApplyWindowMode(bool wasFullscreen, bool wantFullscreen,
         PositionWindow(newWindowWidth, newWindowHeight, wantFullscreen, exclusive);
     // Desktop composition of the frame is the window manager's here: there
     // is no non-client rendering policy to restore.
-    if (!(HasCommandLineArgument("nscreenid") && !HasCommandLineArgument("hideWindow")))
+    if (!(HasCommandLineArgument(CommandLineOption::NScreenId) &&
+          !HasCommandLineArgument(CommandLineOption::HideWindow)))
         window->BringToForeground();
 }
 

@@ -484,20 +484,3 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DragWindow(ref Rect position);
     }
 }
-
-namespace SorviEngine
-{
-    public partial struct Rect
-    {
-        public Rect(float x, float y, float width, float height) { m_XMin = x; m_YMin = y; m_Width = width; m_Height = height; }
-        public float x { get { return m_XMin; } set { m_XMin = value; } }
-        public float y { get { return m_YMin; } set { m_YMin = value; } }
-        public float width { get { return m_Width; } set { m_Width = value; } }
-        public float height { get { return m_Height; } set { m_Height = value; } }
-    }
-
-    public partial struct Color
-    {
-        public Color(float r, float g, float b, float a) { this.r = r; this.g = g; this.b = b; this.a = a; }
-    }
-}

@@ -34,7 +34,7 @@ protected:
     static std::vector<std::string> Values(const char* name)
     {
         std::vector<std::string> out;
-        for (const String& s : GetCommandLineArgumentValues(name))
+        for (const String& s : GetCommandLineArgumentValuesNamed(name))
             out.emplace_back(s.CStr(), s.Length());
         return out;
     }
@@ -49,36 +49,36 @@ using Strings = std::vector<std::string>;
 TEST_F(CommandLineTest, OptionsMatchIgnoringAsciiCase)
 {
     Setup({"/opt/game/Game.x86_64", "-BATCHMODE", "-Width", "1024"});
-    EXPECT_TRUE(HasCommandLineArgument("batchmode"));
-    EXPECT_TRUE(HasCommandLineArgument("width"));
-    EXPECT_FALSE(HasCommandLineArgument("batch"));
-    EXPECT_FALSE(HasCommandLineArgument("1024")); // a value is no option
-    EXPECT_FALSE(HasCommandLineArgument(nullptr));
+    EXPECT_TRUE(HasCommandLineArgument(CommandLineOption::BatchMode));
+    EXPECT_TRUE(HasCommandLineArgumentNamed("width"));
+    EXPECT_FALSE(HasCommandLineArgumentNamed("batch"));
+    EXPECT_FALSE(HasCommandLineArgumentNamed("1024")); // a value is no option
+    EXPECT_FALSE(HasCommandLineArgumentNamed(nullptr));
 
     // The executable's own argument is compared like any other.
     Setup({"-nographics"});
-    EXPECT_TRUE(HasCommandLineArgument("nographics"));
+    EXPECT_TRUE(HasCommandLineArgument(CommandLineOption::NoGraphics));
 }
 
 TEST_F(CommandLineTest, ValuesRunUpToTheNextOption)
 {
     Setup({"Game", "-width", "1024", "-height", "768", "-files", "a.txt", "-", "b.txt", "-screen", "-level", "-5",
            "-width", "640"});
-    EXPECT_EQ(GetCommandLineArgumentValue("width"), "1024"); // first occurrence only
+    EXPECT_EQ(GetCommandLineArgumentValueNamed("width"), "1024"); // first occurrence only
     EXPECT_EQ(Values("width"), Strings{"1024"});
-    EXPECT_EQ(GetCommandLineArgumentValue("HEIGHT"), "768");
+    EXPECT_EQ(GetCommandLineArgumentValueNamed("HEIGHT"), "768");
     // A lone "-" is a value.
     EXPECT_EQ(Values("files"), (Strings{"a.txt", "-", "b.txt"}));
     // No values, a negative number ends the list, and a missing option.
     EXPECT_TRUE(Values("screen").empty());
-    EXPECT_TRUE(GetCommandLineArgumentValue("screen").Empty());
+    EXPECT_TRUE(GetCommandLineArgumentValueNamed("screen").Empty());
     EXPECT_TRUE(Values("level").empty());
-    EXPECT_TRUE(GetCommandLineArgumentValue("level").Empty());
+    EXPECT_TRUE(GetCommandLineArgumentValueNamed("level").Empty());
     EXPECT_TRUE(Values("missing").empty());
-    EXPECT_TRUE(GetCommandLineArgumentValue("missing").Empty());
+    EXPECT_TRUE(GetCommandLineArgumentValueNamed("missing").Empty());
     // The last option has one value and then the end of the arguments.
     Setup({"Game", "-logFile"});
-    EXPECT_TRUE(GetCommandLineArgumentValue("logFile").Empty());
+    EXPECT_TRUE(GetCommandLineArgumentValueNamed("logFile").Empty());
 }
 
 TEST_F(CommandLineTest, RunFlags)
@@ -105,7 +105,7 @@ TEST_F(CommandLineTest, RunFlags)
     SetupCommandLine(0, nullptr);
     EXPECT_FALSE(IsBatchMode());
     EXPECT_TRUE(IsInteractiveRun());
-    EXPECT_FALSE(HasCommandLineArgument("batchmode"));
+    EXPECT_FALSE(HasCommandLineArgument(CommandLineOption::BatchMode));
 }
 
 TEST_F(CommandLineTest, StackTraceOptionSetsEveryLogType)

@@ -158,12 +158,12 @@ int BuildD3D11FeatureLevelList(bool allow11_1, D3D_FEATURE_LEVEL (&levels)[8])
 {
     static constexpr struct
     {
-        const char* option;
+        CommandLineOption option;
         D3D_FEATURE_LEVEL level;
-    } kForced[] = {{"force-feature-level-10-0", D3D_FEATURE_LEVEL_10_0},
-                   {"force-feature-level-10-1", D3D_FEATURE_LEVEL_10_1},
-                   {"force-feature-level-11-0", D3D_FEATURE_LEVEL_11_0},
-                   {"force-feature-level-11-1", D3D_FEATURE_LEVEL_11_1}};
+    } kForced[] = {{CommandLineOption::ForceFeatureLevel100, D3D_FEATURE_LEVEL_10_0},
+                   {CommandLineOption::ForceFeatureLevel101, D3D_FEATURE_LEVEL_10_1},
+                   {CommandLineOption::ForceFeatureLevel110, D3D_FEATURE_LEVEL_11_0},
+                   {CommandLineOption::ForceFeatureLevel111, D3D_FEATURE_LEVEL_11_1}};
     int count = 0;
     for (const auto& forced : kForced)
         if (HasCommandLineArgument(forced.option))
@@ -186,11 +186,12 @@ bool InitializeD3D11()
     result = EnsureDXGIFactory();
     if (FAILED(result))
         return FailWith("d3d11: failed to create factory (%x).\n", result);
-    UINT flags = HasCommandLineArgument("force-d3d11-no-singlethreaded") ? 0 : D3D11_CREATE_DEVICE_SINGLETHREADED;
-    if (HasCommandLineArgument("force-d3d11-nothreads"))
+    UINT flags =
+        HasCommandLineArgument(CommandLineOption::ForceD3d11NoSinglethreaded) ? 0 : D3D11_CREATE_DEVICE_SINGLETHREADED;
+    if (HasCommandLineArgument(CommandLineOption::ForceD3d11Nothreads))
         flags |= D3D11_CREATE_DEVICE_PREVENT_INTERNAL_THREADING_OPTIMIZATIONS;
-    s_Module.driverType =
-        HasCommandLineArgument("force-driver-type-warp") ? D3D_DRIVER_TYPE_WARP : D3D_DRIVER_TYPE_HARDWARE;
+    s_Module.driverType = HasCommandLineArgument(CommandLineOption::ForceDriverTypeWarp) ? D3D_DRIVER_TYPE_WARP
+                                                                                         : D3D_DRIVER_TYPE_HARDWARE;
     SelectD3D11Adapter();
     SelectD3D11Output();
     result = CreateD3D11DeviceAndContext(flags, true);
@@ -256,9 +257,9 @@ IDXGIAdapter* GetD3D11AdapterByIndex(int index)
 
 int ReadD3D11GpuCount()
 {
-    if (!HasCommandLineArgument("force-multigpu"))
+    if (!HasCommandLineArgument(CommandLineOption::ForceMultigpu))
         return 1;
-    const String value = GetCommandLineArgumentValue("force-multigpu");
+    const String value = GetCommandLineArgumentValue(CommandLineOption::ForceMultigpu);
     if (value.Empty())
         return 1;
     const int count = atoi(value.CStr());

@@ -377,7 +377,7 @@ TEST(D3D12DeviceChild, DISABLED_Scenario)
     SetupGLChildCommandLine();
     ApplyGfxDeviceCommandLine();
     const std::string scenario = getenv("SORVI_D3D12_SCENARIO");
-    const bool jobs = HasCommandLineArgument("force-gfx-jobs");
+    const bool jobs = HasCommandLineArgument(CommandLineOption::ForceGfxJobs);
     if (jobs)
         InitializeJobSystem(4);
     D3D12ValidationHook hook;

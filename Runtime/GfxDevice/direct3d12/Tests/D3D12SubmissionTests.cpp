@@ -150,7 +150,7 @@ TEST(D3D12SubmissionChild, DISABLED_Scenario)
             freeRecord.DestroyAll();
             context.Close();
         }
-        D3D12SubmissionQueue queue(!HasCommandLineArgument("force-gfx-direct"), &frame, &copyFence);
+        D3D12SubmissionQueue queue(!HasCommandLineArgument(CommandLineOption::ForceGfxDirect), &frame, &copyFence);
         if (queue.IsThreaded())
         {
             std::ifstream comm("/proc/self/task/" + std::to_string(queue.GetThread().GetThreadId()) + "/comm");

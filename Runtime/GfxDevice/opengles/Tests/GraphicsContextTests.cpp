@@ -345,7 +345,7 @@ TEST(GLContextServices, AVRDeviceWithAStereoBackBufferAsksForAStereoFormat)
     GraphicsContextServicesInterface& services = GraphicsContextServicesSeam().Get();
     StereoVRDevice device;
     VRDeviceInterface* previousVR = GetVRDeviceInterface();
-    const bool byCommandLine = HasCommandLineArgument("enable-stereoscopic3d");
+    const bool byCommandLine = HasCommandLineArgument(CommandLineOption::EnableStereoscopic3d);
     const struct
     {
         bool installed, stereo;

@@ -236,6 +236,35 @@ TEST(WebMMediaDecoderTest, SeeksByCuesSkipsAndRestarts)
     EXPECT_FALSE(decoder.SeekToFrame(10));
 }
 
+// Encoders that write sound start the video a few milliseconds in, and the
+// first cue with it: a frame before that cue is reached from the first cue,
+// so a clip stopped part-way (a seek to frame 0) starts again from frame 0.
+TEST(WebMMediaDecoderTest, AFrameBeforeTheFirstCueIsReachedFromTheFirstCue)
+{
+    WebMTestFile file = RedThenGreen(40, 25.0);
+    file.firstVideoTimeMs = 3;
+    for (const bool withSound : {false, true})
+    {
+        file.audioChannels = withSound ? 1 : 0;
+        WebMMediaDecoder decoder;
+        ASSERT_TRUE(OpenBytes(decoder, WriteWebMTestFile(file))) << withSound;
+        Image image(64, 48, kTexFormatRGBA32);
+        VideoDecodedFrameInfo info;
+        for (int i = 0; i < 25; ++i)
+            ASSERT_TRUE(decoder.DecodeNextRGBA(&image, &info));
+        EXPECT_NEAR(Centre(image)[1], 255, 8) << withSound; // the green half
+        ASSERT_TRUE(decoder.SeekToFrame(0)) << withSound;
+        ASSERT_TRUE(decoder.DecodeNextRGBA(&image, &info));
+        EXPECT_EQ(info.frame, 0) << withSound;
+        EXPECT_NEAR(Centre(image)[0], 255, 8) << withSound;
+        EXPECT_NEAR(Centre(image)[1], 0, 8) << withSound;
+        // A later frame still seeks by its own cue.
+        ASSERT_TRUE(decoder.SeekToFrame(30));
+        ASSERT_TRUE(decoder.DecodeNextRGBA(&image, &info));
+        EXPECT_EQ(info.frame, 30) << withSound;
+    }
+}
+
 TEST(WebMMediaDecoderTest, VorbisTrackGivesSamplesOnlyWhenItsHeadersAreSound)
 {
     WebMTestFile file = RedThenGreen(25, 25.0);

@@ -261,10 +261,21 @@ bool WebMIndex::Build(WebMStreamReader& reader)
 
 int64_t WebMIndex::FindCueBlock(uint64_t track, int64_t timeNs) const
 {
+    // The last cue at or before the time; a time before every cue (a stream
+    // whose video starts a little after 0) takes the first.
     const WebMCueEntry* best = nullptr;
+    const WebMCueEntry* first = nullptr;
     for (const WebMCueEntry& cue : cues)
-        if (cue.track == track && cue.timeNs <= timeNs && (best == nullptr || cue.timeNs >= best->timeNs))
+    {
+        if (cue.track != track)
+            continue;
+        if (cue.timeNs <= timeNs && (best == nullptr || cue.timeNs >= best->timeNs))
             best = &cue;
+        if (first == nullptr || cue.timeNs < first->timeNs)
+            first = &cue;
+    }
+    if (best == nullptr)
+        best = first;
     if (best == nullptr)
         return -1;
     for (const WebMClusterEntry& cluster : clusters)

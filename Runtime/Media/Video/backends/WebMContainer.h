@@ -96,7 +96,8 @@ struct WebMIndex
     // Walks the reader from its start; false for a file that does not parse,
     // has no segment, or names a frame past its end.
     bool Build(WebMStreamReader& reader);
-    // The block of the track at or after the cue for the time; -1 when there
-    // is no cue or no such block.
+    // The block of the track at or after the cue for the time (the last cue
+    // at or before it, else the first cue); -1 when the track has no cue or
+    // there is no such block.
     int64_t FindCueBlock(uint64_t track, int64_t timeNs) const;
 };

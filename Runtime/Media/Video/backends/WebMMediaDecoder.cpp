@@ -1,5 +1,6 @@
 #include "Runtime/Media/Video/backends/WebMMediaDecoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -483,7 +484,7 @@ bool WebMMediaDecoder::SeekToFrame(int64_t frame)
         return false;
     RewindContainer(block);
     const int64_t blockTime = m_Index.blocks[size_t(block)].timeNs;
-    if (!DecodeWithoutPictures(GetFrameAtTime(double(targetNs - blockTime) / 1e9), false))
+    if (!DecodeWithoutPictures(GetFrameAtTime(double(std::max<int64_t>(targetNs - blockTime, 0)) / 1e9), false))
         return false;
     m_CurrentTime = GetTimeOfFrame(frame);
     m_CurrentFrame = frame;

@@ -175,3 +175,46 @@ public class ServicesProbe : MonoBehaviour
         Debug.Log("ServicesProbe: quitting after " + m_Updates + " updates");
     }
 }
+
+// Logs the engine's value types made with their constructors, then quits.
+public class ValueTextProbe : MonoBehaviour
+{
+    void Start()
+    {
+        Debug.Log("ValueTextProbe: Vector2 " + new Vector2(1.5f, -2f));
+        Debug.Log("ValueTextProbe: Vector3 " + new Vector3(1f, 2f));
+        Debug.Log("ValueTextProbe: Vector4 " + new Vector4(1f, 2f, 3f, 4f));
+        Debug.Log("ValueTextProbe: Quaternion " + new Quaternion(0f, 0f, 0f, 1f));
+        Debug.Log("ValueTextProbe: Color " + new Color(1f, 0.5f, 0f));
+        Debug.Log("ValueTextProbe: Rect " + new Rect(1f, 2f, 3f, 4f));
+        Debug.Log("ValueTextProbe: Bounds " + new Bounds(new Vector3(0f, 1f, 0f), new Vector3(2f, 2f, 2f)));
+        Debug.Log(new Vector2(0.5f, 0.5f));
+        Application.Quit();
+    }
+}
+
+// Says whether its object lays out in a rectangle, then quits.
+public class RectProbe : MonoBehaviour
+{
+    void Start()
+    {
+        Debug.Log("RectProbe: " + name + " has a RectTransform: " + (transform is RectTransform));
+        Application.Quit();
+    }
+}
+
+// Says, in its second frame, whether its agent stands on the navigation
+// mesh, then quits.
+public class NavProbe : MonoBehaviour
+{
+    int m_Frames;
+
+    void Update()
+    {
+        if (++m_Frames < 2)
+            return;
+        SorviEngine.AI.NavMeshAgent agent = GetComponent<SorviEngine.AI.NavMeshAgent>();
+        Debug.Log("NavProbe: on navmesh " + (agent != null && agent.isOnNavMesh));
+        Application.Quit();
+    }
+}
