@@ -210,3 +210,29 @@ TEST_F(FontTest, StaticFontsIgnoreOtherSizesAndStylesAndSayWhich)
     impl.m_ConvertCase = 1;
     EXPECT_EQ(impl.GetCharacterWidth('a', 0, 0, 1.0f), 15.0f);
 }
+
+// Stored atlas padding and spacing are clamped when read, so the padded
+// glyph sizes of the atlas packer cannot overflow.
+TEST_F(FontTest, StoredPaddingAndSpacingAreClampedWhenRead)
+{
+    struct Case
+    {
+        int32_t stored, expected;
+    };
+    for (const Case& c : {Case{0x7FFFFFFF, kMaxCharacterPadding}, Case{INT32_MIN, 0}, Case{3, 3}})
+    {
+        Font* font = MakeStaticFont({10, 10});
+        font->GetImpl().m_CharacterPadding = c.stored;
+        font->GetImpl().m_CharacterSpacing = c.stored;
+        DynamicArray<uint8_t> bytes(kMemTempAlloc);
+        {
+            BinaryWriteTransfer writer(bytes, 0);
+            font->TransferBinaryWrite(writer);
+        }
+        Font* read = Make<Font>();
+        BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemTempAlloc);
+        read->TransferBinaryRead(reader);
+        EXPECT_EQ(read->GetImpl().GetCharacterPadding(), c.expected) << c.stored;
+        EXPECT_EQ(read->GetImpl().m_CharacterSpacing, c.expected) << c.stored;
+    }
+}
