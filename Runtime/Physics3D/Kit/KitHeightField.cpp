@@ -28,8 +28,8 @@ public:
     {
         const KitHeightField& field = *g.heightField;
         return g.heightField == m_Built.heightField && g.heightScale == m_Built.heightScale &&
-               g.rowScale == m_Built.rowScale && g.columnScale == m_Built.columnScale &&
-               field.m_Lowest >= m_Lowest && field.m_Highest <= m_Highest;
+               g.rowScale == m_Built.rowScale && g.columnScale == m_Built.columnScale && field.m_Lowest >= m_Lowest &&
+               field.m_Highest <= m_Highest;
     }
 
 private:

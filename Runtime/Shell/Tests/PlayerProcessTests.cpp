@@ -204,8 +204,7 @@ TEST_F(PlayerProcessTest, MissingDataFolderNamesTheExpectedFolder)
     fs::create_directory(empty);
     PlayerRun named(m_Player, {"-batchmode", "-nographics", "-datafolder", empty});
     EXPECT_EQ(named.Finish(), 1);
-    EXPECT_NE(named.Output().find("The data file '" + empty + "/globalgamemanagers' was not found"),
-              std::string::npos)
+    EXPECT_NE(named.Output().find("The data file '" + empty + "/globalgamemanagers' was not found"), std::string::npos)
         << named.Output();
     EXPECT_EQ(named.Output().find("There should be"), std::string::npos) << named.Output();
     fs::remove(empty);

@@ -56,6 +56,20 @@ struct OldFont
 
 class FontTest : public TextTest
 {
+protected:
+    // A new font read back from the font's binary form.
+    Font* ReadBack(Font& font)
+    {
+        DynamicArray<uint8_t> bytes(kMemTempAlloc);
+        {
+            BinaryWriteTransfer writer(bytes, 0);
+            font.TransferBinaryWrite(writer);
+        }
+        Font* read = Make<Font>();
+        BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemTempAlloc);
+        read->TransferBinaryRead(reader);
+        return read;
+    }
 };
 } // namespace
 
@@ -143,14 +157,7 @@ TEST_F(FontTest, ADynamicFontKeepsNoStoredCharactersAndWritesNone)
 {
     Font* font = MakeStaticFont({10, 10});
     font->GetImpl().m_ConvertCase = kDynamicFontConvertCase;
-    DynamicArray<uint8_t> bytes(kMemTempAlloc);
-    {
-        BinaryWriteTransfer writer(bytes, 0);
-        font->TransferBinaryWrite(writer);
-    }
-    Font* read = Make<Font>();
-    BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemTempAlloc);
-    read->TransferBinaryRead(reader);
+    Font* read = ReadBack(*font);
     EXPECT_TRUE(read->IsDynamic());
     EXPECT_EQ(read->GetImpl().m_CharacterRects.Size(), 0u);
     EXPECT_EQ(read->GetFontSize(), 10);
@@ -224,14 +231,7 @@ TEST_F(FontTest, StoredPaddingAndSpacingAreClampedWhenRead)
         Font* font = MakeStaticFont({10, 10});
         font->GetImpl().m_CharacterPadding = c.stored;
         font->GetImpl().m_CharacterSpacing = c.stored;
-        DynamicArray<uint8_t> bytes(kMemTempAlloc);
-        {
-            BinaryWriteTransfer writer(bytes, 0);
-            font->TransferBinaryWrite(writer);
-        }
-        Font* read = Make<Font>();
-        BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemTempAlloc);
-        read->TransferBinaryRead(reader);
+        Font* read = ReadBack(*font);
         EXPECT_EQ(read->GetImpl().GetCharacterPadding(), c.expected) << c.stored;
         EXPECT_EQ(read->GetImpl().m_CharacterSpacing, c.expected) << c.stored;
     }
