@@ -1,11 +1,14 @@
-// Terrain data assets and terrain components in a serialized file, opened by
-// the player's reader: each object of the two classes is read through the
-// file into a fresh object of its class and checked as after loading. No
-// size guard: what the stored levels ask for must be bounded by the check.
+// Terrain data assets in a serialized file, opened by the player's reader:
+// each object of the class is read through the file into a fresh asset and
+// checked as after loading. No size guard: what the stored levels ask for
+// must be bounded by the check. (The terrain component stays out: it pulls
+// in the renderers and cameras, which this runtime does not hold.)
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Landscape/Terrain/Terrain.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ObjectStoredForms.h"
@@ -13,12 +16,25 @@
 namespace
 {
 constexpr int32_t kTerrainDataClassID = 156;
-constexpr int32_t kTerrainClassID = 218;
 constexpr size_t kMaxObjects = 16;
 
-template <class T> void ReadAndCheck(SerializedFile& file, int64_t localID)
+// The type system the reader resolves the file's types through: the asset's
+// class and the classes below it, made once.
+bool SetUpTypes()
 {
-    T* object = NewFuzzedObject<T>();
+    CreateTypeSystem();
+    TypeRegistry& registry = *GetTypeRegistry();
+    RegisterBuiltinNonObjectTypes();
+    EditorExtension::RegisterClass(registry);
+    NamedObject::RegisterClass(registry);
+    TerrainData::RegisterClass(registry);
+    registry.InitializeRuntimeTypeIndices();
+    return true;
+}
+
+void ReadAndCheck(SerializedFile& file, int64_t localID)
+{
+    TerrainData* object = NewFuzzedObject<TerrainData>();
     bool throughTree = false;
     const TypeTree* stored = nullptr;
     file.ReadObject(localID, false, true, *object, throughTree, stored);
@@ -29,6 +45,8 @@ template <class T> void ReadAndCheck(SerializedFile& file, int64_t localID)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool s_Types = SetUpTypes();
+    (void)s_Types;
     const char* path = WriteInputFile("terrain-serialized", data, size);
     SerializedFile file(kMemSerialization);
     if (file.Open(String(path), nullptr, 7168, 0, 0, -1) != SerializedFile::kOpenSuccess)
@@ -43,9 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!file.GetObjectInfo(ids[i], classID, script, label))
             continue;
         if (classID == kTerrainDataClassID)
-            ReadAndCheck<TerrainData>(file, ids[i]);
-        else if (classID == kTerrainClassID)
-            ReadAndCheck<Terrain>(file, ids[i]);
+            ReadAndCheck(file, ids[i]);
     }
     return 0;
 }
