@@ -1053,7 +1053,8 @@ bool WriteTextureSeeds()
 
 // A small terrain data asset (a ramp, one detail layer, two trees), written
 // by itself, behind each of the target's little-endian form selectors
-// (binary, guided by its own tree, guided with the first layout's versions).
+// (binary, guided by its own tree, guided with the first layout's versions),
+// and in a serialized file of its own.
 bool WriteTerrainDataSeeds()
 {
     TerrainData data(kMemBaseObject, kCreateObjectDefault);
@@ -1078,7 +1079,19 @@ bool WriteTerrainDataSeeds()
         data.GetTreeInstances().push_back(tree);
     }
     int n = 0;
-    return WriteSeedsBehind("terrain_data", {0, 2, 3}, StoredForm(data), n);
+    bool ok = WriteSeedsBehind("terrain_data", {0, 2, 3}, StoredForm(data), n);
+    // The same asset as a file holds it, for the serialized-file target.
+    SerializedFileWriter::Options options;
+    options.version = 17;
+    SerializedFileWriter writer(options);
+    TypeTree tree(kMemSerialization);
+    {
+        TypeTreeBuildTransfer builder(tree, 0);
+        data.TransferTypeTreeBuild(builder);
+    }
+    writer.AddObject(1, writer.AddType(156, &tree), StoredForm(data));
+    ok &= WriteSeed("terrain_serialized_file", 0, writer.Write().bytes);
+    return ok;
 }
 
 // A wind asset with every curve ramping, written by itself, behind the

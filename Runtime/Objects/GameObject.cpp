@@ -190,6 +190,13 @@ void GameObject::DetachComponentAt(size_t index)
     RefreshHandledMessages();
 }
 
+void GameObject::ForgetDeletedComponent(const Component* component)
+{
+    const int index = GetComponentIndex(component);
+    if (index >= 0)
+        m_Components.Erase(static_cast<size_t>(index));
+}
+
 // ---------------------------------------------------------------------------
 // Activation
 

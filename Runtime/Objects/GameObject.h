@@ -129,6 +129,9 @@ class GameObject : public EditorExtension
     // Appends and links back only (for objects engine code builds before they wake).
     void AttachComponentSilently(Component& component);
     void DetachComponentAt(size_t index);
+    // Drops the entry of a component just deleted at shut-down (the pointer
+    // is only compared), so siblings deleted after it no longer see it.
+    void ForgetDeletedComponent(const Component* component);
     // Merges surplus transform components into one (a RectTransform wins
     // over a plain Transform unless preferLater keeps the later one), adds a
     // Transform when there is none and moves the transform to index 0.

@@ -194,7 +194,8 @@ public:
     // Replaces a block of samples: rows from startRow, columns from
     // startColumn, the block's size given by the description; false (and
     // nothing changed) for a block reaching outside the field. The vertical
-    // bounds only grow (shrinkBounds is not supported).
+    // bounds only grow (shrinkBounds is not supported); a shape using the
+    // field takes them when its geometry is set again.
     virtual bool modifySamples(int32_t startColumn, int32_t startRow, const PxHeightFieldDesc& block,
                                bool shrinkBounds) = 0;
 

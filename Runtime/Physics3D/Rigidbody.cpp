@@ -989,8 +989,10 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
         ErrorStringObject("Rotation quaternions must be unit length.", this);
         return;
     }
+    // Accepted rotations close to unit length reach the kit normalised: it
+    // refuses any other pose.
     PxTransform pose = m_Actor->getGlobalPose();
-    pose.q = ToKit(rotation);
+    pose.q = ToKit(Normalize(rotation));
     if (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC)
     {
         PxTransform target;
@@ -1041,11 +1043,11 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
         PxTransform target;
         if (!m_Actor->getKinematicTarget(target))
             target = m_Actor->getGlobalPose();
-        m_Actor->setKinematicTarget(PxTransform(target.p, ToKit(rotation)));
+        m_Actor->setKinematicTarget(PxTransform(target.p, ToKit(Normalize(rotation))));
         SetPoseFlag(false);
         return;
     }
-    m_Actor->setGlobalPose(PxTransform(m_Actor->getGlobalPose().p, ToKit(rotation)), true);
+    m_Actor->setGlobalPose(PxTransform(m_Actor->getGlobalPose().p, ToKit(Normalize(rotation))), true);
 }
 
 void Rigidbody::Sleep()

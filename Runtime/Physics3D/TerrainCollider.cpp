@@ -325,6 +325,11 @@ void TerrainCollider::TransformChanged(uint32_t changeMask)
 void TerrainCollider::OnHeightsChanged()
 {
     PxShape* shape = GetShape();
+    // Set again, so that heights edited outside the range the shape was
+    // built for widen its bounds (the kit keeps a shape that still serves).
+    PxHeightFieldGeometry geometry;
+    if (shape != nullptr && shape->getHeightFieldGeometry(geometry))
+        shape->setGeometry(geometry);
     PxRigidActor* actor = shape != nullptr ? shape->getActor() : nullptr;
     if (actor != nullptr && actor->getScene() != nullptr)
         actor->getScene()->resetFiltering(*actor);

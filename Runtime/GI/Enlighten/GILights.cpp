@@ -60,13 +60,17 @@ Hash128 ComputeGILightHash(const SharedLightData& light, bool linearIntensity, b
     return Hash128(first, second);
 }
 
+// The kit's table with the engine's attenuation at its 13 inner distances;
+// the two outer entries are 0 and the centre keeps the kit's 1.
 void FillGILightFalloffTable(Enlighten::FalloffTable& table)
 {
-    for (int i = 0; i < Enlighten::FalloffTable::kSize; ++i)
-    {
-        float t = float(i) / float(Enlighten::FalloffTable::kSize - 1);
-        table.values[i] = Attenuation(t * t);
-    }
+    static constexpr float kDistances[13] = {0.6813852f, 0.5345225f, 0.4432026f, 0.3779645f, 0.3273268f,
+                                             0.2857143f, 0.25f,      0.2182179f, 0.1889822f, 0.1611646f,
+                                             0.1336306f, 0.1048285f, 0.0714286f};
+    Enlighten::FillDefaultFalloffTable(table);
+    table.values[0] = table.values[1] = 0.0f;
+    for (int i = 0; i < 13; ++i)
+        table.values[2 + i] = Attenuation(kDistances[i] * kDistances[i]);
 }
 
 uint64_t GILightKitId(const Hash128& key)

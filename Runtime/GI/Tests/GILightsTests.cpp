@@ -72,9 +72,25 @@ TEST(GILights, KitLightsOfEachKind)
     EXPECT_FALSE(MakeGILight(*area.data, false, &table, out));
     muted.data->m_BounceIntensity = 0.0f;
     EXPECT_FALSE(MakeGILight(*muted.data, false, &table, out));
-    // The engine's attenuation: full at the centre, 1 / (1 + 25 * 0.25) at half range, none at the end.
-    EXPECT_FLOAT_EQ(table.values[0], 1.0f);
-    EXPECT_FLOAT_EQ(table.values[Enlighten::FalloffTable::kSize - 1], 0.0f);
+}
+
+// 16 entries: two outer zeros, the engine's attenuation 1 / (1 + 25 d^2) at
+// the 13 inner distances (d = 0.6813852 first, 0.25 at entry 8, 0.0714286
+// last), and the kit's 1 at the centre.
+TEST(GILights, FalloffTableHoldsTheAttenuationAtItsDistances)
+{
+    Enlighten::FalloffTable table;
+    FillGILightFalloffTable(table);
+    ASSERT_EQ(Enlighten::FalloffTable::kSize, 16);
+    const struct
+    {
+        int entry;
+        float value;
+    } expected[] = {{0, 0.0f}, {1, 0.0f}, {2, 0.0793201f}, {8, 0.3902439f}, {14, 0.8868778f}, {15, 1.0f}};
+    for (const auto& e : expected)
+        EXPECT_NEAR(table.values[e.entry], e.value, 1e-6f) << e.entry;
+    for (int i = 2; i < 15; ++i)
+        EXPECT_LT(table.values[i], table.values[i + 1]) << i;
 }
 
 TEST(GILights, SortedSetsCompareByContent)

@@ -250,6 +250,31 @@ TEST(RadiosityKit, LightsFollowFalloffAndSpotCone)
     }
 }
 
+// A light at t = distance / range reads the table at 15 / (1 + 14 t^2),
+// between the two neighbouring entries.
+TEST(RadiosityKit, LightsReadTheFalloffTableByTheirDistance)
+{
+    Enlighten::FalloffTable table;
+    for (int i = 0; i < Enlighten::FalloffTable::kSize; ++i)
+        table.values[i] = float(i) / 15.0f;
+    Enlighten::InputLight point;
+    point.colour[0] = 1.0f;
+    point.range = 10.0f;
+    point.falloff = &table;
+    const float position[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+    const struct
+    {
+        float distance, index;
+    } cases[] = {{2.5f, 8.0f}, {5.0f, 15.0f / 4.5f}, {10.0f * 0.0714286f, 15.0f / (1.0f + 14.0f / 196.0f)}};
+    for (const auto& c : cases)
+    {
+        point.position[2] = c.distance;
+        float irradiance[3] = {0, 0, 0};
+        Enlighten::AccumulateLight(point, position, up, irradiance);
+        EXPECT_NEAR(irradiance[0], c.index / 15.0f, 1e-5f) << c.distance;
+    }
+}
+
 TEST(RadiosityKit, PackedFormsRoundTrip)
 {
     const float colours[][3] = {{0.2394f, 0.5f, 1.0f}, {0, 0, 0}, {100.0f, 3.0f, 0.001f}};

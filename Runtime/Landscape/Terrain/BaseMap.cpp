@@ -202,7 +202,10 @@ void SplatDatabase::GenerateBaseMap(bool duringLoad)
 {
     if (duringLoad && !AllSplatTexturesValid())
         return;
-    const int size = std::clamp<int>(m_BaseMapResolution, 1, kMaximumResolution * 8);
+    // Never past the usual largest, unless the heightmap is wider still: a
+    // stored 16384 on a small terrain would be gigabytes of texture and mips.
+    const int heightmapSide = m_Owner != nullptr ? m_Owner->GetHeightmap().GetWidth() : 0;
+    const int size = std::clamp<int>(m_BaseMapResolution, 1, std::max(kMaximumResolution, heightmapSide));
     m_BaseMapResolution = size;
     DynamicArray<uint8_t> weights(kMemTempAlloc);
     GetWeightBytes(weights, duringLoad);

@@ -446,7 +446,27 @@ void Heightmap::ResizeTables()
 
 void Heightmap::CheckConsistency()
 {
-    SetLevels(m_Levels);
+    // Stored levels, sides and samples that do not agree are not a heightmap
+    // to trust (nor to allocate by: 11 levels are 32769 x 32769 samples): the
+    // map becomes the smallest valid one, flat.
+    const bool levelsValid = m_Levels >= 0 && m_Levels <= kMaxLevels;
+    const int side = levelsValid ? kPatchSize * (1 << m_Levels) + 1 : 0;
+    if (!levelsValid)
+        WarningStringObject(FormatString("Terrain heightmap levels %d are out of range; using 1", m_Levels), m_Owner);
+    else if (m_Width != side || m_Height != side || m_Heights.Size() != size_t(side) * size_t(side))
+        WarningStringObject(FormatString("Terrain heightmap levels %d do not match its size %d x %d and %zu samples; "
+                                         "using 1",
+                                         m_Levels, m_Width, m_Height, m_Heights.Size()),
+                            m_Owner);
+    if (!levelsValid || m_Width != side || m_Height != side || m_Heights.Size() != size_t(side) * size_t(side))
+    {
+        m_Levels = 1;
+        m_Width = m_Height = kPatchSize * 2 + 1;
+        m_Heights.ClearDealloc();
+        m_Heights.Resize(size_t(m_Width) * size_t(m_Height), int16_t(0));
+        m_PrecomputedError.ClearDealloc();
+        m_MinMaxPatchHeights.ClearDealloc();
+    }
     const size_t count = size_t(m_Width) * size_t(m_Height);
     bool recompute = false;
     if (m_Heights.Size() != count)

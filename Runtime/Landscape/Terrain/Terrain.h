@@ -62,7 +62,7 @@ class Terrain : public Behaviour
     // Per-camera records unused for more frames than this are destroyed.
     static constexpr uint32_t kRendererExpiryFrames = 100;
 
-    void Reset();
+    void Reset() override;
     void AddToManager() override;
     void RemoveFromManager() override;
     void BeforeDestroy() override;

@@ -159,9 +159,9 @@ namespace SorviEngine
         public HumanPoseHandler(Avatar avatar, Transform root)
         {
             if (root == null)
-                throw new ArgumentNullException("HumanPoseHandler root Transform is null");
+                throw new ArgumentException("HumanPoseHandler root Transform is null");
             if (avatar == null)
-                throw new ArgumentNullException("HumanPoseHandler avatar is null");
+                throw new ArgumentException("HumanPoseHandler avatar is null");
             if (!avatar.isValid)
                 throw new ArgumentException("HumanPoseHandler avatar is invalid");
             if (!avatar.isHuman)

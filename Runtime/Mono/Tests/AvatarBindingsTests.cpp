@@ -64,5 +64,8 @@ TEST_F(AvatarBindingsTest, BuilderMakesAvatarsAndThePoseHandlerMovesTheRig)
     EXPECT_TRUE(Has(out, "handler field held True cleared True")) << out;
     EXPECT_TRUE(Has(out, "disposed nothing")) << out;
     EXPECT_TRUE(Has(out, "generic handler ArgumentException: HumanPoseHandler avatar is not human")) << out;
+    // A null root or avatar raises ArgumentException as a wrong muscle count does.
+    EXPECT_TRUE(Has(out, "null handler ArgumentException: HumanPoseHandler root Transform is null")) << out;
+    EXPECT_TRUE(Has(out, "null avatar ArgumentException: HumanPoseHandler avatar is null")) << out;
 }
 } // namespace

@@ -334,6 +334,10 @@ void KitShape::setGeometry(const PxGeometry& geometry)
         return;
     if (g.type != m_Geometry.type)
         return KIT_INVALID("PxShape::setGeometry: the geometry type cannot change");
+    // A height field set again after edits inside its built range keeps its
+    // shape; edits outside it need new bounds.
+    if (g.type == PxGeometryType::eHEIGHTFIELD && m_Bullet != nullptr && HeightFieldBulletServes(*m_Bullet, g))
+        return;
     HoldMesh(g);
     ReleaseMesh(m_Geometry);
     m_Geometry = g;
@@ -346,6 +350,9 @@ void KitShape::setGeometry(const PxGeometry& geometry)
     if (m_Actor != nullptr)
         m_Actor->RebuildShapes();
     delete old;
+    // A static shape of new geometry may no longer hold what slept on it.
+    if (m_Actor != nullptr && !m_Actor->m_Dynamic && m_Actor->m_Scene != nullptr)
+        m_Actor->m_Scene->WakeTouching(*this);
 }
 
 bool KitShape::getBoxGeometry(PxBoxGeometry& geometry) const

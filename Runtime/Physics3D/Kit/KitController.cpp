@@ -225,7 +225,9 @@ bool KitCapsuleController::Sweep(const MoveContext& context, const PxVec3& pos, 
 {
     PxSweepBuffer buffer;
     PxScene& scene = m_Manager.getScene();
-    if (!scene.sweep(Geometry(), PxTransform(pos, kUpright), dir, distance, buffer, PxHitFlag::eDEFAULT, context.data,
+    // Overlaps where a move starts are left to the recovery step.
+    const PxHitFlags flags = PxHitFlag::eDEFAULT | PxHitFlag::eASSUME_NO_INITIAL_OVERLAP;
+    if (!scene.sweep(Geometry(), PxTransform(pos, kUpright), dir, distance, buffer, flags, context.data,
                      const_cast<MoveContext*>(&context)) ||
         !buffer.hasBlock)
         return false;

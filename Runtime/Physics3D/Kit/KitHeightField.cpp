@@ -11,19 +11,31 @@
 namespace
 {
 // The compound that puts the terrain shape's first sample at the origin; it
-// owns the terrain shape.
+// owns the terrain shape and remembers what it was built from.
 class HeightFieldCompound final : public btCompoundShape
 {
 public:
-    HeightFieldCompound(btHeightfieldTerrainShape* field, const btTransform& offset) : btCompoundShape(false, 1)
+    HeightFieldCompound(btHeightfieldTerrainShape* field, const btTransform& offset, const KitGeometry& built)
+        : btCompoundShape(false, 1), m_Built(built), m_Lowest(built.heightField->m_Lowest),
+          m_Highest(built.heightField->m_Highest)
     {
         m_Field = field;
         addChildShape(offset, field);
     }
     ~HeightFieldCompound() override { delete m_Field; }
 
+    bool Serves(const KitGeometry& g) const
+    {
+        const KitHeightField& field = *g.heightField;
+        return g.heightField == m_Built.heightField && g.heightScale == m_Built.heightScale &&
+               g.rowScale == m_Built.rowScale && g.columnScale == m_Built.columnScale && field.m_Lowest >= m_Lowest &&
+               field.m_Highest <= m_Highest;
+    }
+
 private:
     btHeightfieldTerrainShape* m_Field;
+    KitGeometry m_Built;
+    int16_t m_Lowest, m_Highest;
 };
 } // namespace
 
@@ -98,7 +110,12 @@ btCollisionShape* MakeHeightFieldBullet(const KitGeometry& g)
     offset.setIdentity();
     offset.setOrigin(btVector3(0.5f * float(field.m_Rows - 1) * g.rowScale, 0.5f * (low + high),
                                0.5f * float(field.m_Columns - 1) * g.columnScale));
-    return new HeightFieldCompound(shape, offset);
+    return new HeightFieldCompound(shape, offset, g);
+}
+
+bool HeightFieldBulletServes(const btCollisionShape& shape, const KitGeometry& g)
+{
+    return g.heightField != nullptr && static_cast<const HeightFieldCompound&>(shape).Serves(g);
 }
 
 PxBounds3 HeightFieldBounds(const KitGeometry& g, const PxTransform& pose, float inflation)

@@ -120,6 +120,10 @@ PxBounds3 GeometryBounds(const KitGeometry& geometry, const PxTransform& pose, f
 // Height-field geometry (KitHeightField.cpp): its checks, its Bullet shape and its bounds.
 bool ValidHeightFieldGeometry(const PxHeightFieldGeometry& geometry);
 btCollisionShape* MakeHeightFieldBullet(const KitGeometry& geometry);
+// Whether a shape MakeHeightFieldBullet made still serves the geometry: the
+// same field and scales, and the field's heights still inside the range it
+// was built for (edited samples outside it need a new shape).
+bool HeightFieldBulletServes(const btCollisionShape& shape, const KitGeometry& geometry);
 PxBounds3 HeightFieldBounds(const KitGeometry& geometry, const PxTransform& pose, float inflation);
 // Half extents of a mesh geometry's scaled bounds; the smallest half size of any geometry.
 PxVec3 MeshHalfExtents(const KitGeometry& geometry);

@@ -87,29 +87,6 @@ bool RayAgainst(const KitShape& shape, const PxTransform& pose, const PxVec3& or
     return true;
 }
 
-bool SweepAgainst(const btConvexShape& cast, const PxTransform& castPose, const KitShape& shape,
-                  const PxTransform& pose, const PxVec3& dir, float length, ShapeHit& hit)
-{
-    btCollisionObject object;
-    object.setCollisionShape(shape.m_Bullet);
-    object.setWorldTransform(ToBt(pose));
-    const btTransform from = ToBt(castPose);
-    btTransform to = from;
-    to.setOrigin(from.getOrigin() + ToBt(dir * length));
-    btCollisionWorld::ClosestConvexResultCallback result(from.getOrigin(), to.getOrigin());
-    btCollisionWorld::objectQuerySingle(&cast, from, to, &object, shape.m_Bullet, object.getWorldTransform(), result,
-                                        0);
-    if (!result.hasHit())
-        return false;
-    hit.distance = result.m_closestHitFraction * length;
-    hit.position = ToPx(result.m_hitPointWorld);
-    btVector3 n = result.m_hitNormalWorld;
-    if (n.length2() > 0)
-        n.normalize();
-    hit.normal = ToPx(n);
-    return true;
-}
-
 // Signed distance between two convex shapes (below 0 when they overlap),
 // the normal from b to a and the point on b.
 float ConvexDistance(const btConvexShape& a, const PxTransform& poseA, const btConvexShape& b, const PxTransform& poseB,
@@ -175,6 +152,39 @@ bool ShapesOverlap(const btConvexShape& query, const PxTransform& queryPose, con
     query.getAabb(ToBt(shapePose.getInverse() * queryPose), low, high);
     static_cast<const btConcaveShape&>(shape).processAllTriangles(&triangles, low, high);
     return triangles.hit;
+}
+
+// A convex cast against one shape. Unless told to assume none, a cast that
+// overlaps the shape where it starts hits it there, at distance 0, facing
+// back along the cast.
+bool SweepAgainst(const btConvexShape& cast, const PxTransform& castPose, const KitShape& shape,
+                  const PxTransform& pose, const PxVec3& dir, float length, PxHitFlags hitFlags, ShapeHit& hit)
+{
+    if (!(hitFlags & PxHitFlag::eASSUME_NO_INITIAL_OVERLAP) && ShapesOverlap(cast, castPose, *shape.m_Bullet, pose))
+    {
+        hit.distance = 0.0f;
+        hit.position = castPose.p;
+        hit.normal = -dir;
+        return true;
+    }
+    btCollisionObject object;
+    object.setCollisionShape(shape.m_Bullet);
+    object.setWorldTransform(ToBt(pose));
+    const btTransform from = ToBt(castPose);
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + ToBt(dir * length));
+    btCollisionWorld::ClosestConvexResultCallback result(from.getOrigin(), to.getOrigin());
+    btCollisionWorld::objectQuerySingle(&cast, from, to, &object, shape.m_Bullet, object.getWorldTransform(), result,
+                                        0);
+    if (!result.hasHit())
+        return false;
+    hit.distance = result.m_closestHitFraction * length;
+    hit.position = ToPx(result.m_hitPointWorld);
+    btVector3 n = result.m_hitNormalWorld;
+    if (n.length2() > 0)
+        n.normalize();
+    hit.normal = ToPx(n);
+    return true;
 }
 
 // A vector of the thread's, lent to one query at a time and kept with its
@@ -463,7 +473,7 @@ bool KitScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const 
     m_Broadphase->aabbTest(lo, hi, candidates);
     return LocatedQuery(ActorsOf(candidates.objects), hitCall, hitFlags, filterData, filterCall,
                         [&](const KitShape& shape, const PxTransform& shapePose, ShapeHit& hit) {
-                            return SweepAgainst(*cast, pose, shape, shapePose, unitDir, length, hit) &&
+                            return SweepAgainst(*cast, pose, shape, shapePose, unitDir, length, hitFlags, hit) &&
                                    hit.distance <= distance;
                         });
 }
@@ -704,8 +714,8 @@ bool PxGeometryQuery::overlap(const PxGeometry& geometry0, const PxTransform& po
 }
 
 bool PxGeometryQuery::sweep(const PxVec3& unitDir, float maxDist, const PxGeometry& geometry0, const PxTransform& pose0,
-                            const PxGeometry& geometry1, const PxTransform& pose1, PxSweepHit& sweepHit, PxHitFlags,
-                            float inflation)
+                            const PxGeometry& geometry1, const PxTransform& pose1, PxSweepHit& sweepHit,
+                            PxHitFlags hitFlags, float inflation)
 {
     KitGeometry g0, g1;
     if (!ValidRay(pose0.p, unitDir, maxDist, "PxGeometryQuery::sweep") || !pose0.isValid() || !pose1.isValid() ||
@@ -723,7 +733,7 @@ bool PxGeometryQuery::sweep(const PxVec3& unitDir, float maxDist, const PxGeomet
                                                (GeometryBounds(g1, pose1, 1).maximum - pose1.p).magnitude() +
                                                (GeometryBounds(g0, pose0, 1).maximum - pose0.p).magnitude() + 1);
     ShapeHit hit;
-    if (!SweepAgainst(*cast, pose0, target, pose1, unitDir, length, hit) || hit.distance > maxDist)
+    if (!SweepAgainst(*cast, pose0, target, pose1, unitDir, length, hitFlags, hit) || hit.distance > maxDist)
         return false;
     sweepHit = PxSweepHit();
     sweepHit.flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;

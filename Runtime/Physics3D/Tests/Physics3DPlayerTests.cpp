@@ -213,6 +213,38 @@ TEST(Physics3DPlayerTest, ABallRestsOnAComposedTerrainAtItsFormulasHeight)
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 
+// A ball resting on a flat terrain stays on it while a script raises the
+// ground under it (above the heights the collider's shape was built with).
+TEST(Physics3DPlayerTest, ABallStaysOnTerrainThatAScriptRaisesUnderIt)
+{
+    std::vector<ComposedTerrain> terrains(1);
+    terrains[0].name = "Flat";
+    terrains[0].resolution = 33;
+    terrains[0].size[0] = 64, terrains[0].size[1] = 20, terrains[0].size[2] = 64;
+    terrains[0].heightFormula = "0.1";
+    ComposedObject ground;
+    ground.name = "Ground";
+    ground.position[0] = -32.0f, ground.position[1] = -5.0f, ground.position[2] = -32.0f;
+    ground.components = {"TerrainCollider"};
+    ground.terrainData = "Flat";
+    ground.scripts = {"GroundRaiser"};
+    ComposedObject ball;
+    ball.name = "Ball";
+    ball.position[1] = -2.0f;
+    ball.components = {"SphereCollider", "Rigidbody"};
+    ball.scripts = {"BallProbe"};
+    const std::string output = PlayScene({ground, ball}, "RaisedGround", "-batchmode -nographics", terrains);
+    const size_t raised = output.find("GroundRaiser: ground at ");
+    const size_t at = output.find("BallProbe: from ");
+    ASSERT_NE(raised, std::string::npos) << output;
+    ASSERT_NE(at, std::string::npos) << output;
+    float height = 0, startY = 0, y = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + raised, "GroundRaiser: ground at %f", &height), 1) << output;
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "BallProbe: from %f to %f", &startY, &y), 2) << output;
+    EXPECT_NEAR(height, 0.125f, 1e-3f) << output;
+    EXPECT_NEAR(y, -5.0f + 20.0f * height + 0.5f, 0.03f) << output;
+}
+
 // A configurable joint whose linear motions are locked holds the ball where
 // it started; with every motion free it lets it fall onto the ground.
 TEST(Physics3DPlayerTest, AConfigurableJointWithLockedAxesHoldsTheBall)

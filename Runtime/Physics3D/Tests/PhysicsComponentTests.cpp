@@ -134,6 +134,15 @@ TEST_F(PhysicsComponentTest, RigidbodySettingsAreCheckedAndKeptByTheKit)
     EXPECT_EQ(body.GetActor()->getGlobalPose().q.w, 1.0f);
     body.MoveRotation(Quaternionf(0, 0, 0, 1.005f));
     EXPECT_EQ(log.Count("Rotation quaternions must be unit length."), 1u);
+    // Accepted lengths near 1 are applied normalised, by both setters.
+    body.SetRotation(Quaternionf(0, 0.6f * 1.009f, 0, 0.8f * 1.009f));
+    EXPECT_NEAR(body.GetActor()->getGlobalPose().q.y, 0.6f, 1e-5f);
+    EXPECT_NEAR(body.GetActor()->getGlobalPose().q.w, 0.8f, 1e-5f);
+    body.MoveRotation(Quaternionf(0.8f * 0.991f, 0, 0, 0.6f * 0.991f));
+    EXPECT_NEAR(body.GetActor()->getGlobalPose().q.x, 0.8f, 1e-5f);
+    EXPECT_NEAR(body.GetActor()->getGlobalPose().q.w, 0.6f, 1e-5f);
+    EXPECT_EQ(log.Count("Rotation quaternions must be unit length."), 1u);
+    body.SetRotation(Quaternionf::Identity());
 
     body.SetConstraints(Rigidbody::kFreezePositionY);
     body.SetVelocity(Vector3f(1, 2, 3));

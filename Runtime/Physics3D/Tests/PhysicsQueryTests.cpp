@@ -130,6 +130,25 @@ TEST_F(PhysicsQueryTest, CastsOfCoincidingPointsSweepASphere)
     EXPECT_TRUE(Query().CheckCapsule(Vector3f(300, 0, 3.2f), Vector3f(300, 0, 3.2f), 0.5f, kAllLayers, 0));
 }
 
+// A cast whose shape overlaps a box where it starts hits that box at
+// distance 0 with no point, whatever lies further on.
+TEST_F(PhysicsQueryTest, CastsThatStartOverlappingHitAtDistanceZero)
+{
+    const std::vector<BoxCollider*> boxes = Row(2);
+    const Vector3f inside(0, 0, 2.2f);
+    PhysicsRaycastHit hits[2];
+    ASSERT_TRUE(Query().CapsuleCast(inside, inside, 0.1f, kForward, hits[0], 10, kAllLayers, 0));
+    ASSERT_TRUE(Query().BoxCast(inside, Vector3f(0.1f, 0.1f, 0.1f), Quaternionf::Identity(), kForward, hits[1], 10,
+                                kAllLayers, 0));
+    for (const PhysicsRaycastHit& hit : hits)
+    {
+        EXPECT_EQ(hit.collider, boxes[0]);
+        EXPECT_EQ(hit.distance, 0.0f);
+        EXPECT_EQ(hit.point, Vector3f(0, 0, 0));
+    }
+    EXPECT_EQ(Query().CapsuleCastAll(inside, inside, 0.1f, kForward, 10, kAllLayers, 0).size(), 2u);
+}
+
 TEST_F(PhysicsQueryTest, ABodysSweepNeverMeetsItself)
 {
     BoxCollider& wall = *Row(2)[1];

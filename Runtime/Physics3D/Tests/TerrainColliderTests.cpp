@@ -183,6 +183,37 @@ TEST_F(TerrainColliderTest, HeightFieldFromTheTerrainsSamplesAndScale)
     EXPECT_FALSE(HitY(Vector3f(5, 200, 1), y));
 }
 
+// Samples edited above the range the shape was built for widen its bounds
+// once the collider hears of them: a ray meets the raised ground.
+TEST_F(TerrainColliderTest, HeightsRaisedAboveTheBuiltRangeAreMet)
+{
+    FakeTerrain& flat = m_Terrains.Add(*m_Data[0]);
+    for (PxHeightFieldSample& sample : flat.samples)
+        sample.height = 16383;
+    TerrainCollider& terrain = MakeTerrain(*m_Data[0], Vector3f(0, 0, 0));
+    float y = 0;
+    ASSERT_TRUE(HitY(Vector3f(2, 200, 3), y));
+    EXPECT_NEAR(y, 50.0f, 1e-3f);
+    for (PxHeightFieldSample& sample : flat.samples)
+        sample.height = 32766;
+    PxHeightFieldDesc block;
+    block.nbRows = flat.rows;
+    block.nbColumns = flat.columns;
+    block.samples.data = flat.samples.data();
+    block.samples.stride = sizeof(PxHeightFieldSample);
+    ASSERT_TRUE(flat.field->modifySamples(0, 0, block, false));
+    terrain.OnHeightsChanged();
+    ASSERT_TRUE(HitY(Vector3f(2, 200, 3), y));
+    EXPECT_NEAR(y, 100.0f, 1e-3f);
+    EXPECT_TRUE(GetPhysicsManager()->GetPhysicsQuery().CheckSphere(Vector3f(2, 99.8f, 3), 0.5f, ~0u, 0));
+    // A ball dropped onto the raised ground comes to rest on it.
+    GameObject& ball = Make(Vector3f(2, 102, 3), Vector3f(1, 1, 1));
+    Add<SphereCollider>(ball);
+    Rigidbody& body = Add<Rigidbody>(ball);
+    Step(100);
+    EXPECT_NEAR(body.GetActor()->getGlobalPose().p.y, 100.5f, 0.05f);
+}
+
 // The terrain data: the same one changes nothing, another one (or none)
 // makes the shape again; trigger requests and a removed terrain.
 TEST_F(TerrainColliderTest, TerrainDataTriggerAndRemovalRules)

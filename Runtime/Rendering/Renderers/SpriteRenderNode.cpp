@@ -354,7 +354,6 @@ bool AttachSpriteRenderNodeData(RenderNodeQueue& queue, int32_t nodeIndex, const
 
 void RegisterSpriteRenderNodeBuilders()
 {
-    RegisterDrawPropertyNames();
     RegisterRenderNodeKindCallbacks(kRendererSprite, &AddSpriteNodesOnMainThread, &AddSpriteNodesOnJob, nullptr,
                                     nullptr);
 }

@@ -100,9 +100,10 @@ void SpriteRenderer::ReleaseGenerated()
     }
 }
 
+// The property names are registered on first use, not here: a name queued at
+// class set-up would take an id ahead of the first one a program registers.
 void SpriteRenderer::InitializeClass()
 {
-    RegisterSpritePropertyNames();
     RegisterSpriteRenderNodeBuilders();
 }
 

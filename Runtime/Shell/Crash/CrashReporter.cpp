@@ -1,5 +1,6 @@
 #include "Runtime/Shell/Crash/CrashReporter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -588,7 +589,8 @@ CrashHandler::~CrashHandler()
     if (s_Installed.compare_exchange_strong(self, nullptr))
     {
         for (int signalNumber : kCrashSignals)
-            sigaction(signalNumber, &m_PreviousActions[signalNumber], nullptr);
+            if (HandlesCrashSignal(signalNumber))
+                sigaction(signalNumber, &m_PreviousActions[signalNumber], nullptr);
     }
     if (m_AttachedFiles)
         LabelFree(m_AttachedFiles, kMemUtility);
@@ -744,6 +746,15 @@ void CrashHandler::WriteTextReport(int file, const CrashSignalInfo& crash, const
     s_ReportTool = nullptr;
 }
 
+bool HandlesCrashSignal(int signalNumber)
+{
+#if defined(SORVI_SANITIZER_BUILD)
+    if (signalNumber == SIGSEGV || signalNumber == SIGBUS)
+        return false;
+#endif
+    return std::find(std::begin(kCrashSignals), std::end(kCrashSignals), signalNumber) != std::end(kCrashSignals);
+}
+
 void SetCrashSignalActions(void (*handler)(int, siginfo_t*, void*), struct sigaction* previous)
 {
     struct sigaction action = {};
@@ -751,7 +762,8 @@ void SetCrashSignalActions(void (*handler)(int, siginfo_t*, void*), struct sigac
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     for (int signalNumber : kCrashSignals)
-        sigaction(signalNumber, &action, previous ? &previous[signalNumber] : nullptr);
+        if (HandlesCrashSignal(signalNumber))
+            sigaction(signalNumber, &action, previous ? &previous[signalNumber] : nullptr);
 }
 
 void EnsureCrashSignalStack()

@@ -178,9 +178,13 @@ private:
 // The signals a crash arrives with: SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT.
 constexpr int kCrashSignalCount = 5;
 extern const int kCrashSignals[kCrashSignalCount];
-// Makes handler the action of every crash signal, run on the alternate
-// signal stack and re-entered by a crash inside it; the replaced actions go
-// to previous (indexed by signal number) when it is given.
+// Whether the crash handlers take the signal: a sanitizer build leaves
+// SIGSEGV and SIGBUS to the sanitizer, whose report names the bad access
+// with its stack.
+bool HandlesCrashSignal(int signalNumber);
+// Makes handler the action of every crash signal it handles, run on the
+// alternate signal stack and re-entered by a crash inside it; the replaced
+// actions go to previous (indexed by signal number) when it is given.
 void SetCrashSignalActions(void (*handler)(int, siginfo_t*, void*), struct sigaction* previous);
 
 // Gives the calling thread an alternate signal stack (kept for the life of

@@ -39,6 +39,16 @@ template <class Filter> void DestroyRootGameObjects(Filter accept)
     }
 }
 
+// Deletes a component and takes it out of its game object's list, so that a
+// sibling deleted later never walks over it.
+void DeleteComponent(Component& component)
+{
+    GameObject* gameObject = component.GetGameObject();
+    DeleteObjectUnlocked(&component);
+    if (gameObject != nullptr)
+        gameObject->ForgetDeletedComponent(&component);
+}
+
 // Deletes (caller holds the object lock) every object the filter accepts,
 // components first: a component's last calls may reach its game object (a
 // persistent one outlives the scene passes), so no game object goes before
@@ -51,7 +61,12 @@ template <class Filter> void DeleteObjects(Filter accept)
         for (int32_t id : ids)
             if (Object* object = FindInstanceIDInMap(id);
                 object != nullptr && object->IsKindOf(TypeOf<Component>()) == components && accept(*object))
-                DeleteObjectUnlocked(object);
+            {
+                if (components)
+                    DeleteComponent(*static_cast<Component*>(object));
+                else
+                    DeleteObjectUnlocked(object);
+            }
 }
 
 bool IsGameManager(const Object& object)

@@ -461,6 +461,14 @@ int PlayerMain(int argc, char** argv)
         FatalError("Data folder path too long");
         return EndWithCleanup(1, previousLocale.CStr());
     }
+    if (dataFolder.Empty() && HasCommandLineArgument("datafolder"))
+    {
+        // The folder was named: the file it lacks is what to look for.
+        const String managers = AppendPathName(AbsoluteFromWorkingDirectory(wantedFolder), "globalgamemanagers");
+        LogPlayerMessage("The data file '%s' was not found", managers.CStr());
+        FatalError("Data folder not found");
+        return EndWithCleanup(1, previousLocale.CStr());
+    }
     if (dataFolder.Empty())
     {
         // No log file is chosen: there is no data folder to hold it.

@@ -35,6 +35,9 @@ time_t FolderTime(const std::string& name)
 
 TEST(CrashReporterTest, NullPointerWriteLeavesOneReportNamedAtInstallation)
 {
+#if defined(SORVI_SANITIZER_BUILD)
+    GTEST_SKIP() << "access faults go to the sanitizer in this build";
+#endif
     TemporaryFolder base;
     const time_t before = time(nullptr);
     HelperProcess helper;
@@ -80,8 +83,38 @@ TEST(CrashReporterTest, NullPointerWriteLeavesOneReportNamedAtInstallation)
     EXPECT_TRUE(Contains(log, "\n========== END OF STACKTRACE ===========\n\n"));
 }
 
+// A sanitizer build leaves access faults to the sanitizer, whose report
+// names the access with its stack; the crash handler keeps the others.
+TEST(CrashReporterTest, ASanitizerBuildLeavesAccessFaultsToTheSanitizer)
+{
+#if defined(SORVI_SANITIZER_BUILD)
+    constexpr bool kSanitizer = true;
+#else
+    constexpr bool kSanitizer = false;
+#endif
+    for (int signalNumber : {SIGSEGV, SIGBUS})
+        EXPECT_EQ(HandlesCrashSignal(signalNumber), !kSanitizer) << signalNumber;
+    for (int signalNumber : {SIGILL, SIGFPE, SIGABRT})
+        EXPECT_TRUE(HandlesCrashSignal(signalNumber)) << signalNumber;
+    EXPECT_FALSE(HandlesCrashSignal(SIGTERM));
+    if (!kSanitizer)
+        return;
+    TemporaryFolder base;
+    HelperProcess helper;
+    ASSERT_TRUE(helper.Start(GetTestProgramPath(), "crash", {base.Path()}));
+    std::string folderName;
+    ASSERT_TRUE(helper.ReadLine(folderName));
+    const std::string log = helper.ReadAll();
+    helper.Wait();
+    EXPECT_FALSE(Contains(log, "Crash!!!")) << log;
+    EXPECT_TRUE(Contains(log, "SEGV on unknown address")) << log;
+}
+
 TEST(CrashReporterTest, CrashWhileReportingWritesNoSecondFolder)
 {
+#if defined(SORVI_SANITIZER_BUILD)
+    GTEST_SKIP() << "access faults go to the sanitizer in this build";
+#endif
     TemporaryFolder base;
     HelperProcess helper;
     ASSERT_TRUE(helper.Start(GetTestProgramPath(), "crash-twice", {base.Path()}));

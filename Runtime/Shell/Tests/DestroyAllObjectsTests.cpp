@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Objects/DestroyAllObjects.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
@@ -101,6 +102,30 @@ TEST(DestroyAllObjectsTest, ComponentsOfPersistentGameObjectsGoBeforeTheirGameOb
         EXPECT_TRUE(reached[i]) << i;
         EXPECT_FALSE(IsAlive(gameObjectIds[i]));
     }
+}
+
+// A component deleted after its siblings (a higher instance id, as an audio
+// source made after its transform) walks a list holding only live ones.
+TEST(DestroyAllObjectsTest, LaterComponentsSeeNoDeletedSibling)
+{
+    // Made first: the ids of objects made at run time count down.
+    HookComponent* hook = Object::Produce<HookComponent>();
+    GameObject* persistent = MakeGameObject("Loaded");
+    persistent->SetBelongsToFile(true);
+    persistent->AttachComponent(*hook);
+    const int32_t transformId = persistent->GetTransform()->GetInstanceID();
+    ASSERT_GT(hook->GetInstanceID(), transformId);
+    std::vector<bool> live;
+    hook->onDestroy = [&](HookComponent& self)
+    {
+        for (size_t i = 0; i < self.GetGameObject()->GetComponentCount(); ++i)
+        {
+            const Component* sibling = self.GetGameObject()->GetComponentAtIndex(i);
+            live.push_back(sibling == &self || sibling == FindInstanceIDInMap(transformId));
+        }
+    };
+    DestroyAllObjects();
+    EXPECT_EQ(live, std::vector<bool>{true});
 }
 
 // An engine object that refuses high-level destruction (the renderers'

@@ -197,6 +197,17 @@ TEST_F(PlayerProcessTest, MissingDataFolderNamesTheExpectedFolder)
     EXPECT_NE(run.Output().find("Data folder not found"), std::string::npos);
     // No log file was made anywhere for a player without data.
     EXPECT_EQ(ListFolder(m_Folder.Path()).size(), 1u);
+
+    // A folder named on the command line is not looked for next to the
+    // executable: the message names the file it lacks.
+    const std::string empty = m_Folder.Path() + "/Empty";
+    fs::create_directory(empty);
+    PlayerRun named(m_Player, {"-batchmode", "-nographics", "-datafolder", empty});
+    EXPECT_EQ(named.Finish(), 1);
+    EXPECT_NE(named.Output().find("The data file '" + empty + "/globalgamemanagers' was not found"), std::string::npos)
+        << named.Output();
+    EXPECT_EQ(named.Output().find("There should be"), std::string::npos) << named.Output();
+    fs::remove(empty);
 }
 
 TEST_F(PlayerProcessTest, ArchiveWithoutGlobalGameManagersEndsStartUp)

@@ -59,6 +59,10 @@ int Crash(const char* baseFolder, CrashCallback callback)
     InstallCrashFilter();
     printf("%s\n", handler->GetCrashFolderName());
     fflush(stdout);
+#if defined(SORVI_SANITIZER_BUILD)
+    // The sanitizer reports on standard error: the test reads standard output.
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+#endif
     WriteThroughNull();
     return 4;
 }

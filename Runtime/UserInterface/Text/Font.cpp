@@ -418,6 +418,11 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
     transfer.Transfer(impl.m_Tracking, "m_Tracking");
     transfer.Transfer(impl.m_CharacterSpacing, "m_CharacterSpacing");
     transfer.Transfer(impl.m_CharacterPadding, "m_CharacterPadding");
+    if constexpr (TransferFunction::IsReading())
+    {
+        impl.m_CharacterSpacing = std::clamp(impl.m_CharacterSpacing, 0, kMaxCharacterPadding);
+        impl.m_CharacterPadding = std::clamp(impl.m_CharacterPadding, 0, kMaxCharacterPadding);
+    }
     transfer.Transfer(impl.m_ConvertCase, "m_ConvertCase");
     TransferCharacterTable(transfer);
     transfer.Transfer(impl.m_KerningValues, "m_KerningValues", 1);

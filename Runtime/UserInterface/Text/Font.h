@@ -27,6 +27,9 @@ enum FontStyleBits : int32_t
     kFontStyleItalic = 2
 };
 constexpr int32_t kMaxFontSize = 500;
+// Stored atlas padding and spacing are clamped to [0, this] when read: far
+// beyond any real border, and small enough that padded sizes cannot overflow.
+constexpr int32_t kMaxCharacterPadding = 1024;
 // m_ConvertCase of a font that renders its glyphs on demand.
 constexpr int32_t kDynamicFontConvertCase = -2;
 

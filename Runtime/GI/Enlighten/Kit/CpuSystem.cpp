@@ -29,10 +29,10 @@ float SampleFalloff(const FalloffTable* table, float t)
         return 0.0f;
     if (!table)
         return 1.0f / (1.0f + 25.0f * t * t);
-    float at = t * (FalloffTable::kSize - 1);
-    int index = int(at);
-    float fraction = at - float(index);
-    float next = index + 1 < FalloffTable::kSize ? table->values[index + 1] : 0.0f;
+    const float at = float(FalloffTable::kSize - 1) / (1.0f + 14.0f * std::max(t, 0.0f) * t);
+    const int index = std::min(int(at), FalloffTable::kSize - 1);
+    const float fraction = at - float(index);
+    const float next = index + 1 < FalloffTable::kSize ? table->values[index + 1] : table->values[index];
     return table->values[index] + (next - table->values[index]) * fraction;
 }
 } // namespace
@@ -81,10 +81,11 @@ uint32_t PackRGBM(const float rgb[3])
 
 void FillDefaultFalloffTable(FalloffTable& table)
 {
-    for (int i = 0; i < FalloffTable::kSize; ++i)
+    table.values[0] = 0.0f;
+    for (int i = 1; i < FalloffTable::kSize; ++i)
     {
-        float t = float(i) / float(FalloffTable::kSize - 1);
-        table.values[i] = i == FalloffTable::kSize - 1 ? 0.0f : 1.0f / (1.0f + 25.0f * t * t);
+        const float squared = float(FalloffTable::kSize - 1 - i) / (14.0f * float(i));
+        table.values[i] = 1.0f / (1.0f + 25.0f * squared);
     }
 }
 

@@ -18,11 +18,13 @@ enum LightType : int32_t
     kLightDirectional = 2,
 };
 
-// Falloff of point and spot lights: attenuation by distance / range, sampled
-// evenly over [0, 1].
+// Falloff of point and spot lights by t = distance / range: entry i holds
+// the attenuation at t^2 = (15 - i) / (14 i), so entry 15 is the centre,
+// entry 1 the range's end and entry 0 beyond it; a sample at t is read at
+// index 15 / (1 + 14 t^2), between its two neighbours.
 struct FalloffTable
 {
-    static constexpr int kSize = 32;
+    static constexpr int kSize = 16;
     float values[kSize];
 };
 
@@ -73,7 +75,7 @@ uint32_t PackRGBM(const float rgb[3]);
 
 // Direct irradiance at a point with a normal from one light.
 void AccumulateLight(const InputLight& light, const float position[3], const float normal[3], float irradiance[3]);
-// The standard falloff curve, 1 / (1 + 25 d^2) cut to 0 at the range's end.
+// The standard falloff curve, 1 / (1 + 25 t^2), at the table's distances.
 void FillDefaultFalloffTable(FalloffTable& table);
 
 class CpuSystem

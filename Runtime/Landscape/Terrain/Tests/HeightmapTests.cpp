@@ -300,29 +300,50 @@ TEST_F(HeightmapTest, PatchErrorsAndBoundsMatchTheirDefinitionOnRoughGround)
     EXPECT_EQ(heights.GetMinMaxPatchHeights()[top + 1], float(*high) / 32766.0f);
 }
 
-TEST_F(HeightmapTest, StoredLevelsOutOfRangeAreClampedWithAWarning)
+// Stored levels out of range, sides that do not match them or samples of
+// another count drop the map to the smallest valid one (33 x 33, flat) with
+// a warning, whatever size the levels would ask for.
+TEST_F(HeightmapTest, StoredLayoutsThatDoNotAgreeBecomeTheSmallestMap)
 {
-    TerrainData& data = NewTerrainData(33);
-    // As stored data with levels -3 and the sizes of another map would read.
-    DynamicArray<uint8_t> bytes(kMemTempAlloc);
+    // The stored words from the end: m_Scale (12 bytes), m_Levels, m_Thickness, m_Height, m_Width.
+    struct Case
     {
-        BinaryWriteTransfer writer(bytes, 0);
-        data.GetHeightmap().Transfer(writer);
-    }
-    const size_t levelsAt = bytes.Size() - 16; // m_Levels, then m_Scale
-    const int32_t stored = -3;
-    std::memcpy(bytes.Data() + levelsAt, &stored, 4);
+        int source, levels, width;
+        const char* message;
+    } cases[] = {
+        {33, -3, 33, "Terrain heightmap levels -3 are out of range; using 1"},
+        {33, 11, 33, "Terrain heightmap levels 11 do not match its size 33 x 33 and 1089 samples; using 1"},
+        {33, 0x7FFFFFFF, 33, "Terrain heightmap levels 2147483647 are out of range; using 1"},
+        {33, 1, 65, "Terrain heightmap levels 1 do not match its size 65 x 33 and 1089 samples; using 1"},
+        {65, 1, 33, "Terrain heightmap levels 1 do not match its size 33 x 65 and 4225 samples; using 1"},
+    };
+    for (const Case& c : cases)
     {
-        BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemBaseObject);
-        data.GetHeightmap().Transfer(reader);
+        TerrainData& source = NewTerrainData(c.source);
+        std::vector<float> raised(size_t(c.source) * size_t(c.source), 0.5f);
+        source.GetHeightmap().SetHeights(0, 0, c.source, c.source, raised.data(), false);
+        DynamicArray<uint8_t> bytes(kMemTempAlloc);
+        {
+            BinaryWriteTransfer writer(bytes, 0);
+            source.GetHeightmap().Transfer(writer);
+        }
+        std::memcpy(bytes.Data() + bytes.Size() - 16, &c.levels, 4);
+        std::memcpy(bytes.Data() + bytes.Size() - 28, &c.width, 4);
+        TerrainData& data = NewTerrainData(33);
+        Heightmap& heights = data.GetHeightmap();
+        {
+            BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemBaseObject);
+            heights.Transfer(reader);
+        }
+        LogCapture log;
+        data.CheckConsistency();
+        EXPECT_EQ(log.Count(c.message), 1u) << c.message;
+        EXPECT_EQ(heights.GetLevels(), 1) << c.message;
+        EXPECT_EQ(heights.GetWidth(), 33) << c.message;
+        EXPECT_EQ(heights.GetSampleCount(), 33u * 33u) << c.message;
+        EXPECT_EQ(heights.GetPatchCount(), 5) << c.message;
+        EXPECT_EQ(heights.GetHeight(16, 16), 0.0f) << c.message;
     }
-    LogCapture log;
-    data.CheckConsistency();
-    EXPECT_EQ(log.Count("Terrain heightmap levels -3 are out of range; using 0"), 1u);
-    EXPECT_EQ(data.GetHeightmap().GetLevels(), 0);
-    EXPECT_EQ(data.GetHeightmap().GetWidth(), 17);
-    EXPECT_EQ(data.GetHeightmap().GetSampleCount(), 17u * 17u);
-    EXPECT_EQ(data.GetHeightmap().GetPatchCount(), 1);
     EXPECT_EQ(Heightmap::GetAdjustedLevels(34816), 11);
     EXPECT_EQ(Heightmap::GetAdjustedLevels(34817 * 2), 12); // what SetResolution clamps to 11
 }

@@ -266,3 +266,18 @@ TEST_F(DetailDatabaseTest, StoredPatchesThatDoNotFillTheResolutionAreDropped)
     EXPECT_EQ(read, std::vector<int>(16, -1));
 }
 } // namespace
+
+// A base map asked far larger than the heightmap is kept to the usual
+// largest (2048): a stored 16384 on a small terrain builds no gigabytes.
+TEST_F(SplatDatabaseTest, TheBaseMapIsBoundedByTheHeightmap)
+{
+    TerrainData& data = NewTerrainData(33);
+    SplatDatabase& splats = data.GetSplatDatabase();
+    splats.SetAlphamapResolution(16);
+    Texture2D& white = SolidTexture(4, ColorRGBA32(255, 255, 255, 255));
+    splats.SetSplatPrototypes(Layers(1, &white));
+    splats.SetBaseMapResolution(16384);
+    EXPECT_EQ(splats.GetBaseMapResolution(), 2048);
+    ASSERT_NE(splats.GetBaseMap(), nullptr);
+    EXPECT_EQ(splats.GetBaseMap()->GetDataWidth(), 2048);
+}

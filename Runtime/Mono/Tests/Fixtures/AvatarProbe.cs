@@ -155,6 +155,8 @@ namespace GameCode
             Line("handler field held " + held + " cleared " + ((IntPtr)ptr.GetValue(handler) == IntPtr.Zero));
             Line("disposed " + Raised(() => handler.GetHumanPose(ref read)));
             Line("generic handler " + Raised(() => new HumanPoseHandler(generic, g.transform)));
+            Line("null handler " + Raised(() => new HumanPoseHandler(null, null)));
+            Line("null avatar " + Raised(() => new HumanPoseHandler(null, g.transform)));
             Clean();
             return log.ToString();
         }

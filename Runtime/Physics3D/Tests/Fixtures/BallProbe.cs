@@ -323,3 +323,35 @@ public class ClothSettingsProbe : MonoBehaviour
         Application.Quit();
     }
 }
+
+// Raises its terrain collider's whole heightmap by 0.0005 of the terrain's
+// height each fixed step from 0.8 s to 1.8 s of play, then reports where the
+// ground stands.
+public class GroundRaiser : MonoBehaviour
+{
+    float m_Height = -1.0f;
+    bool m_Reported;
+
+    void FixedUpdate()
+    {
+        TerrainData data = GetComponent<TerrainCollider>().terrainData;
+        if (m_Height < 0.0f)
+            m_Height = data.GetHeights(0, 0, 1, 1)[0, 0];
+        if (Time.time < 0.8f)
+            return;
+        if (Time.time >= 1.8f)
+        {
+            if (!m_Reported)
+                Debug.Log("GroundRaiser: ground at " + m_Height.ToString("F6"));
+            m_Reported = true;
+            return;
+        }
+        m_Height += 0.0005f;
+        int n = data.heightmapResolution;
+        float[,] heights = new float[n, n];
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                heights[i, j] = m_Height;
+        data.SetHeights(0, 0, heights);
+    }
+}

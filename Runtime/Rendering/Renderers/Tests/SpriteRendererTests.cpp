@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
@@ -8,6 +11,7 @@
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Renderers/SpriteRenderer.h"
+#include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
 
 namespace
@@ -176,4 +180,27 @@ TEST_F(SpriteRendererTest, TwoMaterialsOrNoSpriteAddNoNode)
     EXPECT_EQ(log.Count("Two materials has more than 1 material attached to its SpriteRenderer. Use Debug Inspector "
                         "to reset the SpriteRenderer's material list."),
               1);
+}
+
+// Class set-up registers no property name: in a fresh program (the class
+// callbacks run, the registry made after them, as at start-up) a sprite
+// name is not known until a sprite renderer first uses it, so the first
+// name the program registers gets the first free id.
+TEST(SpriteRendererClassTest, PropertyNamesWaitForTheirFirstUse)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool created = !PropertyNameRegistryExists();
+            if (created)
+                CreatePropertyNameRegistry();
+            // The one sprite name outside the built-in name tables.
+            const bool known = GetPropertyIDFromNameHash(GetPropertyNameHash("_EnableExternalAlpha")) != -1;
+            if (created)
+                DestroyPropertyNameRegistry();
+            std::_Exit(known ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }

@@ -56,6 +56,20 @@ struct OldFont
 
 class FontTest : public TextTest
 {
+protected:
+    // A new font read back from the font's binary form.
+    Font* ReadBack(Font& font)
+    {
+        DynamicArray<uint8_t> bytes(kMemTempAlloc);
+        {
+            BinaryWriteTransfer writer(bytes, 0);
+            font.TransferBinaryWrite(writer);
+        }
+        Font* read = Make<Font>();
+        BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemTempAlloc);
+        read->TransferBinaryRead(reader);
+        return read;
+    }
 };
 } // namespace
 
@@ -143,14 +157,7 @@ TEST_F(FontTest, ADynamicFontKeepsNoStoredCharactersAndWritesNone)
 {
     Font* font = MakeStaticFont({10, 10});
     font->GetImpl().m_ConvertCase = kDynamicFontConvertCase;
-    DynamicArray<uint8_t> bytes(kMemTempAlloc);
-    {
-        BinaryWriteTransfer writer(bytes, 0);
-        font->TransferBinaryWrite(writer);
-    }
-    Font* read = Make<Font>();
-    BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemTempAlloc);
-    read->TransferBinaryRead(reader);
+    Font* read = ReadBack(*font);
     EXPECT_TRUE(read->IsDynamic());
     EXPECT_EQ(read->GetImpl().m_CharacterRects.Size(), 0u);
     EXPECT_EQ(read->GetFontSize(), 10);
@@ -209,4 +216,23 @@ TEST_F(FontTest, StaticFontsIgnoreOtherSizesAndStylesAndSayWhich)
     EXPECT_EQ(impl.GetCharacterWidth('A', 0, 0, 1.0f), 15.0f);
     impl.m_ConvertCase = 1;
     EXPECT_EQ(impl.GetCharacterWidth('a', 0, 0, 1.0f), 15.0f);
+}
+
+// Stored atlas padding and spacing are clamped when read, so the padded
+// glyph sizes of the atlas packer cannot overflow.
+TEST_F(FontTest, StoredPaddingAndSpacingAreClampedWhenRead)
+{
+    struct Case
+    {
+        int32_t stored, expected;
+    };
+    for (const Case& c : {Case{0x7FFFFFFF, kMaxCharacterPadding}, Case{INT32_MIN, 0}, Case{3, 3}})
+    {
+        Font* font = MakeStaticFont({10, 10});
+        font->GetImpl().m_CharacterPadding = c.stored;
+        font->GetImpl().m_CharacterSpacing = c.stored;
+        Font* read = ReadBack(*font);
+        EXPECT_EQ(read->GetImpl().GetCharacterPadding(), c.expected) << c.stored;
+        EXPECT_EQ(read->GetImpl().m_CharacterSpacing, c.expected) << c.stored;
+    }
 }
