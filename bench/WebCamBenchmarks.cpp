@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Media/WebCam/DirectShowCapture.h"
-#include "Runtime/Media/WebCam/FakeCaptureLayer.h"
+#include "Runtime/Media/WebCam/Tests/FakeCaptureLayer.h"
 #include "bench/BenchSupport.h"
 
 namespace

@@ -27,8 +27,6 @@ const char* GroupTitle(CommandLineOptionGroup group)
         return "Batch and headless runs";
     case kAudio:
         return "Audio";
-    case kDevices:
-        return "Input devices";
     case kVR:
         return "VR";
     case kCluster:

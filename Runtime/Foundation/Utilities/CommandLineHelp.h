@@ -14,7 +14,6 @@ enum class CommandLineOptionGroup
     kScreen,
     kBatch,
     kAudio,
-    kDevices,
     kVR,
     kCluster,
     kCrashes,

@@ -461,7 +461,7 @@ int PlayerMain(int argc, char** argv)
         FatalError("Data folder path too long");
         return EndWithCleanup(1, previousLocale.CStr());
     }
-    if (dataFolder.Empty() && HasCommandLineArgument("datafolder"))
+    if (dataFolder.Empty() && HasCommandLineArgument(CommandLineOption::DataFolder))
     {
         // The folder was named: the file it lacks is what to look for.
         const String managers = AppendPathName(AbsoluteFromWorkingDirectory(wantedFolder), "globalgamemanagers");

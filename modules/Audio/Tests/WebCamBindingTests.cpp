@@ -8,7 +8,7 @@
 #include "Runtime/Media/Video/CustomWebCamDevices.h"
 #include "Runtime/Media/Video/MovieTexture.h"
 #include "Runtime/Media/WebCam/DirectShowCapture.h"
-#include "Runtime/Media/WebCam/FakeCaptureLayer.h"
+#include "Runtime/Media/WebCam/Tests/FakeCaptureLayer.h"
 #include "Runtime/Media/WebCam/WebCamTexture.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"

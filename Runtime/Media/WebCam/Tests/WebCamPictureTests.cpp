@@ -31,8 +31,12 @@ TEST_P(WebCamPictureTest, TheCubeShowsTheFakeDevicesColour)
     const std::string folder = (m_Folder / "webcam_Data").string();
     const std::string complaint = ComposeFolderFromDescription(WebCamDescription(), folder);
     ASSERT_TRUE(complaint.empty()) << complaint;
+    // The player with its made-up capture device in place of the system's.
+    ASSERT_TRUE(fs::exists(BuiltProgramPath("Player/SorviWebCamTestPlayer")));
+    fs::remove(m_Player);
+    PlaceProgram(BuiltProgramPath("Player/SorviWebCamTestPlayer"), m_Player);
     const std::string png = (m_Folder / "webcam.png").string();
-    const std::string log = Play(png, "webcam", {"-datafolder", folder, "-webcam", "fake"}, 0, 30);
+    const std::string log = Play(png, "webcam", {"-datafolder", folder}, 0, 30);
     EXPECT_NE(log.find("WebCamProbe: 1 device Fake Camera"), std::string::npos) << log;
     EXPECT_NE(log.find("WebCamProbe: playing True on Fake Camera"), std::string::npos) << log;
     EXPECT_NE(log.find("WebCamProbe: frame 640 x 480 colour 224 128 32"), std::string::npos) << log;

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Media/WebCam/DirectShowCapture.h"
-#include "Runtime/Media/WebCam/FakeCaptureLayer.h"
+#include "Runtime/Media/WebCam/Tests/FakeCaptureLayer.h"
 #include "Runtime/Media/WebCam/WebCamTexture.h"
 
 namespace

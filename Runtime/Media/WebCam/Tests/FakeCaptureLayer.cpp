@@ -1,4 +1,4 @@
-#include "Runtime/Media/WebCam/FakeCaptureLayer.h"
+#include "Runtime/Media/WebCam/Tests/FakeCaptureLayer.h"
 
 #include <algorithm>
 #include <chrono>

@@ -11,8 +11,8 @@
 // A capture layer of made-up devices: each has its capabilities, paints one
 // colour (a pattern of a single BGRX value), and can be stalled, made to send
 // samples of the wrong length, unplugged, or made to fail one graph object.
-// Tests install it through the layer's seam; the player does so for its
-// "-webcam fake" test setting.
+// Tests install it through the layer's seam, and the webcam test player
+// (Player/Tests) plays with one of its devices.
 struct FakeCaptureCapability
 {
     uint32_t subtype = kCaptureSubtypeRGB32;

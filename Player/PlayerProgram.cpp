@@ -1,0 +1,63 @@
+// The player program: usage text, then the player.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Player/PlayerProgram.h"
+
+#include "Player/AudioOutputOption.h"
+#include "Player/ScreenshotOption.h"
+#include "Runtime/Foundation/Utilities/CommandLineHelp.h"
+#include "Runtime/Shell/Startup/PlayerMain.h"
+
+namespace
+{
+// Every line of text on standard error, each after the program's name.
+void Complain(const std::string& text)
+{
+    size_t start = 0;
+    while (start < text.size())
+    {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        fprintf(stderr, "SorviPlayer: %s\n", text.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+}
+} // namespace
+
+#if defined(SORVI_ASAN)
+// Mono keeps its own bookkeeping (allocated through its glib layer) until the
+// process ends, and so do Mesa's software Vulkan driver and the X connection's
+// event registration it makes for presenting; only those blocks are left out
+// of the leak report (the engine's own Vulkan objects are counted by the
+// validation layer when the device goes).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:monoeg_g_calloc\nleak:monoeg_malloc\nleak:monoeg_realloc\nleak:monoeg_g_malloc\n"
+           "leak:libvulkan_lvp.so\nleak:xcb_register_for_special_xge\n";
+}
+#endif
+
+int RunPlayerProgram(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        if (strcmp(argv[i], "--help") == 0 || IsCommandLineOption(argv[i], CommandLineOption::Help))
+        {
+            fputs(FormatCommandLineHelp("SorviPlayer").c_str(), stdout);
+            return 0;
+        }
+    }
+    std::string error;
+    if (!ParseScreenshotOption(argc, argv, error) || !ParseAudioOutputOption(argc, argv, error))
+    {
+        Complain(error);
+        return 2;
+    }
+    std::string audioError;
+    const int result = FinishAudioOutputOption(FinishScreenshotOption(PlayerMain(argc, argv), error), audioError);
+    Complain(error);
+    Complain(audioError);
+    return result;
+}
