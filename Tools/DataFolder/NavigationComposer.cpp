@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
-#include "Runtime/Navigation/NavMeshData.h"
-#include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/System/NavMeshAgent.h"
 #include "Runtime/Navigation/System/NavMeshObstacle.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"

@@ -6,10 +6,11 @@
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Foundation/Utilities/Hash128Transfer.h"
-#include "Runtime/Navigation/NavMeshBuildSettings.h"
+#include "Runtime/Navigation/Mesh/NavMeshBuildSettings.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -159,6 +160,25 @@ private:
     Vector3f m_Position;
     int32_t m_LinkAgentTypeID = 0;
 };
+
+// The loaded instances of navigation data, told when the data is destroyed
+// so that none outlives it; without the navigation system there are none.
+class NavMeshDataInstancesInterface
+{
+public:
+    virtual void DataDestroyed(const NavMeshData& data) = 0;
+
+protected:
+    ~NavMeshDataInstancesInterface() = default;
+};
+
+class NullNavMeshDataInstancesInterface final : public NavMeshDataInstancesInterface
+{
+public:
+    void DataDestroyed(const NavMeshData&) override {}
+};
+
+Seam<NavMeshDataInstancesInterface>& NavMeshDataInstancesSeam();
 
 // The build parameters of the first stored layout, read only to upgrade it.
 struct NavMeshParams

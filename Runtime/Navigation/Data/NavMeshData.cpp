@@ -1,5 +1,4 @@
-#include "Runtime/Navigation/NavMeshData.h"
-#include "Runtime/Navigation/System/NavigationSystem.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
 
 #include <utility>
 
@@ -7,13 +6,15 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Navigation/Mesh/NavMeshTileData.h"
 
+SORVI_DEFINE_SEAM(NavMeshDataInstancesSeam, NavMeshDataInstancesInterface, NullNavMeshDataInstancesInterface,
+                  Navigation, kRequired)
+
 NavMeshData::NavMeshData(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
 NavMeshData::~NavMeshData()
 {
     // No loaded instance outlives its data.
-    if (NavigationSystem* system = GetNavigationSystem())
-        system->RemoveNavMeshDataObject(*this);
+    NavMeshDataInstancesSeam()->DataDestroyed(*this);
 }
 
 void NavMeshData::SwapTileBlobs()

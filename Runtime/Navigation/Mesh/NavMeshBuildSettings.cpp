@@ -1,4 +1,4 @@
-#include "Runtime/Navigation/NavMeshBuildSettings.h"
+#include "Runtime/Navigation/Mesh/NavMeshBuildSettings.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "Runtime/Navigation/NavMeshHeightSampler.h"
+#include "Runtime/Navigation/Data/NavMeshHeightSampler.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Navigation/NavMeshBuildSettings.h"
-#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/Mesh/NavMeshBuildSettings.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 
