@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
 
 class Heightmap;
 class TerrainCollider;

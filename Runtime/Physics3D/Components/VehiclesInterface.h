@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 class Collider;
 class PxVehicleNoDrive;
-class WheelCollider;
 
 // The vehicle module's operations as the physics manager and the rigid
 // bodies reach them (GetVehiclesInterface), in slot order.
@@ -20,10 +21,34 @@ public:
     // forces of one fixed step, before the scene simulates.
     virtual void Update(float dt) = 0;
     virtual void UpdateSprungMasses(PxVehicleNoDrive& vehicle, float totalMass) = 0;
-    virtual WheelCollider* GetWheelCollider(const PxVehicleNoDrive& vehicle, uint32_t wheel) const = 0;
+    virtual Collider* GetWheelCollider(const PxVehicleNoDrive& vehicle, uint32_t wheel) const = 0;
     virtual void MarkVehicleDirty(int32_t index) = 0;
     virtual void OnPhysicsCreated() = 0;
     virtual void OnSceneCreated() = 0;
     virtual void OnSceneReleased() = 0;
     virtual void Shutdown() = 0;
 };
+
+// The vehicle module's lifetime as the physics manager drives it: installed
+// as physics starts (before the physics object is announced to it) and
+// removed as physics shuts down. Without it there are no vehicles.
+class VehicleModuleLifetimeInterface
+{
+public:
+    // Makes the module the vehicles interface and the wheel raycast queries.
+    virtual void InstallModule() = 0;
+    // Takes the module out of both again.
+    virtual void RemoveModule() = 0;
+
+protected:
+    ~VehicleModuleLifetimeInterface() = default;
+};
+
+class NullVehicleModuleLifetimeInterface final : public VehicleModuleLifetimeInterface
+{
+public:
+    void InstallModule() override {}
+    void RemoveModule() override {}
+};
+
+Seam<VehicleModuleLifetimeInterface>& VehicleModuleLifetimeSeam();

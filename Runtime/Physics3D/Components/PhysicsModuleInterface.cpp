@@ -1,10 +1,10 @@
-#include "Runtime/Physics3D/PhysicsModuleInterface.h"
+#include "Runtime/Physics3D/Components/PhysicsModuleInterface.h"
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Physics3D/CollisionMeshCooking.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/CollisionMeshCooking.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
 
 // The module's mesh operations: kind 0 is a triangle mesh, kind 1 a convex
 // hull, both cooked untransformed for the mesh's shared collision meshes.

@@ -4,9 +4,9 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsConversions.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsConversions.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(BoxCollider)

@@ -1,4 +1,4 @@
-#include "Runtime/Physics3D/PhysicMaterial.h"
+#include "Runtime/Physics3D/Components/PhysicMaterial.h"
 
 #include <algorithm>
 
@@ -7,8 +7,8 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Physics3D/PhysicsConversions.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsConversions.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(PhysicMaterial)
 

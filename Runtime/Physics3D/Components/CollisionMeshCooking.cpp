@@ -1,11 +1,11 @@
-#include "Runtime/Physics3D/CollisionMeshCooking.h"
+#include "Runtime/Physics3D/Components/CollisionMeshCooking.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshIndexUtility.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"

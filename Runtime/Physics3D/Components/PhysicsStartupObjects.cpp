@@ -1,4 +1,4 @@
-#include "Runtime/Physics3D/PhysicsStartupObjects.h"
+#include "Runtime/Physics3D/Components/PhysicsStartupObjects.h"
 
 #include <algorithm>
 #include <cstring>

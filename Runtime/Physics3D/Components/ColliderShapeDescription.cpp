@@ -1,14 +1,14 @@
 // Colliders described as simple world-space shapes for code outside the module.
-#include "Runtime/Physics3D/ColliderShapeDescription.h"
+#include "Runtime/Physics3D/Components/ColliderShapeDescription.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
-#include "Runtime/Physics3D/PhysicsModuleInterface.h"
-#include "Runtime/Physics3D/PhysicsQuery.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsModuleInterface.h"
+#include "Runtime/Physics3D/Components/PhysicsQuery.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/Physics3D/Joints.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/Joints.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
 #include "Runtime/Physics3D/PhysicsKitVehicles.h"
 #include "Runtime/Physics3D/Vehicles/VehicleModule.h"
 

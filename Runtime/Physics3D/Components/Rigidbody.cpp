@@ -9,11 +9,11 @@
 #include "Runtime/Objects/RootMotionData.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/Vehicles/VehiclesInterface.h"
-#include "Runtime/Physics3D/WheelCollider.h"
-#include "Runtime/Physics3D/PhysicsConversions.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/VehiclesInterface.h"
+#include "Runtime/Physics3D/Components/PhysicsConversions.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
+#include "Runtime/Physics3D/PhysicsKitVehicles.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(Rigidbody)
 
@@ -341,7 +341,7 @@ void Rigidbody::ReleaseActor(bool reattach, const Rigidbody* skip)
     {
         std::vector<Collider*> wheels;
         for (uint32_t i = 0; i < m_Vehicle->getNbWheels(); ++i)
-            if (WheelCollider* wheel = vehicles->GetWheelCollider(*m_Vehicle, i))
+            if (Collider* wheel = vehicles->GetWheelCollider(*m_Vehicle, i))
                 wheels.push_back(wheel);
         for (Collider* wheel : wheels)
             wheel->Cleanup();

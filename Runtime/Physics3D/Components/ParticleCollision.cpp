@@ -1,12 +1,12 @@
-#include "Runtime/Physics3D/ParticleCollision.h"
+#include "Runtime/Physics3D/Components/ParticleCollision.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsConversions.h"
-#include "Runtime/Physics3D/PhysicsQuery.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsConversions.h"
+#include "Runtime/Physics3D/Components/PhysicsQuery.h"
 
 namespace
 {

@@ -8,9 +8,9 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Foundation/Memory/ListNode.h"
-#include "Runtime/Physics3D/PhysicMaterial.h"
+#include "Runtime/Physics3D/Components/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsKit.h"
-#include "Runtime/Physics3D/PhysicsQuery.h"
+#include "Runtime/Physics3D/Components/PhysicsQuery.h"
 
 class Collider;
 class Rigidbody;

@@ -1,4 +1,4 @@
-#include "Runtime/Physics3D/WheelRaycast.h"
+#include "Runtime/Physics3D/Vehicles/WheelRaycast.h"
 
 namespace
 {

@@ -11,9 +11,9 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/RootMotionData.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsConversions.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsConversions.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(CharacterController)

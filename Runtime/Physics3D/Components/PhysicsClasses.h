@@ -13,7 +13,7 @@
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Physics3D/PhysicMaterial.h"
+#include "Runtime/Physics3D/Components/PhysicMaterial.h"
 #include "Runtime/Physics3D/PhysicsKit.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 
@@ -423,7 +423,7 @@ private:
     float m_ContactOffset = 0.0f;
     uint32_t m_SceneGeneration = 0;
 };
-#include "Runtime/Physics3D/Joints.h"
+#include "Runtime/Physics3D/Components/Joints.h"
 
 class Mesh;
 class MeshCollider;
@@ -772,8 +772,3 @@ private:
     bool m_DetectCollisions = true;
     bool m_EnableOverlapRecovery = true;
 };
-
-// Registers the module's classes in the module's order.
-void RegisterPhysicsModuleClasses(TypeRegistry& registry);
-// The module's registration: its classes, then its lifecycle steps.
-void RegisterPhysicsModule(TypeRegistry& registry);

@@ -1,9 +1,9 @@
-#include "Runtime/Physics3D/TerrainPhysicsModule.h"
+#include "Runtime/Physics3D/Components/TerrainPhysicsModule.h"
 
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Physics3D/Components/TerrainCollider.h"
 #include "Runtime/Shell/Objects/AddComponent.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "Runtime/Physics3D/WheelCollider.h"
+#include "Runtime/Physics3D/Vehicles/WheelCollider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
-#include "Runtime/Physics3D/PhysicsConversions.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsConversions.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(WheelCollider)
 

@@ -1,4 +1,4 @@
-#include "Runtime/Physics3D/Joints.h"
+#include "Runtime/Physics3D/Components/Joints.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsConversions.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsConversions.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Shell/Objects/DestroyObjects.h"
 

@@ -1,5 +1,5 @@
-#include "Runtime/Physics3D/PhysicsManager.h"
-#include "Runtime/Physics3D/Vehicles/VehicleModule.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/VehiclesInterface.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,17 +27,19 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Physics3D/CollisionMeshCooking.h"
-#include "Runtime/Physics3D/ParticleCollision.h"
+#include "Runtime/Physics3D/Components/CollisionMeshCooking.h"
+#include "Runtime/Physics3D/Components/ParticleCollision.h"
 #include "Runtime/Foundation/Math/Rotations.h"
-#include "Runtime/Physics3D/PhysicsConversions.h"
+#include "Runtime/Physics3D/Components/PhysicsConversions.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsReports.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsReports.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(PhysicsManager)
+SORVI_DEFINE_SEAM(VehicleModuleLifetimeSeam, VehicleModuleLifetimeInterface, NullVehicleModuleLifetimeInterface,
+                  Physics3D, kRequired)
 
 namespace
 {
@@ -575,9 +577,9 @@ void PhysicsManager::InitializeClass()
             s_Module.cooking = PxCreateCooking(PX_PHYSICS_VERSION, *s_Module.foundation,
                                                PxCookingParams(s_Module.physics->getTolerancesScale()));
     }
-    InstallVehicleModule();
-    if (s_Module.physics != nullptr)
-        GetVehiclesInterface()->OnPhysicsCreated();
+    VehicleModuleLifetimeSeam()->InstallModule();
+    if (VehiclesInterface* vehicles = GetVehiclesInterface(); vehicles != nullptr && s_Module.physics != nullptr)
+        vehicles->OnPhysicsCreated();
     CreatePhysicsScene(false, true);
     SetPlayerLoopPhase(PlayerLoopPhase::kPhysicsSimulationStep, &PhysicsFixedUpdatePhase);
     SetPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps, &PhysicsAfterStepPhase);
@@ -619,7 +621,7 @@ void PhysicsManager::CleanupClass()
         s_Module.physics = nullptr;
     }
     WaitForPhysicsTasks();
-    RemoveVehicleModule();
+    VehicleModuleLifetimeSeam()->RemoveModule();
     if (s_Module.foundation != nullptr)
     {
         s_Module.foundation->release();
