@@ -1,4 +1,4 @@
-#include "Runtime/Animation/AnimationStartupObjects.h"
+#include "Runtime/Animation/Clips/AnimationStartupObjects.h"
 
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 

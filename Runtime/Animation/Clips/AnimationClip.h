@@ -8,8 +8,8 @@
 #include "Runtime/AnimationData/BlobAllocator.h"
 #include "Runtime/AnimationData/ClipMuscleConstant.h"
 #include "Runtime/AnimationData/GenericBinding.h"
-#include "Runtime/Animation/Motion.h"
-#include "Runtime/Animation/UserListSeam.h"
+#include "Runtime/Animation/Clips/Motion.h"
+#include "Runtime/Animation/Clips/UserListSeam.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 

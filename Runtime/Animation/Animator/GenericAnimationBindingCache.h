@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/Animation/AnimationBindingKeys.h"
+#include "Runtime/Animation/Clips/AnimationBindingKeys.h"
 #include "Runtime/AnimationData/GenericBinding.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 

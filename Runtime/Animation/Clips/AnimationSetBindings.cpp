@@ -1,4 +1,4 @@
-#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Clips/AnimationSetBindings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "Runtime/Animation/AnimationBindingKeys.h"
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationBindingKeys.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/AnimationData/BlobAllocator.h"
 #include "Runtime/AnimationData/GenericBinding.h"
 #include "Runtime/AnimationData/ClipMuscleConstant.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Animation/ModuleBindingTables.h"
+#include "Runtime/Animation/Animator/ModuleBindingTables.h"
 
 #include "Runtime/Foundation/Utilities/AnimationBindingInterface.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "Runtime/AnimationData/BlobCopy.h"
 #include "Runtime/AnimationData/ControllerBlob.h"
 #include "Runtime/AnimationEvaluation/GenericCurveNames.h"
-#include "Runtime/Animation/UserListSeam.h"
+#include "Runtime/Animation/Clips/UserListSeam.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/VectorCurves.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"

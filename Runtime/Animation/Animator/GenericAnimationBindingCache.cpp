@@ -1,4 +1,4 @@
-#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/Animator/GenericAnimationBindingCache.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/AnimationData/GenericBinding.h"
 #include "Runtime/AnimationEvaluation/GenericCurveNames.h"
-#include "Runtime/Animation/ModuleBindingTables.h"
+#include "Runtime/Animation/Animator/ModuleBindingTables.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"

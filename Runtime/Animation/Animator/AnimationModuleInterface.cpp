@@ -1,4 +1,4 @@
-#include "Runtime/Animation/AnimationModuleInterface.h"
+#include "Runtime/Animation/Animator/AnimationModuleInterface.h"
 
 #include <algorithm>
 #include <new>
@@ -6,7 +6,7 @@
 #include "Runtime/Animation/Human/Avatar.h"
 #include "Runtime/AnimationData/Skeleton.h"
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"
-#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/Animator/GenericAnimationBindingCache.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 

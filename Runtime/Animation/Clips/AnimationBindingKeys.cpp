@@ -1,4 +1,4 @@
-#include "Runtime/Animation/AnimationBindingKeys.h"
+#include "Runtime/Animation/Clips/AnimationBindingKeys.h"
 
 #include <algorithm>
 #include <cstring>

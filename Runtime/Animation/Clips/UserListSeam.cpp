@@ -1,4 +1,4 @@
-#include "Runtime/Animation/UserListSeam.h"
+#include "Runtime/Animation/Clips/UserListSeam.h"
 
 SORVI_DEFINE_SEAM(UserListSeam, UserListInterface, NullUserListInterface, Animation, kRequired)
 
