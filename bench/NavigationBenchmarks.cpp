@@ -23,7 +23,7 @@
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
-#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"
 #include "Runtime/Objects/GameManager.h"

@@ -20,9 +20,9 @@
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
-#include "Runtime/Physics3D/PhysicsQuery.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsQuery.h"
 #include "bench/BenchSupport.h"
 #include "bench/BulletBoxDrop.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"
 #include "Tools/Navigation/TileBlobWriter.h"
 

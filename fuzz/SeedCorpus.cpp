@@ -44,7 +44,7 @@
 #include "Tools/SerializedFile/TextureWriter.h"
 #include "Tools/Shaders/ShaderWriter.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
-#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Tools/GI/GIDataWriter.h"
 #include "Tools/Navigation/TileBlobWriter.h"
 #include "Runtime/Net/Transport/SNetPacket.h"

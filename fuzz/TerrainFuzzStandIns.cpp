@@ -4,7 +4,7 @@
 // detail prototype builders never find one to call; these answer for the
 // calls they would make.
 
-#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Shaders/Material.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "Runtime/Animation/UserListSeam.h"
+#include "Runtime/Animation/Clips/UserListSeam.h"
 #include "Runtime/Bundles/Support/BackLinkedList.h"
 
 namespace

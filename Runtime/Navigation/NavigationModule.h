@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Navigation/NavMeshData.h"
-#include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Objects/NamedObject.h"
 
 class TypeRegistry;

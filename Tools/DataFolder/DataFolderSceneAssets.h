@@ -20,7 +20,7 @@
 #include <sstream>
 
 #include "Runtime/Animation/Legacy/Animation.h"
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorController.h"
 #include "Runtime/Animation/Human/Avatar.h"
@@ -53,9 +53,9 @@
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Landscape/Terrain/Tree.h"
 #include "Runtime/Physics3D/Cloth/Cloth.h"
-#include "Runtime/Physics3D/CollisionMeshCooking.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Physics3D/Components/CollisionMeshCooking.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/TerrainCollider.h"
 #include "Runtime/UserInterface/Canvas.h"
 #include "Runtime/UserInterface/CanvasGroup.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/AnimationData/Clip.h"
 #include "Runtime/AnimationData/ClipMuscleConstant.h"
 #include "Runtime/AnimationEvaluation/GenericCurveNames.h"

@@ -1,6 +1,6 @@
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Animator/AnimatorController.h"
 #include "Runtime/AnimationData/StateMachineRecords.h"
 #include "Runtime/AnimationEvaluation/BlendTreeEvaluation.h"

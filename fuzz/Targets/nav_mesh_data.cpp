@@ -5,7 +5,7 @@
 // order, which convert the tile blobs); the asset is then written back. Each
 // input reads into a fresh asset.
 
-#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
 #include "fuzz/ObjectStoredForms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,7 +1,7 @@
 // The script calls of the avatar mask and of a controller's clip list.
 #include "modules/Animation/AnimationAssetBindings.h"
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Animator/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Human/AvatarMask.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"

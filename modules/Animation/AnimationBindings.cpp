@@ -4,7 +4,7 @@
 #include "modules/Animation/AnimatorBindingTable.h"
 
 #include "Runtime/Animation/Legacy/Animation.h"
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Animator/AnimatorOverrideController.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/AnimationData/AnimationEvent.h"
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Objects/GameObject.h"

@@ -4,7 +4,7 @@
 #include "modules/Animation/AnimationEventDispatch.h"
 #include "modules/Animation/LegacyAnimationBindings.h"
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/AnimationData/AnimationScriptingClasses.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Animator/AnimationEvents.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 
 class ManagedCall;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Animator/AnimatorOverrideController.h"

@@ -3,7 +3,7 @@
 #include "modules/Animation/AnimatorStateBindings.h"
 
 #include "Runtime/Animation/Animator/Animator.h"
-#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Animator/AnimationEvents.h"
 #include "Runtime/AnimationData/AnimationScriptingClasses.h"
 #include "Runtime/Animation/Human/Avatar.h"
 #include "Runtime/Animation/Human/HumanTrait.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "Runtime/Animation/Legacy/Animation.h"
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Animator/AnimationEvents.h"
 #include "Runtime/AnimationData/AnimationEvent.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/AnimationData/AnimationScriptingClasses.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Physics3D/Cloth/Cloth.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
 #include "modules/Physics/PhysicsServiceInterface.h"
 
 namespace

@@ -10,9 +10,9 @@
 
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
-#include "Runtime/Physics3D/PhysicMaterial.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsQuery.h"
+#include "Runtime/Physics3D/Components/PhysicMaterial.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsQuery.h"
 #include "modules/Physics/PhysicsServiceInterface.h"
 
 namespace

@@ -11,8 +11,8 @@
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Physics3D/Joints.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/Joints.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
 #include "modules/Physics/PhysicsServiceInterface.h"
 
 namespace

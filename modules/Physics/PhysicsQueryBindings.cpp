@@ -18,9 +18,9 @@
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
-#include "Runtime/Physics3D/PhysicsQuery.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsQuery.h"
 #include "modules/Physics/PhysicsServiceInterface.h"
 
 namespace

@@ -10,10 +10,10 @@
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Physics3D/ColliderShapeDescription.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsReports.h"
-#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Physics3D/Components/ColliderShapeDescription.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsReports.h"
+#include "Runtime/Physics3D/Components/TerrainCollider.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Physics3D/PhysicsModuleInterface.h"
+#include "Runtime/Physics3D/Components/PhysicsModuleInterface.h"
 
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"

@@ -6,9 +6,9 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
-#include "Runtime/Physics3D/PhysicsQuery.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsQuery.h"
 #include "modules/Physics/PhysicsServiceInterface.h"
 
 namespace PhysicsServiceOperations

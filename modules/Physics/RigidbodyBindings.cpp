@@ -8,9 +8,9 @@
 #include <iterator>
 #include <vector>
 
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
-#include "Runtime/Physics3D/PhysicsQuery.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsQuery.h"
 #include "modules/Physics/PhysicsServiceInterface.h"
 
 namespace

@@ -8,7 +8,7 @@
 
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
-#include "Runtime/Physics3D/WheelCollider.h"
+#include "Runtime/Physics3D/Vehicles/WheelCollider.h"
 #include "modules/Physics/PhysicsServiceInterface.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "Runtime/Animation/Animator/Animator.h"
 
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Animator/AnimationEvents.h"
 #include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/AnimationEvaluation/AvatarMemory.h"
 #include "Runtime/AnimationEvaluation/ControllerMemory.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Animation/Animator/AnimatorRecorder.h"
 #include "Runtime/AnimationData/GenericBinding.h"
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"
-#include "Runtime/Animation/UserListSeam.h"
+#include "Runtime/Animation/Clips/UserListSeam.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"

@@ -1,7 +1,7 @@
 #include <new>
 #include <vector>
 
-#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Clips/AnimationSetBindings.h"
 #include "Runtime/Animation/Animator/AnimatorBindingValues.h"
 #include "Runtime/Animation/Animator/AnimatorSkeletonBindings.h"
 #include "Runtime/AnimationData/BlobAllocator.h"
@@ -9,7 +9,7 @@
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/AnimationEvaluation/HumanDescription.h"
-#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/Animator/GenericAnimationBindingCache.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace

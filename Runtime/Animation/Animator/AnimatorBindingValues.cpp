@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Clips/AnimationSetBindings.h"
 #include "Runtime/Animation/Animator/AnimatorSkeletonBindings.h"
 #include "Runtime/AnimationData/Skeleton.h"
 #include "Runtime/AnimationData/ValueConstants.h"

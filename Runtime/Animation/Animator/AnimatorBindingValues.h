@@ -5,7 +5,7 @@
 
 #include "Runtime/AnimationData/AnimationMath.h"
 #include "Runtime/AnimationData/BlobAllocator.h"
-#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/Animator/GenericAnimationBindingCache.h"
 
 class Object;
 class Transform;

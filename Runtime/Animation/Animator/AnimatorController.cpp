@@ -1,7 +1,7 @@
 #include "Runtime/Animation/Animator/AnimatorController.h"
 
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationSetBindings.h"
 #include "Runtime/AnimationData/BlobCopy.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"

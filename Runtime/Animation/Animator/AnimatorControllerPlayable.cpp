@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationSetBindings.h"
 #include "Runtime/AnimationData/AnimationScriptingClasses.h"
 #include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/AnimationEvaluation/ControllerWorkspace.h"

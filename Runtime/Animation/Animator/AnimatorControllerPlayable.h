@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Animator/AnimationEvents.h"
 #include "Runtime/Animation/Animator/StateMachineBehaviourMessages.h"
 #include "Runtime/AnimationEvaluation/StateMachineUpdate.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"

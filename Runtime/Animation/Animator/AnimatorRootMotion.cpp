@@ -3,7 +3,7 @@
 // step and its application to the scene.
 #include <cmath>
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorSkeletonPose.h"
 #include "Runtime/Animation/Animator/AnimatorUpdate.h"

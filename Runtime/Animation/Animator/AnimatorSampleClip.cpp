@@ -1,8 +1,8 @@
 // Sampling one clip onto an Animator's hierarchy, outside its graph.
 #include <algorithm>
 
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationSetBindings.h"
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorBindingValues.h"
 #include "Runtime/Animation/Animator/AnimatorSkeletonBindings.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <new>
 
-#include "Runtime/Animation/AnimationBindingKeys.h"
-#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Clips/AnimationBindingKeys.h"
+#include "Runtime/Animation/Clips/AnimationSetBindings.h"
 #include "Runtime/AnimationData/BlobAllocator.h"
 #include "Runtime/AnimationData/EulerConversion.h"
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"

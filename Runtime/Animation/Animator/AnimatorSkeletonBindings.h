@@ -5,7 +5,7 @@
 
 #include "Runtime/AnimationData/AnimationMath.h"
 #include "Runtime/AnimationData/Skeleton.h"
-#include "Runtime/Animation/LocalTransformValues.h"
+#include "Runtime/Animation/Clips/LocalTransformValues.h"
 
 class BlobAllocator;
 class Transform;

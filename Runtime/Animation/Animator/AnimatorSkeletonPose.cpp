@@ -3,14 +3,14 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Clips/AnimationSetBindings.h"
 #include "Runtime/Animation/Animator/AnimatorBindingValues.h"
 #include "Runtime/AnimationData/BlobAllocator.h"
 #include "Runtime/AnimationData/ValueConstants.h"
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/AnimationEvaluation/HumanDescription.h"
-#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/Animator/GenericAnimationBindingCache.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace

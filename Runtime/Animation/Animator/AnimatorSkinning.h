@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Animation/AnimationModuleInterface.h"
+#include "Runtime/Animation/Animator/AnimationModuleInterface.h"
 
 class Animator;
 struct AnimatorSkeletonPose;

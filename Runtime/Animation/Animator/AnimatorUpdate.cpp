@@ -5,10 +5,10 @@
 #include <unordered_set>
 #include <utility>
 
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Animator/AnimationEvents.h"
 #include "Runtime/AnimationEvaluation/ClipTime.h"
-#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Clips/AnimationSetBindings.h"
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorBindingValues.h"
 #include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
@@ -20,7 +20,7 @@
 #include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/AnimationEvaluation/ControllerWorkspace.h"
 #include "Runtime/Animation/Animator/RuntimeAnimatorController.h"
-#include "Runtime/Animation/UserListSeam.h"
+#include "Runtime/Animation/Clips/UserListSeam.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Objects/GameObject.h"

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Runtime/Animation/AnimationBindingKeys.h"
+#include "Runtime/Animation/Clips/AnimationBindingKeys.h"
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorSkeletonBindings.h"
 #include "Runtime/Animation/Human/Avatar.h"

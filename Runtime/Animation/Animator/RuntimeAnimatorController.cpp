@@ -1,6 +1,6 @@
 #include "Runtime/Animation/Animator/RuntimeAnimatorController.h"
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TypeRegistry.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/AnimationData/StateMachineBehaviourDescription.h"
-#include "Runtime/Animation/UserListSeam.h"
+#include "Runtime/Animation/Clips/UserListSeam.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Objects/NamedObject.h"

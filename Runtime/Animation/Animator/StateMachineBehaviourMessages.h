@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Animator/AnimationEvents.h"
 #include "Runtime/AnimationData/StateMachineBehaviourDescription.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 

@@ -6,7 +6,7 @@
 #include "Runtime/AnimationData/Axes.h"
 #include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/Animation/Human/HumanTrait.h"
-#include "Runtime/Animation/UserListSeam.h"
+#include "Runtime/Animation/Clips/UserListSeam.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 

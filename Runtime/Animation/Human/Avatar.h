@@ -6,7 +6,7 @@
 #include "Runtime/AnimationEvaluation/AvatarStringTable.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Animation/UserListSeam.h"
+#include "Runtime/Animation/Clips/UserListSeam.h"
 #include "Runtime/Objects/NamedObject.h"
 
 // The engine object of an avatar: its constant blob (skeleton, poses, the

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Animation/UserListSeam.h"
+#include "Runtime/Animation/Clips/UserListSeam.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"

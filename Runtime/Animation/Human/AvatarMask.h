@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Animation/UserListSeam.h"
+#include "Runtime/Animation/Clips/UserListSeam.h"
 #include "Runtime/Objects/NamedObject.h"
 
 class Transform;

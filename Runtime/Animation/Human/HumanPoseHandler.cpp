@@ -3,7 +3,7 @@
 #include <cmath>
 #include <map>
 
-#include "Runtime/Animation/LocalTransformValues.h"
+#include "Runtime/Animation/Clips/LocalTransformValues.h"
 #include "Runtime/Animation/Human/Avatar.h"
 #include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/AnimationEvaluation/HumanPoseOps.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Animation/Legacy/Animation.h"
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Legacy/LegacyAnimationUpdate.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Objects/TypeRegistry.h"

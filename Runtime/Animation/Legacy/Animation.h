@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/Animator/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Legacy/AnimationState.h"
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Objects/Behaviour.h"

@@ -6,7 +6,7 @@
 
 #include "Runtime/Animation/Legacy/Animation.h"
 #include "Runtime/Animation/Animator/Animator.h"
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Objects/CloneObject.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/Legacy/Animation.h"
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Legacy/AnimationStateInterface.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"

@@ -8,7 +8,7 @@
 #include <xxhash.h>
 
 #include "Runtime/Animation/Legacy/Animation.h"
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Legacy/LegacyMaterialAttribute.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Objects/Behaviour.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/AnimationBindingKeys.h"
+#include "Runtime/Animation/Clips/AnimationBindingKeys.h"
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
-#include "Runtime/Animation/UserListSeam.h"
+#include "Runtime/Animation/Clips/UserListSeam.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"

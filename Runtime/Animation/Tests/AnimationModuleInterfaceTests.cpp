@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/AnimationModuleInterface.h"
+#include "Runtime/Animation/Animator/AnimationModuleInterface.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Clips/AnimationSetBindings.h"
 #include "Runtime/AnimationData/ClipMuscleConstant.h"
 #include "Runtime/AnimationEvaluation/GenericCurveNames.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"

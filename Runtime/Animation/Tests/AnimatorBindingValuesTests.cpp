@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Clips/AnimationSetBindings.h"
 #include "Runtime/Animation/Animator/AnimatorBindingValues.h"
 #include "Runtime/AnimationData/Skeleton.h"
 #include "Runtime/AnimationData/ValueConstants.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Legacy/Animation.h"
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/AnimationEvaluation/AvatarMemory.h"

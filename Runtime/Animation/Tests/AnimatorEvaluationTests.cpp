@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorController.h"
 #include "Runtime/Animation/Tests/AnimatorTestSupport.h"
-#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Animator/AnimationEvents.h"
 #include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Animator/AnimatorUpdate.h"
 #include "Runtime/AnimationEvaluation/ClipValues.h"

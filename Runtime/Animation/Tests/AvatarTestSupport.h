@@ -10,7 +10,7 @@
 #include "Runtime/Animation/Animator/AnimatorController.h"
 #include "Runtime/Animation/Human/Avatar.h"
 #include "Runtime/Animation/Human/AvatarBuilder.h"
-#include "Runtime/Animation/UserListSeam.h"
+#include "Runtime/Animation/Clips/UserListSeam.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"

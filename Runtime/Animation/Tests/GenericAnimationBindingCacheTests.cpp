@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/Animator/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Rendering/Camera/Effects/Flare.h"
 #include "Runtime/Rendering/Camera/Effects/LensFlare.h"

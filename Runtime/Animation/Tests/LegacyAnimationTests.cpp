@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Legacy/Animation.h"
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
-#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Animator/AnimationEvents.h"
 #include "Runtime/Animation/Legacy/AnimationStateInterface.h"
 #include "Runtime/Animation/Legacy/LegacyAnimationUpdate.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"

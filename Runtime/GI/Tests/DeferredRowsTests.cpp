@@ -21,7 +21,7 @@
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/OnlineServices/OnlineServicesStartupObjects.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
-#include "Runtime/Physics3D/PhysicsStartupObjects.h"
+#include "Runtime/Physics3D/Components/PhysicsStartupObjects.h"
 #include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
 #include "Runtime/Rendering/Mesh/UniqueIDGenerator.h"
 #include "Runtime/Rendering/Lighting/CullingStartupObjects.h"

@@ -10,8 +10,8 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Landscape/Terrain/HeightmapPatchKernels.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
-#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/TerrainCollider.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Navigation/NavMeshBuildSettings.h"
-#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/Mesh/NavMeshBuildSettings.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
 
 class MeshSharedState;
 class Transform;

@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Navigation/Mesh/NavMeshTileData.h"
-#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Navigation/Carving/CarvedTileWriter.h"
-#include "Runtime/Navigation/NavMeshBuildSettings.h"
+#include "Runtime/Navigation/Mesh/NavMeshBuildSettings.h"
 #include "Runtime/Navigation/Shapes/ObstacleShapes.h"
 
 class TiledNavMesh;

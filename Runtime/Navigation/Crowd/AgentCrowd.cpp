@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Navigation/NavMeshHeightSampler.h"
+#include "Runtime/Navigation/Data/NavMeshHeightSampler.h"
 #include "Runtime/Navigation/Shapes/ObstacleShapes.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Navigation/Crowd/AgentCrowd.h"
 #include "Runtime/Navigation/Crowd/CrowdStages.h"
-#include "Runtime/Navigation/NavMeshHeightSampler.h"
+#include "Runtime/Navigation/Data/NavMeshHeightSampler.h"
 #include "Runtime/Navigation/Shapes/ObstacleShapes.h"
 
 namespace

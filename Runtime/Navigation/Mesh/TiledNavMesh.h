@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Memory/LabelledStlAllocator.h"
 #include "Runtime/Navigation/Mesh/NavMeshGeometry.h"
 #include "Runtime/Navigation/Mesh/NavMeshTileData.h"
-#include "Runtime/Navigation/NavMeshBuildSettings.h"
+#include "Runtime/Navigation/Mesh/NavMeshBuildSettings.h"
 
 // The run-time navigation mesh: tiles read in place from their blobs, grouped
 // into placed surfaces, joined by a pool of links, with the off-mesh links

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
-#include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"
 #include "Runtime/Navigation/System/OffMeshLink.h"
 #include "Runtime/Objects/InstanceIDMap.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
-#include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/System/GameObjectMeshBounds.h"
 #include "Runtime/Objects/Transform/Transform.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
-#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/System/NavMeshObstacle.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"
 

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Navigation/Builder/NavMeshBuildQueue.h"
-#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/System/NavMeshAgent.h"
 #include "Runtime/Navigation/System/NavMeshObstacle.h"
 #include "Runtime/Navigation/System/OffMeshLink.h"

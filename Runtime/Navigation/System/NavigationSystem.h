@@ -17,8 +17,8 @@
 #include "Runtime/Navigation/Crowd/AgentCrowd.h"
 #include "Runtime/Navigation/Mesh/NavQuery.h"
 #include "Runtime/Navigation/Mesh/TiledNavMesh.h"
-#include "Runtime/Navigation/NavMeshBuildSettings.h"
-#include "Runtime/Navigation/NavMeshHeightSampler.h"
+#include "Runtime/Navigation/Mesh/NavMeshBuildSettings.h"
+#include "Runtime/Navigation/Data/NavMeshHeightSampler.h"
 
 class NavMeshAgent;
 class NavMeshBuildQueue;

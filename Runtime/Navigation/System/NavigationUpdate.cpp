@@ -11,7 +11,7 @@
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Navigation/Builder/NavMeshBuildQueue.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
-#include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/System/NavMeshAgent.h"
 #include "Runtime/Navigation/System/NavMeshObstacle.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"
@@ -159,6 +159,18 @@ public:
     }
 };
 constinit LoadedDataTiles s_LoadedDataTiles;
+
+// Destroyed navigation data takes its loaded instances along.
+class LoadedDataInstances final : public NavMeshDataInstancesInterface
+{
+public:
+    void DataDestroyed(const NavMeshData& data) override
+    {
+        if (s_System != nullptr)
+            s_System->RemoveNavMeshDataObject(data);
+    }
+};
+constinit LoadedDataInstances s_LoadedDataInstances;
 
 void AgentTransformChangedHandler(Object* receiver, int, MessagePayload& data)
 {
@@ -372,6 +384,7 @@ void CleanupNavigationModule()
 void InstallNavigationServices()
 {
     NavMeshDataTilesSeam().Install(&s_LoadedDataTiles);
+    NavMeshDataInstancesSeam().Install(&s_LoadedDataInstances);
 }
 
 void InstallNavigationPlayerLoopPhases()

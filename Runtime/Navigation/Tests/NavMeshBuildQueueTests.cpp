@@ -9,7 +9,7 @@
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Navigation/Builder/NavMeshBuildQueue.h"
-#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"
 #include "Runtime/Objects/BaseObject.h"
 

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Navigation/NavMeshBuildSettings.h"
+#include "Runtime/Navigation/Mesh/NavMeshBuildSettings.h"
 
 namespace
 {

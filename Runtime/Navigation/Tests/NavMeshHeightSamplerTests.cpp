@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Utilities/Tests/AbsentTerrainsTestSupport.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
-#include "Runtime/Navigation/NavMeshHeightSampler.h"
+#include "Runtime/Navigation/Data/NavMeshHeightSampler.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleUpdateContext.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
 
 namespace
 {

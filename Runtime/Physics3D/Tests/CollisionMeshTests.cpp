@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Physics3D/CollisionMeshCooking.h"
+#include "Runtime/Physics3D/Components/CollisionMeshCooking.h"
 #include "Runtime/Physics3D/Kit/KitCookedBytes.h"
 #include "Runtime/Physics3D/Tests/PhysicsTestScene.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"

@@ -7,8 +7,8 @@
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
-#include "Runtime/Physics3D/Joints.h"
-#include "Runtime/Physics3D/PhysicsConversions.h"
+#include "Runtime/Physics3D/Components/Joints.h"
+#include "Runtime/Physics3D/Components/PhysicsConversions.h"
 #include "Runtime/Physics3D/Tests/PhysicsTestScene.h"
 
 // The hinge and fixed joints on the kit: frames from anchor and axis, the

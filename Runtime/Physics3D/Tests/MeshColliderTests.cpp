@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Physics3D/PhysicsQuery.h"
+#include "Runtime/Physics3D/Components/PhysicsQuery.h"
 #include "Runtime/Physics3D/Tests/PhysicsTestScene.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 

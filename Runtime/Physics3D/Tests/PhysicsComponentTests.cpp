@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Physics3D/PhysicsModuleInterface.h"
+#include "Runtime/Physics3D/Components/PhysicsModuleInterface.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/RootMotionData.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
-#include "Runtime/Physics3D/PhysicsConversions.h"
+#include "Runtime/Physics3D/Components/PhysicsConversions.h"
 #include "Runtime/Physics3D/Tests/PhysicsTestScene.h"
 
 // Rigidbody, the collider base and the primitives in a scene of the test's

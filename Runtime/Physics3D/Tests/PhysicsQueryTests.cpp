@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Physics3D/PhysicsQuery.h"
+#include "Runtime/Physics3D/Components/PhysicsQuery.h"
 #include "Runtime/Physics3D/Tests/PhysicsTestScene.h"
 
 // Scene queries against colliders of the test's own scene.

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Physics3D/PhysicsModuleInterface.h"
+#include "Runtime/Physics3D/Components/PhysicsModuleInterface.h"
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Shell/Objects/AddComponent.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"

@@ -8,8 +8,8 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
 #include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Physics3D/PhysicsQuery.h"
-#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Physics3D/Components/PhysicsQuery.h"
+#include "Runtime/Physics3D/Components/TerrainCollider.h"
 #include "Runtime/Physics3D/Tests/PhysicsTestScene.h"
 
 // The terrain collider against a terrain service of the test's own: terrain

@@ -4,7 +4,7 @@
 
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
 #include "Tools/Testing/RegistryTestEnvironment.h"
 
 namespace

@@ -5,10 +5,10 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
-#include "Runtime/Physics3D/PhysicsStartupObjects.h"
+#include "Runtime/Physics3D/Components/PhysicsStartupObjects.h"
 #include "Runtime/Physics3D/Tests/PhysicsTestScene.h"
 #include "Runtime/Physics3D/Vehicles/VehicleModule.h"
-#include "Runtime/Physics3D/WheelCollider.h"
+#include "Runtime/Physics3D/Vehicles/WheelCollider.h"
 
 // Wheel colliders as slots of their body's vehicle, the vehicle registry and
 // the engine's tyre function.

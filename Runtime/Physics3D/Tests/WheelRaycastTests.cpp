@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Physics3D/Tests/KitTestSupport.h"
-#include "Runtime/Physics3D/WheelRaycast.h"
+#include "Runtime/Physics3D/Vehicles/WheelRaycast.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
-#include "Runtime/Physics3D/PhysicsStartupObjects.h"
-#include "Runtime/Physics3D/WheelCollider.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsStartupObjects.h"
+#include "Runtime/Physics3D/Vehicles/WheelCollider.h"
 
 namespace
 {
@@ -123,6 +123,22 @@ void RemoveVehicleModule()
         SetVehiclesInterface(nullptr);
     if (GetWheelRaycastQueries() == &s_Registry)
         SetWheelRaycastQueries(nullptr);
+}
+
+namespace
+{
+class VehicleModuleLifetime final : public VehicleModuleLifetimeInterface
+{
+public:
+    void InstallModule() override { InstallVehicleModule(); }
+    void RemoveModule() override { RemoveVehicleModule(); }
+};
+constinit VehicleModuleLifetime s_Lifetime;
+} // namespace
+
+void InstallVehicleModuleLifetime()
+{
+    VehicleModuleLifetimeSeam().Install(&s_Lifetime);
 }
 
 bool VehicleRegistry::SupportsTrigger(const Collider& collider) const
@@ -256,7 +272,7 @@ void VehicleRegistry::OnSceneReleased()
     {
         // Neither the bodies nor the wheels keep a vehicle of a scene that is gone.
         for (uint32_t i = 0; i < vehicle->getNbWheels(); ++i)
-            if (WheelCollider* wheel = GetWheelCollider(*vehicle, i))
+            if (WheelCollider* wheel = GetWheel(*vehicle, i))
                 wheel->ForgetVehicle();
         if (Rigidbody* body = BodyOf(*vehicle))
             body->ForgetVehicle();
@@ -401,9 +417,14 @@ void VehicleRegistry::OnShapeRemoved(const Collider& collider)
         }
 }
 
-WheelCollider* VehicleRegistry::GetWheelCollider(const PxVehicleNoDrive& vehicle, uint32_t wheel) const
+WheelCollider* VehicleRegistry::GetWheel(const PxVehicleNoDrive& vehicle, uint32_t wheel) const
 {
     return static_cast<WheelCollider*>(vehicle.mWheelsDynData.getUserData(wheel));
+}
+
+Collider* VehicleRegistry::GetWheelCollider(const PxVehicleNoDrive& vehicle, uint32_t wheel) const
+{
+    return GetWheel(vehicle, wheel);
 }
 
 void VehicleRegistry::UpdateSprungMasses(PxVehicleNoDrive& vehicle, float totalMass)
@@ -415,7 +436,7 @@ void VehicleRegistry::UpdateSprungMasses(PxVehicleNoDrive& vehicle, float totalM
     {
         if (vehicle.mWheelsSimData.getIsWheelDisabled(i))
             continue;
-        if (WheelCollider* wheel = GetWheelCollider(vehicle, i))
+        if (WheelCollider* wheel = GetWheel(vehicle, i))
             wheel->PlaceWheel();
         offsets[count] = vehicle.mWheelsSimData.getWheelCentreOffset(i);
         wheels[count++] = i;

@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "Runtime/Physics3D/PhysicsKitVehicles.h"
-#include "Runtime/Physics3D/Vehicles/VehiclesInterface.h"
-#include "Runtime/Physics3D/WheelRaycast.h"
+#include "Runtime/Physics3D/Components/VehiclesInterface.h"
+#include "Runtime/Physics3D/Vehicles/WheelRaycast.h"
+
+class WheelCollider;
 
 // The friction curve of a tyre in one direction: rising to an extremum,
 // then falling to an asymptote, times a stiffness.
@@ -51,7 +53,7 @@ public:
     void OnShapeRemoved(const Collider& collider) override;
     void Update(float dt) override;
     void UpdateSprungMasses(PxVehicleNoDrive& vehicle, float totalMass) override;
-    WheelCollider* GetWheelCollider(const PxVehicleNoDrive& vehicle, uint32_t wheel) const override;
+    Collider* GetWheelCollider(const PxVehicleNoDrive& vehicle, uint32_t wheel) const override;
     void MarkVehicleDirty(int32_t index) override;
     void OnPhysicsCreated() override;
     void OnSceneCreated() override;
@@ -67,6 +69,9 @@ public:
     // The vehicle's index.
     int32_t RegisterVehicle(PxVehicleNoDrive& vehicle, PxWheelQueryResult* results, uint32_t wheelCount);
     void UnregisterVehicle(PxVehicleNoDrive& vehicle, int32_t index);
+
+    // The wheel collider of the vehicle's wheel (null for none).
+    WheelCollider* GetWheel(const PxVehicleNoDrive& vehicle, uint32_t wheel) const;
 
     size_t GetVehicleCount() const;
     PxVehicleNoDrive* GetVehicle(size_t index) const;
@@ -92,3 +97,5 @@ private:
 VehicleRegistry& GetVehicleRegistry();
 void InstallVehicleModule();
 void RemoveVehicleModule();
+// Fills the physics manager's seam of the module's lifetime with the two above.
+void InstallVehicleModuleLifetime();

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics2D/Physics2DClasses.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Shell/Objects/AddComponent.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/GameObjectCreation.h"
-#include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
-#include "Runtime/Navigation/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/System/NavMeshAgent.h"
 #include "Runtime/Navigation/System/NavMeshObstacle.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"

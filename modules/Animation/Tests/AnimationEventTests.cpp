@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Legacy/Animation.h"
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Animator/AnimationEvents.h"
 #include "modules/Animation/AnimationEventDispatch.h"
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Legacy/Animation.h"
-#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Legacy/AnimationState.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"

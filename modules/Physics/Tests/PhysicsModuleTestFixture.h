@@ -9,7 +9,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Physics3D/Components/PhysicsManager.h"
 #include "Runtime/Shell/Objects/AddComponent.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
 

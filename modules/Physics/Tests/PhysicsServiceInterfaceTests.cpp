@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Runtime/Physics3D/PhysicsClasses.h"
+#include "Runtime/Physics3D/Components/PhysicsClasses.h"
 #include "modules/Physics/PhysicsServiceInterface.h"
 #include "modules/Physics/Tests/PhysicsModuleTestFixture.h"
 

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Utilities/Tests/AbsentTerrainsTestSupport.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
-#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Objects/BaseObject.h"
 
 // As the module interfaces declare them (their header also declares the
