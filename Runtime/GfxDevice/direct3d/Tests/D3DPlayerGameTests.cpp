@@ -1,0 +1,117 @@
+// A small game of a user's own, composed and played by the built player on
+// each Direct3D device as its flag asks (no other option): a terrain with a
+// tree and a lit ball in a window-sized run, and a cube in batch mode, whose
+// screenshot is the whole frame at the screen's size.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
+
+using namespace d3dplayer;
+
+namespace
+{
+// The three channels of a "r g b" pixel.
+struct Rgb
+{
+    int r = -1, g = -1, b = -1;
+};
+Rgb Channels(const std::string& pixel)
+{
+    Rgb rgb;
+    if (sscanf(pixel.c_str(), "%d %d %d", &rgb.r, &rgb.g, &rgb.b) != 3)
+        return {};
+    return rgb;
+}
+
+// What no run of a composed game may log.
+void ExpectCleanLog(const std::string& log)
+{
+    for (const char* line : {"was not built from editor", "Assertion", "Invalid argument passed to GetUploadFormat",
+                             "Possible device removal", "ReadPixels outside"})
+        EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+class D3DPlayerGameTest : public testing::TestWithParam<const char*>
+{
+};
+
+// A flat terrain of one green layer from the camera's feet on, one tree (a
+// lit grey cube, the terrain's own billboard atlas renders it into a
+// mip-mapped texture) and a lit ball beside it.
+TEST_P(D3DPlayerGameTest, ATerrainWithATreeAndALitBallDraws)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-d3d-terrain");
+    const ForcedRun run = RunForcedPlayer(
+        folder,
+        "product Clear\n"
+        "shader \"Sample/Lit Color\" lit\n"
+        "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
+        "scene Assets/Scenes/Clear.sorvi\n"
+        "object \"Main Camera\" position 0 2 -5 clear 2 msaa 0 components Camera\n"
+        "object \"Directional Light\" rotation 50 -30 0 light 1 components Light\n"
+        "object Pine position 0 -50 0 mesh Cube material Grey components MeshFilter MeshRenderer\n"
+        "object Ball position 1 1 0 mesh Sphere material Grey components MeshFilter MeshRenderer\n"
+        "terrain Forest resolution 33 size 40 2 40\n"
+        "terrain-layer Forest color 0.3 0.62 0.2 1 tile 10 10\n"
+        "terrain-tree-prototype Forest Pine\n"
+        "terrain-tree Forest 0 0.45 0.2 scale 2 2\n"
+        "object Ground position -20 0 0 terrain-data Forest components Terrain\n",
+        std::string("-force-") + GetParam(), "XDG_CONFIG_HOME='" + (folder / "config") + "'");
+    ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
+    ExpectCleanLog(run.log + run.printed);
+    // The terrain 3 units beyond its near edge, left of the ball: its green.
+    const Rgb ground = Channels(run.PixelAt(40, 170));
+    EXPECT_TRUE(ground.g > ground.r + 20 && ground.g > ground.b + 20) << run.PixelAt(40, 170);
+    // The ball's middle: lit grey, neither the background nor black.
+    const Rgb ball = Channels(run.PixelAt(201, 161));
+    EXPECT_TRUE(ball.r > 60 && std::abs(ball.r - ball.g) < 12 && std::abs(ball.g - ball.b) < 12)
+        << run.PixelAt(201, 161);
+    // The sky above the horizon keeps the background.
+    EXPECT_EQ(run.PixelAt(160, 20), "49 77 121");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, D3DPlayerGameTest, testing::Values("d3d12", "d3d11"));
+
+class D3DBatchScreenshotTest : public testing::TestWithParam<const char*>
+{
+};
+
+// In batch mode the back buffers take the screen's size, the size asked on
+// the command line or else the headless monitor's (1024 x 768), and the
+// screenshot is the frame rendered at that size.
+TEST_P(D3DBatchScreenshotTest, TheScreenshotIsTheWholeFrameAtTheScreensSize)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const struct
+    {
+        const char* screen;
+        uint32_t width, height;
+    } cases[] = {{"", 1024, 768}, {"-screen-width 400 -screen-height 300", 400, 300}};
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder("sorvi-d3d-batch");
+        const ForcedRun run = RunForcedPlayer(
+            folder,
+            "product Clear\n"
+            "shader \"Sample/Unlit Color\" unlit\n"
+            "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+            "scene Assets/Scenes/Clear.sorvi\n"
+            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+            "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n",
+            std::string("-batchmode -force-") + GetParam(), "XDG_CONFIG_HOME='" + (folder / "config") + "'",
+            c.screen);
+        ASSERT_FALSE(run.pixels.empty()) << c.screen << "\n" << run.log;
+        ExpectCleanLog(run.log + run.printed);
+        EXPECT_EQ(run.width, c.width) << c.screen;
+        EXPECT_EQ(run.height, c.height) << c.screen;
+        EXPECT_EQ(run.PixelAt(c.width / 2, c.height / 2), "255 128 51") << c.screen;
+        EXPECT_EQ(run.PixelAt(5, 5), "49 77 121") << c.screen;
+        EXPECT_EQ(run.PixelAt(c.width - 5, c.height - 5), "49 77 121") << c.screen;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, D3DBatchScreenshotTest, testing::Values("d3d12", "d3d11", "d3d9"));
+} // namespace
