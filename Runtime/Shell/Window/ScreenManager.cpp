@@ -345,7 +345,8 @@ bool WindowsScreenManager::FitHeadlessSurface()
 {
     ScreenDeviceInterface& device = Device();
     const int type = device.GetRendererType();
-    const bool ownSwapChain = type == kScreenRendererD3D9 || type == kScreenRendererD3D11 || type == kScreenRendererD3D12;
+    const bool ownSwapChain =
+        type == kScreenRendererD3D9 || type == kScreenRendererD3D11 || type == kScreenRendererD3D12;
     if (!IsHeadless() || !device.IsCreated() || (!IsOpenGLDeviceType(type) && !ownSwapChain))
         return true;
     int32_t& surfaceWidth = screen.fullscreen ? screen.windowWidth : screen.width;

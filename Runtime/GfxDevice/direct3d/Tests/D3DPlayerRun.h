@@ -62,8 +62,8 @@ inline ForcedRun RunForcedPlayer(TemporaryFolder& folder, const std::string& des
     const std::string frame = std::to_string(kFrame);
     // Headless; the run is ended once the screenshot is written.
     const std::string run = "env -u DISPLAY " + environment + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
-                            " '" + player + "' " + options + " " + screen + " -screenshot " +
-                            frame + " '" + png + "' -logfile '" + logFile + "' > '" + out + "' 2>&1 & pid=$!; " +
+                            " '" + player + "' " + options + " " + screen + " -screenshot " + frame + " '" + png +
+                            "' -logfile '" + logFile + "' > '" + out + "' 2>&1 & pid=$!; " +
                             "for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" + logFile +
                             "' 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; " +
                             "kill -TERM $pid 2>/dev/null; wait $pid";
