@@ -333,6 +333,13 @@ bool WindowsScreenManager::EnterMultiDisplayMode()
     return multiDisplayActive;
 }
 
+bool WindowsScreenManager::DeviceKeepsOwnBackBuffers()
+{
+    ScreenDeviceInterface& device = Device();
+    const int type = device.IsCreated() ? device.GetRendererType() : kScreenRendererNull;
+    return type == kScreenRendererD3D9 || type == kScreenRendererD3D11 || type == kScreenRendererD3D12;
+}
+
 bool WindowsScreenManager::IsHeadless() const
 {
     return screen.window == nullptr || screen.window->GetNativeWindow() == 0;
@@ -345,8 +352,7 @@ bool WindowsScreenManager::FitHeadlessSurface()
 {
     ScreenDeviceInterface& device = Device();
     const int type = device.GetRendererType();
-    const bool ownSwapChain =
-        type == kScreenRendererD3D9 || type == kScreenRendererD3D11 || type == kScreenRendererD3D12;
+    const bool ownSwapChain = DeviceKeepsOwnBackBuffers();
     if (!IsHeadless() || !device.IsCreated() || (!IsOpenGLDeviceType(type) && !ownSwapChain))
         return true;
     int32_t& surfaceWidth = screen.fullscreen ? screen.windowWidth : screen.width;

@@ -4,6 +4,9 @@
 // screenshot is the whole frame at the screen's size.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <filesystem>
 #include <string>
 
 #include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
@@ -113,4 +116,57 @@ TEST_P(D3DBatchScreenshotTest, TheScreenshotIsTheWholeFrameAtTheScreensSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, D3DBatchScreenshotTest, testing::Values("d3d12", "d3d11", "d3d9"));
+} // namespace
+
+namespace
+{
+class D3DBatchQuitTest : public testing::TestWithParam<const char*>
+{
+};
+
+// The terrain game with an MSAA camera whose script (the sample's status
+// behaviour) quits after 3 s of game time in batch mode: every frame's work
+// runs in its frame, and the quitting player ends cleanly.
+TEST_P(D3DBatchQuitTest, AnMsaaTerrainGameQuitsCleanly)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const std::filesystem::path build = TestBuildFolder();
+    const std::string script = (build / "Player" / "SorviPlayer_Data" / "Managed" / "Assembly-CSharp.dll").string();
+    ASSERT_TRUE(std::filesystem::exists(script)) << "the sample game is built beside the player";
+    TemporaryFolder folder("sorvi-d3d-quit");
+    const std::string player = CopyPlayerInto(folder, "Quit");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeFolder("product Quit\n"
+                            "assembly " +
+                                (build / "Managed" / "SorviEngine.dll").string() + "\nassembly " + script +
+                                "\n"
+                                "shader \"Sample/Lit Color\" lit\n"
+                                "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
+                                "scene Assets/Scenes/Quit.sorvi\n"
+                                "object \"Main Camera\" position 0 2 -5 script SampleStatus clear 2 components Camera\n"
+                                "object \"Directional Light\" rotation 50 -30 0 light 1 components Light\n"
+                                "object Pine position 0 -50 0 mesh Cube material Grey components MeshFilter "
+                                "MeshRenderer\n"
+                                "object Ball position 1 1 0 mesh Sphere material Grey components MeshFilter "
+                                "MeshRenderer\n"
+                                "terrain Forest resolution 33 size 40 2 40\n"
+                                "terrain-layer Forest color 0.3 0.62 0.2 1 tile 10 10\n"
+                                "terrain-tree-prototype Forest Pine\n"
+                                "terrain-tree Forest 0 0.45 0.2 scale 2 2\n"
+                                "object Ground position -20 0 0 terrain-data Forest components Terrain\n",
+                            player + "_Data"),
+              "");
+    const std::string logFile = folder / "player.log";
+    const std::string out = folder / "player.out";
+    const std::string run = "env -u DISPLAY XDG_CONFIG_HOME='" + std::string(folder / "config") +
+                            "' VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) + " timeout 150 '" + player +
+                            "' -batchmode -force-" + GetParam() + " -logfile '" + logFile + "' > '" + out + "' 2>&1";
+    const int status = std::system(run.c_str());
+    const std::string log = ReadText(logFile) + ReadText(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << log;
+    EXPECT_NE(log.find("Sample: quitting after"), std::string::npos) << log;
+    ExpectCleanLog(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, D3DBatchQuitTest, testing::Values("d3d12", "d3d11"));
 } // namespace
