@@ -120,6 +120,20 @@ INSTANTIATE_TEST_SUITE_P(Devices, D3DBatchScreenshotTest, testing::Values("d3d12
 
 namespace
 {
+// The player run headless on lavapipe until it ends by itself (at most
+// 150 s): what it logged and printed, and its wait status.
+std::string RunUntilExit(TemporaryFolder& folder, const std::string& player, const std::string& options, int& status)
+{
+    const std::string logFile = folder / "player.log";
+    const std::string out = folder / "player.out";
+    const std::string run = "env -u DISPLAY XDG_CONFIG_HOME='" + std::string(folder / "config") + "' XDG_DATA_HOME='" +
+                            std::string(folder / "data") + "' XDG_CACHE_HOME='" + std::string(folder / "cache") +
+                            "' VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) + " timeout 150 '" + player + "' " +
+                            options + " -logfile '" + logFile + "' > '" + out + "' 2>&1";
+    status = std::system(run.c_str());
+    return ReadText(logFile) + ReadText(out);
+}
+
 class D3DBatchQuitTest : public testing::TestWithParam<const char*>
 {
 };
@@ -156,17 +170,44 @@ TEST_P(D3DBatchQuitTest, AnMsaaTerrainGameQuitsCleanly)
                                 "object Ground position -20 0 0 terrain-data Forest components Terrain\n",
                             player + "_Data"),
               "");
-    const std::string logFile = folder / "player.log";
-    const std::string out = folder / "player.out";
-    const std::string run = "env -u DISPLAY XDG_CONFIG_HOME='" + std::string(folder / "config") +
-                            "' VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) + " timeout 150 '" + player +
-                            "' -batchmode -force-" + GetParam() + " -logfile '" + logFile + "' > '" + out + "' 2>&1";
-    const int status = std::system(run.c_str());
-    const std::string log = ReadText(logFile) + ReadText(out);
+    int status = 0;
+    const std::string log = RunUntilExit(folder, player, std::string("-batchmode -force-") + GetParam(), status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << log;
     EXPECT_NE(log.find("Sample: quitting after"), std::string::npos) << log;
     ExpectCleanLog(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, D3DBatchQuitTest, testing::Values("d3d12", "d3d11"));
+} // namespace
+
+namespace
+{
+class D3DSamplePlayTest : public testing::TestWithParam<const char*>
+{
+};
+
+// The bundled sample game, as the build composes it, played in batch mode
+// to its own quit: every shader it draws with has the device's programs, so
+// nothing is said about missing programs or unsupported shaders.
+TEST_P(D3DSamplePlayTest, TheSampleGamePlaysToItsQuitWithoutAnErrorLine)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const std::filesystem::path player = TestBuildFolder() / "Player" / "SorviPlayer";
+    ASSERT_TRUE(std::filesystem::exists(player.string() + "_Data")) << "the sample game is built beside the player";
+    TemporaryFolder folder("sorvi-d3d-sample");
+    const std::string png = folder / "frame.png";
+    int status = 0;
+    const std::string log =
+        RunUntilExit(folder, player.string(),
+                     std::string("-batchmode -force-") + GetParam() + " -screenshot 20 '" + png + "'", status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << log;
+    EXPECT_NE(log.find("Screenshot of frame 20 written"), std::string::npos) << log;
+    EXPECT_NE(log.find("Sample: quitting after"), std::string::npos) << log;
+    ExpectCleanLog(log);
+    for (const char* line : {"Failed to find expected binary shader data", "shader program type is unrecognised",
+                             "Shader Unsupported", "is not supported on this GPU"})
+        EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, D3DSamplePlayTest, testing::Values("d3d9", "d3d11", "d3d12"));
 } // namespace
