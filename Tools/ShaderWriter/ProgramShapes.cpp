@@ -49,8 +49,8 @@ void AddProgramPairs(ShaderText& text, uint32_t platform, ProgramPairMaker make,
         // the device then falls back from the whole shader, quietly, instead
         // of finding a pass without its program at every load.
         if (what != nullptr)
-            fprintf(stderr, "%s programs of '%s' not made (%d of %d variants): %s\n", what, text.name.c_str(),
-                    failures, failures + int(added.size() / 2), failure.c_str());
+            fprintf(stderr, "%s programs of '%s' not made (%d of %d variants): %s\n", what, text.name.c_str(), failures,
+                    failures + int(added.size() / 2), failure.c_str());
         for (ShaderVariantText* variant : added)
             variant->programs.erase(platform);
         return;
