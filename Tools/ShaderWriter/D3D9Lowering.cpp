@@ -421,6 +421,16 @@ private:
 
     uint32_t Sampler(const DXBCInstruction& in) const { return in.operands[3].index[0]; }
 
+    // Scratch 0 = the texture sampled at the coordinate with the level of
+    // detail given (texldl reads it from the coordinate's w).
+    void SampleAtLevel(const DXBCInstruction& in, const D3D9Operand& level)
+    {
+        m_W.Instruction(D3D9Opcode::Mov, {Scratch(kScratch0), Source(in.operands[1])});
+        m_W.Instruction(D3D9Opcode::Mov, {Scratch(kScratch0, 8), level});
+        m_W.Instruction(D3D9Opcode::TexLdl, {Scratch(kScratch0), D3D9Register(kD3D9Temp, kScratch0),
+                                             D3D9Register(kD3D9Sampler, Sampler(in))});
+    }
+
     void Emit(const DXBCInstruction& in)
     {
         m_NextColumn = 0;
@@ -567,10 +577,7 @@ private:
                                 {Scratch(kScratch0), Source(o[1]), D3D9Register(kD3D9Sampler, Sampler(in))});
             return Sampled(in, Destination(o[0], saturate), kScratch0);
         case DXBCOpcode::SampleL:
-            m_W.Instruction(D3D9Opcode::Mov, {Scratch(kScratch0), Source(o[1])});
-            m_W.Instruction(D3D9Opcode::Mov, {Scratch(kScratch0, 8), Source(o[4])});
-            m_W.Instruction(D3D9Opcode::TexLdl, {Scratch(kScratch0), D3D9Register(kD3D9Temp, kScratch0),
-                                                 D3D9Register(kD3D9Sampler, Sampler(in))});
+            SampleAtLevel(in, Source(o[4]));
             return Sampled(in, Destination(o[0], saturate), kScratch0);
         case DXBCOpcode::SampleD:
             m_W.Instruction(D3D9Opcode::TexLdd, {Scratch(kScratch0), Source(o[1]),
@@ -584,12 +591,7 @@ private:
             if (m_Vertex)
                 Refuse("a comparison in a vertex program");
             if (in.opcode == DXBCOpcode::SampleCLz)
-            {
-                m_W.Instruction(D3D9Opcode::Mov, {Scratch(kScratch0), Source(o[1])});
-                m_W.Instruction(D3D9Opcode::Mov, {Scratch(kScratch0, 8), Helper(0)});
-                m_W.Instruction(D3D9Opcode::TexLdl, {Scratch(kScratch0), D3D9Register(kD3D9Temp, kScratch0),
-                                                     D3D9Register(kD3D9Sampler, Sampler(in))});
-            }
+                SampleAtLevel(in, Helper(0));
             else
                 m_W.Instruction(D3D9Opcode::TexLd,
                                 {Scratch(kScratch0), Source(o[1]), D3D9Register(kD3D9Sampler, Sampler(in))});

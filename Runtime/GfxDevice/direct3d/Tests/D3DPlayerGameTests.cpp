@@ -96,15 +96,9 @@ TEST_P(D3DBatchScreenshotTest, TheScreenshotIsTheWholeFrameAtTheScreensSize)
     for (const auto& c : cases)
     {
         TemporaryFolder folder("sorvi-d3d-batch");
-        const ForcedRun run = RunForcedPlayer(
-            folder,
-            "product Clear\n"
-            "shader \"Sample/Unlit Color\" unlit\n"
-            "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
-            "scene Assets/Scenes/Clear.sorvi\n"
-            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
-            "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n",
-            std::string("-batchmode -force-") + GetParam(), "XDG_CONFIG_HOME='" + (folder / "config") + "'", c.screen);
+        const ForcedRun run =
+            RunForcedPlayer(folder, kUnlitCubeDescription, std::string("-batchmode -force-") + GetParam(),
+                            "XDG_CONFIG_HOME='" + (folder / "config") + "'", c.screen);
         ASSERT_FALSE(run.pixels.empty()) << c.screen << "\n" << run.log;
         ExpectCleanLog(run.log + run.printed);
         EXPECT_EQ(run.width, c.width) << c.screen;

@@ -43,6 +43,15 @@ struct ForcedRun
     }
 };
 
+// An unlit orange cube before a camera that clears to its background.
+inline constexpr char kUnlitCubeDescription[] =
+    "product Clear\n"
+    "shader \"Sample/Unlit Color\" unlit\n"
+    "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+    "scene Assets/Scenes/Clear.sorvi\n"
+    "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+    "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n";
+
 // The windowed screen of 320 x 240 that most runs take.
 inline constexpr char kSmallScreen[] = "-screen-width 320 -screen-height 240 -screen-fullscreen 0";
 
