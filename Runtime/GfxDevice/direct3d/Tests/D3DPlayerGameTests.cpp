@@ -205,3 +205,41 @@ TEST_P(D3DSamplePlayTest, TheSampleGamePlaysToItsQuitWithoutAnErrorLine)
 
 INSTANTIATE_TEST_SUITE_P(Devices, D3DSamplePlayTest, testing::Values("d3d9", "d3d11", "d3d12"));
 } // namespace
+
+namespace
+{
+class D3DCanvasTest : public testing::TestWithParam<const char*>
+{
+};
+
+// An overlay canvas whose script fills its renderer's mesh (which the
+// canvas uploads into a default buffer): its 200 x 100 quad of (0, 0.5, 1)
+// at the screen's centre over the camera's background.
+TEST_P(D3DCanvasTest, AnOverlayCanvasDrawsItsQuad)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const std::filesystem::path build = TestBuildFolder();
+    TemporaryFolder folder("sorvi-d3d-canvas");
+    const ForcedRun run =
+        RunForcedPlayer(folder,
+                        "product Clear\n"
+                        "assembly " +
+                            (build / "Managed" / "SorviEngine.dll").string() + "\nassembly " +
+                            (build / "Player" / "D3DCanvasQuad" / "Assembly-CSharp.dll").string() +
+                            "\n"
+                            "scene Assets/Scenes/Clear.sorvi\n"
+                            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                            "object Canvas canvas-mode 0 components Canvas\n"
+                            "object Quad parent Canvas script CanvasQuad components CanvasRenderer\n",
+                        std::string("-force-") + GetParam(), "XDG_CONFIG_HOME='" + (folder / "config") + "'");
+    ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
+    ExpectCleanLog(run.log + run.printed);
+    EXPECT_NE(run.log.find("Canvas quad set for 320 x 240"), std::string::npos) << run.log;
+    EXPECT_EQ(run.PixelAt(160, 120), "0 128 255") << run.log;
+    EXPECT_EQ(run.PixelAt(65, 75), "0 128 255");
+    EXPECT_EQ(run.PixelAt(5, 5), "49 77 121");
+    EXPECT_EQ(run.PixelAt(160, 60), "49 77 121");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, D3DCanvasTest, testing::Values("d3d12", "d3d11"));
+} // namespace
