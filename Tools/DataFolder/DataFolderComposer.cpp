@@ -619,11 +619,13 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                 build->scenes.push_back(String(scene.path.c_str()));
             for (int api : description.graphicsApis)
                 build->m_GraphicsAPIs.PushBack(api);
-            // The shaders carry Vulkan programs when they could be compiled.
-            const bool listsVulkan = std::find(description.graphicsApis.begin(), description.graphicsApis.end(),
-                                               int(kGfxApiVulkan)) != description.graphicsApis.end();
-            if (VulkanCompilerAvailable() && !listsVulkan)
-                build->m_GraphicsAPIs.PushBack(int(kGfxApiVulkan));
+            // The shaders carry Vulkan programs when they could be compiled,
+            // and the Direct3D programs lowered from them.
+            if (VulkanCompilerAvailable())
+                for (GraphicsApiKind api : {kGfxApiVulkan, kGfxApiD3D11, kGfxApiD3D12, kGfxApiD3D9})
+                    if (std::find(description.graphicsApis.begin(), description.graphicsApis.end(), int(api)) ==
+                        description.graphicsApis.end())
+                        build->m_GraphicsAPIs.PushBack(int(api));
             for (const std::string& device : description.enabledVRDevices)
                 build->enabledVRDevices.push_back(String(device.c_str()));
         }

@@ -253,8 +253,8 @@ private:
                     Refuse("pixel output " + e.name);
         for (const SpirvLoweredTexture& t : m_Form.textures)
         {
-            if (t.comparison)
-                Refuse("comparison samplers");
+            // A comparison sampler reads the shadow map's depth, compared
+            // in the program (SampleC below).
             const uint32_t type = t.dimension == DXBCResourceDimension::Texture2D     ? kD3D9Texture2D
                                   : t.dimension == DXBCResourceDimension::TextureCube ? kD3D9TextureCube
                                   : t.dimension == DXBCResourceDimension::Texture3D   ? kD3D9TextureVolume
@@ -421,6 +421,16 @@ private:
 
     uint32_t Sampler(const DXBCInstruction& in) const { return in.operands[3].index[0]; }
 
+    // Scratch 0 = the texture sampled at the coordinate with the level of
+    // detail given (texldl reads it from the coordinate's w).
+    void SampleAtLevel(const DXBCInstruction& in, const D3D9Operand& level)
+    {
+        m_W.Instruction(D3D9Opcode::Mov, {Scratch(kScratch0), Source(in.operands[1])});
+        m_W.Instruction(D3D9Opcode::Mov, {Scratch(kScratch0, 8), level});
+        m_W.Instruction(D3D9Opcode::TexLdl, {Scratch(kScratch0), D3D9Register(kD3D9Temp, kScratch0),
+                                             D3D9Register(kD3D9Sampler, Sampler(in))});
+    }
+
     void Emit(const DXBCInstruction& in)
     {
         m_NextColumn = 0;
@@ -567,15 +577,29 @@ private:
                                 {Scratch(kScratch0), Source(o[1]), D3D9Register(kD3D9Sampler, Sampler(in))});
             return Sampled(in, Destination(o[0], saturate), kScratch0);
         case DXBCOpcode::SampleL:
-            m_W.Instruction(D3D9Opcode::Mov, {Scratch(kScratch0), Source(o[1])});
-            m_W.Instruction(D3D9Opcode::Mov, {Scratch(kScratch0, 8), Source(o[4])});
-            m_W.Instruction(D3D9Opcode::TexLdl, {Scratch(kScratch0), D3D9Register(kD3D9Temp, kScratch0),
-                                                 D3D9Register(kD3D9Sampler, Sampler(in))});
+            SampleAtLevel(in, Source(o[4]));
             return Sampled(in, Destination(o[0], saturate), kScratch0);
         case DXBCOpcode::SampleD:
             m_W.Instruction(D3D9Opcode::TexLdd, {Scratch(kScratch0), Source(o[1]),
                                                  D3D9Register(kD3D9Sampler, Sampler(in)), Source(o[4]), Source(o[5])});
             return Sampled(in, Destination(o[0], saturate), kScratch0);
+        case DXBCOpcode::SampleC:
+        case DXBCOpcode::SampleCLz:
+            // Shader model 3 has no comparison sampler: the depth is read and
+            // compared as a less-equal test, 1 where the reference is not
+            // behind it, else 0.
+            if (m_Vertex)
+                Refuse("a comparison in a vertex program");
+            if (in.opcode == DXBCOpcode::SampleCLz)
+                SampleAtLevel(in, Helper(0));
+            else
+                m_W.Instruction(D3D9Opcode::TexLd,
+                                {Scratch(kScratch0), Source(o[1]), D3D9Register(kD3D9Sampler, Sampler(in))});
+            m_W.Instruction(D3D9Opcode::Add, {Scratch(kScratch0, 1), D3D9Register(kD3D9Temp, kScratch0).Replicate(0),
+                                              Source(o[4]).Negate()});
+            m_W.Instruction(D3D9Opcode::Cmp, {Destination(o[0], saturate),
+                                              D3D9Register(kD3D9Temp, kScratch0).Replicate(0), Helper(1), Helper(0)});
+            return;
         case DXBCOpcode::Ret:
             if (m_Vertex)
             {

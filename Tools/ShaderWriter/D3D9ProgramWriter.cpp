@@ -98,5 +98,5 @@ bool MakeD3D9Programs(const std::string& glsl330, D3DProgramPair& out, std::stri
 
 void AddD3D9Programs(ShaderText& text)
 {
-    AddProgramPairs(text, kShaderPlatformD3D9, &MakeD3D9Programs, nullptr);
+    AddProgramPairs(text, kShaderPlatformD3D9, &MakeD3D9Programs, "Direct3D 9");
 }

@@ -11,7 +11,11 @@ constexpr int32_t kGLSL330ProgramType = 6;
 
 void AddProgramPairs(ShaderText& text, uint32_t platform, ProgramPairMaker make, const char* what)
 {
-    bool added = false;
+    // The variants given the platform's pair here, and the first pair that
+    // could not be made (with how many were not).
+    std::vector<ShaderVariantText*> added;
+    std::string failure;
+    int failures = 0;
     for (ShaderSubShaderText& subShader : text.subShaders)
         for (ShaderPassText& pass : subShader.passes)
         {
@@ -29,15 +33,28 @@ void AddProgramPairs(ShaderText& text, uint32_t platform, ProgramPairMaker make,
                 std::string error;
                 if (!make(gl->second.code, pair, &error))
                 {
-                    if (what != nullptr)
-                        fprintf(stderr, "%s programs of '%s' not made: %s\n", what, text.name.c_str(), error.c_str());
+                    if (failures++ == 0)
+                        failure = error;
                     continue;
                 }
                 vertices[i].programs[platform] = pair.vertex;
                 pixels[i].programs[platform] = pair.pixel;
-                added = true;
+                added.push_back(&vertices[i]);
+                added.push_back(&pixels[i]);
             }
         }
-    if (added && std::find(text.platforms.begin(), text.platforms.end(), platform) == text.platforms.end())
+    if (failures != 0)
+    {
+        // A shader has the platform's programs for every pass or for none:
+        // the device then falls back from the whole shader, quietly, instead
+        // of finding a pass without its program at every load.
+        if (what != nullptr)
+            fprintf(stderr, "%s programs of '%s' not made (%d of %d variants): %s\n", what, text.name.c_str(), failures,
+                    failures + int(added.size() / 2), failure.c_str());
+        for (ShaderVariantText* variant : added)
+            variant->programs.erase(platform);
+        return;
+    }
+    if (!added.empty() && std::find(text.platforms.begin(), text.platforms.end(), platform) == text.platforms.end())
         text.platforms.push_back(platform);
 }

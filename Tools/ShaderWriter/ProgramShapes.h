@@ -35,8 +35,9 @@ template <typename Writer, size_t N> Writer FindShape(const StageShape<Writer> (
 
 // Gives every pass whose OpenGL core programs of the GLSL 3.30 kind `make`
 // turns into pairs the pair of `platform` (a variant that has one keeps it),
-// and appends the platform to the shader's list when it added any. A pair
-// not made is reported on stderr as "<what> programs of '<shader>' not made"
-// when `what` is set.
+// and appends the platform to the shader's list when it added any. When a
+// pair cannot be made the shader gets none of the platform (it is written for
+// a platform whole or not at all), said once on stderr as "<what> programs of
+// '<shader>' not made" with the first reason when `what` is set.
 using ProgramPairMaker = bool (*)(const std::string& glsl330, D3DProgramPair& out, std::string* error);
 void AddProgramPairs(ShaderText& text, uint32_t platform, ProgramPairMaker make, const char* what);

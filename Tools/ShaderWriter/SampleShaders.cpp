@@ -1124,13 +1124,15 @@ namespace
 {
 // The video decode passes: the blit quad's vertices, the luma picture's
 // coordinate flipped vertically when "_FlipParam" is above 0.5, and the
-// CPU converter's integer coefficients on 0..255 values.
+// CPU converter's integer coefficients on 0..255 values. The chroma
+// picture's width comes from its texel size, which every program model has.
 const char kVideoDecodeCommon[] =
     "uniform sampler2D _MainTex;\n"
     "uniform sampler2D _SecondTex;\n"
     "uniform sampler2D _ThirdTex;\n"
     "uniform float _FlipParam;\n"
     "uniform float _AlphaParam;\n"
+    "uniform vec4 _SecondTex_TexelSize;\n"
     "in vec2 uv;\n"
     "out vec4 fragColor;\n"
     "vec2 Source() { return vec2(uv.x, _FlipParam > 0.5 ? 1.0 - uv.y : uv.y); }\n"
@@ -1142,7 +1144,7 @@ const char kVideoDecodeCommon[] =
     "    return clamp(floor(rgb / 64.0), 0.0, 255.0) / 255.0;\n"
     "}\n"
     "vec2 SemiPlanarChroma(vec2 p) {\n"
-    "    float w = float(textureSize(_SecondTex, 0).x);\n"
+    "    float w = _SecondTex_TexelSize.z;\n"
     "    float x = floor(p.x * w * 0.5) * 2.0;\n"
     "    return vec2(texture(_SecondTex, vec2((x + 0.5) / w, p.y)).a, texture(_SecondTex, vec2((x + 1.5) / w, "
     "p.y)).a);\n"

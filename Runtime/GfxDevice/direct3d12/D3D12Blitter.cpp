@@ -177,6 +177,8 @@ bool D3D12Blitter::Draw(D3D12GraphicsContext& context, D3D12FrameRecord& frame, 
     list->IASetVertexBuffers(0, 1, &vertexView);
     list->IASetIndexBuffer(&indexView);
     list->DrawIndexedInstanced(6, 1, 0, 0, 0);
+    // The list now holds the blit's heap, root signature and pipeline.
+    context.ForgetAppliedState();
     ++m_Draws;
     return true;
 }

@@ -111,6 +111,10 @@ public:
         bool targets = false;
     };
     AppliedState& GetApplied() { return m_Applied; }
+    // Whatever binds its own heaps, root signature, pipeline or targets on
+    // the list behind the draws' back calls this, so that the next draw sets
+    // all of its state again.
+    void ForgetAppliedState() { m_Applied = AppliedState(); }
     // count contiguous descriptors of the view (0) or sampler (1) block,
     // taking a new block when the current one is full; false when none.
     bool TakeDescriptors(int type, uint32_t count, D3D12_CPU_DESCRIPTOR_HANDLE& cpu, D3D12_GPU_DESCRIPTOR_HANDLE& gpu);

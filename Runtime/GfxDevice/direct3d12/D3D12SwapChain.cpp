@@ -167,7 +167,9 @@ void D3D12SwapChain::Resize(uint32_t width, uint32_t height)
         return;
     }
     ChangeBuffers(width, height);
-    CreateSurfaces(width, height, linear);
+    // The device's targets are the new surfaces, as after a reset.
+    if (CreateSurfaces(width, height, linear))
+        MakeSurfacesCurrent();
 }
 
 uint32_t D3D12SwapChain::GetPresentFlags() const

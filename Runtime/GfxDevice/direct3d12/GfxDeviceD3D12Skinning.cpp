@@ -246,9 +246,6 @@ void GfxDeviceD3D12Base::SkinOnGpu(const SkinOnGpuSource* source, GfxBuffer* ski
     m_CurrentContext->TrackResourceState(output->GetResource(), D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
     list->DrawInstanced(UINT(vertexCount), 1, 0, 0);
     m_CurrentContext->TrackResourceState(output->GetResource(), D3D12_RESOURCE_STATE_GENERIC_READ);
-    ID3D12DescriptorHeap* heaps[2] = {applied.heaps[0], applied.heaps[1]};
-    applied = D3D12GraphicsContext::AppliedState();
-    applied.heaps[0] = heaps[0];
-    applied.heaps[1] = heaps[1];
+    m_CurrentContext->ForgetAppliedState();
     m_Tracker.targetsApplied = false;
 }

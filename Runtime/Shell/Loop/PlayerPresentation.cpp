@@ -143,15 +143,26 @@ void RenderAllDisplaysPhase()
         RenderAllDisplays();
 }
 
-// The frame's one present. Outside batch mode, while the game runs, the
+// The frame's one present. In batch mode only a device with back buffers of
+// its own presents (see below). Outside batch mode, while the game runs, the
 // device's frame ends here; the frame rendered at order 90 is presented when
 // it is still pending (a lost device rendered none) and the main window is
 // visible (a minimised or closed window shows nothing). A paused player runs
 // no frames: its window repaint presents on its own (PaintMainWindowFrame).
 void PresentAfterEndFramePhase()
 {
-    if (!IsGameRunning() || IsBatchMode())
+    if (!IsGameRunning())
         return;
+    if (IsBatchMode())
+    {
+        // A Direct3D device submits a frame's work and recycles its memory
+        // at present: the frame its back buffers hold is presented (to no
+        // display), lest every frame of the run wait for the last one.
+        WindowsScreenManager* screen = GetScreenManager();
+        if (screen != nullptr && screen->DeviceKeepsOwnBackBuffers())
+            PresentFrame();
+        return;
+    }
     if (s_PresentPending && IsMainWindowVisible())
         PresentFrame();
     else

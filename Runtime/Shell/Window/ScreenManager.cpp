@@ -333,6 +333,13 @@ bool WindowsScreenManager::EnterMultiDisplayMode()
     return multiDisplayActive;
 }
 
+bool WindowsScreenManager::DeviceKeepsOwnBackBuffers()
+{
+    ScreenDeviceInterface& device = Device();
+    const int type = device.IsCreated() ? device.GetRendererType() : kScreenRendererNull;
+    return type == kScreenRendererD3D9 || type == kScreenRendererD3D11 || type == kScreenRendererD3D12;
+}
+
 bool WindowsScreenManager::IsHeadless() const
 {
     return screen.window == nullptr || screen.window->GetNativeWindow() == 0;
@@ -344,11 +351,27 @@ bool WindowsScreenManager::IsHeadless() const
 bool WindowsScreenManager::FitHeadlessSurface()
 {
     ScreenDeviceInterface& device = Device();
-    if (!IsHeadless() || !device.IsCreated() || !IsOpenGLDeviceType(device.GetRendererType()))
+    const int type = device.GetRendererType();
+    const bool ownSwapChain = DeviceKeepsOwnBackBuffers();
+    if (!IsHeadless() || !device.IsCreated() || (!IsOpenGLDeviceType(type) && !ownSwapChain))
         return true;
     int32_t& surfaceWidth = screen.fullscreen ? screen.windowWidth : screen.width;
     int32_t& surfaceHeight = screen.fullscreen ? screen.windowHeight : screen.height;
     int32_t width = surfaceWidth, height = surfaceHeight;
+    if (ownSwapChain)
+    {
+        // The Direct3D devices' own back buffers, which a batch run keeps
+        // for itself, take the screen's size.
+        device.AcquireThreadOwnership();
+        const bool resized = device.ResizeSwapChain(type, width, height);
+        device.ReleaseThreadOwnership();
+        if (!resized)
+            return false;
+        device.InvalidateState();
+        device.OnScreenSizeChanged();
+        device.SetBackBufferSize(width, height, -1, -1, -1);
+        return true;
+    }
     bool stereo = false;
     if (!device.SetupGLContextForWindow(screen.window, width, height, stereo))
         return false;

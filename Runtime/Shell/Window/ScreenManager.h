@@ -307,6 +307,9 @@ public:
     // the device's limits and the screen keeps the size it got. False when
     // the device refused; true when there is nothing to fit.
     bool IsHeadless() const;
+    // Whether the device keeps back buffers of its own (the Direct3D
+    // devices), which a headless screen sizes and a batch run presents.
+    bool DeviceKeepsOwnBackBuffers();
     bool FitHeadlessSurface();
     void PresentDownscaled();
     // The first activation of a secondary display: windowed at display 0's

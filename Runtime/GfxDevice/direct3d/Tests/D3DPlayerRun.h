@@ -43,10 +43,23 @@ struct ForcedRun
     }
 };
 
+// An unlit orange cube before a camera that clears to its background.
+inline constexpr char kUnlitCubeDescription[] =
+    "product Clear\n"
+    "shader \"Sample/Unlit Color\" unlit\n"
+    "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+    "scene Assets/Scenes/Clear.sorvi\n"
+    "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+    "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n";
+
+// The windowed screen of 320 x 240 that most runs take.
+inline constexpr char kSmallScreen[] = "-screen-width 320 -screen-height 240 -screen-fullscreen 0";
+
 // The player placed in the folder and run headless on lavapipe with the
-// given options (the forced API among them) on the composed description.
+// given options (the forced API among them) on the composed description, as
+// a user would: the composed folder names the APIs it has programs for.
 inline ForcedRun RunForcedPlayer(TemporaryFolder& folder, const std::string& description, const std::string& options,
-                                 const std::string& environment = "")
+                                 const std::string& environment = "", const std::string& screen = kSmallScreen)
 {
     ForcedRun result;
     const std::string player = CopyPlayerInto(folder, "Clear");
@@ -58,10 +71,8 @@ inline ForcedRun RunForcedPlayer(TemporaryFolder& folder, const std::string& des
     const std::string frame = std::to_string(kFrame);
     // Headless; the run is ended once the screenshot is written.
     const std::string run = "env -u DISPLAY " + environment + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
-                            " '" + player + "' " + options +
-                            " -force-gfx-without-build -screen-width 320 -screen-height 240 "
-                            "-screen-fullscreen 0 -screenshot " +
-                            frame + " '" + png + "' -logfile '" + logFile + "' > '" + out + "' 2>&1 & pid=$!; " +
+                            " '" + player + "' " + options + " " + screen + " -screenshot " + frame + " '" + png +
+                            "' -logfile '" + logFile + "' > '" + out + "' 2>&1 & pid=$!; " +
                             "for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" + logFile +
                             "' 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; " +
                             "kill -TERM $pid 2>/dev/null; wait $pid";

@@ -46,6 +46,14 @@ void InitD3D11FormatTable()
 
 const D3D11UploadFormat& GetUploadFormat(int32_t format)
 {
+    const D3D11UploadFormat& entry = FindUploadFormat(format);
+    if (format > 0 && format < kD3D11TextureFormatCount && entry.textureFormat == -1)
+        PrintfConsole("Invalid argument passed to GetUploadFormat. Returning unknown\n");
+    return entry;
+}
+
+const D3D11UploadFormat& FindUploadFormat(int32_t format)
+{
     static constexpr D3D11UploadFormat kAlphaBelow10 = {1, 28, 28};
     static constexpr D3D11UploadFormat kR16AtClass0 = {9, 28, 28};
     static constexpr D3D11UploadFormat kBGRA32 = {14, 87, 87};
@@ -59,10 +67,7 @@ const D3D11UploadFormat& GetUploadFormat(int32_t format)
         return kBGRA32;
     if (format < 0 || format >= kD3D11TextureFormatCount)
         return kUnsupported;
-    const D3D11UploadFormat& entry = s_UploadFormats[format];
-    if (format > 0 && entry.textureFormat == -1)
-        PrintfConsole("Invalid argument passed to GetUploadFormat. Returning unknown\n");
-    return entry;
+    return s_UploadFormats[format];
 }
 
 int32_t GetD3D11RenderTextureDXGIFormat(int32_t format, bool sRGB)
@@ -94,8 +99,10 @@ bool IsTextureFormatSupported(int32_t format)
 {
     ID3D11Device* device = GetD3D11Device();
     UINT support = 0;
-    if (device == nullptr ||
-        FAILED(device->CheckFormatSupport(static_cast<DXGI_FORMAT>(GetUploadFormat(format).linearFormat), &support)))
+    // A probe: the formats the device has no entry for are answered quietly.
+    const D3D11UploadFormat& entry = FindUploadFormat(format);
+    if (device == nullptr || entry.textureFormat == -1 ||
+        FAILED(device->CheckFormatSupport(static_cast<DXGI_FORMAT>(entry.linearFormat), &support)))
         return false;
     return (support & D3D11_FORMAT_SUPPORT_TEXTURE2D) != 0;
 }

@@ -23,6 +23,8 @@ void InitD3D11FormatTable();
 // class (GetD3D11Caps): alpha-only and 16-bit formats below 10.0, BGRA32
 // always. Logs a positive format whose entry is unsupported.
 const D3D11UploadFormat& GetUploadFormat(int32_t format);
+// The same without the log line, for callers that only ask.
+const D3D11UploadFormat& FindUploadFormat(int32_t format);
 // DXGI formats of an engine render-texture format; -1 where none exists.
 int32_t GetD3D11RenderTextureDXGIFormat(int32_t format, bool sRGB);
 // The same as a shader reads it: depth and shadow maps read through their

@@ -210,9 +210,15 @@ void GfxDeviceD3D11::SetBufferName(GfxBuffer* buffer, const char* name)
 void GfxDeviceD3D11::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
 {
     auto* object = static_cast<BufferD3D11*>(buffer);
-    if (object == nullptr || object->buffer == nullptr || data == nullptr ||
-        (object->GetDesc().mode != 1 && object->GetDesc().mode != 2))
+    if (object == nullptr || object->buffer == nullptr || data == nullptr)
         return;
+    // A default buffer (the static meshes, the canvas and the terrain fill
+    // theirs this way) cannot be mapped: its whole contents are replaced.
+    if (ModeRow(object->GetDesc().mode).usage != D3D11_USAGE_DYNAMIC)
+    {
+        GetD3D11Context()->UpdateSubresource(object->buffer, 0, nullptr, data, 0, 0);
+        return;
+    }
     void* to = BeginBufferWrite(buffer, 0, 0);
     if (to == nullptr)
         return;

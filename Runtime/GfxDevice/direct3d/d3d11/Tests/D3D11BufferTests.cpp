@@ -58,7 +58,8 @@ TEST(D3D11BufferChild, DISABLED_Buffers)
     Write(device, appended, 0, 1);
     Write(device, appended, 16, 5);
     ReportGLChildValue("appended", Words(appended, 8));
-    // Mode 1 updates whole; mode 0 keeps its initial contents.
+    // An update replaces the whole contents of a dynamic (mode 1) and of a
+    // default (mode 0) buffer alike.
     const uint32_t initial[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     const uint32_t update[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     desc.mode = 1;
@@ -85,14 +86,14 @@ TEST(D3D11BufferChild, DISABLED_Buffers)
         device.DeleteBuffer(buffer);
 }
 
-TEST(D3D11BufferTest, WritesMapByModeAndUpdatesTakeDynamicBuffersOnly)
+TEST(D3D11BufferTest, WritesMapByModeAndUpdatesReplaceEveryBuffer)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     const GLChildResult r = RunGLChildTest("D3D11BufferChild.DISABLED_Buffers", D3D12Environment("buffers"));
     SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
     ASSERT_EQ(r.Get("made"), "1") << r.output;
     EXPECT_EQ(r.Get("appended"), "1 2 3 4 5 6 7 8 ");
-    EXPECT_EQ(r.Get("updated"), "1 2 3 4 5 6 7 8 | 9 9 ");
+    EXPECT_EQ(r.Get("updated"), "1 2 3 4 5 6 7 8 | 1 2 ");
     EXPECT_EQ(r.Get("native"), "1111");
     EXPECT_EQ(r.Get("refused"), "11");
     EXPECT_NE(r.output.find("d3d11: failed to create buffer (target 0x2 mode 0 size 0) [0x80070057]"),

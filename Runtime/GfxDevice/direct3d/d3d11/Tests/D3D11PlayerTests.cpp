@@ -115,14 +115,7 @@ TEST(D3D11PlayerTest, ForceD3D11DrawsTheUnlitCube)
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     TemporaryFolder folder("sorvi-d3d11-cube");
     const ForcedRun run =
-        RunForcedD3D11(folder,
-                       "product Clear\n"
-                       "shader \"Sample/Unlit Color\" unlit\n"
-                       "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
-                       "scene Assets/Scenes/Clear.sorvi\n"
-                       "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
-                       "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n",
-                       "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
+        RunForcedD3D11(folder, d3dplayer::kUnlitCubeDescription, "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
     ASSERT_FALSE(run.pixels.empty()) << run.log;
     for (const std::string* where : {&run.printed, &run.log})
         EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
