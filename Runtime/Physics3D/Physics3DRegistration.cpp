@@ -7,6 +7,7 @@
 #include "Runtime/Physics3D/Vehicles/VehicleModule.h"
 #include "Runtime/Physics3D/Vehicles/WheelCollider.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Physics3D/PhysicsModuleClasses.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 
@@ -22,7 +23,15 @@ void RemovePhysicsInterfaceCallback()
     RemovePhysicsInterface();
 }
 
-// Registers the module's classes in the module's order.
+// The module's registration: its classes, then its lifecycle steps.
+void RegisterPhysicsModule(TypeRegistry& registry)
+{
+    RegisterPhysicsModuleClasses(registry);
+    AddModuleInitializeStep(&InstallPhysicsInterfaceCallback);
+    GetModuleCallbacks().cleanup.Register(&RemovePhysicsInterfaceCallback);
+}
+} // namespace
+
 void RegisterPhysicsModuleClasses(TypeRegistry& registry)
 {
     constexpr bool kAbstract = true;
@@ -54,15 +63,6 @@ void RegisterPhysicsModuleClasses(TypeRegistry& registry)
     RegisterObjectClass<WheelCollider>(registry, wheelCollider);
     RegisterObjectClass<ConfigurableJoint>(registry, {153, "ConfigurableJoint"});
 }
-
-// The module's registration: its classes, then its lifecycle steps.
-void RegisterPhysicsModule(TypeRegistry& registry)
-{
-    RegisterPhysicsModuleClasses(registry);
-    AddModuleInitializeStep(&InstallPhysicsInterfaceCallback);
-    GetModuleCallbacks().cleanup.Register(&RemovePhysicsInterfaceCallback);
-}
-} // namespace
 
 void RegisterPhysics3DArea(RegistrationLevel level)
 {
