@@ -270,6 +270,89 @@ TEST_F(GISceneFixture, ASystemWithoutAnAtlasGetsNoTextures)
                                         "(a0a1a2a3a4a5a6a7a8a9aaabacadaeaf) is missing.");
 }
 
+// A system whose 3 x 3 output does not lie inside its atlas gets no atlas
+// record and no texture, with an error naming it; nothing is written at
+// its offset, however far away that lies.
+TEST_F(GISceneFixture, ASystemOutsideItsAtlasIsRefused)
+{
+    struct Case
+    {
+        int32_t atlasSize, x, y;
+    };
+    const Case cases[] = {{8, -1, 0},         {8, 0, -2},         {8, 6, 0}, {8, 0, 6},    {8, 0x40000000, 0},
+                          {8, 0, 0x40000000}, {0x7FFFFFFF, 0, 0}, {0, 0, 0}, {16384, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.atlasSize << " at " << c.x << ", " << c.y);
+        Hash128 atlasHash;
+        atlasHash.bytes[0] = 0x77;
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        EnlightenSystemAtlasInformation atlas;
+        atlas.atlasSize = c.atlasSize;
+        atlas.atlasHash = atlasHash;
+        mapping.m_SystemAtlases.assign(1, atlas);
+        mapping.m_Systems[0].atlasIndex = 0;
+        mapping.m_Systems[0].atlasOffsetX = c.x;
+        mapping.m_Systems[0].atlasOffsetY = c.y;
+        EXPECT_EQ(GetAtlasOutputRowBytes(inputHash, 0), c.atlasSize == 8 ? 32 : 0);
+        LogEntryCapture log;
+        {
+            EnlightenRuntimeManager manager;
+            manager.LoadGIData(Folder());
+            manager.synchronousMode = true;
+            manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 1, 1, 1});
+            manager.Update();
+            ASSERT_NE(manager.FindSystemOutput(radiosityHash), nullptr);
+            EXPECT_EQ(manager.FindSystemOutput(radiosityHash)->atlas, nullptr);
+            EXPECT_EQ(manager.GetSystemOutputTexture(radiosityHash, 0), nullptr);
+            EXPECT_EQ(manager.FindAtlas(atlasHash), nullptr);
+        }
+        const std::vector<std::string> messages = log.Messages();
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                                [](const std::string& m)
+                                {
+                                    return m.find("Realtime GI system 101112131415161718191a1b1c1d1e1f") == 0 &&
+                                           m.find("does not fit its atlas") != std::string::npos;
+                                }))
+            << testing::PrintToString(messages);
+    }
+}
+
+// Read from a scene, a system placed outside its atlas, or in a missing or
+// oversized one, is taken out of the atlas at once.
+TEST(EnlightenSceneMappingRead, SystemsOutsideTheirAtlasesAreDetached)
+{
+    EnlightenSceneMapping mapping;
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 8;
+    mapping.m_SystemAtlases.push_back(atlas);
+    atlas.atlasSize = EnlightenSceneMapping::kMaxAtlasSize + 1;
+    mapping.m_SystemAtlases.push_back(atlas);
+    struct Case
+    {
+        int32_t atlasIndex, x, y, kept;
+    };
+    const Case cases[] = {{0, 0, 0, 0},  {0, 7, 7, 0},  {0, 8, 0, -1}, {0, 0, -1, -1},
+                          {1, 0, 0, -1}, {2, 0, 0, -1}, {-1, 0, 0, -1}};
+    for (const Case& c : cases)
+    {
+        EnlightenSystemInformation system;
+        system.atlasIndex = c.atlasIndex, system.atlasOffsetX = c.x, system.atlasOffsetY = c.y;
+        mapping.m_Systems.push_back(system);
+    }
+    LogEntryCapture log;
+    mapping.DetachSystemsOutsideTheirAtlases();
+    EXPECT_EQ(log.Count(), 4u);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(mapping.m_Systems[i].atlasIndex, cases[i].kept) << i;
+    // Appended after another scene's atlas, a detached system stays detached.
+    EnlightenSceneMapping merged;
+    merged.m_SystemAtlases.push_back(atlas);
+    merged.Append(mapping);
+    EXPECT_EQ(merged.m_Systems[0].atlasIndex, 1);
+    EXPECT_EQ(merged.m_Systems[2].atlasIndex, -1);
+}
+
 namespace
 {
 // The fixture's scene with light probes: probe set probeSetHash covers

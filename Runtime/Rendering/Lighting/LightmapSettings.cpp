@@ -166,7 +166,37 @@ template <class TransferFunction> void EnlightenSceneMapping::Transfer(TransferF
     transfer.Transfer(m_SystemAtlases, "m_SystemAtlases");
     transfer.Transfer(m_TerrainChunks, "m_TerrainChunks");
     if constexpr (TransferFunction::IsReading())
+    {
+        DetachSystemsOutsideTheirAtlases();
         RebuildLookup();
+    }
+}
+
+bool EnlightenSceneMapping::FitsAtlas(int32_t atlasSize, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (atlasSize < 1 || atlasSize > kMaxAtlasSize || x < 0 || y < 0 || width < 0 || height < 0)
+        return false;
+    return int64_t(x) + width <= atlasSize && int64_t(y) + height <= atlasSize;
+}
+
+void EnlightenSceneMapping::DetachSystemsOutsideTheirAtlases()
+{
+    for (EnlightenSystemInformation& system : m_Systems)
+    {
+        if (system.atlasIndex < 0)
+            continue;
+        const bool known = size_t(system.atlasIndex) < m_SystemAtlases.size();
+        const int32_t size = known ? m_SystemAtlases[size_t(system.atlasIndex)].atlasSize : 0;
+        // At least one texel of the system lies in the atlas; its whole output
+        // is checked again once its data gives the output's size.
+        if (known && FitsAtlas(size, system.atlasOffsetX, system.atlasOffsetY, 1, 1))
+            continue;
+        ErrorString(FormatString("Realtime GI system %s lies outside its atlas (atlas %d of size %d, offset %d, %d); "
+                                 "it gets no realtime lightmap.",
+                                 Hash128ToString(system.inputSystemHash).CStr(), system.atlasIndex, size,
+                                 system.atlasOffsetX, system.atlasOffsetY));
+        system.atlasIndex = -1;
+    }
 }
 
 void EnlightenSceneMapping::RebuildLookup()
@@ -190,7 +220,9 @@ void EnlightenSceneMapping::Append(const EnlightenSceneMapping& other)
     for (EnlightenSystemInformation info : other.m_Systems)
     {
         info.rendererIndex += renderers;
-        info.atlasIndex += atlases;
+        // A system without an atlas stays without one.
+        if (info.atlasIndex >= 0)
+            info.atlasIndex += atlases;
         m_Systems.push_back(info);
     }
     for (EnlightenSystemAtlasInformation info : other.m_SystemAtlases)
