@@ -30,7 +30,7 @@ void ProbeSetData::Destroy()
     positions = nullptr;
 }
 
-bool RadiosityDataStore::LoadSystemData(const String& folder, const Hash128SortedSet& requested)
+bool RadiosityDataStore::LoadSystemData(const String& folder, const Hash128SortedSet& requested, const OutputRoom& room)
 {
     bool allLoaded = true;
     for (const Hash128& hash : requested.Elements())
@@ -39,7 +39,12 @@ bool RadiosityDataStore::LoadSystemData(const String& folder, const Hash128Sorte
             continue;
         bool iws = LoadKind(m_Systems, folder, hash, &RadiosityData::inputWorkspace, ReadGIInputWorkspace);
         bool vis = LoadKind(m_Systems, folder, hash, &RadiosityData::visibilityData, ReadGIVisibilityData);
-        bool rsc = LoadKind(m_Systems, folder, hash, &RadiosityData::systemCore, ReadGIRadSystemCore);
+        const std::pair<int32_t, int32_t> limit =
+            room ? room(hash) : std::make_pair(Enlighten::kMaxOutputSize, Enlighten::kMaxOutputSize);
+        bool rsc =
+            LoadKind(m_Systems, folder, hash, &RadiosityData::systemCore,
+                     [&](Enlighten::RadSystemCore*& out, const String& f, const Hash128& h, int solver, bool quiet)
+                     { return ReadGIRadSystemCore(out, f, h, solver, quiet, limit.first, limit.second); });
         bool rgb = rsc && LoadKind(m_Systems, folder, hash, &RadiosityData::rgbxTexture, ReadGIRGBXTexture);
         bool ecm = rgb && LoadKind(m_Systems, folder, hash, &RadiosityData::clusterMap, ReadGIClusterMap);
         // Without a core nothing else is dropped; a core without its texture

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "Runtime/GI/Enlighten/Hash128SortedSet.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
@@ -23,8 +24,12 @@ public:
     RadiosityDataStore(const RadiosityDataStore&) = delete;
     RadiosityDataStore& operator=(const RadiosityDataStore&) = delete;
 
-    // True when every requested hash is present afterwards.
-    bool LoadSystemData(const String& folder, const Hash128SortedSet& requested);
+    // The room (width, height) a system's output may take, by radiosity hash.
+    using OutputRoom = std::function<std::pair<int32_t, int32_t>(const Hash128&)>;
+
+    // True when every requested hash is present afterwards. A system whose
+    // output exceeds its room (none given: the kit's largest) is not loaded.
+    bool LoadSystemData(const String& folder, const Hash128SortedSet& requested, const OutputRoom& room = {});
     bool LoadProbeSetData(const String& folder, const Hash128SortedSet& requested);
     void CommitPending();
     void RemoveSystemData(const Hash128& hash);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -272,7 +274,8 @@ TEST_F(GISceneFixture, ASystemWithoutAnAtlasGetsNoTextures)
 
 // A system whose 3 x 3 output does not lie inside its atlas gets no atlas
 // record and no texture, with an error naming it; nothing is written at
-// its offset, however far away that lies.
+// its offset, however far away that lies. (Its data is loaded while it has
+// no atlas, so that the refusal here is the one where its output is placed.)
 TEST_F(GISceneFixture, ASystemOutsideItsAtlasIsRefused)
 {
     struct Case
@@ -287,18 +290,21 @@ TEST_F(GISceneFixture, ASystemOutsideItsAtlasIsRefused)
         Hash128 atlasHash;
         atlasHash.bytes[0] = 0x77;
         EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
-        EnlightenSystemAtlasInformation atlas;
-        atlas.atlasSize = c.atlasSize;
-        atlas.atlasHash = atlasHash;
-        mapping.m_SystemAtlases.assign(1, atlas);
-        mapping.m_Systems[0].atlasIndex = 0;
-        mapping.m_Systems[0].atlasOffsetX = c.x;
-        mapping.m_Systems[0].atlasOffsetY = c.y;
-        EXPECT_EQ(GetAtlasOutputRowBytes(inputHash, 0), c.atlasSize == 8 ? 32 : 0);
+        mapping.m_Systems[0].atlasIndex = -1;
         LogEntryCapture log;
         {
             EnlightenRuntimeManager manager;
             manager.LoadGIData(Folder());
+            EnlightenSystemAtlasInformation atlas;
+            atlas.atlasSize = c.atlasSize;
+            atlas.atlasHash = atlasHash;
+            mapping.m_SystemAtlases.assign(1, atlas);
+            mapping.m_Systems[0].atlasIndex = 0;
+            mapping.m_Systems[0].atlasOffsetX = c.x;
+            mapping.m_Systems[0].atlasOffsetY = c.y;
+            EXPECT_EQ(GetAtlasOutputRowBytes(inputHash, 0), c.atlasSize == 8 ? 32 : 0);
+            manager.RecreateUpdateManager();
+            manager.LoadGIData(Folder()); // the data is kept: only the system is added again
             manager.synchronousMode = true;
             manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 1, 1, 1});
             manager.Update();
@@ -315,6 +321,74 @@ TEST_F(GISceneFixture, ASystemOutsideItsAtlasIsRefused)
                                            m.find("does not fit its atlas") != std::string::npos;
                                 }))
             << testing::PrintToString(messages);
+    }
+}
+
+namespace
+{
+// Refuses, and remembers, any request above 64 MB.
+class BoundedRequestAllocator : public Geo::AnsiAllocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment, const char* name) override
+    {
+        largest = std::max(largest, size);
+        return size > (size_t(64) << 20) ? nullptr : Geo::AnsiAllocator::Allocate(size, alignment, name);
+    }
+    size_t largest = 0;
+};
+} // namespace
+
+// A system's data whose output is taller than the room from its offset to
+// its atlas's edge, or than the kit's largest output, is refused before
+// anything is allocated for that output.
+TEST_F(GISceneFixture, AnOutputLargerThanItsRoomIsNotLoaded)
+{
+    struct Case
+    {
+        int32_t atlasSize, offsetY, height;
+        bool loaded;
+    };
+    const Case cases[] = {{8, 5, 3, true},           {8, 6, 3, false},    {8, 0, 9, false},
+                          {0, 0, 0x10000000, false}, {0, 0, 8193, false}, {8, 0, 0x10000000, false}};
+    const std::string rsc = FolderPath() + "/" + GIDataWriter::FileName(radiosityHash, "rsc.sse");
+    std::string original;
+    {
+        std::ifstream in(rsc, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(original.size(), 16u);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "atlas " << c.atlasSize << ", y " << c.offsetY << ", height " << c.height);
+        // The core's header follows its magic and version: width, then height.
+        std::string bytes = original;
+        std::memcpy(&bytes[12], &c.height, 4);
+        std::ofstream(rsc, std::ios::binary | std::ios::trunc) << bytes;
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        mapping.m_SystemAtlases.clear();
+        mapping.m_Systems[0].atlasIndex = -1;
+        if (c.atlasSize > 0)
+        {
+            EnlightenSystemAtlasInformation atlas;
+            atlas.atlasSize = c.atlasSize;
+            mapping.m_SystemAtlases.push_back(atlas);
+            mapping.m_Systems[0].atlasIndex = 0;
+        }
+        mapping.m_Systems[0].atlasOffsetY = c.offsetY;
+        BoundedRequestAllocator allocator;
+        Geo::IGeoMemoryAllocator* previous = Geo::GetMemoryAllocator();
+        Geo::SetMemoryAllocator(&allocator);
+        {
+            const LogEntryCapture log;
+            EnlightenRuntimeManager manager;
+            manager.LoadGIData(Folder());
+            const RadiosityData* data = manager.GetStore().FindRadiosityData(radiosityHash);
+            EXPECT_EQ(data != nullptr && data->systemCore != nullptr, c.loaded);
+            EXPECT_EQ(manager.FindSystemOutput(radiosityHash) != nullptr, c.loaded);
+        }
+        Geo::SetMemoryAllocator(previous);
+        EXPECT_LT(allocator.largest, size_t(1) << 20);
     }
 }
 

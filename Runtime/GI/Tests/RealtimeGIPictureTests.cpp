@@ -199,10 +199,12 @@ TEST_P(RealtimeGIPictureTest, ASystemStoredOutsideItsAtlasIsRefusedAndThePlayerP
         const char* name;
         int wordsBefore;
         uint32_t value;
+        const char* refusal;
     };
-    // Offset y far past the atlas (read in refusal), and offset x at the
-    // atlas's last column (its 15-texel output refused where it is placed).
-    const Case cases[] = {{"gi-far", 1, 0x40000000u}, {"gi-edge", 2, 15u}};
+    // Offset y far past the atlas (refused with the scene), and offset x at
+    // the atlas's last column (its 15-texel output refused with its data).
+    const Case cases[] = {{"gi-far", 1, 0x40000000u, "it gets no realtime lightmap."},
+                          {"gi-edge", 2, 15u, "Failed loading Enlighten system data for hash"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -215,9 +217,32 @@ TEST_P(RealtimeGIPictureTest, ASystemStoredOutsideItsAtlasIsRefusedAndThePlayerP
         const std::string png = (m_Folder / (std::string(c.name) + ".png")).string();
         const std::string log = Play(png, c.name, {"-datafolder", folder});
         EXPECT_NE(log.find("Screenshot of frame"), std::string::npos) << log;
-        EXPECT_NE(log.find("Realtime GI system "), std::string::npos) << log;
-        EXPECT_NE(log.find("it gets no realtime lightmap."), std::string::npos) << log;
+        EXPECT_NE(log.find(c.refusal), std::string::npos) << log;
     }
+}
+
+// A system core declaring an output 2^28 texels tall is refused when it is
+// read, before the player allocates anything for it, and the player plays on.
+TEST_P(RealtimeGIPictureTest, ASystemCoreTallerThanItsAtlasIsNotLoaded)
+{
+    const std::string folder = (m_Folder / "gi-tall_Data").string();
+    const std::string complaint = ComposeFolderFromDescription(EmissiveQuadDescription("EmissiveQuadOn"), folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    int patched = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(folder) / "Assets"))
+        if (entry.path().extension() == ".sse" && entry.path().stem().extension() == ".rsc")
+        {
+            // The header after the magic and version: width, then height.
+            std::string bytes = ReadFileBytes(entry.path().string());
+            const uint32_t height = 0x10000000u;
+            std::memcpy(&bytes[12], &height, 4);
+            std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << bytes;
+            ++patched;
+        }
+    ASSERT_EQ(patched, 1);
+    const std::string log = Play((m_Folder / "gi-tall.png").string(), "gi-tall", {"-datafolder", folder});
+    EXPECT_NE(log.find("Screenshot of frame"), std::string::npos) << log;
+    EXPECT_NE(log.find("Failed loading Enlighten system data for hash"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, RealtimeGIPictureTest, ::testing::Values(PictureOutput::kHeadless),
