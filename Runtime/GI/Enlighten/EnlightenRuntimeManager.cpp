@@ -45,27 +45,6 @@ Hash128 InputSystemHashOf(const Hash128& radiosityHash)
     return Hash128();
 }
 
-// The room from a system's offset to its atlas's far edges; the kit's
-// largest output for a system without an atlas (whose output goes nowhere).
-std::pair<int32_t, int32_t> SystemOutputRoom(const Hash128& radiosityHash)
-{
-    const EnlightenSceneMapping* mapping = SceneMapping();
-    if (mapping)
-        for (const EnlightenSystemInformation& system : mapping->m_Systems)
-            if (system.radiositySystemHash == radiosityHash)
-            {
-                const bool hasAtlas =
-                    system.atlasIndex >= 0 && size_t(system.atlasIndex) < mapping->m_SystemAtlases.size();
-                if (!hasAtlas)
-                    break;
-                const int32_t size = mapping->m_SystemAtlases[size_t(system.atlasIndex)].atlasSize;
-                if (!EnlightenSceneMapping::FitsAtlas(size, system.atlasOffsetX, system.atlasOffsetY, 0, 0))
-                    return {0, 0};
-                return {size - system.atlasOffsetX, size - system.atlasOffsetY};
-            }
-    return {Enlighten::kMaxOutputSize, Enlighten::kMaxOutputSize};
-}
-
 void UpdatePhase()
 {
     if (s_Manager)
@@ -208,7 +187,13 @@ void EnlightenRuntimeManager::LoadGIData(const char* folderText)
             requestedProbeSets.Insert(probeSet);
     }
     const String folder(folderText ? folderText : "");
-    m_Store.LoadSystemData(folder, requested, SystemOutputRoom);
+    m_Store.LoadSystemData(folder, requested,
+                           [](const Hash128& hash)
+                           {
+                               const EnlightenSceneMapping* mapping = SceneMapping();
+                               return mapping ? GetSystemOutputRoom(*mapping, hash)
+                                              : std::make_pair(Enlighten::kMaxOutputSize, Enlighten::kMaxOutputSize);
+                           });
     m_Store.LoadProbeSetData(folder, requestedProbeSets);
     if (!m_UpdateManager)
         RecreateUpdateManager();

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 
 namespace
 {
@@ -21,6 +22,21 @@ bool LoadKind(std::map<Hash128, RadiosityData, Hash128Compare>& systems, const S
     return true;
 }
 } // namespace
+
+std::pair<int32_t, int32_t> GetSystemOutputRoom(const EnlightenSceneMapping& mapping, const Hash128& radiosityHash)
+{
+    for (const EnlightenSystemInformation& system : mapping.m_Systems)
+        if (system.radiositySystemHash == radiosityHash)
+        {
+            if (system.atlasIndex < 0 || size_t(system.atlasIndex) >= mapping.m_SystemAtlases.size())
+                break;
+            const int32_t size = mapping.m_SystemAtlases[size_t(system.atlasIndex)].atlasSize;
+            if (!EnlightenSceneMapping::FitsAtlas(size, system.atlasOffsetX, system.atlasOffsetY, 0, 0))
+                return {0, 0};
+            return {size - system.atlasOffsetX, size - system.atlasOffsetY};
+        }
+    return {Enlighten::kMaxOutputSize, Enlighten::kMaxOutputSize};
+}
 
 void ProbeSetData::Destroy()
 {

@@ -7,6 +7,13 @@
 #include "Runtime/GI/Enlighten/Hash128SortedSet.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 
+struct EnlightenSceneMapping;
+
+// The room (width, height) from the system's offset to its atlas's far
+// edges; the kit's largest output for a system without an atlas (whose
+// output goes nowhere) or one the mapping does not know.
+std::pair<int32_t, int32_t> GetSystemOutputRoom(const EnlightenSceneMapping& mapping, const Hash128& radiosityHash);
+
 // One probe set: its solver core and its probe positions.
 struct ProbeSetData
 {

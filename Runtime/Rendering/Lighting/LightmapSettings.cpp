@@ -14,7 +14,6 @@
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Scenes/SceneRecord.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/Settings/SettingsTransfer.h"
 
@@ -170,13 +169,6 @@ template <class TransferFunction> void EnlightenSceneMapping::Transfer(TransferF
         DetachSystemsOutsideTheirAtlases();
         RebuildLookup();
     }
-}
-
-bool EnlightenSceneMapping::FitsAtlas(int32_t atlasSize, int32_t x, int32_t y, int32_t width, int32_t height)
-{
-    if (atlasSize < 1 || atlasSize > kMaxAtlasSize || x < 0 || y < 0 || width < 0 || height < 0)
-        return false;
-    return int64_t(x) + width <= atlasSize && int64_t(y) + height <= atlasSize;
 }
 
 void EnlightenSceneMapping::DetachSystemsOutsideTheirAtlases()
@@ -576,40 +568,6 @@ Vector4f LightmapSettings::GetRealtimeLightmapDecodeValues() const
     const float x = 1.0f;
     const float y = GetActiveColorSpace() == 0 ? 0.454545f : 1.0f;
     return Vector4f(x, y, 0, 0);
-}
-
-void OffsetRendererLightmapIndices(const std::vector<Object*>& objects, int32_t staticOffset, int32_t dynamicOffset)
-{
-    for (Object* object : objects)
-    {
-        Renderer* renderer = dynamic_cast<Renderer*>(object);
-        if (renderer == nullptr)
-            continue;
-        const int staticIndex = renderer->GetLightmapIndex(0);
-        if (staticIndex >= 0 && uint32_t(staticIndex) < kNoLightmap)
-            renderer->SetLightmapIndex(staticIndex + staticOffset, 0);
-        const int dynamicIndex = renderer->GetLightmapIndex(1);
-        if (dynamicIndex >= 0 && uint32_t(dynamicIndex) < kNoLightmap)
-            renderer->SetLightmapIndex(dynamicIndex + dynamicOffset, 1);
-    }
-}
-
-void ShiftRendererLightmapIndices(int32_t staticStart, int32_t staticShift, int32_t dynamicStart, int32_t dynamicShift)
-{
-    if (staticShift == 0 && dynamicShift == 0)
-        return;
-    DynamicArray<Object*> renderers(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<Renderer>(), renderers);
-    for (Object* object : renderers)
-    {
-        Renderer* renderer = static_cast<Renderer*>(object);
-        const int staticIndex = renderer->GetLightmapIndex(0);
-        if (staticShift != 0 && staticIndex >= staticStart && uint32_t(staticIndex) < kNoLightmap)
-            renderer->SetLightmapIndex(staticIndex + staticShift, 0);
-        const int dynamicIndex = renderer->GetLightmapIndex(1);
-        if (dynamicShift != 0 && dynamicIndex >= dynamicStart && uint32_t(dynamicIndex) < kNoLightmap)
-            renderer->SetLightmapIndex(dynamicIndex + dynamicShift, 1);
-    }
 }
 
 LightmapSettings* GetLightmapSettings()

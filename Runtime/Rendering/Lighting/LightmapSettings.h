@@ -148,7 +148,12 @@ struct EnlightenSceneMapping
     void RebuildLookup();
     // Whether a width x height rectangle at (x, y) lies inside a square atlas
     // of the side, the side itself within 1..kMaxAtlasSize.
-    static bool FitsAtlas(int32_t atlasSize, int32_t x, int32_t y, int32_t width, int32_t height);
+    static bool FitsAtlas(int32_t atlasSize, int32_t x, int32_t y, int32_t width, int32_t height)
+    {
+        if (atlasSize < 1 || atlasSize > kMaxAtlasSize || x < 0 || y < 0 || width < 0 || height < 0)
+            return false;
+        return int64_t(x) + width <= atlasSize && int64_t(y) + height <= atlasSize;
+    }
     // Takes out of its atlas (atlas index -1, with an error naming it) every
     // system whose atlas is missing or too large or whose offset lies outside
     // it, so that nothing writes its output at that offset.
