@@ -41,6 +41,7 @@
 #include "Runtime/Rendering/Textures/Texture3D.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Tools/SerializedFile/TextureWriter.h"
 #include "Tools/Shaders/ShaderWriter.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
@@ -1137,6 +1138,54 @@ bool WriteVideoClipSeeds()
     return WriteSeedsBehind("video_clip", {0, 2}, StoredForm(clip), n);
 }
 
+// A scene's lightmap settings in a serialized file, their one realtime GI
+// system in an 8 x 8 atlas, followed by that system's 2 x 2 core: placed
+// inside the atlas, and at its last column (the core then refused).
+bool WriteLightmapSceneMappingSeeds()
+{
+    GIDataWriter::Quad floor{};
+    const float fu[3] = {1, 0, 0}, fv[3] = {0, 1, 0};
+    std::memcpy(floor.edgeU, fu, 12), std::memcpy(floor.edgeV, fv, 12);
+    floor.clustersU = floor.clustersV = 2;
+    floor.outputWidth = floor.outputHeight = 2;
+    const std::vector<uint8_t> core = GIDataWriter::BuildSystem({floor}).systemCore;
+    bool ok = true;
+    int n = 0;
+    for (int32_t offsetX : {1, 7})
+    {
+        LightmapSettings settings(kMemBaseObject, kCreateObjectDefault);
+        settings.Reset();
+        EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+        EnlightenSystemAtlasInformation atlas;
+        atlas.atlasSize = 8;
+        mapping.m_SystemAtlases.push_back(atlas);
+        EnlightenSystemInformation system;
+        system.atlasOffsetX = offsetX;
+        system.atlasOffsetY = 2;
+        for (int i = 0; i < 16; ++i)
+            system.radiositySystemHash.bytes[i] = uint8_t(0xA0 + i);
+        mapping.m_Systems.push_back(system);
+        TypeTree tree(kMemSerialization);
+        {
+            TypeTreeBuildTransfer build(tree, 0);
+            settings.TransferTypeTreeBuild(build);
+        }
+        SerializedFileWriter::Options options;
+        options.version = 17;
+        options.userInformation = "fuzz seed";
+        SerializedFileWriter writer(options);
+        writer.AddObject(1, writer.AddType(157, &tree), StoredForm(settings));
+        const Bytes file = writer.Write().bytes;
+        const uint32_t length = uint32_t(file.size());
+        Bytes seed(4);
+        std::memcpy(seed.data(), &length, 4);
+        seed.insert(seed.end(), file.begin(), file.end());
+        seed.insert(seed.end(), core.begin(), core.end());
+        ok &= WriteSeed("lightmap_scene_mapping", n++, seed);
+    }
+    return ok;
+}
+
 // A scene file holding a video clip and the video player that plays it,
 // among the serialized-file seeds.
 bool WriteVideoSceneSeeds()
@@ -1703,21 +1752,52 @@ int main(int argc, char** argv)
     mkdir(s_Root.c_str(), 0755);
     // Every target's writer, one per line.
     bool (*const writers[])() = {
-        &WriteTextSeeds,           &WriteSpirvSeeds,          &WriteCompressedSeeds,
-        &WriteArchiveSeeds,        &WriteTypeTreeSeeds,       &WriteSerializedFileSeeds,
-        &WriteGuidedTransferSeeds, &WriteMeshSeeds,           &WriteSyncStateSeeds,
-        &WriteBlockDecoderSeeds,   &WriteStackTraceSeeds,     &WriteImageSeeds,
-        &WriteImageSizeSeeds,      &WriteTextureSeeds,        &WriteShaderBlobSeeds,
-        &WriteNativeInputSeeds,    &WriteTextureArraySeeds,   &WritePluginMachineSeeds,
-        &WriteSoundSeeds,          &WriteMixerConstantSeeds,  &WriteAnimationBlobSeeds,
-        &WriteAssemblyImageSeeds,  &WriteAvatarBlobSeeds,     &WriteAnimationClipSeeds,
-        &WriteParticleValueSeeds,  &WriteParticleSystemSeeds, &WriteParticleRendererSeeds,
-        &WriteLegacyParticleSeeds, &WriteCookedMeshSeeds,     &WriteNavTileBlobSeeds,
-        &WriteNavMeshDataSeeds,    &WriteVisibilityDataSeeds, &WriteTerrainDataSeeds,
-        &WriteFontSeeds,           &WriteSNetDatagramSeeds,   &WriteWindAssetSeeds,
-        &WriteVideoClipSeeds,      &WriteVideoSceneSeeds,     &WriteGIDataFileSeeds,
-        &WriteMediaSeeds,          &WriteDXBCSeeds,           &WriteProceduralSeeds,
-        &WriteNavCarveTileSeeds,   &WriteSpirvLoweringSeeds,  &WriteD3D9Seeds,
+        &WriteTextSeeds,
+        &WriteSpirvSeeds,
+        &WriteCompressedSeeds,
+        &WriteArchiveSeeds,
+        &WriteTypeTreeSeeds,
+        &WriteSerializedFileSeeds,
+        &WriteGuidedTransferSeeds,
+        &WriteMeshSeeds,
+        &WriteSyncStateSeeds,
+        &WriteBlockDecoderSeeds,
+        &WriteStackTraceSeeds,
+        &WriteImageSeeds,
+        &WriteImageSizeSeeds,
+        &WriteTextureSeeds,
+        &WriteShaderBlobSeeds,
+        &WriteNativeInputSeeds,
+        &WriteTextureArraySeeds,
+        &WritePluginMachineSeeds,
+        &WriteSoundSeeds,
+        &WriteMixerConstantSeeds,
+        &WriteAnimationBlobSeeds,
+        &WriteAssemblyImageSeeds,
+        &WriteAvatarBlobSeeds,
+        &WriteAnimationClipSeeds,
+        &WriteParticleValueSeeds,
+        &WriteParticleSystemSeeds,
+        &WriteParticleRendererSeeds,
+        &WriteLegacyParticleSeeds,
+        &WriteCookedMeshSeeds,
+        &WriteNavTileBlobSeeds,
+        &WriteNavMeshDataSeeds,
+        &WriteVisibilityDataSeeds,
+        &WriteTerrainDataSeeds,
+        &WriteFontSeeds,
+        &WriteSNetDatagramSeeds,
+        &WriteWindAssetSeeds,
+        &WriteVideoClipSeeds,
+        &WriteVideoSceneSeeds,
+        &WriteGIDataFileSeeds,
+        &WriteLightmapSceneMappingSeeds,
+        &WriteMediaSeeds,
+        &WriteDXBCSeeds,
+        &WriteProceduralSeeds,
+        &WriteNavCarveTileSeeds,
+        &WriteSpirvLoweringSeeds,
+        &WriteD3D9Seeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)

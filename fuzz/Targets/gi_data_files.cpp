@@ -65,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadAndFree<GIVisibilityData>(ReadGIVisibilityData, DestroyGIVisibilityData, folder, hash);
         break;
     case 2:
-        ReadAndFree<Enlighten::RadSystemCore>(ReadGIRadSystemCore, Enlighten::FreeRadSystemCore, folder, hash);
+        ReadAndFree<Enlighten::RadSystemCore>(
+            [](Enlighten::RadSystemCore*& out, const String& f, const Hash128& h, int solver, bool quiet)
+            { return ReadGIRadSystemCore(out, f, h, solver, quiet); },
+            Enlighten::FreeRadSystemCore, folder, hash);
         break;
     case 3:
         ReadAndFree<Enlighten::ClusterAlbedoWorkspaceMaterialData>(

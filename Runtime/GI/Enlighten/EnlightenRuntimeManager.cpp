@@ -187,7 +187,13 @@ void EnlightenRuntimeManager::LoadGIData(const char* folderText)
             requestedProbeSets.Insert(probeSet);
     }
     const String folder(folderText ? folderText : "");
-    m_Store.LoadSystemData(folder, requested);
+    m_Store.LoadSystemData(folder, requested,
+                           [](const Hash128& hash)
+                           {
+                               const EnlightenSceneMapping* mapping = SceneMapping();
+                               return mapping ? GetSystemOutputRoom(*mapping, hash)
+                                              : std::make_pair(Enlighten::kMaxOutputSize, Enlighten::kMaxOutputSize);
+                           });
     m_Store.LoadProbeSetData(folder, requestedProbeSets);
     if (!m_UpdateManager)
         RecreateUpdateManager();

@@ -26,13 +26,6 @@ template <typename T> void DeleteGI(T*& object)
     LabelFree(object, kMemGI);
     object = nullptr;
 }
-
-// A semaphore "closed and created again": surplus signals are dropped.
-void RenewSemaphore(Semaphore*& semaphore)
-{
-    DeleteGI(semaphore);
-    semaphore = NewGI<Semaphore>();
-}
 } // namespace
 
 int GetGIWorkerThreadCountForUsage(int processorCount, int percent)
@@ -80,7 +73,10 @@ void EnlightenWorkerGroup::Start()
             continue;
         record->task = nullptr;
         record->thread = m_Threads[i];
-        RenewSemaphore(record->start);
+        // Both semaphores live as long as the worker: the other thread may
+        // still be signalling or waiting on either. Each task is one start
+        // signal and one done signal, so no surplus is left between tasks.
+        record->start = NewGI<Semaphore>();
         record->done = NewGI<Semaphore>();
         record->thread->SetName("EnlightenWorker");
         record->thread->Start(&EnlightenWorkerGroup::WorkerMain, record, 0, -1);
@@ -130,7 +126,6 @@ void EnlightenWorkerGroup::RunTaskOnAllThreads(Enlighten::TaskEntry* entries)
     {
         EnlightenWorkerRecord* record = m_Records[i];
         record->task = &entries[i];
-        RenewSemaphore(record->done);
         record->start->Signal();
     }
     for (EnlightenWorkerRecord* record : m_Records)
@@ -157,7 +152,6 @@ void* EnlightenWorkerGroup::WorkerMain(void* argument)
             }
         }
         record->task = nullptr;
-        RenewSemaphore(record->start);
         record->done->Signal();
     }
     return nullptr;

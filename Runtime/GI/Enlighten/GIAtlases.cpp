@@ -48,6 +48,19 @@ uint8_t* TexturePixels(Texture2D* texture)
     TextureImageData* data = texture ? texture->GetImageData() : nullptr;
     return data ? data->GetData() : nullptr;
 }
+
+// Whether the system's whole output at its offset lies inside an atlas of
+// the size; logs the refusal, naming the system, when it does not.
+bool OutputFitsAtlas(const EnlightenSystemInformation& system, int32_t atlasSize, int32_t width, int32_t height)
+{
+    if (EnlightenSceneMapping::FitsAtlas(atlasSize, system.atlasOffsetX, system.atlasOffsetY, width, height))
+        return true;
+    ErrorString(FormatString("Realtime GI system %s: its %dx%d output at offset %d, %d does not fit its atlas of size "
+                             "%d; it gets no realtime lightmap.",
+                             Hash128ToString(system.inputSystemHash).CStr(), width, height, system.atlasOffsetX,
+                             system.atlasOffsetY, atlasSize));
+    return false;
+}
 } // namespace
 
 Texture2D* ResolveAtlasTexture(const GIAtlasRecord& record, int index)
@@ -62,7 +75,9 @@ int32_t GetAtlasOutputRowBytes(const Hash128& inputHash, int output)
     const EnlightenSystemInformation* system;
     const EnlightenSystemAtlasInformation* atlas;
     FindSystemAtlas(inputHash, system, atlas);
-    return atlas ? GetRowBytesFromWidthAndFormat(atlas->atlasSize, TextureFormat(GetGIOutputFormat(output))) : 0;
+    if (!atlas || !EnlightenSceneMapping::FitsAtlas(atlas->atlasSize, 0, 0, 0, 0))
+        return 0;
+    return GetRowBytesFromWidthAndFormat(atlas->atlasSize, TextureFormat(GetGIOutputFormat(output)));
 }
 
 uint8_t* EnlightenRuntimeManager::GetAtlasTextureData(const Hash128& inputHash, AtlasedSystem& kitSystem, int output)
@@ -71,7 +86,8 @@ uint8_t* EnlightenRuntimeManager::GetAtlasTextureData(const Hash128& inputHash, 
     const EnlightenSystemInformation* system;
     const EnlightenSystemAtlasInformation* atlasInfo;
     FindSystemAtlas(inputHash, system, atlasInfo);
-    if (!system || !atlasInfo)
+    if (!system || !atlasInfo ||
+        !OutputFitsAtlas(*system, atlasInfo->atlasSize, kitSystem.GetOutputWidth(), kitSystem.GetOutputHeight()))
     {
         kitSystem.atlas = nullptr;
         return nullptr;
@@ -105,10 +121,13 @@ uint8_t* EnlightenRuntimeManager::GetAtlasTextureData(const Hash128& inputHash, 
         uint8_t* pixels = TexturePixels(rgbxAtlas);
         if (data && data->rgbxTexture && pixels)
         {
+            // Clipped to the texture as made: another atlas of the same hash
+            // may have made it at another size.
             const Geo::GeoRGBXTexture& rgbx = *data->rgbxTexture;
-            const int width = std::min(rgbx.GetWidth(), size - system->atlasOffsetX);
-            for (int y = 0; y < rgbx.GetHeight() && y + system->atlasOffsetY < size && width > 0; ++y)
-                std::memcpy(pixels + 4 * (size_t(y + system->atlasOffsetY) * size + system->atlasOffsetX),
+            const int atlasWidth = rgbxAtlas->GetDataWidth(), atlasHeight = rgbxAtlas->GetDataHeight();
+            const int width = std::min(rgbx.GetWidth(), atlasWidth - system->atlasOffsetX);
+            for (int y = 0; y < rgbx.GetHeight() && y + system->atlasOffsetY < atlasHeight && width > 0; ++y)
+                std::memcpy(pixels + 4 * (size_t(y + system->atlasOffsetY) * size_t(atlasWidth) + system->atlasOffsetX),
                             rgbx.GetPixels() + 4 * size_t(y) * rgbx.GetWidth(), 4 * size_t(width));
         }
         record.written[2] = 1;
@@ -120,11 +139,11 @@ uint8_t* EnlightenRuntimeManager::GetAtlasTextureData(const Hash128& inputHash, 
         return nullptr;
     texture->UnshareTextureData();
     uint8_t* pixels = TexturePixels(texture);
-    if (!pixels)
+    if (!pixels || texture->GetDataWidth() != size || texture->GetDataHeight() != size)
         return nullptr;
     const TextureFormat format = texture->GetTextureFormat();
-    return pixels + size_t(GetBytesFromTextureFormat(format)) * system->atlasOffsetX +
-           size_t(GetRowBytesFromWidthAndFormat(size, format)) * system->atlasOffsetY;
+    return pixels + size_t(GetBytesFromTextureFormat(format)) * size_t(system->atlasOffsetX) +
+           size_t(GetRowBytesFromWidthAndFormat(size, format)) * size_t(system->atlasOffsetY);
 }
 
 Texture2D* EnlightenRuntimeManager::GetSystemOutputTexture(const Hash128& radiositySystemHash, int index) const

@@ -281,10 +281,10 @@ bool ReadGIClusterAlbedoMaterialData(Enlighten::ClusterAlbedoWorkspaceMaterialDa
 }
 
 bool ReadGIRadSystemCore(Enlighten::RadSystemCore*& out, const String& folder, const Hash128& hash, int solverType,
-                         bool quiet)
+                         bool quiet, int32_t maxWidth, int32_t maxHeight)
 {
     return ReadItem(out, folder, hash, "rsc", solverType, true, quiet,
-                    [](Geo::IGeoInputStream& s) { return Enlighten::ReadRadSystemCore(s, 4); });
+                    [&](Geo::IGeoInputStream& s) { return Enlighten::ReadRadSystemCore(s, 4, maxWidth, maxHeight); });
 }
 
 bool ReadGIRGBXTexture(Geo::GeoRGBXTexture*& out, const String& folder, const Hash128& hash, int solverType, bool quiet)

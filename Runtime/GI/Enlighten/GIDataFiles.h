@@ -89,8 +89,10 @@ bool ReadGIVisibilityData(GIVisibilityData*& out, const String& folder, const Ha
                           bool quiet);
 bool ReadGIClusterAlbedoMaterialData(Enlighten::ClusterAlbedoWorkspaceMaterialData*& out, const String& folder,
                                      const Hash128& hash, int solverType, bool quiet);
+// Refuses an output larger than the limits (the system's room in its atlas).
 bool ReadGIRadSystemCore(Enlighten::RadSystemCore*& out, const String& folder, const Hash128& hash, int solverType,
-                         bool quiet);
+                         bool quiet, int32_t maxWidth = Enlighten::kMaxOutputSize,
+                         int32_t maxHeight = Enlighten::kMaxOutputSize);
 bool ReadGIRGBXTexture(Geo::GeoRGBXTexture*& out, const String& folder, const Hash128& hash, int solverType,
                        bool quiet);
 bool ReadGIClusterMap(GIClusterMap*& out, const String& folder, const Hash128& hash, int solverType, bool quiet);

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 
 namespace
 {
@@ -22,6 +23,21 @@ bool LoadKind(std::map<Hash128, RadiosityData, Hash128Compare>& systems, const S
 }
 } // namespace
 
+std::pair<int32_t, int32_t> GetSystemOutputRoom(const EnlightenSceneMapping& mapping, const Hash128& radiosityHash)
+{
+    for (const EnlightenSystemInformation& system : mapping.m_Systems)
+        if (system.radiositySystemHash == radiosityHash)
+        {
+            if (system.atlasIndex < 0 || size_t(system.atlasIndex) >= mapping.m_SystemAtlases.size())
+                break;
+            const int32_t size = mapping.m_SystemAtlases[size_t(system.atlasIndex)].atlasSize;
+            if (!EnlightenSceneMapping::FitsAtlas(size, system.atlasOffsetX, system.atlasOffsetY, 0, 0))
+                return {0, 0};
+            return {size - system.atlasOffsetX, size - system.atlasOffsetY};
+        }
+    return {Enlighten::kMaxOutputSize, Enlighten::kMaxOutputSize};
+}
+
 void ProbeSetData::Destroy()
 {
     Enlighten::FreeRadProbeSetCore(core);
@@ -30,7 +46,7 @@ void ProbeSetData::Destroy()
     positions = nullptr;
 }
 
-bool RadiosityDataStore::LoadSystemData(const String& folder, const Hash128SortedSet& requested)
+bool RadiosityDataStore::LoadSystemData(const String& folder, const Hash128SortedSet& requested, const OutputRoom& room)
 {
     bool allLoaded = true;
     for (const Hash128& hash : requested.Elements())
@@ -39,7 +55,12 @@ bool RadiosityDataStore::LoadSystemData(const String& folder, const Hash128Sorte
             continue;
         bool iws = LoadKind(m_Systems, folder, hash, &RadiosityData::inputWorkspace, ReadGIInputWorkspace);
         bool vis = LoadKind(m_Systems, folder, hash, &RadiosityData::visibilityData, ReadGIVisibilityData);
-        bool rsc = LoadKind(m_Systems, folder, hash, &RadiosityData::systemCore, ReadGIRadSystemCore);
+        const std::pair<int32_t, int32_t> limit =
+            room ? room(hash) : std::make_pair(Enlighten::kMaxOutputSize, Enlighten::kMaxOutputSize);
+        bool rsc =
+            LoadKind(m_Systems, folder, hash, &RadiosityData::systemCore,
+                     [&](Enlighten::RadSystemCore*& out, const String& f, const Hash128& h, int solver, bool quiet)
+                     { return ReadGIRadSystemCore(out, f, h, solver, quiet, limit.first, limit.second); });
         bool rgb = rsc && LoadKind(m_Systems, folder, hash, &RadiosityData::rgbxTexture, ReadGIRGBXTexture);
         bool ecm = rgb && LoadKind(m_Systems, folder, hash, &RadiosityData::clusterMap, ReadGIClusterMap);
         // Without a core nothing else is dropped; a core without its texture

@@ -2,9 +2,17 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "Runtime/GI/Enlighten/Hash128SortedSet.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
+
+struct EnlightenSceneMapping;
+
+// The room (width, height) from the system's offset to its atlas's far
+// edges; the kit's largest output for a system without an atlas (whose
+// output goes nowhere) or one the mapping does not know.
+std::pair<int32_t, int32_t> GetSystemOutputRoom(const EnlightenSceneMapping& mapping, const Hash128& radiosityHash);
 
 // One probe set: its solver core and its probe positions.
 struct ProbeSetData
@@ -23,8 +31,12 @@ public:
     RadiosityDataStore(const RadiosityDataStore&) = delete;
     RadiosityDataStore& operator=(const RadiosityDataStore&) = delete;
 
-    // True when every requested hash is present afterwards.
-    bool LoadSystemData(const String& folder, const Hash128SortedSet& requested);
+    // The room (width, height) a system's output may take, by radiosity hash.
+    using OutputRoom = std::function<std::pair<int32_t, int32_t>(const Hash128&)>;
+
+    // True when every requested hash is present afterwards. A system whose
+    // output exceeds its room (none given: the kit's largest) is not loaded.
+    bool LoadSystemData(const String& folder, const Hash128SortedSet& requested, const OutputRoom& room = {});
     bool LoadProbeSetData(const String& folder, const Hash128SortedSet& requested);
     void CommitPending();
     void RemoveSystemData(const Hash128& hash);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,161 @@ TEST_F(GISceneFixture, ASystemWithoutAnAtlasGetsNoTextures)
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "GI output for inputsystem: 101112131415161718191a1b1c1d1e1f "
                                         "(a0a1a2a3a4a5a6a7a8a9aaabacadaeaf) is missing.");
+}
+
+// A system whose 3 x 3 output does not lie inside its atlas gets no atlas
+// record and no texture, with an error naming it; nothing is written at
+// its offset, however far away that lies. (Its data is loaded while it has
+// no atlas, so that the refusal here is the one where its output is placed.)
+TEST_F(GISceneFixture, ASystemOutsideItsAtlasIsRefused)
+{
+    struct Case
+    {
+        int32_t atlasSize, x, y;
+    };
+    const Case cases[] = {{8, -1, 0},         {8, 0, -2},         {8, 6, 0}, {8, 0, 6},    {8, 0x40000000, 0},
+                          {8, 0, 0x40000000}, {0x7FFFFFFF, 0, 0}, {0, 0, 0}, {16384, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.atlasSize << " at " << c.x << ", " << c.y);
+        Hash128 atlasHash;
+        atlasHash.bytes[0] = 0x77;
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        mapping.m_Systems[0].atlasIndex = -1;
+        LogEntryCapture log;
+        {
+            EnlightenRuntimeManager manager;
+            manager.LoadGIData(Folder());
+            EnlightenSystemAtlasInformation atlas;
+            atlas.atlasSize = c.atlasSize;
+            atlas.atlasHash = atlasHash;
+            mapping.m_SystemAtlases.assign(1, atlas);
+            mapping.m_Systems[0].atlasIndex = 0;
+            mapping.m_Systems[0].atlasOffsetX = c.x;
+            mapping.m_Systems[0].atlasOffsetY = c.y;
+            EXPECT_EQ(GetAtlasOutputRowBytes(inputHash, 0), c.atlasSize == 8 ? 32 : 0);
+            manager.RecreateUpdateManager();
+            manager.LoadGIData(Folder()); // the data is kept: only the system is added again
+            manager.synchronousMode = true;
+            manager.SetEmissive(kQuadRenderer, ColorRGBA{1, 1, 1, 1});
+            manager.Update();
+            ASSERT_NE(manager.FindSystemOutput(radiosityHash), nullptr);
+            EXPECT_EQ(manager.FindSystemOutput(radiosityHash)->atlas, nullptr);
+            EXPECT_EQ(manager.GetSystemOutputTexture(radiosityHash, 0), nullptr);
+            EXPECT_EQ(manager.FindAtlas(atlasHash), nullptr);
+        }
+        const std::vector<std::string> messages = log.Messages();
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                                [](const std::string& m)
+                                {
+                                    return m.find("Realtime GI system 101112131415161718191a1b1c1d1e1f") == 0 &&
+                                           m.find("does not fit its atlas") != std::string::npos;
+                                }))
+            << testing::PrintToString(messages);
+    }
+}
+
+namespace
+{
+// Refuses, and remembers, any request above 64 MB.
+class BoundedRequestAllocator : public Geo::AnsiAllocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment, const char* name) override
+    {
+        largest = std::max(largest, size);
+        return size > (size_t(64) << 20) ? nullptr : Geo::AnsiAllocator::Allocate(size, alignment, name);
+    }
+    size_t largest = 0;
+};
+} // namespace
+
+// A system's data whose output is taller than the room from its offset to
+// its atlas's edge, or than the kit's largest output, is refused before
+// anything is allocated for that output.
+TEST_F(GISceneFixture, AnOutputLargerThanItsRoomIsNotLoaded)
+{
+    struct Case
+    {
+        int32_t atlasSize, offsetY, height;
+        bool loaded;
+    };
+    const Case cases[] = {{8, 5, 3, true},           {8, 6, 3, false},    {8, 0, 9, false},
+                          {0, 0, 0x10000000, false}, {0, 0, 8193, false}, {8, 0, 0x10000000, false}};
+    const std::string rsc = FolderPath() + "/" + GIDataWriter::FileName(radiosityHash, "rsc.sse");
+    std::string original;
+    {
+        std::ifstream in(rsc, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(original.size(), 16u);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "atlas " << c.atlasSize << ", y " << c.offsetY << ", height " << c.height);
+        // The core's header follows its magic and version: width, then height.
+        std::string bytes = original;
+        std::memcpy(&bytes[12], &c.height, 4);
+        std::ofstream(rsc, std::ios::binary | std::ios::trunc) << bytes;
+        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+        mapping.m_SystemAtlases.clear();
+        mapping.m_Systems[0].atlasIndex = -1;
+        if (c.atlasSize > 0)
+        {
+            EnlightenSystemAtlasInformation atlas;
+            atlas.atlasSize = c.atlasSize;
+            mapping.m_SystemAtlases.push_back(atlas);
+            mapping.m_Systems[0].atlasIndex = 0;
+        }
+        mapping.m_Systems[0].atlasOffsetY = c.offsetY;
+        BoundedRequestAllocator allocator;
+        Geo::IGeoMemoryAllocator* previous = Geo::GetMemoryAllocator();
+        Geo::SetMemoryAllocator(&allocator);
+        {
+            const LogEntryCapture log;
+            EnlightenRuntimeManager manager;
+            manager.LoadGIData(Folder());
+            const RadiosityData* data = manager.GetStore().FindRadiosityData(radiosityHash);
+            EXPECT_EQ(data != nullptr && data->systemCore != nullptr, c.loaded);
+            EXPECT_EQ(manager.FindSystemOutput(radiosityHash) != nullptr, c.loaded);
+        }
+        Geo::SetMemoryAllocator(previous);
+        EXPECT_LT(allocator.largest, size_t(1) << 20);
+    }
+}
+
+// Read from a scene, a system placed outside its atlas, or in a missing or
+// oversized one, is taken out of the atlas at once.
+TEST(EnlightenSceneMappingRead, SystemsOutsideTheirAtlasesAreDetached)
+{
+    EnlightenSceneMapping mapping;
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 8;
+    mapping.m_SystemAtlases.push_back(atlas);
+    atlas.atlasSize = EnlightenSceneMapping::kMaxAtlasSize + 1;
+    mapping.m_SystemAtlases.push_back(atlas);
+    struct Case
+    {
+        int32_t atlasIndex, x, y, kept;
+    };
+    const Case cases[] = {{0, 0, 0, 0},  {0, 7, 7, 0},  {0, 8, 0, -1}, {0, 0, -1, -1},
+                          {1, 0, 0, -1}, {2, 0, 0, -1}, {-1, 0, 0, -1}};
+    for (const Case& c : cases)
+    {
+        EnlightenSystemInformation system;
+        system.atlasIndex = c.atlasIndex, system.atlasOffsetX = c.x, system.atlasOffsetY = c.y;
+        mapping.m_Systems.push_back(system);
+    }
+    LogEntryCapture log;
+    mapping.DetachSystemsOutsideTheirAtlases();
+    EXPECT_EQ(log.Count(), 4u);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(mapping.m_Systems[i].atlasIndex, cases[i].kept) << i;
+    // Appended after another scene's atlas, a detached system stays detached.
+    EnlightenSceneMapping merged;
+    merged.m_SystemAtlases.push_back(atlas);
+    merged.Append(mapping);
+    EXPECT_EQ(merged.m_Systems[0].atlasIndex, 1);
+    EXPECT_EQ(merged.m_Systems[2].atlasIndex, -1);
 }
 
 namespace

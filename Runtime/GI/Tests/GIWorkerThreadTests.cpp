@@ -37,7 +37,7 @@ public:
 };
 } // namespace
 
-TEST(GIWorkerThreads, ThreadCountFollowsCpuUsage)
+TEST(GIWorkerConcurrencyTest, ThreadCountFollowsCpuUsage)
 {
     ASSERT_EQ(GetLightmapSettings(), nullptr);
     EXPECT_EQ(GetGIWorkerThreadCount(8), 2); // 25 % without lightmap settings
@@ -46,7 +46,7 @@ TEST(GIWorkerThreads, ThreadCountFollowsCpuUsage)
         EXPECT_EQ(GetGIWorkerThreadCountForUsage(c[0], c[1]), c[2]) << c[0] << " processors at " << c[1] << " %";
 }
 
-TEST(GIWorkerThreads, StartingTwiceLeavesThreadCountThreads)
+TEST(GIWorkerConcurrencyTest, StartingTwiceLeavesThreadCountThreads)
 {
     EnlightenWorkerGroup group(3);
     group.Start();
@@ -62,7 +62,24 @@ TEST(GIWorkerThreads, StartingTwiceLeavesThreadCountThreads)
     EXPECT_EQ(group.GetRunningThreadCount(), 0);
 }
 
-TEST(GIWorkerThreads, CancelledTaskStillReturns)
+// Back-to-back tasks, each as short as it can be: the next task's start
+// meets the worker still finishing the last one, and every item of every
+// task runs exactly once.
+TEST(GIWorkerConcurrencyTest, BackToBackTasksEachRunWhole)
+{
+    EnlightenWorkerGroup group(3);
+    group.Start();
+    for (int round = 0; round < 2000; ++round)
+    {
+        CountingTask task(round % 4);
+        Enlighten::TaskEntry entries[3] = {{&task, nullptr, 0}, {&task, nullptr, 1}, {&task, nullptr, 2}};
+        group.RunTaskOnAllThreads(entries);
+        ASSERT_EQ(task.executed.load(), round % 4) << "round " << round;
+    }
+    group.Stop();
+}
+
+TEST(GIWorkerConcurrencyTest, CancelledTaskStillReturns)
 {
     EnlightenWorkerGroup group(2);
     group.Start();
@@ -73,7 +90,7 @@ TEST(GIWorkerThreads, CancelledTaskStillReturns)
     EXPECT_EQ(task.executed.load(), 2); // one item per thread, then the stop
 }
 
-TEST(GIWorkerThreads, ManagerSolvesOnWorkersUntilNoWorkIsLeft)
+TEST(GIWorkerConcurrencyTest, ManagerSolvesOnWorkersUntilNoWorkIsLeft)
 {
     GITestSupport::KitAllocatorScope kit;
     {

@@ -3,6 +3,7 @@
 // and the solver's irradiance reaches the floor through its realtime
 // lightmap.
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "Runtime/Rendering/Tests/PlayerPictureSupport.h"
@@ -145,6 +146,103 @@ TEST_P(RealtimeGIPictureTest, TheDebugViewShowsTheSystemsAlbedo)
     // Right of the frame the camera's own picture shows.
     EXPECT_NE(ColourAt(image, 237, 100), frame);
     EXPECT_NE(ColourAt(image, 237, 100), inside);
+}
+
+// The bytes of the hash whose file name (32 hex digits) the folder holds.
+std::string HashBytesOfFileIn(const fs::path& folder)
+{
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+    {
+        const std::string stem = entry.path().filename().string().substr(0, 32);
+        if (!entry.is_regular_file() || stem.size() != 32)
+            continue;
+        std::string bytes;
+        for (size_t i = 0; i < 32; i += 2)
+            bytes.push_back(char(std::stoi(stem.substr(i, 2), nullptr, 16)));
+        return bytes;
+    }
+    return std::string();
+}
+
+// Sets the word at the given distance before the radiosity hash in every
+// file of the folder holding it (the system record of the scene mapping:
+// atlas offset x and y, then the input and radiosity hashes); the number
+// of records changed.
+int PatchSystemRecords(const fs::path& folder, const std::string& radiosityHash, int wordsBefore, uint32_t value)
+{
+    int patched = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        std::string bytes = ReadFileBytes(entry.path().string());
+        bool changed = false;
+        for (size_t at = bytes.find(radiosityHash); at != std::string::npos && at >= size_t(16 + 4 * wordsBefore);
+             at = bytes.find(radiosityHash, at + 1))
+        {
+            std::memcpy(&bytes[at - 16 - 4 * size_t(wordsBefore)], &value, 4);
+            changed = true;
+            ++patched;
+        }
+        if (changed)
+            std::ofstream(entry.path(), std::ios::binary) << bytes;
+    }
+    return patched;
+}
+
+// A scene whose stored system lies far outside its atlas plays on: the
+// system is refused by name and nothing is written at its offset.
+TEST_P(RealtimeGIPictureTest, ASystemStoredOutsideItsAtlasIsRefusedAndThePlayerPlaysOn)
+{
+    struct Case
+    {
+        const char* name;
+        int wordsBefore;
+        uint32_t value;
+        const char* refusal;
+    };
+    // Offset y far past the atlas (refused with the scene), and offset x at
+    // the atlas's last column (its 15-texel output refused with its data).
+    const Case cases[] = {{"gi-far", 1, 0x40000000u, "it gets no realtime lightmap."},
+                          {"gi-edge", 2, 15u, "Failed loading Enlighten system data for hash"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string folder = (m_Folder / (std::string(c.name) + "_Data")).string();
+        const std::string complaint = ComposeFolderFromDescription(EmissiveQuadDescription("EmissiveQuadOn"), folder);
+        ASSERT_TRUE(complaint.empty()) << complaint;
+        const std::string radiosity = HashBytesOfFileIn(fs::path(folder) / "Assets" / "Scenes" / "GI");
+        ASSERT_EQ(radiosity.size(), 16u);
+        ASSERT_EQ(PatchSystemRecords(folder, radiosity, c.wordsBefore, c.value), 1);
+        const std::string png = (m_Folder / (std::string(c.name) + ".png")).string();
+        const std::string log = Play(png, c.name, {"-datafolder", folder});
+        EXPECT_NE(log.find("Screenshot of frame"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.refusal), std::string::npos) << log;
+    }
+}
+
+// A system core declaring an output 2^28 texels tall is refused when it is
+// read, before the player allocates anything for it, and the player plays on.
+TEST_P(RealtimeGIPictureTest, ASystemCoreTallerThanItsAtlasIsNotLoaded)
+{
+    const std::string folder = (m_Folder / "gi-tall_Data").string();
+    const std::string complaint = ComposeFolderFromDescription(EmissiveQuadDescription("EmissiveQuadOn"), folder);
+    ASSERT_TRUE(complaint.empty()) << complaint;
+    int patched = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(folder) / "Assets"))
+        if (entry.path().extension() == ".sse" && entry.path().stem().extension() == ".rsc")
+        {
+            // The header after the magic and version: width, then height.
+            std::string bytes = ReadFileBytes(entry.path().string());
+            const uint32_t height = 0x10000000u;
+            std::memcpy(&bytes[12], &height, 4);
+            std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << bytes;
+            ++patched;
+        }
+    ASSERT_EQ(patched, 1);
+    const std::string log = Play((m_Folder / "gi-tall.png").string(), "gi-tall", {"-datafolder", folder});
+    EXPECT_NE(log.find("Screenshot of frame"), std::string::npos) << log;
+    EXPECT_NE(log.find("Failed loading Enlighten system data for hash"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGL, RealtimeGIPictureTest, ::testing::Values(PictureOutput::kHeadless),

@@ -178,6 +178,21 @@ public:
     DynamicGeometryBuffer* GetDynamicGeometryBuffer();
     void DestroyDynamicGeometryBuffer();
 
+    // Whether a device that recycles at present did so since the frame
+    // maintenance last asked; asking clears it. A frame that presents
+    // nothing (batch mode renders its cameras directly) ends in the
+    // maintenance instead.
+    void MarkRecycledAtPresent()
+    {
+        m_RecycledAtPresent = true;
+    }
+    bool TakeRecycledAtPresent()
+    {
+        const bool recycled = m_RecycledAtPresent;
+        m_RecycledAtPresent = false;
+        return recycled;
+    }
+
     GraphicsApiKind GetRenderer() const
     {
         return m_Renderer;
@@ -282,6 +297,7 @@ protected:
     DynamicBatchingState m_Batching;
     DynamicArray<DynamicBatchChannel> m_JobChannels{kMemGfxDevice};
     PendingJobChunk m_PendingJobChunk;
+    bool m_RecycledAtPresent = false;
     GfxBuffer* m_ScratchBuffers[3] = {};
     int32_t m_ScratchCounts[3] = {};
     GfxBuffer* m_LiveBuffers = nullptr;

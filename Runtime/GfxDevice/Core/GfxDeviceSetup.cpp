@@ -558,8 +558,17 @@ SORVI_DEFINE_SEAM(GfxDeviceModuleSeam, GfxDeviceModuleInterface, NullGfxDeviceMo
 void GfxDeviceEndOfFrame()
 {
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr || device->RecycleAtPresent())
+    if (device == nullptr)
         return;
+    // A device that recycles at present ends here only the frames that
+    // presented nothing: their geometry tables and pending objects would
+    // otherwise pile up for the whole run.
+    if (device->RecycleAtPresent())
+    {
+        if (device->TakeRecycledAtPresent())
+            return;
+        device->DynamicBatchFlush();
+    }
     device->ReleasePendingObjects();
     device->SetDynamicGeometryFrame(GfxDeviceModuleSeam()->AdvanceRenderFrame());
 }

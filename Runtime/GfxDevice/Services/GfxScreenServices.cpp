@@ -275,6 +275,7 @@ public:
         {
             device->ReleasePendingObjects();
             device->SetDynamicGeometryFrame(modules.AdvanceRenderFrame());
+            device->MarkRecycledAtPresent();
         }
         modules.ActivateBackBuffer();
     }

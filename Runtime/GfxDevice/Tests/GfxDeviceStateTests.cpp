@@ -231,7 +231,7 @@ public:
     bool recycleAtPresent = false;
 };
 
-TEST(GfxDeviceEndOfFrameTest, ExactlyOneOfPresentAndEndOfFrameRecycles)
+TEST(GfxDeviceEndOfFrameTest, ExactlyOneOfPresentAndEndOfFrameRecyclesEachFrame)
 {
     EndOfFrameDevice device;
     GfxDevice* saved = GetGfxDevice();
@@ -257,11 +257,17 @@ TEST(GfxDeviceEndOfFrameTest, ExactlyOneOfPresentAndEndOfFrameRecycles)
     ScopedSeamInstall<GfxDeviceModuleInterface> installed(GfxDeviceModuleSeam(), &frames);
 
     GfxDeviceEndOfFrame();
+    // Recycling at present, a frame that presented does nothing more here;
+    // one that presented nothing (batch mode) ends here, its batches first.
     device.recycleAtPresent = true;
+    device.MarkRecycledAtPresent();
     GfxDeviceEndOfFrame();
-    EXPECT_EQ(device.GetLog(),
-              (std::vector<std::string>{"RecycleAtPresent()", "ReleasePendingObjects()", "SetDynamicGeometryFrame(41)",
-                                        "CreateDynamicGeometryBuffer()", "RecycleAtPresent()"}));
+    GfxDeviceEndOfFrame();
+    EXPECT_EQ(device.GetLog(), (std::vector<std::string>{
+                                   "RecycleAtPresent()", "ReleasePendingObjects()", "SetDynamicGeometryFrame(41)",
+                                   "CreateDynamicGeometryBuffer()", "RecycleAtPresent()", "RecycleAtPresent()",
+                                   "DynamicBatchFlush()", "CompletePendingGeometryJobs()", "ReleasePendingObjects()",
+                                   "SetDynamicGeometryFrame(42)", "CreateDynamicGeometryBuffer()"}));
 
     SetGfxDeviceForThread(saved);
 }

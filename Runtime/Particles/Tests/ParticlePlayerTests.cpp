@@ -309,4 +309,50 @@ TEST(ParticlePlayerTest, ASceneSystemPlaysOnAwakeAndFollowsItsScript)
     EXPECT_NE(output.find("ParticleProbe: played playing True"), std::string::npos) << output;
     EXPECT_NE(output.find("ParticleProbe: after frames playing True"), std::string::npos) << output;
 }
+// A looping system of 400 live particles in view of a camera, and nothing
+// else.
+const char* const kLongRunGame = R"(
+product Particles
+shader "Sample/Particle" particle
+material Spark "Sample/Particle" color 1 0.55 0.1 1
+scene Assets/Scenes/LongRun.sorvi
+object "Main Camera" position 0 1 -10 components Camera
+object Sparks position 0 1 0 particles 5 1 200 2 0 0 material Spark components ParticleSystem
+)";
+
+// The player's resident memory (kB) once it reached the frame in batch mode
+// without graphics (the frame's screenshot request, which fails there, marks
+// it); -1 when it did not get there.
+long ResidentKilobytesAtFrame(const std::string& player, const std::string& scratch, int frame)
+{
+    const std::string log = scratch + "/frame" + std::to_string(frame) + ".log";
+    const std::string rss = scratch + "/frame" + std::to_string(frame) + ".rss";
+    const std::string command = "'" + player + "' -batchmode -nographics -screenshot " + std::to_string(frame) + " '" +
+                                scratch + "/unused.png' -logfile '" + log +
+                                "' >/dev/null 2>&1 & pid=$!; for i in $(seq 2400); do grep -q 'Screenshot of frame' '" +
+                                log + "' 2>/dev/null && break; sleep 0.05; done; grep VmRSS /proc/$pid/status > '" +
+                                rss + "'; kill $pid; wait $pid";
+    std::system(command.c_str());
+    const std::string text = ReadText(rss);
+    const size_t digits = text.find_first_of("0123456789");
+    return digits == std::string::npos ? -1 : std::atol(text.c_str() + digits);
+}
+
+// Batch play without graphics renders no frame, yet each frame's particle
+// geometry is let go: resident memory stays flat from frame to frame.
+TEST(ParticlePlayerTest, BatchPlayWithParticlesKeepsItsMemoryFlat)
+{
+    TemporaryFolder folder("sorvi-particles-long");
+    const std::string player = CopyPlayerInto(folder, "Particles");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(Compose(kLongRunGame, player + "_Data", TestBuildFolder()), "");
+    constexpr int kFirst = 300, kLast = 1500;
+    const long first = ResidentKilobytesAtFrame(player, folder.Path(), kFirst);
+    const long last = ResidentKilobytesAtFrame(player, folder.Path(), kLast);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(last, 0);
+    // Well under the geometry of one frame's particles (about 40 kB) a frame.
+    EXPECT_LT(double(last - first) / double(kLast - kFirst), 2.0)
+        << first << " kB at frame " << kFirst << ", " << last << " kB at frame " << kLast;
+}
 } // namespace

@@ -95,6 +95,20 @@ TEST_P(ParticleSamplePlayerTest, TheSampleSparksCountAndColoursFollowTheirScript
     EXPECT_GE(most - least, 20) << "green from " << least << " to " << most;
 }
 
+// Rendered in batch mode, the sample's sparks are drawn while its other
+// objects are batched into later chunks of the same geometry buffer; the
+// sparks' geometry job finishes before those chunks are taken (under
+// AddressSanitizer a write to storage the buffer moved fails the run).
+TEST_P(ParticleSamplePlayerTest, TheSampleRendersInBatchModeAndQuitsCleanly)
+{
+    const std::string folder = ComposeTheSample();
+    ASSERT_FALSE(folder.empty());
+    const std::string png = (m_Folder / "batch.png").string();
+    const std::string log = Play(png, "batch", {"-batchmode", "-datafolder", folder}, 0, kSparksFrame);
+    EXPECT_NE(log.find("Screenshot of frame " + std::to_string(kSparksFrame) + " written to " + png), std::string::npos)
+        << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(OpenGL, ParticleSamplePlayerTest, ::testing::Values(PictureOutput::kHeadless),
                          [](const ::testing::TestParamInfo<PictureOutput>&) { return "Headless"; });
 } // namespace

@@ -14,7 +14,6 @@
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Scenes/SceneRecord.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/Settings/SettingsTransfer.h"
 
@@ -166,7 +165,30 @@ template <class TransferFunction> void EnlightenSceneMapping::Transfer(TransferF
     transfer.Transfer(m_SystemAtlases, "m_SystemAtlases");
     transfer.Transfer(m_TerrainChunks, "m_TerrainChunks");
     if constexpr (TransferFunction::IsReading())
+    {
+        DetachSystemsOutsideTheirAtlases();
         RebuildLookup();
+    }
+}
+
+void EnlightenSceneMapping::DetachSystemsOutsideTheirAtlases()
+{
+    for (EnlightenSystemInformation& system : m_Systems)
+    {
+        if (system.atlasIndex < 0)
+            continue;
+        const bool known = size_t(system.atlasIndex) < m_SystemAtlases.size();
+        const int32_t size = known ? m_SystemAtlases[size_t(system.atlasIndex)].atlasSize : 0;
+        // At least one texel of the system lies in the atlas; its whole output
+        // is checked again once its data gives the output's size.
+        if (known && FitsAtlas(size, system.atlasOffsetX, system.atlasOffsetY, 1, 1))
+            continue;
+        ErrorString(FormatString("Realtime GI system %s lies outside its atlas (atlas %d of size %d, offset %d, %d); "
+                                 "it gets no realtime lightmap.",
+                                 Hash128ToString(system.inputSystemHash).CStr(), system.atlasIndex, size,
+                                 system.atlasOffsetX, system.atlasOffsetY));
+        system.atlasIndex = -1;
+    }
 }
 
 void EnlightenSceneMapping::RebuildLookup()
@@ -190,7 +212,9 @@ void EnlightenSceneMapping::Append(const EnlightenSceneMapping& other)
     for (EnlightenSystemInformation info : other.m_Systems)
     {
         info.rendererIndex += renderers;
-        info.atlasIndex += atlases;
+        // A system without an atlas stays without one.
+        if (info.atlasIndex >= 0)
+            info.atlasIndex += atlases;
         m_Systems.push_back(info);
     }
     for (EnlightenSystemAtlasInformation info : other.m_SystemAtlases)
@@ -544,40 +568,6 @@ Vector4f LightmapSettings::GetRealtimeLightmapDecodeValues() const
     const float x = 1.0f;
     const float y = GetActiveColorSpace() == 0 ? 0.454545f : 1.0f;
     return Vector4f(x, y, 0, 0);
-}
-
-void OffsetRendererLightmapIndices(const std::vector<Object*>& objects, int32_t staticOffset, int32_t dynamicOffset)
-{
-    for (Object* object : objects)
-    {
-        Renderer* renderer = dynamic_cast<Renderer*>(object);
-        if (renderer == nullptr)
-            continue;
-        const int staticIndex = renderer->GetLightmapIndex(0);
-        if (staticIndex >= 0 && uint32_t(staticIndex) < kNoLightmap)
-            renderer->SetLightmapIndex(staticIndex + staticOffset, 0);
-        const int dynamicIndex = renderer->GetLightmapIndex(1);
-        if (dynamicIndex >= 0 && uint32_t(dynamicIndex) < kNoLightmap)
-            renderer->SetLightmapIndex(dynamicIndex + dynamicOffset, 1);
-    }
-}
-
-void ShiftRendererLightmapIndices(int32_t staticStart, int32_t staticShift, int32_t dynamicStart, int32_t dynamicShift)
-{
-    if (staticShift == 0 && dynamicShift == 0)
-        return;
-    DynamicArray<Object*> renderers(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<Renderer>(), renderers);
-    for (Object* object : renderers)
-    {
-        Renderer* renderer = static_cast<Renderer*>(object);
-        const int staticIndex = renderer->GetLightmapIndex(0);
-        if (staticShift != 0 && staticIndex >= staticStart && uint32_t(staticIndex) < kNoLightmap)
-            renderer->SetLightmapIndex(staticIndex + staticShift, 0);
-        const int dynamicIndex = renderer->GetLightmapIndex(1);
-        if (dynamicShift != 0 && dynamicIndex >= dynamicStart && uint32_t(dynamicIndex) < kNoLightmap)
-            renderer->SetLightmapIndex(dynamicIndex + dynamicShift, 1);
-    }
 }
 
 LightmapSettings* GetLightmapSettings()

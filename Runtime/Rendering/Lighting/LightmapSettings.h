@@ -133,6 +133,9 @@ struct EnlightenSceneMapping
         int32_t systemCount;
     };
 
+    // The largest side of a realtime-GI atlas (a square texture) a scene may give.
+    static constexpr int32_t kMaxAtlasSize = 8192;
+
     TransferVector<EnlightenRendererInformation> m_Renderers;
     TransferVector<EnlightenSystemInformation> m_Systems;
     TransferVector<Hash128> m_Probesets;
@@ -143,6 +146,18 @@ struct EnlightenSceneMapping
     std::vector<std::pair<int32_t, int32_t>> rendererLookup;
 
     void RebuildLookup();
+    // Whether a width x height rectangle at (x, y) lies inside a square atlas
+    // of the side, the side itself within 1..kMaxAtlasSize.
+    static bool FitsAtlas(int32_t atlasSize, int32_t x, int32_t y, int32_t width, int32_t height)
+    {
+        if (atlasSize < 1 || atlasSize > kMaxAtlasSize || x < 0 || y < 0 || width < 0 || height < 0)
+            return false;
+        return int64_t(x) + width <= atlasSize && int64_t(y) + height <= atlasSize;
+    }
+    // Takes out of its atlas (atlas index -1, with an error naming it) every
+    // system whose atlas is missing or too large or whose offset lies outside
+    // it, so that nothing writes its output at that offset.
+    void DetachSystemsOutsideTheirAtlases();
     // Appends another scene's mapping with its indices offset.
     void Append(const EnlightenSceneMapping& other);
     // Removes a scene's systems and what belongs to them; (first dynamic index, shift).

@@ -162,6 +162,11 @@ bool GenericDynamicGeometryBuffer::GetChunk(int32_t vertexStride, int32_t maxVer
     if (handle == nullptr)
         return false;
     m_Device->FinishPendingJobChunk();
+    // A client device hands its chunk requests on to this buffer while the
+    // geometry jobs it scheduled itself may still write into the last chunk
+    // it took here: those complete too before the storage can move.
+    if (GfxDevice* current = GetGfxDevice(); current != nullptr && current != m_Device)
+        current->FinishPendingJobChunk();
     if (handle->sequence == -1 || !IsHandleValid(*handle))
         NewChunkHandle(*handle);
     handle->vertexData = nullptr;

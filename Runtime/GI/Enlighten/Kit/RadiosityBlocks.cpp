@@ -1,5 +1,6 @@
 #include "Runtime/GI/Enlighten/Kit/RadiosityBlocks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/GI/Enlighten/Kit/GeoAllocator.h"
@@ -155,15 +156,20 @@ InputWorkspace* ReadInputWorkspace(Geo::IGeoInputStream& stream, uint32_t blockM
     return workspace;
 }
 
-RadSystemCore* ReadRadSystemCore(Geo::IGeoInputStream& stream, uint32_t blockMask)
+RadSystemCore* ReadRadSystemCore(Geo::IGeoInputStream& stream, uint32_t blockMask, int32_t maxWidth, int32_t maxHeight)
 {
     uint8_t header[kRadSystemCoreHeaderSize];
-    DataBlock blocks[8];
-    if (!ReadFramedBlocks(stream, kRadSystemCoreVersion, header, sizeof(header), blockMask, blocks))
+    uint32_t words[2];
+    if (!ReadExact(stream, words, sizeof(words)) || words[0] != kBlockMagic || words[1] != kRadSystemCoreVersion ||
+        !ReadExact(stream, header, sizeof(header)))
         return nullptr;
     int32_t width = HeaderInt(header, 0), height = HeaderInt(header, 1);
     int32_t clusters = HeaderInt(header, 2), pixels = HeaderInt(header, 3);
-    if (width < 0 || height < 0 || clusters < 0 || pixels < 0 || !blocks[2].bytes)
+    if (width < 0 || height < 0 || width > std::min(maxWidth, kMaxOutputSize) ||
+        height > std::min(maxHeight, kMaxOutputSize))
+        return nullptr;
+    DataBlock blocks[8];
+    if (!ReadDataBlocks(stream, blockMask, blocks) || clusters < 0 || pixels < 0 || !blocks[2].bytes)
         return nullptr;
     RadSystemCore* core = Geo::GeoNew<RadSystemCore>("RadSystemCore");
     if (!core)

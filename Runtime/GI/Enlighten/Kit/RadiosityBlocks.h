@@ -118,7 +118,12 @@ struct ClusterAlbedoWorkspaceMaterialData
 // The readers answer null on a wrong magic or version, a short or bad
 // stream, or any count or offset that does not fit its block.
 InputWorkspace* ReadInputWorkspace(Geo::IGeoInputStream& stream, uint32_t blockMask);
-RadSystemCore* ReadRadSystemCore(Geo::IGeoInputStream& stream, uint32_t blockMask);
+// The largest output side a system core may give.
+constexpr int32_t kMaxOutputSize = 8192;
+// Also null for an output wider or taller than the limits (at most
+// kMaxOutputSize), refused before anything is allocated for it.
+RadSystemCore* ReadRadSystemCore(Geo::IGeoInputStream& stream, uint32_t blockMask, int32_t maxWidth = kMaxOutputSize,
+                                 int32_t maxHeight = kMaxOutputSize);
 RadProbeSetCore* ReadRadProbeSetCore(Geo::IGeoInputStream& stream, uint32_t blockMask);
 ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::IGeoInputStream& stream);
 

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
@@ -45,6 +51,46 @@ public:
     std::vector<bool> indexed;
 };
 
+std::atomic<bool> s_SlowJobDone{false};
+// Writes its destination after a pause, as a geometry job still running.
+void SlowGeometryJob(void*, GeometryJobDescriptor* descriptor)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::memset(descriptor->vertexDestination, 0xAB, size_t(descriptor->vertexCount * descriptor->stride));
+    s_SlowJobDone.store(true);
+}
+} // namespace
+
+// The thread's device (a client, say) has a geometry job writing into a
+// chunk of another device's buffer; before that buffer takes its next chunk
+// (and may move its storage) the job has finished.
+TEST(GenericDynamicGeometryBufferTest, ThePendingJobOfTheThreadsDeviceFinishesBeforeTheNextChunk)
+{
+    const bool hadJobs = IsJobSystemCreated();
+    if (!hadJobs)
+    {
+        CurrentThread::SetAsMainThread();
+        InitializeJobSystem(2);
+    }
+    DrawCountingDevice owner;
+    DrawCountingDevice client;
+    GfxDevice* const previous = GetGfxDevice();
+    SetGfxDeviceForThread(&client);
+    s_SlowJobDone.store(false);
+    GeometryJobDescriptor descriptor{nullptr, nullptr, 64, 0, 16};
+    client.ScheduleGeometryJobs(&SlowGeometryJob, nullptr, nullptr, &descriptor, 1, kTopologyTriangles, nullptr);
+    ASSERT_NE(descriptor.vertexDestination, nullptr);
+    DynamicGeometryChunkHandle handle;
+    EXPECT_TRUE(owner.GetDynamicGeometryBuffer()->GetChunk(16, 4096, 0, kTopologyTriangles, &handle));
+    EXPECT_TRUE(s_SlowJobDone.load());
+    client.FinishPendingJobChunk();
+    SetGfxDeviceForThread(previous);
+    if (!hadJobs)
+        ShutdownJobSystem();
+}
+
+namespace
+{
 TEST(GenericDynamicGeometryBufferTest, ImmediateModeDrawsThroughTheDevice)
 {
     DrawCountingDevice device;
