@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "Runtime/GfxDevice/direct3d/bytecode/D3D9TokenWriter.h"
+#include "Runtime/GfxDevice/d3dbytecode/D3D9TokenWriter.h"
 
 namespace
 {

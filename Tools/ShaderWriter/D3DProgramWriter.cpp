@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
 #include "Tools/ShaderWriter/D3D9ProgramWriter.h"
 #include "Tools/ShaderWriter/SpirvLowering.h"
 #include "Tools/ShaderWriter/ProgramShapes.h"

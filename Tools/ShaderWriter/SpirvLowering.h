@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
 
 // Shader model 5.0 programs from the SPIR-V glslangValidator makes of our
 // Vulkan GLSL: one entry point whose functions are inlined, structured

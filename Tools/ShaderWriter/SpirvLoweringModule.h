@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
 #include "Tools/ShaderWriter/SpirvLowering.h"
 
 // The lowering of SPIR-V to shader model 5.0 tokens, shared by its sources:

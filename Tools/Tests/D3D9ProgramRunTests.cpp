@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/bytecode/D3D9TokenReader.h"
+#include "Runtime/GfxDevice/d3dbytecode/D3D9TokenReader.h"
 #include "Tools/ShaderWriter/D3D9ProgramWriter.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/bytecode/D3D9TokenReader.h"
-#include "Runtime/GfxDevice/direct3d/bytecode/D3D9Translation.h"
-#include "Runtime/GfxDevice/direct3d/bytecode/Tests/Vkd3dCompile.h"
+#include "Runtime/GfxDevice/d3dbytecode/D3D9TokenReader.h"
+#include "Runtime/GfxDevice/d3dbytecode/D3D9Translation.h"
+#include "Runtime/GfxDevice/d3dbytecode/Tests/Vkd3dCompile.h"
 #include "Tools/ShaderWriter/D3D9ProgramWriter.h"
 #include "Tools/ShaderWriter/GLSLProgramWriter.h"
 #include "Tools/ShaderWriter/SampleShaders.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCContainer.h"
 #include "Tools/ShaderWriter/D3DProgramWriter.h"
 #include "Tools/Tests/AllShaderTexts.h"
 #include "Tools/ShaderWriter/DeferredShaders.h"

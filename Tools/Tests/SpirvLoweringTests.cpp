@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCContainer.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "Tools/ShaderWriter/SpirvLowering.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/bytecode/D3D9TokenReader.h"
-#include "Runtime/GfxDevice/direct3d/bytecode/D3D9Translation.h"
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
+#include "Runtime/GfxDevice/d3dbytecode/D3D9TokenReader.h"
+#include "Runtime/GfxDevice/d3dbytecode/D3D9Translation.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCContainer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCResourceSlots.h"
-#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11ShaderSlots.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCContainer.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCResourceSlots.h"
+#include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11ShaderSlots.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

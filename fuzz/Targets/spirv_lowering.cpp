@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCContainer.h"
 #include "Tools/ShaderWriter/SpirvLowering.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"
 

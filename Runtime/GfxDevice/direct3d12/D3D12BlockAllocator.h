@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Includes.h"
 
 // Pages of 32 blocks that command contexts take and give back; a block given
 // back becomes free again only once the GPU has finished the frame in which it

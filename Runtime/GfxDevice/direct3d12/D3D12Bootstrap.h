@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/direct3d/platform/DXGI.h"
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/d3dplatform/DXGI.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
 
 // The process-wide Direct3D 12 objects every part of the device uses: the
 // DXGI factory and adapter, the device, its direct and copy queues and the

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Includes.h"
 
 // The committed resource behind a vertex, index or general-purpose buffer.
 // Target flags: bit 0 vertex buffer, bit 1 index buffer. Modes 1 and 2 live in

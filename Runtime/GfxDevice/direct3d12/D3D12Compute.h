@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Includes.h"
 
 // A compute program: its own copy of the bytecode, which its pipeline states
 // point at until the program is released.

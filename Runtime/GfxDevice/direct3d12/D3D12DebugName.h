@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Includes.h"
 
 // Gives a Direct3D 12 object a readable name; nothing happens for null. Each
 // byte becomes one 16-bit character of its signed value (no UTF-8 decoding).

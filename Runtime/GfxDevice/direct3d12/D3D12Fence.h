@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <mutex>
 
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Event.h"
-#include "Runtime/GfxDevice/direct3d/platform/D3D12FenceResignal.h"
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Event.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12FenceResignal.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Includes.h"
 
 // A Direct3D 12 fence with the values handed out in order and a wait that
 // gives up after a timeout. A wait that times out means the GPU is lost or

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCContainer.h"
 
 namespace
 {

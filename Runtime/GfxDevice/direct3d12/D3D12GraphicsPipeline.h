@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Includes.h"
 
 struct VertexDeclarationD3D12;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Includes.h"
 
 // The Direct3D 12 descriptions of the engine's state records, and the root
 // signatures of resource layouts.

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Includes.h"
 
 // The device-side records of render surfaces, at their natural 64-bit sizes.
 // A depth record is the engine's surface with its resource; a colour record

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCSkinningPrograms.h"
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCSkinningPrograms.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Includes.h"
 
 // One entry of the GPU-skinning program table: the vertex program that
 // skins one vertex format with one bone count, and the bytes it writes per

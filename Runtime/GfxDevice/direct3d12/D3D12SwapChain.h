@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/direct3d/platform/DXGISwapChain.h"
+#include "Runtime/GfxDevice/d3dplatform/DXGISwapChain.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
 

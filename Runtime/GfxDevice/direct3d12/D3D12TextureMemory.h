@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Includes.h"
 
 // What the texture manager asks of Direct3D 12 to place texture memory:
 // allocation sizes, heaps, placed, reserved and committed resources, tile

@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Includes.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Includes.h"
 
 // The input layout of one vertex channel layout: always eight elements, one
 // per engine channel (position, normal, colour, four texture coordinates,

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
-#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
-#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11SwapChain.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
+#include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11Layer.h"
+#include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11SwapChain.h"
 #include "Runtime/GfxDevice/direct3d/Tests/D3DLayerValidation.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d/Tests/D3DLayerValidation.h"
-#include "Runtime/GfxDevice/direct3d/bytecode/D3D9TokenWriter.h"
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
-#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
-#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerPrograms.h"
+#include "Runtime/GfxDevice/d3dbytecode/D3D9TokenWriter.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
+#include "Runtime/GfxDevice/d3dplatform/d3d9/D3D9Layer.h"
+#include "Runtime/GfxDevice/d3dplatform/d3d9/D3D9LayerPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerStates.h"
+#include "Runtime/GfxDevice/d3dplatform/d3d9/D3D9LayerStates.h"
 
 namespace
 {

@@ -6,12 +6,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/d3d9/D3D9DeviceCombos.h"
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
-#include "Runtime/GfxDevice/direct3d/platform/DXGISwapChain.h"
-#include "Runtime/GfxDevice/direct3d/platform/d3d11/D3D11Layer.h"
-#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9Layer.h"
-#include "Runtime/GfxDevice/direct3d/platform/d3d9/D3D9LayerFormats.h"
+#include "Runtime/GfxDevice/direct3d9/D3D9DeviceCombos.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
+#include "Runtime/GfxDevice/d3dplatform/DXGISwapChain.h"
+#include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11Layer.h"
+#include "Runtime/GfxDevice/d3dplatform/d3d9/D3D9Layer.h"
+#include "Runtime/GfxDevice/d3dplatform/d3d9/D3D9LayerFormats.h"
 #include "Runtime/GfxDevice/direct3d/Tests/D3DLayerValidation.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"

@@ -20,7 +20,7 @@
 #include "Runtime/GfxDevice/Core/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/Core/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12GpuProgram.h"

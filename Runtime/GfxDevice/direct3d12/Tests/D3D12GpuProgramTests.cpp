@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12GpuProgram.h"
 
 namespace

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12GraphicsPipeline.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12PipelineDescs.h"

@@ -8,7 +8,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/direct3d/bytecode/DXBCContainer.h"
+#include "Runtime/GfxDevice/d3dbytecode/DXBCContainer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12PipelineDescs.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SkinningPrograms.h"

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/platform/D3D12Library.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 

@@ -1,0 +1,79 @@
+#include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11NullDescriptors.h"
+
+#include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11PipelineHelpers.h"
+
+namespace d3d11pipeline
+{
+namespace
+{
+constexpr DXGI_FORMAT kNullBufferFormats[3] = {DXGI_FORMAT_R32_FLOAT, DXGI_FORMAT_R32_UINT, DXGI_FORMAT_R32_SINT};
+constexpr UINT64 kStrayWriteBytes = 16;
+
+bool IsBufferDimension(uint8_t dimension)
+{
+    return dimension == 1 || dimension == kDXBCRawBuffer || dimension == kDXBCStructuredBuffer;
+}
+} // namespace
+
+UINT NullViewFor(uint8_t dimension, DXBCValueKind kind)
+{
+    if (IsBufferDimension(dimension))
+        return kNullBuffer + static_cast<UINT>(kind);
+    return dimension == 8 ? kNullTexture2DArray : kNullTexture2D;
+}
+
+UINT NullUnorderedFor(uint8_t dimension, DXBCValueKind kind)
+{
+    if (dimension == 0)
+        return kNullUnorderedBuffer + static_cast<UINT>(DXBCValueKind::UnsignedInteger);
+    if (IsBufferDimension(dimension))
+        return kNullUnorderedBuffer + static_cast<UINT>(kind);
+    return dimension == 8 ? kNullUnorderedTexture2DArray : kNullUnorderedTexture2D;
+}
+
+HRESULT MakeStrayWriteBuffer(ID3D12Device* device, ID3D12Resource** buffer)
+{
+    return MakeUnorderedBuffer(device, kStrayWriteBytes, buffer);
+}
+
+void MakeNullDescriptors(ID3D12Device* device, ID3D12DescriptorHeap* heap, UINT increment, ID3D12Resource* zeroes,
+                         UINT zeroesSize, ID3D12Resource* strayWrites)
+{
+    const D3D12_CONSTANT_BUFFER_VIEW_DESC constants = {zeroes->GetGPUVirtualAddress(), zeroesSize};
+    device->CreateConstantBufferView(&constants, CpuStart(heap, kNullConstants, increment));
+    D3D12_SHADER_RESOURCE_VIEW_DESC view = {};
+    view.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+    view.Texture2D.MipLevels = 1;
+    device->CreateShaderResourceView(nullptr, &view, CpuStart(heap, kNullTexture2D, increment));
+    view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DARRAY;
+    view.Texture2DArray = {0, 1, 0, 1, 0, 0.0f};
+    device->CreateShaderResourceView(nullptr, &view, CpuStart(heap, kNullTexture2DArray, increment));
+    D3D12_UNORDERED_ACCESS_VIEW_DESC unordered = {};
+    unordered.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    unordered.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
+    device->CreateUnorderedAccessView(nullptr, nullptr, &unordered, CpuStart(heap, kNullUnorderedTexture2D, increment));
+    unordered.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2DARRAY;
+    unordered.Texture2DArray = {0, 0, 1, 0};
+    device->CreateUnorderedAccessView(nullptr, nullptr, &unordered,
+                                      CpuStart(heap, kNullUnorderedTexture2DArray, increment));
+    for (UINT kind = 0; kind < 3; ++kind)
+    {
+        const bool words = kind == static_cast<UINT>(DXBCValueKind::UnsignedInteger);
+        view = {};
+        view.Format = kNullBufferFormats[kind];
+        view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        view.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
+        view.Buffer.NumElements = 1;
+        device->CreateShaderResourceView(words ? nullptr : zeroes, &view,
+                                         CpuStart(heap, kNullBuffer + kind, increment));
+        unordered = {};
+        unordered.Format = kNullBufferFormats[kind];
+        unordered.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
+        unordered.Buffer.NumElements = 1;
+        device->CreateUnorderedAccessView(words ? nullptr : strayWrites, nullptr, &unordered,
+                                          CpuStart(heap, kNullUnorderedBuffer + kind, increment));
+    }
+}
+} // namespace d3d11pipeline

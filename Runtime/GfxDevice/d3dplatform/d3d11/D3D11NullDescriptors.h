@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Runtime/GfxDevice/d3dbytecode/DXBCResourceSlots.h"
+#include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11Layer.h"
+
+// The null descriptors of unbound slots, of each dimension and value kind a
+// shader may declare there: vkd3d writes a null only into the Vulkan binding
+// of its own dimension, and the validation layer checks a buffer view's
+// format against the declared value kind. vkd3d's null buffer views are
+// always of unsigned words, so float and signed buffer slots get views of a
+// buffer of their own instead: the zeroed null constants for reading, a
+// 16-byte buffer that takes what stray writes write. (vkd3d makes no null of
+// 3D or cube textures; those slots get the 2D one.) Dispatches and draws
+// share the layout.
+namespace d3d11pipeline
+{
+enum NullDescriptor : UINT
+{
+    kNullConstants,
+    kNullTexture2D,
+    kNullTexture2DArray,
+    // Float, unsigned and signed, in the order of DXBCValueKind.
+    kNullBuffer,
+    kNullUnorderedTexture2D = kNullBuffer + 3,
+    kNullUnorderedTexture2DArray,
+    kNullUnorderedBuffer,
+    kNullDescriptorCount = kNullUnorderedBuffer + 3,
+};
+
+// The null of a declared view or unordered-access slot (dimension 0: none
+// declared).
+UINT NullViewFor(uint8_t dimension, DXBCValueKind kind);
+UINT NullUnorderedFor(uint8_t dimension, DXBCValueKind kind);
+// The buffer stray writes of float and signed null slots go to.
+HRESULT MakeStrayWriteBuffer(ID3D12Device* device, ID3D12Resource** buffer);
+// Writes every null of the layout into `heap` (kNullDescriptorCount
+// descriptors): the constants view over `zeroes` (of `zeroesSize` bytes) and
+// the views and unordered-access views.
+void MakeNullDescriptors(ID3D12Device* device, ID3D12DescriptorHeap* heap, UINT increment, ID3D12Resource* zeroes,
+                         UINT zeroesSize, ID3D12Resource* strayWrites);
+} // namespace d3d11pipeline
