@@ -11,11 +11,11 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GI/Enlighten/GIEnvironment.h"
-#include "Runtime/GI/Enlighten/GILights.h"
-#include "Runtime/GI/Enlighten/Kit/CpuSystem.h"
-#include "Runtime/GI/Enlighten/Kit/GeoStream.h"
-#include "Runtime/GI/Enlighten/Kit/UpdateManager.h"
+#include "Runtime/GI/Realtime/GIEnvironment.h"
+#include "Runtime/GI/Realtime/GILights.h"
+#include "Runtime/GI/RadiosityKit/CpuSystem.h"
+#include "Runtime/GI/RadiosityKit/GeoStream.h"
+#include "Runtime/GI/RadiosityKit/UpdateManager.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Tools/GI/GIDataWriter.h"
 #include "bench/BenchSupport.h"

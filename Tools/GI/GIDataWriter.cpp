@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Runtime/GI/Enlighten/Kit/RadiosityBlocks.h"
+#include "Runtime/GI/RadiosityKit/RadiosityBlocks.h"
 
 namespace GIDataWriter
 {

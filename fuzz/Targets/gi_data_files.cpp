@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Runtime/GI/Enlighten/GIDataFiles.h"
-#include "Runtime/GI/Enlighten/Kit/GeoAllocator.h"
-#include "Runtime/GI/Enlighten/RadiosityDataStore.h"
+#include "Runtime/GI/Realtime/GIDataFiles.h"
+#include "Runtime/GI/RadiosityKit/GeoAllocator.h"
+#include "Runtime/GI/Realtime/RadiosityDataStore.h"
 
 namespace
 {

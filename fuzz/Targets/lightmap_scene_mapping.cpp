@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/GI/Enlighten/GIDataFiles.h"
-#include "Runtime/GI/Enlighten/Kit/GeoAllocator.h"
-#include "Runtime/GI/Enlighten/RadiosityDataStore.h"
+#include "Runtime/GI/Realtime/GIDataFiles.h"
+#include "Runtime/GI/RadiosityKit/GeoAllocator.h"
+#include "Runtime/GI/Realtime/RadiosityDataStore.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"

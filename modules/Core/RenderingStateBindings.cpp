@@ -5,8 +5,8 @@
 
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/Physics2DInterface.h"
-#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
-#include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
+#include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Realtime/GIDebugVisualisation.h"
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"

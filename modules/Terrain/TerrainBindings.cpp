@@ -3,7 +3,7 @@
 // drawing settings, lightmaps, height samples, single trees, neighbours, the
 // splat property block and the terrain manager's list and factory.
 
-#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
 #include "modules/Terrain/TerrainBindings.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
-#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
 #include "Runtime/Landscape/Terrain/Terrain.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Landscape/Terrain/TerrainDatabases.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
-#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/Core/GraphicsCaps.h"
-#include "Runtime/GI/Enlighten/EnlightenWorkerGroup.h"
-#include "Runtime/GI/Enlighten/GIDebugVisualisation.h"
-#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/Realtime/EnlightenWorkerGroup.h"
+#include "Runtime/GI/Realtime/GIDebugVisualisation.h"
+#include "Runtime/GI/Realtime/HLRTManager.h"
 #include "Runtime/GI/Tests/GITestSupport.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Shell/System/SystemInfo.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
-#include "Runtime/GI/Enlighten/GIAlbedo.h"
-#include "Runtime/GI/Enlighten/GIDataFiles.h"
-#include "Runtime/GI/Enlighten/Kit/InputBuffers.h"
+#include "Runtime/GI/Realtime/GIAlbedo.h"
+#include "Runtime/GI/Realtime/GIDataFiles.h"
+#include "Runtime/GI/RadiosityKit/InputBuffers.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/GI/Enlighten/GIDataFiles.h"
-#include "Runtime/GI/Enlighten/RadiosityDataStore.h"
+#include "Runtime/GI/Realtime/GIDataFiles.h"
+#include "Runtime/GI/Realtime/RadiosityDataStore.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/LocalFileHandler.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"

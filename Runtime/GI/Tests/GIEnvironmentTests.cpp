@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
-#include "Runtime/GI/Enlighten/GIEnvironment.h"
-#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Realtime/GIEnvironment.h"
+#include "Runtime/GI/Realtime/HLRTManager.h"
 #include "Runtime/GI/Tests/GITestSupport.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"

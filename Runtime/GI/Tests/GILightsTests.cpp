@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Runtime/GI/Enlighten/GILights.h"
-#include "Runtime/GI/Enlighten/Hash128SortedSet.h"
+#include "Runtime/GI/Realtime/GILights.h"
+#include "Runtime/GI/Realtime/Hash128SortedSet.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 
 namespace

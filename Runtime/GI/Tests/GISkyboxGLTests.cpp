@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/GI/Tests/GIGLTestSupport.h"
-#include "Runtime/GI/Enlighten/GIEnvironment.h"
+#include "Runtime/GI/Realtime/GIEnvironment.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GI/Enlighten/Kit/GeoAllocator.h"
+#include "Runtime/GI/RadiosityKit/GeoAllocator.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 
 namespace GITestSupport

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "Runtime/GI/Enlighten/GITextures.h"
+#include "Runtime/GI/Realtime/GITextures.h"
 #include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "Runtime/GI/Enlighten/EnlightenWorkerGroup.h"
-#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/Realtime/EnlightenWorkerGroup.h"
+#include "Runtime/GI/Realtime/HLRTManager.h"
 #include "Runtime/GI/Tests/GITestSupport.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Tools/GI/GIDataWriter.h"

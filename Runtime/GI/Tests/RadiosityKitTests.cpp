@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/GI/Enlighten/Kit/CpuSystem.h"
-#include "Runtime/GI/Enlighten/Kit/GeoAllocator.h"
-#include "Runtime/GI/Enlighten/Kit/GeoStream.h"
-#include "Runtime/GI/Enlighten/Kit/RadiosityBlocks.h"
-#include "Runtime/GI/Enlighten/Kit/UpdateManager.h"
+#include "Runtime/GI/RadiosityKit/CpuSystem.h"
+#include "Runtime/GI/RadiosityKit/GeoAllocator.h"
+#include "Runtime/GI/RadiosityKit/GeoStream.h"
+#include "Runtime/GI/RadiosityKit/RadiosityBlocks.h"
+#include "Runtime/GI/RadiosityKit/UpdateManager.h"
 #include "Runtime/GI/Tests/GITestSupport.h"
 #include "Tools/GI/GIDataWriter.h"
 
