@@ -106,8 +106,13 @@ TEST(CrashReporterTest, ASanitizerBuildLeavesAccessFaultsToTheSanitizer)
     ASSERT_TRUE(helper.ReadLine(folderName));
     const std::string log = helper.ReadAll();
     helper.Wait();
-    EXPECT_FALSE(Contains(log, "Crash!!!")) << log;
-    EXPECT_TRUE(Contains(log, "SEGV on unknown address")) << log;
+    // The sanitizer's report comes whole; where the sanitizer then aborts
+    // (abort_on_error) the handler may report that abort after it.
+    const size_t report = log.find("SEGV on unknown address");
+    EXPECT_NE(report, std::string::npos) << log;
+    EXPECT_TRUE(Contains(log, "SUMMARY: AddressSanitizer")) << log;
+    const size_t ours = log.find("Crash!!!");
+    EXPECT_TRUE(ours == std::string::npos || ours > report) << log;
 }
 
 TEST(CrashReporterTest, CrashWhileReportingWritesNoSecondFolder)

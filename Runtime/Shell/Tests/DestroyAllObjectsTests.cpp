@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
@@ -104,28 +105,42 @@ TEST(DestroyAllObjectsTest, ComponentsOfPersistentGameObjectsGoBeforeTheirGameOb
     }
 }
 
-// A component deleted after its siblings (a higher instance id, as an audio
-// source made after its transform) walks a list holding only live ones.
+// A component deleted after its siblings (as an audio source made after its
+// transform) walks a list holding only live ones, whatever order the
+// deletions take: one hook is made before the game object and its transform
+// (a higher instance id: the ids of objects made at run time count down) and
+// one after, so one of them goes after the transform.
 TEST(DestroyAllObjectsTest, LaterComponentsSeeNoDeletedSibling)
 {
-    // Made first: the ids of objects made at run time count down.
-    HookComponent* hook = Object::Produce<HookComponent>();
+    HookComponent* first = Object::Produce<HookComponent>();
     GameObject* persistent = MakeGameObject("Loaded");
     persistent->SetBelongsToFile(true);
-    persistent->AttachComponent(*hook);
-    const int32_t transformId = persistent->GetTransform()->GetInstanceID();
-    ASSERT_GT(hook->GetInstanceID(), transformId);
+    HookComponent* last = Object::Produce<HookComponent>();
+    persistent->AttachComponent(*first);
+    persistent->AttachComponent(*last);
+    const Component* transform = persistent->GetTransform();
+    ASSERT_GT(first->GetInstanceID(), transform->GetInstanceID());
+    ASSERT_LT(last->GetInstanceID(), transform->GetInstanceID());
+    // The siblings by instance id, read while all are alive.
+    const std::vector<std::pair<const Component*, int32_t>> known = {
+        {transform, transform->GetInstanceID()}, {first, first->GetInstanceID()}, {last, last->GetInstanceID()}};
     std::vector<bool> live;
-    hook->onDestroy = [&](HookComponent& self)
+    auto walk = [&](HookComponent& self)
     {
         for (size_t i = 0; i < self.GetGameObject()->GetComponentCount(); ++i)
         {
             const Component* sibling = self.GetGameObject()->GetComponentAtIndex(i);
-            live.push_back(sibling == &self || sibling == FindInstanceIDInMap(transformId));
+            bool alive = sibling == &self;
+            for (const auto& [component, id] : known)
+                alive = alive || (component == sibling && FindInstanceIDInMap(id) == sibling);
+            live.push_back(alive);
         }
     };
+    first->onDestroy = walk;
+    last->onDestroy = walk;
     DestroyAllObjects();
-    EXPECT_EQ(live, std::vector<bool>{true});
+    ASSERT_FALSE(live.empty());
+    EXPECT_EQ(std::count(live.begin(), live.end(), false), 0);
 }
 
 // An engine object that refuses high-level destruction (the renderers'
