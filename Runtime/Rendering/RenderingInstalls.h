@@ -67,6 +67,10 @@ void InstallGfxDeviceModule();
 void InstallRenderingShellServices();
 // What the renderers and lights read of the cameras.
 void InstallCameraAccess();
+// How the shaders' grab passes copy the current target into render textures.
+void InstallGrabPass();
+// The cameras' blits that command buffers' Blit commands draw with.
+void InstallCommandBufferBlits();
 // What the renderers and lights read of the graphics settings.
 void InstallGraphicsSettingsAccess();
 // How mesh filters hand their mesh to the mesh renderer beside them.

@@ -66,6 +66,8 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallGfxDeviceModule();
         InstallRenderingShellServices();
         InstallCameraAccess();
+        InstallGrabPass();
+        InstallCommandBufferBlits();
         InstallGraphicsSettingsAccess();
         InstallMeshRendererLink();
         InstallPlayerRenderingServices();

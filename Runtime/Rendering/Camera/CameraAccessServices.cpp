@@ -30,6 +30,22 @@ public:
     {
         return camera.GetStereoProjectionMatrix(eye);
     }
+    Matrix4x4f GetProjectionMatrix(const Camera& camera) override { return camera.GetProjectionMatrix(); }
+    bool HasImplicitProjection(const Camera& camera) override { return camera.GetSettings().implicitProjection; }
+    Rectf GetPixelRect(const Camera& camera) override { return camera.GetPixelRect(); }
+    bool IsStereoEnabled(const Camera& camera) override { return camera.IsStereoEnabled(); }
+    Vector3f ViewportToWorldPoint(const Camera& camera, const Vector3f& point) override
+    {
+        return camera.ViewportToWorldPoint(point);
+    }
+    IntermediateRendererList* GetOwnIntermediateRenderers(const Camera& camera) override
+    {
+        return camera.GetOwnIntermediateRenderers();
+    }
+    void SetOwnIntermediateRenderers(Camera& camera, IntermediateRendererList* list) override
+    {
+        camera.SetOwnIntermediateRenderers(list);
+    }
     void OnRenderTextureReleased(RenderTexture& texture, RenderSurface* color, RenderSurface* depth) override
     {
         Camera::OnRenderSurfaceReleased(color, &texture);

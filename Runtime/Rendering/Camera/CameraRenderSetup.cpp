@@ -8,7 +8,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
-#include "Runtime/Rendering/Camera/RenderHelpers.h"
+#include "Runtime/Rendering/Lighting/RenderHelpers.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/Billboards/BillboardFacing.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"

@@ -32,14 +32,6 @@ Renderer* AsRenderer(RenderNodeSource* source)
 }
 } // namespace
 
-void IntermediateRendererList::Clear()
-{
-    for (SceneNode& node : nodes)
-        delete node.source;
-    nodes.Clear();
-    bounds.Clear();
-}
-
 RendererSet::RendererSet() = default;
 
 RendererSet::~RendererSet()

@@ -27,7 +27,7 @@
 #include "Runtime/Rendering/Camera/GUILayer.h"
 #include "Runtime/Rendering/Camera/Effects/HaloManager.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
-#include "Runtime/Rendering/Camera/RenderHelpers.h"
+#include "Runtime/Rendering/Lighting/RenderHelpers.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"

@@ -3,9 +3,12 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 
 class Camera;
+struct IntermediateRendererList;
 class RenderSurface;
 class RenderTexture;
 class Shader;
@@ -31,6 +34,16 @@ public:
     virtual Matrix4x4f GetNonObliqueProjectionMatrix(const Camera& camera, float nearPlane) = 0;
     virtual Matrix4x4f GetStereoViewMatrix(const Camera& camera, int eye) = 0;
     virtual Matrix4x4f GetStereoProjectionMatrix(const Camera& camera, int eye) = 0;
+    virtual Matrix4x4f GetProjectionMatrix(const Camera& camera) = 0;
+    // Whether the projection is the camera's own, not one a script set.
+    virtual bool HasImplicitProjection(const Camera& camera) = 0;
+    virtual Rectf GetPixelRect(const Camera& camera) = 0;
+    virtual bool IsStereoEnabled(const Camera& camera) = 0;
+    virtual Vector3f ViewportToWorldPoint(const Camera& camera, const Vector3f& point) = 0;
+    // The one-frame renderers the camera draws for itself (null: none); the
+    // camera only holds the list, its owner makes and destroys it.
+    virtual IntermediateRendererList* GetOwnIntermediateRenderers(const Camera& camera) = 0;
+    virtual void SetOwnIntermediateRenderers(Camera& camera, IntermediateRendererList* list) = 0;
     // A render texture lets go of its surfaces: cameras that render into the
     // texture or one of them go back to the screen.
     virtual void OnRenderTextureReleased(RenderTexture& texture, RenderSurface* color, RenderSurface* depth) = 0;
@@ -57,6 +70,13 @@ public:
     Matrix4x4f GetNonObliqueProjectionMatrix(const Camera&, float) override { return Matrix4x4f().SetIdentity(); }
     Matrix4x4f GetStereoViewMatrix(const Camera&, int) override { return Matrix4x4f().SetIdentity(); }
     Matrix4x4f GetStereoProjectionMatrix(const Camera&, int) override { return Matrix4x4f().SetIdentity(); }
+    Matrix4x4f GetProjectionMatrix(const Camera&) override { return Matrix4x4f().SetIdentity(); }
+    bool HasImplicitProjection(const Camera&) override { return true; }
+    Rectf GetPixelRect(const Camera&) override { return Rectf(); }
+    bool IsStereoEnabled(const Camera&) override { return false; }
+    Vector3f ViewportToWorldPoint(const Camera&, const Vector3f& point) override { return point; }
+    IntermediateRendererList* GetOwnIntermediateRenderers(const Camera&) override { return nullptr; }
+    void SetOwnIntermediateRenderers(Camera&, IntermediateRendererList*) override {}
     void OnRenderTextureReleased(RenderTexture&, RenderSurface*, RenderSurface*) override {}
 };
 
