@@ -71,6 +71,10 @@ void InstallCameraAccess();
 void InstallGrabPass();
 // The cameras' blits that command buffers' Blit commands draw with.
 void InstallCommandBufferBlits();
+// The cameras' halo and flare lists the lights keep their entries in.
+void InstallLightEffects();
+// The reflection probes' capture camera and cubemap filtering.
+void InstallReflectionProbeCapture();
 // What the renderers and lights read of the graphics settings.
 void InstallGraphicsSettingsAccess();
 // How mesh filters hand their mesh to the mesh renderer beside them.

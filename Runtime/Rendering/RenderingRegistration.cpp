@@ -68,6 +68,8 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallCameraAccess();
         InstallGrabPass();
         InstallCommandBufferBlits();
+        InstallLightEffects();
+        InstallReflectionProbeCapture();
         InstallGraphicsSettingsAccess();
         InstallMeshRendererLink();
         InstallPlayerRenderingServices();

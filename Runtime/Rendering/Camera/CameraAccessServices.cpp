@@ -38,6 +38,7 @@ public:
     {
         return camera.ViewportToWorldPoint(point);
     }
+    RenderTexture* GetTargetTexture(const Camera& camera) override { return camera.GetTargetTexture(); }
     IntermediateRendererList* GetOwnIntermediateRenderers(const Camera& camera) override
     {
         return camera.GetOwnIntermediateRenderers();

@@ -5,6 +5,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Scene/CameraAccess.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Scene/RendererSet.h"
@@ -80,7 +81,7 @@ void CameraRegistry::AddCamera(Camera& camera)
     EraseID(m_ToRemove, id);
     EraseID(m_Onscreen, id);
     EraseID(m_Offscreen, id);
-    std::vector<int32_t>& list = camera.GetTargetTexture() != nullptr ? m_Offscreen : m_Onscreen;
+    std::vector<int32_t>& list = CameraAccessSeam()->GetTargetTexture(camera) != nullptr ? m_Offscreen : m_Onscreen;
     auto position = list.begin();
     for (; position != list.end(); ++position)
     {

@@ -40,6 +40,7 @@ public:
     virtual Rectf GetPixelRect(const Camera& camera) = 0;
     virtual bool IsStereoEnabled(const Camera& camera) = 0;
     virtual Vector3f ViewportToWorldPoint(const Camera& camera, const Vector3f& point) = 0;
+    virtual RenderTexture* GetTargetTexture(const Camera& camera) = 0;
     // The one-frame renderers the camera draws for itself (null: none); the
     // camera only holds the list, its owner makes and destroys it.
     virtual IntermediateRendererList* GetOwnIntermediateRenderers(const Camera& camera) = 0;
@@ -75,6 +76,7 @@ public:
     Rectf GetPixelRect(const Camera&) override { return Rectf(); }
     bool IsStereoEnabled(const Camera&) override { return false; }
     Vector3f ViewportToWorldPoint(const Camera&, const Vector3f& point) override { return point; }
+    RenderTexture* GetTargetTexture(const Camera&) override { return nullptr; }
     IntermediateRendererList* GetOwnIntermediateRenderers(const Camera&) override { return nullptr; }
     void SetOwnIntermediateRenderers(Camera&, IntermediateRendererList*) override {}
     void OnRenderTextureReleased(RenderTexture&, RenderSurface*, RenderSurface*) override {}
