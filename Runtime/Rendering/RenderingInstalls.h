@@ -75,6 +75,8 @@ void InstallCommandBufferBlits();
 void InstallLightEffects();
 // The reflection probes' capture camera and cubemap filtering.
 void InstallReflectionProbeCapture();
+// The built-in loops a camera makes its loop state with and renders through.
+void InstallCameraLoops();
 // What the renderers and lights read of the graphics settings.
 void InstallGraphicsSettingsAccess();
 // How mesh filters hand their mesh to the mesh renderer beside them.

@@ -70,6 +70,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallCommandBufferBlits();
         InstallLightEffects();
         InstallReflectionProbeCapture();
+        InstallCameraLoops();
         InstallGraphicsSettingsAccess();
         InstallMeshRendererLink();
         InstallPlayerRenderingServices();
