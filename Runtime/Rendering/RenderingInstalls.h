@@ -77,6 +77,8 @@ void InstallLightEffects();
 void InstallReflectionProbeCapture();
 // The built-in loops a camera makes its loop state with and renders through.
 void InstallCameraLoops();
+// What the render-node queue reads of projectors, light probes and proxy volumes.
+void InstallSceneLighting();
 // What the renderers and lights read of the graphics settings.
 void InstallGraphicsSettingsAccess();
 // How mesh filters hand their mesh to the mesh renderer beside them.

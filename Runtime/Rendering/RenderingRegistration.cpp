@@ -71,6 +71,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallLightEffects();
         InstallReflectionProbeCapture();
         InstallCameraLoops();
+        InstallSceneLighting();
         InstallGraphicsSettingsAccess();
         InstallMeshRendererLink();
         InstallPlayerRenderingServices();

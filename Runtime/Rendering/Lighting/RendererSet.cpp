@@ -300,32 +300,3 @@ void InstallRendererSetPhase()
 {
     SetPlayerLoopPhase(PlayerLoopPhase::kRendererSetUpdate, &UpdateRendererSetForFrame);
 }
-
-namespace
-{
-const LODStateTable* TableOf(const LODStateTable* tables, const SceneNode& node, uint32_t group)
-{
-    if (tables == nullptr || group == 0)
-        return nullptr;
-    const LODStateTable& table = tables[(node.flags & SceneNodeFlags::kLODTableMask) >> 24];
-    return table.masks != nullptr && group < uint32_t(table.count) ? &table : nullptr;
-}
-} // namespace
-
-bool IsLODLevelVisible(const LODStateTable* tables, const SceneNode& node)
-{
-    const uint32_t group = node.flags & SceneNodeFlags::kLODGroupIndexMask;
-    if (group == 0)
-        return true;
-    const LODStateTable* table = TableOf(tables, node, group);
-    return table == nullptr || (table->masks[group] & (node.lodMask & 0xFFu)) != 0;
-}
-
-float ComputeNodeLODFade(const LODStateTable* tables, const SceneNode& node)
-{
-    const uint32_t group = node.flags & SceneNodeFlags::kLODGroupIndexMask;
-    const LODStateTable* table = TableOf(tables, node, group);
-    if (table == nullptr || node.lodMask == 0)
-        return 0.0f;
-    return ComputeLODFade(node.lodMask, table->masks[group], table->fades[group]);
-}

@@ -13,7 +13,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Lighting/RenderLoopDrawState.h"
-#include "Runtime/Rendering/Lighting/RenderNodeFill.h"
+#include "Runtime/Rendering/Scene/RenderNodeFill.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
