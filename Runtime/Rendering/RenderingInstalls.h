@@ -79,6 +79,8 @@ void InstallReflectionProbeCapture();
 void InstallCameraLoops();
 // What the render-node queue reads of projectors, light probes and proxy volumes.
 void InstallSceneLighting();
+// What the renderer set reads of the renderers and the baked occlusion data.
+void InstallRendererSetServices();
 // What the renderers and lights read of the graphics settings.
 void InstallGraphicsSettingsAccess();
 // How mesh filters hand their mesh to the mesh renderer beside them.

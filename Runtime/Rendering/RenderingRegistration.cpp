@@ -72,6 +72,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallReflectionProbeCapture();
         InstallCameraLoops();
         InstallSceneLighting();
+        InstallRendererSetServices();
         InstallGraphicsSettingsAccess();
         InstallMeshRendererLink();
         InstallPlayerRenderingServices();

@@ -135,14 +135,6 @@ int32_t MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const 
     return index;
 }
 
-void IntermediateRendererList::Clear()
-{
-    for (SceneNode& node : nodes)
-        delete node.source;
-    nodes.Clear();
-    bounds.Clear();
-}
-
 void IntermediateRendererList::Add(IntermediateRenderer* renderer)
 {
     SceneNode node;
