@@ -1,5 +1,5 @@
-// The lights' answers to the render-node queue below them: projector nodes,
-// light probe cells and proxy volumes.
+// The lights' answers to the scene's records below them: projector nodes and
+// keys, light probe cells, proxy volumes and the per-frame updates.
 #include <cstring>
 
 #include "Runtime/Objects/GameObject.h"
@@ -9,10 +9,13 @@
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Rendering/Renderers/RendererUpdater.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Scene/SceneLighting.h"
 
 namespace
@@ -84,6 +87,29 @@ public:
 
     void FindLightProbeCell(RenderNode& node) override { FindNodeProbeCell(node); }
     int16_t FindLightProbeProxyVolumeIndex(const RenderNode& node) override { return FindProxyVolumeIndex(node); }
+
+    int32_t GetProjectorRenderQueueKey(const Projector& projector) override
+    {
+        return projector.ComputeRenderQueueKey();
+    }
+
+    void UpdateRealtimeReflectionProbes() override
+    {
+        if (ReflectionProbeRegistry* probes = GetReflectionProbeRegistry())
+        {
+            probes->QueueEveryFrameProbes();
+            probes->UpdateCullingData();
+            probes->Update();
+        }
+    }
+
+    void UpdateRenderersForRendering() override
+    {
+        if (RendererUpdater* updater = GetRendererUpdater())
+            updater->UpdateAll(GetRendererSet());
+        if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+            volumes->Update();
+    }
 };
 
 SceneLighting s_SceneLighting;

@@ -4,12 +4,15 @@
 
 #include "Runtime/Foundation/Registry/Seam.h"
 
+class Projector;
 struct RenderNode;
 class RenderNodeQueue;
 
-// What the render-node queue reads of the lights above it while it fills
-// nodes: the scene's light probes and proxy volumes, and the projectors that
-// add their own nodes. The lights install it.
+// What the scene's records read of the lights above them: the render-node
+// queue the scene's light probes and proxy volumes and the projectors that
+// add their own nodes, the camera registry the projectors' queue keys and the
+// per-frame updates of realtime probes, renderers and proxy volumes. The
+// lights install it.
 class SceneLightingInterface
 {
 public:
@@ -23,12 +26,19 @@ public:
     virtual void FindLightProbeCell(RenderNode& node) = 0;
     // The frame index of the node's light probe proxy volume, or -1.
     virtual int16_t FindLightProbeProxyVolumeIndex(const RenderNode& node) = 0;
+    virtual int32_t GetProjectorRenderQueueKey(const Projector& projector) = 0;
+    // This frame's realtime reflection probe requests, the culling data the
+    // on-screen cameras copy, then one update step.
+    virtual void UpdateRealtimeReflectionProbes() = 0;
+    // The renderers' state for this frame's culling, then the proxy volumes
+    // that follow their bounds.
+    virtual void UpdateRenderersForRendering() = 0;
 
 protected:
     ~SceneLightingInterface() = default;
 };
 
-// Without lights: no projectors, no probes, no proxy volumes.
+// Without lights: no projectors, no probes, no proxy volumes, nothing to update.
 class NullSceneLightingInterface final : public SceneLightingInterface
 {
 public:
@@ -36,6 +46,9 @@ public:
     int32_t AddProjectorNodes(RenderNodeQueue&, int32_t first) override { return first; }
     void FindLightProbeCell(RenderNode&) override {}
     int16_t FindLightProbeProxyVolumeIndex(const RenderNode&) override { return -1; }
+    int32_t GetProjectorRenderQueueKey(const Projector&) override { return 0; }
+    void UpdateRealtimeReflectionProbes() override {}
+    void UpdateRenderersForRendering() override {}
 };
 
 Seam<SceneLightingInterface>& SceneLightingSeam();
