@@ -67,6 +67,20 @@ void InstallGfxDeviceModule();
 void InstallRenderingShellServices();
 // What the renderers and lights read of the cameras.
 void InstallCameraAccess();
+// How the shaders' grab passes copy the current target into render textures.
+void InstallGrabPass();
+// The cameras' blits that command buffers' Blit commands draw with.
+void InstallCommandBufferBlits();
+// The cameras' halo and flare lists the lights keep their entries in.
+void InstallLightEffects();
+// The reflection probes' capture camera and cubemap filtering.
+void InstallReflectionProbeCapture();
+// The built-in loops a camera makes its loop state with and renders through.
+void InstallCameraLoops();
+// What the render-node queue reads of projectors, light probes and proxy volumes.
+void InstallSceneLighting();
+// What the renderer set reads of the renderers and the baked occlusion data.
+void InstallRendererSetServices();
 // What the renderers and lights read of the graphics settings.
 void InstallGraphicsSettingsAccess();
 // How mesh filters hand their mesh to the mesh renderer beside them.

@@ -66,6 +66,13 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallGfxDeviceModule();
         InstallRenderingShellServices();
         InstallCameraAccess();
+        InstallGrabPass();
+        InstallCommandBufferBlits();
+        InstallLightEffects();
+        InstallReflectionProbeCapture();
+        InstallCameraLoops();
+        InstallSceneLighting();
+        InstallRendererSetServices();
         InstallGraphicsSettingsAccess();
         InstallMeshRendererLink();
         InstallPlayerRenderingServices();

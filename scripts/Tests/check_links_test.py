@@ -19,7 +19,7 @@ LIST = os.path.join(HERE, "..", "link-exceptions.txt")
 # Symbols needed upward, by kind of pair: between areas, from a sub-area into
 # its area's root, between the sub-areas of Rendering, between those of any
 # other area.
-MOST = {"between areas": 0, "into a root": 0, "inside Rendering": 82, "inside another area": 0}
+MOST = {"between areas": 0, "into a root": 0, "inside Rendering": 0, "inside another area": 0}
 
 
 def load():

@@ -12,7 +12,7 @@ LIST = os.path.join(HERE, "..", "layering-exceptions.txt")
 
 # Tests above their area, and includes between sub-areas against their order.
 MOST_TESTS = 37
-MOST_SUB_AREA_INCLUDES = 15
+MOST_SUB_AREA_INCLUDES = 0
 
 
 def count(path):

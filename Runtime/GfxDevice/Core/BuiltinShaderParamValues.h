@@ -7,12 +7,14 @@
 #include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
 
 // One built-in texture entry: the texture id, then four words read by the
-// shader value packing.
+// shader value packing (the second is the entry's property name id: its index
+// with the built-in texture flag).
 struct BuiltinTextureEntry
 {
     int32_t textureID;
     int32_t words[4];
 };
+constexpr uint32_t kBuiltinTextureNameFlag = 0xC0000000u;
 
 // The values of the built-in shader parameters a device keeps, indexed as in
 // the built-in name tables. The layout is the packed one the shader value

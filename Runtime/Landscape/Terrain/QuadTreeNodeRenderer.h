@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 
 class Camera;
 class PropertyValueSheet;

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Landscape/Wind/WindManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 #include "Runtime/Rendering/Scene/RendererSet.h"
 
 class BillboardAsset;

@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraLoops.h"
 #include "Runtime/Rendering/Lighting/CullingMaskField.h"
 
 #include <algorithm>
@@ -21,8 +22,7 @@
 #include "Runtime/Rendering/Scene/CameraCullSetup.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
-#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
-#include "Runtime/Rendering/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowMapCache.h"
@@ -33,6 +33,8 @@
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
+
+SORVI_DEFINE_SEAM(CameraLoopsSeam, CameraLoopsInterface, NullCameraLoopsInterface, Rendering, kRequired)
 
 namespace
 {
@@ -130,7 +132,7 @@ void CameraSettingsRecord::Reset()
 
 Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode), m_RenderCallbacks(label)
 {
-    m_RenderLoop = new CameraRenderLoop(*this);
+    m_RenderLoop = CameraLoopsSeam()->CreateRenderLoop(*this);
     m_ShadowMapCache = new ShadowMapCache();
     m_DeviceWorldToClip.SetIdentity();
     m_NonJitteredProjection.SetIdentity();
@@ -147,7 +149,7 @@ Camera::~Camera()
     // thread, which must not touch them while the main thread does.
     if (!m_LeftSharedLists)
         LeaveSharedLists();
-    delete m_RenderLoop;
+    CameraLoopsSeam()->DestroyRenderLoop(m_RenderLoop);
     delete m_ShadowMapCache;
 }
 
@@ -258,7 +260,7 @@ void Camera::BeforeDestroy()
     if (RenderTexture* target = GetTargetTexture())
         target->Release();
     LeaveSharedLists();
-    CleanupAfterRendering(nullptr);
+    CameraLoopsSeam()->CleanupAfterRendering(*this, nullptr);
     m_RenderEvents.RemoveAll();
     Super::BeforeDestroy();
 }
@@ -543,7 +545,7 @@ void Camera::InvokeRenderCallbacks(int kind)
 
 bool Camera::HasImageEffects() const
 {
-    return m_RenderLoop->HasImageEffects();
+    return CameraLoopsSeam()->HasImageEffects(*m_RenderLoop);
 }
 
 // ---------------------------------------------------------------------------

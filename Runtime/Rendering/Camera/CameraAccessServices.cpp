@@ -1,4 +1,5 @@
 // The cameras' answers to what the renderers and lights below them read.
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Scene/CameraAccess.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
@@ -29,6 +30,34 @@ public:
     Matrix4x4f GetStereoProjectionMatrix(const Camera& camera, int eye) override
     {
         return camera.GetStereoProjectionMatrix(eye);
+    }
+    Matrix4x4f GetProjectionMatrix(const Camera& camera) override { return camera.GetProjectionMatrix(); }
+    bool HasImplicitProjection(const Camera& camera) override { return camera.GetSettings().implicitProjection; }
+    Rectf GetPixelRect(const Camera& camera) override { return camera.GetPixelRect(); }
+    bool IsStereoEnabled(const Camera& camera) override { return camera.IsStereoEnabled(); }
+    Vector3f ViewportToWorldPoint(const Camera& camera, const Vector3f& point) override
+    {
+        return camera.ViewportToWorldPoint(point);
+    }
+    RenderTexture* GetTargetTexture(const Camera& camera) override { return camera.GetTargetTexture(); }
+    Camera* FindCamera(int32_t instanceID) override { return PPtr<Camera>::FromInstanceID(instanceID).Resolve(); }
+    int32_t GetInstanceID(const Camera& camera) override { return camera.GetInstanceID(); }
+    bool GetEnabled(const Camera& camera) override { return camera.GetEnabled(); }
+    bool IsEnabledAndActive(const Camera& camera) override
+    {
+        GameObject* gameObject = camera.GetGameObject();
+        return camera.GetEnabled() && gameObject != nullptr && gameObject->IsActiveInHierarchy();
+    }
+    float GetDepth(const Camera& camera) override { return camera.GetDepth(); }
+    int GetTargetDisplay(const Camera& camera) override { return camera.GetTargetDisplay(); }
+    int GetDepthTextureMode(const Camera& camera) override { return camera.GetDepthTextureMode(); }
+    IntermediateRendererList* GetOwnIntermediateRenderers(const Camera& camera) override
+    {
+        return camera.GetOwnIntermediateRenderers();
+    }
+    void SetOwnIntermediateRenderers(Camera& camera, IntermediateRendererList* list) override
+    {
+        camera.SetOwnIntermediateRenderers(list);
     }
     void OnRenderTextureReleased(RenderTexture& texture, RenderSurface* color, RenderSurface* depth) override
     {

@@ -13,10 +13,11 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
+#include "Runtime/Rendering/Camera/CameraLoops.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
-#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowMapCache.h"
@@ -135,13 +136,13 @@ void Camera::RestoreRenderState(const SavedRenderState& state, ShaderGlobalState
 
 void Camera::RenderWithCull(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
 {
-    Render(cullResults, context, nullptr, flags, nullptr);
+    CameraLoopsSeam()->Render(*this, cullResults, context, nullptr, flags, nullptr);
 }
 
 void Camera::RenderWithLoop(CullResults& cullResults, ShaderGlobalState& context, const CameraMatrices* matrices,
                             uint32_t flags)
 {
-    Render(cullResults, context, matrices, flags, nullptr);
+    CameraLoopsSeam()->Render(*this, cullResults, context, matrices, flags, nullptr);
 }
 
 void Camera::RenderFromScript(uint32_t flags, Shader* replacementShader, const char* replacementTag)
@@ -175,7 +176,7 @@ void Camera::RenderFromScript(uint32_t flags, Shader* replacementShader, const c
     }
     flags |= replacementShader != nullptr ? (kRenderFlagReplacementShader | kRenderFlagExplicit) : kRenderFlagExplicit;
     UpdateVelocity();
-    Render(cullResults, *context, nullptr, flags, nullptr);
+    CameraLoopsSeam()->Render(*this, cullResults, *context, nullptr, flags, nullptr);
     ClearCameraIntermediateRendererList(*this);
     if ((flags & kRenderFlagDontRestoreState) == 0)
         RestoreRenderState(saved, *context);

@@ -8,9 +8,10 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraExplicitRendering.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
+#include "Runtime/Rendering/Camera/CameraLoops.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
-#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
-#include "Runtime/Rendering/Camera/RenderHelpers.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
+#include "Runtime/Rendering/Lighting/RenderHelpers.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
@@ -113,7 +114,7 @@ void CullAndRenderCameraOnce(Camera& camera)
     {
         camera.UpdateVelocity();
         if (ShaderGlobalState* context = GetShaderGlobalState())
-            camera.Render(results, *context, nullptr, kRenderFlagBindTarget);
+            CameraLoopsSeam()->Render(camera, results, *context, nullptr, kRenderFlagBindTarget, nullptr);
     }
     if (state == &own)
         own.ReleaseTextures();

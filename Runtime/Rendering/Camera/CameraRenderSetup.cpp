@@ -5,10 +5,14 @@
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
-#include "Runtime/Rendering/Camera/RenderHelpers.h"
+#include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Lighting/RenderSettings.h"
+#include "Runtime/Rendering/Lighting/Skybox.h"
+#include "Runtime/Rendering/Lighting/RenderHelpers.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/Billboards/BillboardFacing.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
@@ -259,4 +263,33 @@ bool Camera::BindTarget()
     const int slice = involvesTexture && (mode == 2 || mode == 3) ? -1 : 0;
     RenderTexture::SetActiveTargets(count, colors, depth, textures, 0, -1, slice, 1);
     return colors[0].object == device->GetBackBufferColorSurface().object;
+}
+
+int Camera::GetRenderingPath() const
+{
+    int path = m_Settings.m_RenderingPath;
+    if (path == -1)
+    {
+        const GraphicsSettings* settings = GetGraphicsSettings();
+        path = settings != nullptr ? settings->GetTierSettings().renderingPath : 1;
+    }
+    if (path != 2 && path != 3)
+        return path;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool supported = path == 2 ? caps.hasDeferredLighting : caps.hasDeferredShading;
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    const bool plainPerspective = !m_Settings.orthographic && projection[2] == 0.0f && projection[6] == 0.0f;
+    return supported && plainPerspective ? path : 1;
+}
+
+Material* Camera::GetSkyboxMaterial() const
+{
+    // The camera's own enabled Skybox with a material, else the scene's.
+    GameObject* gameObject = GetGameObject();
+    if (Skybox* own = gameObject != nullptr ? gameObject->FindComponent<Skybox>() : nullptr)
+        if (own->GetEnabled())
+            if (Material* material = own->GetMaterial())
+                return material;
+    const RenderSettings* settings = GetRenderSettings();
+    return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/ListNode.h"
 #include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
-#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 
 class Camera;
 class CanvasBatchIntermediateRenderer;

@@ -10,8 +10,10 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
-#include "Runtime/Rendering/Camera/RenderHelpers.h"
+#include "Runtime/Rendering/Lighting/RenderHelpers.h"
+#include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Renderers/CommandBufferBlits.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -466,6 +468,27 @@ bool BlitMaterial(Texture* source, RenderTexture* destination, Material* materia
                         Vector2f(0.0f, 0.0f));
 }
 } // namespace Graphics
+
+namespace
+{
+class CommandBufferBlits final : public CommandBufferBlitsInterface
+{
+public:
+    void Blit(Texture* source, RenderTexture* destination) override { Graphics::Blit(source, destination); }
+    void BlitMaterial(Texture* source, RenderTexture* destination, Material* material, int pass, int flags,
+                      int face) override
+    {
+        Graphics::BlitMaterial(source, destination, material, pass, flags, face);
+    }
+};
+
+CommandBufferBlits s_CommandBufferBlits;
+} // namespace
+
+void InstallCommandBufferBlits()
+{
+    CommandBufferBlitsSeam().Install(&s_CommandBufferBlits);
+}
 
 namespace GraphicsBlitBindings
 {

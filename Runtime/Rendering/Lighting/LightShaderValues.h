@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/GfxDevice/Core/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
-#include "Runtime/Rendering/Camera/RenderHelpers.h"
+#include "Runtime/Rendering/Lighting/RenderHelpers.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 
 class GfxDevice;

@@ -1,7 +1,5 @@
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 
-#include "Runtime/Rendering/Camera/CubemapFiltering.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -14,15 +12,18 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbeCapture.h"
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/Skybox.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/Texture.h"
+
+SORVI_DEFINE_SEAM(ReflectionProbeCaptureSeam, ReflectionProbeCaptureInterface, NullReflectionProbeCaptureInterface,
+                  Rendering, kRequired)
 
 namespace
 {
@@ -171,13 +172,9 @@ ReflectionProbeRegistry::~ReflectionProbeRegistry()
 void ReflectionProbeRegistry::DestroyProbeCamera()
 {
     // The hidden capture camera goes with the registry that made it.
-    if (Camera* camera = PPtr<Camera>::FromInstanceID(m_ProbeCamera))
-        if (GameObject* gameObject = camera->GetGameObject())
-        {
-            gameObject->Deactivate(kNormalDeactivate);
-            DestroyObjectInstance(camera);
-            DestroyObjectInstance(gameObject);
-        }
+    ReflectionProbeCaptureInterface& capture = ReflectionProbeCaptureSeam().Get();
+    if (Camera* camera = capture.FindCamera(m_ProbeCamera))
+        capture.DestroyCamera(*camera);
     m_ProbeCamera = 0;
 }
 
@@ -612,19 +609,13 @@ void ReflectionProbeRegistry::PurgeUnusedTextures(bool destroy)
 
 Camera* ReflectionProbeRegistry::GetProbeCamera()
 {
-    if (Camera* camera = static_cast<Camera*>(PPtr<Camera>::FromInstanceID(m_ProbeCamera)))
+    ReflectionProbeCaptureInterface& capture = ReflectionProbeCaptureSeam().Get();
+    if (Camera* camera = capture.FindCamera(m_ProbeCamera))
         return camera;
-    static const char* const kComponents[] = {"Camera", nullptr};
-    GameObject* gameObject = CreateEngineGameObject("Reflection Probes Camera", kComponents);
-    if (gameObject == nullptr)
-        return nullptr;
-    gameObject->SetHideFlags(kHiddenDontSave);
-    Camera* camera = gameObject->FindComponent<Camera>();
-    if (camera == nullptr)
-        return nullptr;
-    camera->SetHideFlags(kHiddenDontSave);
-    camera->SetEnabled(false);
-    m_ProbeCamera = camera->GetInstanceID();
+    int32_t instanceID = 0;
+    Camera* camera = capture.CreateHiddenCamera("Reflection Probes Camera", &instanceID);
+    if (camera != nullptr)
+        m_ProbeCamera = instanceID;
     return camera;
 }
 
@@ -645,50 +636,12 @@ void ReflectionProbeRegistry::RenderFaces(ReflectionProbe& probe, uint32_t faceM
     if (camera != nullptr)
     {
         target->DiscardContents(faceMask == 63, true);
-        Transform* cameraTransform = camera->GetTransform();
-        const Transform* probeTransform = probe.GetTransform();
-        const Vector3f position = probeTransform != nullptr ? probeTransform->GetPosition() : Vector3f(0, 0, 0);
         BeginReflectionProbeCapture();
         QualitySettings* quality = GetQualitySettings();
         const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
         if (quality != nullptr)
             quality->SetShadowDistance(probe.GetShadowDistance());
-        camera->SetNear(probe.GetNearClip());
-        camera->SetFar(probe.GetFarClip());
-        camera->SetClearFlags(probe.GetClearFlags());
-        ColorRGBA background = probe.GetBackgroundColor();
-        for (float* c : {&background.r, &background.g, &background.b})
-            *c = std::round(std::clamp(*c, 0.0f, 1.0f) * 255.0f) / 255.0f;
-        background.a = 1.0f;
-        camera->SetBackgroundColor(background);
-        camera->SetCullingMask(probe.GetCullingMask());
-        camera->SetAspect(1.0f);
-        camera->SetOcclusionCulling(probe.GetUseOcclusionCulling());
-        camera->SetHDR(probe.GetHDR());
-        if (probe.GetProbeType() == ReflectionProbe::kTypeCube)
-        {
-            camera->SetOrthographic(false);
-            if (cameraTransform != nullptr)
-                cameraTransform->SetPositionAndRotation(position, Quaternionf::Identity());
-            camera->RenderToCubemap(target, int(faceMask), 0, 0);
-        }
-        else if (cameraTransform != nullptr && probeTransform != nullptr)
-        {
-            // A card: an orthographic look back along the probe's forward axis.
-            const Vector3f forward = Normalize(probeTransform->TransformDirection(Vector3f(0, 0, 1)));
-            const Vector3f up = probeTransform->TransformDirection(Vector3f(0, 1, 0));
-            const Vector3f scale = probeTransform->GetLossyScale();
-            Quaternionf rotation = Quaternionf::Identity();
-            LookRotationToQuaternion(-forward, -up, rotation);
-            cameraTransform->SetPositionAndRotation(position + forward * probe.GetNearClip(), rotation);
-            camera->SetOrthographic(true);
-            camera->SetOrthographicSize(std::max(scale.y, 0.01f));
-            camera->SetAspect(std::max(scale.x, 0.01f) / std::max(scale.y, 0.01f));
-            camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
-            camera->SetTargetTexture(target);
-            camera->RenderFromScript(0, nullptr, nullptr);
-            camera->SetTargetTexture(nullptr);
-        }
+        ReflectionProbeCaptureSeam()->RenderProbe(*camera, probe, target, faceMask);
         if (quality != nullptr)
             quality->SetShadowDistance(shadowDistance);
         EndReflectionProbeCapture();
@@ -713,14 +666,14 @@ void ReflectionProbeRegistry::FilterFirstMip(ReflectionProbe& probe)
 {
     RenderTexture *a = nullptr, *b = nullptr;
     if (GetWorkingCubemaps(probe, a, b))
-        FilterReflectionCubemapMips(a, b, false, 63, 1, 1, false);
+        ReflectionProbeCaptureSeam()->FilterCubemapMips(a, b, false, 63, 1, 1, false);
 }
 
 void ReflectionProbeRegistry::FilterRemainingMips(ReflectionProbe& probe)
 {
     RenderTexture *a = nullptr, *b = nullptr;
     if (GetWorkingCubemaps(probe, a, b))
-        FilterReflectionCubemapMips(a, b, false, 63, 2, -1, true);
+        ReflectionProbeCaptureSeam()->FilterCubemapMips(a, b, false, 63, 2, -1, true);
 }
 
 void ReflectionProbeRegistry::FinishUpdate(ReflectionProbe& probe)

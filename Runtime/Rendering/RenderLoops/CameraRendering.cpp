@@ -27,7 +27,7 @@
 #include "Runtime/Rendering/Camera/GUILayer.h"
 #include "Runtime/Rendering/Camera/Effects/HaloManager.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
-#include "Runtime/Rendering/Camera/RenderHelpers.h"
+#include "Runtime/Rendering/Lighting/RenderHelpers.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
@@ -197,29 +197,6 @@ CameraFrameShared& CullResults::PrepareSharedRenderData()
     return *shared;
 }
 
-CullResults::~CullResults()
-{
-    if (sharedRenderData != nullptr)
-        sharedRenderData->Release();
-}
-
-int Camera::GetRenderingPath() const
-{
-    int path = m_Settings.m_RenderingPath;
-    if (path == -1)
-    {
-        const GraphicsSettings* settings = GetGraphicsSettings();
-        path = settings != nullptr ? settings->GetTierSettings().renderingPath : 1;
-    }
-    if (path != 2 && path != 3)
-        return path;
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool supported = path == 2 ? caps.hasDeferredLighting : caps.hasDeferredShading;
-    const Matrix4x4f& projection = GetProjectionMatrix();
-    const bool plainPerspective = !m_Settings.orthographic && projection[2] == 0.0f && projection[6] == 0.0f;
-    return supported && plainPerspective ? path : 1;
-}
-
 void Camera::ExecuteRenderEvent(int event, ShaderGlobalState& context, RenderNodeQueue* queue)
 {
     if (m_RenderEvents.Get(event) == nullptr || m_RenderEvents.Get(event)->Empty())
@@ -229,18 +206,6 @@ void Camera::ExecuteRenderEvent(int event, ShaderGlobalState& context, RenderNod
     passContext.properties = &context.properties;
     m_RenderEvents.Execute(event, 0xFFFFFFFFu, passContext, queue);
     context.keywords = passContext.keywords;
-}
-
-Material* Camera::GetSkyboxMaterial() const
-{
-    // The camera's own enabled Skybox with a material, else the scene's.
-    GameObject* gameObject = GetGameObject();
-    if (Skybox* own = gameObject != nullptr ? gameObject->FindComponent<Skybox>() : nullptr)
-        if (own->GetEnabled())
-            if (Material* material = own->GetMaterial())
-                return material;
-    const RenderSettings* settings = GetRenderSettings();
-    return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }
 
 void Camera::Render(CullResults& cullResults, ShaderGlobalState& context, const CameraMatrices* matrices,

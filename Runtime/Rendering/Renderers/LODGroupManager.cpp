@@ -1,7 +1,6 @@
 #include "Runtime/Rendering/Renderers/LODGroupManager.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -316,22 +315,4 @@ void LODGroupManager::SetCrossFadeAnimationDuration(float seconds)
         return;
     }
     m_CrossFadeDuration = seconds;
-}
-
-float ComputeLODFade(uint32_t rendererMask, uint8_t groupMask, float groupFade)
-{
-    const int bits = std::popcount(uint32_t(groupMask));
-    if (bits == 1)
-        return -groupFade > 0.0f ? 0.0f : -groupFade;
-    if (bits != 2)
-        return 0.0f;
-    if ((rendererMask & groupMask) == groupMask)
-        return 0.0f;
-    const uint32_t lower = uint32_t(groupMask) & (0u - uint32_t(groupMask));
-    float v = (rendererMask & lower) != 0 ? groupFade : 1.0f - groupFade;
-    if (v <= 0.5f)
-        v = std::clamp(v, 0.0001f, 0.4999f);
-    else
-        v = std::clamp(v, 0.5001f, 0.9999f);
-    return v;
 }

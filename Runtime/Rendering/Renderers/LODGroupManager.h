@@ -110,6 +110,3 @@ private:
     int32_t m_MaximumLODLevel = 0;
     float m_CrossFadeDuration = 0.5f;
 };
-
-// The per-node LOD fade from the renderer's level mask and its group's mask and fade.
-float ComputeLODFade(uint32_t rendererMask, uint8_t groupMask, float groupFade);

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchyChangeDispatch.h"
@@ -73,6 +74,11 @@ RenderNodeSource::RenderNodeSource(uint32_t kind)
     m_NodeData.worldMatrix.SetIdentity();
     m_NodeData.previousWorldMatrix.SetIdentity();
     m_NodeData.flags = (kind & RendererFlags::kKindMask) | kSourceDefaultFlags;
+}
+
+int32_t RenderNodeSource::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request)
+{
+    return queue.FillRenderNode(request);
 }
 
 void RenderNodeSource::PrepareForCamera()

@@ -15,9 +15,9 @@
 #include "Runtime/GfxDevice/Core/InstancingLayout.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Rendering/Scene/CameraAccess.h"
-#include "Runtime/Rendering/Camera/GraphicsBlit.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Renderers/CommandBufferBlits.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
@@ -36,6 +36,9 @@
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
+
+SORVI_DEFINE_SEAM(CommandBufferBlitsSeam, CommandBufferBlitsInterface, NullCommandBufferBlitsInterface, Rendering,
+                  kRequired)
 
 namespace
 {
@@ -585,9 +588,9 @@ void CommandExecution::RunBlit(const BlitCommand& command)
         return;
     // Materials carry no properties yet, so none has "_MainTex": flags 1.
     if (material != nullptr)
-        Graphics::BlitMaterial(source, destination, material, int16_t(command.pass & 0xFFFF), 1, -1);
+        CommandBufferBlitsSeam()->BlitMaterial(source, destination, material, int16_t(command.pass & 0xFFFF), 1, -1);
     else
-        Graphics::Blit(source, destination);
+        CommandBufferBlitsSeam()->Blit(source, destination);
     m_TargetsChanged = true;
 }
 

@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Renderers/ScriptDrawMesh.h"
 
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 

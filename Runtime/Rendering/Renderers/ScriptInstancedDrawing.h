@@ -4,7 +4,7 @@
 
 #include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/Core/InstancingLayout.h"
-#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 
 class Camera;
 class GfxDevice;

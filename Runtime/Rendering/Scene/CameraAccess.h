@@ -3,9 +3,12 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 
 class Camera;
+struct IntermediateRendererList;
 class RenderSurface;
 class RenderTexture;
 class Shader;
@@ -31,6 +34,27 @@ public:
     virtual Matrix4x4f GetNonObliqueProjectionMatrix(const Camera& camera, float nearPlane) = 0;
     virtual Matrix4x4f GetStereoViewMatrix(const Camera& camera, int eye) = 0;
     virtual Matrix4x4f GetStereoProjectionMatrix(const Camera& camera, int eye) = 0;
+    virtual Matrix4x4f GetProjectionMatrix(const Camera& camera) = 0;
+    // Whether the projection is the camera's own, not one a script set.
+    virtual bool HasImplicitProjection(const Camera& camera) = 0;
+    virtual Rectf GetPixelRect(const Camera& camera) = 0;
+    virtual bool IsStereoEnabled(const Camera& camera) = 0;
+    virtual Vector3f ViewportToWorldPoint(const Camera& camera, const Vector3f& point) = 0;
+    virtual RenderTexture* GetTargetTexture(const Camera& camera) = 0;
+    // The camera registry's reads: the camera of an instance id (null once
+    // it is gone), its id, whether it and its game object are enabled and
+    // active, its depth, display and depth texture mode.
+    virtual Camera* FindCamera(int32_t instanceID) = 0;
+    virtual int32_t GetInstanceID(const Camera& camera) = 0;
+    virtual bool GetEnabled(const Camera& camera) = 0;
+    virtual bool IsEnabledAndActive(const Camera& camera) = 0;
+    virtual float GetDepth(const Camera& camera) = 0;
+    virtual int GetTargetDisplay(const Camera& camera) = 0;
+    virtual int GetDepthTextureMode(const Camera& camera) = 0;
+    // The one-frame renderers the camera draws for itself (null: none); the
+    // camera only holds the list, its owner makes and destroys it.
+    virtual IntermediateRendererList* GetOwnIntermediateRenderers(const Camera& camera) = 0;
+    virtual void SetOwnIntermediateRenderers(Camera& camera, IntermediateRendererList* list) = 0;
     // A render texture lets go of its surfaces: cameras that render into the
     // texture or one of them go back to the screen.
     virtual void OnRenderTextureReleased(RenderTexture& texture, RenderSurface* color, RenderSurface* depth) = 0;
@@ -57,6 +81,21 @@ public:
     Matrix4x4f GetNonObliqueProjectionMatrix(const Camera&, float) override { return Matrix4x4f().SetIdentity(); }
     Matrix4x4f GetStereoViewMatrix(const Camera&, int) override { return Matrix4x4f().SetIdentity(); }
     Matrix4x4f GetStereoProjectionMatrix(const Camera&, int) override { return Matrix4x4f().SetIdentity(); }
+    Matrix4x4f GetProjectionMatrix(const Camera&) override { return Matrix4x4f().SetIdentity(); }
+    bool HasImplicitProjection(const Camera&) override { return true; }
+    Rectf GetPixelRect(const Camera&) override { return Rectf(); }
+    bool IsStereoEnabled(const Camera&) override { return false; }
+    Vector3f ViewportToWorldPoint(const Camera&, const Vector3f& point) override { return point; }
+    RenderTexture* GetTargetTexture(const Camera&) override { return nullptr; }
+    Camera* FindCamera(int32_t) override { return nullptr; }
+    int32_t GetInstanceID(const Camera&) override { return 0; }
+    bool GetEnabled(const Camera&) override { return false; }
+    bool IsEnabledAndActive(const Camera&) override { return false; }
+    float GetDepth(const Camera&) override { return 0.0f; }
+    int GetTargetDisplay(const Camera&) override { return 0; }
+    int GetDepthTextureMode(const Camera&) override { return 0; }
+    IntermediateRendererList* GetOwnIntermediateRenderers(const Camera&) override { return nullptr; }
+    void SetOwnIntermediateRenderers(Camera&, IntermediateRendererList*) override {}
     void OnRenderTextureReleased(RenderTexture&, RenderSurface*, RenderSurface*) override {}
 };
 

@@ -95,6 +95,8 @@ constexpr int kLODStateTableCount = 16;
 bool IsLODLevelVisible(const LODStateTable* tables, const SceneNode& node);
 // The node's LOD fade from its group's state (0 without a group).
 float ComputeNodeLODFade(const LODStateTable* tables, const SceneNode& node);
+// The per-node LOD fade from the renderer's level mask and its group's mask and fade.
+float ComputeLODFade(uint32_t rendererMask, uint8_t groupMask, float groupFade);
 
 // A camera's culling output: the visible entries of each list and the lists,
 // with the camera's LOD levels.

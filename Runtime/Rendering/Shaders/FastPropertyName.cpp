@@ -10,8 +10,12 @@
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Foundation/Utilities/SpinReadWriteGuard.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"
+#include "Runtime/GfxDevice/Core/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
+
+// The devices keep built-in texture entries named by the same flag.
+static_assert(FastPropertyName::kBuiltinTextureFlag == kBuiltinTextureNameFlag);
 
 namespace
 {

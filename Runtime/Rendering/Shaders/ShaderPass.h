@@ -167,7 +167,7 @@ private:
     void RemoveFailedVariants(bool graphicsJobs);
     void ApplyRenderState(uint32_t stateKey, const PropertyValueSheet* local, const ShaderGlobalState& record);
     // Grabs the current target into a temporary texture for the current
-    // camera and publishes it under the pass's grab name.
+    // camera and publishes it under the pass's grab name (see GrabPass.h).
     void GrabForCurrentCamera();
 
     int m_Kind;
@@ -185,8 +185,3 @@ private:
     bool m_FailedProgram = false;
     ShaderProgram* m_Programs[kShaderStageSlotCount] = {};
 };
-
-// The grab textures of this frame: released to the temporary pool when a
-// render loop's context is cleaned up, or only forgotten (core cleanup).
-void ReleaseGrabTextures();
-void ForgetGrabTextures();

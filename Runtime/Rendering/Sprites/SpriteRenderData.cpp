@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
-#include "Runtime/Rendering/Renderers/VertexFormatCache.h"
+#include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
@@ -147,7 +147,7 @@ void SpriteRenderData::UploadToDevice()
     }
     VertexChannelLayout layout;
     memcpy(layout.channels, data.GetChannels(), sizeof(layout.channels));
-    VertexFormatCache* formats = GetVertexFormatCache();
+    MeshVertexFormatManager* formats = GetMeshVertexFormatManager();
     m_Buffers->vertexFormat = formats != nullptr ? formats->GetVertexFormat(layout) : nullptr;
     const uint32_t indexBytes = uint32_t(mesh->indexBuffer.Size()) & ~1u;
     if (indexBytes >= 2)

@@ -11,7 +11,6 @@
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
-#include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/Textures/CubemapArray.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"
@@ -249,7 +248,7 @@ void BindBuiltinTextures()
         BuiltinTextureEntry& entry = values.textures[index];
         entry.textureID = int32_t(IdOf(bindings[index]).m_ID);
         entry.words[0] = bindings[index] != nullptr ? bindings[index]->GetDimension() : 0;
-        entry.words[1] = int32_t(FastPropertyName::kBuiltinTextureFlag | uint32_t(index));
+        entry.words[1] = int32_t(kBuiltinTextureNameFlag | uint32_t(index));
     }
 }
 

@@ -9,7 +9,7 @@
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
-#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Lighting/Tests/FakeOcclusionRuntime.h"
 #include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"

@@ -3,7 +3,7 @@
 
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
-#include "Runtime/Rendering/Camera/RenderHelpers.h"
+#include "Runtime/Rendering/Lighting/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 

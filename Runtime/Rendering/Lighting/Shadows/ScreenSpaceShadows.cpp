@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
-#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Scene/CameraAccess.h"
 #include "Runtime/Rendering/Scene/GraphicsSettingsAccess.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowRendering.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
@@ -98,11 +98,12 @@ bool IsAffineProjection(const Matrix4x4f& m)
 void DrawScreenSpaceShadowQuad(GfxDevice& device, Camera& camera, int channels)
 {
     const BuiltinShaderParamValues saved = device.GetBuiltinParamValues();
-    const float far = camera.GetFar();
+    CameraAccessInterface& access = CameraAccessSeam().Get();
+    const float far = access.GetFar(camera);
     Matrix4x4f flip;
     flip.SetScale(Vector3f(1, 1, -1));
     Matrix4x4f view;
-    MultiplyMatrices4x4(flip, camera.GetWorldToCameraMatrix(), view);
+    MultiplyMatrices4x4(flip, access.GetWorldToCameraMatrix(camera), view);
     static const float kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     // A device that flips render textures stores the quad's lower corners at
     // the top: their rays are those of the upper screen corners (the depth
@@ -112,7 +113,7 @@ void DrawScreenSpaceShadowQuad(GfxDevice& device, Camera& camera, int channels)
     for (int i = 0; i < 4; ++i)
     {
         const float y = flipped ? 1.0f - kCorners[i][1] : kCorners[i][1];
-        rays[i] = view.MultiplyPoint3(camera.ViewportToWorldPoint(Vector3f(kCorners[i][0], y, far)));
+        rays[i] = view.MultiplyPoint3(access.ViewportToWorldPoint(camera, Vector3f(kCorners[i][0], y, far)));
     }
     Matrix4x4f ortho, identity;
     ortho.SetOrtho(0, 1, 0, 1, -1, 100);
@@ -137,7 +138,8 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, SharedLightData* light,
 {
     RenderTexturePool* pool = GetTemporaryRenderTexturePool();
     GfxDevice* device = GetGfxDevice();
-    const bool stereo = camera.IsStereoEnabled();
+    CameraAccessInterface& access = CameraAccessSeam().Get();
+    const bool stereo = access.IsStereoEnabled(camera);
     Material* material = GetScreenSpaceShadowMaterial();
     if (material == nullptr || pool == nullptr || device == nullptr)
     {
@@ -156,7 +158,7 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, SharedLightData* light,
     passContext.DisableKeyword("SHADOWS_SCREEN");
     passContext.DisableKeyword("SHADOWS_CUBE");
 
-    const Rectf rect = camera.GetPixelRect();
+    const Rectf rect = access.GetPixelRect(camera);
     RenderTexture* mask = pool->GetTemporary(int(rect.width), int(rect.height), 0, 0, 0, 0, 0, 1);
     if (mask == nullptr)
         return nullptr;
@@ -171,7 +173,7 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, SharedLightData* light,
     RunLightShadowEvent(light, 2, 0xFFFFFFFFu, passContext);
 
     const bool soft = shadowType == 2 && softAllowed;
-    const bool force = !camera.GetSettings().implicitProjection && !IsAffineProjection(camera.GetProjectionMatrix());
+    const bool force = !access.HasImplicitProjection(camera) && !IsAffineProjection(access.GetProjectionMatrix(camera));
     Shader* shader = material->GetShader();
     const int pass = ChooseScreenSpaceShadowPass(
         soft, force, [&](const char* value) { return shader != nullptr ? FindTaggedPass(*shader, value) : -1; });

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Rendering/Lighting/RenderNodeFill.h"
+#include "Runtime/Rendering/Scene/RenderNodeFill.h"
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/Tests/ScopedGLProgramKinds.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/NullGfxDevice.h"
-#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/RenderLoops/DepthPassRendering.h"

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Rendering/Renderers/LODGroupManager.h"
+#include "Runtime/Rendering/Scene/RendererSet.h"
 
 namespace
 {

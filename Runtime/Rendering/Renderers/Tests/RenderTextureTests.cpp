@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderSurfaceOwnerMap.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/GrabPassTextures.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Lighting/RenderNodeFill.h"
+#include "Runtime/Rendering/Scene/RenderNodeFill.h"
 
 #include <algorithm>
 #include <cstring>

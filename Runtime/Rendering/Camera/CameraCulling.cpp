@@ -20,8 +20,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
-#include "Runtime/Rendering/Camera/RenderHelpers.h"
+#include "Runtime/Rendering/Camera/CameraLoops.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
+#include "Runtime/Rendering/Lighting/RenderHelpers.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/CullingGroup.h"
 #include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingJobs.h"
@@ -525,3 +526,9 @@ void CullWithReplacement(Camera& camera, Shader* shader, const char* tag, CullRe
     Cull(camera, request, results);
 }
 } // namespace CameraCulling
+
+CullResults::~CullResults()
+{
+    if (sharedRenderData != nullptr)
+        CameraLoopsSeam()->ReleaseFrameShared(*sharedRenderData);
+}

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/RenderLoops/RenderLoopDrawState.h"
+#include "Runtime/Rendering/Lighting/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"

@@ -5,12 +5,14 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingData.h"
-#include "Runtime/Rendering/Renderers/LODGroupManager.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Rendering/Scene/RendererSetServices.h"
+#include "Runtime/Rendering/Scene/RenderNodeSource.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+
+SORVI_DEFINE_SEAM(RendererSetServicesSeam, RendererSetServicesInterface, NullRendererSetServicesInterface, Rendering,
+                  kRequired)
 
 namespace
 {
@@ -23,12 +25,9 @@ constexpr uint8_t kVisibleNow = 1;
 constexpr uint8_t kVisiblePreviousFrame = 2;
 constexpr uint8_t kNotified = 4;
 
-Renderer* AsRenderer(RenderNodeSource* source)
+bool GatherSceneOcclusion(OcclusionBindingInput& input)
 {
-    if (source == nullptr)
-        return nullptr;
-    const uint32_t kind = source->GetKind();
-    return kind >= kRendererMesh && kind <= kRendererBillboard ? static_cast<Renderer*>(source) : nullptr;
+    return RendererSetServicesSeam()->GatherSceneOcclusion(input);
 }
 } // namespace
 
@@ -55,18 +54,14 @@ void RendererSet::SetOcclusionSceneSource(OcclusionSceneSource source)
 
 SceneHandle RendererSet::AddRenderer(Renderer& renderer)
 {
+    RendererSetServicesInterface& services = RendererSetServicesSeam().Get();
     if (m_CullingInProgress != 0)
     {
-        GameObject* gameObject = renderer.GetGameObject();
-        const char* name = gameObject != nullptr ? gameObject->GetName() : "<null>";
-        ErrorStringObject(
-            FormatString("Enabling or adding a Renderer during rendering; this is not allowed. Renderer '%s' "
-                         "will not be added.",
-                         name),
-            &renderer);
+        services.RefuseRendererDuringCulling(renderer);
         return kInvalidSceneHandle;
     }
-    return AppendNode(&renderer, renderer.GetLayer());
+    RenderNodeSource* source = services.GetNodeSource(renderer);
+    return source != nullptr ? AppendNode(source, source->GetLayer()) : kInvalidSceneHandle;
 }
 
 SceneHandle RendererSet::AppendNode(RenderNodeSource* source, int layer)
@@ -83,8 +78,8 @@ SceneHandle RendererSet::AppendNode(RenderNodeSource* source, int layer)
 
 void RendererSet::SetSourceHandle(RenderNodeSource* source, SceneHandle handle)
 {
-    if (Renderer* renderer = AsRenderer(source))
-        renderer->SetSceneHandleInternal(handle);
+    if (source != nullptr)
+        RendererSetServicesSeam()->SetRendererSceneHandle(*source, handle);
 }
 
 void RendererSet::MoveNode(size_t from, size_t to)
@@ -207,7 +202,7 @@ void RendererSet::BuildStaticOccluderMap()
 {
     UnloadOcclusionData();
     OcclusionBindingInput input;
-    OcclusionSceneSource source = s_SceneSource != nullptr ? s_SceneSource : &GatherActiveSceneOcclusion;
+    OcclusionSceneSource source = s_SceneSource != nullptr ? s_SceneSource : &GatherSceneOcclusion;
     OcclusionCullingBackend* backend = GetOcclusionCullingInterface();
     if (backend == nullptr || !source(input) || input.data == nullptr)
         return;
@@ -221,8 +216,8 @@ void RendererSet::BuildStaticOccluderMap()
         SceneHandle node = kInvalidSceneHandle;
         if (t >= 0 && static_cast<size_t>(t) < total)
         {
-            Renderer* renderer = PPtr<Renderer>::FromInstanceID(input.rendererTable[static_cast<size_t>(t)]).Resolve();
-            const SceneHandle h = renderer != nullptr ? renderer->GetSceneHandle() : kInvalidSceneHandle;
+            const SceneHandle h =
+                RendererSetServicesSeam()->GetRendererSceneHandle(input.rendererTable[static_cast<size_t>(t)]);
             if (h >= 0 && h < GetNodeCount() && m_Nodes[static_cast<size_t>(h)].staticIndex == -1)
                 node = h;
         }
@@ -307,33 +302,4 @@ void UpdateRendererSetForFrame()
 void InstallRendererSetPhase()
 {
     SetPlayerLoopPhase(PlayerLoopPhase::kRendererSetUpdate, &UpdateRendererSetForFrame);
-}
-
-namespace
-{
-const LODStateTable* TableOf(const LODStateTable* tables, const SceneNode& node, uint32_t group)
-{
-    if (tables == nullptr || group == 0)
-        return nullptr;
-    const LODStateTable& table = tables[(node.flags & SceneNodeFlags::kLODTableMask) >> 24];
-    return table.masks != nullptr && group < uint32_t(table.count) ? &table : nullptr;
-}
-} // namespace
-
-bool IsLODLevelVisible(const LODStateTable* tables, const SceneNode& node)
-{
-    const uint32_t group = node.flags & SceneNodeFlags::kLODGroupIndexMask;
-    if (group == 0)
-        return true;
-    const LODStateTable* table = TableOf(tables, node, group);
-    return table == nullptr || (table->masks[group] & (node.lodMask & 0xFFu)) != 0;
-}
-
-float ComputeNodeLODFade(const LODStateTable* tables, const SceneNode& node)
-{
-    const uint32_t group = node.flags & SceneNodeFlags::kLODGroupIndexMask;
-    const LODStateTable* table = TableOf(tables, node, group);
-    if (table == nullptr || node.lodMask == 0)
-        return 0.0f;
-    return ComputeLODFade(node.lodMask, table->masks[group], table->fades[group]);
 }

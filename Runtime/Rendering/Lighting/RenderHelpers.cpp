@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/RenderHelpers.h"
+#include "Runtime/Rendering/Lighting/RenderHelpers.h"
 
 #include <cmath>
 #include <cstdint>

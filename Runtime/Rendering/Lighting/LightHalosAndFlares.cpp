@@ -1,15 +1,15 @@
-// A light's halo and lens flare, kept in the halo and flare managers while the
-// light is enabled.
+// A light's halo and lens flare, kept in the cameras' halo and flare lists
+// while the light is enabled.
 #include "Runtime/Rendering/Lighting/Light.h"
 
 #include <algorithm>
 
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Rendering/Camera/Effects/Flare.h"
-#include "Runtime/Rendering/Camera/Effects/FlareManager.h"
-#include "Runtime/Rendering/Camera/Effects/HaloManager.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
+#include "Runtime/Rendering/Lighting/LightEffects.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
+
+SORVI_DEFINE_SEAM(LightEffectsSeam, LightEffectsInterface, NullLightEffectsInterface, Rendering, kRequired)
 
 namespace
 {
@@ -29,33 +29,20 @@ void Light::SetupHalo()
     const RenderSettings* settings = GetRenderSettings();
     const float s = settings != nullptr ? settings->m_HaloStrength : 0.5f;
     if (m_HaloHandle == 0)
-        m_HaloHandle = GetHaloManager().AddHalo();
+        m_HaloHandle = LightEffectsSeam()->AddHalo();
     const ColorRGBA c = GetGammaColor();
     const float k = LinearToGammaSpace(s);
     const ColorRGBA32 color(ToByte(c.r * k), ToByte(c.g * k), ToByte(c.b * k), ToByte(c.a * k));
     const SharedLightData& d = *m_Data;
     const float extent = d.m_Type == kLightArea ? std::max(d.m_AreaSize.x, d.m_AreaSize.y) : d.GetRange();
-    GetHaloManager().UpdateHalo(m_HaloHandle, d.GetPosition(), color, extent * s,
-                                1u << (GetGameObject()->GetLayer() & 31));
-}
-
-void Light::SetFlare(Flare* flare)
-{
-    if (m_Flare.Resolve() == flare)
-        return;
-    m_Flare = PPtr<Flare>(flare);
-    if (IsEnabledAndActive())
-        SetupFlare();
-}
-
-Flare* Light::GetFlare() const
-{
-    return m_Flare.Resolve();
+    LightEffectsSeam()->UpdateHalo(m_HaloHandle, d.GetPosition(), color, extent * s,
+                                   1u << (GetGameObject()->GetLayer() & 31));
 }
 
 void Light::SetupFlare()
 {
-    const Flare* flare = m_Flare.Resolve();
+    LightEffectsInterface& effects = LightEffectsSeam().Get();
+    const Flare* flare = effects.ResolveFlare(m_Flare);
     if (flare == nullptr || !IsEnabledAndActive())
     {
         ReleaseFlare();
@@ -64,20 +51,19 @@ void Light::SetupFlare()
     const SharedLightData& d = *m_Data;
     const bool directional = d.m_Type == kLightDirectional;
     if (m_FlareHandle == -1)
-        m_FlareHandle = FlareManager::Get().AddFlare();
+        m_FlareHandle = effects.AddFlare();
     const RenderSettings* settings = GetRenderSettings();
     const float brightness = settings != nullptr ? settings->m_FlareStrength : 1.0f;
     const float fadeSpeed = settings != nullptr ? settings->m_FlareFadeSpeed : 3.0f;
-    FlareManager::Get().UpdateFlare(m_FlareHandle, flare, directional ? d.GetForward() : d.GetPosition(), directional,
-                                    brightness, GetGammaColor(), fadeSpeed, 1u << (GetGameObject()->GetLayer() & 31),
-                                    (1u << 1) | (1u << 2));
+    effects.UpdateFlare(m_FlareHandle, flare, directional ? d.GetForward() : d.GetPosition(), directional, brightness,
+                        GetGammaColor(), fadeSpeed, 1u << (GetGameObject()->GetLayer() & 31), (1u << 1) | (1u << 2));
 }
 
 void Light::ReleaseHalo()
 {
     if (m_HaloHandle == 0)
         return;
-    GetHaloManager().RemoveHalo(m_HaloHandle);
+    LightEffectsSeam()->RemoveHalo(m_HaloHandle);
     m_HaloHandle = 0;
 }
 
@@ -85,6 +71,6 @@ void Light::ReleaseFlare()
 {
     if (m_FlareHandle == -1)
         return;
-    FlareManager::Get().RemoveFlare(m_FlareHandle);
+    LightEffectsSeam()->RemoveFlare(m_FlareHandle);
     m_FlareHandle = -1;
 }

@@ -1,9 +1,9 @@
-#include "Runtime/Rendering/Camera/IntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 
 #include <new>
 
 #include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Scene/CameraAccess.h"
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
@@ -160,15 +160,16 @@ void IntermediateRendererList::ClearFrom(size_t first)
 
 IntermediateRendererList* GetCameraIntermediateRenderers(const Camera& camera)
 {
-    return camera.GetOwnIntermediateRenderers();
+    return CameraAccessSeam()->GetOwnIntermediateRenderers(camera);
 }
 
 void ClearCameraIntermediateRendererList(Camera& camera)
 {
-    IntermediateRendererList* list = camera.GetOwnIntermediateRenderers();
+    CameraAccessInterface& access = CameraAccessSeam().Get();
+    IntermediateRendererList* list = access.GetOwnIntermediateRenderers(camera);
     if (list == nullptr)
         return;
-    camera.SetOwnIntermediateRenderers(nullptr);
+    access.SetOwnIntermediateRenderers(camera, nullptr);
     list->Clear();
     delete list;
 }
@@ -180,11 +181,12 @@ bool AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
     IntermediateRendererList* list = nullptr;
     if (camera != nullptr)
     {
-        list = camera->GetOwnIntermediateRenderers();
+        CameraAccessInterface& access = CameraAccessSeam().Get();
+        list = access.GetOwnIntermediateRenderers(*camera);
         if (list == nullptr)
         {
             list = new (std::nothrow) IntermediateRendererList();
-            camera->SetOwnIntermediateRenderers(list);
+            access.SetOwnIntermediateRenderers(*camera, list);
         }
     }
     else if (RendererSet* set = GetRendererSet())

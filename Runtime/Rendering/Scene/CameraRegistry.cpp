@@ -1,14 +1,10 @@
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
-#include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 
 #include <algorithm>
 
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Lighting/Projector.h"
-#include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
+#include "Runtime/Rendering/Scene/CameraAccess.h"
 #include "Runtime/Rendering/Scene/RendererSet.h"
-#include "Runtime/Rendering/Renderers/RendererUpdater.h"
+#include "Runtime/Rendering/Scene/SceneLighting.h"
 #include "Runtime/Shell/Window/Displays.h"
 
 namespace
@@ -18,7 +14,7 @@ CameraRenderingHooks s_Hooks;
 
 Camera* ResolveCamera(int32_t id)
 {
-    return PPtr<Camera>::FromInstanceID(id).Resolve();
+    return CameraAccessSeam()->FindCamera(id);
 }
 
 void EraseID(std::vector<int32_t>& list, int32_t id)
@@ -28,8 +24,7 @@ void EraseID(std::vector<int32_t>& list, int32_t id)
 
 bool IsEnabledAndActive(Camera& camera)
 {
-    GameObject* gameObject = camera.GetGameObject();
-    return camera.GetEnabled() && gameObject != nullptr && gameObject->IsActiveInHierarchy();
+    return CameraAccessSeam()->IsEnabledAndActive(camera);
 }
 
 void ClearCameraIntermediate(Camera& camera)
@@ -69,7 +64,8 @@ const CameraRenderingHooks& CameraRegistry::GetRenderingHooks()
 
 void CameraRegistry::AddCamera(Camera& camera)
 {
-    const int32_t id = camera.GetInstanceID();
+    CameraAccessInterface& access = CameraAccessSeam().Get();
+    const int32_t id = access.GetInstanceID(camera);
     if (m_Rendering)
     {
         EraseID(m_ToRemove, id);
@@ -80,12 +76,12 @@ void CameraRegistry::AddCamera(Camera& camera)
     EraseID(m_ToRemove, id);
     EraseID(m_Onscreen, id);
     EraseID(m_Offscreen, id);
-    std::vector<int32_t>& list = camera.GetTargetTexture() != nullptr ? m_Offscreen : m_Onscreen;
+    std::vector<int32_t>& list = access.GetTargetTexture(camera) != nullptr ? m_Offscreen : m_Onscreen;
     auto position = list.begin();
     for (; position != list.end(); ++position)
     {
         Camera* other = ResolveCamera(*position);
-        if (other != nullptr && other->GetDepth() > camera.GetDepth())
+        if (other != nullptr && access.GetDepth(*other) > access.GetDepth(camera))
             break;
     }
     list.insert(position, id);
@@ -93,7 +89,7 @@ void CameraRegistry::AddCamera(Camera& camera)
 
 void CameraRegistry::RemoveCamera(Camera& camera)
 {
-    const int32_t id = camera.GetInstanceID();
+    const int32_t id = CameraAccessSeam()->GetInstanceID(camera);
     EraseID(m_ToAdd, id);
     EraseID(m_ToRemove, id);
     if (m_Rendering)
@@ -131,13 +127,13 @@ void CameraRegistry::ProcessPendingCameras()
 
 void CameraRegistry::SetCurrentCamera(Camera* camera, void* renderState)
 {
-    m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
+    m_CurrentCamera = camera != nullptr ? CameraAccessSeam()->GetInstanceID(*camera) : 0;
     m_CurrentRenderState = renderState;
 }
 
 void CameraRegistry::SetCurrentCameraOnly(Camera* camera)
 {
-    m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
+    m_CurrentCamera = camera != nullptr ? CameraAccessSeam()->GetInstanceID(*camera) : 0;
 }
 
 Camera* CameraRegistry::GetCurrentCamera() const
@@ -190,7 +186,7 @@ void CameraRegistry::RenderCameraList(const std::vector<int32_t>& ids, bool offs
                 ClearCameraIntermediate(camera);
                 continue;
             }
-            if (camera.GetTargetDisplay() != display || !IsDisplayActive(display))
+            if (CameraAccessSeam()->GetTargetDisplay(camera) != display || !IsDisplayActive(display))
                 continue;
             RebuildStaticMapIfNeeded();
             SetCurrentCamera(&camera, state);
@@ -214,12 +210,7 @@ void CameraRegistry::RenderOffscreenCameras()
     ProcessPendingCameras();
     // Realtime reflection probes: this frame's requests, the culling data the
     // on-screen cameras copy, then one update step.
-    if (ReflectionProbeRegistry* probes = GetReflectionProbeRegistry())
-    {
-        probes->QueueEveryFrameProbes();
-        probes->UpdateCullingData();
-        probes->Update();
-    }
+    SceneLightingSeam()->UpdateRealtimeReflectionProbes();
 }
 
 void CameraRegistry::RenderCameras(int display, CameraCallback callback)
@@ -240,7 +231,7 @@ bool CameraRegistry::TryScriptableRender(int display)
     for (int32_t id : m_Onscreen)
     {
         Camera* camera = ResolveCamera(id);
-        if (camera != nullptr && camera->GetTargetDisplay() == display && IsDisplayActive(display))
+        if (camera != nullptr && CameraAccessSeam()->GetTargetDisplay(*camera) == display && IsDisplayActive(display))
             cameras.push_back(camera);
     }
     RebuildStaticMapIfNeeded();
@@ -276,7 +267,7 @@ void CameraRegistry::AddProjector(Projector& projector)
 {
     RemoveProjector(projector);
     // multimap::insert places equal keys after the existing ones.
-    m_Projectors.insert({projector.ComputeRenderQueueKey(), &projector});
+    m_Projectors.insert({SceneLightingSeam()->GetProjectorRenderQueueKey(projector), &projector});
 }
 
 void CameraRegistry::RemoveProjector(Projector& projector)
@@ -324,7 +315,8 @@ bool CameraRegistry::AnyCameraNeedsMotionVectors() const
         for (int32_t id : *list)
         {
             Camera* camera = ResolveCamera(id);
-            if (camera != nullptr && camera->GetEnabled() && (camera->GetDepthTextureMode() & 4) != 0)
+            if (camera != nullptr && CameraAccessSeam()->GetEnabled(*camera) &&
+                (CameraAccessSeam()->GetDepthTextureMode(*camera) & 4) != 0)
                 return true;
         }
     return false;
@@ -332,11 +324,7 @@ bool CameraRegistry::AnyCameraNeedsMotionVectors() const
 
 void UpdateRenderersForRendering()
 {
-    if (RendererUpdater* updater = GetRendererUpdater())
-        updater->UpdateAll(GetRendererSet());
-    // The proxy volumes follow the renderers' bounds of this frame.
-    if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
-        volumes->Update();
+    SceneLightingSeam()->UpdateRenderersForRendering();
 }
 
 void CreateCameraRegistry()

@@ -1,11 +1,4 @@
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
-#include "Runtime/Rendering/Lighting/LightmapSettings.h"
-#include "Runtime/Rendering/Lighting/LightProbes.h"
-#include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Objects/GlobalManagers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,10 +7,11 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/Rendering/Scene/CameraRegistry.h"
-#include "Runtime/Rendering/Lighting/Projector.h"
-#include "Runtime/Rendering/Lighting/RenderNodeFill.h"
+#include "Runtime/Rendering/Scene/RenderNodeFill.h"
+#include "Runtime/Rendering/Scene/SceneLighting.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
+
+SORVI_DEFINE_SEAM(SceneLightingSeam, SceneLightingInterface, NullSceneLightingInterface, Rendering, kRequired)
 
 namespace
 {
@@ -192,13 +186,7 @@ struct RenderNodePrepareSteps
 
     static void AddProjectorNodes(RenderNodeQueue& queue)
     {
-        int32_t n = queue.m_MainNodeCount;
-        if (CameraRegistry* registry = GetCameraRegistry())
-        {
-            for (const auto& entry : registry->GetProjectors())
-                if (n < queue.GetNodeCount() && entry.second->AddRenderNode(entry.first, n, queue))
-                    ++n;
-        }
+        const int32_t n = SceneLightingSeam()->AddProjectorNodes(queue, queue.m_MainNodeCount);
         queue.m_ExtraNodeCount = n - queue.m_MainNodeCount;
     }
 };
@@ -278,51 +266,9 @@ void* RenderNodeQueue::AllocateNodeMemory(size_t size)
     return AllocateFrom(m_LooseBuffer, m_NodeMemory, size);
 }
 
-namespace
-{
-// The scene's probe cell at the node's bounds centre, from the renderer's search hint.
-void FindNodeProbeCell(RenderNode& node)
-{
-    auto* lightmaps = dynamic_cast<LightmapSettings*>(GlobalManagerSlots::GetManager(kLightmapSettingsSlot));
-    const LightProbes* probes = lightmaps != nullptr ? lightmaps->GetLightProbes() : nullptr;
-    if (probes == nullptr || probes->GetCellCount() == 0)
-        return;
-    int32_t start = node.nodeData.lightProbeSearchHint;
-    TetrahedronWeights weights;
-    probes->FindTetrahedron(node.nodeData.worldAABB.m_Center, start, weights);
-    node.lightProbeWeights.tetrahedron = weights.tetrahedronIndex;
-    memcpy(node.lightProbeWeights.weights, weights.weights, sizeof(node.lightProbeWeights.weights));
-}
-
-// The volume index of a game object's first proxy volume; none (and -2 for
-// a game object without one, so the caller looks further).
-int32_t VolumeIndexOf(int32_t gameObjectInstanceID)
-{
-    GameObject* gameObject = ObjectCast<GameObject>(FindInstanceIDInMap(gameObjectInstanceID));
-    const LightProbeProxyVolume* volume =
-        gameObject != nullptr ? gameObject->FindComponent<LightProbeProxyVolume>() : nullptr;
-    return volume != nullptr ? volume->GetFrameIndex() : -2;
-}
-} // namespace
-
 int16_t FindLightProbeProxyVolumeIndex(const RenderNode& node)
 {
-    const LightProbeProxyVolumeManager* manager = GetLightProbeProxyVolumeManager();
-    const uint32_t flags = node.nodeData.flags;
-    if (manager == nullptr || !manager->IsSupported() || node.source == nullptr ||
-        ((flags & RendererFlags::kLightProbeMask) >> RendererFlags::kLightProbeShift) != 2)
-        return -1;
-    // Renderers of the lower kinds look at their own game object first.
-    if (node.nodeData.GetKind() < 9 && node.rendererInstanceID != 0)
-        if (const Renderer* renderer = ObjectCast<Renderer>(FindInstanceIDInMap(node.rendererInstanceID)))
-            if (const GameObject* own = renderer->GetGameObject())
-                if (const int32_t index = VolumeIndexOf(own->GetInstanceID()); index != -2)
-                    return int16_t(index);
-    const PPtr<GameObject> other = node.source->GetLightProbeProxyVolumeOverride();
-    if (!other.IsNull())
-        if (const int32_t index = VolumeIndexOf(other.GetInstanceID()); index != -2)
-            return int16_t(index);
-    return -1;
+    return SceneLightingSeam()->FindLightProbeProxyVolumeIndex(node);
 }
 
 int32_t RenderNodeQueue::FillRenderNode(const RenderNodeAddRequest& request, RenderNodeListContext* list)
@@ -353,13 +299,8 @@ int32_t RenderNodeQueue::FillRenderNode(const RenderNodeAddRequest& request, Ren
     if ((flags & RendererFlags::kLightProbeMask) != 0 && (flags & (1u << 13)) != 0)
         node.lightProbeWeights.tetrahedron = node.nodeData.lightProbeSearchHint;
     else if (((flags & RendererFlags::kLightProbeMask) >> RendererFlags::kLightProbeShift) == 1)
-        FindNodeProbeCell(node);
+        SceneLightingSeam()->FindLightProbeCell(node);
     return request.nodeIndex;
-}
-
-int32_t RenderNodeSource::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request)
-{
-    return queue.FillRenderNode(request);
 }
 
 RenderNodePrepareContext* RenderNodeQueue::BeginPrepare(RenderNodeQueue& queue, const CullingOutput& output,
@@ -381,8 +322,7 @@ RenderNodePrepareContext* RenderNodeQueue::BeginPrepare(RenderNodeQueue& queue, 
 
     int32_t projectors = 0;
     if ((flags & kRenderNodePrepareProjectors) != 0)
-        if (CameraRegistry* registry = GetCameraRegistry())
-            projectors = static_cast<int32_t>(registry->GetProjectors().size());
+        projectors = SceneLightingSeam()->GetProjectorCount();
     queue.ResizeNodes(total + projectors);
 
     const int workers = GetJobWorkerCount();
