@@ -28,4 +28,11 @@ bool ReadWord(const std::vector<std::string>& words, size_t& at, std::string& ou
 bool IsStatementWord(const std::string& word);
 // Reads an object's words after its name into the object.
 bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, std::string& error);
+// The statements that several rows share: movie and video-clip, the
+// animation- and animator- family, and legacy-curve.
+void ParseMovie(const std::vector<std::string>& words, std::vector<ComposedMovie>& movies, std::string& complaint);
+void ParseAnimatorStatement(const std::vector<std::string>& words, DataFolderDescription& description,
+                            std::string& complaint);
+void ParseLegacyCurve(const std::vector<std::string>& words, DataFolderDescription& description,
+                      std::string& complaint);
 } // namespace DataFolderParsing

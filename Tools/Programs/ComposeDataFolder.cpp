@@ -1,6 +1,8 @@
 // sorvi-compose <description> <data folder> [assembly...]: writes the data
 // folder the description describes, with the assemblies in its Managed folder.
+// sorvi-compose --help: the usage and every word of the description language.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,9 +13,13 @@
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/Startup/PlayerMain.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/DataFolder/DescriptionKeywords.h"
 
 namespace
 {
+const char kUsage[] = "Usage: sorvi-compose <description> <data folder> [assembly...]\n"
+                      "Writes the data folder; the assemblies go into its Managed folder.\n";
+
 // Scripts are classes of the game's assembly: without assemblies after the
 // data folder, the folder has none, and no script the description names runs.
 void WarnOfScriptsWithoutAssemblies(const DataFolderDescription& description, const char* file)
@@ -35,11 +41,16 @@ void WarnOfScriptsWithoutAssemblies(const DataFolderDescription& description, co
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        fputs(kUsage, stdout);
+        fputs("The description language (docs/description-language.md):\n", stdout);
+        fputs(DataFolderParsing::DescriptionLanguageHelp().c_str(), stdout);
+        return 0;
+    }
     if (argc < 3)
     {
-        fputs("Usage: sorvi-compose <description> <data folder> [assembly...]\n"
-              "Writes the data folder; the assemblies go into its Managed folder.\n",
-              stderr);
+        fputs(kUsage, stderr);
         return 2;
     }
     std::ifstream in(argv[1]);

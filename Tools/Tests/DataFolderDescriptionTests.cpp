@@ -222,6 +222,26 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
         {"scene S\nnavmesh-bake Ground cell-size\n", "line 2: 'cell-size' takes 1 number"},
         {"scene S\nnavmesh-bake Ground\nnavmesh-bake Ground\n", "line 3: a second 'navmesh-bake' in the scene"},
         {"scene S\nobject W obstacle-size 1 2\n", "line 2: 'obstacle-size' takes 3 numbers"},
+        // Ranged words, statements read only in one shape, and the named
+        // forms beside their positional ones.
+        {"scene S\nobject U canvas-mode 3\n", "line 2: 'canvas-mode' takes 0 to 2"},
+        {"scene S\nobject T text-anchor -1\n", "line 2: 'text-anchor' takes 0 to 8"},
+        {"scene S\nobject C rendering-path 4\n", "line 2: 'rendering-path' takes -1 to 3"},
+        {"company\n", "line 1: 'company' takes one value"},
+        {"scene A B\n", "line 1: 'scene' takes one value"},
+        {"connect-test-urls http://a\n", "line 1: unknown statement 'connect-test-urls'"},
+        {"network-prefab -\n", "line 1: unknown statement 'network-prefab'"},
+        {"animator-stat Walker Idle Walk\n", "line 1: 'animator-stat' is incomplete or names an unknown controller"},
+        {"object C\n", "line 1: an object before any scene"},
+        {"scene S\nobject C glow 1\n", "line 2: unknown object word 'glow'"},
+        {"scene S\nobject C components Light scale 2\n",
+         "line 2: 'components' ends the object line: 'scale' is no component class; put object words before "
+         "'components'"},
+        {"scene S\nobject P particles 5 1 20\n", "line 2: 6 numbers expected after 'particles'"},
+        {"scene S\nobject P particles material Spark\n", "line 2: not a number: 'material'"},
+        {"scene S\nobject P particles rate 20 rate 30\n", "line 2: 'particles' names 'rate' twice"},
+        {"scene S\nobject P particles rate\n", "line 2: 1 number expected after 'rate'"},
+        {"scene S\nobject P particle-start color 1 0 0\n", "line 2: 4 numbers expected after 'color'"},
     };
     for (const auto& c : cases)
     {
@@ -231,4 +251,36 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
     }
 }
 
+// The named forms give the values the positional ones do, in any order,
+// with the engine's defaults for those left out.
+TEST(DataFolderDescriptionTest, NamedParticleValuesMatchTheirPositions)
+{
+    const struct
+    {
+        const char* words;
+        std::vector<float> particles, start;
+    } cases[] = {
+        {"particles 5 1 20 2 0.5 3 particle-start 1.5 0.2 1 0 0 1 0.5 100 1",
+         {5, 1, 20, 2, 0.5f, 3},
+         {1.5f, 0.2f, 1, 0, 0, 1, 0.5f, 100, 1}},
+        {"particles burst-count 3 lifetime 2 loop rate 20 burst-time 0.5 duration 5 particle-start world 1 "
+         "max-particles 100 gravity 0.5 color 1 0 0 1 size 0.2 speed 1.5",
+         {5, 1, 20, 2, 0.5f, 3},
+         {1.5f, 0.2f, 1, 0, 0, 1, 0.5f, 100, 1}},
+        {"particles rate 20 particle-start size 0.2 material Spark",
+         {5, 0, 20, 5, 0, 0},
+         {5, 0.2f, 1, 1, 1, 1, 0, 1000, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        const DataFolderDescription d =
+            Parse(std::string("scene S\nobject P ") + c.words + " components ParticleSystem\n", error);
+        ASSERT_TRUE(error.empty()) << c.words << ": " << error;
+        const ComposedObject& object = d.scenes.at(0).objects.at(0);
+        EXPECT_EQ(object.particles, c.particles) << c.words;
+        EXPECT_EQ(object.particleStart, c.start) << c.words;
+        EXPECT_EQ(object.components, std::vector<std::string>{"ParticleSystem"}) << c.words;
+    }
+}
 } // namespace
