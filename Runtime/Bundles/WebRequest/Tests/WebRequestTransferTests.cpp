@@ -591,6 +591,8 @@ TEST_F(WebRequestTransferTest, ScriptHandlerIsToldTheAnnouncedLengthOnlyWhenItFi
         Perform(request);
         Frame();
         EXPECT_EQ(handler->lengths, c.lengths);
+        handler->OnUnbindScriptingObject();
+        Frame(); // the handler leaves the pump's list
         request->Release();
         handler->Release();
     }
@@ -726,6 +728,7 @@ TEST_F(WebRequestTransferTest, ShutdownEndsTheRunOfARequestWaitingForAnAnswer)
     release.store(true);
     WebRequestModule::Initialize();
     RunUntilDone(request);
+    handler->OnUnbindScriptingObject();
     Frame(); // the handler leaves the pump's list
     while (request->GetRefCount() > 1)
         ThreadSleep(0.001);
