@@ -27,15 +27,18 @@ void Complain(const std::string& text)
 } // namespace
 
 #if defined(SORVI_ASAN)
-// Mono keeps its own bookkeeping (allocated through its glib layer) until the
-// process ends, and so do Mesa's software Vulkan driver and the X connection's
-// event registration it makes for presenting; only those blocks are left out
-// of the leak report (the engine's own Vulkan objects are counted by the
-// validation layer when the device goes).
+// Mono keeps its own bookkeeping (allocated through its glib layer and its
+// ahead-of-time compiled class library) until the process ends, and so do
+// Mesa's software Vulkan driver (with the LLVM it compiles shaders with),
+// vkd3d on it and the X connection's event registration it makes for
+// presenting; only those blocks are left out of the leak report (the
+// engine's own Vulkan objects are counted by the validation layer when the
+// device goes).
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:monoeg_g_calloc\nleak:monoeg_malloc\nleak:monoeg_realloc\nleak:monoeg_g_malloc\n"
-           "leak:libvulkan_lvp.so\nleak:xcb_register_for_special_xge\n";
+           "leak:mscorlib.dll.so\nleak:libvulkan_lvp.so\nleak:libLLVM-15.so\nleak:libvkd3d.so\n"
+           "leak:libvkd3d-shader.so\nleak:xcb_register_for_special_xge\n";
 }
 #endif
 

@@ -69,7 +69,14 @@ void* SystemVulkanLibraryInterface::Resolve(void* library, const char* symbol)
 
 int SystemVulkanLibraryInterface::Close(void* library)
 {
+#if defined(SORVI_ASAN)
+    // The leak checker names the blocks the driver keeps until exit by the
+    // library that made them, which it can only while the library is mapped.
+    (void)library;
+    return 1;
+#else
     return dlclose(library) == 0 ? 1 : 0;
+#endif
 }
 
 Seam<VulkanLibraryInterface>& VulkanLibrarySeam()

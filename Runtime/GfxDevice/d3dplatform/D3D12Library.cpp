@@ -210,7 +210,13 @@ void* SystemD3D12LibraryInterface::Resolve(void* library, const char* symbol)
 
 void SystemD3D12LibraryInterface::Close(void* library)
 {
+#if defined(SORVI_ASAN)
+    // The leak checker names the blocks the driver keeps until exit by the
+    // library that made them, which it can only while the library is mapped.
+    (void)library;
+#else
     dlclose(library);
+#endif
 }
 
 Seam<D3D12LibraryInterface>& D3D12LibrarySeam()

@@ -4,6 +4,8 @@
 // screenshot is the whole frame at the screen's size.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -120,10 +122,23 @@ std::string RunUntilExit(TemporaryFolder& folder, const std::string& player, con
 {
     const std::string logFile = folder / "player.log";
     const std::string out = folder / "player.out";
-    const std::string run = "env -u DISPLAY XDG_CONFIG_HOME='" + std::string(folder / "config") + "' XDG_DATA_HOME='" +
-                            std::string(folder / "data") + "' XDG_CACHE_HOME='" + std::string(folder / "cache") +
-                            "' VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) + " timeout 150 '" + player + "' " +
-                            options + " -logfile '" + logFile + "' > '" + out + "' 2>&1";
+    // In a sanitizer build the leak check at the player's own exit is left
+    // out: the Vulkan loader unloads the software driver (and Mono its class
+    // library image) before the check runs, so the blocks they keep until exit
+    // cannot be told apart by their library; the quitting player's own leaks
+    // are checked by the OpenGL player runs.
+#if defined(SORVI_ASAN)
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string leaks =
+        " ASAN_OPTIONS='" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0'";
+#else
+    const std::string leaks;
+#endif
+    const std::string run = "env -u DISPLAY" + leaks + " XDG_CONFIG_HOME='" + std::string(folder / "config") +
+                            "' XDG_DATA_HOME='" + std::string(folder / "data") + "' XDG_CACHE_HOME='" +
+                            std::string(folder / "cache") + "' VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
+                            " timeout 150 '" + player + "' " + options + " -logfile '" + logFile + "' > '" + out +
+                            "' 2>&1";
     status = std::system(run.c_str());
     return ReadText(logFile) + ReadText(out);
 }
