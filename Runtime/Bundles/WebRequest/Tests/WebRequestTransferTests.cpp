@@ -2,10 +2,20 @@
 // the refusals of the transfer.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Runtime/Bundles/AssetBundleLoadOperation.h"
 #include "Runtime/Bundles/WebRequest/DownloadHandlerAssetBundle.h"
@@ -58,6 +68,80 @@ int RefusedPort()
     close(BindLoopbackSocket(port));
     return port;
 }
+
+// Debian's nginx serving "taken" to every request on a loopback port of its
+// own, from a configuration in a temporary folder; stopped with the scope.
+// Not there without the nginx package.
+class ScopedNginx
+{
+public:
+    ScopedNginx() : m_Folder("sorvi-nginx")
+    {
+        const char* binary = "/usr/sbin/nginx";
+        if (access(binary, X_OK) != 0)
+            return;
+        m_Port = RefusedPort();
+        const std::string root = m_Folder.Path();
+        const std::string config = root + "/nginx.conf";
+        FILE* file = fopen(config.c_str(), "w");
+        if (file == nullptr)
+            return;
+        fprintf(file,
+                "daemon off;\nmaster_process off;\nworker_processes 1;\npid %s/nginx.pid;\n"
+                "error_log %s/error.log;\nevents { worker_connections 16; }\n"
+                "http {\n access_log off;\n client_body_temp_path %s;\n proxy_temp_path %s;\n"
+                " fastcgi_temp_path %s;\n uwsgi_temp_path %s;\n scgi_temp_path %s;\n"
+                " server { listen 127.0.0.1:%d; location / { return 200 \"taken\"; } }\n}\n",
+                root.c_str(), root.c_str(), root.c_str(), root.c_str(), root.c_str(), root.c_str(), root.c_str(),
+                m_Port);
+        fclose(file);
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            execl(binary, binary, "-p", root.c_str(), "-e", (root + "/error.log").c_str(), "-c", config.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Up once it accepts a connection.
+        for (int i = 0; i < 500 && m_Pid > 0; ++i)
+        {
+            const int probe = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(uint16_t(m_Port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const bool up = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+            close(probe);
+            if (up)
+            {
+                m_Up = true;
+                break;
+            }
+            ThreadSleep(0.01);
+        }
+    }
+    ~ScopedNginx()
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    bool IsUp() const { return m_Up; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_Port) + "/"; }
+    std::string Errors() const
+    {
+        std::ifstream in(m_Folder.Path() + "/error.log");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    TemporaryFolder m_Folder;
+    int m_Port = 0;
+    pid_t m_Pid = -1;
+    bool m_Up = false;
+};
 
 // A script handler whose script records what it was given.
 class RecordingScriptHandler : public DownloadHandlerScript
@@ -325,6 +409,33 @@ TEST_F(WebRequestTransferTest, RedirectToAnotherSchemeIsRefused)
         EXPECT_EQ(request->GetErrorCode(), kWebRequestResultUnsupportedProtocol) << location;
         EXPECT_EQ(server.Requests().size(), 1u);
         request->Release();
+    }
+}
+
+// A real server holds the framing to HTTP/1.1: nginx answers 501 to a
+// "Transfer-Encoding: identity", so unchunked and empty posts must go by
+// their length alone.
+TEST_F(WebRequestTransferTest, AnNginxServerTakesUnchunkedAndEmptyPosts)
+{
+    ScopedNginx nginx;
+    if (!nginx.IsUp())
+        GTEST_SKIP() << "nginx is not installed or did not start: " << nginx.Errors();
+    for (const std::string& body : {std::string("unchunked"), std::string()})
+    {
+        SCOPED_TRACE(body.empty() ? "empty" : body);
+        SorviWebRequest* post = NewGet(nginx.Url());
+        post->SetMethod(kWebRequestMethodPost);
+        post->SetChunkedTransfer(false);
+        if (!body.empty())
+        {
+            UploadHandlerRaw* raw = NewWebRequestHandler<UploadHandlerRaw>(body.data(), uint32_t(body.size()));
+            post->SetUploadHandler(raw);
+            raw->Release();
+        }
+        Perform(post);
+        EXPECT_EQ(post->GetState(), kWebRequestStateDone);
+        EXPECT_EQ(post->GetResponseCode(), 200);
+        post->Release();
     }
 }
 
