@@ -342,6 +342,12 @@ long ResidentKilobytesAtFrame(const std::string& player, const std::string& scra
 // geometry is let go: resident memory stays flat from frame to frame.
 TEST(ParticlePlayerTest, BatchPlayWithParticlesKeepsItsMemoryFlat)
 {
+#if defined(SORVI_ASAN)
+    // The sanitizer's allocator keeps freed blocks in its quarantine, so
+    // resident memory grows with every frame's freed geometry until the
+    // quarantine is full: the bound holds in the regular build.
+    GTEST_SKIP() << "resident memory is the sanitizer allocator's here";
+#endif
     TemporaryFolder folder("sorvi-particles-long");
     const std::string player = CopyPlayerInto(folder, "Particles");
     ASSERT_FALSE(player.empty());
