@@ -151,6 +151,9 @@ enum : uint32_t
     OpReturnValue = 254,
     OpUnreachable = 255,
     OpUndef = 1,
+    OpName = 5,
+    OpLine = 8,
+    OpNoLine = 317,
 
     StorageUniformConstant = 0,
     StorageInput = 1,
@@ -620,7 +623,34 @@ private:
     void CheckTypeOperands(const Instruction& in) const;
     bool Emit(const Function& f, uint32_t start, uint32_t stop, int depth, uint32_t loopMerge, uint32_t loopContinue,
               uint32_t result);
+    // One instruction of a body, as its row in SpirvLoweringInstructions.def says.
     void EmitInstruction(const Instruction& in, uint32_t result);
+    // The instructions written by their own function there.
+    void EmitVariable(const Instruction& in);
+    void EmitUndef(const Instruction& in);
+    void EmitLoad(const Instruction& in);
+    void EmitStore(const Instruction& in);
+    void EmitAccessChain(const Instruction& in);
+    void EmitCompositeExtract(const Instruction& in);
+    void EmitCompositeInsert(const Instruction& in);
+    void EmitCompositeConstruct(const Instruction& in);
+    void EmitVectorShuffle(const Instruction& in);
+    void EmitSubtract(const Instruction& in);
+    void EmitFNegate(const Instruction& in);
+    void EmitIntegerProduct(const Instruction& in);
+    void EmitFMod(const Instruction& in);
+    void EmitSelect(const Instruction& in);
+    void EmitDot(const Instruction& in);
+    void EmitAnyAll(const Instruction& in);
+    void EmitFwidth(const Instruction& in);
+    void EmitMatrixTimesScalar(const Instruction& in);
+    void EmitVectorTimesMatrix(const Instruction& in);
+    void EmitTranspose(const Instruction& in);
+    void EmitOuterProduct(const Instruction& in);
+    void EmitMatrixProduct(const Instruction& in);
+    void EmitImage(const Instruction& in);
+    void EmitImageSize(const Instruction& in);
+    void EmitCall(const Instruction& in);
     void PhiMoves(const Function& f, uint32_t from);
     void Call(uint32_t functionId, const Instruction& in, uint32_t resultType, uint32_t result);
     void Continue(const Function& f, int depth, uint32_t result);

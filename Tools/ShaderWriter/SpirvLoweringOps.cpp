@@ -1,3 +1,5 @@
+#include <array>
+
 #include "Tools/ShaderWriter/SpirvLoweringModule.h"
 
 // The lowering of single instructions: arithmetic, composites, access
@@ -6,73 +8,6 @@ namespace SpirvLoweringDetail
 {
 namespace
 {
-struct ElementwiseOp
-{
-    uint32_t spirv;
-    DXBCOpcode dxbc;
-    bool swap; // the operands in the other order
-};
-
-constexpr ElementwiseOp kBinaryOps[] = {
-    {OpIAdd, DXBCOpcode::IAdd, false},
-    {OpFAdd, DXBCOpcode::Add, false},
-    {OpFMul, DXBCOpcode::Mul, false},
-    {OpVectorTimesScalar, DXBCOpcode::Mul, false},
-    {OpFDiv, DXBCOpcode::Div, false},
-    {OpLogicalEqual, DXBCOpcode::IEq, false},
-    {OpLogicalNotEqual, DXBCOpcode::INe, false},
-    {OpLogicalOr, DXBCOpcode::Or, false},
-    {OpLogicalAnd, DXBCOpcode::And, false},
-    {OpIEqual, DXBCOpcode::IEq, false},
-    {OpINotEqual, DXBCOpcode::INe, false},
-    {OpUGreaterThan, DXBCOpcode::ULt, true},
-    {OpSGreaterThan, DXBCOpcode::ILt, true},
-    {OpUGreaterThanEqual, DXBCOpcode::UGe, false},
-    {OpSGreaterThanEqual, DXBCOpcode::IGe, false},
-    {OpULessThan, DXBCOpcode::ULt, false},
-    {OpSLessThan, DXBCOpcode::ILt, false},
-    {OpULessThanEqual, DXBCOpcode::UGe, true},
-    {OpSLessThanEqual, DXBCOpcode::IGe, true},
-    {OpFOrdEqual, DXBCOpcode::Eq, false},
-    {OpFUnordEqual, DXBCOpcode::Eq, false},
-    {OpFOrdNotEqual, DXBCOpcode::Ne, false},
-    {OpFUnordNotEqual, DXBCOpcode::Ne, false},
-    {OpFOrdLessThan, DXBCOpcode::Lt, false},
-    {OpFUnordLessThan, DXBCOpcode::Lt, false},
-    {OpFOrdGreaterThan, DXBCOpcode::Lt, true},
-    {OpFUnordGreaterThan, DXBCOpcode::Lt, true},
-    {OpFOrdLessThanEqual, DXBCOpcode::Ge, true},
-    {OpFUnordLessThanEqual, DXBCOpcode::Ge, true},
-    {OpFOrdGreaterThanEqual, DXBCOpcode::Ge, false},
-    {OpFUnordGreaterThanEqual, DXBCOpcode::Ge, false},
-    {OpShiftRightLogical, DXBCOpcode::UShr, false},
-    {OpShiftRightArithmetic, DXBCOpcode::IShr, false},
-    {OpShiftLeftLogical, DXBCOpcode::IShl, false},
-    {OpBitwiseOr, DXBCOpcode::Or, false},
-    {OpBitwiseXor, DXBCOpcode::Xor, false},
-    {OpBitwiseAnd, DXBCOpcode::And, false},
-};
-
-constexpr ElementwiseOp kUnaryOps[] = {
-    {OpConvertFToU, DXBCOpcode::FToU, false},
-    {OpConvertFToS, DXBCOpcode::FToI, false},
-    {OpConvertSToF, DXBCOpcode::IToF, false},
-    {OpConvertUToF, DXBCOpcode::UToF, false},
-    {OpUConvert, DXBCOpcode::Mov, false},
-    {OpSConvert, DXBCOpcode::Mov, false},
-    {OpBitcast, DXBCOpcode::Mov, false},
-    {OpCopyObject, DXBCOpcode::Mov, false},
-    {OpSNegate, DXBCOpcode::INeg, false},
-    {OpLogicalNot, DXBCOpcode::Not, false},
-    {OpNot, DXBCOpcode::Not, false},
-    {OpDPdx, DXBCOpcode::DerivRtx, false},
-    {OpDPdy, DXBCOpcode::DerivRty, false},
-    {OpDPdxFine, DXBCOpcode::DerivRtx, false},
-    {OpDPdyFine, DXBCOpcode::DerivRty, false},
-    {OpDPdxCoarse, DXBCOpcode::DerivRtx, false},
-    {OpDPdyCoarse, DXBCOpcode::DerivRty, false},
-};
-
 // GLSL.std.450 instructions of one instruction each.
 struct ExtOp
 {
@@ -326,395 +261,446 @@ void Lowering::Sample(const Instruction& in)
     }
 }
 
+namespace
+{
+// How a row of SpirvLoweringInstructions.def writes its instruction.
+enum class Written : uint8_t
+{
+    Nothing,
+    Binary,
+    BinarySwapped,
+    Unary,
+    Own,
+};
+
+struct InstructionRow
+{
+    uint32_t op;
+    Written written;
+    DXBCOpcode dxbc;
+    void (Lowering::*emit)(const Instruction&);
+};
+
+// The opcodes of the rows are below this; the index maps each to its row.
+constexpr uint32_t kIndexedOpcodes = 512;
+using InstructionIndex = std::array<uint8_t, kIndexedOpcodes>; // row + 1, 0 for none
+
+template <size_t N> constexpr InstructionIndex IndexInstructions(const InstructionRow (&rows)[N])
+{
+    static_assert(N < 255, "more rows than the index holds");
+    InstructionIndex index{};
+    for (size_t i = 0; i < N; ++i)
+    {
+        // Thrown only while compiling: an opcode listed twice or past the
+        // index stops the build.
+        if (rows[i].op >= kIndexedOpcodes || index[rows[i].op] != 0)
+            throw "an instruction listed twice, or an opcode past the index";
+        index[rows[i].op] = uint8_t(i + 1);
+    }
+    return index;
+}
+
+uint32_t ResultType(const Instruction& in)
+{
+    return in.count > 0 ? in[0] : 0;
+}
+} // namespace
+
 void Lowering::EmitInstruction(const Instruction& in, uint32_t result)
 {
     (void)result;
-    for (const ElementwiseOp& e : kBinaryOps)
-        if (e.spirv == in.op)
-            return e.swap ? Binary(e.dxbc, in[0], in[1], Src(in[3]), Src(in[2]))
-                          : Binary(e.dxbc, in[0], in[1], Src(in[2]), Src(in[3]));
-    for (const ElementwiseOp& e : kUnaryOps)
-        if (e.spirv == in.op)
-        {
-            if (!IsLeaf(in[0]))
-            {
-                if (in.op != OpCopyObject)
-                    Fail("conversion of a composite");
-                m_Values[in[1]] = Get(in[2]);
-                return;
-            }
-            return Unary(e.dxbc, in[0], in[1], Src(in[2]));
-        }
-    const uint32_t type = in.count > 0 ? in[0] : 0;
-    switch (in.op)
-    {
-    case OpPhi:
-    case 5:   // OpName
-    case 8:   // OpLine
-    case 317: // OpNoLine
-        return;
-    case OpVariable:
-        if (in.count > 3)
-        {
-            Declare(in[1], in);
-            const Value& v = Get(in[1]);
-            Source init = Src(in[3]);
-            Mov(DXBCTemp(v.pointer.slot), Components(v.pointer.type), init);
-            return;
-        }
-        return Declare(in[1], in);
-    case OpUndef:
-        Define(in[1], type);
-        return;
-    case OpLoad:
-    {
-        const Value& p = Get(in[2]);
-        if (p.kind == Value::Texture)
-        {
-            m_Values[in[1]] = p;
-            return;
-        }
-        if (p.kind != Value::Address)
-            Fail("load through a value");
-        const Pointer pointer = p.pointer;
-        const Value& v = Define(in[1], type);
-        Transfer(pointer, type, v.slot, true);
-        return;
-    }
-    case OpStore:
-    {
-        const Value& p = Get(in[0]);
-        if (p.kind != Value::Address)
-            Fail("store through a value");
-        const Pointer pointer = p.pointer;
-        Transfer(pointer, pointer.type, SlotOf(in[1]), false);
-        return;
-    }
-    case OpAccessChain:
-    {
-        const Value& base = Get(in[2]);
-        if (base.kind != Value::Address)
-            Fail("access chain through a value");
-        Pointer p = base.pointer;
-        for (uint32_t i = 3; i < in.count; ++i)
-        {
-            const Value& index = Get(in[i]);
-            if (index.kind == Value::Immediate)
-            {
-                p = Step(p, p.type, index.bits[0]);
-                continue;
-            }
-            const Instruction& t = TypeOf(p.type);
-            if (p.relative >= 0 || (t.op != OpTypeArray && t.op != OpTypeMatrix) ||
-                (p.file != File::Constant && p.file != File::Temp))
-                Fail("dynamic index");
-            if (p.file == File::Temp)
-            {
-                // A local array: its elements chosen by comparing the index
-                // with each of them (Transfer).
-                const uint32_t length = t.op == OpTypeMatrix ? t[2] : ArrayLength(t);
-                if (length > kMaxDynamicElements)
-                    Fail("dynamic index of a local array too long");
-                const uint32_t s = Scratch();
-                Mov(DXBCTemp(s), 1, Src(in[i]).Component(0));
-                p.relative = int(s);
-                p.relativeStride = Slots(t[1]);
-                p.relativeCount = length;
-                p.type = t[1];
-                continue;
-            }
-            const uint32_t stride = t.op == OpTypeMatrix ? 16 : Decoration(p.type, DecorationArrayStride, 16);
-            if (stride % 16 != 0)
-                Fail("dynamic index of a packed array");
-            const uint32_t s = Scratch();
-            m_W.Instruction(DXBCOpcode::IMul, {DXBCNullRegister(), DXBCTemp(s).Mask(1),
-                                               Src(in[i]).Component(0).Operand(), DXBCImmediateBits(stride / 16)});
-            p.relative = int(s);
-            const uint32_t length = t.op == OpTypeMatrix ? t[2] : ArrayLength(t);
-            m_ConstantVectors = std::max(m_ConstantVectors, (p.byteOffset + length * stride + 15) / 16);
-            p.type = t[1];
-            m_RelativeConstants = true;
-        }
-        m_Values[in[1]].kind = Value::Address;
-        m_Values[in[1]].pointer = p;
-        return;
-    }
-    case OpCompositeExtract:
-    {
-        const Value& c = Get(in[2]);
-        uint32_t t = c.type;
-        if (c.kind == Value::Immediate && in.count == 4)
-        {
-            Value& v = m_Values[in[1]];
-            v = Value();
-            v.kind = Value::Immediate;
-            v.type = type;
-            std::fill(v.bits, v.bits + 4, Get(in[2]).bits[in[3] & 3]);
-            return;
-        }
-        Pointer p;
-        p.slot = SlotOf(in[2]);
-        for (uint32_t i = 3; i < in.count; ++i)
-        {
-            p = Step(p, t, in[i]);
-            t = p.type;
-        }
-        const Value& v = Define(in[1], type);
-        Transfer(p, type, v.slot, true);
-        return;
-    }
-    case OpCompositeInsert:
-    {
-        const uint32_t from = SlotOf(in[3]);
-        const uint32_t slots = Slots(type);
-        const Value& v = Define(in[1], type);
-        for (uint32_t i = 0; i < slots; ++i)
-            m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(v.slot + i), DXBCTemp(from + i)});
-        Pointer p;
-        p.slot = v.slot;
-        uint32_t t = type;
-        for (uint32_t i = 4; i < in.count; ++i)
-        {
-            p = Step(p, t, in[i]);
-            t = p.type;
-        }
-        Transfer(p, t, SlotOf(in[2]), false);
-        return;
-    }
-    case OpCompositeConstruct:
-    {
-        const Value& v = Define(in[1], type);
-        const uint32_t slot = v.slot;
-        if (Op(type) == OpTypeVector)
-        {
-            uint32_t at = 0;
-            for (uint32_t i = 2; i < in.count && at < 4; ++i)
-            {
-                const uint32_t m = Components(Get(in[i]).type);
-                Mov(DXBCTemp(slot), std::min(m, 4 - at), Src(in[i]), at);
-                at += m;
-            }
-            return;
-        }
-        uint32_t at = slot;
-        for (uint32_t i = 2; i < in.count; ++i)
-        {
-            const uint32_t partType = Get(in[i]).type, from = SlotOf(in[i]);
-            for (uint32_t k = 0; k < Slots(partType); ++k)
-                m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(at + k), DXBCTemp(from + k)});
-            at += Slots(partType);
-        }
-        return;
-    }
-    case OpVectorShuffle:
-    {
-        if (in.count < 4 || in.count - 4 > 4)
-        {
-            Fail("vector shuffle of more than four components");
-        }
-        const uint32_t first = Components(Get(in[2]).type);
-        const Source a = Src(in[2]), b = Src(in[3]);
-        const Value& v = Define(in[1], type);
-        for (uint32_t i = 4; i < in.count; ++i)
-        {
-            const uint32_t c = in[i];
-            if (c == ~0u)
-                continue;
-            const Source s = c < first ? a.Component(c) : b.Component(c - first);
-            m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(v.slot).Mask(1u << (i - 4)), s.Operand()});
-        }
-        return;
-    }
-    case OpFSub:
-    {
-        const Value& v = Define(in[1], type);
-        m_W.Instruction(DXBCOpcode::Add,
-                        {DXBCTemp(v.slot).Mask(Mask(Components(type))), Src(in[2]).Operand(), Neg(Src(in[3]))});
-        return;
-    }
-    default:
-        break;
-    }
-    switch (in.op)
-    {
-    case OpFNegate:
-    {
-        const Value& v = Define(in[1], type);
-        m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(v.slot).Mask(Mask(Components(type))), Neg(Src(in[2]))});
-        return;
-    }
-    case OpISub:
-    {
-        const Value& v = Define(in[1], type);
-        m_W.Instruction(DXBCOpcode::IAdd,
-                        {DXBCTemp(v.slot).Mask(Mask(Components(type))), Src(in[2]).Operand(), Neg(Src(in[3]))});
-        return;
-    }
-    case OpIMul:
-    case OpUDiv:
-    case OpUMod:
-    {
-        const Source a = Src(in[2]), b = Src(in[3]);
-        const DXBCOperand d = DXBCTemp(Define(in[1], type).slot).Mask(Mask(Components(type)));
-        if (in.op == OpUMod)
-            m_W.Instruction(DXBCOpcode::UDiv, {DXBCNullRegister(), d, a.Operand(), b.Operand()});
-        else
-            m_W.Instruction(in.op == OpIMul ? DXBCOpcode::IMul : DXBCOpcode::UDiv,
-                            {in.op == OpIMul ? DXBCNullRegister() : d, in.op == OpIMul ? d : DXBCNullRegister(),
-                             a.Operand(), b.Operand()});
-        return;
-    }
-    case OpFMod: // a - b * floor(a / b)
-    {
-        const uint32_t n = Components(type), s = Scratch();
-        const Source a = Src(in[2]), b = Src(in[3]);
-        const DXBCOperand t = DXBCTemp(s).Mask(Mask(n));
-        m_W.Instruction(DXBCOpcode::Div, {t, a.Operand(), b.Operand()});
-        m_W.Instruction(DXBCOpcode::RoundNi, {t, DXBCTemp(s)});
-        const DXBCOperand d = DXBCTemp(Define(in[1], type).slot).Mask(Mask(n));
-        m_W.Instruction(DXBCOpcode::Mad, {d, DXBCTemp(s).Negate(), b.Operand(), a.Operand()});
-        return;
-    }
-    case OpSelect:
-    {
-        const Source c = Src(in[2]), a = Src(in[3]), b = Src(in[4]);
-        if (!IsLeaf(type))
-            Fail("select of a composite");
-        const DXBCOperand d = DXBCTemp(Define(in[1], type).slot).Mask(Mask(Components(type)));
-        m_W.Instruction(DXBCOpcode::MovC, {d, c.Operand(), a.Operand(), b.Operand()});
-        return;
-    }
-    case OpDot:
-        return Binary(DotOf(Components(Get(in[2]).type)), type, in[1], Src(in[2]), Src(in[3]));
-    case OpAny:
-    case OpAll:
-    {
-        const uint32_t n = Components(Get(in[2]).type);
-        const Source a = Src(in[2]);
-        const DXBCOperand d = DXBCTemp(Define(in[1], type).slot).Mask(1);
-        m_W.Instruction(DXBCOpcode::Mov, {d, a.Component(0).Operand()});
-        for (uint32_t i = 1; i < n; ++i)
-            m_W.Instruction(in.op == OpAny ? DXBCOpcode::Or : DXBCOpcode::And,
-                            {d, DXBCTemp(Get(in[1]).slot).Swizzle(0, 0, 0, 0), a.Component(i).Operand()});
-        return;
-    }
-    case OpFwidth:
-    case OpFwidthFine:
-    case OpFwidthCoarse:
-    {
-        const uint32_t n = Components(type), s = Scratch();
-        m_W.Instruction(DXBCOpcode::DerivRtx, {DXBCTemp(s).Mask(Mask(n)), Src(in[2]).Operand()});
-        const DXBCOperand d = DXBCTemp(Define(in[1], type).slot).Mask(Mask(n));
-        m_W.Instruction(DXBCOpcode::DerivRty, {d, Src(in[2]).Operand()});
-        m_W.Instruction(DXBCOpcode::Add, {d, DXBCTemp(Get(in[1]).slot).Absolute(), DXBCTemp(s).Absolute()});
-        return;
-    }
-    case OpMatrixTimesScalar:
-    {
-        const uint32_t columns = TypeOf(type)[2], rows = Components(TypeOf(type)[1]);
-        const uint32_t m = SlotOf(in[2]);
-        const Source k = Src(in[3]);
-        const Value& v = Define(in[1], type);
-        for (uint32_t i = 0; i < columns; ++i)
-            m_W.Instruction(DXBCOpcode::Mul, {DXBCTemp(v.slot + i).Mask(Mask(rows)), DXBCTemp(m + i), k.Operand()});
-        return;
-    }
-    case OpMatrixTimesVector:
-    case OpMatrixTimesMatrix:
-    case OpVectorTimesMatrix:
-    case OpOuterProduct:
-    case OpTranspose:
-    {
-        if (in.op == OpVectorTimesMatrix)
-        {
-            const uint32_t matrixType = Get(in[3]).type;
-            const uint32_t columns = TypeOf(matrixType)[2], rows = Components(TypeOf(matrixType)[1]);
-            const Source v = Src(in[2]);
-            const uint32_t m = SlotOf(in[3]);
-            const Value& r = Define(in[1], type);
-            for (uint32_t i = 0; i < columns; ++i)
-                m_W.Instruction(DotOf(rows), {DXBCTemp(r.slot).Mask(1u << i), v.Operand(), DXBCTemp(m + i)});
-            return;
-        }
-        if (in.op == OpTranspose)
-        {
-            const uint32_t from = Get(in[2]).type;
-            const uint32_t columns = TypeOf(from)[2], rows = Components(TypeOf(from)[1]);
-            const uint32_t m = SlotOf(in[2]);
-            const Value& r = Define(in[1], type);
-            for (uint32_t c = 0; c < columns; ++c)
-                for (uint32_t k = 0; k < rows; ++k)
-                    m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(r.slot + k).Mask(1u << c), DXBCTemp(m + c).Select(k)});
-            return;
-        }
-        if (in.op == OpOuterProduct)
-        {
-            const uint32_t columns = TypeOf(type)[2], rows = Components(TypeOf(type)[1]);
-            const Source a = Src(in[2]), b = Src(in[3]);
-            const Value& r = Define(in[1], type);
-            for (uint32_t c = 0; c < columns; ++c)
-                m_W.Instruction(DXBCOpcode::Mul,
-                                {DXBCTemp(r.slot + c).Mask(Mask(rows)), a.Operand(), b.Component(c).Operand()});
-            return;
-        }
-        // Each result column is the left matrix times a vector.
-        const uint32_t left = Get(in[2]).type;
-        const uint32_t inner = TypeOf(left)[2], rows = Components(TypeOf(left)[1]);
-        const uint32_t m = SlotOf(in[2]);
-        std::vector<Source> vectors;
-        if (in.op == OpMatrixTimesVector)
-            vectors.push_back(Src(in[3]));
-        else
-        {
-            const uint32_t rightColumns = TypeOf(Get(in[3]).type)[2], right = SlotOf(in[3]);
-            for (uint32_t c = 0; c < rightColumns; ++c)
-            {
-                Source s;
-                s.base = DXBCTemp(right + c);
-                vectors.push_back(s);
-            }
-        }
-        const Value& r = Define(in[1], type);
-        for (size_t c = 0; c < vectors.size(); ++c)
-        {
-            const DXBCOperand d = DXBCTemp(r.slot + uint32_t(c)).Mask(Mask(rows));
-            m_W.Instruction(DXBCOpcode::Mul, {d, DXBCTemp(m), vectors[c].Component(0).Operand()});
-            for (uint32_t k = 1; k < inner; ++k)
-                m_W.Instruction(DXBCOpcode::Mad, {d, DXBCTemp(m + k), vectors[c].Component(k).Operand(),
-                                                  DXBCTemp(r.slot + uint32_t(c))});
-        }
-        return;
-    }
-    case OpExtInst:
-        return ExtInst(in);
-    case OpImage:
-        m_Values[in[1]] = Get(in[2]);
-        return;
-    case OpImageSampleImplicitLod:
-    case OpImageSampleExplicitLod:
-    case OpImageSampleDrefImplicitLod:
-    case OpImageSampleDrefExplicitLod:
-    case OpImageSampleProjImplicitLod:
-    case OpImageFetch:
-        return Sample(in);
-    case OpImageQuerySizeLod:
-    case OpImageQuerySize:
-    {
-        const Value& image = Get(in[2]);
-        if (image.kind != Value::Texture)
-            Fail("size of something other than a texture");
-        const DXBCOperand level =
-            in.op == OpImageQuerySizeLod ? Src(in[3]).Component(0).Operand() : DXBCImmediateBits(0);
-        const uint32_t n = Components(type);
-        const DXBCOperand d = DXBCTemp(Define(in[1], type).slot).Mask(Mask(n));
-        constexpr uint32_t kReturnUInt = 2u << 11;
-        m_W.Instruction(DXBCOpcode::ResInfo, {d, level, DXBCResourceRegister(image.binding - 1)}, kReturnUInt);
-        return;
-    }
-    case OpFunctionCall:
-        return Call(in[2], in, type, in[1]);
-    default:
+    static constexpr InstructionRow kRows[] = {
+#define SPIRV_LOWERING_BINARY(op, dxbc) {op, Written::Binary, DXBCOpcode::dxbc, nullptr},
+#define SPIRV_LOWERING_BINARY_SWAPPED(op, dxbc) {op, Written::BinarySwapped, DXBCOpcode::dxbc, nullptr},
+#define SPIRV_LOWERING_UNARY(op, dxbc) {op, Written::Unary, DXBCOpcode::dxbc, nullptr},
+#define SPIRV_LOWERING_NOTHING(op) {op, Written::Nothing, DXBCOpcode::Mov, nullptr},
+#define SPIRV_LOWERING_OWN(op, handler) {op, Written::Own, DXBCOpcode::Mov, &Lowering::handler},
+#include "Tools/ShaderWriter/SpirvLoweringInstructions.def"
+    };
+    static constexpr InstructionIndex kIndex = IndexInstructions(kRows);
+    if (in.op >= kIndexedOpcodes || kIndex[in.op] == 0)
         Fail("unsupported instruction " + std::to_string(in.op));
+    const InstructionRow& row = kRows[kIndex[in.op] - 1];
+    switch (row.written)
+    {
+    case Written::Nothing:
+        return;
+    case Written::Binary:
+        return Binary(row.dxbc, in[0], in[1], Src(in[2]), Src(in[3]));
+    case Written::BinarySwapped:
+        return Binary(row.dxbc, in[0], in[1], Src(in[3]), Src(in[2]));
+    case Written::Unary:
+        if (!IsLeaf(in[0]))
+        {
+            if (in.op != OpCopyObject)
+                Fail("conversion of a composite");
+            m_Values[in[1]] = Get(in[2]);
+            return;
+        }
+        return Unary(row.dxbc, in[0], in[1], Src(in[2]));
+    case Written::Own:
+        return (this->*row.emit)(in);
     }
+}
+
+void Lowering::EmitVariable(const Instruction& in)
+{
+    if (in.count > 3)
+    {
+        Declare(in[1], in);
+        const Value& v = Get(in[1]);
+        Source init = Src(in[3]);
+        Mov(DXBCTemp(v.pointer.slot), Components(v.pointer.type), init);
+        return;
+    }
+    Declare(in[1], in);
+}
+
+void Lowering::EmitUndef(const Instruction& in)
+{
+    Define(in[1], ResultType(in));
+}
+
+void Lowering::EmitLoad(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const Value& p = Get(in[2]);
+    if (p.kind == Value::Texture)
+    {
+        m_Values[in[1]] = p;
+        return;
+    }
+    if (p.kind != Value::Address)
+        Fail("load through a value");
+    const Pointer pointer = p.pointer;
+    const Value& v = Define(in[1], type);
+    Transfer(pointer, type, v.slot, true);
+}
+
+void Lowering::EmitStore(const Instruction& in)
+{
+    const Value& p = Get(in[0]);
+    if (p.kind != Value::Address)
+        Fail("store through a value");
+    const Pointer pointer = p.pointer;
+    Transfer(pointer, pointer.type, SlotOf(in[1]), false);
+}
+
+void Lowering::EmitAccessChain(const Instruction& in)
+{
+    const Value& base = Get(in[2]);
+    if (base.kind != Value::Address)
+        Fail("access chain through a value");
+    Pointer p = base.pointer;
+    for (uint32_t i = 3; i < in.count; ++i)
+    {
+        const Value& index = Get(in[i]);
+        if (index.kind == Value::Immediate)
+        {
+            p = Step(p, p.type, index.bits[0]);
+            continue;
+        }
+        const Instruction& t = TypeOf(p.type);
+        if (p.relative >= 0 || (t.op != OpTypeArray && t.op != OpTypeMatrix) ||
+            (p.file != File::Constant && p.file != File::Temp))
+            Fail("dynamic index");
+        if (p.file == File::Temp)
+        {
+            // A local array: its elements chosen by comparing the index
+            // with each of them (Transfer).
+            const uint32_t length = t.op == OpTypeMatrix ? t[2] : ArrayLength(t);
+            if (length > kMaxDynamicElements)
+                Fail("dynamic index of a local array too long");
+            const uint32_t s = Scratch();
+            Mov(DXBCTemp(s), 1, Src(in[i]).Component(0));
+            p.relative = int(s);
+            p.relativeStride = Slots(t[1]);
+            p.relativeCount = length;
+            p.type = t[1];
+            continue;
+        }
+        const uint32_t stride = t.op == OpTypeMatrix ? 16 : Decoration(p.type, DecorationArrayStride, 16);
+        if (stride % 16 != 0)
+            Fail("dynamic index of a packed array");
+        const uint32_t s = Scratch();
+        m_W.Instruction(DXBCOpcode::IMul, {DXBCNullRegister(), DXBCTemp(s).Mask(1), Src(in[i]).Component(0).Operand(),
+                                           DXBCImmediateBits(stride / 16)});
+        p.relative = int(s);
+        const uint32_t length = t.op == OpTypeMatrix ? t[2] : ArrayLength(t);
+        m_ConstantVectors = std::max(m_ConstantVectors, (p.byteOffset + length * stride + 15) / 16);
+        p.type = t[1];
+        m_RelativeConstants = true;
+    }
+    m_Values[in[1]].kind = Value::Address;
+    m_Values[in[1]].pointer = p;
+}
+
+void Lowering::EmitCompositeExtract(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const Value& c = Get(in[2]);
+    uint32_t t = c.type;
+    if (c.kind == Value::Immediate && in.count == 4)
+    {
+        Value& v = m_Values[in[1]];
+        v = Value();
+        v.kind = Value::Immediate;
+        v.type = type;
+        std::fill(v.bits, v.bits + 4, Get(in[2]).bits[in[3] & 3]);
+        return;
+    }
+    Pointer p;
+    p.slot = SlotOf(in[2]);
+    for (uint32_t i = 3; i < in.count; ++i)
+    {
+        p = Step(p, t, in[i]);
+        t = p.type;
+    }
+    const Value& v = Define(in[1], type);
+    Transfer(p, type, v.slot, true);
+}
+
+void Lowering::EmitCompositeInsert(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const uint32_t from = SlotOf(in[3]);
+    const uint32_t slots = Slots(type);
+    const Value& v = Define(in[1], type);
+    for (uint32_t i = 0; i < slots; ++i)
+        m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(v.slot + i), DXBCTemp(from + i)});
+    Pointer p;
+    p.slot = v.slot;
+    uint32_t t = type;
+    for (uint32_t i = 4; i < in.count; ++i)
+    {
+        p = Step(p, t, in[i]);
+        t = p.type;
+    }
+    Transfer(p, t, SlotOf(in[2]), false);
+}
+
+void Lowering::EmitCompositeConstruct(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const Value& v = Define(in[1], type);
+    const uint32_t slot = v.slot;
+    if (Op(type) == OpTypeVector)
+    {
+        uint32_t at = 0;
+        for (uint32_t i = 2; i < in.count && at < 4; ++i)
+        {
+            const uint32_t m = Components(Get(in[i]).type);
+            Mov(DXBCTemp(slot), std::min(m, 4 - at), Src(in[i]), at);
+            at += m;
+        }
+        return;
+    }
+    uint32_t at = slot;
+    for (uint32_t i = 2; i < in.count; ++i)
+    {
+        const uint32_t partType = Get(in[i]).type, from = SlotOf(in[i]);
+        for (uint32_t k = 0; k < Slots(partType); ++k)
+            m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(at + k), DXBCTemp(from + k)});
+        at += Slots(partType);
+    }
+}
+
+void Lowering::EmitVectorShuffle(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    if (in.count < 4 || in.count - 4 > 4)
+        Fail("vector shuffle of more than four components");
+    const uint32_t first = Components(Get(in[2]).type);
+    const Source a = Src(in[2]), b = Src(in[3]);
+    const Value& v = Define(in[1], type);
+    for (uint32_t i = 4; i < in.count; ++i)
+    {
+        const uint32_t c = in[i];
+        if (c == ~0u)
+            continue;
+        const Source s = c < first ? a.Component(c) : b.Component(c - first);
+        m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(v.slot).Mask(1u << (i - 4)), s.Operand()});
+    }
+}
+
+// a + -b
+void Lowering::EmitSubtract(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const Value& v = Define(in[1], type);
+    m_W.Instruction(in.op == OpFSub ? DXBCOpcode::Add : DXBCOpcode::IAdd,
+                    {DXBCTemp(v.slot).Mask(Mask(Components(type))), Src(in[2]).Operand(), Neg(Src(in[3]))});
+}
+
+void Lowering::EmitFNegate(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const Value& v = Define(in[1], type);
+    m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(v.slot).Mask(Mask(Components(type))), Neg(Src(in[2]))});
+}
+
+// imul and udiv write two results (the high half and the product, the
+// quotient and the remainder); the other goes to the null register.
+void Lowering::EmitIntegerProduct(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const Source a = Src(in[2]), b = Src(in[3]);
+    const DXBCOperand d = DXBCTemp(Define(in[1], type).slot).Mask(Mask(Components(type)));
+    if (in.op == OpUMod)
+        m_W.Instruction(DXBCOpcode::UDiv, {DXBCNullRegister(), d, a.Operand(), b.Operand()});
+    else
+        m_W.Instruction(in.op == OpIMul ? DXBCOpcode::IMul : DXBCOpcode::UDiv,
+                        {in.op == OpIMul ? DXBCNullRegister() : d, in.op == OpIMul ? d : DXBCNullRegister(),
+                         a.Operand(), b.Operand()});
+}
+
+// a - b * floor(a / b)
+void Lowering::EmitFMod(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const uint32_t n = Components(type), s = Scratch();
+    const Source a = Src(in[2]), b = Src(in[3]);
+    const DXBCOperand t = DXBCTemp(s).Mask(Mask(n));
+    m_W.Instruction(DXBCOpcode::Div, {t, a.Operand(), b.Operand()});
+    m_W.Instruction(DXBCOpcode::RoundNi, {t, DXBCTemp(s)});
+    const DXBCOperand d = DXBCTemp(Define(in[1], type).slot).Mask(Mask(n));
+    m_W.Instruction(DXBCOpcode::Mad, {d, DXBCTemp(s).Negate(), b.Operand(), a.Operand()});
+}
+
+void Lowering::EmitSelect(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const Source c = Src(in[2]), a = Src(in[3]), b = Src(in[4]);
+    if (!IsLeaf(type))
+        Fail("select of a composite");
+    const DXBCOperand d = DXBCTemp(Define(in[1], type).slot).Mask(Mask(Components(type)));
+    m_W.Instruction(DXBCOpcode::MovC, {d, c.Operand(), a.Operand(), b.Operand()});
+}
+
+void Lowering::EmitDot(const Instruction& in)
+{
+    Binary(DotOf(Components(Get(in[2]).type)), ResultType(in), in[1], Src(in[2]), Src(in[3]));
+}
+
+void Lowering::EmitAnyAll(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const uint32_t n = Components(Get(in[2]).type);
+    const Source a = Src(in[2]);
+    const DXBCOperand d = DXBCTemp(Define(in[1], type).slot).Mask(1);
+    m_W.Instruction(DXBCOpcode::Mov, {d, a.Component(0).Operand()});
+    for (uint32_t i = 1; i < n; ++i)
+        m_W.Instruction(in.op == OpAny ? DXBCOpcode::Or : DXBCOpcode::And,
+                        {d, DXBCTemp(Get(in[1]).slot).Swizzle(0, 0, 0, 0), a.Component(i).Operand()});
+}
+
+void Lowering::EmitFwidth(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const uint32_t n = Components(type), s = Scratch();
+    m_W.Instruction(DXBCOpcode::DerivRtx, {DXBCTemp(s).Mask(Mask(n)), Src(in[2]).Operand()});
+    const DXBCOperand d = DXBCTemp(Define(in[1], type).slot).Mask(Mask(n));
+    m_W.Instruction(DXBCOpcode::DerivRty, {d, Src(in[2]).Operand()});
+    m_W.Instruction(DXBCOpcode::Add, {d, DXBCTemp(Get(in[1]).slot).Absolute(), DXBCTemp(s).Absolute()});
+}
+
+void Lowering::EmitMatrixTimesScalar(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const uint32_t columns = TypeOf(type)[2], rows = Components(TypeOf(type)[1]);
+    const uint32_t m = SlotOf(in[2]);
+    const Source k = Src(in[3]);
+    const Value& v = Define(in[1], type);
+    for (uint32_t i = 0; i < columns; ++i)
+        m_W.Instruction(DXBCOpcode::Mul, {DXBCTemp(v.slot + i).Mask(Mask(rows)), DXBCTemp(m + i), k.Operand()});
+}
+
+void Lowering::EmitVectorTimesMatrix(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const uint32_t matrixType = Get(in[3]).type;
+    const uint32_t columns = TypeOf(matrixType)[2], rows = Components(TypeOf(matrixType)[1]);
+    const Source v = Src(in[2]);
+    const uint32_t m = SlotOf(in[3]);
+    const Value& r = Define(in[1], type);
+    for (uint32_t i = 0; i < columns; ++i)
+        m_W.Instruction(DotOf(rows), {DXBCTemp(r.slot).Mask(1u << i), v.Operand(), DXBCTemp(m + i)});
+}
+
+void Lowering::EmitTranspose(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const uint32_t from = Get(in[2]).type;
+    const uint32_t columns = TypeOf(from)[2], rows = Components(TypeOf(from)[1]);
+    const uint32_t m = SlotOf(in[2]);
+    const Value& r = Define(in[1], type);
+    for (uint32_t c = 0; c < columns; ++c)
+        for (uint32_t k = 0; k < rows; ++k)
+            m_W.Instruction(DXBCOpcode::Mov, {DXBCTemp(r.slot + k).Mask(1u << c), DXBCTemp(m + c).Select(k)});
+}
+
+void Lowering::EmitOuterProduct(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const uint32_t columns = TypeOf(type)[2], rows = Components(TypeOf(type)[1]);
+    const Source a = Src(in[2]), b = Src(in[3]);
+    const Value& r = Define(in[1], type);
+    for (uint32_t c = 0; c < columns; ++c)
+        m_W.Instruction(DXBCOpcode::Mul,
+                        {DXBCTemp(r.slot + c).Mask(Mask(rows)), a.Operand(), b.Component(c).Operand()});
+}
+
+// Each result column is the left matrix times a vector.
+void Lowering::EmitMatrixProduct(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const uint32_t left = Get(in[2]).type;
+    const uint32_t inner = TypeOf(left)[2], rows = Components(TypeOf(left)[1]);
+    const uint32_t m = SlotOf(in[2]);
+    std::vector<Source> vectors;
+    if (in.op == OpMatrixTimesVector)
+        vectors.push_back(Src(in[3]));
+    else
+    {
+        const uint32_t rightColumns = TypeOf(Get(in[3]).type)[2], right = SlotOf(in[3]);
+        for (uint32_t c = 0; c < rightColumns; ++c)
+        {
+            Source s;
+            s.base = DXBCTemp(right + c);
+            vectors.push_back(s);
+        }
+    }
+    const Value& r = Define(in[1], type);
+    for (size_t c = 0; c < vectors.size(); ++c)
+    {
+        const DXBCOperand d = DXBCTemp(r.slot + uint32_t(c)).Mask(Mask(rows));
+        m_W.Instruction(DXBCOpcode::Mul, {d, DXBCTemp(m), vectors[c].Component(0).Operand()});
+        for (uint32_t k = 1; k < inner; ++k)
+            m_W.Instruction(DXBCOpcode::Mad,
+                            {d, DXBCTemp(m + k), vectors[c].Component(k).Operand(), DXBCTemp(r.slot + uint32_t(c))});
+    }
+}
+
+void Lowering::EmitImage(const Instruction& in)
+{
+    m_Values[in[1]] = Get(in[2]);
+}
+
+void Lowering::EmitImageSize(const Instruction& in)
+{
+    const uint32_t type = ResultType(in);
+    const Value& image = Get(in[2]);
+    if (image.kind != Value::Texture)
+        Fail("size of something other than a texture");
+    const DXBCOperand level = in.op == OpImageQuerySizeLod ? Src(in[3]).Component(0).Operand() : DXBCImmediateBits(0);
+    const uint32_t n = Components(type);
+    const DXBCOperand d = DXBCTemp(Define(in[1], type).slot).Mask(Mask(n));
+    constexpr uint32_t kReturnUInt = 2u << 11;
+    m_W.Instruction(DXBCOpcode::ResInfo, {d, level, DXBCResourceRegister(image.binding - 1)}, kReturnUInt);
+}
+
+void Lowering::EmitCall(const Instruction& in)
+{
+    Call(in[2], in, ResultType(in), in[1]);
 }
 } // namespace SpirvLoweringDetail

@@ -62,6 +62,21 @@ std::vector<uint32_t> LitStage(bool vertex)
     const VulkanProgramSource source = TranslateToVulkanGLSL(variant.programs.at(kShaderPlatformGLCore).code);
     return CompileVulkanGLSL(vertex ? source.vertex : source.fragment, vertex ? "vert" : "frag");
 }
+
+// An entry point whose one block holds `word` and returns.
+std::vector<uint32_t> BodyWith(uint32_t word)
+{
+    return {
+        0x0005000F, 4, 3, 0x6E69616D, 0, // OpEntryPoint Fragment %3 "main"
+        0x00020013, 1,                   // %1 = OpTypeVoid
+        0x00030021, 2, 1,                // %2 = OpTypeFunction %1
+        0x00050036, 1, 3, 0,          2, // %3 = OpFunction %1 None %2
+        0x000200F8, 4,                   // %4 = OpLabel
+        word,                            // the instruction
+        0x000100FD,                      // OpReturn
+        0x00010038,                      // OpFunctionEnd
+    };
+}
 } // namespace
 
 TEST(SpirvLoweringTest, TheLitProgramsTakeChannelSemanticsAndNumberedVaryings)
@@ -121,6 +136,10 @@ TEST(SpirvLoweringTest, MalformedCodeIsRefusedWithAReason)
         {{0x0002000B, 1}, "no entry point"},
         {{0x0005000F, 4, 3, 0x6E69616D, 0, 0x00020013, 1, 0x00030021, 2, 1, 0x00050036, 1, 3, 0, 2, 0x00010038},
          "entry point without a body"},
+        // Instructions in the body that the lowering does not write, one
+        // with an opcode past any it knows.
+        {BodyWith(0x0001012C), "unsupported instruction 300"},
+        {BodyWith(0x0001FFFF), "unsupported instruction 65535"},
     };
     for (const auto& m : modules)
     {
