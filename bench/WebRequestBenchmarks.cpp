@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Bundles/WebRequest/DownloadHandlerBuffer.h"
-#include "Runtime/Bundles/WebRequest/SorviWebRequest.h"
-#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
-#include "Runtime/Bundles/WebRequest/WWWCurl.h"
-#include "Runtime/Bundles/WebRequest/WebRequestModule.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/WebRequest/DownloadHandlerBuffer.h"
+#include "Runtime/WebRequest/SorviWebRequest.h"
+#include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Runtime/WebRequest/WWWCurl.h"
+#include "Runtime/WebRequest/WebRequestModule.h"
 #include "bench/BenchSupport.h"
 
 namespace

@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/WebRequest/DownloadBundleStream.h"
 
 class AssetBundleStreamLoadOperation;
 
@@ -13,7 +14,7 @@ class AssetBundleStreamLoadOperation;
 // the main thread publishes the stream's completion once per frame, and the
 // download takes the finished bundle. Every live stream is kept in one
 // process-wide list, whose reference the publishing pass drops.
-class AssetBundleDownloadStream
+class AssetBundleDownloadStream final : public DownloadBundleStream
 {
 public:
     AssetBundleDownloadStream(const String& url, const Hash128& version, uint32_t crc, bool useCache);
@@ -22,28 +23,28 @@ public:
 
     // From the download's thread: the bytes since the previous call, with
     // last set on the final call of a transfer that ended without error.
-    void Feed(const void* bytes, int length, bool last);
+    void Feed(const void* bytes, int length, bool last) override;
     // The download's transfer ended without its last block (failed or
     // aborted): the stream will never complete.
-    void Abort();
+    void Abort() override;
 
-    void AddRef();
+    void AddRef() override;
     // The last reference destroys the stream. A stream that can no longer be
     // published goes as soon as only the list holds it.
-    void Release();
+    void Release() override;
 
-    void SetPriority(int priority);
-    uint64_t GetEstimatedSize() const;
+    void SetPriority(int priority) override;
+    uint64_t GetEstimatedSize() const override;
     // Failed, or complete and published.
-    bool IsDone() const { return m_Failed.load() || (m_Complete.load() && m_Done.load()); }
-    bool IsCached() const { return m_Cached.load(); }
-    bool IsFailed() const { return m_Failed.load(); }
-    bool IsAborted() const { return m_Aborted.load(); }
-    const String& GetError() const { return m_Error; }
+    bool IsDone() const override { return m_Failed.load() || (m_Complete.load() && m_Done.load()); }
+    bool IsCached() const override { return m_Cached.load(); }
+    bool IsFailed() const override { return m_Failed.load(); }
+    bool IsAborted() const override { return m_Aborted.load(); }
+    const String& GetError() const override { return m_Error; }
     // Waits until the stream is complete, failed or aborted, then publishes it.
-    void WaitUntilComplete();
+    void WaitUntilComplete() override;
     // The produced bundle's instance id, 0 for none; the loader finishes once.
-    int32_t TakeAssetBundle();
+    int32_t TakeAssetBundle() override;
 
     bool IsListed() const { return m_Next != nullptr; }
     int GetReferenceCount() const;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Bundles/AssetBundle.h"
+#include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Bundles/AssetBundleLoadOperation.h"
 #include "Runtime/Bundles/AssetBundleManager.h"
 #include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
@@ -58,10 +59,22 @@ public:
     }
 };
 
+// A legacy download's archive body becomes a bundle through a download stream.
+class BundleDownloadStreams final : public DownloadBundleStreamInterface
+{
+public:
+    DownloadBundleStream* CreateDownloadBundleStream(const String& url, const Hash128& version, uint32_t crc,
+                                                     bool useCache) override
+    {
+        return new AssetBundleDownloadStream(url, version, crc, useCache);
+    }
+};
+
 constinit BundleScenes s_Scenes;
 constinit BundleScenePreload s_ScenePreload;
 constinit BundleHeldObjects s_HeldObjects;
 constinit BundleStreamLoads s_StreamLoads;
+constinit BundleDownloadStreams s_DownloadStreams;
 } // namespace
 
 void InstallAssetBundleSeams()
@@ -70,4 +83,5 @@ void InstallAssetBundleSeams()
     SceneLoadAssetBundleSeam().Install(&s_ScenePreload);
     MarkAssetBundleObjectsSeam().Install(&s_HeldObjects);
     AssetBundleStreamLoadMakerSeam().Install(&s_StreamLoads);
+    DownloadBundleStreamSeam().Install(&s_DownloadStreams);
 }

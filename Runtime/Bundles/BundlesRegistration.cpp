@@ -1,11 +1,9 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
+#include "Runtime/Bundles/AnimationAssets/UserListInstall.h"
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Bundles/AssetBundleManifest.h"
 #include "Runtime/Bundles/AssetBundleSeams.h"
-#include "Runtime/Bundles/UserListInstall.h"
-#include "Runtime/Bundles/WebRequest/WWW.h"
-#include "Runtime/Bundles/WebRequest/WebRequestModule.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 
@@ -19,8 +17,6 @@ void RegisterBundlesArea(RegistrationLevel level)
         break;
     case RegistrationLevel::kServices:
         InstallUserLists();
-        WebRequestModule::Install();
-        InstallDownloadWait();
         InstallAssetBundleSeams();
         break;
     case RegistrationLevel::kScene:

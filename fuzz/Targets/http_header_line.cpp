@@ -1,6 +1,6 @@
 // Response header lines as a server sends them, one line or a whole block.
 
-#include "Runtime/Bundles/WebRequest/HttpHeaderMap.h"
+#include "Runtime/WebRequest/HttpHeaderMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "Runtime/Bundles/WebRequest/HttpHeaderMap.h"
+#include "Runtime/WebRequest/HttpHeaderMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

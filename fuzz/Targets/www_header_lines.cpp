@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Runtime/Bundles/WebRequest/WWWHeaderLines.h"
+#include "Runtime/WebRequest/WWWHeaderLines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

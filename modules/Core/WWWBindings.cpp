@@ -5,8 +5,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Bundles/AssetBundle.h"
-#include "Runtime/Bundles/WebRequest/WWWCached.h"
-#include "Runtime/Bundles/WebRequest/WWWCurl.h"
+#include "Runtime/Bundles/WWWCached.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
@@ -15,6 +14,7 @@
 #include "Runtime/Rendering/Textures/ImageLoading.h"
 #include "Runtime/Rendering/Textures/NewTexture2D.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/WebRequest/WWWCurl.h"
 #include "modules/Core/CoreBindingFunctions.h"
 #include "modules/Core/CoreBindingHelpers.h"
 

@@ -11,11 +11,7 @@
 #include <unordered_map>
 
 #include "Runtime/Bundles/AssetBundle.h"
-#include "Runtime/Bundles/WebRequest/DownloadHandlerAssetBundle.h"
-#include "Runtime/Bundles/WebRequest/DownloadHandlerBuffer.h"
-#include "Runtime/Bundles/WebRequest/DownloadHandlerScript.h"
-#include "Runtime/Bundles/WebRequest/SorviWebRequest.h"
-#include "Runtime/Bundles/WebRequest/UploadHandlerRaw.h"
+#include "Runtime/Bundles/DownloadHandlerAssetBundle.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Scripting/ManagedHandle.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
@@ -23,8 +19,12 @@
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/WebRequest/DownloadHandlerBuffer.h"
+#include "Runtime/WebRequest/DownloadHandlerScript.h"
+#include "Runtime/WebRequest/SorviWebRequest.h"
+#include "Runtime/WebRequest/UploadHandlerRaw.h"
 #include "modules/Core/CoreBindingHelpers.h"
 
 namespace

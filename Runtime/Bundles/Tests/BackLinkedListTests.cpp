@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "Runtime/Bundles/Support/AudioSupport.h"
-#include "Runtime/Bundles/Support/BackLinkedList.h"
-#include "Runtime/Bundles/Support/ConstantElementTable.h"
+#include "Runtime/Bundles/AnimationAssets/BackLinkedList.h"
+#include "Runtime/Bundles/AnimationAssets/ConstantElementTable.h"
+#include "Runtime/Bundles/AudioSupport.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Tools/Bundles/BundleComposer.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 

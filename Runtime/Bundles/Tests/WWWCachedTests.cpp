@@ -12,13 +12,13 @@
 #include "Runtime/Bundles/AssetBundleLoadOperation.h"
 #include "Runtime/Bundles/AssetBundleManager.h"
 #include "Runtime/Bundles/Tests/AssetBundleTestSupport.h"
-#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
-#include "Runtime/Bundles/WebRequest/WWWCached.h"
+#include "Runtime/Bundles/WWWCached.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Shell/Caching/Cache.h"
 #include "Runtime/Shell/Caching/CachingManager.h"
+#include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Tools/Testing/TemporaryFolder.h"
 #include "Tools/Testing/TestApplicationFolders.h"
 
@@ -119,7 +119,7 @@ protected:
         EXPECT_TRUE(done);
         EXPECT_TRUE(www->GetError().Empty()) << www->GetError().CStr();
         EXPECT_FLOAT_EQ(www->GetProgress(), 1.0f);
-        AssetBundle* bundle = done ? Keep(www->GetAssetBundle()) : nullptr;
+        AssetBundle* bundle = done ? Keep(GetLegacyDownloadAssetBundle(*www)) : nullptr;
         printed = output.Take();
         www->Release();
         return bundle;
@@ -181,7 +181,7 @@ TEST_F(WWWCachedTest, WithoutAReadyCacheTheBundleComesFromTheDownloadsStream)
     EXPECT_FALSE(www->GetInnerDownload()->GetCacheFlag());
     ASSERT_TRUE(done);
     EXPECT_EQ(printed, "starting www download: " + Url() + "\n");
-    AssetBundle* bundle = Keep(www->GetAssetBundle());
+    AssetBundle* bundle = Keep(GetLegacyDownloadAssetBundle(*www));
     ASSERT_NE(bundle, nullptr);
     EXPECT_FALSE(bundle->m_DataFolderIsCached);
     EXPECT_EQ(www->GetData(), nullptr); // bytes are refused
@@ -226,7 +226,7 @@ TEST_F(WWWCachedTest, ABundleThatFailsToLoadIsNotKeptInTheCache)
         WWWCached* www = WWWCached::Create(server.Url(path).c_str(), 1, 2, 0);
         ASSERT_TRUE(RunUntilDone(*www));
         EXPECT_EQ(www->GetError().Empty(), good) << www->GetError().CStr();
-        AssetBundle* bundle = Keep(www->GetAssetBundle());
+        AssetBundle* bundle = Keep(GetLegacyDownloadAssetBundle(*www));
         EXPECT_EQ(bundle != nullptr, good);
         www->Release();
     }
@@ -248,7 +248,7 @@ TEST_F(WWWCachedTest, ALoaderErrorOfAnAlreadyLoadedBundleIsFinal)
     ASSERT_TRUE(RunUntilDone(*www));
     EXPECT_NE(std::string(www->GetError().CStr()).find("already loaded"), std::string::npos) << www->GetError().CStr();
     EXPECT_EQ(www->GetInnerDownload(), nullptr);
-    EXPECT_EQ(www->GetAssetBundle(), nullptr);
+    EXPECT_EQ(GetLegacyDownloadAssetBundle(*www), nullptr);
     www->Release();
     EXPECT_EQ(Downloads(), 1u);
 }

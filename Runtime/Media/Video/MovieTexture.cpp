@@ -1,11 +1,11 @@
 #include "Runtime/Media/Video/MovieTexture.h"
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Bundles/WebRequest/WWW.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/WebRequest/WWW.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(MovieTexture)
 

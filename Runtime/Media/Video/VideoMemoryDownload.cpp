@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "Runtime/Bundles/WebRequest/WWWCurl.h"
 #include "Runtime/Media/Video/VideoByteSource.h"
+#include "Runtime/WebRequest/WWWCurl.h"
 
 bool VideoMemorySource::Open(const char* path, uint64_t offset, uint64_t size)
 {

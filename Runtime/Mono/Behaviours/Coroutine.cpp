@@ -352,4 +352,4 @@ Coroutine* CoroutineOfWrapper(ScriptingObjectPtr wrapper)
     return wrapper != nullptr ? static_cast<Coroutine*>(NativePointerOf(wrapper)) : nullptr;
 }
 
-SORVI_DEFINE_SEAM(DownloadWaitSeam, DownloadWaitInterface, NullDownloadWaitInterface, Mono, OptionalUntil(Bundles))
+SORVI_DEFINE_SEAM(DownloadWaitSeam, DownloadWaitInterface, NullDownloadWaitInterface, Mono, OptionalUntil(WebRequest))

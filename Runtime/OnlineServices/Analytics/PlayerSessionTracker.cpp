@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "Runtime/Bundles/WebRequest/WWWCurl.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Shell/Objects/DestroyAllObjects.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/System/SystemInfo.h"
+#include "Runtime/WebRequest/WWWCurl.h"
 
 uint64_t NewRandomId64()
 {

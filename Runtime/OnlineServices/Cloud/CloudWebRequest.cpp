@@ -1,7 +1,7 @@
 #include "Runtime/OnlineServices/Cloud/CloudWebRequest.h"
 
-#include "Runtime/Bundles/WebRequest/WWWCurl.h"
 #include "Runtime/OnlineServices/Cloud/CloudResponseHeaders.h"
+#include "Runtime/WebRequest/WWWCurl.h"
 
 CloudWebRequest::~CloudWebRequest()
 {

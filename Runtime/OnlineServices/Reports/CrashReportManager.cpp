@@ -4,8 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "Runtime/Bundles/WebRequest/SorviWebRequest.h"
-#include "Runtime/Bundles/WebRequest/UploadHandlerRaw.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CityHash.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
@@ -18,6 +16,8 @@
 #include "Runtime/OnlineServices/Analytics/SorviConnectSettings.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/System/SystemInfo.h"
+#include "Runtime/WebRequest/SorviWebRequest.h"
+#include "Runtime/WebRequest/UploadHandlerRaw.h"
 
 namespace
 {

@@ -2,16 +2,14 @@
 
 #include <cstring>
 
-#include "Runtime/Bundles/WebRequest/WWWCurl.h"
+#include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Foundation/Files/PreferenceStore.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Devices/InputLayer.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Foundation/Utilities/MD5.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/Shell/Startup/PlayerMain.h"
 #include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 #include "Runtime/Mono/Json/JsonReadTransfer.h"
 #include "Runtime/Mono/Json/JsonWriteTransfer.h"
@@ -19,18 +17,20 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsEvents.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsPlatform.h"
-#include "Runtime/OnlineServices/Analytics/DeviceCapabilityBits.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsSessionService.h"
 #include "Runtime/OnlineServices/Analytics/ApplicationIdentity.h"
 #include "Runtime/OnlineServices/Analytics/CloudUserId.h"
 #include "Runtime/OnlineServices/Analytics/ConfigSectionRegistry.h"
+#include "Runtime/OnlineServices/Analytics/DeviceCapabilityBits.h"
 #include "Runtime/OnlineServices/Analytics/PlayerSessionTracker.h"
 #include "Runtime/OnlineServices/Analytics/SorviConnectSettings.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
+#include "Runtime/Shell/Startup/PlayerMain.h"
 #include "Runtime/Shell/System/SystemInfo.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
+#include "Runtime/WebRequest/WWWCurl.h"
 
 namespace
 {

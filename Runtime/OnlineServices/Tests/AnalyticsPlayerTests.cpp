@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Runtime/OnlineServices/Analytics/Tests/AnalyticsTestSupport.h"
 #include "Runtime/OnlineServices/Cloud/Tests/CloudTestSupport.h"
+#include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
 // The player itself on a composed folder whose connect settings run in test

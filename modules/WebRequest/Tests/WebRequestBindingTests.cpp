@@ -7,10 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Bundles/WebRequest/SorviWebRequest.h"
-#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
-#include "Runtime/Bundles/WebRequest/UploadHandlerRaw.h"
-#include "Runtime/Bundles/WebRequest/WebRequestModule.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Scripting/ManagedHandle.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
@@ -20,6 +16,10 @@
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
+#include "Runtime/WebRequest/SorviWebRequest.h"
+#include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Runtime/WebRequest/UploadHandlerRaw.h"
+#include "Runtime/WebRequest/WebRequestModule.h"
 
 namespace
 {

@@ -4,12 +4,12 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Bundles/WebRequest/WWW.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Media/Video/CustomWebCamDevices.h"
 #include "Runtime/Media/Video/MoviePlayback.h"
 #include "Runtime/Media/Video/MovieTexture.h"
 #include "Runtime/Media/Video/Tests/PartialDownload.h"
+#include "Runtime/WebRequest/WWW.h"
 #include "Tools/Media/OggTheoraTestWriter.h"
 
 namespace

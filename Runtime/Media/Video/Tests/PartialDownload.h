@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Bundles/WebRequest/WWW.h"
+#include "Runtime/WebRequest/WWW.h"
 
 // A download that has delivered some bytes of a movie (all of them when done).
 class PartialDownload : public WWW

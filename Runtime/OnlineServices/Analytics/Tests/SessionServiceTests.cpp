@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Runtime/Foundation/Jobs/BackgroundJobScheduler.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsPlatform.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/SpookyHash.h"
 #include "Runtime/OnlineServices/Cloud/Tests/CloudTestSupport.h"
+#include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 
 namespace
 {

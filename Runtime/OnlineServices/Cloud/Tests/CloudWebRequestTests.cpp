@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
-#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Runtime/OnlineServices/Cloud/CloudWebRequest.h"
 #include "Runtime/OnlineServices/Cloud/Tests/CloudTestSupport.h"
+#include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 
 namespace
 {

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bundles/WebRequest/Tests/LoopbackHttpServer.h"
-#include "Runtime/Bundles/WebRequest/WWW.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Files/PreferenceStore.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
@@ -20,6 +18,8 @@
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/System/SystemInfo.h"
+#include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Runtime/WebRequest/WWW.h"
 
 namespace
 {

@@ -1,0 +1,9 @@
+#include "Runtime/Bundles/AudioSupport.h"
+
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+
+bool IsAudioSupported()
+{
+    AudioInterface* audio = GetAudioInterface();
+    return audio != nullptr && audio->GetOutputDriverCount() != 0;
+}

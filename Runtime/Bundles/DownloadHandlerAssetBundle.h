@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/WebRequest/DownloadHandler.h"
+
+class AssetBundle;
+class AssetBundleStreamLoadOperation;
+
+// Decompresses an asset bundle while it downloads, through a stream load
+// fed from the worker, or takes it from the bundle cache without a
+// transfer. Stages: 0 created, 1 downloading, 2 ready to take, 3 taken,
+// -1 failed. A failure after data arrived reports "Unknown Error"; an empty
+// body "Received no data in response".
+class DownloadHandlerAssetBundle : public DownloadHandler
+{
+public:
+    enum Stage
+    {
+        kStageFailed = -1,
+        kStageCreated = 0,
+        kStageDownloading = 1,
+        kStageComplete = 2,
+        kStageTaken = 3
+    };
+    DownloadHandlerAssetBundle(const String& url, uint32_t crc);
+    // With a cache name from the URL and the version hash.
+    DownloadHandlerAssetBundle(const String& url, const Hash128& hash, uint32_t crc);
+    ~DownloadHandlerAssetBundle() override;
+
+    int32_t PrepareForTransfer() override;
+    size_t OnReceiveData(const void* data, size_t length) override;
+    void OnCompleteContent() override;
+    void OnTransferFailed() override;
+    bool IsDone() override;
+    int32_t GetErrorCode() override;
+    float GetProgress() override;
+    size_t GetDataCapacity() override { return GetReceivedBytes(); }
+    size_t GetDataLength() override { return GetReceivedBytes(); }
+
+    // Main thread: the bundle, or null.
+    AssetBundle* GetAssetBundle();
+    int GetStage() const { return m_Stage.load(); }
+
+private:
+    void DestroyLoader();
+    void Fail(const char* format);
+
+    AssetBundleStreamLoadOperation* m_Loader = nullptr;
+    // References of m_Loader still ours (a new load holds two: the
+    // download's and its completion's).
+    int m_LoaderReferences = 0;
+    AssetBundle* m_Bundle = nullptr;
+    std::atomic<int> m_Stage{kStageCreated};
+};

@@ -1,9 +1,0 @@
-#include "Runtime/Bundles/Support/AudioSupport.h"
-
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-
-bool IsAudioSupported()
-{
-    AudioInterface* audio = GetAudioInterface();
-    return audio != nullptr && audio->GetOutputDriverCount() != 0;
-}

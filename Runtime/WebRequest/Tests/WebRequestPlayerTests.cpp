@@ -1,0 +1,136 @@
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Tools/Testing/PlayerRunSupport.h"
+
+// The player itself, started on a folder the composer program made: its
+// script fetches a page from the test's server, through a redirect, with a
+// buffer handler and again through a script handler of its own.
+namespace
+{
+namespace fs = std::filesystem;
+
+const char* const kGame = R"(
+product Fetch
+scene Assets/Scenes/Fetch.sorvi
+object Probe script FetchProbe
+)";
+
+// Sets a variable for the player runs of its life, then puts back what was there.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const char* value) : m_Name(name)
+    {
+        if (const char* old = getenv(name))
+            m_Old = std::make_pair(true, std::string(old));
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_Old.first)
+            setenv(m_Name, m_Old.second.c_str(), 1);
+        else
+            unsetenv(m_Name);
+    }
+
+private:
+    const char* m_Name;
+    std::pair<bool, std::string> m_Old{false, std::string()};
+};
+
+// The page moved: the engine assembly resolves the relative "Location".
+// A post to "/post/<code>" is redirected with that code to "/echo", which
+// answers with the method and body it received.
+std::string Respond(const RecordedRequest& r, const std::string& page)
+{
+    if (r.target == "/page.html")
+        return HttpResponse(302, "Found", "", "Location: moved/../final.html\r\n");
+    if (r.target.rfind("/post/", 0) == 0)
+        return HttpResponse(std::stoi(r.target.substr(6)), "Moved", "", "Location: /echo\r\n");
+    // As nginx does: no transfer coding but chunked is implemented.
+    if (r.Has("transfer-encoding") && r.Header("transfer-encoding") != "chunked")
+        return HttpResponse(501, "Not Implemented", "");
+    if (r.target == "/echo")
+        return HttpResponse(200, "OK", r.method + " " + r.body);
+    return HttpResponse(r.target == "/final.html" ? 200 : 404, "OK", page);
+}
+
+TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
+{
+    const std::string page(70000, 'p');
+    std::atomic<bool> quit{false};
+    LoopbackHttpServer server(LoopbackHttpServer::StreamingResponder(
+                                  [&page, &quit](const RecordedRequest& r, const LoopbackHttpServer::Writer& write)
+                                  {
+                                      // Never answered while the player lives.
+                                      while (r.target == "/never" && !quit.load())
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                      const std::string response = Respond(r, page);
+                                      write(response.data(), response.size());
+                                  }),
+                              "", "");
+    struct QuitOnExit
+    {
+        std::atomic<bool>& quit;
+        ~QuitOnExit() { quit.store(true); }
+    } quitOnExit{quit};
+
+    const fs::path built = TestBuildFolder();
+    ASSERT_TRUE(fs::exists(built / "Player" / "FetchProbe" / "Assembly-CSharp.dll"));
+    TemporaryFolder folder("sorvi-webrequest-player");
+    const std::string player = CopyPlayerInto(folder, "Fetch");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeGameFor(player, kGame, built / "Player" / "FetchProbe" / "Assembly-CSharp.dll"), "");
+
+    std::string output;
+    int exitStatus = -2;
+    {
+        // A proxy would send the request elsewhere.
+        ScopedVariable noHttpProxy("http_proxy", nullptr), noHttpProxyUpper("HTTP_PROXY", nullptr);
+        ScopedVariable noAllProxy("all_proxy", nullptr), noAllProxyUpper("ALL_PROXY", nullptr);
+        ScopedVariable url("SORVI_FETCH_URL", server.Url("/page.html").c_str());
+        ScopedVariable hang("SORVI_HANG_URL", server.Url("/never").c_str());
+        ScopedVariable unchunked("SORVI_UNCHUNKED_URL", server.Url("/echo").c_str());
+        ScopedVariable posts("SORVI_POST_URLS", (server.Url("/post/303") + " " + server.Url("/post/307")).c_str());
+        output = RunPlayerInBatchMode(player, "", "", &exitStatus);
+    }
+    EXPECT_NE(output.find("Fetched 200 70000"), std::string::npos) << output;
+    EXPECT_NE(output.find("Streamed 200 70000 bytes, completed True"), std::string::npos) << output;
+    // Quitting ends the request that is still waiting, and the player with it.
+    EXPECT_NE(output.find("Still waiting: True"), std::string::npos) << output;
+    EXPECT_EQ(exitStatus, 0) << output;
+    // A post redirected by 303 goes on as a GET without a body, by 307 as itself.
+    EXPECT_NE(output.find("Posted " + server.Url("/post/303") + ": GET \n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Posted " + server.Url("/post/307") + ": POST abc\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Unchunked 200: POST abc\n"), std::string::npos) << output;
+    EXPECT_EQ(server.Requests().size(), 10u);
+    // The page's own headers go out in the order of their names.
+    bool sentInOrder = false;
+    for (const RecordedRequest& r : server.Requests())
+    {
+        if (r.target != "/page.html" || !r.Has("zeta"))
+            continue;
+        std::vector<std::string> ours;
+        for (const std::string& name : r.names)
+            if (name == "Zeta" || name == "alpha" || name == "X-Sorvi-Version")
+                ours.push_back(name);
+        sentInOrder = ours == std::vector<std::string>{"alpha", "X-Sorvi-Version", "Zeta"};
+    }
+    EXPECT_TRUE(sentInOrder);
+}
+} // namespace

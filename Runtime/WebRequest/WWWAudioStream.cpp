@@ -1,0 +1,51 @@
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/WebRequest/WWW.h"
+
+namespace
+{
+// The audio clip's view of a download: its bytes so far, read under the
+// download's data lock so that the buffer never moves under the reader.
+class WWWAudioStream final : public AudioDataStream
+{
+public:
+    explicit WWWAudioStream(WWW& www) : m_WWW(www) { m_WWW.Retain(); }
+    ~WWWAudioStream() override
+    {
+        m_WWW.SetAudioClip(nullptr);
+        m_WWW.Release();
+    }
+    bool IsDownloadComplete() const override { return m_WWW.IsDone(); }
+    void Lock() override { m_WWW.LockPartialData(); }
+    void Unlock() override { m_WWW.UnlockPartialData(); }
+    // The whole size as the bytes so far over the progress; 0 while nothing
+    // has been reported yet.
+    uint32_t GetExpectedSize() const override
+    {
+        const float progress = m_WWW.GetProgress();
+        if (!(progress > 0.0f))
+            return 0;
+        return static_cast<uint32_t>(static_cast<double>(m_WWW.GetPartialSize()) / progress);
+    }
+    const uint8_t* GetData() const override { return m_WWW.GetPartialData(); }
+    uint32_t GetReceivedSize() const override { return static_cast<uint32_t>(m_WWW.GetPartialSize()); }
+
+private:
+    WWW& m_WWW;
+};
+} // namespace
+
+AudioDataStream* NewWWWAudioStream(WWW& www)
+{
+    return new WWWAudioStream(www);
+}
+
+AudioClip* CreateAudioClipFromWWW(WWW& www, bool stream, bool compressed, int audioType)
+{
+    AudioInterface* audio = GetAudioInterface();
+    if (audio == nullptr || audio->IsAudioDisabled())
+        return nullptr;
+    AudioClip* clip = AudioClip::CreateFromStream(NewWWWAudioStream(www), www.GetUrl(), stream, compressed, audioType);
+    www.SetAudioClip(clip);
+    return clip;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/WebRequest/WWW.h"
+
+// The download over libcurl, on a thread of its own named "WWWCurl".
+class WWWCurl : public WWW
+{
+public:
+    // Seconds of a monotonic clock; tests replace it.
+    using Clock = double (*)();
+    static void SetClock(Clock clock);
+    static double Now();
+
+    // A new download with reference count 1, started unless its post data
+    // is refused. Post data null with length -1 means none. URLs of the
+    // http schemes get the engine's version header.
+    static WWWCurl* Create(const char* url, const void* postData, int postLength, const WWWHeaders& headers,
+                           bool cacheFlag = false, uint64_t hashLow = 0, uint64_t hashHigh = 0, uint32_t crc = 0);
+
+    const uint8_t* GetData() override;
+    const uint8_t* GetPartialData() const override { return m_Data; }
+    size_t GetSize() override;
+    size_t GetPartialSize() const override { return m_Size; }
+    float GetEstimatedTimeRemaining() const override;
+    void LockPartialData() override { m_DataLock.Lock(); }
+    void UnlockPartialData() override { m_DataLock.Unlock(); }
+    void Cancel() override;
+    // With a bundle stream: once it failed, or it received its last block and
+    // was published (or the transfer ended without one).
+    bool IsDone() const override;
+    float GetProgress() const override { return m_Progress.load(std::memory_order_relaxed); }
+    float GetUploadProgress() const override { return m_UploadProgress.load(std::memory_order_relaxed); }
+    String GetError() override;
+    const char* GetUrl() const override { return m_Url; }
+    String GetResponseHeaders() override;
+    // Joins the download thread, then waits for the bundle stream.
+    void BlockUntilDone() override;
+    void SetThreadPriority(int priority) override;
+    int GetType() const override { return kPlainDownload; }
+    bool IsDownloadFinished() const override { return !m_Thread.IsRunning(); }
+
+    const WWWHeaders& GetRequestHeaders() const { return m_RequestHeaders; }
+    // The libcurl result of the transfer, -1 when the request was refused.
+    int GetResult() const { return m_Result.load(std::memory_order_acquire); }
+    size_t GetExpectedLength() const { return m_ExpectedLength.load(std::memory_order_relaxed); }
+    size_t GetCapacity() const { return m_Capacity; }
+
+    // libcurl callbacks; the user data is the download.
+    static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
+    static size_t HeaderCallback(char* line, size_t size, size_t count, void* self);
+    static size_t ReadCallback(char* buffer, size_t size, size_t count, void* self);
+    // Moves the post's read position (libcurl's seek function, which lets it
+    // rewind the body to send it again).
+    static int SeekCallback(void* self, int64_t offset, int origin);
+    static int ProgressCallback(void* self, double downloadTotal, double downloaded, double uploadTotal,
+                                double uploaded);
+
+private:
+    template <typename T, typename... Args> friend T* NewRefCounted(MemoryLabel label, Args&&... args);
+    WWWCurl(MemoryLabel label, const char* url, const void* postData, int postLength, const WWWHeaders& headers,
+            bool cacheFlag, uint64_t hashLow, uint64_t hashHigh, uint32_t crc);
+    ~WWWCurl() override;
+
+    static void* TransferThread(void* self);
+    void Transfer();
+    size_t AppendData(const char* bytes, size_t n);
+    bool GrowData(size_t capacity);
+    void CheckHttpStatus();
+    // Hands the bytes received since the previous call to the bundle stream
+    // under the data lock (see FeedBundleStreamBytes).
+    void FeedBundleStream(bool final);
+
+    CriticalSection m_DataLock;
+    size_t m_Capacity = 0;
+    size_t m_Size = 0;
+    uint8_t* m_Data = nullptr;
+    std::atomic<bool> m_Abort{false};
+    std::atomic<float> m_Progress{0.0f};
+    std::atomic<float> m_UploadProgress{0.0f};
+    std::atomic<size_t> m_ExpectedLength{0};
+    std::atomic<float> m_TimeRemaining{0.0f};
+    double m_StartTime;
+    char* m_PostData = nullptr;
+    int m_PostLength = -1;
+    size_t m_PostOffset = 0;
+    WWWHeaders m_RequestHeaders;
+    Thread m_Thread;
+    char* m_Url = nullptr;
+    std::atomic<int> m_Result{0};
+    // Where the latest status line starts in the response headers, and
+    // whether the error text is that status's (both under the data lock).
+    size_t m_StatusLineOffset = 0;
+    bool m_StatusError = false;
+    char m_CurlError[256] = {};
+};
