@@ -283,6 +283,25 @@ TEST_F(MemorySystemTest, FailureOfTheTemporaryOverflowEndsWithTheReport)
     m_Router->Deallocate(p, kMemTempOverflow);
 }
 
+TEST_F(MemorySystemTest, CheckingAnAllocationResultReportsOnlyANullBlock)
+{
+    ProbeSleepRecorder sleeps;
+    int block = 0;
+    {
+        MemoryLogRecorder log;
+        EXPECT_EQ(m_Router->CheckAllocationResult(&block, 4, 4, kMemDefault, "check.cpp", 9), &block);
+        EXPECT_EQ(log.Count(), 0u);
+    }
+    MemoryLogRecorder log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(m_Router->CheckAllocationResult(nullptr, 64, 16, kMemDefault, "check.cpp", 9), nullptr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_NE(log.At(0).message.find("Trying to allocate: 64B with 16 alignment. MemoryLabel: Default\n"
+                                     "Allocation happend at: Line:9 in check.cpp"),
+              std::string::npos);
+}
+
 TEST_F(MemorySystemTest, OutOfMemoryIsReportedUnlessTheCallAsksForQuietNull)
 {
     ProbeSleepRecorder sleeps;
