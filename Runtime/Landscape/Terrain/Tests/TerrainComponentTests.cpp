@@ -518,6 +518,63 @@ TEST_F(TerrainComponentTest, LightmapOffsetsMoveTheTablesTerrainsOnly)
     EXPECT_EQ(unlit.GetRealtimeLightmapIndex(), 65535);
 }
 
+// Each active terrain's indices at or above the thresholds move; 65534 and
+// 65535 stay.
+TEST_F(TerrainComponentTest, LightmapShiftsMoveIndicesFromTheirThresholds)
+{
+    Terrain& low = MakeTerrain(33, Vector3f(0, 0, 0), "Low");
+    Terrain& high = MakeTerrain(33, Vector3f(64, 0, 0), "High");
+    Terrain& unlit = MakeTerrain(33, Vector3f(128, 0, 0), "Unlit");
+    low.SetLightmapIndex(1);
+    low.SetRealtimeLightmapIndex(6);
+    high.SetLightmapIndex(2);
+    high.SetRealtimeLightmapIndex(5);
+    unlit.SetLightmapIndex(65534);
+    unlit.SetRealtimeLightmapIndex(65535);
+    m_Manager.ShiftTerrainLightmapIndices(2, 3, 6, 10);
+    EXPECT_EQ(low.GetLightmapIndex(), 1);
+    EXPECT_EQ(low.GetRealtimeLightmapIndex(), 16);
+    EXPECT_EQ(high.GetLightmapIndex(), 5);
+    EXPECT_EQ(high.GetRealtimeLightmapIndex(), 5);
+    EXPECT_EQ(unlit.GetLightmapIndex(), 65534);
+    EXPECT_EQ(unlit.GetRealtimeLightmapIndex(), 65535);
+}
+
+TEST_F(TerrainComponentTest, ResettingLightmapsClearsIndicesAndScaleOffsets)
+{
+    Terrain& terrain = MakeTerrain(33);
+    terrain.SetLightmapIndex(3);
+    terrain.SetRealtimeLightmapIndex(4);
+    terrain.SetLightmapScaleOffset(Vector4f(0.5f, 0.5f, 0.25f, 0.0f));
+    terrain.SetRealtimeLightmapScaleOffset(Vector4f(0.25f, 0.25f, 0.0f, 0.5f));
+    m_Manager.ResetTerrainLightmaps();
+    EXPECT_EQ(terrain.GetLightmapIndex(), 65535);
+    EXPECT_EQ(terrain.GetRealtimeLightmapIndex(), 65535);
+    EXPECT_EQ(terrain.GetLightmapScaleOffset(), Vector4f(1, 1, 0, 0));
+    EXPECT_EQ(terrain.GetRealtimeLightmapScaleOffset(), Vector4f(1, 1, 0, 0));
+}
+
+TEST_F(TerrainComponentTest, ReleasingPatchBuffersEmptiesEveryCamerasPatches)
+{
+    Terrain& terrain = MakeTerrain(65);
+    Camera& camera = MakeCamera(Vector3f(10, 50, 10));
+    TerrainRenderer* patches = terrain.GetRenderers(camera, true)->patches;
+    ASSERT_NE(patches, nullptr);
+    for (QuadTreeNode& node : patches->GetNodes())
+        node.error = std::numeric_limits<float>::infinity();
+    patches->SetupForView(Vector3f(100, 50, 100), 0.3f, 60.0f, 600.0f, 2, 5.0f, 1000.0f);
+    patches->EnforceNeighborConstraint(patches->GetRoot());
+    patches->RenderPatches([](QuadTreeNode&) {});
+    ASSERT_NE(patches->GetRoot().vertexBuffer, nullptr);
+    m_Manager.ReleaseTerrainPatchBuffers();
+    for (const QuadTreeNode& node : patches->GetNodes())
+    {
+        EXPECT_EQ(node.vertexBuffer, nullptr);
+        EXPECT_TRUE((node.flags & QuadTreeNode::kRebuildVertices) != 0);
+    }
+    EXPECT_TRUE(patches->GetFreeVertexBuffers().Empty());
+}
+
 TEST_F(TerrainComponentTest, ATerrainGameObjectHasNoColliderWithoutTheTerrainPhysicsModule)
 {
     ScopedSeamInstall<TerrainPhysicsInterface, ModuleInterfaceSeam> noPhysics(TerrainPhysicsSeam(), nullptr);
