@@ -67,7 +67,6 @@ public:
     // Packets from the master server, of either peer.
     void HandlePacket(Packet* packet);
     void NetworkUpdate();
-    void NetworkOnApplicationQuit();
     // The game peer's Disconnect: withdraws the host, stops the own peer.
     void OnGamePeerDisconnect();
 
@@ -82,7 +81,6 @@ public:
     void SetDedicatedServer(bool dedicated) { m_DedicatedServer = dedicated; }
     bool IsRegistered() const { return m_Registered; }
     int GetRowId() const { return m_RowId; }
-    RakPeerInterface& GetOwnPeer() { return *m_Peer; }
 
     // Tests and embedders: the game's manager (null: the one in slot 13).
     void SetNetworkManager(NetworkManager* manager) { m_Manager = manager; }
