@@ -518,3 +518,17 @@ void MasterServerInterface::OnGamePeerDisconnect()
     m_Peer->Shutdown(200);
     m_Peer->DetachPlugin(&m_QueryClient);
 }
+
+void MasterServerInterface::NetworkOnApplicationQuit()
+{
+    m_Peer->Shutdown(100);
+    m_HostList.clear();
+    m_Address = SystemAddress(0, kDefaultMasterServerPort);
+    m_GameType.Clear();
+    m_GameName.Clear();
+    m_Comment.Clear();
+    m_PendingRegister = m_PendingQuery = m_Registered = false;
+    m_DedicatedServer = false;
+    m_RowId = -1;
+    m_UpdateRate = 10;
+}

@@ -67,6 +67,7 @@ public:
     // Packets from the master server, of either peer.
     void HandlePacket(Packet* packet);
     void NetworkUpdate();
+    void NetworkOnApplicationQuit();
     // The game peer's Disconnect: withdraws the host, stops the own peer.
     void OnGamePeerDisconnect();
 

@@ -693,6 +693,25 @@ void NetworkManager::InitializeSecurity()
     m_Peer->InitializeSecurity(nullptr, nullptr);
 }
 
+void NetworkManager::NetworkOnApplicationQuit()
+{
+    const InputManager* input = GetInputManager();
+    if (input != nullptr && !input->IsQuitRequested())
+        return;
+    Disconnect(100, true);
+    m_MinimumAllocatableViewIDs = 100;
+    SetUseNat(false);
+    m_FacilitatorAddress = SystemAddress(0, kDefaultFacilitatorPort);
+    m_TesterAddress = SystemAddress(0, kDefaultConnectionTesterPort);
+    m_Tester.reset();
+    m_TesterStatus = -1;
+    m_MaxConnections = 0;
+    ShutdownPingThread();
+    m_ProxyAddress = SystemAddress(0, kDefaultProxyPort);
+    m_UseProxy = false;
+    m_ProxyPassword.Clear();
+}
+
 // ---- settings, groups and queries
 
 void NetworkManager::SetMaxConnections(int count)

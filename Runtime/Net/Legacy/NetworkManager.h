@@ -160,6 +160,8 @@ public:
 
     // The per-frame update of the legacy networking phase.
     void NetworkUpdate();
+    // Runs when the input manager reports a quit request.
+    void NetworkOnApplicationQuit();
 
     // Server and client paths.
     int InitializeServer(int connections, int listenPort, bool useNat);
