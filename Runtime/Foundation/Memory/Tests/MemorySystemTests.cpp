@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -647,4 +648,20 @@ TEST(MemoryEntryPointTest, TemporaryBlocksKeepTheStackOrderThroughTheEntryPoints
         EXPECT_TRUE(stack->IsEmpty()) << k.size;
         EXPECT_EQ(stack->GetAllocationCount(), 0u) << k.size;
     }
+}
+
+// The last call of the process: the allocators shut down, and what the exit
+// still frees or allocates (static destructors) does not crash it.
+TEST(MemorySystemShutdownTest, TheProcessStillExitsCleanlyAfterTheShutdown)
+{
+    EXPECT_EXIT(
+        {
+            void* kept = LabelAlloc(64, 16, kMemDefault, 0, __FILE__, __LINE__);
+            ShutdownMemorySystem();
+            LabelFree(kept, kMemDefault);
+            void* late = LabelAlloc(32, 16, kMemDefault, 0, __FILE__, __LINE__);
+            LabelFree(late, kMemDefault);
+            std::exit(late != nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
