@@ -220,4 +220,3 @@ public:
 };
 
 Seam<AssetBundleStreamLoadMakerInterface>& AssetBundleStreamLoadMakerSeam();
-void InstallAssetBundleStreamLoadMaker();
