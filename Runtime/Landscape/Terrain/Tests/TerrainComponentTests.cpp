@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -522,22 +523,25 @@ TEST_F(TerrainComponentTest, LightmapOffsetsMoveTheTablesTerrainsOnly)
 // 65535 stay.
 TEST_F(TerrainComponentTest, LightmapShiftsMoveIndicesFromTheirThresholds)
 {
-    Terrain& low = MakeTerrain(33, Vector3f(0, 0, 0), "Low");
-    Terrain& high = MakeTerrain(33, Vector3f(64, 0, 0), "High");
-    Terrain& unlit = MakeTerrain(33, Vector3f(128, 0, 0), "Unlit");
-    low.SetLightmapIndex(1);
-    low.SetRealtimeLightmapIndex(6);
-    high.SetLightmapIndex(2);
-    high.SetRealtimeLightmapIndex(5);
-    unlit.SetLightmapIndex(65534);
-    unlit.SetRealtimeLightmapIndex(65535);
+    struct Case
+    {
+        int baked, realtime, shiftedBaked, shiftedRealtime;
+    };
+    const Case cases[] = {{1, 6, 1, 16}, {2, 5, 5, 5}, {65534, 65535, 65534, 65535}};
+    std::vector<Terrain*> terrains;
+    for (const Case& c : cases)
+    {
+        Terrain& terrain = MakeTerrain(33, Vector3f(64.0f * float(terrains.size()), 0, 0));
+        terrain.SetLightmapIndex(c.baked);
+        terrain.SetRealtimeLightmapIndex(c.realtime);
+        terrains.push_back(&terrain);
+    }
     m_Manager.ShiftTerrainLightmapIndices(2, 3, 6, 10);
-    EXPECT_EQ(low.GetLightmapIndex(), 1);
-    EXPECT_EQ(low.GetRealtimeLightmapIndex(), 16);
-    EXPECT_EQ(high.GetLightmapIndex(), 5);
-    EXPECT_EQ(high.GetRealtimeLightmapIndex(), 5);
-    EXPECT_EQ(unlit.GetLightmapIndex(), 65534);
-    EXPECT_EQ(unlit.GetRealtimeLightmapIndex(), 65535);
+    for (size_t i = 0; i < terrains.size(); ++i)
+    {
+        EXPECT_EQ(terrains[i]->GetLightmapIndex(), cases[i].shiftedBaked) << i;
+        EXPECT_EQ(terrains[i]->GetRealtimeLightmapIndex(), cases[i].shiftedRealtime) << i;
+    }
 }
 
 TEST_F(TerrainComponentTest, ResettingLightmapsClearsIndicesAndScaleOffsets)
