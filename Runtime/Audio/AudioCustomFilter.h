@@ -37,7 +37,6 @@ public:
     // Bypass follows the behaviour: bypassed while it is disabled.
     void SetBypass(bool bypass);
     MonoBehaviour& GetBehaviour() const { return m_Behaviour; }
-    bool IsInCallback() const { return m_InCallback.load(std::memory_order_relaxed); }
 
     static FMOD::RESULT ReadCallback(FMOD::DSP_STATE* state, float* in, float* out, unsigned int length, int inChannels,
                                      int outChannels);

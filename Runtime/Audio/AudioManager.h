@@ -47,7 +47,6 @@ public:
     virtual void RefreshActiveEffects() {}
 
     bool IsLinked() const { return m_List != nullptr; }
-    double GetScheduledValue() const { return m_ScheduledValue; }
 
 private:
     friend class AudioMemberList;
@@ -197,10 +196,6 @@ public:
     bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
     void SetVirtualizeEffects(bool virtualize) { m_VirtualizeEffects = virtualize; }
     void SetRolloffScale(float scale) { m_RolloffScale = scale; }
-    void SetDopplerFactor(float factor) { m_DopplerFactor = factor; }
-
-    const String& GetLastErrorString() const { return m_LastErrorString; }
-    int GetLastFMODErrorResult() const { return m_LastFMODErrorResult; }
 
     // The kit output the manager asks for; autodetect unless a test or a
     // headless run chose another (the WAV writer takes `path`).

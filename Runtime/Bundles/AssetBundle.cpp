@@ -169,13 +169,6 @@ String GetArchiveMountPrefix(const String& firstNodeName)
     return String();
 }
 
-String AssetBundle::GetArchiveDirectory() const
-{
-    if (m_ArchiveStorage == nullptr || m_ArchiveStorage->GetNodes().empty())
-        return String();
-    return GetArchiveMountPrefix(m_ArchiveStorage->GetNodes().front().path);
-}
-
 std::vector<String> GetSerializedFilePaths(const ArchiveStorageReader& storage)
 {
     std::vector<String> paths;

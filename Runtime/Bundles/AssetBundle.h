@@ -91,9 +91,6 @@ class AssetBundle : public NamedObject
     // entry of an id wins).
     void RebuildLookups();
 
-    // The folder of the archive's nodes under "archive:/" (with a trailing
-    // '/'), from the first node's name; empty for any other name.
-    String GetArchiveDirectory() const;
     // "archive:/" + the archive directory joined with the node's name, for
     // every serialized-file node in node order.
     std::vector<String> GetSerializedFilePaths() const;

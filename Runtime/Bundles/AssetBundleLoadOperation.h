@@ -64,7 +64,6 @@ public:
     bool ConvertToAssetBundle();
 
     const String& GetName() const { return m_Name; }
-    uint32_t GetExpectedCRC() const { return m_ExpectedCRC; }
     void SetExpectedCRC(uint32_t crc) { m_ExpectedCRC = crc; }
     void DisableCompatibilityChecks() { m_CompatibilityChecks = false; }
     // The instance id of the made bundle; 0 until there is one.
@@ -125,7 +124,6 @@ public:
     uint64_t GetEstimatedSize() const;
 
     void SetBlockingFeed(bool blocking) { m_BlockingFeed = blocking; }
-    bool GetBlockingFeed() const { return m_BlockingFeed; }
     // The cache entry's name; empty: the converted archive goes to memory.
     String GetCacheEntryPath() const;
     void SetCacheEntryPath(const String& path);
@@ -222,4 +220,3 @@ public:
 };
 
 Seam<AssetBundleStreamLoadMakerInterface>& AssetBundleStreamLoadMakerSeam();
-void InstallAssetBundleStreamLoadMaker();

@@ -436,12 +436,6 @@ void AssetBundleManager::RemoveRequest(AssetBundleRequest* request)
     m_Requests.erase(request);
 }
 
-size_t AssetBundleManager::GetRequestCount()
-{
-    ReadWriteLock::AutoReadLock lock(m_Lock);
-    return m_Requests.size();
-}
-
 void AssetBundleManager::GetObjectsHeldByRequests(std::vector<int32_t>& instanceIDs)
 {
     std::set<int32_t> held;

@@ -87,7 +87,6 @@ public:
 
     void AddRequest(AssetBundleRequest* request);
     void RemoveRequest(AssetBundleRequest* request);
-    size_t GetRequestCount();
 
     ReadWriteLock& GetLock() { return m_Lock; }
 

@@ -320,11 +320,6 @@ int GetTouchCount()
     return Layer().rawBackend != nullptr ? Layer().rawBackend->GetTouchTracker().CountTouchesThisFrame() : 0;
 }
 
-int GetActiveTouchCount()
-{
-    return Layer().rawBackend != nullptr ? Layer().rawBackend->GetTouchTracker().CountActiveTouches() : 0;
-}
-
 bool GetTouchRecord(int index, Touch& out)
 {
     return Layer().rawBackend != nullptr && Layer().rawBackend->GetTouchTracker().GetTouch(index, out);

@@ -95,7 +95,6 @@ bool ScreenToEngineCoordinates(PlatformInputSource* window, int32_t screenX, int
 // queries that only a classic back end answers.
 bool GetJoystickNames(std::vector<String>& names);
 int GetTouchCount();
-int GetActiveTouchCount();
 bool GetTouchRecord(int index, struct Touch& out);
 bool IsMultiTouchEnabled();
 void SetMultiTouchEnabled(bool enabled);

@@ -36,12 +36,6 @@ void FromPageAxis(const InputPageAxis& page, InputAxis& axis)
 }
 } // namespace
 
-String InputKeyDisplayName(int code)
-{
-    const char* name = KeyCodeToName(code);
-    return name != nullptr ? String(name) : String();
-}
-
 void LoadInputBindingsFromPrefs()
 {
     InputManager* input = GetInputManager();

@@ -5,5 +5,3 @@
 // Applies the bindings the screen selector's input page saved to the input
 // manager's axes.
 void LoadInputBindingsFromPrefs();
-// The input manager's name of a key code (the input page's key names).
-String InputKeyDisplayName(int code);

@@ -272,11 +272,3 @@ void InstallNativeInputPlayerLoopPhases()
     SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedEnd, &FixedEndPhase);
     SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsUpdate, &FrameEndPhase);
 }
-
-void RemoveNativeInputPlayerLoopPhases()
-{
-    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsDynamicUpdate, nullptr);
-    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedUpdate, nullptr);
-    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsFixedEnd, nullptr);
-    SetPlayerLoopPhase(PlayerLoopPhase::kInputEventsUpdate, nullptr);
-}

@@ -77,4 +77,3 @@ const char* HidUsageName(uint32_t page, uint32_t usage);
 
 // The player-loop phases 31, 33, 44 and 49 (installed at start-up).
 void InstallNativeInputPlayerLoopPhases();
-void RemoveNativeInputPlayerLoopPhases();

@@ -122,8 +122,6 @@ class TimeManager : public GlobalGameManager
     double GetZeroTime() const { return zeroTime; }
     double GetRealtimeSinceStartup() const { return Now() - startupRealtime; }
     bool IsInFixedTimeStep() const { return inFixedTimeStep; }
-    const ClockState& GetActiveClock() const { return activeClock; }
-    const ClockState& GetFrameClock() const { return dynamicClock; }
     const ClockState& GetFixedClock() const { return fixedClock; }
 
     // The raw state block of the cluster synchronisation, native byte order.

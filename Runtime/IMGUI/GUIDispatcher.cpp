@@ -446,12 +446,6 @@ void SetDidGUIWindowsEatLastEvent(bool value)
         s_Dispatcher->didWindowsEatLastEvent[GetCurrentGUIContext().displayIndex] = value;
 }
 
-bool GetDidGUIWindowsEatLastEvent(int32_t displayIndex)
-{
-    return s_Dispatcher != nullptr && displayIndex >= 0 && displayIndex < kGUIDisplayCount &&
-           s_Dispatcher->didWindowsEatLastEvent[displayIndex];
-}
-
 float GetGUILastInputTime(int32_t displayIndex)
 {
     if (s_Dispatcher == nullptr || displayIndex < 0 || displayIndex >= kGUIDisplayCount)
@@ -463,11 +457,4 @@ float GetGUICursorFlashSpeed()
 {
     constexpr float kCaretBlinkMilliseconds = 530.0f;
     return 1000.0f / kCaretBlinkMilliseconds;
-}
-
-const InputEventRecord* GetGUILastEvent(int32_t displayIndex)
-{
-    if (s_Dispatcher == nullptr || displayIndex < 0 || displayIndex >= kGUIDisplayCount)
-        return nullptr;
-    return &s_Dispatcher->lastEvent[displayIndex];
 }

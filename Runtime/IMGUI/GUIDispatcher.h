@@ -61,9 +61,7 @@ void EndGUIContainer();
 void RegisterGUIBehaviour(GUIBehaviourNode& node);
 bool GetGUIUsedLastEvent();
 void SetDidGUIWindowsEatLastEvent(bool value);
-bool GetDidGUIWindowsEatLastEvent(int32_t displayIndex);
 float GetGUILastInputTime(int32_t displayIndex);
 // The text cursor's blinks per second: 1000 over the system caret blink
 // time (530 ms here).
 float GetGUICursorFlashSpeed();
-const InputEventRecord* GetGUILastEvent(int32_t displayIndex);

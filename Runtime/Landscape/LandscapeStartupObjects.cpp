@@ -60,11 +60,6 @@ int RegisterRows()
 [[maybe_unused]] const int s_Rows = RegisterRows();
 } // namespace
 
-TreeWindZoneList* GetTreeWindZoneList()
-{
-    return GetDeferredStaticInstance<TreeWindZoneList>(s_WindZones);
-}
-
 TreeWindSharedState& GetTreeWindSharedState()
 {
     return s_TreeWind;

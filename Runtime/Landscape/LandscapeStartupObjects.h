@@ -20,7 +20,6 @@ struct TreeWindZoneList
 {
     std::list<WindZone*> zones;
 };
-TreeWindZoneList* GetTreeWindZoneList();
 
 // One tree's local wind: the shader values of its wind properties.
 struct SpeedTreeLocalWind

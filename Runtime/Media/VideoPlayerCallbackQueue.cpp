@@ -13,16 +13,3 @@ void VideoPlayerCallbackQueue::Push(const Entry& entry)
     CriticalSection::AutoLock lock(m_Lock);
     m_Entries.PushBack(entry);
 }
-
-void VideoPlayerCallbackQueue::TakeAll(DynamicArray<Entry>& out)
-{
-    CriticalSection::AutoLock lock(m_Lock);
-    for (const Entry& entry : m_Entries)
-        out.PushBack(entry);
-    m_Entries.Clear();
-}
-
-VideoPlayerCallbackQueue* GetVideoPlayerCallbackQueue()
-{
-    return GetDeferredStaticInstance<VideoPlayerCallbackQueue>(s_Record);
-}

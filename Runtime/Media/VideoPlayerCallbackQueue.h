@@ -19,13 +19,8 @@ public:
     };
 
     void Push(const Entry& entry);
-    // Moves every queued entry to the output, oldest first.
-    void TakeAll(DynamicArray<Entry>& out);
 
 private:
     CriticalSection m_Lock;
     DynamicArray<Entry> m_Entries{kMemInput};
 };
-
-// Null before the first create pass.
-VideoPlayerCallbackQueue* GetVideoPlayerCallbackQueue();

@@ -121,12 +121,6 @@ void BehaviourManager::Update()
     }
 }
 
-size_t BehaviourManager::GetActiveCount(int32_t sortKey) const
-{
-    auto found = m_Lists.find(sortKey);
-    return found != m_Lists.end() ? CountMembers(found->second.active) : 0;
-}
-
 size_t BehaviourManager::GetPendingCount(int32_t sortKey) const
 {
     auto found = m_Lists.find(sortKey);

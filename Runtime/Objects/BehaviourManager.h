@@ -52,8 +52,7 @@ public:
     // One pass: integrates the pending members, then calls every member.
     void Update();
 
-    // Members of the key that run in the next pass, then those pending.
-    size_t GetActiveCount(int32_t sortKey) const;
+    // Members of the key that are pending.
     size_t GetPendingCount(int32_t sortKey) const;
 
 private:

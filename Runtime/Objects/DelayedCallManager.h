@@ -112,7 +112,6 @@ class DelayedCallManager : public GlobalGameManager
     void ClearAll();
 
     size_t GetCallCount() const { return m_Calls.size(); }
-    uint32_t GetPassCounter() const { return m_PassCounter; }
 
     static void RegisterType(TypeRegistry& registry);
 

@@ -62,10 +62,6 @@ inline Component* AddEngineComponentByName(GameObject& gameObject, const char* c
 {
     return GameObjectCreationSeam()->AddComponentByName(gameObject, className, error);
 }
-inline bool CanRemoveEngineComponent(Component& component, const TypeDescriptor* replacement, String* error)
-{
-    return GameObjectCreationSeam()->CanRemoveComponent(component, replacement, error);
-}
 
 // Attaches a component of the type without consulting any rule: produced,
 // reset, attached, reset again, post-reset and woken with mode 4. Null for a

@@ -199,13 +199,6 @@ bool MessageDispatchTable::GrowMessageTables(ClassEntry& entry, size_t count)
     return entry.handlers.Resize(count, nullptr) && entry.parameterTypes.Resize(count, nullptr);
 }
 
-const ScriptMessageID* MessageDispatchTable::MessageAt(int messageId) const
-{
-    if (m_Messages == nullptr || messageId < 0 || static_cast<size_t>(messageId) >= m_Messages->Size())
-        return nullptr;
-    return (*m_Messages)[static_cast<size_t>(messageId)];
-}
-
 void MessageDispatchTable::SetMessageHandler(const TypeDescriptor* type, const ScriptMessageID& message,
                                              MessageHandler handler, const TypeDescriptor* parameterType)
 {

@@ -165,7 +165,6 @@ private:
     };
     bool EnsureClassEntries(uint32_t count);
     static bool GrowMessageTables(ClassEntry& entry, size_t count);
-    const ScriptMessageID* MessageAt(int messageId) const;
 
     TypeRegistry* m_Registry = nullptr;
     const TypeDescriptor* m_RootType = nullptr;

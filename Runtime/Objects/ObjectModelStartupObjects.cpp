@@ -18,18 +18,3 @@ int RegisterRows()
 
 [[maybe_unused]] const int s_Rows = RegisterRows();
 } // namespace
-
-ObjectModelManager* GetObjectModelManager()
-{
-    return GetDeferredStaticInstance<ObjectModelManager>(s_ObjectModelManager);
-}
-
-GlobalManagerArray* GetGlobalManagerArray()
-{
-    return GetDeferredStaticInstance<GlobalManagerArray>(s_GlobalManagerArray);
-}
-
-LoadedNativePluginMap* GetLoadedNativePluginMap()
-{
-    return GetDeferredStaticInstance<LoadedNativePluginMap>(s_LoadedPlugins);
-}

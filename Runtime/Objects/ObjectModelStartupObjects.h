@@ -15,18 +15,15 @@ struct ObjectModelManager
 {
     DynamicArray<int32_t> pendingInstanceIDs{kMemManager};
 };
-ObjectModelManager* GetObjectModelManager();
 
 // The global managers' array (label Manager).
 struct GlobalManagerArray
 {
     DynamicArray<GameManager*> managers{kMemManager};
 };
-GlobalManagerArray* GetGlobalManagerArray();
 
 // The loaded native plug-ins by name (label Manager).
 struct LoadedNativePluginMap
 {
     std::map<String, void*> plugins;
 };
-LoadedNativePluginMap* GetLoadedNativePluginMap();

@@ -109,11 +109,6 @@ void TypeRegistry::RegisterType(const TypeRegistration& r)
     m_Maps->names.Insert(d->className, d);
 }
 
-size_t TypeRegistry::GetRegisteredTypeCount() const
-{
-    return m_Maps->ids.Size();
-}
-
 TypeDescriptor* TypeRegistry::FindLargePersistentTypeID(int32_t id) const
 {
     TypeDescriptor** found = m_Maps->ids.Find(id);

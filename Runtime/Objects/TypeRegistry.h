@@ -114,8 +114,6 @@ public:
     TypeDescriptor* GetTypeByRuntimeIndex(uint32_t index) const { return m_RuntimeTable[index]; }
     // Number of runtime indices assigned (object classes and value types).
     uint32_t GetRuntimeTypeCount() const { return m_RuntimeCount; }
-    // Registered entries (object classes and value types).
-    size_t GetRegisteredTypeCount() const;
 
     void FindAllDerivedTypes(const TypeDescriptor* type, DynamicArray<const TypeDescriptor*>& out,
                              bool onlyNonAbstract) const;

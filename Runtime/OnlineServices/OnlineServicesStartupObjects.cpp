@@ -32,11 +32,6 @@ int RegisterRows()
 [[maybe_unused]] const int s_Rows = RegisterRows();
 } // namespace
 
-AnalyticsEventQueue* GetAnalyticsEventQueue()
-{
-    return GetDeferredStaticInstance<AnalyticsEventQueue>(s_EventQueue);
-}
-
 AnalyticsDispatchQueue* GetAnalyticsDispatchQueue()
 {
     return GetDeferredStaticInstance<AnalyticsDispatchQueue>(s_DispatchQueue);

@@ -14,7 +14,6 @@ struct AnalyticsEventQueue
 {
     std::vector<String> events;
 };
-AnalyticsEventQueue* GetAnalyticsEventQueue();
 
 // The analytics queue with its three arrays: waiting, being sent, failed.
 // STAND-IN: AnalyticsDispatchQueue: no analytics dispatch; only the three empty arrays

@@ -155,7 +155,6 @@ class Collider2D : public Behaviour
     // The fixtures, all on one body.
     const DynamicArray<b2Fixture*>& GetFixtures() const { return m_Fixtures; }
     b2Body* GetFixtureBody() const;
-    const Matrix4x4f& GetShapeMatrix() const { return m_ShapeMatrix; }
 
     // "OnTransformChanged" (mask bits: 1 position, 2 rotation, 8 scale,
     // 0x40 parent changed).
@@ -243,7 +242,6 @@ class BoxCollider2D : public Collider2D
     void SetAutoTiling(bool autoTiling);
     // "OnSpriteTilingPropertyChange": a changed record rebuilds the collider.
     void OnSpriteTilingPropertyChange(const SpriteTilingProperty* property);
-    const Collider2DTiling& GetTiling() const { return m_Tiling; }
 
 private:
     Collider2DTiling m_Tiling;
@@ -328,7 +326,6 @@ class PolygonCollider2D : public Collider2D
     void SetAutoTiling(bool autoTiling);
     // "OnSpriteTilingPropertyChange": a changed record rebuilds the collider.
     void OnSpriteTilingPropertyChange(const SpriteTilingProperty* property);
-    const Collider2DTiling& GetTiling() const { return m_Tiling; }
     void CreatePrimitive(int sides, const Vector2f& scale, const Vector2f& offset);
 
 private:
@@ -403,7 +400,6 @@ class CompositeCollider2D : public Collider2D
     int GetPathPointCount(int index) const;
     // The points of the path; false for an index outside the paths.
     bool GetPath(int index, std::vector<Vector2f>& out) const;
-    const PathCollection2D& GetCompositePaths() const { return m_CompositePaths; }
 
     static void RegisterClass(TypeRegistry& registry);
 

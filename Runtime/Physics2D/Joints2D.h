@@ -272,6 +272,3 @@ private:
 };
 
 #undef SORVI_JOINT2D_CLASS
-
-// Registers the nine classes in the module's order.
-void RegisterJoint2DClasses(TypeRegistry& registry);

@@ -82,11 +82,6 @@ int Physics2DManager::GetDepthListOf(const Rigidbody2D& rigidbody) const
     return const_cast<Rigidbody2D&>(rigidbody).DepthListNode().IsLinked() ? rigidbody.GetDepthList() : -1;
 }
 
-bool Physics2DManager::IsInInterpolationList(const Rigidbody2D& rigidbody) const
-{
-    return const_cast<Rigidbody2D&>(rigidbody).InterpolationListNode().IsLinked();
-}
-
 void Physics2DManager::FixedUpdate()
 {
     Physics2DWorld* holder = GetPhysics2DWorld();

@@ -66,7 +66,6 @@ public:
 
     // The depth list a rigidbody sits in, or -1.
     int GetDepthListOf(const Rigidbody2D& rigidbody) const;
-    bool IsInInterpolationList(const Rigidbody2D& rigidbody) const;
     // The order of the last write-back, for tests of the depth order.
     using WriteBackObserver = void (*)(void* userData, Rigidbody2D& rigidbody);
     void SetWriteBackObserver(WriteBackObserver observer, void* userData)

@@ -24,7 +24,6 @@ public:
     Physics2DManager* GetManager() const { return m_Manager; }
     void SetManager(Physics2DManager* manager) { m_Manager = manager; }
     Physics2DContactListener& GetContactListener() { return m_ContactListener; }
-    const Physics2DContactFilter& GetContactFilter() const { return m_ContactFilter; }
 
 private:
     // Box2D's contact calls, handed to the listener and the filter.

@@ -91,7 +91,6 @@ class Rigidbody2D : public Component
     void RestoreMoveVelocity();
     void RestoreMoveAngularVelocity();
     void ResetNonFinitePose();
-    bool IsWritingTransform() const { return m_IsWritingTransform; }
     void SetWritingTransform(bool writing) { m_IsWritingTransform = writing; }
     bool HasPreviousPose() const { return m_HasPreviousPose; }
     Physics2DPose& TransformPose() { return m_TransformPose; }

@@ -93,8 +93,6 @@ public:
     static PxVec3 getVelocityAtPos(const PxRigidBody& body, const PxVec3& worldPosition);
     static void addForceAtPos(PxRigidBody& body, const PxVec3& force, const PxVec3& worldPosition,
                               PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
-    static void addForceAtLocalPos(PxRigidBody& body, const PxVec3& force, const PxVec3& localPosition,
-                                   PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
     static void addLocalForceAtLocalPos(PxRigidBody& body, const PxVec3& localForce, const PxVec3& localPosition,
                                         PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
     // Sweeps every shape of the body from where it is: the closest blocking

@@ -72,7 +72,6 @@ struct PxTransform
     constexpr PxTransform(const PxVec3& position, const PxQuat& rotation) : p(position), q(rotation) {}
     PxTransform operator*(const PxTransform& o) const { return {transform(o.p), q * o.q}; }
     PxVec3 transform(const PxVec3& v) const { return q.rotate(v) + p; }
-    PxVec3 transformInv(const PxVec3& v) const { return q.rotateInv(v - p); }
     PxTransform getInverse() const { return {q.rotateInv(-p), q.getConjugate()}; }
     bool isValid() const { return p.isFinite() && q.isSane(); }
 };

@@ -126,7 +126,6 @@ public:
     void setContinuation(PxCpuDispatcher& dispatcher);
     void addReference();
     void removeReference();
-    int getReference() const;
     void release() override;
 
 private:

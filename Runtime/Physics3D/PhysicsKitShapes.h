@@ -62,10 +62,6 @@ inline bool PxFilterObjectIsTrigger(PxFilterObjectAttributes a)
 {
     return (a & PxFilterObjectFlag::eTRIGGER) != 0;
 }
-inline bool PxFilterObjectIsKinematic(PxFilterObjectAttributes a)
-{
-    return (a & PxFilterObjectFlag::eKINEMATIC) != 0;
-}
 
 // Asked once for every new shape pair and again after refiltering; the pair
 // flags it writes say what the pair solves and reports.

@@ -87,7 +87,6 @@ public:
     void setSubStepCount(float thresholdLongitudinalSpeed, uint32_t belowThreshold, uint32_t aboveThreshold);
     void getSubStepCount(float& threshold, uint32_t& below, uint32_t& above) const;
     void setMinLongSlipDenominator(float denominator);
-    float getMinLongSlipDenominator() const { return m_MinLongSlipDenominator; }
     // Load filtering of the tyres, copied between vehicles as it is.
     void setTireLoadFilterData(const float (&filter)[4]);
     const float* getTireLoadFilterData() const { return m_TireLoadFilter; }
@@ -127,7 +126,6 @@ public:
     void setWheelRotationAngle(uint32_t wheel, float angle);
     float getWheelRotationAngle(uint32_t wheel) const;
     void setTireForceShaderFunction(PxVehicleComputeTireForce shader) { m_Shader = shader; }
-    PxVehicleComputeTireForce getTireForceShaderFunction() const { return m_Shader; }
     void setTireForceShaderData(uint32_t wheel, const void* data);
     const void* getTireForceShaderData(uint32_t wheel) const;
     // A user slot per wheel.
@@ -180,7 +178,6 @@ public:
     static PxVehicleDrivableSurfaceToTireFrictionPairs* allocate(uint32_t tireTypes, uint32_t surfaceTypes);
     void setup(uint32_t tireTypes, uint32_t surfaceTypes, const PxMaterial** materials, const uint32_t* surfaceKinds);
     void release();
-    float getTypePairFriction(uint32_t surface, uint32_t tire) const;
 
 private:
     uint32_t m_Tires = 0, m_Surfaces = 0;

@@ -641,11 +641,6 @@ AnimationLayerRecord* AnimationLayerMixerPlayable::GetLayerRecord(int index)
     return index >= 0 && index < int(m_Layers.Size()) ? &m_Layers[size_t(index)] : nullptr;
 }
 
-const ValueArrayMask* AnimationLayerMixerPlayable::GetValueMask(int index) const
-{
-    return index >= 0 && index < int(m_Masks.Size()) ? m_Masks[size_t(index)] : nullptr;
-}
-
 bool AnimationLayerMixerPlayable::GetRootFlag(int index) const
 {
     return index >= 0 && index < int(m_RootFlags.Size()) && m_RootFlags[size_t(index)] != 0;

@@ -91,11 +91,8 @@ public:
     bool IsBound() const { return m_Bound; }
     bool BindingsChanged() const { return m_BindingsChanged; }
     void ClearBindingsChanged() { m_BindingsChanged = false; }
-    bool IsPoseCaptureRequested() const { return m_PoseCaptureRequested; }
     void SetPoseCaptureRequested(bool on) { m_PoseCaptureRequested = on; }
-    bool IsRebindRequested() const { return m_RebindRequested; }
     void SetRebindRequested(bool on) { m_RebindRequested = on; }
-    void SetNeedsBind() { m_NeedsBind = true; }
 
 protected:
     // The slot of the animation module's class table this playable answers.
@@ -226,7 +223,6 @@ public:
     AnimationLayerRecord* GetLayerRecord(int index);
     // Layer masks come from the controller's layers when it attaches them.
     void SetLayerMaskSource(const ControllerConstant* source) { m_LayerMaskSource = source; }
-    const ValueArrayMask* GetValueMask(int index) const;
     bool GetRootFlag(int index) const;
 
 protected:

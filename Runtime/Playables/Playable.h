@@ -162,7 +162,6 @@ public:
 
     // The handle, making the node on first use.
     PlayableHandle GetHandle();
-    bool HasHandleNode() const { return m_HandleNode != nullptr; }
 
     // Resizes a port array in place; dropped ports are disconnected at
     // their other end first, new ports have weight 0 and no playable.
@@ -184,7 +183,6 @@ public:
     ScriptingObjectPtr GetScriptInstance() const { return m_ScriptInstance.GetTarget(); }
     void SetScriptInstance(ScriptingObjectPtr instance);
     bool HasScriptInstance() const { return !m_ScriptInstance.IsEmpty(); }
-    int16_t GetCallbackReference() const { return m_CallbackReference; }
 
     // The play-state and graph start/stop reports of one visit.
     void UpdatePlayState(const PlayableVisit& visit);
@@ -206,14 +204,11 @@ public:
     void SetGraph(PlayableGraph* graph) { m_Graph = graph; }
     double GetSpeed() const { return m_Speed; }
     void SetSpeed(double speed) { m_Speed = speed; }
-    double GetPreviousTime() const { return m_PreviousTime; }
-    int32_t GetTimeWrapMode() const { return m_TimeWrapMode; }
     void SetTimeWrapMode(int32_t mode) { m_TimeWrapMode = mode; }
     uint64_t GetLastVisitedFrame() const { return m_LastVisitedFrame; }
     void SetLastVisitedFrame(uint64_t frame) { m_LastVisitedFrame = frame; }
     uint64_t GetSubtreeHash() const { return m_SubtreeHash; }
     void SetSubtreeHash(uint64_t hash) { m_SubtreeHash = hash; }
-    int32_t GetLastReportedPlayState() const { return m_LastReportedPlayState; }
 
     PlayableListNode m_GraphLink; // in the owning graph's playable list
 

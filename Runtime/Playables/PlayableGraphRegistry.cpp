@@ -369,14 +369,6 @@ int PlayableGraphRegistry::GetPlayingGraphCount() const
     return count;
 }
 
-int PlayableGraphRegistry::GetStoppedGraphCount() const
-{
-    int count = 0;
-    for (const ListNode* link = m_Stopped.next; link != &m_Stopped; link = link->next)
-        ++count;
-    return count;
-}
-
 // --- script callbacks ---------------------------------------------------------
 
 int16_t PlayableGraphRegistry::ResolveScriptCallbacks(ScriptingClassPtr klass)
@@ -513,11 +505,4 @@ void InstallPlayablePlayerLoopPhases()
 {
     for (const PhaseSlot& phase : kPhases)
         SetPlayerLoopPhase(phase.slot, phase.function);
-}
-
-void RemovePlayablePlayerLoopPhases()
-{
-    for (const PhaseSlot& phase : kPhases)
-        if (GetPlayerLoopPhase(phase.slot) == phase.function)
-            SetPlayerLoopPhase(phase.slot, nullptr);
 }

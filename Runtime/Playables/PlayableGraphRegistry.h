@@ -92,12 +92,8 @@ public:
     // The entry of a reference; null for a stale or unknown one.
     const ScriptCallbackEntry* GetCallbackEntry(int16_t reference) const;
 
-    const DspTimeRecord& GetFrameRecord() const { return m_FrameRecord; }
-    const DspTimeRecord& GetFixedRecord() const { return m_FixedRecord; }
     void SetFrameRecord(const DspTimeRecord& record) { m_FrameRecord = record; }
-    void SetFixedRecord(const DspTimeRecord& record) { m_FixedRecord = record; }
     int GetPlayingGraphCount() const;
-    int GetStoppedGraphCount() const;
     // Events still queued (left for the next phase after ten passes).
     bool HasQueuedEvents() const { return !m_EventQueue->IsEmpty(); }
 
@@ -146,4 +142,3 @@ void CreatePlayableGraphRegistry();
 void DestroyPlayableGraphRegistry();
 // Fills the ten player-loop slots.
 void InstallPlayablePlayerLoopPhases();
-void RemovePlayablePlayerLoopPhases();

@@ -105,12 +105,6 @@ void ProceduralTexture::SetOutput(uint32_t graphUID, int32_t type, int32_t forma
     m_Mipmaps = mipmaps;
 }
 
-void ProceduralTexture::SetBakedData(const TextureParameters& parameters, std::vector<uint8_t> data)
-{
-    m_BakedParameters = parameters;
-    m_BakedData.assign(data.begin(), data.end());
-}
-
 void ProceduralTexture::OnCreatedOrLoaded(AwakeMode mode)
 {
     Super::OnCreatedOrLoaded(mode);

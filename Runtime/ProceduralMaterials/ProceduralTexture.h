@@ -69,7 +69,6 @@ public:
     bool HasBeenGenerated() const { return m_Description.uploadState == kProceduralUploadGenerated; }
     int32_t GetOutputType() const { return m_Type; }
     bool HasAlpha() const { return m_Format == 0 || m_Format == 1; }
-    int32_t GetFormatKind() const { return m_Format; }
     ProceduralMaterial* GetSubstanceMaterial() const;
     void SetSubstanceMaterial(ProceduralMaterial* material);
     const TextureParameters& GetTextureParameters() const { return m_TextureParameters; }
@@ -78,7 +77,6 @@ public:
 
     // Set-up of composed and test data.
     void SetOutput(uint32_t graphUID, int32_t type, int32_t formatKind, int32_t mipmaps);
-    void SetBakedData(const TextureParameters& parameters, std::vector<uint8_t> data);
 
 private:
     void DeleteDeviceTexture();

@@ -95,7 +95,6 @@ public:
 
     SubstanceKitContext* GetKitContext() const { return m_Kit; }
     bool IsBusy() const;
-    int32_t GetOutstandingRequests() const { return m_OutstandingRequests.load(); }
     // The snapshot being generated (worker only).
     ProceduralMaterialData* GetCurrentSnapshot() const { return m_Current; }
     std::map<int32_t, SubstanceOutputImage>& GetOutputMap() { return m_OutputMap; }

@@ -241,16 +241,6 @@ void WriteElementIndices(const CanvasBatchElement& element, uint16_t* indices)
 }
 } // namespace
 
-uint32_t WriteCanvasGeometry(const CanvasPreparationHeader& header, CanvasVertex* vertices, uint16_t* indices,
-                             bool linear, bool bgra)
-{
-    WriteCanvasGeometryElements(header, 0, header.elementCount, vertices, indices, linear, bgra);
-    if (header.elementCount == 0)
-        return 0;
-    const CanvasBatchElement& last = header.elements[header.elementCount - 1];
-    return last.destinationVertex + (last.drawn ? last.vertexCount : 0);
-}
-
 void WriteCanvasGeometryElements(const CanvasPreparationHeader& header, int first, int end, CanvasVertex* vertices,
                                  uint16_t* indices, bool linear, bool bgra)
 {

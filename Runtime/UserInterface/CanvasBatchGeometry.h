@@ -54,10 +54,8 @@ inline void PrefetchForWrite(const void* p, size_t size = 1)
 // Writes the element's vertices at destination[destinationIndex...] in canvas space.
 void CanvasBatchTransformVertices(const CanvasBatchElement& element, CanvasVertex* destination,
                                   uint32_t destinationIndex, bool linear, bool bgra);
-// Writes every drawn element's vertices and rebased indices; returns the vertices written.
-uint32_t WriteCanvasGeometry(const CanvasPreparationHeader& header, CanvasVertex* vertices, uint16_t* indices,
-                             bool linear, bool bgra);
-// The same for elements [first, end) only: parts of the elements write disjoint ranges.
+// Writes the vertices and rebased indices of drawn elements [first, end) only: parts of the elements write disjoint
+// ranges.
 void WriteCanvasGeometryElements(const CanvasPreparationHeader& header, int first, int end, CanvasVertex* vertices,
                                  uint16_t* indices, bool linear, bool bgra);
 // The first element of part `part` of `parts` splitting the vertices evenly;

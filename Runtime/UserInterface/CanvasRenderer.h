@@ -81,7 +81,6 @@ public:
     void SetCanvas(Canvas* canvas);
     uint16_t GetDirtyWord() const { return m_Dirty; }
     const InstructionHandle& GetMainHandle() const { return m_MainHandle; }
-    const InstructionHandle& GetPopHandle() const { return m_PopHandle; }
     bool HasPopInstruction() const { return m_HasPopInstruction; }
 
     // The canvas side: copies the dirty state into the instructions.

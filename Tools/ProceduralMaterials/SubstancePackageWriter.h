@@ -27,7 +27,6 @@ public:
     static std::vector<uint8_t> Checker(const std::string& name, int cells, const float even[4], const float odd[4],
                                         uint32_t outputUid, uint32_t log2Size);
 
-    const SubstanceKitPackage& Package() const { return m_Package; }
     std::vector<uint8_t> Bytes() const { return WriteSubstanceKitPackage(m_Package); }
 
 private:

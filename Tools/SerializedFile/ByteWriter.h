@@ -16,7 +16,6 @@ class ByteWriter
 public:
     explicit ByteWriter(bool bigEndian = false) : m_BigEndian(bigEndian) {}
 
-    void SetBigEndian(bool bigEndian) { m_BigEndian = bigEndian; }
     bool IsBigEndian() const { return m_BigEndian; }
 
     template <class T> void Write(T value)
@@ -62,7 +61,6 @@ public:
         const size_t used = m_Bytes.size() - m_AlignOrigin;
         WriteZeros((alignment - used % alignment) % alignment);
     }
-    void SetAlignOrigin(size_t origin) { m_AlignOrigin = origin; }
 
     // Overwrites 4 bytes at the position in the writer's byte order.
     void PatchU32(size_t position, uint32_t value)

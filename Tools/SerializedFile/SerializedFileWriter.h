@@ -101,7 +101,6 @@ public:
     // The type of a script-backed object's layout (one per distinct tree).
     int32_t FindOrAddScriptBackedType(int32_t classID, const TypeTree& tree);
     TypeEntry& GetType(int32_t index) { return m_Types[static_cast<size_t>(index)]; }
-    size_t GetTypeCount() const { return m_Types.size(); }
     // The index of the first type with the class id (and no script), added
     // with the tree when missing.
     int32_t FindOrAddType(int32_t classID, const TypeTree* tree = nullptr);

@@ -104,9 +104,7 @@ public:
     };
 
     // Stored settings.
-    int32_t GetAvatarID() const { return m_Avatar.GetInstanceID(); }
     Avatar* GetAvatar() const;
-    int32_t GetControllerID() const { return m_Controller.instanceID; }
     RuntimeAnimatorController* GetRuntimeAnimatorController() const;
     // A new controller: the own controller playable is made again for it.
     void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
@@ -284,7 +282,6 @@ public:
     // With it set, the move pass places the object at the evaluated body
     // (a human's, or a generic pose's root) instead of moving it by the
     // root motion. Off unless asked for.
-    bool GetBodyFromPose() const { return m_BodyFromPose; }
     void SetBodyFromPose(bool value) { m_BodyFromPose = value; }
     // The avatar passes of the evaluation pass (job threads).
     void RetargetPose(bool keepPose);
@@ -318,8 +315,6 @@ public:
     // initialised with bound values.
     bool EnsureInitialized();
     bool HasBoundValues() const { return m_Bindings != nullptr; }
-    const AnimationBindings* GetBindings() const { return m_Bindings; }
-    const AnimationNodeState* GetNodeState() const { return m_NodeState; }
     bool IsFirstEvaluation() const { return m_FirstEval; }
     // Parameters, layers and states, answered by the first controller
     // playable of the bound playables (the own one first); a ParameterResult.
@@ -357,7 +352,6 @@ public:
 
     // The driver's per-Animator steps (see AnimatorUpdate.cpp).
     void SetEvaluationDelta(float delta) { m_EvaluationDelta = delta; }
-    float GetEvaluationDelta() const { return m_EvaluationDelta; }
     void EvaluateState(const AnimatorOutputRecord& entry);
     // The event ranges of the clips the entry's playables advanced; nothing
     // while events are being fired.

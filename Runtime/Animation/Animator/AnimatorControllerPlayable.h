@@ -137,7 +137,6 @@ public:
     // own objects, the others copies owned by the playable.
     bool CreateBehaviourInstances(Animator* target);
     void DestroyBehaviourInstances();
-    const DynamicArray<int32_t>& GetBehaviourInstances() const { return m_BehaviourInstances; }
     // Whether messages may still be sent: the target Animator exists and is
     // initialised.
     bool IsAlive() const;

@@ -85,8 +85,6 @@ public:
     const void* Bind(const GenericBinding& binding, Transform& transform, BoundValue& bound);
     void ClearScriptTables();
 
-    size_t GetScriptTableCount() const { return m_ScriptTables.size(); }
-
 private:
     const PropertyBindingTable* NativeTable(Object& instance);
     const PropertyBindingTable* ScriptTable(Object& behaviour);

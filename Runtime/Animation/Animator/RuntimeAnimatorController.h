@@ -53,7 +53,6 @@ public:
     virtual DynamicArray<int32_t> CopyAnimationClipIDs() = 0;
 
     BackLinkedList* GetUsers() { return m_Users.Get(); }
-    BackLinkedList* GetClipLinks() { return m_ClipLinks.Get(); }
     void NotifyUsers();
 
 protected:

@@ -18,18 +18,3 @@ int RegisterRows()
 
 [[maybe_unused]] const int s_Rows = RegisterRows();
 } // namespace
-
-AnimationModuleState* GetAnimationModuleState()
-{
-    return GetDeferredStaticInstance<AnimationModuleState>(s_ModuleState);
-}
-
-AnimationRowState* GetAnimationRowState()
-{
-    return s_AnimationState;
-}
-
-PlayableDirectorRuntime* GetPlayableDirectorRuntime()
-{
-    return GetDeferredStaticInstance<PlayableDirectorRuntime>(s_Director);
-}

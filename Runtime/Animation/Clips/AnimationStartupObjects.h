@@ -14,7 +14,6 @@ struct AnimationModuleState
 {
     DynamicArray<Object*> animatorsToRebind{kMemAnimation};
 };
-AnimationModuleState* GetAnimationModuleState();
 
 // The animation object of the plain row.
 // STAND-IN: AnimationRowState: no animation playback; only the empty list of animations
@@ -22,7 +21,6 @@ struct AnimationRowState
 {
     DynamicArray<Object*> animations{kMemAnimation};
 };
-AnimationRowState* GetAnimationRowState();
 
 // The playable director's runtime object: the directors that play.
 // STAND-IN: PlayableDirectorRuntime: no playable graphs or directors that play; only the empty list
@@ -30,4 +28,3 @@ struct PlayableDirectorRuntime
 {
     DynamicArray<Object*> playingDirectors{kMemDirector};
 };
-PlayableDirectorRuntime* GetPlayableDirectorRuntime();

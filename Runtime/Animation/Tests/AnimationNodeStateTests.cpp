@@ -122,6 +122,22 @@ TEST(MotionOutputTest, VelocitiesAndDeltasConvertBothWays)
     EXPECT_EQ(back.s.x, 1.0f);
 }
 
+TEST(MotionOutputTest, ADeltaPositionIsAVelocityOverTheStepTime)
+{
+    MotionOutput motion;
+    ResetMotionOutput(motion);
+    motion.m_Velocity = float4{5.0f, 5.0f, 5.0f, 0.0f};
+    VelocityFromDeltaPosition(motion, float4{1.0f, -2.0f, 0.5f, 0.0f});
+    EXPECT_EQ(motion.m_Velocity.x, 0.0f) << "no step time gives no velocity";
+    EXPECT_EQ(motion.m_Velocity.y, 0.0f);
+    motion.m_DeltaTime = 0.5f;
+    VelocityFromDeltaPosition(motion, float4{1.0f, -2.0f, 0.5f, 0.0f});
+    EXPECT_FLOAT_EQ(motion.m_Velocity.x, 2.0f);
+    EXPECT_FLOAT_EQ(motion.m_Velocity.y, -4.0f);
+    EXPECT_FLOAT_EQ(motion.m_Velocity.z, 1.0f);
+    EXPECT_FLOAT_EQ(DeltaPositionFromVelocity(motion).y, -2.0f);
+}
+
 TEST(AnimationNodeStateTest, CreationResetAndCopy)
 {
     ChainedBlockAllocator blob;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Animator/AnimatorGoalAccess.h"
+#include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/AnimationData/HumanPoseRecords.h"
 
 namespace
@@ -64,3 +65,24 @@ TEST(AnimatorGoalAccess, PositionsLookAtAndNameHashes)
     EXPECT_EQ(AnimatorNameHash(accented, 1), 0x0E048D3Eu);
 }
 } // namespace
+
+// Failed parameter accesses are silent in the player, by name and by id.
+TEST(ParameterAccessReportTest, NoResultCodeLeavesALogEntry)
+{
+    LogCapture log;
+    const int32_t results[] = {kParameterSucceeded,
+                               kParameterTypeMismatch,
+                               kParameterNotFound,
+                               kParameterFailed,
+                               kParameterControlledByCurve,
+                               kParameterTypeMismatch | kParameterNotFound,
+                               0,
+                               -1};
+    for (int32_t result : results)
+    {
+        ReportParameterAccess(result, "Speed");
+        ReportParameterAccess(result, nullptr);
+        ReportParameterAccessByHash(result, 0x1234u);
+    }
+    EXPECT_TRUE(log.Messages().empty());
+}

@@ -239,6 +239,7 @@ TEST_F(AnimatorRootMotionTest, MatchWindowsStartNowOrInTheNextLoopAndEndWithThei
         m_Animator->MatchTarget(Vector3f(0, 0, 5), Quaternionf::Identity(), 0, Animator::MatchTargetWeightMask(), 0.2f,
                                 0.5f);
         ASSERT_TRUE(m_Animator->IsMatchingTarget());
+        EXPECT_TRUE(m_Animator->IsMatchTargetStateCurrent()) << "the match's state is still layer 0's";
         const float start = now == 2.7f ? 3.2f : now, end = now == 2.7f ? 3.5f : std::trunc(now) + 0.5f;
         EXPECT_NEAR(m_Animator->GetMatchStartTime(), start, 1e-5f);
         EXPECT_NEAR(m_Animator->GetMatchTargetTime(), end, 1e-5f);

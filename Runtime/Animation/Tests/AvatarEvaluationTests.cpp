@@ -478,4 +478,27 @@ TEST(AvatarPosePasses, ValuesAndSkeletonPoseChains)
     SkeletonPoseFromValuesUnbound(3, *defaults, values, bindings, flags, *pose, true);
     EXPECT_EQ(pose->m_X.Get()[1].t.x, 3.0f);
 }
+
+TEST(AvatarPosePasses, ValuesFromSkeletonPoseWritesEveryBoundNode)
+{
+    ChainedBlockAllocator allocator(4096, kMemTest);
+    Skeleton* skeleton = CreateSkeleton(3, 0, allocator);
+    SkeletonPose* pose = CreateSkeletonPose(*skeleton, allocator);
+    for (int32_t i = 0; i < 3; ++i)
+        pose->m_X.Get()[i].t = float3{float(i + 1), 0, 0, 0};
+    float3 positions[2] = {};
+    ValueArray values;
+    values.m_PositionCount = 2;
+    values.m_PositionValues.Set(positions);
+    TransformValueBinding bindings[3];
+    bindings[0].m_PositionIndex = 1;
+    bindings[2].m_PositionIndex = 0;
+    ValuesFromSkeletonPose(3, *pose, bindings, values);
+    EXPECT_EQ(positions[0].x, 3.0f);
+    EXPECT_EQ(positions[1].x, 1.0f);
+    // A node count past the pose stops at the pose's nodes.
+    positions[0] = float3{};
+    ValuesFromSkeletonPose(9, *pose, bindings, values);
+    EXPECT_EQ(positions[0].x, 3.0f);
+}
 } // namespace

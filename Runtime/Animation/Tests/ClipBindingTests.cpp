@@ -158,4 +158,16 @@ TEST(GenericCurveNamesTest, IndicesAndIds)
     FreeGenericCurveNames();
     EXPECT_EQ(FindGenericCurveIndex(ComputeCRC32OfString("RootQ.w")), 13);
 }
+
+TEST(GenericCurveNamesTest, BuildingTheTablesAgainKeepsTheFirstTables)
+{
+    FreeGenericCurveNames();
+    BuildGenericCurveNameTables();
+    const char* first = GetGenericCurveName(13);
+    BuildGenericCurveNameTables();
+    EXPECT_EQ(GetGenericCurveName(13), first) << "a second build makes no new names";
+    EXPECT_STREQ(first, "RootQ.w");
+    EXPECT_STREQ(GetGenericCurveName(kGenericCurveNameCount), "");
+    FreeGenericCurveNames();
+}
 } // namespace

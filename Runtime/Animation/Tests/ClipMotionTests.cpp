@@ -173,4 +173,27 @@ TEST(ClipMotionTest, HumanPoseFromCurveValuesAndItsPlacement)
     EXPECT_EQ(evaluated.m_GoalArray[0].m_X.t.x, 12.0f);
     EXPECT_EQ(evaluated.m_DoFArray[0], 3.0f);
 }
+
+TEST(ClipMotionTest, HumanPoseFromDeltaStartValuesReadsTheStartOfEachPair)
+{
+    ChainedBlockAllocator blob;
+    ClipMuscleConstant* c = NewRecord<ClipMuscleConstant>(blob);
+    ValueDelta* deltas = NewArray(blob, c->m_ValueArrayDeltaCount, c->m_ValueArrayDelta, 3);
+    deltas[0] = {2.0f, 20.0f};
+    deltas[1] = {3.0f, 30.0f};
+    deltas[2] = {4.0f, 40.0f};
+    c->m_IndexArray[7] = 0;   // the root's x
+    c->m_IndexArray[42] = 1;  // the first body muscle
+    c->m_IndexArray[117] = 2; // the right hand's first finger muscle
+    c->m_IndexArray[43] = 5;  // past the pairs: read as missing
+    HumanPose pose;
+    InitHumanPose(pose);
+    pose.m_DoFArray[1] = 9.0f;
+    HumanPoseFromDeltaStartValues(*c, pose);
+    EXPECT_EQ(pose.m_RootX.t.x, 2.0f);
+    EXPECT_EQ(pose.m_RootX.q.w, 1.0f);
+    EXPECT_EQ(pose.m_DoFArray[0], 3.0f);
+    EXPECT_EQ(pose.m_RightHandPose.m_DoFArray[0], 4.0f);
+    EXPECT_EQ(pose.m_DoFArray[1], 0.0f);
+}
 } // namespace

@@ -9,6 +9,7 @@
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/AnimationEvaluation/HumanPoseOps.h"
+#include "Runtime/AnimationEvaluation/HumanSetup.h"
 #include "Runtime/AnimationEvaluation/MuscleSpace.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
@@ -295,6 +296,29 @@ TEST(HumanDescription, Defaults)
     EXPECT_EQ(collider.m_Type, 1u);
     const Handle handle;
     EXPECT_EQ(handle.m_ParentHumanIndex, 0xFFFFFFFFu);
+}
+
+TEST(HumanDescription, InitialisingAHandAndAHandPoseClearsWhatWasSet)
+{
+    Hand hand;
+    for (int32_t i = 0; i < kHandBoneCount; ++i)
+        hand.m_HandBoneIndex[i] = i;
+    InitHand(hand);
+    for (int32_t i = 0; i < kHandBoneCount; ++i)
+        EXPECT_EQ(hand.m_HandBoneIndex[i], -1) << i;
+
+    HandPose pose;
+    pose.m_GrabX.t.x = 3.0f;
+    pose.m_GrabX.q = float4{0.0f, 1.0f, 0.0f, 0.0f};
+    pose.m_DoFArray[kHandMuscleCount - 1] = 0.5f;
+    pose.m_Override = pose.m_CloseOpen = pose.m_InOut = pose.m_Grab = 1.0f;
+    InitHandPose(pose);
+    EXPECT_EQ(pose.m_GrabX.t.x, 0.0f);
+    EXPECT_EQ(pose.m_GrabX.q.w, 1.0f);
+    EXPECT_EQ(pose.m_GrabX.s.x, 1.0f);
+    for (size_t i = 0; i < kHandMuscleCount; ++i)
+        EXPECT_EQ(pose.m_DoFArray[i], 0.0f) << i;
+    EXPECT_EQ(pose.m_Override + pose.m_CloseOpen + pose.m_InOut + pose.m_Grab, 0.0f);
 }
 
 TEST(HumanDescription, StoredArraysWiderThanTheModel)

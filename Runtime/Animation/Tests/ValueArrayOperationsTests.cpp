@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/AnimationEvaluation/ControllerMemory.h"
@@ -114,6 +116,23 @@ TEST_F(ValueArrayKernelTest, APartialSumFillsUpTowardsTheDefaults)
     // A value no input wrote keeps its accumulator (a default quaternion here).
     ClearValueArrayMask(*masks[0]);
     EXPECT_FALSE(masks[0]->m_QuaternionValues.Get()[0]);
+}
+
+TEST_F(ValueArrayKernelTest, AWeightFillReachesEveryKind)
+{
+    FillValueArrayWeight(*weights, 0.25f);
+    const std::pair<uint32_t, const OffsetPtr<float>*> kinds[] = {
+        {weights->m_PositionCount, &weights->m_PositionValues},
+        {weights->m_QuaternionCount, &weights->m_QuaternionValues},
+        {weights->m_ScaleCount, &weights->m_ScaleValues},
+        {weights->m_IntCount, &weights->m_IntValues},
+        {weights->m_FloatCount, &weights->m_FloatValues}};
+    for (const auto& [count, array] : kinds)
+    {
+        ASSERT_GT(count, 0u);
+        for (uint32_t i = 0; i < count; ++i)
+            EXPECT_EQ(array->Get()[i], 0.25f);
+    }
 }
 
 TEST_F(ValueArrayKernelTest, LayerBlends)

@@ -426,14 +426,12 @@ public:
     RESULT getLength(unsigned int* length, unsigned lengthtype);
     RESULT getFormat(int* type, int* format, int* channels, int* bits);
     RESULT getDefaults(float* frequency, float* volume, float* pan, int* priority);
-    RESULT setDefaults(float frequency, float volume, float pan, int priority);
     RESULT getMode(unsigned* mode);
     RESULT setMode(unsigned mode);
     RESULT getOpenState(int* openstate, unsigned int* percentbuffered, bool* starving);
     RESULT getNumSubSounds(int* numsubsounds);
     RESULT getSubSound(int index, Sound** subsound);
     RESULT setLoopPoints(unsigned int loopstart, unsigned loopstarttype, unsigned int loopend, unsigned loopendtype);
-    RESULT getLoopPoints(unsigned int* loopstart, unsigned loopstarttype, unsigned int* loopend, unsigned loopendtype);
     // Locks a byte region of a sample. A region running past the end comes in
     // two parts, the second continuing at the sample's start.
     RESULT lock(uint64_t offset, uint64_t length, void** ptr1, void** ptr2, unsigned int* len1, unsigned int* len2);
@@ -464,7 +462,6 @@ class DSP
 public:
     RESULT release();
     RESULT addInput(DSP* target, DSPConnection** connection);
-    RESULT disconnectFrom(DSP* target);
     RESULT disconnectAll(bool inputs, bool outputs);
     RESULT remove();
     RESULT getNumInputs(int* count);
@@ -585,7 +582,6 @@ public:
     RESULT update();
     RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
     RESULT createSound(const char* name_or_data, unsigned mode, CREATESOUNDEXINFO* exinfo, Sound** sound);
-    RESULT createStream(const char* name_or_data, unsigned mode, CREATESOUNDEXINFO* exinfo, Sound** sound);
     RESULT playSound(int channelid, Sound* sound, bool paused, Channel* channel);
     RESULT playDSP(int channelid, DSP* dsp, bool paused, Channel* channel);
     RESULT createChannelGroup(const char* name, ChannelGroup** group);
@@ -593,7 +589,6 @@ public:
     RESULT createDSP(const DSP_DESCRIPTION* description, DSP** dsp);
     RESULT createDSPByType(int type, DSP** dsp);
     RESULT createReverb(Reverb** reverb);
-    RESULT getChannelsPlaying(int* channels);
     RESULT setUserData(void* userdata);
     RESULT getUserData(void** userdata);
     RESULT getVersion(unsigned int* version);

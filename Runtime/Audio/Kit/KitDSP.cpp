@@ -98,19 +98,6 @@ RESULT DSP::addInput(DSP* target, DSPConnection** connection)
     return OK;
 }
 
-RESULT DSP::disconnectFrom(DSP* target)
-{
-    System::Impl& s = *m_Impl->system;
-    Lock lock(s.lock);
-    for (DSPConnection* c : std::vector<DSPConnection*>(m_Impl->inputs))
-        if (target == nullptr || c->m_Input == target)
-            Unlink(c);
-    for (DSPConnection* c : std::vector<DSPConnection*>(m_Impl->outputs))
-        if (target == nullptr || c->m_Output == target)
-            Unlink(c);
-    return OK;
-}
-
 RESULT DSP::disconnectAll(bool inputs, bool outputs)
 {
     System::Impl& s = *m_Impl->system;

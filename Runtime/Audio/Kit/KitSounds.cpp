@@ -21,11 +21,6 @@ RESULT ReadWhole(ByteSource& source, std::vector<uint8_t>* out);
 // ---------------------------------------------------------------------------
 // Sounds
 
-RESULT System::createStream(const char* name_or_data, unsigned mode, CREATESOUNDEXINFO* exinfo, Sound** sound)
-{
-    return createSound(name_or_data, mode | CREATESTREAM, exinfo, sound);
-}
-
 RESULT System::createSound(const char* name_or_data, unsigned mode, CREATESOUNDEXINFO* exinfo, Sound** sound)
 {
     Impl& s = *m_Impl;
@@ -480,19 +475,6 @@ RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* prio
     return OK;
 }
 
-RESULT Sound::setDefaults(float frequency, float volume, float pan, int priority)
-{
-    if (IsBad(frequency) || IsBad(volume) || IsBad(pan))
-        return ERR_INVALID_FLOAT;
-    if (priority < 0 || priority > 256)
-        return ERR_INVALID_PARAM;
-    m_Impl->defaultFrequency = frequency;
-    m_Impl->defaultVolume = std::clamp(volume, 0.0f, 1.0f);
-    m_Impl->defaultPan = std::clamp(pan, -1.0f, 1.0f);
-    m_Impl->defaultPriority = priority;
-    return OK;
-}
-
 RESULT Sound::setMode(unsigned mode)
 {
     Lock lock(m_Impl->system->lock);
@@ -529,15 +511,6 @@ RESULT Sound::setLoopPoints(unsigned int loopstart, unsigned loopstarttype, unsi
     Lock lock(m_Impl->system->lock);
     m_Impl->loopStart = loopstart;
     m_Impl->loopEnd = loopend;
-    return OK;
-}
-
-RESULT Sound::getLoopPoints(unsigned int* loopstart, unsigned, unsigned int* loopend, unsigned)
-{
-    if (loopstart != nullptr)
-        *loopstart = unsigned(m_Impl->loopStart);
-    if (loopend != nullptr)
-        *loopend = unsigned(m_Impl->loopEnd);
     return OK;
 }
 

@@ -537,18 +537,6 @@ RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
     return OK;
 }
 
-RESULT System::getChannelsPlaying(int* channels)
-{
-    if (channels == nullptr)
-        return ERR_INVALID_PARAM;
-    Lock lock(m_Impl->lock);
-    int count = 0;
-    for (const Voice& v : m_Impl->voices)
-        count += v.used && !v.finished && !v.isVirtual ? 1 : 0;
-    *channels = count;
-    return OK;
-}
-
 RESULT System::setUserData(void* userdata)
 {
     m_Impl->userData = userdata;

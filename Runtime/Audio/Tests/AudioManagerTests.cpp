@@ -133,6 +133,7 @@ TEST_F(AudioManagerTest, DisabledAudioCreatesNoKitSystem)
     ASSERT_NE(nullptr, GetAudioInterface());
     EXPECT_TRUE(GetAudioInterface()->IsAudioDisabled());
     EXPECT_EQ(0, GetAudioInterface()->GetOutputDriverCount());
+    EXPECT_EQ(0, m_Manager->GetNumDrivers()) << "no kit system, no drivers";
 }
 
 TEST_F(AudioManagerTest, FailingOutputFallsBackToTheNullOutput)
@@ -155,6 +156,7 @@ TEST_F(AudioManagerTest, FailingOutputFallsBackToTheNullOutput)
     int output = -1;
     m_Manager->GetFMODSystem()->getOutput(&output);
     EXPECT_EQ(FMOD::OUTPUTTYPE_NOSOUND, output);
+    EXPECT_EQ(1, m_Manager->GetNumDrivers()) << "the null output is one driver";
     EXPECT_FALSE(m_Manager->IsAudioDisabled());
     EXPECT_NE(nullptr, m_Manager->GetChannelGroup_FX_UseVolume());
 }

@@ -174,7 +174,6 @@ class SoundChannelStopList
 public:
     ~SoundChannelStopList();
     void Add(const SoundChannel& channel);
-    int GetRepeatedCount() const { return m_Repeated; }
     size_t GetCount() const { return m_Channels.size(); }
 
 private:

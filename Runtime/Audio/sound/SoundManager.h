@@ -220,8 +220,6 @@ public:
     static void OnExitPlayModeStatic();
 
     OwnedList<SoundChannelInstance>& GetAllChannels() { return m_AllChannels; }
-    int GetLoadingCount() const { return m_LoadingSounds.Count(); }
-    int GetLoadedCount() const { return m_LoadedSounds.Count(); }
     int GetDisposedCount() const { return m_DisposedSounds.Count(); }
 
 private:

@@ -26,7 +26,6 @@ public:
     // Appends the engine events of one X event of this connection.
     void TranslateEvent(_XEvent& event, std::vector<PlatformInputEvent>& out);
     bool HasRawMotion() const { return m_XInputOpcode >= 0; }
-    bool HasTouch() const { return m_HasTouch; }
 
     void Poll(std::vector<PlatformInputEvent>& out) override;
     bool IsWindowVisible() override;

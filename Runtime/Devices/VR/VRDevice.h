@@ -161,8 +161,6 @@ public:
     // A device module's own splash in place of the default one.
     using SplashFactory = VRSplashScreen* (*)(VRDeviceInterface* device);
     void SetSplashFactory(SplashFactory factory) { m_SplashFactory = factory; }
-    void SetSplashUpdateHook(VRSplashUpdateHook hook) { m_SplashUpdateHook = hook; }
-    VRSplashScreen* GetSplash() const { return m_Splash.get(); }
     // One frame of the splash; a finished one goes away.
     void UpdateSplash();
     bool AllowPause(int pauseState) override;

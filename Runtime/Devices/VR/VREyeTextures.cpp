@@ -255,19 +255,6 @@ void* VREyeTextures::GetEyeTexture(int eye) const
     return m_Current->texture[eye & 1];
 }
 
-bool VREyeTextures::FindDeviceTexture(const void* texture, int& set, int& eye) const
-{
-    for (size_t i = 0; i < m_DeviceSets.size(); ++i)
-        for (int e = 0; e < 2; ++e)
-            if (texture != nullptr && m_DeviceSets[i].texture[e] == texture)
-            {
-                set = int(i);
-                eye = e;
-                return true;
-            }
-    return false;
-}
-
 void VREyeTextures::CopyToDevice(float viewportScale)
 {
     // A set without textures (a device that takes none) receives nothing.

@@ -73,10 +73,6 @@ public:
     // The estimated memory of the left eye texture at a scale.
     int64_t EstimateLeftEyeMemory(float scale) const;
 
-    // The set and eye that own a texture; false when it is none of the
-    // device's.
-    bool FindDeviceTexture(const void* texture, int& set, int& eye) const;
-
     bool IsCopyMode() const { return m_CopyMode; }
     float GetTextureScale() const { return m_TextureScale; }
     const EyeTextureSet* GetCurrent() const { return m_Current; }

@@ -35,7 +35,6 @@ public:
     size_t GetBucketCount() const { return m_Buckets; }
     // Entries in use, deleted ones included.
     size_t GetEntryCount() const { return m_Entries; }
-    size_t GetDeletedCount() const { return m_Deleted; }
     size_t GetLiveCount() const { return m_Entries - m_Deleted; }
     bool IsValid() const { return m_Table != nullptr; }
     // Calls f with every live entry; f may erase the entry it is given.

@@ -36,8 +36,7 @@ public:
         }
     }
 
-    // The bucket a probe for the key starts at, and the bucket count.
-    size_t HomeBucket(const Key& key) const { return m_Capacity == 0 ? 0 : Traits::Hash(key) & (m_Capacity - 1); }
+    // The bucket count.
     size_t Capacity() const { return m_Capacity; }
 
     // Starts fetching the key's home bucket, for a run of lookups.

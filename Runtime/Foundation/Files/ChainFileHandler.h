@@ -13,7 +13,6 @@ public:
     ChainFileHandler();
 
     void AddMember(FileHandler* member);
-    size_t GetMemberCount() const { return m_Members.Size(); }
 
     bool Open(FileLocator& locator, FileOpenMode mode, uint32_t flags) override;
     bool Close(FileLocator& locator) override;

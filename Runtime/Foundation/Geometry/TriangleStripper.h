@@ -17,7 +17,6 @@ public:
 
     // Null when memory ran out.
     const uint32_t* Sort(const uint32_t* keys, uint32_t count, bool isSigned);
-    const uint32_t* GetRanks() const { return m_Ranks; }
 
 private:
     bool Grow(uint32_t count);

@@ -131,11 +131,8 @@ public:
     void ReserveContiguous(size_t size);
     // Ends the reservation; an item that needed new space inside it is logged.
     void EndContiguous() { m_Contiguous = false; }
-    bool IsContiguous() const { return m_Contiguous; }
 
-    void SetReaderWaitHook(WaitHook hook) { m_ReaderWaitHook = hook; }
     void SetWriterWaitHook(WaitHook hook) { m_WriterWaitHook = hook; }
-    void SetReaderPollHook(PollHook hook) { m_ReaderPollHook = hook; }
 
     Mode GetMode() const { return m_Mode; }
     // Seconds each side spent asleep; read them while that side is idle.
@@ -152,7 +149,6 @@ public:
     char* GetPublishedWriteBuffer() const { return m_PublishedWriteBuffer.load(std::memory_order_acquire); }
     size_t GetWriteBufferSize() const { return m_Writer.size; }
     size_t GetWritePosition() const { return m_Writer.position; }
-    size_t GetWriteLimit() const { return m_Writer.limit; }
     // The reader's window (reader thread only).
     const char* GetReadBuffer() const { return m_Reader.buffer; }
     size_t GetReadBufferSize() const { return m_Reader.size; }
@@ -160,7 +156,6 @@ public:
 
     // Absolute positions the sides published last.
     size_t GetPublishedWritePosition() const { return m_PublishedWrite.load(std::memory_order_seq_cst); }
-    size_t GetPublishedReadPosition() const { return m_PublishedRead.load(std::memory_order_seq_cst); }
 
 protected:
     // Mode 4: the owner supplies writer space for [position, end).
@@ -240,10 +235,8 @@ public:
 
     // The size and write position of the last request for space.
     size_t GetLastRequestSize() const { return m_LastRequestSize; }
-    size_t GetLastRequestPosition() const { return m_LastRequestPosition; }
     // Set by Reset; the owner clears it once it has handed out a first buffer.
     bool IsFresh() const { return m_Fresh; }
-    void SetFresh(bool fresh) { m_Fresh = fresh; }
 
 protected:
     void GetSpace(size_t& position, size_t& end) override;

@@ -117,7 +117,6 @@ public:
 
     // Counters for diagnostics and tests.
     int32_t GetPendingJobCount() const { return m_PendingJobs.load(std::memory_order_relaxed); }
-    int32_t GetActiveWorkerCount() const { return m_ActiveWorkers.load(std::memory_order_relaxed); }
 
 private:
     static void* WorkerEntry(void* scheduler);

@@ -72,7 +72,6 @@ public:
     // maintenance that finds it empty.
     void SetRequestedSize(size_t size);
     size_t GetCapacity() const { return m_Capacity; }
-    size_t GetRequestedSize() const { return m_RequestedSize; }
     MemoryLabel GetOverflowLabel() const { return m_OverflowLabel; }
     bool IsEmpty() const { return m_Top == nullptr; }
     // Where the next block would start (before alignment).

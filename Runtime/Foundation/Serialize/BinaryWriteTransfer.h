@@ -25,9 +25,6 @@ public:
     BinaryWriteTransfer& operator=(const BinaryWriteTransfer&) = delete;
 
     static constexpr bool IsWriting() { return true; }
-    // Callers in this program pass -2.
-    int GetTargetPlatform() const { return m_TargetPlatform; }
-    void SetTargetPlatform(int platform) { m_TargetPlatform = platform; }
     BlockCacheWriter& GetCachedWriter() { return m_Cache; }
     // Completes the writer at the position reached.
     bool Complete() { return m_Cache.Complete(); }

@@ -90,7 +90,6 @@ public:
     uint64_t End();
 
     uint64_t GetPosition() const { return m_BlockStart + static_cast<uint64_t>(m_Current - m_Begin); }
-    uint64_t GetStartPosition() const { return m_StartPosition; }
     uint64_t GetEndPosition() const { return m_EndPosition; }
     // Bytes between the position and the end of the data being read.
     uint64_t GetRemaining() const
@@ -116,7 +115,6 @@ public:
     CacheReaderBase* GetCache() const { return m_Cache; }
 
     void SetResourceImage(int index, ResourceImage* image) { m_ResourceImages[index] = image; }
-    ResourceImage* GetResourceImage(int index) const { return m_ResourceImages[index]; }
 
 private:
     // Bytes left in the current block (none when a source delivered a short block).

@@ -148,16 +148,6 @@ OldFieldNameTable* GetOldFieldNameTable()
     return table;
 }
 
-void DestroyOldFieldNameTable()
-{
-    std::lock_guard<std::mutex> lock(s_GlobalTableMutex);
-    OldFieldNameTable* table = s_GlobalTable.exchange(nullptr);
-    if (table == nullptr)
-        return;
-    table->~OldFieldNameTable();
-    LabelFree(table, kMemSerialization);
-}
-
 void RegisterRenamedField(const char* className, const char* oldName, const char* newName)
 {
     if (OldFieldNameTable* table = GetOldFieldNameTable())

@@ -45,7 +45,6 @@ const OldFieldNameTable::NameSet* FindOldFieldNames(const OldFieldNameTable* tab
 // The process's table, made on first use (label "Serialization") with the
 // renames of the engine's classes already in it.
 OldFieldNameTable* GetOldFieldNameTable();
-void DestroyOldFieldNameTable();
 void RegisterRenamedField(const char* className, const char* oldName, const char* newName);
 // Adds the renames that need the registered classes (a class and its
 // descendants) when the process's table is made; the serialized files' code

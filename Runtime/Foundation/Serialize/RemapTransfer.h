@@ -27,7 +27,6 @@ public:
 
     static constexpr bool IsRemapPPtrTransfer() { return true; }
     void SetGenerateIDFunctor(GenerateIDFunctor* functor) { m_Functor = functor; }
-    GenerateIDFunctor* GetGenerateIDFunctor() const { return m_Functor; }
     // True when visited pointers take the callback's ids.
     bool IsReadingPPtr() const { return m_WriteBack; }
 

@@ -78,7 +78,6 @@ public:
     TypeTreeNode& GetNode(int32_t index) { return m_Nodes[static_cast<size_t>(index)]; }
     const TypeTreeNode& GetNode(int32_t index) const { return m_Nodes[static_cast<size_t>(index)]; }
     size_t GetNodeCount() const { return m_Nodes.Size(); }
-    const DynamicArray<char>& GetStringBuffer() const { return m_Strings; }
 
     // Empty when any part of the dotted path is missing.
     static TypeTreeCursor FindByPath(const TypeTreeCursor& cursor, const char* path);

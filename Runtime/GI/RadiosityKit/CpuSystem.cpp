@@ -169,15 +169,6 @@ void CpuSystem::SetClusterEmission(uint32_t cluster, const float rgb[3])
     MarkDirty();
 }
 
-void CpuSystem::SetMaterialEmission(const uint8_t guid[16], const float rgb[3])
-{
-    if (!IsValid() || !m_Materials)
-        return;
-    for (uint32_t c = 0; c < m_ClusterCount; ++c)
-        if (std::memcmp(m_Materials->materials[m_Materials->clusterMaterials[c]].guid, guid, 16) == 0)
-            SetClusterEmission(c, rgb);
-}
-
 void CpuSystem::SetEmissiveBuffer(const EmissiveBuffer* buffer)
 {
     if (!IsValid() || !buffer || buffer->clusterCount != m_ClusterCount)

@@ -93,7 +93,6 @@ public:
     // Emission override of one cluster (exitance, linear); from the fast
     // emissive path. Negative channels count as 0.
     void SetClusterEmission(uint32_t cluster, const float rgb[3]);
-    void SetMaterialEmission(const uint8_t guid[16], const float rgb[3]);
     // Takes the emission of every cluster whose buffer entry is set.
     void SetEmissiveBuffer(const EmissiveBuffer* buffer);
     // Takes the albedo of every cluster whose value is flagged set.

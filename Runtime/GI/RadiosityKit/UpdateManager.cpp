@@ -232,18 +232,6 @@ void MultithreadCpuUpdateManager::SolveProbeSets()
     }
 }
 
-void MultithreadCpuUpdateManager::SetLights(const InputLight* lights, int32_t count)
-{
-    {
-        Flush();
-        std::lock_guard<std::mutex> lock(m_UpdateLock);
-        m_LightCount = 0;
-        m_InputsChanged = true;
-    }
-    for (int32_t i = 0; i < count; ++i)
-        AddLight(uint64_t(i), lights[i]);
-}
-
 void MultithreadCpuUpdateManager::AddLight(uint64_t id, const InputLight& light)
 {
     Flush();

@@ -65,7 +65,6 @@ public:
         : m_Core(core), m_SourceSystem(sourceSystem), m_Output(output)
     {
     }
-    const RadProbeSetCore* GetCore() const { return m_Core; }
     uint64_t GetSourceSystem() const { return m_SourceSystem; }
     // Rises each time the solver wrote the probes.
     uint32_t GetOutputCounter() const { return m_OutputCounter.load(std::memory_order_acquire); }
@@ -128,12 +127,10 @@ public:
     const CpuProbeSet* FindProbeSet(uint64_t id) const;
     int32_t GetProbeSetCount() const { return m_ProbeSetCount; }
 
-    void SetLights(const InputLight* lights, int32_t count);
     // One light under its identifier (a second add of the identifier
     // replaces it); removing an unknown identifier does nothing.
     void AddLight(uint64_t id, const InputLight& light);
     void RemoveLight(uint64_t id);
-    int32_t GetLightCount() const { return m_LightCount; }
     void SetEnvironment(const EnvironmentCube& environment);
     // The clusters see no sky from the next update on.
     void ClearEnvironment();
@@ -159,7 +156,6 @@ public:
     void Flush();
     bool IsBusy() const { return m_Busy.load(std::memory_order_acquire); }
     bool HasWorkLeft() const;
-    IThreadGroup* GetThreadGroup() const { return m_Threads; }
 
 private:
     struct SystemSlot

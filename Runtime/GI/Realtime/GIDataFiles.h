@@ -34,8 +34,6 @@ public:
         return true;
     }
     bool IsGood() const override { return m_Good; }
-    // The stream's second state flag; never set on reading.
-    bool IsSecondFlagSet() const { return m_SecondFlag; }
 
 private:
     static constexpr uint64_t kPageSize = 4096;

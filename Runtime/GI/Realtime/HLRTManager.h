@@ -63,8 +63,6 @@ public:
     void Commit() override {}
     void Discard() override {}
     bool HasFormat(int32_t formatCode) const override { return formatCode == m_FormatCode; }
-    int32_t GetOutputIndex() const { return m_OutputIndex; }
-    int32_t GetColourSpace() const { return m_ColourSpace; }
 
 private:
     int32_t m_FormatCode, m_RowBytes, m_Width, m_Height;

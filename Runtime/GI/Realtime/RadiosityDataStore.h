@@ -53,7 +53,6 @@ public:
     const Hash128SortedSet& GetLoadedSystems() const { return m_LoadedSystems; }
     const Hash128SortedSet& GetPendingSystems() const { return m_PendingSystems; }
     const Hash128SortedSet& GetLoadedProbeSets() const { return m_LoadedProbeSets; }
-    const Hash128SortedSet& GetPendingProbeSets() const { return m_PendingProbeSets; }
     size_t GetSystemDataCount() const { return m_Systems.size(); }
     size_t GetProbeSetDataCount() const { return m_ProbeSets.size(); }
 

@@ -66,11 +66,9 @@ public:
     void SetWavingGrassStrength(float value) { m_WavingGrassStrength = value; }
     void SetWavingGrassAmount(float value) { m_WavingGrassAmount = value; }
     void SetWavingGrassSpeed(float value) { m_WavingGrassSpeed = value; }
-    const uint32_t* GetRandomState() const { return m_Random; }
     bool ArePrototypesDirty() const { return m_PrototypesDirty; }
     void SetPrototypesDirty() { m_PrototypesDirty = true; }
     Texture2D* GetAtlas() const { return m_Atlas; }
-    const std::vector<Rectf>& GetAtlasRects() const { return m_AtlasRects; }
 
     // Densities over a rectangle of samples (width values a row).
     void GetDetailLayer(int xBase, int yBase, int width, int height, int layer, int* out) const;

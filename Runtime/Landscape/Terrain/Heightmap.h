@@ -75,7 +75,6 @@ public:
     void SetThickness(float thickness);
     size_t GetSampleCount() const { return m_Heights.Size(); }
     const DynamicArray<int16_t>& GetSamples() const { return m_Heights; }
-    int16_t GetRawHeight(size_t index) const { return m_Heights[index]; }
     int16_t GetSample(int x, int y) const;
 
     // Patch tables.

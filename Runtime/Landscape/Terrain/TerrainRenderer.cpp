@@ -144,12 +144,6 @@ void TerrainRenderer::RefreshBounds()
     }
 }
 
-void TerrainRenderer::SetTerrainPosition(const Vector3f& position)
-{
-    m_TerrainPosition = position;
-    RefreshBounds();
-}
-
 void TerrainRenderer::ReloadHeightmap()
 {
     for (QuadTreeNode& node : m_Nodes)

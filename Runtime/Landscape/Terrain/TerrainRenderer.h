@@ -132,7 +132,6 @@ public:
     float GetErrorFactor() const { return m_ErrorFactor; }
     float GetSplatDistanceSquared() const { return m_SplatDistanceSquared; }
     const Vector3f& GetTerrainPosition() const { return m_TerrainPosition; }
-    void SetTerrainPosition(const Vector3f& position);
     const DynamicArray<MeshBuffer*>& GetFreeVertexBuffers() const { return m_FreeVertexBuffers; }
     // The nodes for change: the selection is walked again at the next view.
     std::vector<QuadTreeNode>& GetNodes()

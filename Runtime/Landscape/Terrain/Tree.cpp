@@ -72,16 +72,6 @@ Tree::~Tree()
         manager->ReleaseLocalWind(m_LocalWind);
 }
 
-void Tree::ReleaseWind()
-{
-    if (GameObject* go = GetGameObject())
-        if (MeshRenderer* renderer = go->FindComponent<MeshRenderer>())
-            renderer->SetPropertyBlock(nullptr);
-    if (WindManager* manager = GetWindManager())
-        manager->ReleaseLocalWind(m_LocalWind);
-    m_LocalWind = nullptr;
-}
-
 bool Tree::UpdateWind()
 {
     GameObject* go = GetGameObject();

@@ -29,10 +29,7 @@ class Tree : public Component
     // The wind update of the renderer about to draw; true when its wind
     // shader values are on.
     bool UpdateWind();
-    // Gives the local wind back and drops the renderer's wind block.
-    void ReleaseWind();
     float GetLastWindTime() const { return m_LastWindTime; }
-    const TreeWindRecord& GetWindRecord() const { return m_WindRecord; }
 
     SpeedTreeWindAsset* GetWindAsset() const { return m_SpeedTreeWindAsset.Resolve(); }
     void SetWindAsset(PPtr<SpeedTreeWindAsset> asset) { m_SpeedTreeWindAsset = asset; }

@@ -84,7 +84,6 @@ public:
     }
     const Matrix4x4f& GetCameraToWorld() const { return m_CameraToWorld; }
     Camera* GetCamera() const { return m_Camera; }
-    float GetLastPitch() const { return m_LastPitch; }
     TreeImposterPitchTerms PitchTerms() const { return ComputeTreeImposterPitchTerms(m_LastPitch); }
     int GetDrawCount() const { return m_DrawCount; }
 

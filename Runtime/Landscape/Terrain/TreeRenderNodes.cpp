@@ -170,11 +170,6 @@ void TreeRenderNode::SetShadows(int castShadows, bool receiveShadows)
         flags |= RendererFlags::kReceiveShadows;
 }
 
-int TreeRenderNode::GetShadowCasting() const
-{
-    return int((m_NodeData.flags & RendererFlags::kShadowCastingMask) >> RendererFlags::kShadowCastingShift);
-}
-
 void TreeRenderNode::SetProbeFlags(uint32_t rendererFlags, int32_t bakedProbe)
 {
     constexpr uint32_t kProbeBits = kTreeNodeLightProbeUsageMask | kTreeNodeUsesBakedProbe;

@@ -120,7 +120,6 @@ public:
     BillboardAsset* GetBillboard() const { return m_Billboard; }
     void SetBillboardValues(float width, float height, float rotation);
     void SetShadows(int castShadows, bool receiveShadows);
-    int GetShadowCasting() const;
     // The light probe bits (16 and 17) of the renderer flags, with the baked
     // tree probe (bit 13) and its index.
     void SetProbeFlags(uint32_t rendererFlags, int32_t bakedProbe);
@@ -132,9 +131,7 @@ public:
     // This frame's wind sheet from the drawer becomes the node's properties.
     void FetchWind();
 
-    int GetNodeKind() const { return m_Kind; }
     int GetTree() const { return m_Tree; }
-    bool HasWindData() const { return m_HasWindData; }
 
     int GetLayer() const override;
     int GetMaterialCount() const override;

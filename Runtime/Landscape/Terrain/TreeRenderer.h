@@ -90,7 +90,6 @@ public:
     // same range twice changes nothing (false).
     bool SetBakedProbeRange(int first, int count);
     int GetBakedProbeFirst() const { return m_BakedProbeFirst; }
-    int GetBakedProbeCount() const { return m_BakedProbeCount; }
     // A node's baked probe under the current range.
     void ApplyBakedProbeRange(int tree, uint32_t& rendererFlags, int32_t& bakedProbe) const
     {
@@ -125,7 +124,6 @@ public:
     void RefreshMeshes();
     // The id of this drawer's LOD manager in the camera's manager list.
     void SetLODManagerId(int id);
-    const std::vector<PrototypeRenderEntry>& GetPrototypeEntries() const { return m_PrototypeEntries; }
     const std::vector<TreeLODNode>& GetLODNodes() const { return m_LODNodes; }
     const std::vector<TreeLODNode>& GetMeshNodes() const { return m_MeshNodes; }
     // Each tree's mesh node, or its first level-of-detail node; -1 for a
@@ -137,12 +135,7 @@ public:
     TreeCell* GetCells() const { return m_Cells; }
     const std::vector<int>& GetNearTrees() const { return m_NearTrees; }
     const std::vector<int>& GetBillboardTrees() const { return m_BillboardTrees; }
-    const std::vector<TreeCell*>& GetVisibleCells() const { return m_VisibleCells; }
-    TreeImposterRenderer* GetImposter() const { return m_Imposter.get(); }
-    Material* GetBillboardMaterial() const { return m_BillboardMaterial; }
     int GetRenderCount() const { return m_RenderCount; }
-    // The billboard meshes submitted by the last draw.
-    int GetSubmittedMeshCount() const { return m_SubmittedMeshes; }
 
     // The traversal alone: fills the visible cells, the near list and the
     // billboard list for a camera at a position.

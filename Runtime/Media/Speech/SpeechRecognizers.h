@@ -69,7 +69,6 @@ public:
     static void ResetSupportCheck();
 
     int32_t GetStatus() const { return m_Status; }
-    uint32_t GetGeneration() const { return m_Generation; }
     // False with the script exception's text when the system cannot start.
     bool Restart(String& error);
     // Restart, raising the text as SorviException (script bindings).

@@ -49,7 +49,6 @@ public:
     }
 
     bool IsUpdatedThisFrame() const { return m_UpdatedThisFrame; }
-    void SetKeepsCPUImage(bool keeps) { m_KeepsCPUImage = keeps; }
 
     // The process-wide broadcasts.
     static void UpdateVideoTextures();

@@ -50,11 +50,6 @@ uint64_t VideoMemorySource::GetMaximumDownloadSize()
     return s_MaximumDownloadSize.load(std::memory_order_relaxed);
 }
 
-void VideoMemorySource::SetMaximumDownloadSize(uint64_t bytes)
-{
-    s_MaximumDownloadSize.store(bytes, std::memory_order_relaxed);
-}
-
 bool VideoMemorySource::OpenFromBytes(const uint8_t* data, uint64_t downloaded, uint64_t offset, uint64_t size)
 {
     m_Bytes.clear();

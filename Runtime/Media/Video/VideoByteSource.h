@@ -45,7 +45,6 @@ class VideoMemorySource : public VideoByteSource
 public:
     // The largest download a source holds; a larger one opens nothing.
     static uint64_t GetMaximumDownloadSize();
-    static void SetMaximumDownloadSize(uint64_t bytes);
 
     bool Open(const char* path, uint64_t offset, uint64_t size) override;
     // Takes the bytes of a finished download (the range rules of Open).

@@ -148,7 +148,6 @@ public:
     void ForgetDecoder() { m_Decoder = nullptr; }
     bool IsSeekPending() const { return m_PendingSeekFrame.load() >= 0; }
     int32_t GetPendingSeekFrame() const { return m_PendingSeekFrame.load(); }
-    bool HasLoopWrap() const { return m_LoopWrap.load(); }
     int CountReadyFrames() { return m_Queue.CountReady(); }
     int GetQueueFrameCount() const { return m_Queue.GetFrameCount(); }
     double GetClock() const { return m_Clock.load(); }

@@ -58,7 +58,6 @@ public:
     // One decode-thread step on a claimed playback; false when nothing was done.
     static bool DecodeStep(VideoClipPlayback& playback);
 
-    size_t GetPlaybackCount() const { return m_Playbacks.size(); }
     size_t GetDecodeThreadCount() const { return m_Threads.size(); }
     const std::vector<VideoClipPlayback*>& GetPickHistory() const { return m_PickHistory; }
     bool IsClockPaused() const { return m_ClockPaused; }

@@ -144,9 +144,7 @@ public:
 
     VideoPlayback* GetPlayback() const { return m_Playback; }
     RenderTexture* GetOutputTexture() const { return m_OutputTexture; }
-    Camera* GetBoundCamera() const;
     int GetBoundCameraEvent() const { return m_BoundCameraEvent; }
-    Material* GetBoundMaterial() const;
     const DynamicArray<PPtr<AudioSource>>& GetTargetAudioSources() const { return m_TargetAudioSources; }
     double GetPendingSeek() const { return m_PendingSeek; }
 

@@ -40,16 +40,6 @@ void VideoPlayer::EnsureOutputTexture()
     m_OutputTexture = pool->GetTemporary(int(m_Playback->GetWidth()), int(m_Playback->GetHeight()), 0, 0, 0, 2, 0, 1);
 }
 
-Camera* VideoPlayer::GetBoundCamera() const
-{
-    return m_BoundCamera.Resolve();
-}
-
-Material* VideoPlayer::GetBoundMaterial() const
-{
-    return m_BoundMaterial.Resolve();
-}
-
 void VideoPlayer::BindCamera(int32_t mode)
 {
     if (Camera* bound = m_BoundCamera.Resolve())

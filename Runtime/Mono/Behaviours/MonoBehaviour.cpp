@@ -852,17 +852,6 @@ void* MonoBehaviour::GetOrCreateAudioCustomFilter()
     return m_AudioCustomFilter;
 }
 
-void* MonoBehaviour::GetAudioCustomFilterDSP(bool create)
-{
-    AudioInterface* audio = GetAudioInterface();
-    if (audio == nullptr)
-        return nullptr;
-    if (!create)
-        return m_AudioCustomFilter != nullptr ? audio->GetCustomFilterDSP(m_AudioCustomFilter) : nullptr;
-    void* filter = GetOrCreateAudioCustomFilter();
-    return filter != nullptr ? audio->GetOrCreateCustomFilterDSP(filter) : nullptr;
-}
-
 void MonoBehaviour::ReleaseAudioCustomFilter()
 {
     if (m_AudioCustomFilter == nullptr)

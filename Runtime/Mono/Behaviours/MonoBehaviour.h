@@ -75,7 +75,6 @@ class MonoBehaviour : public Behaviour, public GUIBehaviour
     // An instance whose native pointer is still set (the script has not
     // destroyed the object).
     bool IsInstanceAlive() const;
-    bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }
     bool IsDestroying() const { return m_IsDestroying; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
@@ -122,9 +121,6 @@ class MonoBehaviour : public Behaviour, public GUIBehaviour
     // audio module is present; null otherwise.
     void* GetOrCreateAudioCustomFilter();
     void* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
-    // The filter's kit DSP: with `create` the filter and its DSP are made
-    // when missing; otherwise the existing one, or null.
-    void* GetAudioCustomFilterDSP(bool create);
     // The audio module let go of the filter (it is going away).
     void ForgetAudioCustomFilter() { m_AudioCustomFilter = nullptr; }
 

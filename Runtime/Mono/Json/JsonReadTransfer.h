@@ -40,7 +40,6 @@ public:
     void SetCurrentNode(const JsonValue* node) { m_Current = node; }
     const char* GetCurrentTypeName() const { return m_TypeName; }
     void SetCurrentTypeName(const char* name) { m_TypeName = name; }
-    MemoryLabel GetContainerLabel() const { return m_ContainerLabel; }
     void SetRenameTable(const OldFieldNameTable* table) { m_RenameTable = table; }
 
     bool DidReadLastProperty() const { return m_DidRead; }

@@ -252,11 +252,6 @@ void mono_sorvi_set_embeddinghostname(const char* name)
     s_HostName = name != nullptr ? name : "";
 }
 
-const char* GetEmbeddingHostName()
-{
-    return s_HostName.c_str();
-}
-
 void mono_sorvi_set_unhandled_exception_handler(UnhandledExceptionHandler handler)
 {
     if (handler != nullptr)

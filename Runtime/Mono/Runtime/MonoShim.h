@@ -84,7 +84,6 @@ mono_bool mono_gchandle_is_in_domain(uint32_t handle, MonoDomain* domain);
 
 // Engine extensions.
 void mono_sorvi_set_embeddinghostname(const char* name);
-const char* GetEmbeddingHostName();
 // Installed with mono_install_unhandled_exception_hook.
 void mono_sorvi_set_unhandled_exception_handler(UnhandledExceptionHandler handler);
 // Linux has no structured exceptions: never handled here (0).

@@ -46,16 +46,6 @@ int RegisterRows()
 [[maybe_unused]] const int s_Rows = RegisterRows();
 } // namespace
 
-CoroutineMap* GetCoroutineMap()
-{
-    return GetDeferredStaticInstance<CoroutineMap>(s_Coroutines);
-}
-
-ScriptSerializationMap* GetScriptSerializationMap()
-{
-    return GetDeferredStaticInstance<ScriptSerializationMap>(s_Serialization);
-}
-
 ScriptClassCache* GetScriptClassCache()
 {
     return s_ClassCache;

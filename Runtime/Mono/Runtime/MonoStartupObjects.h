@@ -17,7 +17,6 @@ struct CoroutineMap
 {
     std::map<const MonoBehaviour*, int32_t> coroutineCounts;
 };
-CoroutineMap* GetCoroutineMap();
 
 // The script serialization code's map from managed class to its cached
 // layout (label Serialization).
@@ -26,7 +25,6 @@ struct ScriptSerializationMap
 {
     std::map<ScriptingClassPtr, void*> layouts;
 };
-ScriptSerializationMap* GetScriptSerializationMap();
 
 // The script class cache (label LazyScriptCache): the script asset of each
 // managed class, taken from the scripting manager on first use. Its row hooks

@@ -475,15 +475,6 @@ void RunFieldCommands(CommandCursor& cursor, void* transfer, const CommandTarget
     }
 }
 
-void RunOwnedCommands(const FieldArguments& arguments, CommandFrame& frame, const CommandTarget& target)
-{
-    CommandCursor inner;
-    inner.begin = frame.cursor->current;
-    inner.current = inner.begin;
-    inner.end = inner.begin + arguments.nestedCount;
-    RunFieldCommands(inner, frame.transfer, target);
-}
-
 void SkipOwnedCommands(const FieldArguments& arguments, CommandFrame& frame)
 {
     frame.cursor->current += arguments.nestedCount;

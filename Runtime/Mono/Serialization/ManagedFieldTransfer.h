@@ -194,9 +194,6 @@ void AddCommandSetEntry(const FieldCommandKind& kind, ScriptingClassPtr klass, S
 void BuildFieldCommands(const FieldBuildContext& context, FieldCommandList& out, bool basePass,
                         const FieldBuildInfo* parent);
 void RunFieldCommands(CommandCursor& cursor, void* transfer, const CommandTarget& target);
-// Runs the commands owned by the one just taken (its nested count), advancing
-// the frame's cursor past them.
-void RunOwnedCommands(const FieldArguments& arguments, CommandFrame& frame, const CommandTarget& target);
 void SkipOwnedCommands(const FieldArguments& arguments, CommandFrame& frame);
 
 using FieldCommandExtension = void (*)(ScriptingClassPtr klass, ScriptCommandSet& set, bool& depthWarningGiven);

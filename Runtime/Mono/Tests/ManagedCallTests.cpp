@@ -66,6 +66,45 @@ TEST_F(ManagedCallTest, StaticMethodRunsAndReturnsItsValue)
     EXPECT_EQ(exception, nullptr);
 }
 
+// The record is reused for a second call once its arguments are cleared; a
+// result lands in the caller's slot; a managed string and a pointer are
+// passed as themselves.
+TEST_F(ManagedCallTest, ClearedArgumentsReuseTheRecordAndResultsLandInTheSlot)
+{
+    ManagedCall call(FindScriptingMethodByName(Probe(), "Twice", 1));
+    call.AddInt(21);
+    call.ClearArguments();
+    EXPECT_EQ(call.GetArgumentCount(), 0);
+    EXPECT_EQ(call.arguments[0], nullptr);
+    call.AddInt(5);
+    ScriptingObjectPtr result = nullptr;
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ(call.InvokeInto(&result, &exception), &result);
+    ASSERT_NE(result, nullptr);
+    int32_t value = 0;
+    std::memcpy(&value, ScriptingObjectUnbox(result), sizeof(value));
+    EXPECT_EQ(value, 10);
+
+    ManagedCall thrower(FindScriptingMethodByName(Probe(), "Throw", 1));
+    thrower.logException = false;
+    ScriptingStringPtr text = ScriptingStringNewUTF8("passed as it is");
+    thrower.AddManagedString(text);
+    EXPECT_EQ(thrower.kinds[0], ManagedCall::kArgString);
+    EXPECT_EQ(thrower.arguments[0], text);
+    EXPECT_EQ(thrower.InvokeInto(&result, &exception), &result);
+    EXPECT_EQ(result, nullptr) << "a thrown call leaves no result";
+    ASSERT_NE(exception, nullptr);
+    ScriptingExceptionInfo info;
+    GetScriptingExceptionInfo(exception, info);
+    EXPECT_EQ(std::string(info.message.CStr()), "InvalidOperationException: passed as it is");
+
+    int data = 0;
+    thrower.ClearArguments();
+    thrower.AddPointer(&data);
+    EXPECT_EQ(thrower.kinds[0], ManagedCall::kArgPointer);
+    EXPECT_EQ(thrower.arguments[0], &data);
+}
+
 TEST_F(ManagedCallTest, StaticMethodWithATargetIsRefused)
 {
     ScriptingObjectPtr target = ScriptingObjectNew(Probe());

@@ -167,6 +167,22 @@ TEST_F(MonoBehaviourTest, UpdateOrderFollowsDefaultExecutionOrder)
     EXPECT_EQ(world.Script("RunsDefault")->GetScriptCache()->executionOrder, 0);
 }
 
+// Components compare by execution order: a behaviour's script order, a native
+// component's type order (0 unless set).
+TEST_F(MonoBehaviourTest, ComponentsCompareByTheirExecutionOrder)
+{
+    MonoBehaviour* late = world.Add("RunsLate");
+    MonoBehaviour* early = world.Add("RunsEarly");
+    MonoBehaviour* plain = world.Add("RunsDefault");
+    const Object* transform = plain->GetGameObject()->GetTransform();
+    EXPECT_TRUE(CompareExecutionOrder(early, late));
+    EXPECT_FALSE(CompareExecutionOrder(late, early));
+    EXPECT_TRUE(CompareExecutionOrder(early, transform));
+    EXPECT_TRUE(CompareExecutionOrder(transform, late));
+    EXPECT_FALSE(CompareExecutionOrder(plain, transform)) << "equal orders are not less";
+    EXPECT_FALSE(CompareExecutionOrder(plain, plain));
+}
+
 TEST_F(MonoBehaviourTest, StoredExecutionOrderOverridesTheAttribute)
 {
     MonoScript* script = world.Script("RunsLate");

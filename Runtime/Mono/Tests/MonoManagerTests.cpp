@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -168,3 +170,13 @@ TEST(MonoManagerTest, EngineTypesMapToTheirManagedClasses)
     EXPECT_FALSE(manager->GetClassCache().MoveNext.IsNull());
 }
 } // namespace
+
+TEST(MonoManagerTest, SupportedBuildTargetsAreExactlyTheListedPlatforms)
+{
+    const int supported[] = {2, 3, 4, 5, 6, 7, 17, 19, 21, 24, 25, 27};
+    for (int target = -2; target <= 40; ++target)
+    {
+        const bool listed = std::find(std::begin(supported), std::end(supported), target) != std::end(supported);
+        EXPECT_EQ(IsSupportedBuildTarget(target), listed) << target;
+    }
+}

@@ -1,3 +1,5 @@
+#include <dlfcn.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -113,6 +115,56 @@ TEST_F(MonoRuntimeServicesTest, CoreLibraryTypeQueries)
     EXPECT_FALSE(ScriptingClassIsAbstract(Probe()));
     ManagedAddressInfo info;
     EXPECT_FALSE(DescribeManagedAddress(reinterpret_cast<void*>(&GetMonoTestRuntime), info));
+}
+
+// Queries over classes, methods, fields and strings of the loaded runtime.
+TEST_F(MonoRuntimeServicesTest, ClassMethodFieldAndStringQueries)
+{
+    ScriptingClassPtr list = GetCorlibType("System.Collections.Generic", "List`1");
+    ScriptingClassPtr dictionary = GetCorlibType("System.Collections.Generic", "Dictionary`2");
+    ScriptingClassPtr objectClass = GetMonoTestRuntime().manager->GetClassCache().Object;
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_TRUE(IsCorlibDictionary(dictionary));
+    EXPECT_FALSE(IsCorlibDictionary(list));
+    EXPECT_FALSE(IsCorlibDictionary(Probe()));
+
+    // Generic classes are skipped towards the base, up to the stop class.
+    EXPECT_EQ(SkipGenericClasses(Probe(), nullptr), Probe());
+    EXPECT_EQ(SkipGenericClasses(list, nullptr), objectClass);
+    EXPECT_EQ(SkipGenericClasses(list, list), list);
+
+    const ScriptingMethod twice = FindScriptingMethodByName(Probe(), "Twice", 1);
+    ASSERT_FALSE(twice.IsNull());
+    EXPECT_FALSE(ScriptingMethodIsInstance(twice));
+    EXPECT_EQ(ScriptingMethodGetClass(twice.method), Probe());
+    EXPECT_EQ(FindMethodBelowBase(Probe(), "Twice", nullptr).method, twice.method);
+    EXPECT_TRUE(FindMethodBelowBase(Probe(), "Twice", Probe()).IsNull()) << "the stop class is not searched";
+    EXPECT_FALSE(FindMethodBelowBase(Probe(), "ToString", nullptr).IsNull()) << "found in a base";
+    EXPECT_TRUE(FindMethodBelowBase(Probe(), "ToString", objectClass).IsNull());
+
+    ScriptingClassPtr constructed = GetScriptingType("Game.dll", "GameCode", "Constructed");
+    ScriptingFieldPtr value = ScriptingClassGetFieldFromName(constructed, "value");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(ScriptingFieldClass(value), GetCorlibType("System", "Int32"));
+    const std::string message = FormatUnsupportedEnumMessage(value).CStr();
+    EXPECT_EQ(message.rfind("Unsupported enum type '", 0), 0u) << message;
+    EXPECT_NE(message.find("' used for field 'value' in class 'Constructed'"), std::string::npos) << message;
+
+    EXPECT_TRUE(ScriptingStringIsEmpty(ScriptingStringNewUTF8("")));
+    EXPECT_FALSE(ScriptingStringIsEmpty(ScriptingStringNewUTF8("a")));
+    EXPECT_EQ(FreeWithScriptingRuntime(nullptr), 0);
+}
+
+// A loaded module's exports by name; nothing without a module or a symbol.
+TEST(MonoLoaderTest, ExportsAreFoundByNameInALoadedModule)
+{
+    void* self = dlopen(nullptr, RTLD_NOW);
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(GetProcAddressByName(self, String("dlsym")), dlsym(self, "dlsym"));
+    EXPECT_NE(GetProcAddressByName(self, String("dlsym")), nullptr);
+    EXPECT_EQ(GetProcAddressByName(self, String("no_such_export_here")), nullptr);
+    EXPECT_EQ(GetProcAddressByName(nullptr, String("dlsym")), nullptr);
+    dlclose(self);
 }
 
 // The call-stack printer names a frame inside compiled managed code through

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Scripting/ManagedHandle.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
@@ -51,6 +52,44 @@ TEST(ObjectBridgeTest, NativeTypesOfManagedClasses)
     EXPECT_EQ(GetNativeTypeForScriptingClass(GetScriptingType("SorviEngine.dll", "SorviEngine", "GameObject")),
               TypeOf<GameObject>());
     EXPECT_EQ(GetNativeTypeForScriptingClass(GetScriptingType("Game.dll", "GameCode", "Probe")), nullptr);
+}
+
+// A behaviour answers its script's class and that class's bases; another
+// engine object answers the managed class of its native type.
+TEST(ObjectBridgeTest, ObjectsAreOfTheirManagedClassAndItsBases)
+{
+    BehaviourTestWorld world;
+    MonoBehaviour* behaviour = world.Add("Scripted");
+    GameObject* gameObject = behaviour->GetGameObject();
+    ScriptingClassPtr scripted = GetScriptingType("Game.dll", "GameCode", "Scripted");
+    ScriptingClassPtr monoBehaviour = GetScriptingType("SorviEngine.dll", "SorviEngine", "MonoBehaviour");
+    ScriptingClassPtr gameObjectClass = GetScriptingType("SorviEngine.dll", "SorviEngine", "GameObject");
+    ScriptingClassPtr probe = GetScriptingType("Game.dll", "GameCode", "Probe");
+    const uint32_t index = behaviour->GetRuntimeTypeIndex();
+    EXPECT_TRUE(IsObjectOfScriptingClass(index, behaviour, scripted));
+    EXPECT_TRUE(IsObjectOfScriptingClass(index, behaviour, monoBehaviour));
+    EXPECT_FALSE(IsObjectOfScriptingClass(index, behaviour, probe));
+    EXPECT_FALSE(IsObjectOfScriptingClass(index, behaviour, nullptr));
+    EXPECT_FALSE(IsObjectOfScriptingClass(index, nullptr, scripted));
+    EXPECT_TRUE(IsObjectOfScriptingClass(gameObject->GetRuntimeTypeIndex(), gameObject, gameObjectClass));
+    EXPECT_FALSE(IsObjectOfScriptingClass(gameObject->GetRuntimeTypeIndex(), gameObject, monoBehaviour));
+}
+
+// A native record that is no engine object keeps one managed object while
+// its handle holds it.
+TEST(ObjectBridgeTest, TrackedRecordsKeepOneWrapper)
+{
+    BehaviourTestWorld world;
+    ScriptingClassPtr probe = GetScriptingType("Game.dll", "GameCode", "Probe");
+    int record = 0;
+    ManagedHandle handle;
+    ScriptingObjectPtr made = GetTrackedReferenceWrapper(&record, &handle, probe);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(handle.GetTarget(), made);
+    EXPECT_EQ(GetTrackedReferenceWrapper(&record, &handle, probe), made);
+    EXPECT_EQ(GetTrackedReferenceWrapper(nullptr, &handle, probe), nullptr);
+    EXPECT_EQ(GetTrackedReferenceWrapper(&record, nullptr, probe), nullptr);
+    handle.Release();
 }
 
 TEST(ObjectBridgeTest, ScriptableObjectsByNameAndByConstruction)

@@ -103,9 +103,7 @@ public:
     void SetTileAllocator(CarvedTileAllocator allocate) { m_Allocate = allocate; }
     const std::vector<CarveJob>& GetJobs() const { return m_Jobs; }
     size_t GetSlotCount() const { return m_Slots.Size(); }
-    const MinMaxAABB& GetCarvedBounds(int32_t handle) const { return m_Slots[size_t(handle)].carvedBounds; }
     bool IsSurfaceMarked(int32_t surfaceId) const;
-    bool IsBatchInFlight() const { return !m_JobFence.IsEmpty(); }
 
     // The job function: one call per job of the batch.
     static void CarveTileJob(void* context, unsigned jobIndex);

@@ -199,7 +199,6 @@ public:
     bool SetAgentCapacity(int32_t capacity);
     bool SetObstacleCapacity(int32_t capacity);
     int32_t GetAgentCapacity() const { return m_AgentCapacity; }
-    int32_t GetObstacleCapacity() const { return m_ObstacleCapacity; }
 
     CrowdHandle AddAgent(const Vector3f& position, int32_t areaMask, int32_t agentTypeID,
                          const AgentParameters& params);
@@ -250,7 +249,6 @@ public:
     using RangeStage = void (*)(AgentCrowd& crowd, const CrowdJobRange& range, NavQuery& query);
     // The jobs of the last update's passes (0 when it stopped early).
     int GetLastJobCount() const { return m_LastJobCount; }
-    int32_t GetActiveAgentCount() const { return m_ActiveAgentCount; }
     const NeighbourGrid& GetGrid() const { return m_Grid; }
 
     float avoidancePredictionTime = 2.0f;

@@ -226,7 +226,6 @@ public:
     const TiledNavMesh* GetMesh() const { return m_Mesh; }
     NavNodePool& GetNodePool() { return m_NodePool; }
     NavNodePool& GetTinyNodePool() { return m_TinyNodePool; }
-    NavNodeQueue& GetOpenList() { return m_OpenList; }
 
     // Point queries.
     uint32_t FindNearestPolygon(const Vector3f& center, const Vector3f& extents, const AreaFilter& filter,

@@ -98,13 +98,6 @@ const OffMeshLinkSlot* TiledNavMesh::GetNextOffMeshLink(const OffMeshLinkSlot* s
     return slot->next >= 0 ? &m_OffMeshLinks[size_t(slot->next)] : nullptr;
 }
 
-PolygonRef TiledNavMesh::GetOffMeshLinkRef(const OffMeshLinkSlot* slot) const
-{
-    if (slot == nullptr)
-        return 0;
-    return EncodeOffMeshLinkRef(uint32_t(slot->salt), uint32_t(slot - m_OffMeshLinks.Data()));
-}
-
 PolygonRef TiledNavMesh::AddOffMeshLink(const OffMeshLinkParams& params, float agentRadius, float agentClimb)
 {
     // The area indexes every filter's cost table.

@@ -236,7 +236,6 @@ public:
     const OffMeshLinkSlot* GetOffMeshLink(PolygonRef ref) const;
     const OffMeshLinkSlot* GetFirstOffMeshLink() const;
     const OffMeshLinkSlot* GetNextOffMeshLink(const OffMeshLinkSlot* slot) const;
-    PolygonRef GetOffMeshLinkRef(const OffMeshLinkSlot* slot) const;
     uint32_t SetOffMeshLinkCostOverride(PolygonRef ref, float cost);
     uint32_t SetOffMeshLinkFlags(PolygonRef ref, uint32_t flags);
     uint32_t GetOffMeshLinkUserData(PolygonRef ref, uintptr_t& outUserData) const;

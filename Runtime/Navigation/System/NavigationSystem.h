@@ -96,7 +96,6 @@ public:
     void CleanupIfEmpty();
     TiledNavMesh* GetMesh() const { return m_Mesh.get(); }
     NavQuery* GetQuery() const { return m_Query.get(); }
-    NavMeshHeightSampler* GetHeightQuery() const { return m_HeightQuery.get(); }
     AgentCrowd* GetCrowd() const { return m_Crowd.get(); }
     ObstacleCarving* GetCarving() const { return m_Carving.get(); }
 
@@ -135,8 +134,6 @@ public:
     void NotifyNavMeshAdded();
     void NotifyNavMeshRemoved();
     size_t GetAgentCount() const { return m_Agents.Size(); }
-    size_t GetObstacleCount() const { return m_Obstacles.Size(); }
-    size_t GetOffMeshLinkCount() const { return m_OffMeshLinks.Size(); }
     // The obstacle's crowd handle (0 while it is carved or unknown).
     CrowdHandle GetObstacleCrowdHandle(int32_t index) const;
     // The obstacle's carving slot (-1 while it does not carve or is unknown).

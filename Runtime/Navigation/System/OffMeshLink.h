@@ -52,9 +52,7 @@ public:
     void SetStartTransform(Transform* transform);
     void SetEndTransform(Transform* transform);
     void SetAgentTypeID(int32_t id) { m_AgentTypeID = id; }
-    const Vector3f& GetPlacedStart() const { return m_PlacedStart; }
     const Vector3f& GetPlacedEnd() const { return m_PlacedEnd; }
-    float GetUpdateThreshold() const { return m_UpdateThreshold; }
 
 private:
     void CreateConnection();

@@ -57,7 +57,6 @@ public:
     void SendStart();
     void Publish(const std::vector<uint8_t>& state);
     void WaitForAcknowledgements(int timeoutMs);
-    const std::vector<int>& GetSubscribers() const { return m_Subscribers; }
 
 private:
     std::vector<int> m_Subscribers;

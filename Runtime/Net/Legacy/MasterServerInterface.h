@@ -82,7 +82,6 @@ public:
     void SetDedicatedServer(bool dedicated) { m_DedicatedServer = dedicated; }
     bool IsRegistered() const { return m_Registered; }
     int GetRowId() const { return m_RowId; }
-    RakPeerInterface& GetOwnPeer() { return *m_Peer; }
 
     // Tests and embedders: the game's manager (null: the one in slot 13).
     void SetNetworkManager(NetworkManager* manager) { m_Manager = manager; }

@@ -248,7 +248,6 @@ public:
     String GetConnectionTesterIP() const { return String(m_TesterAddress.ToString(false).c_str()); }
     int GetConnectionTesterPort() const { return m_TesterAddress.port; }
     void SetConnectionTesterAddress(const String& address, int port);
-    const SystemAddress& GetConnectionTesterAddress() const { return m_TesterAddress; }
 
     // The prefab table.
     const std::map<GUID, PPtr<GameObject>, GUIDLess>& GetAssetToPrefab() const { return m_AssetToPrefab; }
@@ -280,7 +279,6 @@ public:
     void LinkView(NetworkView* view);
     void UnlinkView(NetworkView* view);
     const std::vector<NetworkView*>& GetSynchronisingViews() const { return m_SyncViews; }
-    const std::vector<NetworkView*>& GetNonSynchronisingViews() const { return m_NonSyncViews; }
     const std::vector<NetworkView*>& GetAllViews() const { return m_AllViews; }
     NetworkView* FindNetworkView(const NetworkViewID& id) const;
     NetworkViewID AllocateViewID();
@@ -335,7 +333,6 @@ public:
     // State synchronisation.
     void SendStates();
     void ReceiveStateMessage(BitStream& stream, const SystemAddress& sender);
-    const SystemAddress& GetServerAddress() const { return m_ServerAddress; }
 
     // Sends one script notification to every active game object.
     void SendToAllNetworkViews(const ScriptMessageID& message, int argument);

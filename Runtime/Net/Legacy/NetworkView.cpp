@@ -159,11 +159,6 @@ void NetworkView::SetScopeIndex(int index, bool inScope)
     NetworkInfo(this, "New scope index %d is now %s scope for %s", index, state, m_ViewID.ToString().c_str());
 }
 
-bool NetworkView::IsInScope(int index) const
-{
-    return index >= 0 && static_cast<size_t>(index) < m_InScope.size() && m_InScope[static_cast<size_t>(index)];
-}
-
 void NetworkView::ClearInitialStateSent(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_InitialStateSent.size())

@@ -63,14 +63,8 @@ public:
     // Scope per player scope index.
     bool SetScope(int player, bool relevant);
     void SetScopeIndex(int index, bool inScope);
-    bool IsInScope(int index) const;
     // A scope index freed and handed out again starts from the initial state.
     void ClearInitialStateSent(int index);
-    std::vector<bool>& GetInitialStateSent() { return m_InitialStateSent; }
-    std::vector<bool>& GetInScope() { return m_InScope; }
-    std::vector<uint8_t>& GetLastSentState() { return m_LastSentState; }
-    std::vector<uint8_t>& GetLastReceivedState() { return m_LastReceivedState; }
-    bool GetInitialStateReceived() const { return m_InitialStateReceived; }
     void SetInitialStateReceived(bool received) { m_InitialStateReceived = received; }
 
 private:

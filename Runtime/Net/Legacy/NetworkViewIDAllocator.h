@@ -29,15 +29,12 @@ public:
     // Batches to ask for so that the minimum is met (0 when it is).
     int BatchesNeeded() const;
     void AddRequested(int count) { m_RequestedBatches += count; }
-    int GetRequested() const { return m_RequestedBatches; }
 
     // The player owning an id (-1: a batch nobody was given).
     int FindOwner(const NetworkViewID& id) const;
 
     void SetMinimumAvailable(int minimum) { m_MinimumAvailable = minimum; }
     int GetBatchSize() const { return m_BatchSize; }
-    int GetOwnPlayer() const { return m_OwnPlayer; }
-    const std::vector<int>& GetBatchOwners() const { return m_BatchOwners; }
 
 private:
     void AddRange(int64_t first, int64_t count);

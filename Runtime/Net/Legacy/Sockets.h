@@ -28,13 +28,10 @@ public:
 
     int GetDescriptor() const { return m_Descriptor; }
     bool IsValid() const { return m_Descriptor >= 0; }
-    int GetFamily() const { return m_Family; }
     void Close();
 
     bool SetReceiveBufferSize(int bytes);
     bool EnableBroadcast();
-    void SetSendFlags(int flags) { m_SendFlags = flags; }
-    void SetReceiveFlags(int flags) { m_ReceiveFlags = flags; }
 
     // Byte count, or a negative value with errno left for the caller.
     long SendTo(const void* data, size_t length, const sockaddr* destination, unsigned destinationLength);

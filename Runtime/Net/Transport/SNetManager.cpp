@@ -226,12 +226,6 @@ uint16_t SNetManager::GetMaxPacketSize() const
     return m_State->config.MaxPacketSize;
 }
 
-void SNetManager::SeedRandom(const uint32_t (&seed)[4])
-{
-    std::lock_guard<std::mutex> guard(m_State->randomLock);
-    m_State->random = SNetRandom(seed);
-}
-
 int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int port)
 {
     SNetManagerState& state = *m_State;

@@ -146,8 +146,6 @@ public:
     // reactor runs it (also the way fuzzing and tests feed datagrams).
     void ReceiveDatagram(int hostId, const void* data, size_t size, const void* fromAddress, unsigned fromLength);
 
-    // Tests: the seed of session ids and packet counters.
-    void SeedRandom(const uint32_t (&seed)[4]);
     // Tests: a host table slot's state (0 free, 1 in use, 2 being removed;
     // -1 out of the table), and the timers armed on a worker's wheel.
     int GetHostSlotState(int hostId) const;

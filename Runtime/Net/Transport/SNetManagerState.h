@@ -525,7 +525,6 @@ struct SNetManagerState
     // A "SentMessagesBus" buffer with a copy of the bytes; false when the
     // pool is past its capacity (ReactorMaximumSentMessages).
     bool TakeMessage(const uint8_t* bytes, size_t size, SNet::MessageRef* message);
-    Host* HostOf(int hostId, uint8_t* error);
     // The error of a host id that names no host in use (no lock needed).
     void RefuseHost(int hostId, uint8_t* error) const;
     // A caller's Receive on a host it holds: the events in order, each
@@ -628,8 +627,6 @@ struct SNetManagerState
     bool CountDatagram(size_t size);
     void DispatchDatagram(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
                           unsigned fromLength, uint32_t now);
-    void HandleDatagram(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
-                        unsigned fromLength, uint32_t now);
     void HandleSystem(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
                       unsigned fromLength, uint32_t now);
     void HandleUser(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size,

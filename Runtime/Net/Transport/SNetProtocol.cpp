@@ -88,16 +88,6 @@ bool SNet::IsSameAddress(const sockaddr_storage& address, unsigned length, const
     return false;
 }
 
-Host* SNetManagerState::HostOf(int hostId, uint8_t* error)
-{
-    if (hostId < 0 || hostId >= kSNetHostTableSize || !InUse(hostId))
-    {
-        RefuseHost(hostId, error);
-        return nullptr;
-    }
-    return hosts[hostId];
-}
-
 void SNetManagerState::RefuseHost(int hostId, uint8_t* error) const
 {
     *error = ErrHost;
@@ -627,13 +617,6 @@ bool SNetManagerState::CountDatagram(size_t size)
         return true;
     strangerLines.Print("Warning: Received packet has size less than Packet header, possible hack attack\n");
     return false;
-}
-
-void SNetManagerState::HandleDatagram(int hostId, Host& host, const uint8_t* data, size_t size,
-                                      const sockaddr_storage& from, unsigned fromLength, uint32_t now)
-{
-    if (CountDatagram(size))
-        DispatchDatagram(hostId, host, data, size, from, fromLength, now);
 }
 
 void SNetManagerState::DispatchDatagram(int hostId, Host& host, const uint8_t* data, size_t size,

@@ -50,12 +50,15 @@ TEST(ObjectTest, ConstructionLeavesAllOnesTypeIndexUntilRegistered)
     EXPECT_EQ(thing->GetRuntimeTypeIndex(), 2047u);
     EXPECT_EQ(thing->GetMemoryLabel(), kMemTest);
     EXPECT_EQ(thing->GetInstanceID(), 0);
+    EXPECT_EQ(thing->InstanceId(), 0);
     EXPECT_FALSE(thing->IsKindOf(TypeOf<Object>()));
     EXPECT_TRUE(thing->GetScriptingHandle().IsEmpty());
     Object::RegisterNewInstance(thing);
     EXPECT_EQ(thing->GetRuntimeTypeIndex(), TypeOf<TestThing>()->runtimeIndex);
     EXPECT_TRUE(thing->Is<EditorExtension>());
     EXPECT_STREQ(thing->GetTypeName(), "TestThing");
+    EXPECT_NE(thing->InstanceId(), 0);
+    EXPECT_EQ(thing->InstanceId(), thing->GetInstanceID());
     thing->PrepareForDelete();
     thing->~TestThing();
 }

@@ -161,7 +161,6 @@ public:
     bool Bind(const char* attributeName, uint32_t& outAttributeID) const;
     // float for the bound attribute id, else null.
     const TypeDescriptor* GetValueType(uint32_t attributeID) const;
-    const char* GetPropertyName() const { return kAttributeName; }
 
     // The binding made by the class initialisation, or null.
     static RectTransformPositionZBinding* Get();

@@ -41,8 +41,6 @@ public:
     // Candidates: the node's subtree in list order.
     void DispatchToSubtree(TransformTree& tree, int node, uint32_t event) const;
 
-    uint32_t GetUsedSystems() const { return m_UsedSystems; }
-
 private:
     struct Slot
     {

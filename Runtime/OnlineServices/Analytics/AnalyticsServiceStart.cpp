@@ -8,18 +8,6 @@
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 
-String GetAnalyticsApplicationIdentifier()
-{
-    const PlayerSettings* settings = GetPlayerSettings();
-    if (settings == nullptr)
-        return String();
-    if (!settings->cloudProjectId.Empty())
-        return settings->cloudProjectId;
-    String identifier("local.");
-    identifier += GUIDToString(settings->productGUID);
-    return identifier;
-}
-
 void StartAnalyticsCloudServiceOnce()
 {
     // Only the player's own run starts it, never a program that merely loads a project.

@@ -2,10 +2,6 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 
-// The application identifier the analytics service runs under: the cloud
-// project, else "local." and the product GUID.
-String GetAnalyticsApplicationIdentifier();
-
 // Once the player runs with connect settings in the project: the analytics
 // session service is created (it starts with the player session, in test
 // mode or an interactive run). Once per process.

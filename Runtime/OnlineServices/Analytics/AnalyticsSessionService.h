@@ -67,9 +67,6 @@ public:
     void RequestAdvertisingIdentifierFor(uint32_t platformId);
 
     int32_t GetState() const { return m_State.load(); }
-    int32_t GetProtocolVersion() const { return m_ProtocolVersion; }
-    bool IsConnectEnabled() const { return m_ConnectEnabled; }
-    bool IsConfigurationApplied() const { return m_ConfigApplied; }
     bool IsCachedConfigurationLoaded() const { return m_CachedConfigLoaded.load(); }
     const ConnectConfig& GetConnectConfig() const { return m_ConnectConfig; }
     AnalyticsPersistentState& GetPersistentState() { return m_PersistentState; }
@@ -78,7 +75,6 @@ public:
     CloudService* GetCloudService() const { return m_CloudService; }
     const AnalyticsHeader& GetHeader() const { return m_Header; }
     const DispatchConfig& GetDispatchConfig() const { return m_DispatchConfig; }
-    const String& GetApplicationId() const { return m_ApplicationId; }
     size_t GetPendingCount();
     // The texts of the events waiting for the service to run.
     std::vector<String> GetPendingTexts();

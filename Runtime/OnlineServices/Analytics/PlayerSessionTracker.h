@@ -49,7 +49,6 @@ public:
     String BuildDeviceReportBody() const;
     // Posts the body to the hardware statistics endpoint (nothing without one).
     void SendDeviceReport();
-    WWW* GetDeviceReportRequest() const { return m_DeviceReport; }
 
 private:
     void RegisterCallbacks();

@@ -21,7 +21,6 @@ public:
 
     const String& GetName() const { return m_Name; }
     int32_t GetFlags() const { return m_Flags; }
-    int64_t GetTimeStamp() const { return m_Ts; }
     void SetTimeStamp(int64_t ts) { m_Ts = ts; }
 
 private:

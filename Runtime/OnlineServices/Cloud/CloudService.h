@@ -45,7 +45,6 @@ public:
     size_t ReceiveData(const void* data, size_t size) override;
     void OnDone() override;
     void OnFailed() override;
-    uint64_t GetBytesWritten() const { return m_BytesWritten; }
     bool HasWriteFailed() const { return m_Failed; }
 
 private:
@@ -117,14 +116,11 @@ public:
 
     CloudServiceType GetServiceType() const { return m_Type; }
     const String& GetTypeName() const { return m_TypeName; }
-    const String& GetIdentifier() const { return m_Identifier; }
     const String& GetServiceFolder() const { return m_ServiceFolder; }
     const String& GetArchiveFolder() const { return m_ArchiveFolder; }
     bool IsInitialized() const { return m_Initialized; }
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
-    SessionContainer& GetSessionContainer() { return m_Sessions; }
     DataDispatcher& GetDataDispatcher() { return m_Dispatcher; }
-    CloudWebRequest& GetUploadRequest() { return m_UploadRequest; }
     size_t GetDownloadCount() const { return m_Downloads.size(); }
     // While OnDownloadDone runs: the download succeeded and its body (if
     // any) reached the file whole.

@@ -41,26 +41,8 @@ void SorviAdsSettings::SetGameId(int platform, const String& gameId)
         ErrorString("Error: Trying to set gameId on unsupported platform");
 }
 
-CrashReportingSettings* GetCrashReportingSettings()
-{
-    SorviConnectSettings* settings = GetSorviConnectSettings();
-    return settings != nullptr ? &settings->m_CrashReportingSettings : nullptr;
-}
-
-SorviAnalyticsSettings* GetSorviAnalyticsSettings()
-{
-    SorviConnectSettings* settings = GetSorviConnectSettings();
-    return settings != nullptr ? &settings->m_SorviAnalyticsSettings : nullptr;
-}
-
 SorviAdsSettings* GetSorviAdsSettings()
 {
     SorviConnectSettings* settings = GetSorviConnectSettings();
     return settings != nullptr ? &settings->m_SorviAdsSettings : nullptr;
-}
-
-PerformanceReportingSettings* GetPerformanceReportingSettings()
-{
-    SorviConnectSettings* settings = GetSorviConnectSettings();
-    return settings != nullptr ? &settings->m_PerformanceReportingSettings : nullptr;
 }

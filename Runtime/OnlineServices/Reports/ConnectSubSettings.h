@@ -133,9 +133,6 @@ public:
     bool m_Enabled = false;
 };
 
-// The records of the connect settings in global manager slot 22, or null
+// The ads record of the connect settings in global manager slot 22, or null
 // when the project has none.
-CrashReportingSettings* GetCrashReportingSettings();
-SorviAnalyticsSettings* GetSorviAnalyticsSettings();
 SorviAdsSettings* GetSorviAdsSettings();
-PerformanceReportingSettings* GetPerformanceReportingSettings();

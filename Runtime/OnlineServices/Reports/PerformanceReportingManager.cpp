@@ -145,11 +145,6 @@ void PerformanceReportingManager::ReadPerformanceSection(JsonReadTransfer& reade
         reader.Transfer(m_Enabled, "enabled");
 }
 
-PerformanceReportingManager* GetPerformanceReportingManager()
-{
-    return ObjectCast<PerformanceReportingManager>(GlobalManagerSlots::GetManager(kPerformanceReportingManagerSlot));
-}
-
 String UrlEncodeFormValue(const String& value)
 {
     static constexpr char kReserved[] = "@&;:<>=?\"'/\\!#%+";

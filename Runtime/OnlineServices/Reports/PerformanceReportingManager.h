@@ -54,8 +54,6 @@ private:
     bool m_Enabled = true;
 };
 
-PerformanceReportingManager* GetPerformanceReportingManager();
-
 // value form-encoded: space as '+', the 16 reserved characters, control
 // bytes and bytes above 126 as "%" and two lower-case hex digits.
 String UrlEncodeFormValue(const String& value);

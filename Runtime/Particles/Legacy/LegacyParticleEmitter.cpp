@@ -470,11 +470,6 @@ void UpdateLegacyParticleEmitters(float deltaTime)
     }
 }
 
-int GetLegacyParticleEmitterCount()
-{
-    return Emitters().count;
-}
-
 std::vector<ParticleEmitter*> GetLegacyParticleEmitters()
 {
     std::vector<ParticleEmitter*> out;

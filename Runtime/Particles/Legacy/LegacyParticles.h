@@ -304,7 +304,6 @@ void RegisterLegacyParticlesModule(TypeRegistry& registry);
 void UpdateLegacyParticleEmitters();
 void UpdateLegacyParticleEmitters(float deltaTime);
 
-int GetLegacyParticleEmitterCount();
 // The listed emitters in stepping order.
 std::vector<ParticleEmitter*> GetLegacyParticleEmitters();
 // The class generators (emitter 5, ellipsoid 3, mesh 4, animator 2) and their re-seeding.

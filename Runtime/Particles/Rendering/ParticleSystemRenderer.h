@@ -178,7 +178,6 @@ public:
     const ParticleVertexLayout& GetVertexLayout() const { return m_VertexLayout; }
 
     void SetParticleBounds(const AABB& bounds);
-    const AABB& GetParticleBounds() const { return m_ParticleBounds; }
 
     ParticleRendererDrawData& GetDrawData() { return m_DrawData; }
     const ParticleRendererDrawData& GetDrawData() const { return m_DrawData; }

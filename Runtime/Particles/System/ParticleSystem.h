@@ -211,9 +211,6 @@ class ParticleSystem : public Component
     // The main-thread end of an update.
     void FinishUpdate();
     bool IsUpdateJobPending() const { return m_UpdateJobPending; }
-    // The frame stamp of the last scheduling (a chain of sub-emitters that
-    // comes back to a scheduled system stops there).
-    uint64_t GetScheduledFrame() const { return m_ScheduledFrame; }
 
     // ---- Simulation step
     static void UpdateStep(ParticleUpdateContext& context, float deltaTime, int flags, int raycastBudget);

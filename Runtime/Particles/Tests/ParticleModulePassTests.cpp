@@ -463,6 +463,22 @@ TEST(NoiseKernelTest, TheDerivativeMatchesTheNoiseSlope)
     EXPECT_TRUE(std::isfinite(d0[0]) && std::isfinite(d1[0]));
 }
 
+// One octave of the fractal sum is the kernel itself, in three dimensions too.
+TEST(NoiseKernelTest, OneOctaveOfThreeDimensionalNoiseIsTheKernel)
+{
+    const float c0[4] = {0.1f, 1.7f, -2.3f, 5.5f}, c1[4] = {0.4f, -0.9f, 3.2f, 0.0f}, c2[4] = {2.2f, 0.6f, -1.1f, 7.9f};
+    float d0[4], d1[4], f0[4], f1[4];
+    NoiseDerivative3D(c0, c1, c2, 1.5f, d0, d1);
+    FractalNoise(3, c0, c1, c2, 1.5f, 1, 0.5f, 2.0f, f0, f1);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        EXPECT_TRUE(std::isfinite(d0[lane]) && std::isfinite(d1[lane])) << lane;
+        EXPECT_NEAR(d0[lane], f0[lane], 1e-5f) << lane;
+        EXPECT_NEAR(d1[lane], f1[lane], 1e-5f) << lane;
+    }
+    EXPECT_NE(d0[0], d0[1]) << "different points, different slopes";
+}
+
 // ---- Inherited and lifetime velocity
 
 TEST_F(ModulePassTest, InheritedVelocity)

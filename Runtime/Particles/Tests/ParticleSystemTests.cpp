@@ -60,8 +60,12 @@ TEST_F(ParticleSystemTest, NewSystemHasTheDefaultSettingsAndPlaysOnAwake)
     system.Stop();
     EXPECT_TRUE(system.IsStopped());
     EXPECT_FALSE(system.IsAlive());
-    // A reset adds the renderer.
-    EXPECT_NE(system.GetGameObject()->FindComponent<ParticleSystemRenderer>(), nullptr);
+    // A reset adds the renderer, whose sorting fudge starts at 0.
+    ParticleSystemRenderer* renderer = system.GetGameObject()->FindComponent<ParticleSystemRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->GetSortingFudge(), 0.0f);
+    renderer->m_SortingFudge = -2.5f;
+    EXPECT_EQ(renderer->GetSortingFudge(), -2.5f);
 }
 
 TEST_F(ParticleSystemTest, PlayRestartsOnlyWhenAsked)

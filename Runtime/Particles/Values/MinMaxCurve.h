@@ -29,14 +29,11 @@ public:
     // returns (and stores) whether the curve modes may use the fast form.
     bool BuildFastForm();
 
-    float GetScalar() const { return scalar; }
     void SetScalar(float value);
     int16_t GetMode() const { return minMaxState; }
     void SetMode(int16_t mode);
     void SetMaxCurve(const AnimationCurve& curve);
     void SetMinCurve(const AnimationCurve& curve);
-    const AnimationCurve& GetMaxCurve() const { return maxCurve; }
-    const AnimationCurve& GetMinCurve() const { return minCurve; }
 
     void Evaluate4(const float times[4], const float randoms[4], float out[4]) const;
     // The curve modes through the fast forms, and through the curves themselves.

@@ -46,7 +46,6 @@ public:
     const ArchiveBlocks& GetBlocks() const { return m_Blocks; }
     const ArchiveNodes& GetNodes() const { return m_Nodes; }
     uint64_t GetTotalAdded() const { return m_TotalAdded; }
-    uint64_t GetTotalWritten() const { return m_TotalWritten; }
     // Header size plus directory size, once completed.
     uint64_t GetDataOffset() const { return m_DataOffset; }
 

@@ -112,7 +112,6 @@ public:
     String GetDebugName() override { return m_DebugName; }
 
     DynamicArray<int32_t>& GetInstanceIDs() { return m_InstanceIDs; }
-    IntegrationQueue& GetIntegrationQueue() { return m_IntegrationQueue; }
     void SetDebugName(const String& name) { m_DebugName = name; }
 
 protected:

@@ -17,7 +17,6 @@ public:
     void IntegrateMainThread() override;
     bool MustCompleteNextFrame() override { return false; }
     bool CanProceedWithoutIntegration() override { return false; }
-    bool IncludesScriptingObjects() const { return m_IncludeScriptingObjects != 0; }
 
 private:
     uint8_t m_IncludeScriptingObjects;

@@ -130,8 +130,6 @@ public:
     bool CanProceedWithoutIntegration() override { return true; }
 
     SceneRecord* GetScene() const { return m_Scene; }
-    int32_t GetLoadMode() const { return m_LoadMode; }
-    const String& GetFilePath() const { return m_FilePath; }
 
     // The scene file's objects to load, in file order, without the global
     // managers, and the positions in that list of those awakened with the

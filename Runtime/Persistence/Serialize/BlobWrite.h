@@ -37,7 +37,6 @@ public:
     static constexpr bool IsBlobWrite() { return true; }
     // 8-byte offset pointers for the target platforms 19, 24 and 25.
     size_t GetOffsetPtrSize() const { return m_Use64BitOffsetPtr ? 8 : 4; }
-    int GetTargetPlatform() const { return m_TargetPlatform; }
 
     // Opens a part of size bytes at the buffer's end rounded up to alignment.
     void Push(size_t size, const void* source, size_t alignment);

@@ -16,13 +16,3 @@ int RegisterRows()
 
 [[maybe_unused]] const int s_Rows = RegisterRows();
 } // namespace
-
-SerializationMap* GetSerializationRecordMap()
-{
-    return GetDeferredStaticInstance<SerializationMap>(s_Record);
-}
-
-SerializationMap* GetSerializationMap()
-{
-    return s_Map;
-}

@@ -6,7 +6,3 @@
 // Maps of the serialization code built by their deferred start-up rows (label
 // Serialization); null before the first create pass.
 using SerializationMap = std::map<int32_t, void*>;
-// The record row's map.
-SerializationMap* GetSerializationRecordMap();
-// The plain row's map.
-SerializationMap* GetSerializationMap();

@@ -113,23 +113,17 @@ public:
 
     uint32_t GetVersion() const { return m_Version; }
     bool IsBigEndian() const { return m_BigEndian; }
-    bool HasTypeTrees() const { return m_TypeTreesPresent; }
-    int32_t GetBuildTarget() const { return m_BuildTarget; }
-    uint32_t GetOpenFlags() const { return m_OpenFlags; }
     const String& GetPath() const { return m_Path; }
     const String& GetEngineVersion() const { return m_EngineVersion; }
     MemoryLabel GetMemoryLabel() const { return m_Label; }
     // The label objects of this file are made under.
     MemoryLabel GetObjectMemoryLabel() const { return m_ObjectLabel; }
-    void SetObjectMemoryLabel(MemoryLabel label) { m_ObjectLabel = label; }
-    MemoryLabel GetSceneMemoryLabel() const { return m_SceneLabel; }
     void SetSceneMemoryLabel(MemoryLabel label) { m_SceneLabel = label; }
     // Opened through LoadExternalStream.
     bool IsOpenedThroughExplicitPath() const { return m_ExplicitPath; }
     void SetOpenedThroughExplicitPath(bool value) { m_ExplicitPath = value; }
     // Kept by UnloadUnusedSerializedFiles.
     bool GetKeep() const { return m_Keep; }
-    void SetKeep(bool value) { m_Keep = value; }
 
     const DynamicArray<SerializedType>& GetTypes() const { return m_Types; }
     const DynamicArray<SerializedObjectInfo>& GetObjects() const { return m_Objects; }

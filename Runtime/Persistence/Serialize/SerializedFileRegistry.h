@@ -110,7 +110,6 @@ public:
     // The reference relative to the active write file; {0, 0} without one.
     LocalSerializedObjectIdentifier InstanceIDToLocalSerializedObjectIdentifier(int32_t instanceID);
     void SetActiveWriteFile(int32_t fileIndex) { m_ActiveWriteFile = fileIndex; }
-    int32_t GetActiveWriteFile() const { return m_ActiveWriteFile; }
     // The id of a global (file index, local id) pair, created when missing; 0
     // for the empty identifier.
     void InstanceIDFromFileAndLocalID(const SerializedObjectIdentifier& identifier, int32_t& outInstanceID) override;
@@ -172,7 +171,6 @@ public:
     }
     // The index of the file whose object is being read, or -1.
     int32_t GetFileBeingRead() const { return m_FileBeingRead; }
-    bool IsLoading() const { return m_FileBeingRead != -1; }
 
     // ---- Loading objects ---------------------------------------------------
     Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, int32_t instanceID);

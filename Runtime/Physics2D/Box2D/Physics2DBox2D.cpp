@@ -185,11 +185,6 @@ b2Body* GetGroundBody(b2World* world)
     return world != nullptr ? ModuleWorldOf(world)->ground : nullptr;
 }
 
-bool IsWorldLocked(b2World* world)
-{
-    return world != nullptr && world->IsLocked();
-}
-
 void StepWorld(b2World* world, float timeStep, int velocityIterations, int positionIterations)
 {
     if (world == nullptr || world->IsLocked() || !Finite(timeStep))
@@ -270,11 +265,6 @@ int GetContactChildIndexB(b2Contact* contact)
     return contact->GetChildIndexB();
 }
 
-bool IsContactTouching(b2Contact* contact)
-{
-    return contact->IsTouching();
-}
-
 bool IsContactEnabled(b2Contact* contact)
 {
     return contact->IsEnabled();
@@ -303,11 +293,6 @@ void SetContactOneWayFlag(b2Contact* contact, bool set)
 float GetContactFriction(b2Contact* contact)
 {
     return contact->GetFriction();
-}
-
-float GetContactRestitution(b2Contact* contact)
-{
-    return contact->GetRestitution();
 }
 
 void SetContactFriction(b2Contact* contact, float friction)

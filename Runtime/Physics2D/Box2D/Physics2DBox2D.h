@@ -69,7 +69,6 @@ b2World* CreateWorld(const Vector2f& gravity, JointGoodbyeFunction jointGoodbye,
 // does nothing.
 void DestroyWorld(b2World* world);
 b2Body* GetGroundBody(b2World* world);
-bool IsWorldLocked(b2World* world);
 void StepWorld(b2World* world, float timeStep, int velocityIterations, int positionIterations);
 // Sets the gravity; a non-zero gravity wakes every dynamic body whose
 // gravity scale is not 0.
@@ -159,7 +158,6 @@ void SetBullet(b2Body* body, bool bullet);
 void SetFixedRotation(b2Body* body, bool fixed);
 bool IsFixedRotation(b2Body* body);
 void SetBodyActive(b2Body* body, bool active);
-bool IsBodyActive(b2Body* body);
 float GetMass(b2Body* body);
 float GetInertia(b2Body* body); // about the centre of mass
 Vector2f GetLocalCenter(b2Body* body);
@@ -298,8 +296,6 @@ void WakeContactBodies(b2Body* body);
 // The mixed friction and restitution of the touching contact between the
 // two fixtures; false when they do not touch.
 bool GetContactValues(b2Fixture* a, b2Fixture* b, float& friction, float& restitution);
-float GetFixturePolygonRadius(b2Fixture* fixture);
-float GetFixtureVelocityThreshold(b2Fixture* fixture);
 
 // ---- Queries ---------------------------------------------------------------
 
@@ -451,8 +447,6 @@ void SetJointTarget(b2Joint* joint, const Vector2f& target);
 void SetJointLimits(b2Joint* joint, float lower, float upper);
 void EnableJointMotor(b2Joint* joint, bool enable);
 void EnableJointLimit(b2Joint* joint, bool enable);
-bool IsJointMotorEnabled(b2Joint* joint);
-bool IsJointLimitEnabled(b2Joint* joint);
 // 0 inactive, 1 at the lower limit, 2 at the upper limit, 3 equal limits,
 // derived from the joint's angle or translation and its limits.
 int GetJointLimitState(b2Joint* joint);
@@ -464,7 +458,6 @@ b2Fixture* GetContactFixtureA(b2Contact* contact);
 b2Fixture* GetContactFixtureB(b2Contact* contact);
 int GetContactChildIndexA(b2Contact* contact);
 int GetContactChildIndexB(b2Contact* contact);
-bool IsContactTouching(b2Contact* contact);
 bool IsContactEnabled(b2Contact* contact);
 // Box2D enables every contact again before each update; PreSolve may
 // disable it for the step.
@@ -474,7 +467,6 @@ void SetContactEnabled(b2Contact* contact, bool enabled);
 bool HasContactOneWayFlag(b2Contact* contact);
 void SetContactOneWayFlag(b2Contact* contact, bool set);
 float GetContactFriction(b2Contact* contact);
-float GetContactRestitution(b2Contact* contact);
 void SetContactFriction(b2Contact* contact, float friction);
 void SetContactRestitution(b2Contact* contact, float restitution);
 // Back to the mixed values of the two fixtures.

@@ -170,11 +170,6 @@ void SetBodyActive(b2Body* body, bool active)
     body->SetEnabled(active);
 }
 
-bool IsBodyActive(b2Body* body)
-{
-    return body->IsEnabled();
-}
-
 float GetMass(b2Body* body)
 {
     return body->GetMass();

@@ -476,34 +476,6 @@ void EnableJointLimit(b2Joint* joint, bool enable)
     }
 }
 
-bool IsJointMotorEnabled(b2Joint* joint)
-{
-    switch (RecordOf(joint)->kind)
-    {
-    case kJoint2DRevolute:
-        return static_cast<b2RevoluteJoint*>(joint)->IsMotorEnabled();
-    case kJoint2DPrismatic:
-        return static_cast<b2PrismaticJoint*>(joint)->IsMotorEnabled();
-    case kJoint2DWheel:
-        return static_cast<b2WheelJoint*>(joint)->IsMotorEnabled();
-    default:
-        return false;
-    }
-}
-
-bool IsJointLimitEnabled(b2Joint* joint)
-{
-    switch (RecordOf(joint)->kind)
-    {
-    case kJoint2DRevolute:
-        return static_cast<b2RevoluteJoint*>(joint)->IsLimitEnabled();
-    case kJoint2DPrismatic:
-        return static_cast<b2PrismaticJoint*>(joint)->IsLimitEnabled();
-    default:
-        return false;
-    }
-}
-
 int GetJointLimitState(b2Joint* joint)
 {
     switch (RecordOf(joint)->kind)

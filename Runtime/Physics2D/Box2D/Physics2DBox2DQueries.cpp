@@ -415,13 +415,4 @@ bool FixtureShapeTouchesSegment(b2Fixture* fixture, const Vector2f& start, const
     return false;
 }
 
-float GetFixturePolygonRadius(b2Fixture* fixture)
-{
-    return fixture->GetShape()->m_radius;
-}
-
-float GetFixtureVelocityThreshold(b2Fixture* fixture)
-{
-    return fixture->GetRestitutionThreshold();
-}
 } // namespace Physics2DBox2D

@@ -1,7 +1,10 @@
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
 #include "Runtime/Physics2D/Effector2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Tests/Physics2DTestSupport.h"
 
 namespace
@@ -58,6 +61,26 @@ TEST_F(Effector2DTest, AnAreaEffectorTurnedAboutZPushesEachBodyOncePerStep)
     const Vector2f v = body.GetVelocity();
     EXPECT_NEAR(v.x, 0.0f, 1e-4f);
     EXPECT_NEAR(v.y, 10.0f * kStep / Physics2DBox2D::GetMass(body.GetBody()), 1e-4f);
+}
+
+// Taken off the manager's list, an effector no longer acts in the step; its
+// attached body answers its collider once.
+TEST_F(Effector2DTest, AnEffectorRemovedFromTheManagerPushesNoMore)
+{
+    AreaEffector2D& area = Zone<AreaEffector2D>(Vector3f(), Vector2f(4.0f, 4.0f));
+    Rigidbody2D& body = Floating(Vector3f());
+    CircleCollider2D& circle = Add<CircleCollider2D>(*body.GetGameObject());
+    std::vector<Collider2D*> attached{m_ZoneCollider};
+    EXPECT_EQ(body.GetAttachedColliders(attached), 1u);
+    EXPECT_EQ(attached, (std::vector<Collider2D*>{m_ZoneCollider, &circle})) << "appended after what was there";
+    Step(2);
+    ASSERT_GT(body.GetVelocity().x, 0.0f);
+    ASSERT_NE(GetPhysics2DManager(), nullptr);
+    GetPhysics2DManager()->RemoveEffector(area);
+    Step(); // the force of the last step still reaches the body
+    const float pushed = body.GetVelocity().x;
+    Step(3);
+    EXPECT_EQ(body.GetVelocity().x, pushed);
 }
 
 TEST_F(Effector2DTest, AnAreaEffectorDampsAndUsesItsOwnMask)

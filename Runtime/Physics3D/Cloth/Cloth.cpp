@@ -481,12 +481,6 @@ void Cloth::SetBendingStiffness(float value)
     ApplyStretching();
 }
 
-void Cloth::SetUseTethers(bool value)
-{
-    m_UseTethers = value;
-    ApplyTethers();
-}
-
 void Cloth::SetUseGravity(bool value)
 {
     m_UseGravity = value;

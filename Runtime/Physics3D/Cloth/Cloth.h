@@ -94,8 +94,6 @@ public:
     void SetStretchingStiffness(float value);
     float GetBendingStiffness() const { return m_BendingStiffness; }
     void SetBendingStiffness(float value);
-    bool GetUseTethers() const { return m_UseTethers; }
-    void SetUseTethers(bool value);
     bool GetUseGravity() const { return m_UseGravity; }
     void SetUseGravity(bool value);
     float GetDamping() const { return m_Damping; }
@@ -133,7 +131,6 @@ public:
     void SetCapsuleColliders(const std::vector<PPtr<CapsuleCollider>>* colliders);
     const TransferVector<ClothSphereColliderPair>& GetSphereColliders() const { return m_SphereColliders; }
     void SetSphereColliders(const std::vector<ClothSphereColliderPair>* colliders);
-    bool GetSelfCollision() const { return false; }
 
     // Fades the simulation in or out over interpolationTime seconds;
     // enabling enables a disabled component first.

@@ -97,8 +97,6 @@ public:
 
     void release() { delete this; }
     uint32_t getNbParticles() const { return particleCount; }
-    uint32_t getNbPhases() const { return uint32_t(phases.size()); }
-    uint32_t getNbTethers() const { return uint32_t(tethers.size()); }
 
     uint32_t particleCount = 0;
     std::vector<std::vector<Link>> phases; // one list per phase type above
@@ -129,21 +127,18 @@ public:
     // Removes the cloth from its scene and frees it and its fabric.
     void release();
     PxClothScene* getScene() const { return m_Scene; }
-    PxClothFabric& getFabric() const { return *m_Fabric; }
     uint32_t getNbParticles() const { return uint32_t(m_Particles.size()); }
 
     // Read access between lock and unlock; the solver holds the same lock.
     void lockParticleData() const;
     void unlockParticleData() const;
     const PxClothParticle* getParticles() const { return m_Particles.data(); }
-    const PxClothParticle* getPreviousParticles() const { return m_Previous.data(); }
     // Current and previous positions (null previous: the same).
     void setParticles(const PxClothParticle* current, const PxClothParticle* previous);
 
     void setGlobalPose(const PxTransform& pose);
     PxTransform getGlobalPose() const { return m_GlobalPose; }
     void setTargetPose(const PxTransform& pose);
-    PxTransform getTargetPose() const { return m_TargetPose; }
     // Forgets the motion of the frame (the next step starts at rest relative to it).
     void clearInterpolation();
 
@@ -170,21 +165,15 @@ public:
     void setTetherConfig(const PxClothTetherConfig& config) { m_Tether = config; }
     PxClothTetherConfig getTetherConfig() const { return m_Tether; }
     void setDampingCoefficient(const PxVec3& damping) { m_Damping = damping; }
-    PxVec3 getDampingCoefficient() const { return m_Damping; }
     void setInertiaScale(float scale) { m_InertiaScale = scale; }
     float getInertiaScale() const { return m_InertiaScale; }
     void setFrictionCoefficient(float value) { m_Friction = value; }
-    float getFrictionCoefficient() const { return m_Friction; }
     void setCollisionMassScale(float value) { m_CollisionMassScale = value; }
-    float getCollisionMassScale() const { return m_CollisionMassScale; }
     void setSolverFrequency(float value) { m_SolverFrequency = value; }
     float getSolverFrequency() const { return m_SolverFrequency; }
     void setSleepLinearVelocity(float value) { m_SleepVelocity = value; }
-    float getSleepLinearVelocity() const { return m_SleepVelocity; }
     void setExternalAcceleration(const PxVec3& value) { m_ExternalAcceleration = value; }
-    PxVec3 getExternalAcceleration() const { return m_ExternalAcceleration; }
     void setClothFlag(PxClothFlag::Enum flag, bool value);
-    uint32_t getClothFlags() const { return m_Flags; }
     void setActorFlag(PxActorFlag::Enum flag, bool value);
     uint8_t getActorFlags() const { return m_ActorFlags; }
 

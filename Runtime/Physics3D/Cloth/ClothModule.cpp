@@ -142,11 +142,6 @@ PxClothScene* GetExistingClothScene()
     return s_Cloth.scene;
 }
 
-float GetClothTimeStep()
-{
-    return s_Cloth.smoothedStep;
-}
-
 void StartClothFrame()
 {
     if (s_Cloth.scene == nullptr)

@@ -32,8 +32,6 @@ ClothModule& GetClothModule();
 float StepClothTime(float smoothed, float deltaTime);
 // The cloth scene when there is one (GetScene makes one).
 PxClothScene* GetExistingClothScene();
-// The step the last start phase computed.
-float GetClothTimeStep();
 // The start phase's work once the step is taken: collect the cloth
 // renderers, bring their cloths up to date and submit the cloth job.
 void StartClothFrame();

@@ -1223,11 +1223,6 @@ void DeliverJointBreaks()
     }
 }
 
-void ForgetJointBreaks()
-{
-    s_BrokenJoints.clear();
-}
-
 // The head and tail transfers of the joints defined in other files.
 #define SORVI_JOINT_PARTS(TransferFunction)                                                                            \
     template void Joint::TransferHead<TransferFunction>(TransferFunction&, bool);                                      \

@@ -281,7 +281,6 @@ class HingeJoint : public Joint
     float GetAngle() const;
     // Degrees per second about the hinge axis.
     float GetVelocity() const;
-    bool UsesD6() const { return m_UseD6; }
 
 private:
     // A new kit joint of the current kind with the old one's frames.
@@ -521,4 +520,3 @@ private:
 // other reports ("OnJointBreak", then the joint is destroyed).
 void RecordJointBreak(const PxConstraintInfo& info);
 void DeliverJointBreaks();
-void ForgetJointBreaks();

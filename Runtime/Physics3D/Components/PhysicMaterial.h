@@ -45,7 +45,6 @@ class PhysicMaterial : public NamedObject
     MaterialCombineMode GetBounceCombine() const;
     // The stored kit numbering.
     int32_t GetStoredFrictionCombine() const { return m_FrictionCombine; }
-    int32_t GetStoredBounceCombine() const { return m_BounceCombine; }
 
     // Negative frictions log and store 0; bounciness is kept in [0, 1].
     void SetDynamicFriction(float value);

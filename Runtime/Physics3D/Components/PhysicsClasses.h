@@ -535,7 +535,6 @@ class BoxCollider : public Collider
     Vector3f ComputeScaledHalfExtents(const Vector3f& factor);
     Vector3f GetWorldCenter() const;
     const ColliderMessageRecord& GetNegativeSizeRecord() const { return m_NegativeSizeMessage; }
-    const ColliderMessageRecord& GetStaticBatchRecord() const { return m_StaticBatchMessage; }
 
     void Create(const Rigidbody* skip) override;
     void ScaleChanged() override;

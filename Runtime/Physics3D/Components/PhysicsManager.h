@@ -69,7 +69,6 @@ class PhysicsManager : public GlobalGameManager
     bool GetQueriesHitBackfaces() const { return m_QueriesHitBackfaces; }
     void SetQueriesHitBackfaces(bool value) { m_QueriesHitBackfaces = value; }
     bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
-    bool GetEnablePCM() const { return m_EnablePCM; }
     const PPtr<PhysicMaterial>& GetDefaultMaterial() const { return m_DefaultMaterial; }
     // Names the default material and copies it into the kit's material 0.
     void SetDefaultMaterial(PhysicMaterial* material);
@@ -115,7 +114,6 @@ class PhysicsManager : public GlobalGameManager
     // receive "OnTransformChanged": off while the step writes poses back.
     void SetColliderTransformSubscription(bool enabled);
     bool GetColliderTransformSubscription() const { return m_ColliderTransformSubscription; }
-    void SetInterpolationEnabled(bool enabled) { m_InterpolationEnabled = enabled; }
     // Delivers the step's contact records: Enter, Exit, Stay, each to side 0
     // then side 1.
     void ProcessCollisionEvents();

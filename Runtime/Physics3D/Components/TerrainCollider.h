@@ -50,7 +50,6 @@ class TerrainCollider : public Collider
     virtual void OnHeightsChanged();
 
     Object* GetTerrainData() const;
-    int32_t GetTerrainDataInstanceID() const { return m_TerrainData.instanceID; }
     // The same object does nothing; another one recreates the shape.
     void SetTerrainData(int32_t instanceID);
     bool GetEnableTreeColliders() const { return m_EnableTreeColliders; }

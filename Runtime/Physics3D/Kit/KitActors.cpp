@@ -1103,12 +1103,6 @@ void PxRigidBodyExt::addForceAtPos(PxRigidBody& body, const PxVec3& force, const
     body.addTorque((worldPosition - WorldCentreOfMass(body)).cross(force), mode, wakeup);
 }
 
-void PxRigidBodyExt::addForceAtLocalPos(PxRigidBody& body, const PxVec3& force, const PxVec3& localPosition,
-                                        PxForceMode::Enum mode, bool wakeup)
-{
-    addForceAtPos(body, force, body.getGlobalPose().transform(localPosition), mode, wakeup);
-}
-
 void PxRigidBodyExt::addLocalForceAtLocalPos(PxRigidBody& body, const PxVec3& localForce, const PxVec3& localPosition,
                                              PxForceMode::Enum mode, bool wakeup)
 {

@@ -407,11 +407,6 @@ void PxLightCpuTask::removeReference()
         m_Dispatcher->submitTask(*this);
 }
 
-int PxLightCpuTask::getReference() const
-{
-    return m_RefCount.load();
-}
-
 void PxLightCpuTask::release()
 {
     m_Dispatcher = nullptr;

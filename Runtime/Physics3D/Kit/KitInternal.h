@@ -392,10 +392,8 @@ public:
     void RemoveBulletObjects(KitActorCore& actor);
     void RunStep();
     void FinishStep();
-    bool Simulating() const { return m_Stepping; }
     btDiscreteDynamicsWorld& World() { return *m_World; }
     const btDiscreteDynamicsWorld& World() const { return *m_World; }
-    const std::vector<PxRigidActor*>& Actors() const { return m_Actors; }
     float ClampedRayLength(const PxVec3& origin, float distance) const;
     KitPhysics& Physics() { return m_Physics; }
 

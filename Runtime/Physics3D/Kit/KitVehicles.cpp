@@ -211,11 +211,6 @@ void PxVehicleDrivableSurfaceToTireFrictionPairs::release()
     delete this;
 }
 
-float PxVehicleDrivableSurfaceToTireFrictionPairs::getTypePairFriction(uint32_t, uint32_t) const
-{
-    return 1.0f;
-}
-
 // ---- the vehicle -----------------------------------------------------------------
 
 PxVehicleNoDrive* PxVehicleNoDrive::allocate(uint32_t wheelCount)

@@ -76,7 +76,6 @@ public:
     size_t GetVehicleCount() const;
     PxVehicleNoDrive* GetVehicle(size_t index) const;
     uint32_t GetWheelSlotTotal() const { return m_WheelSlotTotal; }
-    uint32_t GetRaycastCapacity() const { return m_Buffer != nullptr ? m_Buffer->capacity : 0; }
 
 private:
     void MakeBuffer(uint32_t capacity);

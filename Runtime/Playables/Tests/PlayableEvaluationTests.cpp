@@ -194,6 +194,19 @@ TEST_F(PlayableEvaluationTest, PortRecordPoolsRefillAfterRunningDry)
     }
     EXPECT_GE(registry().GetPortsInUse(1), 1);
 }
+
+TEST_F(PlayableEvaluationTest, ThePortRecordsOwnRefillRefillsTheRegistrysPools)
+{
+    const int createdBefore = registry().GetPortsCreated(2);
+    ProbePlayable* mixer = AddProbe();
+    mixer->SetInputCount(9);
+    PlayablePorts::RefillPools();
+    if (createdBefore == 0)
+    {
+        EXPECT_EQ(registry().GetPortsCreated(2), 2);
+    }
+    EXPECT_GE(registry().GetPortsInUse(2), 1);
+}
 } // namespace
 
 namespace

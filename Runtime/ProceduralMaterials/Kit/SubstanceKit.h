@@ -159,7 +159,6 @@ using SubstanceKitInputImageFunction = void (*)(SubstanceKitHandle* handle, uint
 // Engine context.
 uint32_t substanceContextInit(SubstanceKitContext** context, void* userData, uint32_t version, uint32_t reserved);
 uint32_t substanceContextSetCallback(SubstanceKitContext* context, uint32_t kind, SubstanceKitCallback function);
-void* substanceContextGetUserData(SubstanceKitContext* context);
 uint32_t substanceContextRelease(SubstanceKitContext* context);
 
 // Linker.

@@ -582,11 +582,6 @@ uint32_t substanceContextSetCallback(SubstanceKitContext* context, uint32_t kind
     return kSubstanceKitOk;
 }
 
-void* substanceContextGetUserData(SubstanceKitContext* context)
-{
-    return context != nullptr ? context->userData : nullptr;
-}
-
 uint64_t substanceContextGetComputeCount(SubstanceKitContext* context)
 {
     return context != nullptr ? context->computeCount.load() : 0;

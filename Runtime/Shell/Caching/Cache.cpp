@@ -351,12 +351,6 @@ void Cache::UnlockFolder(const String& folder)
     delete locator;
 }
 
-bool Cache::IsFolderLocked(const String& folder)
-{
-    CriticalSection::AutoLock lock(m_Lock);
-    return m_LockTable.count(folder) != 0;
-}
-
 void Cache::MarkUsed(const String& folder, uint64_t time)
 {
     CriticalSection::AutoLock lock(m_Lock);

@@ -101,7 +101,6 @@ public:
     void StopIndexing();
     // A copy of the entries, oldest first.
     std::vector<Entry> GetEntries();
-    bool IsFolderLocked(const String& folder);
 
 private:
     struct Indexed

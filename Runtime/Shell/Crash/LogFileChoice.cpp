@@ -120,11 +120,6 @@ void SetupCrashReporter(const String& logPath)
     InstallCrashFilter();
 }
 
-CrashHandler* GetPlayerCrashHandler()
-{
-    return s_CrashHandler;
-}
-
 void DestroyPlayerCrashHandler()
 {
     delete s_CrashHandler; // uninstalls when installed

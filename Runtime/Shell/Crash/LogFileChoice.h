@@ -21,8 +21,6 @@ String GetLowIntegrityLogPath(const String& dataFolder);
 // version, the executable's folder), attaching the log when there is one,
 // and the player's crash filter.
 void SetupCrashReporter(const String& logPath);
-// The crash handler made by SetupCrashReporter, or null.
-CrashHandler* GetPlayerCrashHandler();
 // Uninstalls and frees it.
 void DestroyPlayerCrashHandler();
 

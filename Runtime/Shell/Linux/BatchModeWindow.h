@@ -59,7 +59,6 @@ public:
     void Procedure(PlayerMessageKind kind);
 
     bool HasWindow() const { return m_HasWindow; }
-    const String& GetTitle() const { return m_Title; }
 
 private:
     explicit BatchModeWindow(const String& title) : m_Title(title) {}

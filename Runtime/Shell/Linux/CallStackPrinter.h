@@ -144,9 +144,6 @@ public:
     // Prints the given return addresses (up to count, or the first 0).
     bool ShowAddresses(const uintptr_t* addresses, int count);
 
-    bool IsInitialised() const { return m_Initialised; }
-    const char* GetSearchPath() const { return m_SearchPath; }
-
 protected:
     virtual void OnSymbolInit(const char* searchPath, unsigned symbolOptions, const char* userName);
     virtual void OnLoadModule(const char* imageName, const char* moduleName, uint64_t base, uint32_t size, int result,

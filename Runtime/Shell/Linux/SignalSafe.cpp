@@ -271,16 +271,6 @@ bool SafeWriteText(int descriptor, const char* text)
     return SafeWrite(descriptor, text, strlen(text));
 }
 
-void SafePrint(int descriptor, const char* format, ...)
-{
-    char line[2048];
-    va_list args;
-    va_start(args, format);
-    const int length = SafeVFormat(line, sizeof(line), format, args);
-    va_end(args);
-    SafeWrite(descriptor, line, size_t(length));
-}
-
 bool SafeSameFile(int a, int b)
 {
     struct stat first;

@@ -21,8 +21,6 @@ int SafeVFormat(char* buffer, size_t capacity, const char* format, va_list args)
 // refuses them.
 bool SafeWrite(int descriptor, const void* data, size_t size);
 bool SafeWriteText(int descriptor, const char* text);
-// Formats into a 2048-byte buffer on the stack and writes the result.
-void SafePrint(int descriptor, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Whether two descriptors name the same open file (the log and standard
 // error are often one file once the log redirects both).

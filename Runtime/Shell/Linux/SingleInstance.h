@@ -26,7 +26,6 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    const String& GetIdentity() const { return m_Identity; }
     // identity + "-SingleInstanceMutex-" + the desktop name; empty before the
     // first IsAnotherInstanceRunning.
     const String& GetMutexName() const { return m_MutexName; }

@@ -90,7 +90,6 @@ public:
     void Dispatch();
 
     MemoryLabel GetLabel() const { return m_Label; }
-    ThreadId GetOwnerThread() const { return m_OwnerThread; }
 
 private:
     // Adds or removes the handler whose pointer is the payload.

@@ -75,7 +75,6 @@ class ResourceManager : public GlobalGameManager
     // Editing the table (our writer of test and game data builds it this way).
     void AddEntry(const char* path, int32_t instanceID);
     void AddDependencies(int32_t instanceID, const std::vector<int32_t>& dependencies);
-    const TransferVector<ResourceManager_Dependency>& GetDependentAssets() const { return m_DependentAssets; }
 
 private:
     const ResourceManager_Dependency* FindRecord(int32_t instanceID) const;

@@ -34,34 +34,6 @@ bool ShouldShowScreenSelector(int displayResolutionDialog, bool modifierHeld)
            (modifierHeld || HasCommandLineArgument(CommandLineOption::ShowScreenSelector));
 }
 
-void SeedScreenSelectorPreferences(int currentQuality)
-{
-    const PlayerSettings* settings = GetPlayerSettings();
-    const bool hasWidth = PlayerPrefsHasKey("Screenmanager Resolution Width");
-    const bool hasHeight = PlayerPrefsHasKey("Screenmanager Resolution Height");
-    if (!hasWidth || !hasHeight)
-    {
-        int32_t width = settings != nullptr ? settings->defaultScreenWidth : 0;
-        int32_t height = settings != nullptr ? settings->defaultScreenHeight : 0;
-        WindowsScreenManager* screen = GetScreenManager();
-        if (settings != nullptr && settings->defaultIsNativeResolution && screen != nullptr)
-        {
-            width = screen->screen.desktopWidth;
-            height = screen->screen.desktopHeight;
-        }
-        if (!hasWidth)
-            PlayerPrefsSetInt("Screenmanager Resolution Width", width);
-        if (!hasHeight)
-            PlayerPrefsSetInt("Screenmanager Resolution Height", height);
-    }
-    if (!PlayerPrefsHasKey("Screenmanager Is Fullscreen mode"))
-        PlayerPrefsSetInt("Screenmanager Is Fullscreen mode", settings != nullptr && settings->defaultIsFullScreen);
-    if (!PlayerPrefsHasKey("SorviGraphicsQuality"))
-        PlayerPrefsSetInt("SorviGraphicsQuality", currentQuality);
-    if (!PlayerPrefsHasKey("SorviSelectMonitor"))
-        PlayerPrefsSetInt("SorviSelectMonitor", GetMainDisplayIndex());
-}
-
 bool ShowScreenSelector()
 {
     return true;
@@ -154,24 +126,6 @@ void ScreenSelectorModel::FillMonitorList()
     monitorSelection = monitor;
     monitorListEnabled = !m_Environment.monitorListDisabled;
     commandLine.selectedMonitor = -1;
-}
-
-void ScreenSelectorModel::OnWindowedClicked(bool checked)
-{
-    windowed = checked;
-    FillResolutionList(!windowed);
-}
-
-void ScreenSelectorModel::OnResolutionSelected(int item)
-{
-    resolutionSelection = item;
-    if (item < 0 || item >= int(modeForItem.size()))
-        return;
-    const std::vector<Resolution> list = Resolutions();
-    if (modeForItem[item] >= int(list.size()))
-        return;
-    const Resolution& mode = list[modeForItem[item]];
-    m_WindowedSelection = m_FullscreenSelection = Size{mode.width, mode.height};
 }
 
 void ScreenSelectorModel::OnMonitorSelected(int item)

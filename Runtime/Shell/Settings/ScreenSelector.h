@@ -34,11 +34,8 @@ public:
     void FillMonitorList();
 
     // The controls' events.
-    void OnWindowedClicked(bool windowed);
-    void OnResolutionSelected(int item);
     void OnQualitySelected(int item) { qualitySelection = item; }
     void OnMonitorSelected(int item);
-    void OnStereoClicked(bool checked) { stereoChecked = checked; }
     // "Play!": stores every choice; true (the dialog's IDOK).
     bool OnPlay();
 
@@ -68,8 +65,6 @@ private:
 // Whether the dialog shows: setting 1 always; 2 with a modifier key held or
 // "show-screen-selector" on the command line.
 bool ShouldShowScreenSelector(int displayResolutionDialog, bool modifierHeld);
-// Writes the missing screen, quality and monitor preferences.
-void SeedScreenSelectorPreferences(int currentQuality);
 // False when the user chose to quit. There is no dialog form on this
 // desktop: the selector is skipped as when its setting is off.
 bool ShowScreenSelector();

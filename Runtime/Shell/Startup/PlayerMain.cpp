@@ -272,12 +272,6 @@ String GetDataFolder()
     return s_DataFolder;
 }
 
-void ResetDataFolder()
-{
-    s_DataFolderComputed = false;
-    s_DataFolder = String();
-}
-
 bool PlayerInitEngineNoGraphics(const String& dataFolder, const String& resourcesFolder)
 {
     if (getenv("SORVI_GIVE_CHANCE_TO_ATTACH_DEBUGGER") != nullptr && !s_DebuggerPromptShown)

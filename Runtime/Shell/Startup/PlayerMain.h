@@ -20,8 +20,6 @@ int PlayerMain(int argc, char** argv);
 String GetDataFolder();
 // Whether the folder holds "globalgamemanagers" or "data.sorvi3d".
 bool IsDataFolder(const String& folder);
-// Forgets the computed data folder (tests).
-void ResetDataFolder();
 
 // The engine without graphics: the batch-delete thread, the type system
 // with every class, the asynchronous reader, the message table, the manager

@@ -49,7 +49,6 @@ public:
     uint32_t GetFileFlags() const { return m_FileFlags; }
     uint32_t GetFileOS() const { return m_FileOS; }
     uint32_t GetFileType() const { return m_FileType; }
-    uint32_t GetFileSubtype() const { return m_FileSubtype; }
 
     // Clear the whole buffer, then copy at most size - 2 bytes of the text
     // (whole characters) and a terminator. 1, or 0 when the reader is not

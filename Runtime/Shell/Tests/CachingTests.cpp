@@ -15,6 +15,7 @@
 #include "Runtime/Shell/Caching/Cache.h"
 #include "Runtime/Shell/Caching/CacheFiles.h"
 #include "Runtime/Shell/Caching/CachingManager.h"
+#include "Runtime/Shell/System/ApplicationFolders.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 #include "Tools/Testing/TestApplicationFolders.h"
 
@@ -411,3 +412,15 @@ TEST_F(CachingConcurrencyTest, TheManagerStopsEveryIndexingThreadItStarted)
     EXPECT_TRUE(current->EnsureFreeSpace(10));
 }
 } // namespace
+
+// The system temporary folder the shell answers is an existing absolute
+// folder with a closing '/', and the same on every request.
+TEST(ApplicationFoldersTest, TheTemporaryFolderIsAbsoluteAndEndsWithASlash)
+{
+    const String folder = GetTemporaryFolder();
+    ASSERT_FALSE(folder.Empty());
+    EXPECT_EQ(folder.CStr()[0], '/');
+    EXPECT_EQ(folder.CStr()[folder.Length() - 1], '/');
+    EXPECT_TRUE(std::filesystem::is_directory(folder.CStr()));
+    EXPECT_STREQ(GetTemporaryFolder().CStr(), folder.CStr());
+}

@@ -8,6 +8,7 @@
 #include "Runtime/Shell/Startup/PlayerServices.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Linux/BatchModeWindow.h"
+#include "Runtime/Shell/Linux/WindowUtilities.h"
 #include "Runtime/Shell/Tests/ScreenTestSupport.h"
 #include "Runtime/Shell/Window/WindowClasses.h"
 
@@ -269,6 +270,9 @@ TEST(WindowClassesTest, CentringAndTabPages)
     EXPECT_EQ(OnTabNotify(pages, kTabSelectionChange, 1), 1);
     EXPECT_EQ(pages.shown, (std::vector<bool>{false, true}));
     EXPECT_EQ(pages.current, 1);
+    DestroyTabPages(pages);
+    EXPECT_TRUE(pages.shown.empty());
+    EXPECT_EQ(OnTabNotify(pages, kTabSelectionChange, 0), 0) << "no pages left to show";
 
     // Tabs on top: the area starts below the items; a smaller page is centred.
     const PlatformWindowRect page = PositionTabPage(PlatformWindowRect{10, 20, 400, 300}, 60, 20, 0, 300, 100);
@@ -278,4 +282,25 @@ TEST(WindowClassesTest, CentringAndTabPages)
         PositionTabPage(PlatformWindowRect{0, 0, 400, 300}, 60, 20, kTabStyleVertical, 500, 500);
     EXPECT_EQ(left.x, 64);
     EXPECT_EQ(left.y, 6);
+}
+
+// The window layer's process-wide values: what is set is answered, and put back.
+TEST(WindowUtilitiesTest, ValuesSetAreAnsweredAndThisDesktopIsNotNT)
+{
+    EXPECT_EQ(GetWindowsVersionNumber(), 0);
+    void* const handle = GetInstanceHandle();
+    int module = 0;
+    SetInstanceHandle(&module);
+    EXPECT_EQ(GetInstanceHandle(), &module);
+    SetInstanceHandle(handle);
+
+    const int value = GetMasterContextValue();
+    MasterContextRecord* const context = GetMasterContext();
+    MasterContextRecord record{&module, nullptr, nullptr};
+    SetMasterContextValue(7);
+    SetMasterContext(&record);
+    EXPECT_EQ(GetMasterContextValue(), 7);
+    EXPECT_EQ(GetMasterContext(), &record);
+    SetMasterContextValue(value);
+    SetMasterContext(context);
 }

@@ -553,11 +553,6 @@ int32_t CSSNodeGetInstanceCount()
     return int32_t(LiveNodes().size());
 }
 
-bool CSSNodeIsLive(CSSNodeRef node)
-{
-    return Live(node) != nullptr;
-}
-
 void CSSLayoutSetExperimentalFeatureEnabled(int32_t feature, bool enabled)
 {
     if (feature >= 0 && feature < kCSSExperimentalFeatureCount)

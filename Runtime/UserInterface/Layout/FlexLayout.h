@@ -83,7 +83,6 @@ void CSSNodeInit(CSSNodeRef node);
 void CSSNodeFree(CSSNodeRef node);
 void CSSNodeReset(CSSNodeRef node);
 int32_t CSSNodeGetInstanceCount();
-bool CSSNodeIsLive(CSSNodeRef node);
 void CSSLayoutSetExperimentalFeatureEnabled(int32_t feature, bool enabled);
 bool CSSLayoutIsExperimentalFeatureEnabled(int32_t feature);
 

@@ -271,6 +271,27 @@ std::vector<int32_t> SortCellByCell(const std::vector<CanvasSortRecord>& records
 }
 } // namespace
 
+// The sorted copy: separate records order by material, a record laid over
+// another with a different material stacks above it.
+TEST(CanvasBatchSortingTest, SortedCopyStacksOverlapsAndOrdersByMaterial)
+{
+    const auto record = [](float x, int32_t material)
+    {
+        CanvasSortRecord r{};
+        r.rect = MakeCanvasRectForms(MinMaxAABB(Vector3f(x, 0, 0), Vector3f(x + 10, 10, 0)));
+        r.material = material;
+        r.flat = true;
+        return r;
+    };
+    const CanvasSortRecord records[] = {record(0, 2), record(100, 1), record(5, 0)};
+    CanvasSortRecord sorted[3];
+    SortRecords(records, 3, sorted, 50.0f);
+    EXPECT_EQ(sorted[0].material, 1);
+    EXPECT_EQ(sorted[1].material, 2);
+    EXPECT_EQ(sorted[2].material, 0) << "the overlapping record stays above the one it covers";
+    SortRecords(records, 0, sorted, 50.0f);
+}
+
 // Random layouts (small and canvas-wide rectangles, zero-width ones on cell
 // edges, negative coordinates, 3D barriers, clipping) sort as the cells stack them.
 TEST(CanvasBatchSortingTest, OrderMatchesCellByCellStacking)

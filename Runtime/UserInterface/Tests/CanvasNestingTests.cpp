@@ -213,3 +213,22 @@ TEST_F(CanvasNestingTest, AGroupStoresAFloatAndThreeBytesAlignedToFour)
     EXPECT_TRUE(read->GetBlocksRaycasts());
     EXPECT_TRUE(read->GetIgnoreParentGroups());
 }
+
+TEST_F(CanvasNestingTest, ANestedCanvasAnswersItsRootCanvasMatrices)
+{
+    GameObject* top = Make();
+    Canvas* root = AddTestComponent<Canvas>(*top);
+    GameObject* middle = Make(top);
+    Canvas* nested = AddTestComponent<Canvas>(*Make(middle));
+    top->GetTransform()->SetPosition(Vector3f(3, 4, 5));
+    top->GetTransform()->SetLocalScale(Vector3f(2, 2, 2));
+    middle->GetTransform()->SetPosition(Vector3f(100, 0, 0));
+
+    const Vector3f corner = nested->GetRootLocalToWorld().MultiplyPoint3(Vector3f(1, 1, 1));
+    EXPECT_FLOAT_EQ(corner.x, 5.0f) << "the root's matrix, not the nested canvas's own";
+    EXPECT_FLOAT_EQ(corner.y, 6.0f);
+    EXPECT_FLOAT_EQ(corner.z, 7.0f);
+    const Vector3f back = root->GetRootWorldToLocal().MultiplyPoint3(corner);
+    EXPECT_FLOAT_EQ(back.x, 1.0f);
+    EXPECT_FLOAT_EQ(back.z, 1.0f);
+}

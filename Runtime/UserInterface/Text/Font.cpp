@@ -585,12 +585,6 @@ Font* GetDefaultFont()
     return font;
 }
 
-void ForgetDefaultFont()
-{
-    s_DefaultFont = PPtr<Font>();
-    s_DefaultFontLookedUp = false;
-}
-
 const DynamicArray<Object*>* GetLoadedFonts()
 {
     return GetFontArray();

@@ -175,7 +175,6 @@ public:
     void SetFontNames(const std::vector<String>& names);
     const std::vector<String>& GetFontNames() const { return m_FontNames; }
     void SetFontData(const uint8_t* bytes, size_t size);
-    const DynamicArray<uint8_t>& GetFontData() const { return m_FontData; }
 
     // Serialized state (the font's transfer reads and writes these).
     KerningTable m_KerningValues;
@@ -287,8 +286,6 @@ void RebuildAllDynamicFonts();
 void SetTextMeshRebuildFunction(void (*function)());
 // The built-in "Arial.ttf" font, looked up on first need and kept.
 Font* GetDefaultFont();
-// Forgets the kept default font (the built-in resources went away).
-void ForgetDefaultFont();
 // The "_MainTex" property name.
 struct FastPropertyName;
 FastPropertyName MainTexPropertyName();

@@ -117,11 +117,6 @@ int32_t StyleOfFreeTypeFlags(long styleFlags)
            ((styleFlags & FT_STYLE_FLAG_BOLD) ? kFontStyleBold : 0);
 }
 
-void ForgetFontSmoothingSetting()
-{
-    s_SmoothingFlags = -1;
-}
-
 int32_t GetLoadFlagsForRenderingMode(int32_t mode)
 {
     switch (mode)

@@ -28,7 +28,5 @@ FT_LibraryRec_* GetFreeTypeLibrary();
 
 // FreeType load flags of a glyph rendering mode 0..3.
 int32_t GetLoadFlagsForRenderingMode(int32_t mode);
-// Forgets the "FontSmoothing" value read for mode 3 (tests).
-void ForgetFontSmoothingSetting();
 // Style bits of a face's FreeType style flags (italic 1, bold 2 there).
 int32_t StyleOfFreeTypeFlags(long styleFlags);

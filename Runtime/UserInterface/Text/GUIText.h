@@ -45,7 +45,6 @@ public:
     float GetLineSpacing() const { return m_LineSpacing; }
     float GetTabSize() const { return m_TabSize; }
     bool GetRichText() const { return m_RichText; }
-    bool GetPixelCorrect() const { return m_PixelCorrect; }
     ColorRGBA32 GetColor() const { return m_Color; }
     Vector2f GetPixelOffset() const { return m_PixelOffset; }
     void SetText(const char* text) { m_Text = text; }

@@ -45,7 +45,6 @@ public:
     const Rectf& GetTextRect() const { return m_Rect; }
     float GetWidth() const { return m_Rect.width; }
     float GetHeight() const { return m_Rect.height; }
-    int32_t GetLastUsedFrame() const { return m_LastUsedFrame; }
     const std::vector<Vector2f>& GetCursorPositions() const { return m_Cursors; }
 
     Vector2f GetAnchoredOffset(const Rectf& rect) const;

@@ -110,11 +110,6 @@ void DestroyOSFontTable()
     s_FallbackNames = nullptr;
 }
 
-const std::vector<String>& GetOSFontFolders()
-{
-    return Folders();
-}
-
 const std::vector<String>& GetFallbackFontNames()
 {
     if (s_FallbackNames == nullptr)

@@ -33,8 +33,6 @@ struct OSFontFileInfo
 };
 bool ReadFontFileInfo(const String& path, int32_t faceIndex, OSFontFileInfo& info, long& faceCount);
 void AddOSFont(const FontKey& key, const String& styleName, const OSFontEntry& entry);
-// The folders of the last scan.
-const std::vector<String>& GetOSFontFolders();
 
 // Creates the empty lists (start-up) and destroys them with the table
 // (shut-down; also lets tests scan again).

@@ -282,6 +282,26 @@ TEST_F(MemoryFileHandlerTest, MovesThatWouldLoseDataAreRefused)
     EXPECT_TRUE(a.IsDirectory());
 }
 
+TEST_F(MemoryFileHandlerTest, GetOrCreateEntryFindsAnyKindBeforeMakingAClosedOne)
+{
+    ASSERT_TRUE(WriteFile("memtest:/Kept.txt", "abc"));
+    MemoryFileEntry* kept = m_Handler.GetOrCreateEntry("memtest:/kept.TXT", true);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept->data, nullptr) << "the existing file is answered, not a new directory";
+    EXPECT_EQ(m_Handler.GetOrCreateEntry("memtest:/Kept.txt", false), kept);
+
+    MemoryFileEntry* file = m_Handler.GetOrCreateEntry("memtest:/New.bin", false);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->state, MemoryFileEntry::kClosed);
+    EXPECT_EQ(file->fileFlags, 0u);
+    EXPECT_NE(file->data, nullptr);
+    EXPECT_EQ(ReadFile("memtest:/New.bin"), "");
+    MemoryFileEntry* folder = m_Handler.GetOrCreateEntry("memtest:/Folder", true);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->data, nullptr);
+    EXPECT_EQ(folder->state, MemoryFileEntry::kClosed);
+}
+
 TEST_F(MemoryFileHandlerTest, EntryQueriesAndFlags)
 {
     FileLocator file("memtest:/Docs/Readme.md");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -281,6 +282,25 @@ TEST_F(MemorySystemTest, FailureOfTheTemporaryOverflowEndsWithTheReport)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(log.CountContaining("Could not allocate memory: System out of memory!"), 1u);
     m_Router->Deallocate(p, kMemTempOverflow);
+}
+
+TEST_F(MemorySystemTest, CheckingAnAllocationResultReportsOnlyANullBlock)
+{
+    ProbeSleepRecorder sleeps;
+    int block = 0;
+    {
+        MemoryLogRecorder log;
+        EXPECT_EQ(m_Router->CheckAllocationResult(&block, 4, 4, kMemDefault, "check.cpp", 9), &block);
+        EXPECT_EQ(log.Count(), 0u);
+    }
+    MemoryLogRecorder log;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(m_Router->CheckAllocationResult(nullptr, 64, 16, kMemDefault, "check.cpp", 9), nullptr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_NE(log.At(0).message.find("Trying to allocate: 64B with 16 alignment. MemoryLabel: Default\n"
+                                     "Allocation happend at: Line:9 in check.cpp"),
+              std::string::npos);
 }
 
 TEST_F(MemorySystemTest, OutOfMemoryIsReportedUnlessTheCallAsksForQuietNull)
@@ -628,4 +648,20 @@ TEST(MemoryEntryPointTest, TemporaryBlocksKeepTheStackOrderThroughTheEntryPoints
         EXPECT_TRUE(stack->IsEmpty()) << k.size;
         EXPECT_EQ(stack->GetAllocationCount(), 0u) << k.size;
     }
+}
+
+// The last call of the process: the allocators shut down, and what the exit
+// still frees or allocates (static destructors) does not crash it.
+TEST(MemorySystemShutdownTest, TheProcessStillExitsCleanlyAfterTheShutdown)
+{
+    EXPECT_EXIT(
+        {
+            void* kept = LabelAlloc(64, 16, kMemDefault, 0, __FILE__, __LINE__);
+            ShutdownMemorySystem();
+            LabelFree(kept, kMemDefault);
+            void* late = LabelAlloc(32, 16, kMemDefault, 0, __FILE__, __LINE__);
+            LabelFree(late, kMemDefault);
+            std::exit(late != nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

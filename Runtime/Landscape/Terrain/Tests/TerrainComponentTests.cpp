@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -516,6 +517,66 @@ TEST_F(TerrainComponentTest, LightmapOffsetsMoveTheTablesTerrainsOnly)
     EXPECT_EQ(other.GetLightmapIndex(), 2);
     EXPECT_EQ(unlit.GetLightmapIndex(), 65534);
     EXPECT_EQ(unlit.GetRealtimeLightmapIndex(), 65535);
+}
+
+// Each active terrain's indices at or above the thresholds move; 65534 and
+// 65535 stay.
+TEST_F(TerrainComponentTest, LightmapShiftsMoveIndicesFromTheirThresholds)
+{
+    struct Case
+    {
+        int baked, realtime, shiftedBaked, shiftedRealtime;
+    };
+    const Case cases[] = {{1, 6, 1, 16}, {2, 5, 5, 5}, {65534, 65535, 65534, 65535}};
+    std::vector<Terrain*> terrains;
+    for (const Case& c : cases)
+    {
+        Terrain& terrain = MakeTerrain(33, Vector3f(64.0f * float(terrains.size()), 0, 0));
+        terrain.SetLightmapIndex(c.baked);
+        terrain.SetRealtimeLightmapIndex(c.realtime);
+        terrains.push_back(&terrain);
+    }
+    m_Manager.ShiftTerrainLightmapIndices(2, 3, 6, 10);
+    for (size_t i = 0; i < terrains.size(); ++i)
+    {
+        EXPECT_EQ(terrains[i]->GetLightmapIndex(), cases[i].shiftedBaked) << i;
+        EXPECT_EQ(terrains[i]->GetRealtimeLightmapIndex(), cases[i].shiftedRealtime) << i;
+    }
+}
+
+TEST_F(TerrainComponentTest, ResettingLightmapsClearsIndicesAndScaleOffsets)
+{
+    Terrain& terrain = MakeTerrain(33);
+    terrain.SetLightmapIndex(3);
+    terrain.SetRealtimeLightmapIndex(4);
+    terrain.SetLightmapScaleOffset(Vector4f(0.5f, 0.5f, 0.25f, 0.0f));
+    terrain.SetRealtimeLightmapScaleOffset(Vector4f(0.25f, 0.25f, 0.0f, 0.5f));
+    m_Manager.ResetTerrainLightmaps();
+    EXPECT_EQ(terrain.GetLightmapIndex(), 65535);
+    EXPECT_EQ(terrain.GetRealtimeLightmapIndex(), 65535);
+    EXPECT_EQ(terrain.GetLightmapScaleOffset(), Vector4f(1, 1, 0, 0));
+    EXPECT_EQ(terrain.GetRealtimeLightmapScaleOffset(), Vector4f(1, 1, 0, 0));
+}
+
+TEST_F(TerrainComponentTest, ReleasingPatchBuffersEmptiesEveryCamerasPatches)
+{
+    Terrain& terrain = MakeTerrain(65);
+    Camera& camera = MakeCamera(Vector3f(10, 50, 10));
+    TerrainRenderer* patches = terrain.GetRenderers(camera, true)->patches;
+    ASSERT_NE(patches, nullptr);
+    for (QuadTreeNode& node : patches->GetNodes())
+        node.error = std::numeric_limits<float>::infinity();
+    patches->SetupForView(Vector3f(100, 50, 100), 0.3f, 60.0f, 600.0f, 2, 5.0f, 1000.0f);
+    patches->EnforceNeighborConstraint(patches->GetRoot());
+    patches->RenderPatches([](QuadTreeNode&) {});
+    ASSERT_NE(patches->GetRoot().vertexBuffer, nullptr);
+    m_Manager.ReleaseTerrainPatchBuffers();
+    for (const QuadTreeNode& node : patches->GetNodes())
+    {
+        EXPECT_EQ(node.vertexBuffer, nullptr);
+        EXPECT_TRUE((node.flags & QuadTreeNode::kRebuildVertices) != 0);
+    }
+    EXPECT_TRUE(patches->GetFreeVertexBuffers().Empty());
 }
 
 TEST_F(TerrainComponentTest, ATerrainGameObjectHasNoColliderWithoutTheTerrainPhysicsModule)

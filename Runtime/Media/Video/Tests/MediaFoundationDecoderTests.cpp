@@ -156,6 +156,35 @@ TEST(MediaFoundationDecoderTest, OddSizesDecodeToTheirLastRowAndColumn)
     }
 }
 
+// A byte stream ends at its length, wherever it is moved; a closed or
+// empty one answers no position at all.
+TEST(MediaFoundationDecoderTest, AByteStreamIsAtItsEndFromItsLengthOn)
+{
+    MFRangeByteStream empty;
+    bool end = false;
+    EXPECT_FALSE(Succeeded(empty.IsEndOfStream(&end)));
+    MFRangeByteStream stream;
+    stream.Adopt(BytesSource(std::vector<uint8_t>(10, 7)));
+    EXPECT_FALSE(Succeeded(stream.IsEndOfStream(nullptr)));
+    end = true;
+    ASSERT_TRUE(Succeeded(stream.IsEndOfStream(&end)));
+    EXPECT_FALSE(end);
+    uint8_t buffer[16];
+    uint32_t read = 0;
+    ASSERT_TRUE(Succeeded(stream.Read(buffer, 6, &read)));
+    ASSERT_TRUE(Succeeded(stream.IsEndOfStream(&end)));
+    EXPECT_FALSE(end);
+    ASSERT_TRUE(Succeeded(stream.Read(buffer, 16, &read)));
+    EXPECT_EQ(read, 4u);
+    ASSERT_TRUE(Succeeded(stream.IsEndOfStream(&end)));
+    EXPECT_TRUE(end);
+    ASSERT_TRUE(Succeeded(stream.SetCurrentPosition(9)));
+    ASSERT_TRUE(Succeeded(stream.IsEndOfStream(&end)));
+    EXPECT_FALSE(end);
+    stream.Close();
+    EXPECT_FALSE(Succeeded(stream.IsEndOfStream(&end)));
+}
+
 // A 4:2:0 picture of the asked size is handed out where the decoder left it:
 // it stays whole while the reader reads on, given back or not, and outlives
 // the reader.

@@ -61,12 +61,6 @@ struct PlanarTarget
 };
 } // namespace
 
-void MediaFoundationDecoder::SetMediaFeaturePackAddress(const char* address)
-{
-    std::lock_guard<std::mutex> lock(s_StartupLock);
-    s_FeaturePackAddress = address != nullptr ? address : "";
-}
-
 MediaFoundationDecoder::MediaFoundationDecoder()
 {
     std::lock_guard<std::mutex> lock(s_StartupLock);

@@ -52,8 +52,6 @@ public:
     static String FormatError(HRESULT result);
     // The gamma table entry of a byte.
     static uint8_t GetGammaEntry(int value);
-    // The address named in the start-up failure message (a player setting; empty by default).
-    static void SetMediaFeaturePackAddress(const char* address);
 
 private:
     using CopyRoutine = bool (MediaFoundationDecoder::*)(const MFSample& sample, void* target);

@@ -62,7 +62,6 @@ public:
     FakeCaptureDevice& AddDevice(const std::string& name);
     // The object class whose creation fails with E_FAIL; none by default.
     void FailObject(CaptureObjectClass objectClass) { m_FailingClass = int(objectClass); }
-    int GetInitializeCount() const { return m_Initialized; }
 
     CaptureResult Initialize() override;
     void Uninitialize() override;

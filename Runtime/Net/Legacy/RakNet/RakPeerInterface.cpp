@@ -720,15 +720,6 @@ SystemAddress RakPeerInterface::GetSystemAddressFromGuid(const RakNetGUID& guid)
     return UNASSIGNED_SYSTEM_ADDRESS;
 }
 
-std::vector<SystemAddress> RakPeerInterface::GetConnectionList() const
-{
-    std::vector<SystemAddress> list;
-    for (const auto& [id, connection] : m_Connections)
-        if (connection->state == Connection::kJoined)
-            list.push_back(connection->address);
-    return list;
-}
-
 void RakPeerInterface::AttachPlugin(PluginInterface* plugin)
 {
     if (plugin == nullptr || IsAttached(plugin))

@@ -134,8 +134,6 @@ public:
     const RakNetGUID& GetMyGUID() const { return m_Guid; }
     RakNetGUID GetGuidFromSystemAddress(const SystemAddress& address) const;
     SystemAddress GetSystemAddressFromGuid(const RakNetGUID& guid) const;
-    // Joined connections' addresses.
-    std::vector<SystemAddress> GetConnectionList() const;
 
     void AttachPlugin(PluginInterface* plugin);
     void DetachPlugin(PluginInterface* plugin);

@@ -294,6 +294,37 @@ void PutWord(std::vector<uint8_t>& bytes, uint32_t word)
         bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
 }
 
+// A welcome makes the server a connected player: its sending groups answer
+// by address, the group number taken modulo 32; an unknown address is not
+// connected.
+TEST(NetworkManagerSettingsTest, SendingGroupsAreAnsweredByTheConnectedAddress)
+{
+    LogCapture log;
+    Node node;
+    Object* saved = GlobalManagerSlots::GetManager(kNetworkManagerSlot);
+    GlobalManagerSlots::SetManager(kNetworkManagerSlot, node.manager);
+    node->SetDebugLevel(2);
+    BitStream welcome;
+    welcome.Write(static_cast<uint8_t>(kNetMsgWelcome));
+    for (int32_t word : {1, 0, 2, 50, 0}) // version, server id, own id, batch size, no batches
+        welcome.Write(word);
+    std::vector<uint8_t> bytes(welcome.GetData(), welcome.GetData() + welcome.GetNumberOfBytesUsed());
+    Packet packet;
+    packet.systemAddress = Loopback(4100);
+    packet.data = bytes.data();
+    packet.length = static_cast<uint32_t>(bytes.size());
+    node->DispatchPacket(&packet);
+    ASSERT_EQ(node->GetPlayers().size(), 1u);
+    EXPECT_TRUE(node->IsSendingEnabled(Loopback(4100), 3));
+    node->SetSendingEnabled(0, 3, false);
+    EXPECT_FALSE(node->IsSendingEnabled(Loopback(4100), 3));
+    EXPECT_FALSE(node->IsSendingEnabled(Loopback(4100), 35));
+    EXPECT_TRUE(node->IsSendingEnabled(Loopback(4100), 4));
+    EXPECT_FALSE(node->IsSendingEnabled(Loopback(4101), 4));
+    EXPECT_TRUE(Logged(log, "NetworkPlayer instance not found for address 127.0.0.1:4101, probably not connected"));
+    GlobalManagerSlots::SetManager(kNetworkManagerSlot, saved);
+}
+
 TEST(NetworkManagerSettingsTest, StoredSettingsKeepTheFirstPrefabOfARepeatedGUID)
 {
     // m_DebugLevel 2, m_Sendrate 30, then two pairs with one GUID.

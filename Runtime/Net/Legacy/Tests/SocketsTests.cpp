@@ -75,6 +75,26 @@ TEST(SocketAddressTest, DualModeSocketServesBothFamiliesOnOnePort)
     EXPECT_EQ(CreateDualModeSocket(family == AF_INET6 ? "::" : "0.0.0.0", port, nullptr), -1);
 }
 
+// The options reach the descriptor; a closed socket accepts neither.
+TEST(DatagramSocketTest, BufferSizeAndBroadcastOptionsReachTheDescriptor)
+{
+    DatagramSocket socket;
+    ASSERT_TRUE(socket.IsValid());
+    ASSERT_TRUE(socket.SetReceiveBufferSize(65536));
+    int size = 0;
+    socklen_t length = sizeof(size);
+    ASSERT_EQ(getsockopt(socket.GetDescriptor(), SOL_SOCKET, SO_RCVBUF, &size, &length), 0);
+    EXPECT_GE(size, 65536) << "the system keeps at least what was asked (Linux doubles it)";
+    ASSERT_TRUE(socket.EnableBroadcast());
+    int broadcast = 0;
+    length = sizeof(broadcast);
+    ASSERT_EQ(getsockopt(socket.GetDescriptor(), SOL_SOCKET, SO_BROADCAST, &broadcast, &length), 0);
+    EXPECT_NE(broadcast, 0);
+    socket.Close();
+    EXPECT_FALSE(socket.SetReceiveBufferSize(65536));
+    EXPECT_FALSE(socket.EnableBroadcast());
+}
+
 TEST(SocketAddressTest, LocalAddressListsLeaveLoopbackOut)
 {
     char addresses[kLocalIPv4AddressSlots][kLocalIPv4AddressLength];

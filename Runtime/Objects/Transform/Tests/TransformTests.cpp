@@ -71,9 +71,13 @@ TEST_F(TransformTest, LoadedHierarchyGetsATreeOfExactlyItsSize)
     EXPECT_EQ(std::vector<int>(tree->subtreeSizes, tree->subtreeSizes + 4), (std::vector<int>{4, 2, 1, 1}));
     EXPECT_EQ(c->GetLocalPosition(), Vector3f(1, 2, 3));
     EXPECT_EQ(tree->scaleKinds[2], kUniformScaleTransform);
+    EXPECT_EQ(tree->ComputeScaleKind(2), kUniformScaleTransform);
+    EXPECT_EQ(tree->ComputeScaleKind(3), kNoScaleTransform);
     for (Transform* t : {r, a, b, c})
     {
         EXPECT_EQ(t->GetTree(), tree);
+        EXPECT_EQ(t->GetHierarchySlot().tree, tree);
+        EXPECT_EQ(t->GetHierarchySlot().nodeIndex, t->GetNodeIndex());
         EXPECT_TRUE(t->GetHasChanged());
     }
     EXPECT_EQ(r->GetHierarchyCount(), 4);

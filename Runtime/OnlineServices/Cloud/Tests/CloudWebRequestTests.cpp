@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -87,6 +89,11 @@ TEST(CloudWebRequestTest, ALiveRequestReadsStatusHeadersAndBody)
     EXPECT_EQ(request.GetStatus(), CloudWebRequest::kSucceeded);
     ASSERT_NE(request.GetResponseHeader("ETag"), nullptr);
     EXPECT_STREQ(request.GetResponseHeader("ETag")->CStr(), "abc");
+    // The whole map holds the same header.
+    const CloudHeaderMap& headers = request.ResponseHeaders();
+    EXPECT_EQ(std::count_if(headers.begin(), headers.end(),
+                            [](const auto& header) { return std::strcmp(header.second.CStr(), "abc") == 0; }),
+              1);
     EXPECT_EQ(server.Requests()[0].Header("if-none-match"), "abc");
 
     request.SetURL(server.Url("/gone").c_str());

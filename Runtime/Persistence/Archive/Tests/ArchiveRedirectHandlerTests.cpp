@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Runtime/Persistence/Archive/ArchiveFileSystem.h"
 #include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
 #include "Runtime/Persistence/Archive/ArchiveFileHandler.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
@@ -31,6 +32,7 @@ TEST_F(ArchiveRedirectHandlerTest, PrefixAndNames)
 {
     ArchiveRedirectHandler& handler = GetArchiveRedirectHandler();
     EXPECT_EQ(&GetArchiveRedirectHandler(), &handler);
+    EXPECT_EQ(&GetArchiveFileSystem(), &handler) << "the archive file system is the one redirect handler";
     EXPECT_STREQ(handler.GetName(), "ArchiveRedirect");
     EXPECT_STREQ(handler.ToAbsolutePath("abc").CStr(), "archive:/abc");
     EXPECT_STREQ(handler.ToAbsolutePath("/abc").CStr(), "archive:/abc");

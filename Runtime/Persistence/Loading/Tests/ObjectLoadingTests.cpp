@@ -859,3 +859,28 @@ TEST(ObjectLoadingTest, ReloadUnloadAndForgetAFile)
     EXPECT_FALSE(registry.InstanceIDToSerializedObjectIdentifier(id, identifier));
     EXPECT_FALSE(registry.ForgetInstanceIDsOfFile("mem:/loading/unknown.assets"));
 }
+
+// The object model's reference forms reach the registry: a loaded object's
+// file and local id lead back to its instance id; an object of no file has none.
+TEST(ObjectLoadingTest, SerializedReferencesRoundTripThroughTheObjectModel)
+{
+    ScopedRegistry scope;
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    const std::string path = WriteMemoryFile("loading/reference.assets", ThingsFile(2));
+    const int32_t id = registry.GetInstanceIDFromPathAndFileID(path.c_str(), 2);
+    ASSERT_NE(Thing(id), nullptr);
+    SerializedObjectIdentifier reference;
+    GetSerializedReference(Thing(id), reference);
+    EXPECT_EQ(reference.localIdentifierInFile, 2);
+    EXPECT_GE(reference.serializedFileIndex, 0);
+    int32_t back = 0;
+    InstanceIDFromSerializedReference(reference, back);
+    EXPECT_EQ(back, id);
+    InstanceIDFromSerializedReference(SerializedObjectIdentifier{reference.serializedFileIndex, 0}, back);
+    EXPECT_EQ(back, 0) << "local id 0 is no object";
+
+    Object* loose = Object::Produce<LoadTestThing>();
+    GetSerializedReference(loose, reference);
+    EXPECT_EQ(reference, SerializedObjectIdentifier());
+    DestroyObjectInstance(loose);
+}

@@ -5,6 +5,7 @@
 #include "Runtime/UserInterface/Text/TextGenerator.h"
 #include "Runtime/UserInterface/Text/TextMeshGenerator.h"
 #include "Runtime/UserInterface/Text/Tests/TextTestSupport.h"
+#include "Runtime/UserInterface/Text/TextRenderingModule.h"
 
 namespace
 {
@@ -329,4 +330,16 @@ TEST_F(TextLayoutTest, WithoutAnyFontARequestIsRefusedWithOneMessage)
     EXPECT_EQ(GetGeneratedText(key), nullptr);
     EXPECT_LE(log.Messages().size(), 1u);
     EXPECT_EQ(GetGeneratedTextCount(), 0u);
+}
+
+TEST(TextCharactersTest, PrintableCharactersStartAtTheSpace)
+{
+    const struct
+    {
+        uint32_t code;
+        bool printable;
+    } cases[] = {{0, false},  {'\n', false}, {31, false},     {' ', true},
+                 {'A', true}, {0x7F, true},  {0x1F600, true}, {0xFFFFFFFFu, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPrintableCharacter(c.code), c.printable) << c.code;
 }
