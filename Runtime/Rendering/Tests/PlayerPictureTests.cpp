@@ -561,6 +561,51 @@ template <class Sky> void ExpectTheSampleHills(const RGBImage& image, int turn, 
     EXPECT_EQ(skyAbove, 18) << "sky above the hills at column " << px;
 }
 
+// The sample's trees: dark green capsules (0.12, 0.4, 0.16), lit, on the
+// hills' near slopes, three each side of the objects; their hue sets them
+// apart from the grass (0.3, 0.62, 0.2). Both groups show.
+void ExpectTheSampleTrees(const RGBImage& image)
+{
+    int left = 0, right = 0;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const uint8_t* pixel = image.At(x, row);
+            const double g = pixel[1];
+            if (g > 30 && std::abs(pixel[0] / g - 0.12 / 0.4) < 0.08 && std::abs(pixel[2] / g - 0.16 / 0.4) < 0.08)
+                ++(x < kWidth / 2 ? left : right);
+        }
+    EXPECT_GT(left, 60) << "the trees left of the objects";
+    EXPECT_GT(right, 60) << "the trees right of the objects";
+}
+
+// The sample's caption: "Sorvi Player: overlay canvas" in yellow (1, 0.85,
+// 0.2) on the overlay canvas, centred 14 pixels above the bottom edge (its
+// descenders reach the last rows); no other pixel has its colour.
+void ExpectTheSampleCaption(const RGBImage& image)
+{
+    int inside = 0, outside = 0, left = kWidth, right = -1;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const uint8_t* pixel = image.At(x, row);
+            const double r = pixel[0];
+            if (r < 180 || std::abs(pixel[1] / r - 0.85) > 0.06 || pixel[2] > 110)
+                continue;
+            const int y = kHeight - 1 - row;
+            if (y > 26)
+            {
+                ++outside;
+                continue;
+            }
+            ++inside;
+            left = std::min(left, x), right = std::max(right, x);
+        }
+    EXPECT_GT(inside, 80) << "the caption's glyphs";
+    EXPECT_EQ(outside, 0) << "caption-coloured pixels away from the bottom edge";
+    EXPECT_NEAR((left + right) / 2, kWidth / 2, 8) << left << " to " << right;
+}
+
 // The sample's sky: along each pixel's view ray d, mix(ground, zenith,
 // d.y * 0.5 + 0.5) of the sky shader, behind the three objects (the camera at
 // (0, 1, -10) looks along +z with a 60-degree field of view). The rows above
@@ -670,6 +715,8 @@ TEST_P(PlayerPictureTest, TheSampleGameDrawsItsObjectsUnderItsSky)
     EXPECT_EQ(wrongSky, 0) << "first pixel that is not sky (from the bottom-left corner): " << firstWrong;
     ExpectTheSampleTitle(image);
     ExpectTheSampleHills(image, turn, sky);
+    ExpectTheSampleTrees(image);
+    ExpectTheSampleCaption(image);
     // The sparks (1, 0.55, 0.1) times their start colour (between white and
     // (1, 0.5, 0.5)) rising from (-3.5, 1.5, 1), in their box left of the cube.
     int sparks = 0;

@@ -443,6 +443,21 @@ TEST_F(PlayerProcessTest, SampleGameLogsItsStatusAndQuitsByItself)
     const std::string& output = run.Output();
     for (const char* line : {"Sample: 1 s, frame ", "Sample: 2 s, frame ", "Sample: 3 s, frame ", "Sample: quitting"})
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    // Each part of the sample says once that it has done its thing.
+    for (const char* line : {"Sample: Ball landed on Ground", "Sample: Crate landed on Ledge",
+                             "Sample: Walker arrived at ", "Sample: bundle props gave Crate", "Sample: chime fetched, ",
+                             "Sample: video loop point", "Sample: the canvas shows \"Sorvi Player: overlay canvas\"",
+                             "Sample: drops hit Ground at ", "Sample: 6 of 6 trees stand on Hills"})
+    {
+        const size_t at = output.find(line);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+        EXPECT_EQ(output.find(line, at + 1), std::string::npos) << line << "\n" << output;
+    }
+    // The drops go on splashing: more collisions than the first.
+    const std::string collided = "Sample: drops collided ";
+    const size_t drops = output.find(collided);
+    ASSERT_NE(drops, std::string::npos) << output;
+    EXPECT_GT(std::atoi(output.c_str() + drops + collided.size()), 10) << output;
     // The player's own start-up installed every seam it needs.
     EXPECT_EQ(output.find("Required seam"), std::string::npos) << output;
     // Its sound plays without a failing kit call (a 2D tone still takes its
@@ -507,8 +522,8 @@ TEST_F(PlayerProcessTest, TheSampleBallLandsOnTheGroundAndRests)
 
 // The sample's walker crosses the ground on the floor the composer baked
 // from it: its script reports its arrival once, within 3 s of game time, on
-// the floor beside its destination (3, -1, -2), and nothing of the
-// navigation complains on the way.
+// the floor beside its destination (3, -1, -2), sets out back for its start,
+// and nothing of the navigation complains on the way.
 TEST_F(PlayerProcessTest, TheSampleWalkerCrossesItsBakedFloorToItsDestination)
 {
     const std::string sample = (fs::path(BuiltPlayerPath()).parent_path() / "SorviPlayer_Data").string();
@@ -529,6 +544,7 @@ TEST_F(PlayerProcessTest, TheSampleWalkerCrossesItsBakedFloorToItsDestination)
     EXPECT_NEAR(y, -1.0f, 0.05f) << output;
     for (const char* complaint : {"NavMesh", "Failed to create agent"})
         EXPECT_EQ(output.find(complaint), std::string::npos) << complaint << "\n" << output;
+    // Arrived, it turns back for its start (which it reaches after the run).
     EXPECT_EQ(output.find("Sample: Walker has no way"), std::string::npos) << output;
 }
 

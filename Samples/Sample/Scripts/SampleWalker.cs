@@ -1,6 +1,7 @@
 // The sample's walker: sets out across the ground for its destination at
-// start and tells once when it has arrived, with the game time and where it
-// stands.
+// start, tells once when it has arrived, with the game time and where it
+// stands, then walks back to where it started, tells once that it is back,
+// and goes on walking between the two.
 using SorviEngine;
 using SorviEngine.AI;
 
@@ -8,22 +9,32 @@ public class SampleWalker : MonoBehaviour
 {
     static readonly Vector3 kDestination = new Vector3(3, -1, -2);
     NavMeshAgent m_Agent;
-    bool m_Arrived;
+    Vector3 m_Start;
+    bool m_Outward = true;
+    int m_Walks;
 
     void Start()
     {
         m_Agent = GetComponent<NavMeshAgent>();
+        m_Start = transform.position;
         if (m_Agent == null || !m_Agent.SetDestination(kDestination))
             Debug.Log("Sample: Walker has no way to its destination");
     }
 
     void Update()
     {
-        if (m_Arrived || m_Agent == null || m_Agent.pathPending || m_Agent.remainingDistance >= 0.1f)
+        if (m_Agent == null || m_Agent.pathPending || m_Agent.remainingDistance >= 0.1f)
             return;
-        m_Arrived = true;
         Vector3 p = transform.position;
-        Debug.Log("Sample: Walker arrived at " + Time.time.ToString("F3") + " s at " + p.x.ToString("F3") + " " +
-                  p.y.ToString("F3") + " " + p.z.ToString("F3"));
+        string where = Time.time.ToString("F3") + " s at " + p.x.ToString("F3") + " " + p.y.ToString("F3") + " " +
+                       p.z.ToString("F3");
+        if (m_Walks == 0)
+            Debug.Log("Sample: Walker arrived at " + where);
+        else if (m_Walks == 1)
+            Debug.Log("Sample: Walker back at its start at " + where);
+        ++m_Walks;
+        m_Outward = !m_Outward;
+        if (!m_Agent.SetDestination(m_Outward ? kDestination : m_Start))
+            Debug.Log("Sample: Walker has no way back");
     }
 }
