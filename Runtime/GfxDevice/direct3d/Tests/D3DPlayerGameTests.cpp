@@ -64,7 +64,7 @@ TEST_P(D3DPlayerGameTest, ATerrainWithATreeAndALitBallDraws)
                         "terrain-tree-prototype Forest Pine\n"
                         "terrain-tree Forest 0 0.45 0.2 scale 2 2\n"
                         "object Ground position -20 0 0 terrain-data Forest components Terrain\n",
-                        std::string("-force-") + GetParam(), "XDG_CONFIG_HOME='" + (folder / "config") + "'");
+                        std::string("-force-") + GetParam());
     ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
     ExpectCleanLog(run.log + run.printed);
     // The terrain 3 units beyond its near edge, left of the ball: its green.
@@ -98,9 +98,8 @@ TEST_P(D3DBatchScreenshotTest, TheScreenshotIsTheWholeFrameAtTheScreensSize)
     for (const auto& c : cases)
     {
         TemporaryFolder folder("sorvi-d3d-batch");
-        const ForcedRun run =
-            RunForcedPlayer(folder, kUnlitCubeDescription, std::string("-batchmode -force-") + GetParam(),
-                            "XDG_CONFIG_HOME='" + (folder / "config") + "'", c.screen);
+        const ForcedRun run = RunForcedPlayer(folder, kUnlitCubeDescription,
+                                              std::string("-batchmode -force-") + GetParam(), "", c.screen);
         ASSERT_FALSE(run.pixels.empty()) << c.screen << "\n" << run.log;
         ExpectCleanLog(run.log + run.printed);
         EXPECT_EQ(run.width, c.width) << c.screen;
@@ -246,7 +245,7 @@ TEST_P(D3DCanvasTest, AnOverlayCanvasDrawsItsQuad)
                             "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
                             "object Canvas canvas-mode 0 components Canvas\n"
                             "object Quad parent Canvas script CanvasQuad components CanvasRenderer\n",
-                        std::string("-force-") + GetParam(), "XDG_CONFIG_HOME='" + (folder / "config") + "'");
+                        std::string("-force-") + GetParam());
     ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
     ExpectCleanLog(run.log + run.printed);
     EXPECT_NE(run.log.find("Canvas quad set for 320 x 240"), std::string::npos) << run.log;
