@@ -134,7 +134,7 @@ std::string RenderTextureScene()
            "object \"Texture Camera\" position 100 0 -3 clear 2 background 0.9 0.9 0.2 1 msaa 0 components Camera\n"
            "object Subject position 100 0 0 rotation 25 35 0 mesh Cube material Checker components MeshFilter "
            "MeshRenderer\n"
-           "object Screen position 0 0 0 rotation 0 20 0 scale 0.8 0.8 0.8 mesh Cube material Screen script "
+           "object Screen position 0 0 0 rotation 0 20 0 scale 1.6 1.6 1.6 mesh Cube material Screen script "
            "MipScreen components MeshFilter MeshRenderer\n";
 }
 
@@ -193,6 +193,11 @@ const Entry kEntries[] = {
     {"D3D12", "Particles", "", kWithoutShadow, kNoShadow},
     {"D3D11", "Particles", "", kWithoutShadow, kNoShadow},
     {"D3D9", "Particles", "", kWithoutShadow, kNoShadow},
+    {"D3D11",
+     "RenderTexture",
+     "",
+     {2.0, 0.025, 0.004},
+     "the screen shows the render texture's sharp top level, not its mips as the other devices do"},
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
 };
 

@@ -1,4 +1,4 @@
-// The render texture picture's script: at start it makes a 128 x 128 render
+// The render texture picture's script: at start it makes a 512 x 512 render
 // texture with mips that the scene's "Texture Camera" renders into first, and
 // shows it on its own renderer, whose screen size makes the sampler read the
 // texture's lower levels.
@@ -8,7 +8,7 @@ public class MipScreen : MonoBehaviour
 {
     void Start()
     {
-        RenderTexture target = new RenderTexture(128, 128, 16);
+        RenderTexture target = new RenderTexture(512, 512, 16);
         target.useMipMap = true;
         target.autoGenerateMips = true;
         Camera camera = GameObject.Find("Texture Camera").GetComponent<Camera>();
