@@ -11,8 +11,8 @@
 #include "Runtime/GfxDevice/direct3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
-#include "Runtime/GfxDevice/direct3d/Tests/D3DProgramRecords.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Tools/Shaders/ShaderProgramParameters.h"
 
 // What the Direct3D 11 child processes share: the validation layer on the
 // device's instance, counted once the child is done.

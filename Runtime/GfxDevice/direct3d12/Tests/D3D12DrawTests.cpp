@@ -28,12 +28,12 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12SkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SwapChain.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
-#include "Runtime/GfxDevice/direct3d/Tests/D3DProgramRecords.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Tools/ShaderWriter/D3DProgramWriter.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "Tools/ShaderWriter/SpirvLowering.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
+#include "Tools/Shaders/ShaderProgramParameters.h"
 
 namespace
 {

@@ -1,8 +1,9 @@
 #pragma once
 
-// What the Direct3D draw tests share about the composer's program records:
-// property names numbered as the shader code's registry numbers them, and a
-// record's parameters as the shader loader fills them.
+// What the draw tests and the frame benchmarks that feed the composer's
+// program records to a device share: property names numbered as the shader
+// code's registry numbers them, and a record's parameters as the shader
+// loader fills them.
 #include <cstdint>
 #include <map>
 #include <string>
