@@ -65,23 +65,11 @@ std::string SampleScene()
            (TestBuildFolder() / "Player" / "SorviPlayer_Data" / "Managed" / "Assembly-CSharp.dll").string() + "\n";
 }
 
-// A flat terrain of one green layer, one tree (the terrain's billboard atlas
-// renders the lit cube into a mip-mapped texture) and a lit ball beside it.
+// The Direct3D player tests' terrain game: a terrain with a tree and a lit
+// ball.
 std::string TerrainScene()
 {
-    return "product Picture\n"
-           "shader \"Sample/Lit Color\" lit\n"
-           "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
-           "scene Assets/Scenes/Picture.sorvi\n"
-           "object \"Main Camera\" position 0 2 -5 clear 2 msaa 0 components Camera\n"
-           "object \"Directional Light\" rotation 50 -30 0 light 1 components Light\n"
-           "object Pine position 0 -50 0 mesh Cube material Grey components MeshFilter MeshRenderer\n"
-           "object Ball position 1 1 0 mesh Sphere material Grey components MeshFilter MeshRenderer\n"
-           "terrain Forest resolution 33 size 40 2 40\n"
-           "terrain-layer Forest color 0.3 0.62 0.2 1 tile 10 10\n"
-           "terrain-tree-prototype Forest Pine\n"
-           "terrain-tree Forest 0 0.45 0.2 scale 2 2\n"
-           "object Ground position -20 0 0 terrain-data Forest components Terrain\n";
+    return kTerrainGameDescription;
 }
 
 // A lit floor under a sun with hard shadows, a ball casting its shadow on it

@@ -55,6 +55,24 @@ inline constexpr char kUnlitCubeDescription[] =
     "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
     "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n";
 
+// A flat terrain of one green layer from the camera's feet on, one tree (a
+// lit grey cube, the terrain's own billboard atlas renders it into a
+// mip-mapped texture) and a lit ball beside it.
+inline constexpr char kTerrainGameDescription[] =
+    "product Clear\n"
+    "shader \"Sample/Lit Color\" lit\n"
+    "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
+    "scene Assets/Scenes/Clear.sorvi\n"
+    "object \"Main Camera\" position 0 2 -5 clear 2 msaa 0 components Camera\n"
+    "object \"Directional Light\" rotation 50 -30 0 light 1 components Light\n"
+    "object Pine position 0 -50 0 mesh Cube material Grey components MeshFilter MeshRenderer\n"
+    "object Ball position 1 1 0 mesh Sphere material Grey components MeshFilter MeshRenderer\n"
+    "terrain Forest resolution 33 size 40 2 40\n"
+    "terrain-layer Forest color 0.3 0.62 0.2 1 tile 10 10\n"
+    "terrain-tree-prototype Forest Pine\n"
+    "terrain-tree Forest 0 0.45 0.2 scale 2 2\n"
+    "object Ground position -20 0 0 terrain-data Forest components Terrain\n";
+
 // The windowed screen of 320 x 240 that most runs take.
 inline constexpr char kSmallScreen[] = "-screen-width 320 -screen-height 240 -screen-fullscreen 0";
 
