@@ -45,7 +45,7 @@ constexpr int kCoveredAtLeast = int(kWidth * kHeight / 8);
 struct D3D11Frame
 {
     std::string error;
-    BenchNames names;
+    NumberedNames names;
     std::unique_ptr<ScopedSeamInstall<ShaderPropertyNameInterface>> installNames;
     GfxDeviceD3D11* device = nullptr;
     D3DProgramPair pair;

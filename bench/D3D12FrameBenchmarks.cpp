@@ -41,7 +41,7 @@ constexpr int kCoveredAtLeast = int(kWidth * kHeight / 8);
 struct D3D12Frame
 {
     std::string error;
-    BenchNames names;
+    NumberedNames names;
     std::unique_ptr<ScopedSeamInstall<ShaderPropertyNameInterface>> installNames;
     GfxDeviceD3D12* device = nullptr;
     D3DProgramPair pair;

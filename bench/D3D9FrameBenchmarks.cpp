@@ -57,7 +57,7 @@ GpuProgramParameters* LooseParametersOf(const ShaderProgramText& record)
 struct D3D9Frame
 {
     std::string error;
-    BenchNames names;
+    NumberedNames names;
     std::unique_ptr<ScopedSeamInstall<ShaderPropertyNameInterface>> installNames;
     GfxDeviceD3D9* device = nullptr;
     // The device's capabilities, put in place around its frames (the

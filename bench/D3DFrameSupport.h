@@ -1,8 +1,8 @@
 #pragma once
 
-// What the Direct3D cube frames share: property names numbered in the order
-// they are first asked for, a program record's parameters as the shader
-// loader fills them, and the packed "_Color" value of each material.
+// What the Direct3D cube frames share: the property names and program
+// parameters of the composer's records (ShaderProgramParameters.h), and the
+// packed "_Color" value of each material.
 #include <cstring>
 #include <map>
 #include <string>
@@ -10,52 +10,13 @@
 
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/Core/ShaderValuePacking.h"
+#include "Tools/Shaders/ShaderProgramParameters.h"
 #include "Tools/Shaders/ShaderWriter.h"
 #include "bench/BenchSupport.h"
 #include "bench/CubeFrameGeometry.h"
 
 namespace CubeFrame
 {
-class BenchNames final : public ShaderPropertyNameInterface
-{
-public:
-    int32_t Resolve(const char* name) override
-    {
-        auto [at, added] = m_Ids.emplace(name, int32_t(m_Ids.size()) + 1);
-        return at->second;
-    }
-
-private:
-    std::map<std::string, int32_t> m_Ids;
-};
-
-inline GpuProgramParameters* ParametersOf(const ShaderProgramText& record)
-{
-    auto* parameters = new GpuProgramParameters();
-    parameters->constantBuffers.resize(record.constantBuffers.size());
-    for (size_t i = 0; i < record.constantBuffers.size(); ++i)
-    {
-        const ShaderConstantBufferText& text = record.constantBuffers[i];
-        ConstantBufferParameters& cb = parameters->constantBuffers[i];
-        cb.nameId = ResolveShaderPropertyName(text.name.c_str());
-        cb.size = int32_t((text.size + 15) & ~15u);
-        for (const ShaderBindingText& binding : record.bindings)
-            if (binding.kind == 1 && binding.name == text.name)
-                cb.bindIndex = binding.index;
-        for (const ShaderParameterText& p : text.parameters)
-        {
-            if (p.isMatrix)
-                parameters->AddMatrixParam(p.name.c_str(), p.index, p.arraySize, p.dataType, p.rows, int32_t(i),
-                                           nullptr);
-            else
-                parameters->AddVectorParam(p.name.c_str(), p.index, p.arraySize, p.dataType, p.columns, int32_t(i),
-                                           nullptr);
-        }
-    }
-    parameters->Finalize();
-    return parameters;
-}
-
 // The packed values of each material for a pixel program whose first
 // constant buffer holds "_Color" (none when it does not); the colour's byte
 // offset in that buffer in `colourOffset`.

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12BlitPipeline.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"
 
@@ -40,30 +41,8 @@ bool D3D12Blitter::Initialize()
     m_Tried = true;
     m_VertexProgram = WriteBlitVertexProgram();
     m_PixelProgram = WriteBlitPixelProgram();
-    const D3D12_DESCRIPTOR_RANGE range = {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0, 0};
-    D3D12_ROOT_PARAMETER parameter = {};
-    parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
-    parameter.DescriptorTable = {1, &range};
-    parameter.ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
-    D3D12_STATIC_SAMPLER_DESC sampler = {};
-    sampler.Filter = D3D12_FILTER_MIN_MAG_LINEAR_MIP_POINT;
-    sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
-    sampler.MaxLOD = 1000.0f;
-    sampler.ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
-    const D3D12_ROOT_SIGNATURE_DESC desc = {1, &parameter, 1, &sampler,
-                                            D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
-    ID3DBlob* blob = nullptr;
-    ID3DBlob* errors = nullptr;
-    PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY serialize = GetD3D12SerializeRootSignature();
-    HRESULT result = serialize != nullptr ? serialize(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &errors) : E_FAIL;
-    if (SUCCEEDED(result))
-        result =
-            GetD3D12Device()->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                                  SORVI_IID(ID3D12RootSignature), reinterpret_cast<void**>(&m_Root));
-    if (blob != nullptr)
-        blob->Release();
-    if (errors != nullptr)
-        errors->Release();
+    HRESULT result = CreateBlitRootSignature(GetD3D12Device(), GetD3D12SerializeRootSignature(),
+                                             D3D12_FILTER_MIN_MAG_LINEAR_MIP_POINT, 0, &m_Root);
     const D3D12_DESCRIPTOR_HEAP_DESC heap = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViewCount,
                                              D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
     if (SUCCEEDED(result))
@@ -86,27 +65,8 @@ ID3D12PipelineState* D3D12Blitter::GetPipeline(DXGI_FORMAT format)
     auto found = m_Pipelines.find(format);
     if (found != m_Pipelines.end())
         return found->second;
-    const D3D12_INPUT_ELEMENT_DESC elements[2] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
-    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = {};
-    desc.pRootSignature = m_Root;
-    desc.VS = {m_VertexProgram.data(), m_VertexProgram.size()};
-    desc.PS = {m_PixelProgram.data(), m_PixelProgram.size()};
-    desc.BlendState.RenderTarget[0].RenderTargetWriteMask = D3D12_COLOR_WRITE_ENABLE_ALL;
-    desc.SampleMask = 0xFFFFFFFFu;
-    desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
-    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
-    desc.RasterizerState.DepthClipEnable = TRUE;
-    desc.InputLayout = {elements, 2};
-    desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
-    desc.NumRenderTargets = 1;
-    desc.RTVFormats[0] = format;
-    desc.SampleDesc.Count = 1;
-    ID3D12PipelineState* pipeline = nullptr;
-    if (FAILED(GetD3D12Device()->CreateGraphicsPipelineState(&desc, SORVI_IID(ID3D12PipelineState),
-                                                             reinterpret_cast<void**>(&pipeline))))
-        pipeline = nullptr;
+    ID3D12PipelineState* pipeline =
+        CreateBlitPipeline(GetD3D12Device(), m_Root, m_VertexProgram, m_PixelProgram, format);
     m_Pipelines[format] = pipeline;
     return pipeline;
 }
@@ -162,15 +122,7 @@ bool D3D12Blitter::Draw(D3D12GraphicsContext& context, D3D12FrameRecord& frame, 
         device->CreateShaderResourceView(resource, view, cpu);
 
     ID3D12GraphicsCommandList* list = context.GetCommandList();
-    list->SetDescriptorHeaps(1, &m_Views);
-    list->SetGraphicsRootSignature(m_Root);
-    list->SetPipelineState(pipeline);
-    list->SetGraphicsRootDescriptorTable(0, gpu);
-    list->OMSetRenderTargets(1, &target, FALSE, nullptr);
-    const D3D12_VIEWPORT viewport = {0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
-    const D3D12_RECT scissor = {0, 0, LONG(width), LONG(height)};
-    list->RSSetViewports(1, &viewport);
-    list->RSSetScissorRects(1, &scissor);
+    SetBlitState(list, m_Views, m_Root, pipeline, gpu, target, width, height);
     list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     const D3D12_VERTEX_BUFFER_VIEW vertexView = {memory.gpu, 80, 20};
     const D3D12_INDEX_BUFFER_VIEW indexView = {memory.gpu + 80, 12, DXGI_FORMAT_R16_UINT};

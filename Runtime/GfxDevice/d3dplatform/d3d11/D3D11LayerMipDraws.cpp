@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
+#include "Runtime/GfxDevice/d3dplatform/D3D12BlitPipeline.h"
 #include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11LayerObjects.h"
 
@@ -15,37 +16,6 @@ namespace
 constexpr UINT kViewCount = 1024;
 // Render-target descriptors are read when the list records them: a few do.
 constexpr UINT kTargetCount = 4;
-
-ID3D12RootSignature* CreateRootSignature(ID3D12Device* device, UINT rootConstants)
-{
-    const D3D12_DESCRIPTOR_RANGE range = {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0, 0};
-    D3D12_ROOT_PARAMETER parameters[2] = {};
-    parameters[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
-    parameters[0].DescriptorTable = {1, &range};
-    parameters[0].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
-    parameters[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
-    parameters[1].Constants = {0, 0, rootConstants};
-    parameters[1].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
-    D3D12_STATIC_SAMPLER_DESC sampler = {};
-    sampler.Filter = D3D12_FILTER_MIN_MAG_MIP_LINEAR;
-    sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
-    sampler.MaxLOD = 1000.0f;
-    sampler.ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
-    const D3D12_ROOT_SIGNATURE_DESC desc = {rootConstants > 0 ? 2u : 1u, parameters, 1, &sampler,
-                                            D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
-    auto serialize = reinterpret_cast<PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY>(
-        GetPlatformProcAddress(LoadPlatformLibrary("d3d12.dll"), "D3D12SerializeRootSignature"));
-    ID3DBlob* blob = nullptr;
-    ID3DBlob* errors = nullptr;
-    ID3D12RootSignature* root = nullptr;
-    HRESULT result = serialize != nullptr ? serialize(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &errors) : E_FAIL;
-    if (SUCCEEDED(result))
-        result = device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                             SORVI_IID(ID3D12RootSignature), reinterpret_cast<void**>(&root));
-    SafeRelease(blob);
-    SafeRelease(errors);
-    return SUCCEEDED(result) ? root : nullptr;
-}
 
 D3D12_CPU_DESCRIPTOR_HANDLE CpuAt(ID3D12DescriptorHeap* heap, UINT index, UINT increment)
 {
@@ -113,8 +83,10 @@ bool MipDrawer::Initialize(ID3D12Device* device, std::vector<uint8_t> pixelProgr
     m_RootConstants = rootConstants;
     m_VertexProgram = WriteBlitVertexProgram();
     m_PixelProgram = std::move(pixelProgram);
-    m_Root = CreateRootSignature(device, rootConstants);
-    HRESULT result = m_Root != nullptr ? S_OK : E_FAIL;
+    auto serialize = reinterpret_cast<PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY>(
+        GetPlatformProcAddress(LoadPlatformLibrary("d3d12.dll"), "D3D12SerializeRootSignature"));
+    HRESULT result =
+        CreateBlitRootSignature(device, serialize, D3D12_FILTER_MIN_MAG_MIP_LINEAR, rootConstants, &m_Root);
     const D3D12_DESCRIPTOR_HEAP_DESC views = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViewCount,
                                               D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
     if (SUCCEEDED(result))
@@ -141,27 +113,7 @@ ID3D12PipelineState* MipDrawer::GetPipeline(ID3D12Device* device, DXGI_FORMAT fo
     auto found = m_Pipelines.find(format);
     if (found != m_Pipelines.end())
         return found->second;
-    const D3D12_INPUT_ELEMENT_DESC elements[2] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
-    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = {};
-    desc.pRootSignature = m_Root;
-    desc.VS = {m_VertexProgram.data(), m_VertexProgram.size()};
-    desc.PS = {m_PixelProgram.data(), m_PixelProgram.size()};
-    desc.BlendState.RenderTarget[0].RenderTargetWriteMask = D3D12_COLOR_WRITE_ENABLE_ALL;
-    desc.SampleMask = 0xFFFFFFFFu;
-    desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
-    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
-    desc.RasterizerState.DepthClipEnable = TRUE;
-    desc.InputLayout = {elements, 2};
-    desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
-    desc.NumRenderTargets = 1;
-    desc.RTVFormats[0] = format;
-    desc.SampleDesc.Count = 1;
-    ID3D12PipelineState* pipeline = nullptr;
-    if (FAILED(device->CreateGraphicsPipelineState(&desc, SORVI_IID(ID3D12PipelineState),
-                                                   reinterpret_cast<void**>(&pipeline))))
-        pipeline = nullptr;
+    ID3D12PipelineState* pipeline = CreateBlitPipeline(device, m_Root, m_VertexProgram, m_PixelProgram, format);
     m_Pipelines[format] = pipeline;
     return pipeline;
 }
@@ -204,17 +156,9 @@ void MipDrawer::Draw(ID3D12GraphicsCommandList* list, ID3D12PipelineState* pipel
                      D3D12_CPU_DESCRIPTOR_HANDLE target, UINT width, UINT height, const D3D12_VERTEX_BUFFER_VIEW& strip,
                      const UINT* constants)
 {
-    list->SetDescriptorHeaps(1, &m_Views);
-    list->SetGraphicsRootSignature(m_Root);
-    list->SetPipelineState(pipeline);
-    list->SetGraphicsRootDescriptorTable(0, GpuAt(m_Views, slot, m_ViewIncrement));
+    SetBlitState(list, m_Views, m_Root, pipeline, GpuAt(m_Views, slot, m_ViewIncrement), target, width, height);
     if (m_RootConstants > 0 && constants != nullptr)
         list->SetGraphicsRoot32BitConstants(1, m_RootConstants, constants, 0);
-    list->OMSetRenderTargets(1, &target, FALSE, nullptr);
-    const D3D12_VIEWPORT viewport = {0.0f, 0.0f, float(width), float(height), 0.0f, 1.0f};
-    const D3D12_RECT scissor = {0, 0, LONG(width), LONG(height)};
-    list->RSSetViewports(1, &viewport);
-    list->RSSetScissorRects(1, &scissor);
     list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
     list->IASetVertexBuffers(0, 1, &strip);
     list->DrawInstanced(4, 1, 0, 0);

@@ -42,29 +42,12 @@ class D3DPlayerGameTest : public testing::TestWithParam<const char*>
 {
 };
 
-// A flat terrain of one green layer from the camera's feet on, one tree (a
-// lit grey cube, the terrain's own billboard atlas renders it into a
-// mip-mapped texture) and a lit ball beside it.
+// The terrain game: the terrain's green, the lit ball and the sky.
 TEST_P(D3DPlayerGameTest, ATerrainWithATreeAndALitBallDraws)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     TemporaryFolder folder("sorvi-d3d-terrain");
-    const ForcedRun run =
-        RunForcedPlayer(folder,
-                        "product Clear\n"
-                        "shader \"Sample/Lit Color\" lit\n"
-                        "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
-                        "scene Assets/Scenes/Clear.sorvi\n"
-                        "object \"Main Camera\" position 0 2 -5 clear 2 msaa 0 components Camera\n"
-                        "object \"Directional Light\" rotation 50 -30 0 light 1 components Light\n"
-                        "object Pine position 0 -50 0 mesh Cube material Grey components MeshFilter MeshRenderer\n"
-                        "object Ball position 1 1 0 mesh Sphere material Grey components MeshFilter MeshRenderer\n"
-                        "terrain Forest resolution 33 size 40 2 40\n"
-                        "terrain-layer Forest color 0.3 0.62 0.2 1 tile 10 10\n"
-                        "terrain-tree-prototype Forest Pine\n"
-                        "terrain-tree Forest 0 0.45 0.2 scale 2 2\n"
-                        "object Ground position -20 0 0 terrain-data Forest components Terrain\n",
-                        std::string("-force-") + GetParam(), "XDG_CONFIG_HOME='" + (folder / "config") + "'");
+    const ForcedRun run = RunForcedPlayer(folder, kTerrainGameDescription, std::string("-force-") + GetParam());
     ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
     ExpectCleanLog(run.log + run.printed);
     // The terrain 3 units beyond its near edge, left of the ball: its green.
@@ -98,9 +81,8 @@ TEST_P(D3DBatchScreenshotTest, TheScreenshotIsTheWholeFrameAtTheScreensSize)
     for (const auto& c : cases)
     {
         TemporaryFolder folder("sorvi-d3d-batch");
-        const ForcedRun run =
-            RunForcedPlayer(folder, kUnlitCubeDescription, std::string("-batchmode -force-") + GetParam(),
-                            "XDG_CONFIG_HOME='" + (folder / "config") + "'", c.screen);
+        const ForcedRun run = RunForcedPlayer(folder, kUnlitCubeDescription,
+                                              std::string("-batchmode -force-") + GetParam(), "", c.screen);
         ASSERT_FALSE(run.pixels.empty()) << c.screen << "\n" << run.log;
         ExpectCleanLog(run.log + run.printed);
         EXPECT_EQ(run.width, c.width) << c.screen;
@@ -246,7 +228,7 @@ TEST_P(D3DCanvasTest, AnOverlayCanvasDrawsItsQuad)
                             "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
                             "object Canvas canvas-mode 0 components Canvas\n"
                             "object Quad parent Canvas script CanvasQuad components CanvasRenderer\n",
-                        std::string("-force-") + GetParam(), "XDG_CONFIG_HOME='" + (folder / "config") + "'");
+                        std::string("-force-") + GetParam());
     ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
     ExpectCleanLog(run.log + run.printed);
     EXPECT_NE(run.log.find("Canvas quad set for 320 x 240"), std::string::npos) << run.log;

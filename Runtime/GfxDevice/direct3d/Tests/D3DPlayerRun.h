@@ -1,12 +1,15 @@
 #pragma once
 
-// A built player run on a composed data folder forced onto a Direct3D device
-// on lavapipe without a display: its log, what it printed, and the screenshot
-// of frame kFrame as RGB rows from the top (empty when it wrote none).
+// A built player run on a composed data folder as a user runs it, on
+// lavapipe, headless or in a window of a given X display: its log, what it
+// printed, and the screenshot of one frame as RGB rows from the top (empty
+// when it wrote none). Every Direct3D player test and the picture suite run
+// the player through here.
 #include <png.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,31 +55,74 @@ inline constexpr char kUnlitCubeDescription[] =
     "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
     "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n";
 
+// A flat terrain of one green layer from the camera's feet on, one tree (a
+// lit grey cube, the terrain's own billboard atlas renders it into a
+// mip-mapped texture) and a lit ball beside it.
+inline constexpr char kTerrainGameDescription[] =
+    "product Clear\n"
+    "shader \"Sample/Lit Color\" lit\n"
+    "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
+    "scene Assets/Scenes/Clear.sorvi\n"
+    "object \"Main Camera\" position 0 2 -5 clear 2 msaa 0 components Camera\n"
+    "object \"Directional Light\" rotation 50 -30 0 light 1 components Light\n"
+    "object Pine position 0 -50 0 mesh Cube material Grey components MeshFilter MeshRenderer\n"
+    "object Ball position 1 1 0 mesh Sphere material Grey components MeshFilter MeshRenderer\n"
+    "terrain Forest resolution 33 size 40 2 40\n"
+    "terrain-layer Forest color 0.3 0.62 0.2 1 tile 10 10\n"
+    "terrain-tree-prototype Forest Pine\n"
+    "terrain-tree Forest 0 0.45 0.2 scale 2 2\n"
+    "object Ground position -20 0 0 terrain-data Forest components Terrain\n";
+
 // The windowed screen of 320 x 240 that most runs take.
 inline constexpr char kSmallScreen[] = "-screen-width 320 -screen-height 240 -screen-fullscreen 0";
 
-// The player placed in the folder and run headless on lavapipe with the
-// given options (the forced API among them) on the composed description, as
-// a user would: the composed folder names the APIs it has programs for.
-inline ForcedRun RunForcedPlayer(TemporaryFolder& folder, const std::string& description, const std::string& options,
-                                 const std::string& environment = "", const std::string& screen = kSmallScreen)
+// How a run is made: the player's options (the forced API among them), shell
+// assignments for its environment (after the folder's own configuration,
+// data and cache folders, which they may replace), the screen, the frame
+// whose screenshot ends the run, the X display of its window (empty:
+// headless), what to do while the player is still up once the screenshot is
+// written (reading its window, say), and the name of the run's files in the
+// folder (so that one player can be run more than once).
+struct RunRequest
+{
+    std::string options;
+    std::string environment;
+    std::string screen = kSmallScreen;
+    int frame = kFrame;
+    std::string display;
+    std::function<void()> whileUp;
+    std::string name = "player";
+};
+
+// The player (with its data folder beside it) run as the request says, its
+// log, output and screenshot kept in the folder; the run is ended once the
+// screenshot is written (a headless player has no window whose close request
+// would end it), or after two minutes.
+inline ForcedRun RunPlayer(TemporaryFolder& folder, const std::string& player, const RunRequest& request)
 {
     ForcedRun result;
-    const std::string player = CopyPlayerInto(folder, "Clear");
-    if (player.empty() || ComposeFolder(description, player + "_Data") != "")
-        return result;
-    const std::string png = folder / "frame.png";
-    const std::string logFile = folder / "player.log";
-    const std::string out = folder / "player.out";
-    const std::string frame = std::to_string(kFrame);
-    // Headless; the run is ended once the screenshot is written.
-    const std::string run = "env -u DISPLAY " + environment + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
-                            " '" + player + "' " + options + " " + screen + " -screenshot " + frame + " '" + png +
-                            "' -logfile '" + logFile + "' > '" + out + "' 2>&1 & pid=$!; " +
-                            "for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" + logFile +
-                            "' 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; " +
-                            "kill -TERM $pid 2>/dev/null; wait $pid";
-    std::system(run.c_str());
+    const std::string png = folder / (request.name + ".png");
+    const std::string logFile = folder / (request.name + ".log");
+    const std::string out = folder / (request.name + ".out");
+    const std::string pidFile = folder / (request.name + ".pid");
+    const std::string frame = std::to_string(request.frame);
+    const std::string display = request.display.empty() ? "env -u DISPLAY" : "env DISPLAY=" + request.display;
+    const std::string start =
+        display + " XDG_CONFIG_HOME='" + (folder / "config") + "' XDG_DATA_HOME='" + (folder / "data") +
+        "' XDG_CACHE_HOME='" + (folder / "cache") + "' " + request.environment +
+        " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) + " '" + player + "' " + request.options + " " +
+        request.screen + " -screenshot " + frame + " '" + png + "' -logfile '" + logFile + "' > '" + out +
+        "' 2>&1 & echo $! > '" + pidFile + "'; for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" +
+        logFile + "' 2>/dev/null && break; kill -0 $(cat '" + pidFile + "') 2>/dev/null || break; sleep 0.1; done";
+    std::system(start.c_str());
+    if (request.whileUp)
+        request.whileUp();
+    // The player is no longer this shell's child: once ended it may stay a
+    // zombie of whoever adopted it, which counts as gone.
+    const std::string stop = "pid=$(cat '" + pidFile + "'); kill -TERM $pid 2>/dev/null; for i in $(seq 50); do " +
+                             "[ -d /proc/$pid ] && ! grep -qs zombie /proc/$pid/status || break; sleep 0.1; done; " +
+                             "kill -KILL $pid 2>/dev/null; true";
+    std::system(stop.c_str());
     result.log = ReadText(logFile);
     result.printed = ReadText(out);
     png_image image = {};
@@ -90,5 +136,26 @@ inline ForcedRun RunForcedPlayer(TemporaryFolder& folder, const std::string& des
     result.width = image.width;
     result.height = image.height;
     return result;
+}
+
+// The player placed in the folder with the composed description as its data
+// folder (which names the APIs it has programs for), run as the request says.
+inline ForcedRun RunComposedPlayer(TemporaryFolder& folder, const std::string& description, const RunRequest& request)
+{
+    const std::string player = CopyPlayerInto(folder, "Clear");
+    if (player.empty() || ComposeFolder(description, player + "_Data") != "")
+        return {};
+    return RunPlayer(folder, player, request);
+}
+
+// A headless run of the composed description with the given options.
+inline ForcedRun RunForcedPlayer(TemporaryFolder& folder, const std::string& description, const std::string& options,
+                                 const std::string& environment = "", const std::string& screen = kSmallScreen)
+{
+    RunRequest request;
+    request.options = options;
+    request.environment = environment;
+    request.screen = screen;
+    return RunComposedPlayer(folder, description, request);
 }
 } // namespace d3dplayer

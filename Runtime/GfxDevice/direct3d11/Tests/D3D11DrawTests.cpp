@@ -22,34 +22,6 @@ namespace
 {
 constexpr int kSize = 64;
 
-// The parameters a program record describes, as the shader loader fills them.
-GpuProgramParameters* ParametersOf(const ShaderProgramText& record)
-{
-    auto* parameters = new GpuProgramParameters();
-    parameters->constantBuffers.resize(record.constantBuffers.size());
-    for (size_t i = 0; i < record.constantBuffers.size(); ++i)
-    {
-        const ShaderConstantBufferText& text = record.constantBuffers[i];
-        ConstantBufferParameters& cb = parameters->constantBuffers[i];
-        cb.nameId = ResolveShaderPropertyName(text.name.c_str());
-        cb.size = int32_t((text.size + 15) & ~15u);
-        for (const ShaderBindingText& binding : record.bindings)
-            if (binding.kind == 1 && binding.name == text.name)
-                cb.bindIndex = binding.index;
-        for (const ShaderParameterText& p : text.parameters)
-        {
-            if (p.isMatrix)
-                parameters->AddMatrixParam(p.name.c_str(), p.index, p.arraySize, p.dataType, p.rows, int32_t(i),
-                                           nullptr);
-            else
-                parameters->AddVectorParam(p.name.c_str(), p.index, p.arraySize, p.dataType, p.columns, int32_t(i),
-                                           nullptr);
-        }
-    }
-    parameters->Finalize();
-    return parameters;
-}
-
 // The packed values of the unlit pixel program: no loose values, "_Color"
 // (the first value of "$Globals") and no textures.
 std::vector<uint8_t> ColorValues(const GpuProgramParameters& parameters, const float color[4])

@@ -3,87 +3,22 @@
 // device comes up, logs its summary, and the screenshot of a frame read back
 // from its swap chain holds the clear colour.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
-#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 #include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
-#include "Tools/Testing/PlayerRunSupport.h"
+
+using namespace d3dplayer;
 
 namespace
 {
-constexpr int kFrame = 10;
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The player placed in the folder and run headless on the composed
-// description, forced onto Direct3D 11: its log and the screenshot of frame
-// kFrame as RGB rows from the top (empty when it wrote none), and what it
-// printed.
-struct ForcedRun
-{
-    std::string log;
-    std::string printed;
-    std::vector<uint8_t> pixels;
-    uint32_t width = 0;
-    uint32_t height = 0;
-
-    std::string PixelAt(uint32_t x, uint32_t y) const
-    {
-        const size_t at = (size_t(y) * width + x) * 3;
-        if (at + 2 >= pixels.size())
-            return "none";
-        return std::to_string(pixels[at]) + " " + std::to_string(pixels[at + 1]) + " " + std::to_string(pixels[at + 2]);
-    }
-};
-
+// The composed description played headless, forced onto Direct3D 11.
 ForcedRun RunForcedD3D11(TemporaryFolder& folder, const std::string& description, const std::string& environment = "")
 {
-    ForcedRun result;
-    const std::string player = CopyPlayerInto(folder, "Clear");
-    if (player.empty() || ComposeFolder(description, player + "_Data") != "")
-        return result;
-    const std::string png = folder / "frame.png";
-    const std::string logFile = folder / "player.log";
-    const std::string out = folder / "player.out";
-    const std::string frame = std::to_string(kFrame);
-    // Headless: the swap chain keeps its buffer to itself; the run is ended
-    // once the screenshot is written.
-    const std::string run = "env -u DISPLAY " + environment + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
-                            " '" + player +
-                            "' -force-d3d11 -force-gfx-without-build -screen-width 320 -screen-height 240 "
-                            "-screen-fullscreen 0 -screenshot " +
-                            frame + " '" + png + "' -logfile '" + logFile + "' > '" + out + "' 2>&1 & pid=$!; " +
-                            "for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" + logFile +
-                            "' 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; " +
-                            "kill -TERM $pid 2>/dev/null; wait $pid";
-    std::system(run.c_str());
-    result.log = ReadText(logFile);
-    result.printed = ReadText(out);
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, png.c_str()) == 0)
-        return result;
-    image.format = PNG_FORMAT_RGB;
-    result.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr) == 0)
-        result.pixels.clear();
-    result.width = image.width;
-    result.height = image.height;
-    return result;
+    return RunForcedPlayer(folder, description, "-force-d3d11 -force-gfx-without-build", environment);
 }
 } // namespace
 
@@ -115,7 +50,7 @@ TEST(D3D11PlayerTest, ForceD3D11DrawsTheUnlitCube)
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     TemporaryFolder folder("sorvi-d3d11-cube");
     const ForcedRun run =
-        RunForcedD3D11(folder, d3dplayer::kUnlitCubeDescription, "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
+        RunForcedD3D11(folder, kUnlitCubeDescription, "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
     ASSERT_FALSE(run.pixels.empty()) << run.log;
     for (const std::string* where : {&run.printed, &run.log})
         EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
@@ -132,7 +67,6 @@ TEST(D3D11PlayerTest, ForceD3D11DrawsTheProceduralCheckerOfATexturedCube)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     TemporaryFolder folder("sorvi-d3d11-checker");
-    // The procedural material's caches stay inside the folder.
     const ForcedRun run = RunForcedD3D11(
         folder,
         "product Clear\n"
@@ -141,8 +75,7 @@ TEST(D3D11PlayerTest, ForceD3D11DrawsTheProceduralCheckerOfATexturedCube)
         "scene Assets/Scenes/Clear.sorvi\n"
         "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
         "object Cube position 0 0 0 scale 2.5 2.5 2.5 mesh Cube material Checker components MeshFilter MeshRenderer\n",
-        "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation XDG_DATA_HOME='" + std::string(folder / "data") +
-            "' XDG_CACHE_HOME='" + std::string(folder / "cache") + "'");
+        "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
     ASSERT_FALSE(run.pixels.empty()) << run.log;
     for (const std::string* where : {&run.printed, &run.log})
         EXPECT_EQ(where->find("Validation Error"), std::string::npos) << *where;
@@ -181,32 +114,20 @@ TEST(D3D11PlayerTest, ForceD3D11ShowsTheCamerasBackgroundInAWindow)
     if (xvfb.Display().empty())
         GTEST_SKIP() << "no X server could be started";
     TemporaryFolder folder("sorvi-d3d11-window");
-    const std::string player = CopyPlayerInto(folder, "Clear");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(ComposeFolder("product Clear\n"
-                            "scene Assets/Scenes/Clear.sorvi\n"
-                            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n",
-                            player + "_Data"),
-              "");
-    const std::string png = folder / "frame.png", logFile = folder / "player.log", out = folder / "player.out",
-                      pidFile = folder / "player.pid";
-    const std::string frame = std::to_string(kFrame);
     // The player stays up after its screenshot, so the window can be read.
-    const std::string start = "DISPLAY=" + xvfb.Display() + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
-                              " VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation XDG_CONFIG_HOME='" +
-                              std::string(folder / "config") + "' '" + player +
-                              "' -force-d3d11 -force-gfx-without-build -screen-width 320 -screen-height 240 "
-                              "-screen-fullscreen 0 -screenshot " +
-                              frame + " '" + png + "' -logfile '" + logFile + "' > '" + out + "' 2>&1 & echo $! > '" +
-                              pidFile + "'; for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" +
-                              logFile + "' 2>/dev/null && break; kill -0 $(cat '" + pidFile +
-                              "') 2>/dev/null || break; sleep 0.1; done";
-    std::system(start.c_str());
-    const long long pixel = WindowCentrePixel(xvfb.Display(), "Clear");
-    const std::string stop = "kill -TERM $(cat '" + pidFile + "') 2>/dev/null; sleep 0.5; kill -KILL $(cat '" +
-                             pidFile + "') 2>/dev/null; true";
-    std::system(stop.c_str());
-    const std::string log = ReadText(logFile), printed = ReadText(out);
+    RunRequest request;
+    request.options = "-force-d3d11 -force-gfx-without-build";
+    request.environment = "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation";
+    request.display = xvfb.Display();
+    long long pixel = -1;
+    request.whileUp = [&] { pixel = WindowCentrePixel(xvfb.Display(), "Clear"); };
+    const ForcedRun run = RunComposedPlayer(folder,
+                                            "product Clear\n"
+                                            "scene Assets/Scenes/Clear.sorvi\n"
+                                            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n",
+                                            request);
+    const std::string frame = std::to_string(kFrame);
+    const std::string &log = run.log, &printed = run.printed;
     EXPECT_NE(log.find("Screenshot of frame " + frame), std::string::npos) << log;
     EXPECT_NE(log.find("Direct3D 11.0 [level 11.0]"), std::string::npos) << log;
     EXPECT_EQ(log.find("d3d11: swap chain"), std::string::npos) << log;
@@ -230,11 +151,10 @@ TEST(D3D11PlayerTest, ALinearColourSpaceProjectLooksAsOnOpenGL)
                                     "object Box position 0 0 0 mesh Cube material Orange components MeshFilter "
                                     "MeshRenderer\n";
     TemporaryFolder d3d11Folder("sorvi-d3d11-linear");
-    const d3dplayer::ForcedRun d3d11 = d3dplayer::RunForcedPlayer(d3d11Folder, description, "-force-d3d11",
-                                                                  "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
+    const ForcedRun d3d11 =
+        RunForcedPlayer(d3d11Folder, description, "-force-d3d11", "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
     TemporaryFolder glFolder("sorvi-d3d11-linear-gl");
-    const d3dplayer::ForcedRun gl =
-        d3dplayer::RunForcedPlayer(glFolder, description, "-force-glcore", "EGL_PLATFORM=surfaceless");
+    const ForcedRun gl = RunForcedPlayer(glFolder, description, "-force-glcore", "EGL_PLATFORM=surfaceless");
     ASSERT_FALSE(d3d11.pixels.empty()) << d3d11.log;
     ASSERT_FALSE(gl.pixels.empty()) << gl.log;
     EXPECT_NE(d3d11.log.find("Direct3D 11.0 [level 11.0]"), std::string::npos) << d3d11.log;

@@ -12,21 +12,7 @@
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
-
-// Property names numbered from 1 in the order they are first asked for, as
-// the shader code's registry numbers them.
-class NumberedNames final : public ShaderPropertyNameInterface
-{
-public:
-    int32_t Resolve(const char* name) override
-    {
-        auto [at, added] = m_Ids.emplace(name, int32_t(m_Ids.size()) + 1);
-        return at->second;
-    }
-
-private:
-    std::map<std::string, int32_t> m_Ids;
-};
+#include "Tools/Shaders/ShaderProgramParameters.h"
 
 // What the Direct3D 11 child processes share: the validation layer on the
 // device's instance, counted once the child is done.

@@ -33,25 +33,11 @@
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "Tools/ShaderWriter/SpirvLowering.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
+#include "Tools/Shaders/ShaderProgramParameters.h"
 
 namespace
 {
 constexpr int kSize = 64;
-
-// Property names numbered from 1 in the order they are first asked for, as
-// the shader code's registry numbers them.
-class NumberedNames final : public ShaderPropertyNameInterface
-{
-public:
-    int32_t Resolve(const char* name) override
-    {
-        auto [at, added] = m_Ids.emplace(name, int32_t(m_Ids.size()) + 1);
-        return at->second;
-    }
-
-private:
-    std::map<std::string, int32_t> m_Ids;
-};
 
 // The composer's program pair of the unlit colour shader.
 bool UnlitPrograms(D3DProgramPair& pair)
@@ -67,34 +53,6 @@ bool UnlitPrograms(D3DProgramPair& pair)
     pair.vertex = vertex->second;
     pair.pixel = pixel->second;
     return true;
-}
-
-// The parameters a program record describes, as the shader loader fills them.
-GpuProgramParameters* ParametersOf(const ShaderProgramText& record)
-{
-    auto* parameters = new GpuProgramParameters();
-    parameters->constantBuffers.resize(record.constantBuffers.size());
-    for (size_t i = 0; i < record.constantBuffers.size(); ++i)
-    {
-        const ShaderConstantBufferText& text = record.constantBuffers[i];
-        ConstantBufferParameters& cb = parameters->constantBuffers[i];
-        cb.nameId = ResolveShaderPropertyName(text.name.c_str());
-        cb.size = int32_t((text.size + 15) & ~15u);
-        for (const ShaderBindingText& binding : record.bindings)
-            if (binding.kind == 1 && binding.name == text.name)
-                cb.bindIndex = binding.index;
-        for (const ShaderParameterText& p : text.parameters)
-        {
-            if (p.isMatrix)
-                parameters->AddMatrixParam(p.name.c_str(), p.index, p.arraySize, p.dataType, p.rows, int32_t(i),
-                                           nullptr);
-            else
-                parameters->AddVectorParam(p.name.c_str(), p.index, p.arraySize, p.dataType, p.columns, int32_t(i),
-                                           nullptr);
-        }
-    }
-    parameters->Finalize();
-    return parameters;
 }
 
 // The packed values of the unlit pixel program: no loose values, "_Color"

@@ -2,99 +2,37 @@
 // camera clears to its background colour, on lavapipe without a display: the
 // device comes up, prints its summary and runs the camera's frames.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 #include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
-#include "Tools/Testing/PlayerRunSupport.h"
 
-// Last: Xlib's macros would rename what the headers above declare.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+using namespace d3dplayer;
 
 namespace
 {
-constexpr int kFrame = 20;
+constexpr int kD3D12Frame = 20;
 
-std::string ReadText(const std::filesystem::path& path)
+// A headless run forced onto Direct3D 12 whose screenshot is of frame
+// kD3D12Frame.
+RunRequest ForcedD3D12(const std::string& environment = "")
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    RunRequest request;
+    request.options = "-force-d3d12 -force-gfx-without-build";
+    request.environment = environment;
+    request.frame = kD3D12Frame;
+    return request;
 }
 
-// The player placed in the folder, forced onto Direct3D 12 on the composed
-// description: its log and the screenshot of frame kFrame as RGB rows from
-// the top (empty when it wrote none).
-struct ForcedRun
+ForcedRun RunForcedD3D12(TemporaryFolder& folder, const std::string& description)
 {
-    std::string log;
-    std::vector<uint8_t> pixels;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-
-ForcedRun RunPlayerForcedD3D12(const std::string& player, TemporaryFolder& folder, const std::string& environment);
-
-ForcedRun RunForcedD3D12(TemporaryFolder& folder, const std::string& description, const std::string& environment = "")
-{
-    const std::string player = CopyPlayerInto(folder, "Clear");
-    if (player.empty() || ComposeFolder(description, player + "_Data") != "")
-        return {};
-    return RunPlayerForcedD3D12(player, folder, environment);
-}
-
-// The player with its own data folder, its log and screenshot in the folder.
-ForcedRun RunPlayerForcedD3D12(const std::string& player, TemporaryFolder& folder, const std::string& environment)
-{
-    ForcedRun result;
-    const std::string png = folder / "frame.png";
-    const std::string logFile = folder / "player.log";
-    // No display: the swap chain keeps its back buffers to itself, and the
-    // screenshot of a frame is read back from them; then the run is ended (a
-    // headless player has no window whose close request would end it).
-    const std::string frame = std::to_string(kFrame);
-    const std::string run = "env -u DISPLAY " + environment + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
-                            " '" + player +
-                            "' -force-d3d12 -force-gfx-without-build -screen-width 320 -screen-height 240 "
-                            "-screen-fullscreen 0 -screenshot " +
-                            frame + " '" + png + "' -logfile '" + logFile + "' > /dev/null 2>&1 & pid=$!; " +
-                            "for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" + logFile +
-                            "' 2>/dev/null && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done; " +
-                            "kill -TERM $pid 2>/dev/null; wait $pid";
-    std::system(run.c_str());
-    result.log = ReadText(logFile);
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, png.c_str()) == 0)
-        return result;
-    image.format = PNG_FORMAT_RGB;
-    result.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr) == 0)
-        result.pixels.clear();
-    result.width = image.width;
-    result.height = image.height;
-    return result;
-}
-
-std::string PixelAt(const ForcedRun& run, uint32_t x, uint32_t y)
-{
-    const size_t at = (size_t(y) * run.width + x) * 3;
-    if (at + 2 >= run.pixels.size())
-        return "none";
-    return std::to_string(run.pixels[at]) + " " + std::to_string(run.pixels[at + 1]) + " " +
-           std::to_string(run.pixels[at + 2]);
+    return RunComposedPlayer(folder, description, ForcedD3D12());
 }
 } // namespace
 
@@ -109,7 +47,7 @@ TEST(D3D12PlayerTest, ForceD3D12BringsTheDeviceUpAndRunsTheCamerasFrames)
     const std::string& log = run.log;
     EXPECT_NE(log.find("Direct3D:\n    Version:         Direct3D 12 [level 11.0]\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("not available in this build"), std::string::npos) << log;
-    EXPECT_NE(log.find("Screenshot of frame " + std::to_string(kFrame)), std::string::npos) << log;
+    EXPECT_NE(log.find("Screenshot of frame " + std::to_string(kD3D12Frame)), std::string::npos) << log;
     EXPECT_NE(log.find("d3d12: loaded!"), std::string::npos) << log;
     EXPECT_EQ(log.find("d3d12: swapchain"), std::string::npos) << log;
     EXPECT_EQ(log.find("d3d12: failed"), std::string::npos) << log;
@@ -118,7 +56,7 @@ TEST(D3D12PlayerTest, ForceD3D12BringsTheDeviceUpAndRunsTheCamerasFrames)
     ASSERT_FALSE(run.pixels.empty()) << log;
     EXPECT_EQ(run.width, 320u);
     EXPECT_EQ(run.height, 240u);
-    EXPECT_EQ(PixelAt(run, 160, 120), "49 77 121");
+    EXPECT_EQ(run.PixelAt(160, 120), "49 77 121");
 }
 
 // The sample's unlit orange cube ahead of the camera: the composer's
@@ -127,18 +65,12 @@ TEST(D3D12PlayerTest, ForceD3D12DrawsTheUnlitCube)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     TemporaryFolder folder("sorvi-d3d12-cube");
-    const ForcedRun run = RunForcedD3D12(
-        folder, "product Clear\n"
-                "shader \"Sample/Unlit Color\" unlit\n"
-                "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
-                "scene Assets/Scenes/Clear.sorvi\n"
-                "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
-                "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n");
+    const ForcedRun run = RunForcedD3D12(folder, kUnlitCubeDescription);
     ASSERT_FALSE(run.pixels.empty()) << run.log;
     EXPECT_EQ(run.log.find("d3d12: could not"), std::string::npos) << run.log;
     // The cube's centre, and a corner of the picture.
-    EXPECT_EQ(PixelAt(run, 160, 120), "255 128 51") << run.log;
-    EXPECT_EQ(PixelAt(run, 5, 5), "49 77 121");
+    EXPECT_EQ(run.PixelAt(160, 120), "255 128 51") << run.log;
+    EXPECT_EQ(run.PixelAt(5, 5), "49 77 121");
 }
 
 // The same cube played in a window of a private X server: the swap chain
@@ -150,35 +82,14 @@ TEST(D3D12PlayerTest, ForceD3D12ShowsTheUnlitCubeInAWindow)
     if (xvfb.Display().empty())
         GTEST_SKIP() << "no X server could be started";
     TemporaryFolder folder("sorvi-d3d12-window");
-    const std::string player = CopyPlayerInto(folder, "Clear");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(ComposeFolder("product Clear\n"
-                            "shader \"Sample/Unlit Color\" unlit\n"
-                            "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
-                            "scene Assets/Scenes/Clear.sorvi\n"
-                            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
-                            "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n",
-                            player + "_Data"),
-              "");
-    const std::string png = folder / "frame.png", logFile = folder / "player.log", out = folder / "player.out",
-                      pidFile = folder / "player.pid";
-    const std::string frame = std::to_string(kFrame);
     // The player stays up after its screenshot, so the window can be read.
-    const std::string start = "DISPLAY=" + xvfb.Display() + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
-                              " VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation XDG_CONFIG_HOME='" +
-                              std::string(folder / "config") + "' '" + player +
-                              "' -force-d3d12 -force-gfx-without-build -screen-width 320 -screen-height 240 "
-                              "-screen-fullscreen 0 -screenshot " +
-                              frame + " '" + png + "' -logfile '" + logFile + "' > '" + out + "' 2>&1 & echo $! > '" +
-                              pidFile + "'; for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" +
-                              logFile + "' 2>/dev/null && break; kill -0 $(cat '" + pidFile +
-                              "') 2>/dev/null || break; sleep 0.1; done";
-    std::system(start.c_str());
-    const long long pixel = WindowCentrePixel(xvfb.Display(), "Clear");
-    const std::string stop = "kill -TERM $(cat '" + pidFile + "') 2>/dev/null; sleep 0.5; kill -KILL $(cat '" +
-                             pidFile + "') 2>/dev/null; true";
-    std::system(stop.c_str());
-    const std::string log = ReadText(logFile), printed = ReadText(out);
+    RunRequest request = ForcedD3D12("VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
+    request.display = xvfb.Display();
+    long long pixel = -1;
+    request.whileUp = [&] { pixel = WindowCentrePixel(xvfb.Display(), "Clear"); };
+    const ForcedRun run = RunComposedPlayer(folder, kUnlitCubeDescription, request);
+    const std::string frame = std::to_string(kD3D12Frame);
+    const std::string &log = run.log, &printed = run.printed;
     EXPECT_NE(log.find("Screenshot of frame " + frame), std::string::npos) << log;
     EXPECT_NE(log.find("Direct3D 12 [level 11.0]"), std::string::npos) << log;
     EXPECT_EQ(log.find("d3d12: swapchain"), std::string::npos) << log;
@@ -225,14 +136,11 @@ TEST(D3D12PlayerTest, ForceD3D12DrawsTheLitAndTexturedCubes)
     {
         SCOPED_TRACE(c.name);
         TemporaryFolder folder("sorvi-d3d12-cubes");
-        // The procedural material's caches stay inside the folder.
-        const ForcedRun run = RunForcedD3D12(folder, std::string("product Clear\n") + c.objects,
-                                             "XDG_DATA_HOME='" + std::string(folder / "data") + "' XDG_CACHE_HOME='" +
-                                                 std::string(folder / "cache") + "'");
+        const ForcedRun run = RunForcedD3D12(folder, std::string("product Clear\n") + c.objects);
         ASSERT_FALSE(run.pixels.empty()) << run.log;
         EXPECT_EQ(run.log.find("d3d12: could not"), std::string::npos) << run.log;
         for (const auto& [at, expected] : c.pixels)
-            EXPECT_EQ(PixelAt(run, at.first, at.second), expected) << at.first << ", " << at.second;
+            EXPECT_EQ(run.PixelAt(at.first, at.second), expected) << at.first << ", " << at.second;
     }
 }
 
@@ -245,9 +153,7 @@ TEST(D3D12PlayerTest, ForceD3D12PlaysTheSampleGameWithItsObjects)
     const std::filesystem::path player = TestBuildFolder() / "Player" / "SorviPlayer";
     ASSERT_TRUE(std::filesystem::exists(player.string() + "_Data")) << "the sample game is built beside the player";
     TemporaryFolder folder("sorvi-d3d12-sample");
-    const ForcedRun run = RunPlayerForcedD3D12(player.string(), folder,
-                                               "XDG_DATA_HOME='" + std::string(folder / "data") + "' XDG_CACHE_HOME='" +
-                                                   std::string(folder / "cache") + "'");
+    const ForcedRun run = RunPlayer(folder, player.string(), ForcedD3D12());
     ASSERT_FALSE(run.pixels.empty()) << run.log;
     EXPECT_NE(run.log.find("Forcing GfxDevice: Direct3D 12"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("d3d12: could not"), std::string::npos) << run.log;
@@ -283,7 +189,7 @@ TEST(D3D12PlayerTest, ForceD3D12PlaysTheSampleGameWithItsObjects)
         for (int c = 0; c < 3; ++c)
         {
             const float expected = 255.0f * (kSkyGroundColor[c] + (kSkyZenithColor[c] - kSkyGroundColor[c]) * t);
-            EXPECT_NEAR(run.pixels[(size_t(y) * run.width + x) * 3 + c], expected, 2.0f) << PixelAt(run, x, y);
+            EXPECT_NEAR(run.pixels[(size_t(y) * run.width + x) * 3 + c], expected, 2.0f) << run.PixelAt(x, y);
         }
     }
 }

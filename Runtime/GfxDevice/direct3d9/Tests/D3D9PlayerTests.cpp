@@ -96,11 +96,8 @@ TEST(D3D9PlayerTest, ForceD3D9DrawsTheSampleShadersCubesWhereTheyAre)
     for (const auto& c : cases)
     {
         TemporaryFolder folder((std::string("sorvi-d3d9-") + c.name).c_str());
-        // The procedural material's caches stay inside the folder.
-        const ForcedRun run = RunForcedD3D9(folder, "product Clear\n" + c.description,
-                                            "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation XDG_DATA_HOME='" +
-                                                std::string(folder / "data") + "' XDG_CACHE_HOME='" +
-                                                std::string(folder / "cache") + "'");
+        const ForcedRun run =
+            RunForcedD3D9(folder, "product Clear\n" + c.description, "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
         ASSERT_FALSE(run.pixels.empty()) << c.name << "\n" << run.log;
         EXPECT_NE(run.log.find("Direct3D 9.0c"), std::string::npos) << run.log;
         for (const std::string* where : {&run.printed, &run.log})

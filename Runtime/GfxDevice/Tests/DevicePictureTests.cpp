@@ -1,0 +1,410 @@
+// One picture suite over every device: scenes a user's game has, composed
+// and played by the built player on OpenGL core, Vulkan, Direct3D 12, 11 and
+// 9 on the software rasterisers, in a window of a private X server and in
+// batch mode without a display, each with a screenshot of a fixed frame. The
+// reference is OpenGL's picture of the same data folder in the same output
+// (so OpenGL's own row is a second run: the frame is fixed). Every run is
+// compared with it and the differences are printed as a table: device,
+// scene, output, the mean and largest channel difference, the share of
+// pixels that differ by more than kThreshold in some channel, and the share
+// of those away from the reference's edges.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
+#include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+
+using namespace d3dplayer;
+
+namespace
+{
+// A channel difference above this counts the pixel as different.
+constexpr int kThreshold = 24;
+
+enum class Output
+{
+    kWindow,
+    kBatch
+};
+
+std::string BuiltEngine()
+{
+    return (TestBuildFolder() / "Managed" / "SorviEngine.dll").string();
+}
+
+// The suite's own scripts: the canvas quad, the render texture screen and
+// the fixed frame time of 1/30 s.
+std::string SuiteAssemblies()
+{
+    return "assembly " + BuiltEngine() + "\nassembly " +
+           (TestBuildFolder() / "Player" / "DevicePictures" / "Assembly-CSharp.dll").string() + "\n";
+}
+
+// The bundled sample game with its own scripts, its camera also fixing the
+// frame time (the camera turns with game time).
+std::string SampleScene()
+{
+    std::ifstream in(SORVI_SAMPLE_GAME);
+    std::string text = (std::ostringstream() << in.rdbuf()).str();
+    const std::string script = "script SampleStatus";
+    const size_t at = text.find(script);
+    if (at == std::string::npos)
+        return "";
+    text.insert(at + script.size(), " script FixedFrameTime");
+    return text + "\nassembly " + BuiltEngine() + "\nassembly " +
+           (TestBuildFolder() / "Player" / "SorviPlayer_Data" / "Managed" / "Assembly-CSharp.dll").string() + "\n";
+}
+
+// The Direct3D player tests' terrain game: a terrain with a tree and a lit
+// ball.
+std::string TerrainScene()
+{
+    return kTerrainGameDescription;
+}
+
+// A lit floor under a sun with hard shadows, a ball casting its shadow on it
+// and a cone of sparks from a fixed seed, at a fixed frame time.
+std::string ParticlesScene()
+{
+    return "product Picture\n" + SuiteAssemblies() +
+           "shader \"Sample/Lit Color\" lit\n"
+           "shader \"Sample/Particle\" particle\n"
+           "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
+           "material Spark \"Sample/Particle\" color 1 0.55 0.1 1\n"
+           "scene Assets/Scenes/Picture.sorvi\n"
+           "object \"Main Camera\" position 0 2 -6 rotation 15 0 0 clear 2 msaa 0 script FixedFrameTime "
+           "components Camera\n"
+           "object \"Directional Light\" rotation 40 -30 0 light 1 shadows 1 components Light\n"
+           "object Floor position 0 -0.6 0 scale 8 0.2 8 mesh Cube material Grey components MeshFilter "
+           "MeshRenderer\n"
+           "object Ball position 1 0.4 0 scale 1.6 1.6 1.6 mesh Sphere material Grey components MeshFilter "
+           "MeshRenderer\n"
+           "object Sparks position -1 0 0 rotation -90 0 0 particles 5 1 30 2 0 0 particle-start 1.5 0.2 1 1 1 1 0 "
+           "100 0 particle-shape 4 25 0.2 particle-seed 12345 material Spark components ParticleSystem\n";
+}
+
+// An overlay canvas whose script gives its renderer a 200 x 100 quad at the
+// screen's centre, partly over a lit ball. Batch mode renders the cameras
+// directly, not the screen's displays: there the picture has no overlay.
+std::string CanvasScene()
+{
+    return "product Picture\n" + SuiteAssemblies() +
+           "shader \"Sample/Lit Color\" lit\n"
+           "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
+           "scene Assets/Scenes/Picture.sorvi\n"
+           "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+           "object \"Directional Light\" rotation 50 -30 0 light 1 components Light\n"
+           "object Ball position -1.5 1.1 0 mesh Sphere material Grey components MeshFilter MeshRenderer\n"
+           "object Canvas canvas-mode 0 components Canvas\n"
+           "object Quad parent Canvas script CanvasQuad components CanvasRenderer\n";
+}
+
+// A second camera renders a checkered cube into a render texture with mips
+// that a script makes; a small cube shows it, sampled from its lower levels.
+std::string RenderTextureScene()
+{
+    return "product Picture\n" + SuiteAssemblies() +
+           "shader \"Sample/Unlit Texture\" unlit-texture\n"
+           "material Checker \"Sample/Unlit Texture\" procedural-checker 5 7\n"
+           "material Screen \"Sample/Unlit Texture\"\n"
+           "scene Assets/Scenes/Picture.sorvi\n"
+           "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+           "object \"Texture Camera\" position 100 0 -3 clear 2 background 0.9 0.9 0.2 1 msaa 0 components Camera\n"
+           "object Subject position 100 0 0 rotation 25 35 0 mesh Cube material Checker components MeshFilter "
+           "MeshRenderer\n"
+           "object Screen position 0 0 0 rotation 0 20 0 scale 1.6 1.6 1.6 mesh Cube material Screen script "
+           "MipScreen components MeshFilter MeshRenderer\n";
+}
+
+struct Scene
+{
+    const char* name;
+    std::string (*description)();
+    int frame;
+};
+
+const Scene kScenes[] = {{"Sample", &SampleScene, 20},
+                         {"Terrain", &TerrainScene, kFrame},
+                         {"Particles", &ParticlesScene, 20},
+                         {"Canvas", &CanvasScene, kFrame},
+                         {"RenderTexture", &RenderTextureScene, kFrame}};
+
+struct Device
+{
+    const char* name;
+    const char* api;
+};
+
+const Device kDevices[] = {
+    {"OpenGL", "glcore"}, {"Vulkan", "vulkan"}, {"D3D12", "d3d12"}, {"D3D11", "d3d11"}, {"D3D9", "d3d9"}};
+
+// How far a run may be from the reference: the mean channel difference, the
+// share of pixels over kThreshold, and the share of those away from the
+// reference's edges (where rasterisers and resolves may place a pixel
+// differently), which a missing shadow or a wrong texture level shows in.
+struct Tolerance
+{
+    double mean = 0.5;
+    double over = 0.005;
+    double inside = 0.0005;
+};
+
+// The entries that differ from the default, with their reasons; an entry
+// with a skip reason is not run.
+struct Entry
+{
+    const char* device; // "" for every device
+    const char* scene;  // "" for every scene
+    const char* output; // "" for both
+    Tolerance tolerance;
+    const char* reason;
+    bool skip = false;
+};
+
+// Where a device draws a scene differently from OpenGL today. The first
+// entry that matches a case holds.
+constexpr char kNoShadow[] = "no shadow of the ball on the floor: only OpenGL draws the light's hard shadows";
+constexpr Tolerance kWithoutShadow = {0.8, 0.007, 0.005};
+const Entry kEntries[] = {
+    {"Vulkan", "", "batch", {}, "the Vulkan device keeps no readable back buffer without a window", true},
+    {"Vulkan", "Particles", "", kWithoutShadow, kNoShadow},
+    {"D3D12", "Particles", "", kWithoutShadow, kNoShadow},
+    {"D3D11", "Particles", "", kWithoutShadow, kNoShadow},
+    {"D3D9", "Particles", "", kWithoutShadow, kNoShadow},
+    {"D3D11",
+     "RenderTexture",
+     "",
+     {2.0, 0.025, 0.004},
+     "the screen shows the render texture's sharp top level, not its mips as the other devices do"},
+    {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
+};
+
+bool Matches(const char* pattern, const std::string& value)
+{
+    return pattern[0] == '\0' || value == pattern;
+}
+
+const Entry* EntryFor(const std::string& device, const std::string& scene, const std::string& output)
+{
+    for (const Entry& entry : kEntries)
+        if (Matches(entry.device, device) && Matches(entry.scene, scene) && Matches(entry.output, output))
+            return &entry;
+    return nullptr;
+}
+
+struct Difference
+{
+    double mean = 0;
+    int largest = 0;
+    double over = 0;
+    double inside = 0;
+};
+
+// The largest channel difference of two pixels of the images.
+int PixelDifference(const ForcedRun& a, size_t p, const ForcedRun& b, size_t q)
+{
+    int most = 0;
+    for (int c = 0; c < 3; ++c)
+        most = std::max(most, std::abs(int(a.pixels[p * 3 + c]) - int(b.pixels[q * 3 + c])));
+    return most;
+}
+
+// Whether a pixel of the image differs by more than kThreshold from one of
+// its eight neighbours.
+bool OnAnEdge(const ForcedRun& image, uint32_t x, uint32_t y)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            const uint32_t nx = uint32_t(std::clamp(int(x) + dx, 0, int(image.width) - 1));
+            const uint32_t ny = uint32_t(std::clamp(int(y) + dy, 0, int(image.height) - 1));
+            if (PixelDifference(image, size_t(y) * image.width + x, image, size_t(ny) * image.width + nx) > kThreshold)
+                return true;
+        }
+    return false;
+}
+
+Difference Compare(const ForcedRun& run, const ForcedRun& reference)
+{
+    Difference d;
+    const size_t pixels = size_t(reference.width) * reference.height;
+    if (pixels == 0)
+        return d;
+    uint64_t sum = 0;
+    size_t over = 0, inside = 0;
+    for (uint32_t y = 0; y < reference.height; ++y)
+        for (uint32_t x = 0; x < reference.width; ++x)
+        {
+            const size_t p = size_t(y) * reference.width + x;
+            for (int c = 0; c < 3; ++c)
+                sum += uint64_t(std::abs(int(run.pixels[p * 3 + c]) - int(reference.pixels[p * 3 + c])));
+            const int most = PixelDifference(run, p, reference, p);
+            d.largest = std::max(d.largest, most);
+            if (most <= kThreshold)
+                continue;
+            ++over;
+            inside += !OnAnEdge(reference, x, y);
+        }
+    d.mean = double(sum) / double(pixels * 3);
+    d.over = double(over) / double(pixels);
+    d.inside = double(inside) / double(pixels);
+    return d;
+}
+
+// The share of pixels that differ from the top-left one by more than
+// kThreshold: a picture that shows more than its background.
+double ShareOffTheCorner(const ForcedRun& run)
+{
+    size_t off = 0;
+    const size_t pixels = size_t(run.width) * run.height;
+    for (size_t p = 0; p < pixels; ++p)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(run.pixels[p * 3 + c]) - int(run.pixels[c])) > kThreshold)
+            {
+                ++off;
+                break;
+            }
+    return pixels == 0 ? 0 : double(off) / double(pixels);
+}
+
+// A run that wrote its screenshot and logged nothing that no run may log.
+void ExpectCleanLog(const std::string& log)
+{
+    EXPECT_NE(log.find("Screenshot of frame"), std::string::npos) << log;
+    for (const char* line : {"Assertion", "Possible device removal", "ReadPixels outside", "Error creating GPU program",
+                             "Shader Unsupported"})
+        EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+using PictureCase = std::tuple<size_t, size_t, Output>;
+
+void PrintTo(Output output, std::ostream* out)
+{
+    *out << (output == Output::kWindow ? "window" : "batch");
+}
+
+class DevicePictureTest : public testing::TestWithParam<PictureCase>
+{
+public:
+    static void TearDownTestSuite()
+    {
+        if (Rows().empty())
+            return;
+        std::printf("\nPicture differences from OpenGL's in the same output (pixels over %d):\n", kThreshold);
+        std::printf("%-8s %-14s %-7s %7s %4s %8s %8s   %s\n", "device", "scene", "output", "mean", "max", "over",
+                    "inside", "tolerance (mean, over, inside)");
+        for (const std::string& row : Rows())
+            std::printf("%s\n", row.c_str());
+        Rows().clear();
+    }
+
+protected:
+    static std::vector<std::string>& Rows()
+    {
+        static std::vector<std::string> rows;
+        return rows;
+    }
+    static void Report(const std::string& row)
+    {
+        std::printf("%s\n", row.c_str());
+        Rows().push_back(row);
+    }
+};
+
+TEST_P(DevicePictureTest, ThePictureMatchesOpenGLs)
+{
+    const auto [sceneIndex, deviceIndex, output] = GetParam();
+    const Scene& scene = kScenes[sceneIndex];
+    const Device& device = kDevices[deviceIndex];
+    const std::string outputName = output == Output::kWindow ? "window" : "batch";
+    const Entry* entry = EntryFor(device.name, scene.name, outputName);
+    char row[200];
+    if (entry != nullptr && entry->skip)
+    {
+        std::snprintf(row, sizeof(row), "%-8s %-14s %-7s %7s %4s %8s %8s   skipped: %s", device.name, scene.name,
+                      outputName.c_str(), "-", "-", "-", "-", entry->reason);
+        Report(row);
+        GTEST_SKIP() << entry->reason;
+    }
+    if (std::string(device.api) != "glcore")
+        SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    std::unique_ptr<ScopedXvfb> xvfb;
+    if (output == Output::kWindow)
+    {
+        xvfb = std::make_unique<ScopedXvfb>();
+        if (xvfb->Display().empty())
+        {
+            if (getenv("SORVI_REQUIRE_DISPLAY") != nullptr)
+                FAIL() << "Xvfb is required here but could not be started";
+            GTEST_SKIP() << "Xvfb is not available: the windowed picture needs a display";
+        }
+    }
+    const std::string description = scene.description();
+    ASSERT_FALSE(description.empty()) << scene.name;
+    TemporaryFolder folder("sorvi-device-picture");
+    const std::string player = CopyPlayerInto(folder, "Picture");
+    ASSERT_FALSE(player.empty());
+    const std::string complaint = ComposeFolder(description, player + "_Data");
+    ASSERT_EQ(complaint, "");
+
+    // The run on the device as a user starts it in this output.
+    auto request = [&](const char* api)
+    {
+        RunRequest request;
+        request.options = std::string(output == Output::kBatch ? "-batchmode " : "") + "-force-" + api;
+        request.environment = output == Output::kBatch ? "EGL_PLATFORM=surfaceless" : "";
+        request.display = xvfb != nullptr ? xvfb->Display() : "";
+        request.frame = scene.frame;
+        request.name = std::string(api) + "-" + std::to_string(int(output));
+        return request;
+    };
+    RunRequest reference = request("glcore");
+    reference.name = "reference";
+    const ForcedRun gl = RunPlayer(folder, player, reference);
+    ASSERT_FALSE(gl.pixels.empty()) << gl.log << gl.printed;
+    ExpectCleanLog(gl.log);
+    // The reference shows the scene, not only a background.
+    EXPECT_GT(ShareOffTheCorner(gl), 0.02) << scene.name;
+
+    const ForcedRun run = RunPlayer(folder, player, request(device.api));
+    ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
+    ExpectCleanLog(run.log);
+    EXPECT_NE(run.log.find(std::string("Forcing GfxDevice: ")), std::string::npos) << run.log;
+    ASSERT_EQ(run.width, gl.width);
+    ASSERT_EQ(run.height, gl.height);
+
+    const Difference difference = Compare(run, gl);
+    const Tolerance tolerance = entry != nullptr ? entry->tolerance : Tolerance();
+    std::snprintf(row, sizeof(row), "%-8s %-14s %-7s %7.3f %4d %7.3f%% %7.3f%%   %.2f, %.2f%%, %.2f%%%s%s", device.name,
+                  scene.name, outputName.c_str(), difference.mean, difference.largest, difference.over * 100.0,
+                  difference.inside * 100.0, tolerance.mean, tolerance.over * 100.0, tolerance.inside * 100.0,
+                  entry != nullptr ? ": " : "", entry != nullptr ? entry->reason : "");
+    Report(row);
+    EXPECT_LE(difference.mean, tolerance.mean) << row;
+    EXPECT_LE(difference.over, tolerance.over) << row;
+    EXPECT_LE(difference.inside, tolerance.inside) << row;
+}
+
+std::string CaseName(const testing::TestParamInfo<PictureCase>& info)
+{
+    const auto [scene, device, output] = info.param;
+    return std::string(kScenes[scene].name) + "_" + kDevices[device].name + "_" +
+           (output == Output::kWindow ? "Window" : "Batch");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, DevicePictureTest,
+                         testing::Combine(testing::Range<size_t>(0, std::size(kScenes)),
+                                          testing::Range<size_t>(0, std::size(kDevices)),
+                                          testing::Values(Output::kWindow, Output::kBatch)),
+                         CaseName);
+} // namespace
