@@ -8,6 +8,8 @@
 
 void RegisterLandscapeArea(RegistrationLevel level)
 {
+    if (level == RegistrationLevel::kScene)
+        InstallWindPlayerLoopPhase();
     if (level != RegistrationLevel::kCore)
         return;
     ProvideCoreClassRegistration(kCoreClassWindZone, &WindZone::RegisterClass);

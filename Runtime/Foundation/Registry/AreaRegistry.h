@@ -21,13 +21,23 @@ enum class RegistrationLevel
 
 const char* GetRegistrationLevelName(RegistrationLevel level);
 
-// Calls every area's registration function at the level, in the areas' order.
-// Defined by the list itself.
+// Calls every area's registration function at the level, in the areas' order,
+// and keeps the undo of each install they make (RegistrationJournal.h).
 void RegisterAreasAtLevel(RegistrationLevel level);
+// The list's own call of every area's registration function at the level.
+// Defined by the list itself.
+void CallAreaRegistrationFunctions(RegistrationLevel level);
 
-// Every level once per process, in order; a second call does nothing.
+// Every level once, in order; a second call does nothing until the areas are
+// unregistered.
 void RegisterAllAreas();
 bool AreAllAreasRegistered();
+
+// Undoes every install the level's registration made, the last first (so each
+// area's in reverse, the areas last first).
+void UnregisterAreasAtLevel(RegistrationLevel level);
+// Every level, the last first; RegisterAllAreas then registers them again.
+void UnregisterAllAreas();
 
 // RegisterAllAreas, then CheckRequiredSeams; answers how many required seams
 // are missing (0 when the program is whole).

@@ -351,7 +351,6 @@ void WindModuleInitialize()
     s_Pool->Init(kMemTerrain, block, 20 * block, alignof(SpeedTreeLocalWind), "SpeedTreeLocalWind");
     s_Manager = new WindManager(*s_Pool);
     LookUpPropertyNames();
-    SetPlayerLoopPhase(PlayerLoopPhase::kTreeWindUpdate, &WindPhase);
 
     PropertyValueSheet sheet(kMemTerrain);
     SetupWindPropertyLayout(sheet, false);
@@ -365,13 +364,17 @@ void WindModuleCleanup()
 {
     if (GetWindInterface() == &s_ZoneListInterface)
         SetWindInterface(nullptr);
-    SetPlayerLoopPhase(PlayerLoopPhase::kTreeWindUpdate, nullptr);
     delete s_Manager;
     s_Manager = nullptr;
     if (s_Pool != nullptr)
         s_Pool->Destroy();
     delete s_Pool;
     s_Pool = nullptr;
+}
+
+void InstallWindPlayerLoopPhase()
+{
+    SetPlayerLoopPhase(PlayerLoopPhase::kTreeWindUpdate, &WindPhase);
 }
 
 void RegisterWindModule(TypeRegistry& registry)

@@ -99,3 +99,6 @@ void CopyShortWindProperties(PropertyValueSheet& destination, const PropertyValu
 class TypeRegistry;
 // The wind module's class registration: adds its start and stop.
 void RegisterWindModule(TypeRegistry& registry);
+// The frame's wind update, from the area's registration; it does nothing
+// while the module has not started.
+void InstallWindPlayerLoopPhase();
