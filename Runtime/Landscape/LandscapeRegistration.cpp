@@ -8,12 +8,21 @@
 
 void RegisterLandscapeArea(RegistrationLevel level)
 {
-    if (level == RegistrationLevel::kScene)
+    switch (level)
+    {
+    case RegistrationLevel::kCore:
+        ProvideCoreClassRegistration(kCoreClassWindZone, &WindZone::RegisterClass);
+        ProvideCoreClassRegistration(kCoreClassSpeedTreeWindAsset, &SpeedTreeWindAsset::RegisterClass);
+        AddModuleClassRegistration(&RegisterTerrainModule);
+        AddModuleClassRegistration(&RegisterWindModule);
+        break;
+    case RegistrationLevel::kServices:
+        InstallWindZoneList();
+        break;
+    case RegistrationLevel::kScene:
         InstallWindPlayerLoopPhase();
-    if (level != RegistrationLevel::kCore)
-        return;
-    ProvideCoreClassRegistration(kCoreClassWindZone, &WindZone::RegisterClass);
-    ProvideCoreClassRegistration(kCoreClassSpeedTreeWindAsset, &SpeedTreeWindAsset::RegisterClass);
-    AddModuleClassRegistration(&RegisterTerrainModule);
-    AddModuleClassRegistration(&RegisterWindModule);
+        break;
+    default:
+        break;
+    }
 }

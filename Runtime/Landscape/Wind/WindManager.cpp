@@ -357,19 +357,21 @@ void WindModuleInitialize()
     s_FullFormHash = sheet.ComputeHash();
     SetupWindPropertyLayout(sheet, true);
     s_ShortFormHash = sheet.ComputeHash();
-    SetWindInterface(&s_ZoneListInterface);
 }
 
 void WindModuleCleanup()
 {
-    if (GetWindInterface() == &s_ZoneListInterface)
-        SetWindInterface(nullptr);
     delete s_Manager;
     s_Manager = nullptr;
     if (s_Pool != nullptr)
         s_Pool->Destroy();
     delete s_Pool;
     s_Pool = nullptr;
+}
+
+void InstallWindZoneList()
+{
+    SetWindInterface(&s_ZoneListInterface);
 }
 
 void InstallWindPlayerLoopPhase()

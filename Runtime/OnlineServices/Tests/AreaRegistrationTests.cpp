@@ -127,8 +127,9 @@ TEST_F(AreaRegistrationTest, ALevelIsUndoneAloneAndEachInstallIsMadeAtItsLevel)
     UnregisterAreasAtLevel(RegistrationLevel::kServices);
     const RegistryState coreOnly = TakeRegistryState();
     EXPECT_EQ(coreOnly.coreClasses, registered.coreClasses);
-    for (const char* seam : {"RPCNameInterface", "GUITextInterface", "ParticleSystemInterface",
-                             "Physics2DScriptingInterface", "VehicleModuleLifetimeInterface", "SkinnedClothInterface"})
+    for (const char* seam :
+         {"RPCNameInterface", "GUITextInterface", "ParticleSystemInterface", "Physics2DScriptingInterface",
+          "VehicleModuleLifetimeInterface", "SkinnedClothInterface", "WindInterface"})
     {
         EXPECT_TRUE(Holds(registered.installedSeams, seam)) << seam;
         EXPECT_FALSE(Holds(coreOnly.installedSeams, seam)) << seam;
