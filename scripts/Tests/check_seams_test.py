@@ -3,8 +3,9 @@
 required seam without a production install fails, an optional one is listed
 but passes until its area is built, installs in tests do not count, and an
 interface method that is not pure fails (a seam's, a module slot's or a
-hand-made seam's); an implementation that misses a method of a pure
-interface does not compile."""
+hand-made seam's); an install made outside a registration function's call
+tree fails; an implementation that misses a method of a pure interface does
+not compile."""
 import os
 import subprocess
 import sys

@@ -5,7 +5,10 @@
 // list (Runtime/AreaRegistry.cpp, generated from the areas' order in the top
 // CMakeLists.txt) calls them level by level, lowest area first. The player's
 // start-up and every test program go through it, so that the order of
-// installation is the list's and never the linker's.
+// installation is the list's and never the linker's. Whatever an area
+// installs for the others it installs there, at the level reserved for it;
+// the registry records those installs, so a test program can unregister the
+// areas and register them again.
 
 enum class RegistrationLevel
 {
