@@ -11,7 +11,7 @@
 #include "SorviAreaList.inc"
 #undef SORVI_AREA
 
-void RegisterAreasAtLevel(RegistrationLevel level)
+void CallAreaRegistrationFunctions(RegistrationLevel level)
 {
 #define SORVI_AREA(Name) Register##Name##Area(level);
 #include "SorviAreaList.inc"

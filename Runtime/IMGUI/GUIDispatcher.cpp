@@ -208,14 +208,18 @@ void RegisterGUIBehaviour(GUIBehaviourNode& node)
         node.InsertBefore(s_Dispatcher->behaviours);
 }
 
+void InstallIMGUIPlayerLoop()
+{
+    SetPlayerLoopPhase(PlayerLoopPhase::kGUIEventProcessing, &ProcessGUIEvents);
+    SetPlayerLoopDisplayHook(PlayerLoopHook::kGUIDisplay, &RepaintDisplay);
+}
+
 void IMGUIModuleInitialize()
 {
     if (s_Dispatcher != nullptr)
         return;
     s_Interface = new IMGUIModuleInterface;
     SetIMGUIInterface(s_Interface);
-    SetPlayerLoopPhase(PlayerLoopPhase::kGUIEventProcessing, &ProcessGUIEvents);
-    SetPlayerLoopDisplayHook(PlayerLoopHook::kGUIDisplay, &RepaintDisplay);
     s_Dispatcher = new GUIDispatcher;
     CreateGUIContexts();
 }
@@ -227,8 +231,6 @@ void IMGUIModuleCleanup()
     DestroyGUIContexts();
     delete s_Dispatcher;
     s_Dispatcher = nullptr;
-    SetPlayerLoopPhase(PlayerLoopPhase::kGUIEventProcessing, nullptr);
-    SetPlayerLoopDisplayHook(PlayerLoopHook::kGUIDisplay, nullptr);
     SetIMGUIInterface(nullptr);
     delete s_Interface;
     s_Interface = nullptr;

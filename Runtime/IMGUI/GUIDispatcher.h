@@ -12,10 +12,13 @@
 // Turns the queued input events into OnGUI calls once a frame and repaints
 // each display after its cameras.
 
-// The GUI module's start and clean-up: the interface, the frame slots, the
-// dispatcher and the 8 contexts.
+// The GUI module's start and clean-up: the interface, the dispatcher and the
+// 8 contexts.
 void IMGUIModuleInitialize();
 void IMGUIModuleCleanup();
+// The frame's event processing and repaint, from the area's registration;
+// both do nothing while the module has not started.
+void InstallIMGUIPlayerLoop();
 
 // The event phase: every queued event of the frame, front to back.
 void ProcessGUIEvents();

@@ -6,8 +6,8 @@
 
 namespace
 {
-// The module's start (the interface, the event phase, the repaint hook, the
-// dispatcher and the contexts) and its clean-up.
+// The module's start (the interface, the dispatcher and the contexts) and its
+// clean-up.
 void RegisterIMGUIModule(TypeRegistry&)
 {
     AddModuleInitializeStep(&IMGUIModuleInitialize);
@@ -17,7 +17,8 @@ void RegisterIMGUIModule(TypeRegistry&)
 
 void RegisterIMGUIArea(RegistrationLevel level)
 {
-    if (level != RegistrationLevel::kCore)
-        return;
-    AddModuleClassRegistration(&RegisterIMGUIModule);
+    if (level == RegistrationLevel::kCore)
+        AddModuleClassRegistration(&RegisterIMGUIModule);
+    else if (level == RegistrationLevel::kScene)
+        InstallIMGUIPlayerLoop();
 }

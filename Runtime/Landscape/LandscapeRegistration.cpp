@@ -8,10 +8,21 @@
 
 void RegisterLandscapeArea(RegistrationLevel level)
 {
-    if (level != RegistrationLevel::kCore)
-        return;
-    ProvideCoreClassRegistration(kCoreClassWindZone, &WindZone::RegisterClass);
-    ProvideCoreClassRegistration(kCoreClassSpeedTreeWindAsset, &SpeedTreeWindAsset::RegisterClass);
-    AddModuleClassRegistration(&RegisterTerrainModule);
-    AddModuleClassRegistration(&RegisterWindModule);
+    switch (level)
+    {
+    case RegistrationLevel::kCore:
+        ProvideCoreClassRegistration(kCoreClassWindZone, &WindZone::RegisterClass);
+        ProvideCoreClassRegistration(kCoreClassSpeedTreeWindAsset, &SpeedTreeWindAsset::RegisterClass);
+        AddModuleClassRegistration(&RegisterTerrainModule);
+        AddModuleClassRegistration(&RegisterWindModule);
+        break;
+    case RegistrationLevel::kServices:
+        InstallWindZoneList();
+        break;
+    case RegistrationLevel::kScene:
+        InstallWindPlayerLoopPhase();
+        break;
+    default:
+        break;
+    }
 }

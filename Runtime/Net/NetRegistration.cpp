@@ -30,6 +30,7 @@ class NetworkRPCNames final : public RPCNameInterface
 public:
     void AddRPCName(const char* methodName) override { AddRegisteredRPCName(methodName); }
 };
+NetworkRPCNames s_RPCNames;
 
 void MasterServerUpdatePhase()
 {
@@ -40,19 +41,27 @@ void MasterServerUpdatePhase()
 
 void RegisterNetArea(RegistrationLevel level)
 {
-    if (level != RegistrationLevel::kCore)
-        return;
-    ProvideCoreClassRegistration(kCoreClassNetworkView, &NetworkView::RegisterClass);
-    static NetworkRPCNames s_RPCNames;
-    RPCNameSeam().Install(&s_RPCNames);
-    ProvideNetworkBindings();
-    ProvideCoreClassRegistration(kCoreClassNetworkManager, &NetworkManager::RegisterClass);
-    ProvideCoreClassRegistration(kCoreClassMasterServerInterface, &MasterServerInterface::RegisterClass);
-    AddModuleClassRegistration(&RegisterNScreenBridgeModule);
-    // Cluster rendering: the input manager's class, its devices and the lock-step node.
-    AddModuleClassRegistration(&RegisterClusterInputModule);
-    RegisterClusterNetworkModule();
-    InstallSNetPlayerHooks();
-    SetPlayerLoopPhase(PlayerLoopPhase::kNetworkManagerUpdate, &NetworkManagerUpdatePhase);
-    SetPlayerLoopPhase(PlayerLoopPhase::kMasterServerUpdate, &MasterServerUpdatePhase);
+    switch (level)
+    {
+    case RegistrationLevel::kCore:
+        ProvideCoreClassRegistration(kCoreClassNetworkView, &NetworkView::RegisterClass);
+        ProvideNetworkBindings();
+        ProvideCoreClassRegistration(kCoreClassNetworkManager, &NetworkManager::RegisterClass);
+        ProvideCoreClassRegistration(kCoreClassMasterServerInterface, &MasterServerInterface::RegisterClass);
+        AddModuleClassRegistration(&RegisterNScreenBridgeModule);
+        // Cluster rendering: the input manager's class, its devices and the lock-step node.
+        AddModuleClassRegistration(&RegisterClusterInputModule);
+        RegisterClusterNetworkModule();
+        break;
+    case RegistrationLevel::kServices:
+        RPCNameSeam().Install(&s_RPCNames);
+        break;
+    case RegistrationLevel::kScene:
+        InstallSNetPlayerHooks();
+        SetPlayerLoopPhase(PlayerLoopPhase::kNetworkManagerUpdate, &NetworkManagerUpdatePhase);
+        SetPlayerLoopPhase(PlayerLoopPhase::kMasterServerUpdate, &MasterServerUpdatePhase);
+        break;
+    default:
+        break;
+    }
 }

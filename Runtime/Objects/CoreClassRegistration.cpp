@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Registry/RegistrationJournal.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 
 #include "Runtime/Objects/Behaviour.h"
@@ -237,8 +238,11 @@ void ProvideObjectModelClasses()
 
 void ProvideCoreClassRegistration(CoreClass which, ClassRegistrationFunction function)
 {
-    if (which >= 0 && which < kCoreClassCount)
-        s_Providers[which] = function;
+    if (which < 0 || which >= kCoreClassCount)
+        return;
+    if (IsRecordingRegistration())
+        RecordRegistrationUndo([which, previous = s_Providers[which]] { s_Providers[which] = previous; });
+    s_Providers[which] = function;
 }
 
 bool HasCoreClassRegistration(CoreClass which)
@@ -248,6 +252,8 @@ bool HasCoreClassRegistration(CoreClass which)
 
 void ProvideLowerResBlitTextureRegistration(ClassRegistrationFunction function)
 {
+    if (IsRecordingRegistration())
+        RecordRegistrationUndo([previous = s_LowerResBlitTexture] { s_LowerResBlitTexture = previous; });
     s_LowerResBlitTexture = function;
 }
 
@@ -268,6 +274,18 @@ bool ModuleRegistrationTable::Add(ClassRegistrationFunction function)
     return true;
 }
 
+void ModuleRegistrationTable::RemoveLast(ClassRegistrationFunction function)
+{
+    for (int i = m_Count - 1; i >= 0; --i)
+        if (m_Functions[i] == function)
+        {
+            for (int j = i + 1; j < m_Count; ++j)
+                m_Functions[j - 1] = m_Functions[j];
+            m_Functions[--m_Count] = nullptr;
+            return;
+        }
+}
+
 void ModuleRegistrationTable::RunAll(TypeRegistry& registry) const
 {
     for (int i = 0; i < m_Count; ++i)
@@ -276,7 +294,8 @@ void ModuleRegistrationTable::RunAll(TypeRegistry& registry) const
 
 void AddModuleClassRegistration(ClassRegistrationFunction function)
 {
-    s_Modules.Add(function);
+    if (s_Modules.Add(function) && IsRecordingRegistration())
+        RecordRegistrationUndo([function] { s_Modules.RemoveLast(function); });
 }
 
 int ReportMissingCoreClasses(const TypeRegistry& registry)

@@ -141,6 +141,8 @@ public:
 
     // False for null and, logged as an error, when the table is full.
     bool Add(ClassRegistrationFunction function);
+    // Takes out the last entry of the function, if any.
+    void RemoveLast(ClassRegistrationFunction function);
     void RunAll(TypeRegistry& registry) const;
     int Count() const { return m_Count; }
 

@@ -6,8 +6,20 @@
 
 void RegisterParticlesArea(RegistrationLevel level)
 {
-    if (level != RegistrationLevel::kCore)
-        return;
-    AddModuleClassRegistration(&RegisterLegacyParticlesModule);
-    AddModuleClassRegistration(&RegisterParticleSystemModule);
+    switch (level)
+    {
+    case RegistrationLevel::kCore:
+        AddModuleClassRegistration(&RegisterLegacyParticlesModule);
+        AddModuleClassRegistration(&RegisterParticleSystemModule);
+        break;
+    case RegistrationLevel::kServices:
+        InstallParticleSystemInterface();
+        break;
+    case RegistrationLevel::kScene:
+        InstallLegacyParticlePlayerLoopPhase();
+        InstallParticleSystemPlayerLoopPhases();
+        break;
+    default:
+        break;
+    }
 }

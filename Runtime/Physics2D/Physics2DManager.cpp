@@ -318,14 +318,26 @@ int Physics2DManager::GetCollidersFromInstanceIDs(const int32_t* instanceIDs, Co
     return written;
 }
 
-void Physics2DManager::GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D& rigidbody)
+void Physics2DManager::GetRigidbodyVelocity(Vector2f& out, Component& rigidbody)
 {
-    out = rigidbody.GetVelocity();
+    const Rigidbody2D* body = ObjectCast<Rigidbody2D>(&rigidbody);
+    out = body != nullptr ? body->GetVelocity() : Vector2f(0.0f, 0.0f);
 }
 
-bool Physics2DManager::IsRigidbodyKinematic(const Rigidbody2D& rigidbody)
+Component* Physics2DManager::FindRigidbodyInParents(GameObject& gameObject, bool& kinematic)
 {
-    return rigidbody.GetBodyType() == Rigidbody2D::kKinematic;
+    kinematic = false;
+    for (Transform* t = gameObject.GetTransform(); t != nullptr; t = t->GetParent())
+    {
+        GameObject* owner = t->GetGameObject();
+        Rigidbody2D* body = owner != nullptr ? owner->FindComponent<Rigidbody2D>() : nullptr;
+        if (body != nullptr)
+        {
+            kinematic = body->GetBodyType() == Rigidbody2D::kKinematic;
+            return body;
+        }
+    }
+    return nullptr;
 }
 
 void Physics2DManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)

@@ -41,8 +41,8 @@ public:
     int GetCollidersFromInstanceIDs(const int32_t* instanceIDs, Component** out, int count) override;
     void OverlapParticles(ParticleTriggerBlock* blocks, int blockCount, Component* const* colliders,
                           int colliderCount) override;
-    void GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D& rigidbody) override;
-    bool IsRigidbodyKinematic(const Rigidbody2D& rigidbody) override;
+    void GetRigidbodyVelocity(Vector2f& out, Component& rigidbody) override;
+    Component* FindRigidbodyInParents(GameObject& gameObject, bool& kinematic) override;
 
     // Files the rigidbody under its current depth (min(depth, 63)).
     void AddRigidbody(Rigidbody2D& rigidbody);

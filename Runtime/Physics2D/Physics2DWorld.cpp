@@ -92,8 +92,6 @@ void CreatePhysics2DWorld()
     }
     s_World->SetManager(static_cast<Physics2DManager*>(GetPhysics2DInterface()));
     s_World->CreateWorld(Vector2f(0.0f, -9.81f));
-    SetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DSimulationStep, &Physics2DFixedUpdatePhase);
-    SetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DAfterFixedSteps, &Physics2DInterpolationPhase);
 }
 
 void DestroyPhysics2DWorld()
@@ -101,10 +99,6 @@ void DestroyPhysics2DWorld()
     GetGlobalCallbacks().unusedAssetsUnloaded.Unregister(&ResetEmptyPhysics2DWorld);
     if (s_World == nullptr)
         return;
-    if (GetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DSimulationStep) == &Physics2DFixedUpdatePhase)
-        SetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DSimulationStep, nullptr);
-    if (GetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DAfterFixedSteps) == &Physics2DInterpolationPhase)
-        SetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DAfterFixedSteps, nullptr);
     s_World->DestroyWorld();
     s_World->SetManager(nullptr);
     s_World->~Physics2DWorld();
@@ -123,6 +117,12 @@ void ResetEmptyPhysics2DWorld()
         return;
     const Physics2DSettings* settings = GetPhysics2DSettings();
     s_World->CreateWorld(settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, -9.81f));
+}
+
+void InstallPhysics2DPlayerLoopPhases()
+{
+    SetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DSimulationStep, &Physics2DFixedUpdatePhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kPhysics2DAfterFixedSteps, &Physics2DInterpolationPhase);
 }
 
 void Physics2DFixedUpdatePhase()

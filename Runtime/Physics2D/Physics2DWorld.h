@@ -54,9 +54,8 @@ Physics2DWorld* GetPhysics2DWorld();
 Physics2DManager* GetPhysics2DManager();
 b2Body* GetPhysics2DGroundBody();
 
-// Physics2DSettings' class initialisation: the world with gravity (0, -9.81),
-// the manager the module installed, and the player-loop phases 41 (the fixed
-// step) and 46 (interpolation).
+// Physics2DSettings' class initialisation: the world with gravity (0, -9.81)
+// and the manager the module installed.
 void CreatePhysics2DWorld();
 void DestroyPhysics2DWorld();
 // After unused assets are unloaded: a world holding nothing but an empty
@@ -64,6 +63,9 @@ void DestroyPhysics2DWorld();
 // pooled memory); any other world is left alone.
 void ResetEmptyPhysics2DWorld();
 
-// The two phases: nothing outside play mode.
+// The player-loop phases 41 (the fixed step) and 46 (interpolation), from the
+// area's registration.
+void InstallPhysics2DPlayerLoopPhases();
+// The two phases: nothing outside play mode or without a world.
 void Physics2DFixedUpdatePhase();
 void Physics2DInterpolationPhase();

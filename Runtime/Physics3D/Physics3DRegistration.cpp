@@ -66,11 +66,21 @@ void RegisterPhysicsModuleClasses(TypeRegistry& registry)
 
 void RegisterPhysics3DArea(RegistrationLevel level)
 {
-    if (level == RegistrationLevel::kServices)
+    switch (level)
+    {
+    case RegistrationLevel::kCore:
+        AddModuleClassRegistration(&RegisterPhysicsModule);
+        AddModuleClassRegistration(&RegisterClothModule);
+        AddModuleClassRegistration(&RegisterTerrainPhysicsModule);
+        break;
+    case RegistrationLevel::kServices:
         InstallVehicleModuleLifetime();
-    if (level != RegistrationLevel::kCore)
-        return;
-    AddModuleClassRegistration(&RegisterPhysicsModule);
-    AddModuleClassRegistration(&RegisterClothModule);
-    AddModuleClassRegistration(&RegisterTerrainPhysicsModule);
+        InstallClothSkinning();
+        break;
+    case RegistrationLevel::kScene:
+        InstallPhysicsPlayerLoopPhases();
+        break;
+    default:
+        break;
+    }
 }

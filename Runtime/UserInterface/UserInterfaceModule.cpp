@@ -53,24 +53,10 @@ void InvalidateAllCanvases()
 void StartUserInterfaceModule()
 {
     CreateCanvasManager();
-    SetPlayerLoopPhase(PlayerLoopPhase::kCanvasUpdateBeforeLayout, &FitCanvasesToScreen);
-    SetPlayerLoopPhase(PlayerLoopPhase::kCanvasUpdate, &FitCanvasesToScreen);
-    SetPlayerLoopHook(PlayerLoopHook::kPlaceCameraCanvases, &PlaceCameraCanvases);
-    SetPlayerLoopHook(PlayerLoopHook::kWillRenderCanvases, &WillRenderCanvases);
-    // The player runs hook 4 first: cameras that render into textures, then the on-screen ones.
-    SetPlayerLoopHook(PlayerLoopHook::kSubmitWorldCanvases, &SubmitWorldCanvases);
-    SetPlayerLoopHook(PlayerLoopHook::kSubmitCameraCanvases, &SubmitCameraCanvases);
-    SetPlayerLoopDisplayHook(PlayerLoopHook::kCanvasDisplay, &RenderCanvasOverlays);
-    GetGlobalCallbacks().graphicsResourcesReleased.Register(&InvalidateAllCanvases);
-    // A camera rendered on a script's request draws the canvases it shows.
-    GetCameraRenderCallbacks().Register(&SubmitCanvasesToCamera);
 }
 
 void StopUserInterfaceModule()
 {
-    GetGlobalCallbacks().graphicsResourcesReleased.Unregister(&InvalidateAllCanvases);
-    GetCameraRenderCallbacks().Unregister(&SubmitCanvasesToCamera);
-    SetPlayerLoopDisplayHook(PlayerLoopHook::kCanvasDisplay, nullptr);
     DestroyCanvasManager();
 }
 } // namespace
@@ -82,4 +68,19 @@ void RegisterUserInterfaceModule(TypeRegistry& registry)
     CanvasRenderer::RegisterClass(registry);
     AddModuleInitializeStep(&StartUserInterfaceModule);
     GetModuleCallbacks().cleanup.Register(&StopUserInterfaceModule);
+}
+
+void InstallUserInterfacePlayerLoop()
+{
+    SetPlayerLoopPhase(PlayerLoopPhase::kCanvasUpdateBeforeLayout, &FitCanvasesToScreen);
+    SetPlayerLoopPhase(PlayerLoopPhase::kCanvasUpdate, &FitCanvasesToScreen);
+    SetPlayerLoopHook(PlayerLoopHook::kPlaceCameraCanvases, &PlaceCameraCanvases);
+    SetPlayerLoopHook(PlayerLoopHook::kWillRenderCanvases, &WillRenderCanvases);
+    // The player runs hook 4 first: cameras that render into textures, then the on-screen ones.
+    SetPlayerLoopHook(PlayerLoopHook::kSubmitWorldCanvases, &SubmitWorldCanvases);
+    SetPlayerLoopHook(PlayerLoopHook::kSubmitCameraCanvases, &SubmitCameraCanvases);
+    SetPlayerLoopDisplayHook(PlayerLoopHook::kCanvasDisplay, &RenderCanvasOverlays);
+    GetGlobalCallbacks().graphicsResourcesReleased.Register(&InvalidateAllCanvases);
+    // A camera rendered on a script's request draws the canvases it shows.
+    GetCameraRenderCallbacks().Register(&SubmitCanvasesToCamera);
 }

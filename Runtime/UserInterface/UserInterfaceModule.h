@@ -2,6 +2,9 @@
 
 class TypeRegistry;
 
-// The canvas classes and what the UI module installs: the canvas manager,
-// its player-loop phases and hooks, the overlay pass and the device-reset rebuild.
+// The canvas classes and the canvas manager's lifetime.
 void RegisterUserInterfaceModule(TypeRegistry& registry);
+// What the area's registration installs for the frame: the canvases' phases
+// and hooks, the overlay pass, the drawing into a camera a script renders and
+// the device-reset rebuild. Each does nothing while no canvas manager exists.
+void InstallUserInterfacePlayerLoop();

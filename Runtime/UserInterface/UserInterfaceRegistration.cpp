@@ -7,9 +7,20 @@
 
 void RegisterUserInterfaceArea(RegistrationLevel level)
 {
-    if (level != RegistrationLevel::kCore)
-        return;
-    AddModuleClassRegistration(&RegisterTextRenderingModule);
-    AddModuleClassRegistration(&RegisterUserInterfaceModule);
-    InstallGUITextLayer();
+    switch (level)
+    {
+    case RegistrationLevel::kCore:
+        AddModuleClassRegistration(&RegisterTextRenderingModule);
+        AddModuleClassRegistration(&RegisterUserInterfaceModule);
+        break;
+    case RegistrationLevel::kServices:
+        InstallGUITextLayer();
+        break;
+    case RegistrationLevel::kScene:
+        InstallTextRenderingPlayerLoopHook();
+        InstallUserInterfacePlayerLoop();
+        break;
+    default:
+        break;
+    }
 }

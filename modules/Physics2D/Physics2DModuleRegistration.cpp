@@ -6,8 +6,8 @@
 
 void RegisterPhysics2DModuleArea(RegistrationLevel level)
 {
-    if (level != RegistrationLevel::kCore)
-        return;
-    Physics2DScriptingSeam().Install(&GetPhysics2DScriptObjects());
-    AddModuleScriptBindingsStep(&RegisterPhysics2DBindings);
+    if (level == RegistrationLevel::kCore)
+        AddModuleScriptBindingsStep(&RegisterPhysics2DBindings);
+    else if (level == RegistrationLevel::kServices)
+        Physics2DScriptingSeam().Install(&GetPhysics2DScriptObjects());
 }

@@ -3,8 +3,9 @@
 required seam without a production install fails, an optional one is listed
 but passes until its area is built, installs in tests do not count, and an
 interface method that is not pure fails (a seam's, a module slot's or a
-hand-made seam's); an implementation that misses a method of a pure
-interface does not compile."""
+hand-made seam's); an install made outside a registration function's call
+tree fails; an implementation that misses a method of a pure interface does
+not compile."""
 import os
 import subprocess
 import sys
@@ -64,6 +65,7 @@ class FixtureTest(unittest.TestCase):
 
     def test_verdicts(self):
         moved_to_test = "void Replace() { TimeSeam().Install(&s_Fake); }\n"
+        module_install = "void RegisterAudioModuleArea(RegistrationLevel) { TimeSeam().Install(&s_Fake); }\n"
         cases = [
             # (name, installer text, extra file, exit code, required listed)
             ("every required seam installed", None, None, 0, False),
@@ -71,7 +73,7 @@ class FixtureTest(unittest.TestCase):
             ("install only in a test", "", ("Runtime/Shell/Tests/ShellTests.cpp", moved_to_test), 1, True),
             ("install commented out", "// TimeSeam().Install(&s_Time);\n", None, 1, True),
             ("install in the player", "", ("Player/PlayerMain.cpp", moved_to_test), 0, False),
-            ("install in a module", "", ("modules/Audio/AudioModule.cpp", moved_to_test), 0, False),
+            ("install in a module", "", ("modules/Audio/AudioModule.cpp", module_install), 0, False),
         ]
         for name, installer, extra, code, required_listed in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as temp:
@@ -117,7 +119,7 @@ class FixtureTest(unittest.TestCase):
                     write(temp, "Runtime/Audio/AudioManager.cpp", "void Mix() {}\n")
                     write(temp, "Runtime/Audio/Tests/AudioTests.cpp", "void T() { AudioSeam().Install(&s_A); }\n")
                 if installs:
-                    write(temp, "Runtime/Audio/AudioRegistration.cpp", "void R() { AudioSeam().Install(&s_A); }\n")
+                    write(temp, "Runtime/Audio/AudioRegistration.cpp", "void RegisterAudioArea(RegistrationLevel) { AudioSeam().Install(&s_A); }\n")
                 got, out = run_check(temp)
                 self.assertEqual(got, code, out)
                 self.assertEqual(", and Audio is built" in out, code == 1, out)
@@ -267,7 +269,7 @@ class PlayerLoopListTest(unittest.TestCase):
     SHELL = """\
         void FramePhase() { RunPlayerLoopHook(PlayerLoopHook::kAfterFrame); }
         void AfterFramePhase() {}
-        void Install()
+        void RegisterShellArea(RegistrationLevel)
         {
             SetPlayerLoopPhase(PlayerLoopPhase::kFrameStart, &FramePhase);
             SetPlayerLoopHook(PlayerLoopHook::kAfterFrame, &AfterFramePhase);
@@ -305,6 +307,51 @@ class PlayerLoopListTest(unittest.TestCase):
                 code, out = self.run_tree(list_text, shell, audio)
                 self.assertEqual(code, 1, out)
                 self.assertIn(expected, out)
+
+
+class RegistrationInstallTest(unittest.TestCase):
+    """Shell installs the required time seam; where the install is made decides
+    whether the tree passes: in the registration's call tree (followed by name,
+    not through a function passed by address) it does, anywhere else not."""
+
+    OWNER_TEXT = "SORVI_DEFINE_SEAM(TimeSeam, TimeInterface, NullTimeInterface, Foundation, kRequired)\n"
+
+    def run_tree(self, shell):
+        with tempfile.TemporaryDirectory() as temp:
+            write(temp, OWNER, self.OWNER_TEXT)
+            write(temp, INSTALLER, shell)
+            return run_check(temp)
+
+    def test_verdicts(self):
+        register = "void RegisterShellArea(RegistrationLevel level)\n{\n    %s\n}\n"
+        install = "void InstallTime() { TimeSeam().Install(&s_Time); }\n"
+        cases = [
+            # (name, Shell's text, the function named as the one that installs outside)
+            ("in the registration function", register % "TimeSeam().Install(&s_Time);", None),
+            ("in a function it calls by name", install + register % "InstallTime();", None),
+            ("in a module step it adds", install + register % "AddModuleInitializeStep(&InstallTime);",
+             "in InstallTime installs outside"),
+            ("in a class initialiser", "void Clock::InitializeClass() { TimeSeam().Install(&s_Time); }\n" +
+             register % "AddModuleClassRegistration(&RegisterClock);", "in InitializeClass installs outside"),
+            ("in a static initialiser", "bool s_Done = (TimeSeam().Install(&s_Time), true);\n" + register % "",
+             "in code outside every function installs outside"),
+            ("a phase written by a module step",
+             register % "TimeSeam().Install(&s_Time);" +
+             "void Start() { SetPlayerLoopPhase(PlayerLoopPhase::kTime, &Tick); }\n",
+             "in Start installs outside"),
+            ("a module registration added outside",
+             register % "TimeSeam().Install(&s_Time);" + "void Late() { AddModuleClassRegistration(&R); }\n",
+             "in Late installs outside"),
+            ("only taken out outside", register % "TimeSeam().Install(&s_Time);" +
+             "void Stop() { TimeSeam().Install(nullptr); SetPlayerLoopPhase(PlayerLoopPhase::kTime,\n nullptr); }\n",
+             None),
+        ]
+        for name, shell, expected in cases:
+            with self.subTest(name):
+                code, out = self.run_tree(shell)
+                self.assertEqual(code, 1 if expected else 0, out)
+                if expected:
+                    self.assertIn(expected, out)
 
 
 class TestOnlyHookTest(unittest.TestCase):

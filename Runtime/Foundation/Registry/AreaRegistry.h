@@ -5,7 +5,10 @@
 // list (Runtime/AreaRegistry.cpp, generated from the areas' order in the top
 // CMakeLists.txt) calls them level by level, lowest area first. The player's
 // start-up and every test program go through it, so that the order of
-// installation is the list's and never the linker's.
+// installation is the list's and never the linker's. Whatever an area
+// installs for the others it installs there, at the level reserved for it;
+// the registry records those installs, so a test program can unregister the
+// areas and register them again.
 
 enum class RegistrationLevel
 {
@@ -21,13 +24,23 @@ enum class RegistrationLevel
 
 const char* GetRegistrationLevelName(RegistrationLevel level);
 
-// Calls every area's registration function at the level, in the areas' order.
-// Defined by the list itself.
+// Calls every area's registration function at the level, in the areas' order,
+// and keeps the undo of each install they make (RegistrationJournal.h).
 void RegisterAreasAtLevel(RegistrationLevel level);
+// The list's own call of every area's registration function at the level.
+// Defined by the list itself.
+void CallAreaRegistrationFunctions(RegistrationLevel level);
 
-// Every level once per process, in order; a second call does nothing.
+// Every level once, in order; a second call does nothing until the areas are
+// unregistered.
 void RegisterAllAreas();
 bool AreAllAreasRegistered();
+
+// Undoes every install the level's registration made, the last first (so each
+// area's in reverse, the areas last first).
+void UnregisterAreasAtLevel(RegistrationLevel level);
+// Every level, the last first; RegisterAllAreas then registers them again.
+void UnregisterAllAreas();
 
 // RegisterAllAreas, then CheckRequiredSeams; answers how many required seams
 // are missing (0 when the program is whole).

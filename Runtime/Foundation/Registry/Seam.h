@@ -7,7 +7,8 @@
 // `<Topic>Interface`, its null implementation `Null<Topic>Interface`, and the
 // accessor `<Topic>Seam()` answering a `Seam<<Topic>Interface>` defined with
 // SORVI_DEFINE_SEAM. The higher area installs its implementation from its area
-// registration function (see AreaRegistry.h), never from a static initialiser.
+// registration function (see AreaRegistry.h), never from a static initialiser;
+// unregistering the areas puts back what each such install replaced.
 //
 // Every method of a seam interface is pure (`= 0`); the absent answers live
 // in the final `Null<Topic>Interface` alone. An implementation that keeps the
@@ -51,13 +52,19 @@ public:
     bool IsInstalled() const { return m_Installed.load(std::memory_order_acquire) != nullptr; }
 
 protected:
+    // While the areas register, the install is recorded, so that
+    // unregistering them puts the one before back (RegistrationJournal.h).
     void* ExchangeInstalled(void* implementation)
     {
-        return m_Installed.exchange(implementation, std::memory_order_acq_rel);
+        void* previous = m_Installed.exchange(implementation, std::memory_order_acq_rel);
+        RecordInstallDuringRegistration(previous);
+        return previous;
     }
     void* LoadInstalled() const { return m_Installed.load(std::memory_order_acquire); }
 
 private:
+    void RecordInstallDuringRegistration(void* previous);
+
     const char* m_Owner;
     const char* m_InterfaceName;
     const char* m_FillingArea;

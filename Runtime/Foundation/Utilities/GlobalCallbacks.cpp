@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Registry/RegistrationJournal.h"
 
 bool GlobalCallbackListBase::RegisterAny(AnyFunction function, AnyFunction functionWithUserData, const void* userData)
 {
@@ -15,6 +16,9 @@ bool GlobalCallbackListBase::RegisterAny(AnyFunction function, AnyFunction funct
     e.takesUserData = function ? 0 : 1;
     e.userData = userData;
     ++m_Count;
+    // An entry registered while the areas register leaves when they unregister.
+    if (IsRecordingRegistration())
+        RecordRegistrationUndo([this, stored = e.function, userData] { UnregisterAny(stored, userData); });
     return true;
 }
 

@@ -10,7 +10,6 @@
 
 class Component;
 class GameObject;
-class Rigidbody2D;
 struct QueryHit2D;
 
 // The rays of four particles, each field one value per lane: what the
@@ -84,8 +83,10 @@ public:
     // clears it.
     virtual void OverlapParticles(ParticleTriggerBlock* blocks, int blockCount, Component* const* colliders,
                                   int colliderCount) = 0;
-    // The linear velocity of a Rigidbody2D.
-    virtual void GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D& rigidbody) = 0;
-    // True when the body type is kinematic.
-    virtual bool IsRigidbodyKinematic(const Rigidbody2D& rigidbody) = 0;
+    // The linear velocity of a Rigidbody2D component; zero for another
+    // component.
+    virtual void GetRigidbodyVelocity(Vector2f& out, Component& rigidbody) = 0;
+    // The Rigidbody2D on the game object, else on its nearest ancestor with
+    // one, and whether its body type is kinematic; null when there is none.
+    virtual Component* FindRigidbodyInParents(GameObject& gameObject, bool& kinematic) = 0;
 };

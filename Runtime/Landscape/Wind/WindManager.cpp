@@ -351,27 +351,32 @@ void WindModuleInitialize()
     s_Pool->Init(kMemTerrain, block, 20 * block, alignof(SpeedTreeLocalWind), "SpeedTreeLocalWind");
     s_Manager = new WindManager(*s_Pool);
     LookUpPropertyNames();
-    SetPlayerLoopPhase(PlayerLoopPhase::kTreeWindUpdate, &WindPhase);
 
     PropertyValueSheet sheet(kMemTerrain);
     SetupWindPropertyLayout(sheet, false);
     s_FullFormHash = sheet.ComputeHash();
     SetupWindPropertyLayout(sheet, true);
     s_ShortFormHash = sheet.ComputeHash();
-    SetWindInterface(&s_ZoneListInterface);
 }
 
 void WindModuleCleanup()
 {
-    if (GetWindInterface() == &s_ZoneListInterface)
-        SetWindInterface(nullptr);
-    SetPlayerLoopPhase(PlayerLoopPhase::kTreeWindUpdate, nullptr);
     delete s_Manager;
     s_Manager = nullptr;
     if (s_Pool != nullptr)
         s_Pool->Destroy();
     delete s_Pool;
     s_Pool = nullptr;
+}
+
+void InstallWindZoneList()
+{
+    SetWindInterface(&s_ZoneListInterface);
+}
+
+void InstallWindPlayerLoopPhase()
+{
+    SetPlayerLoopPhase(PlayerLoopPhase::kTreeWindUpdate, &WindPhase);
 }
 
 void RegisterWindModule(TypeRegistry& registry)

@@ -81,8 +81,8 @@ private:
     float m_Time = 0.0f;
 };
 
-// The module's start and stop: the manager, its pool, the wind phase, the
-// zone list for other areas and the two reference hashes.
+// The module's start and stop: the manager, its pool and the two reference
+// hashes.
 void WindModuleInitialize();
 void WindModuleCleanup();
 WindManager* GetWindManager();
@@ -99,3 +99,8 @@ void CopyShortWindProperties(PropertyValueSheet& destination, const PropertyValu
 class TypeRegistry;
 // The wind module's class registration: adds its start and stop.
 void RegisterWindModule(TypeRegistry& registry);
+// From the area's registration: the list of active zones that other modules
+// ask, and the frame's wind update, which does nothing while the module has
+// not started.
+void InstallWindZoneList();
+void InstallWindPlayerLoopPhase();

@@ -98,7 +98,6 @@ void UpdateFromPhase()
 
 void InitializeEmitterClass()
 {
-    SetPlayerLoopPhase(PlayerLoopPhase::kLegacyParticleUpdate, &UpdateFromPhase);
     GetGlobalCallbacks().afterPreviousScenesUnloaded.Register(&UpdateFromPhase);
     GetGlobalCallbacks().singleSceneLoaded.Register(&ReseedLegacyParticleRandoms);
 }
@@ -450,6 +449,11 @@ void ParticleEmitter::StartLook(LegacyParticle& p, XorShift128& random) const
 }
 
 // ---- the driver and registration ----
+
+void InstallLegacyParticlePlayerLoopPhase()
+{
+    SetPlayerLoopPhase(PlayerLoopPhase::kLegacyParticleUpdate, &UpdateFromPhase);
+}
 
 void UpdateLegacyParticleEmitters()
 {

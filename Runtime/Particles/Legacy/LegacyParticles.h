@@ -292,16 +292,17 @@ private:
 // MeshParticleEmitter, ParticleEmitter.
 void RegisterLegacyParticleClasses(TypeRegistry& registry);
 
-// The module's registration: its classes, the legacy particle update as its
-// player-loop phase and in the callback list the scene-load integration runs
-// (list 9), the generators' re-seeding after a scene load (list 0) and the
-// script bindings.
+// The module's registration: its classes, the legacy particle update in the
+// callback list the scene-load integration runs (list 9), the generators'
+// re-seeding after a scene load (list 0) and the script bindings.
 void RegisterLegacyParticlesModule(TypeRegistry& registry);
 
 // The legacy step of the frame: while play mode is active and the time manager's
 // delta time is at least 0.0001 seconds, steps every listed emitter with it.
 // Without a time manager nothing is stepped.
 void UpdateLegacyParticleEmitters();
+// The frame's step of the emitters, from the area's registration.
+void InstallLegacyParticlePlayerLoopPhase();
 void UpdateLegacyParticleEmitters(float deltaTime);
 
 // The listed emitters in stepping order.

@@ -22,7 +22,7 @@ public:
     void SyncAll() override { ParticleSystemManager::SyncAll(); }
 };
 
-ParticleSystemOperations* s_Interface = nullptr;
+ParticleSystemOperations s_Interface;
 
 void OnTransformChangedHandler(Object* receiver, int, MessagePayload& data)
 {
@@ -44,18 +44,6 @@ void UpdateThenSync()
     ParticleSystemManager::SyncAllAndRemoveFinished();
 }
 
-void InstallParticleSystemInterface()
-{
-    if (s_Interface == nullptr)
-        s_Interface = NewLabelledObject<ParticleSystemOperations>(kMemParticles);
-    SetParticleSystemInterface(s_Interface);
-}
-
-void ReleaseParticleSystemInterface()
-{
-    SetParticleSystemInterface(nullptr);
-    DeleteLabelledObject(s_Interface, kMemParticles);
-}
 } // namespace
 
 void ParticleSystem::InitializeClass()
@@ -68,8 +56,6 @@ void ParticleSystem::InitializeClass()
                                TypeOf<int>());
     messages.SetMessageHandler(TypeOf<ParticleSystem>(), kOnDidModifyMeshDelete, &OnShapeMeshChangedHandler, nullptr);
     messages.SetMessageHandler(TypeOf<ParticleSystem>(), kOnDidModifyMesh, &OnShapeMeshChangedHandler, nullptr);
-    SetPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate, &UpdateParticlesPhase);
-    SetPlayerLoopPhase(PlayerLoopPhase::kParticleRendererPreparation, &ParticleSystemManager::SyncAllAndRemoveFinished);
     GetGlobalCallbacks().afterPreviousScenesUnloaded.Register(&UpdateThenSync);
     RegisterVisibleLightCallback(&ParticleSystem::LightsCullingCallback);
 }
@@ -94,6 +80,15 @@ void RegisterParticleSystemModule(TypeRegistry& registry)
     system.cleanupCallback = &ParticleSystem::CleanupClass;
     RegisterObjectClass<ParticleSystem>(registry, system);
     ParticleSystemRenderer::RegisterClass(registry);
-    AddModuleInitializeStep(&InstallParticleSystemInterface);
-    GetModuleCallbacks().cleanup.Register(&ReleaseParticleSystemInterface);
+}
+
+void InstallParticleSystemInterface()
+{
+    SetParticleSystemInterface(&s_Interface);
+}
+
+void InstallParticleSystemPlayerLoopPhases()
+{
+    SetPlayerLoopPhase(PlayerLoopPhase::kParticleSystemUpdate, &UpdateParticlesPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kParticleRendererPreparation, &ParticleSystemManager::SyncAllAndRemoveFinished);
 }

@@ -13,9 +13,12 @@ public:
 };
 
 // Registers ParticleSystem (198) with its class initialisation and clean-up,
-// and ParticleSystemRenderer (199); appends the interface install and its
-// release to the module lifecycle lists.
+// and ParticleSystemRenderer (199).
 void RegisterParticleSystemModule(TypeRegistry& registry);
+// What the area's registration installs: the interface lower code asks, and
+// the frame's update and renderer preparation.
+void InstallParticleSystemInterface();
+void InstallParticleSystemPlayerLoopPhases();
 
 // What the per-frame particle slot runs: the legacy emitters' step, then
 // the update of the listed systems.

@@ -10,7 +10,6 @@
 #include "Runtime/Foundation/Utilities/Physics2DInterface.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/Simulation/ParticleLanes.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -480,11 +479,8 @@ void ParticleSystem::CaptureEmitterVelocity()
     }
     else if (Physics2DInterface* physics2D = GetPhysics2DInterface())
     {
-        Rigidbody2D* body2D = nullptr;
-        for (Transform* t = gameObject->GetTransform(); t != nullptr && body2D == nullptr; t = t->GetParent())
-            if (GameObject* owner = t->GetGameObject())
-                body2D = owner->FindComponent<Rigidbody2D>();
-        if (body2D == nullptr || physics2D->IsRigidbodyKinematic(*body2D))
+        Component* body2D = physics2D->FindRigidbodyInParents(*gameObject, kinematic);
+        if (body2D == nullptr || kinematic)
             return;
         Vector2f velocity;
         physics2D->GetRigidbodyVelocity(velocity, *body2D);

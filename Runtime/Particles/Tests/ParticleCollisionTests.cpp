@@ -409,8 +409,16 @@ public:
                 if (blocks[b].positionY[lane] < 0.0f)
                     blocks[b].result[lane] |= 1;
     }
-    void GetRigidbodyVelocity(Vector2f& out, const Rigidbody2D&) override { out = Vector2f(0.0f, 0.0f); }
-    bool IsRigidbodyKinematic(const Rigidbody2D&) override { return false; }
+    // The carrying body (a stand-in component the test names) moves at
+    // (5, -1).
+    void GetRigidbodyVelocity(Vector2f& out, Component&) override { out = Vector2f(5.0f, -1.0f); }
+    Component* FindRigidbodyInParents(GameObject&, bool& isKinematic) override
+    {
+        isKinematic = kinematic;
+        return body;
+    }
+    Component* body = nullptr;
+    bool kinematic = false;
 };
 
 class TriggerTest : public CollisionTest
@@ -461,6 +469,31 @@ protected:
     RaycastInterface* m_Previous3D = nullptr;
     Transform* m_Collider = nullptr;
 };
+
+// Without a 3D body the 2D physics names the body that carries a world
+// system; a kinematic one does not drive it.
+TEST_F(TriggerTest, ANonKinematic2DBodyAboveAWorldSystemDrivesIt)
+{
+    const char* classes[] = {"Transform", nullptr};
+    GameObject* carrier = CreateGameObjectFromList("Carrier", true, 0, classes);
+    m_Objects.push_back(carrier);
+    carrier->GetTransform()->SetPosition(Vector3f(1.0f, 2.0f, 0.0f));
+    ParticleSystem& system = MakeSystem("Carried", carrier->GetTransform());
+    system.GetSettings().simulationSpace = kSimulationSpaceWorld;
+    m_Physics.body = carrier->GetTransform();
+    for (const bool kinematic : {false, true})
+    {
+        m_Physics.kinematic = kinematic;
+        system.GetState().firstUpdatePending = true;
+        system.CaptureEmitterVelocity();
+        EXPECT_EQ(system.GetState().rigidbodyDriven, !kinematic);
+    }
+    m_Physics.kinematic = false;
+    system.CaptureEmitterVelocity();
+    EXPECT_EQ(system.GetState().rigidbodyVelocity, Vector3f(5.0f, -1.0f, 0.0f));
+    EXPECT_EQ(system.GetState().rigidbodyPosition, Vector3f(1.0f, 2.0f, 0.0f));
+    m_Physics.body = nullptr;
+}
 
 TEST_F(TriggerTest, TheDefaultsKillTheParticlesInside)
 {

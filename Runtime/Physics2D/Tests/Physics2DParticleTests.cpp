@@ -151,3 +151,31 @@ TEST_F(Physics2DParticleTest, TriggerBlocksMarkParticlesInsideOrPassingThrough)
     EXPECT_EQ(outside.result[2], 0);
 }
 } // namespace
+
+// The body that carries a particle emitter: the nearest Rigidbody2D up the
+// hierarchy, with its body type and velocity; another component has none.
+TEST_F(Physics2DParticleTest, TheCarryingBodyIsTheNearestRigidbody2DUpTheHierarchy)
+{
+    Physics2DManager& physics = *GetPhysics2DManager();
+    Rigidbody2D& carrier = MakeBody("Carrier", Vector3f(), Rigidbody2D::kDynamic);
+    carrier.SetVelocity(Vector2f(3.0f, -2.0f));
+    GameObject& rider = Make("Rider", Vector3f(), carrier.GetGameObject()->GetTransform());
+    GameObject& emitter = Make("Emitter", Vector3f(), rider.GetTransform());
+    Rigidbody2D& kinematic = MakeBody("Kinematic", Vector3f(5.0f, 0.0f, 0.0f), Rigidbody2D::kKinematic);
+    GameObject& loose = Make("Loose");
+
+    bool isKinematic = true;
+    EXPECT_EQ(physics.FindRigidbodyInParents(emitter, isKinematic), &carrier);
+    EXPECT_FALSE(isKinematic);
+    EXPECT_EQ(physics.FindRigidbodyInParents(*carrier.GetGameObject(), isKinematic), &carrier);
+    EXPECT_EQ(physics.FindRigidbodyInParents(*kinematic.GetGameObject(), isKinematic), &kinematic);
+    EXPECT_TRUE(isKinematic);
+    EXPECT_EQ(physics.FindRigidbodyInParents(loose, isKinematic), nullptr);
+    EXPECT_FALSE(isKinematic);
+
+    Vector2f velocity;
+    physics.GetRigidbodyVelocity(velocity, carrier);
+    EXPECT_EQ(velocity, Vector2f(3.0f, -2.0f));
+    physics.GetRigidbodyVelocity(velocity, *loose.GetTransform());
+    EXPECT_EQ(velocity, Vector2f(0.0f, 0.0f));
+}

@@ -267,15 +267,17 @@ ClothModule& GetClothModule()
 void InstallClothModule()
 {
     SetClothInterface(&GetClothModule());
-    SkinnedClothSeam().Install(&s_Skinning);
     GetClothModule().Initialize();
+}
+
+void InstallClothSkinning()
+{
+    SkinnedClothSeam().Install(&s_Skinning);
 }
 
 void RemoveClothModule()
 {
     GetClothModule().Shutdown();
-    if (SkinnedClothSeam().Installed() == &s_Skinning)
-        SkinnedClothSeam().Install(nullptr);
     if (GetClothInterface() == &GetClothModule())
         SetClothInterface(nullptr);
 }

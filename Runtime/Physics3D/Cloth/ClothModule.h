@@ -36,10 +36,13 @@ PxClothScene* GetExistingClothScene();
 // renderers, bring their cloths up to date and submit the cloth job.
 void StartClothFrame();
 
-// The module's initialise and clean-up steps: the interface objects (the
-// cloth interface and the skinned renderers' seam) and the two phases.
+// The module's initialise and clean-up steps: the cloth interface and the two
+// phases.
 void InstallClothModule();
 void RemoveClothModule();
+// What skinned renderers tell the cloths they drive, from the area's
+// registration.
+void InstallClothSkinning();
 
 // The module's classes and lifecycle steps.
 void RegisterClothModule(TypeRegistry& registry);

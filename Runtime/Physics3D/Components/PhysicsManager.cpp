@@ -490,9 +490,10 @@ public:
 };
 CompletionTask s_CompletionTask;
 
+// Both phases do nothing while the physics kit is not started.
 void PhysicsFixedUpdatePhase()
 {
-    if (!IsPlayModeThisFrame())
+    if (!IsPlayModeThisFrame() || !s_Module.initialized)
         return;
     if (PhysicsManager* manager = GetPhysicsManager())
         manager->FixedUpdate();
@@ -500,12 +501,18 @@ void PhysicsFixedUpdatePhase()
 
 void PhysicsAfterStepPhase()
 {
-    if (!IsPlayModeThisFrame())
+    if (!IsPlayModeThisFrame() || !s_Module.initialized)
         return;
     if (PhysicsManager* manager = GetPhysicsManager())
         manager->InterpolatePoses();
 }
 } // namespace
+
+void InstallPhysicsPlayerLoopPhases()
+{
+    SetPlayerLoopPhase(PlayerLoopPhase::kPhysicsSimulationStep, &PhysicsFixedUpdatePhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps, &PhysicsAfterStepPhase);
+}
 
 PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Gravity(kDefaultGravity)
@@ -581,8 +588,6 @@ void PhysicsManager::InitializeClass()
     if (VehiclesInterface* vehicles = GetVehiclesInterface(); vehicles != nullptr && s_Module.physics != nullptr)
         vehicles->OnPhysicsCreated();
     CreatePhysicsScene(false, true);
-    SetPlayerLoopPhase(PlayerLoopPhase::kPhysicsSimulationStep, &PhysicsFixedUpdatePhase);
-    SetPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps, &PhysicsAfterStepPhase);
     GetGlobalCallbacks().singleSceneLoaded.Register(&PhysicsManager::RecreateSceneIfEmpty);
     s_Module.initialized = true;
 }
@@ -594,13 +599,7 @@ void PhysicsManager::CleanupClass()
     if (GetRaycastInterface() == &s_Raycast)
         SetRaycastInterface(nullptr);
     if (wasInitialized)
-    {
         GetGlobalCallbacks().singleSceneLoaded.Unregister(&PhysicsManager::RecreateSceneIfEmpty);
-        if (GetPlayerLoopPhase(PlayerLoopPhase::kPhysicsSimulationStep) == &PhysicsFixedUpdatePhase)
-            SetPlayerLoopPhase(PlayerLoopPhase::kPhysicsSimulationStep, nullptr);
-        if (GetPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps) == &PhysicsAfterStepPhase)
-            SetPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps, nullptr);
-    }
     if (s_Module.cooking != nullptr)
     {
         s_Module.cooking->release();

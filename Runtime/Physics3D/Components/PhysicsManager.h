@@ -180,6 +180,9 @@ PxControllerManager* GetPhysicsControllerManager();
 // The module's cooking object (made with the physics object).
 PxCooking* GetPhysXCooking();
 bool IsPhysicsModuleInitialized();
+// The fixed step and the pose interpolation as the player-loop phases 40 and
+// 45, from the area's registration; both do nothing until the kit starts.
+void InstallPhysicsPlayerLoopPhases();
 // Counts scene creations and releases: an actor made under another count died
 // with its scene.
 uint32_t GetPhysicsSceneGeneration();

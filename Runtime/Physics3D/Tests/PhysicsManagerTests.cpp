@@ -43,12 +43,14 @@ TEST_F(PhysicsManagerTest, StartUpBuildsTheSceneOnTheEngineJobsAndFillsBothPhase
     EXPECT_NE(GetPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps), nullptr);
     EXPECT_EQ(GetPhysicsCpuDispatcher().getWorkerCount(), static_cast<uint32_t>(GetJobWorkerCount()) + 1);
 
-    // Shut-down empties the phases and releases the kit; a second start-up works.
+    // Shut-down releases the kit and the phases, which the area's registration
+    // keeps, then do nothing; a second start-up works.
     PhysicsManager::CleanupClass();
     EXPECT_FALSE(IsPhysicsModuleInitialized());
     EXPECT_EQ(GetPhysicsScene(), nullptr);
-    EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kPhysicsSimulationStep), nullptr);
-    EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps), nullptr);
+    RunPlayerLoopPhase(PlayerLoopPhase::kPhysicsSimulationStep);
+    RunPlayerLoopPhase(PlayerLoopPhase::kPhysicsAfterFixedSteps);
+    EXPECT_EQ(GetPhysicsScene(), nullptr);
     PhysicsManager::InitializeClass();
     EXPECT_NE(GetPhysicsScene(), nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Foundation/Registry/RegistrationJournal.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 
 namespace
@@ -50,6 +51,31 @@ const char* WriterOf(const char* callerFile)
     return area != nullptr ? area : "an unknown area";
 }
 
+// During registration, unregistering puts the slot's function and writer back.
+void RecordPhaseWrite(int index)
+{
+    if (!IsRecordingRegistration())
+        return;
+    RecordRegistrationUndo(
+        [index, function = s_Table.phases[index], writer = s_Table.phaseWriters[index]]
+        {
+            s_Table.phases[index] = function;
+            s_Table.phaseWriters[index] = writer;
+        });
+}
+
+void RecordHookWrite(int index)
+{
+    if (!IsRecordingRegistration())
+        return;
+    RecordRegistrationUndo(
+        [index, slot = s_Table.hooks[index], writer = s_Table.hookWriters[index]]
+        {
+            s_Table.hooks[index] = slot;
+            s_Table.hookWriters[index] = writer;
+        });
+}
+
 const char* Written(const char* writer)
 {
     return writer != nullptr ? writer : "";
@@ -85,6 +111,7 @@ void SetPlayerLoopPhase(PlayerLoopPhase phase, PlayerLoopFunction function, cons
 {
     if (!IsPhase(phase))
         return RefuseWrite("phase", static_cast<int>(phase));
+    RecordPhaseWrite(static_cast<int>(phase));
     s_Table.phases[static_cast<int>(phase)] = function;
     s_Table.phaseWriters[static_cast<int>(phase)] = WriterOf(callerFile);
 }
@@ -110,6 +137,7 @@ void SetPlayerLoopHook(PlayerLoopHook hook, PlayerLoopFunction function, const c
 {
     if (!IsHookOfKind(hook, false))
         return RefuseWrite("hook", static_cast<int>(hook));
+    RecordHookWrite(static_cast<int>(hook) - 1);
     s_Table.hooks[static_cast<int>(hook) - 1].plain = function;
     s_Table.hookWriters[static_cast<int>(hook) - 1] = WriterOf(callerFile);
 }
@@ -118,6 +146,7 @@ void SetPlayerLoopDisplayHook(PlayerLoopHook hook, PlayerLoopDisplayFunction fun
 {
     if (!IsHookOfKind(hook, true))
         return RefuseWrite("display hook", static_cast<int>(hook));
+    RecordHookWrite(static_cast<int>(hook) - 1);
     s_Table.hooks[static_cast<int>(hook) - 1].display = function;
     s_Table.hookWriters[static_cast<int>(hook) - 1] = WriterOf(callerFile);
 }

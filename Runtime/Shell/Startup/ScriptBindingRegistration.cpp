@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/Foundation/Registry/RegistrationJournal.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 
 namespace
@@ -57,6 +58,8 @@ void ProvideCoreBindingFunctions(const char* const* names, const void* const* fu
             return;
     ProvidedTables().push_back({names, functions});
     InvalidateProvidedIndex();
+    if (IsRecordingRegistration())
+        RecordRegistrationUndo([names] { WithdrawCoreBindingFunctions(names); });
 }
 
 void WithdrawCoreBindingFunctions(const char* const* names)

@@ -60,6 +60,11 @@ void FlushUnusedTextGenerators()
     PurgeUnusedGeneratedTexts();
 }
 
+void InstallTextRenderingPlayerLoopHook()
+{
+    SetPlayerLoopHook(PlayerLoopHook::kTextModuleFrame, &FlushUnusedTextGenerators);
+}
+
 void FlushTextGenerators()
 {
     DropAllGeneratedTexts();
@@ -75,7 +80,6 @@ void TextRenderingModule::Initialize()
     void* memory = LabelAlloc(sizeof(TextRenderingModuleInterface), 16, kMemFont, 0, __FILE__, __LINE__);
     s_Interface = new (memory) TextRenderingModuleInterface();
     SetTextRenderingInterface(s_Interface);
-    SetPlayerLoopHook(PlayerLoopHook::kTextModuleFrame, &FlushUnusedTextGenerators);
     GetGlobalCallbacks().graphicsResourcesReleased.Register(&FlushTextGenerators);
     GetGlobalCallbacks().graphicsCapsReady.Register(&RebuildAllDynamicFonts);
     SetTextMeshRebuildFunction(&TextMesh::UpdateAllTextMeshes);

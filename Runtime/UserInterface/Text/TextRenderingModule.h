@@ -27,7 +27,7 @@ void RegisterTextRenderingModule(TypeRegistry& registry);
 
 namespace TextRenderingModule
 {
-// Installs the interface, the per-frame purge hook and the font callbacks.
+// Installs the interface and the font callbacks.
 void Initialize();
 // Removes them and drops every generated text.
 void Cleanup();
@@ -35,6 +35,8 @@ void Cleanup();
 
 // The per-frame purge of generated texts (the text module's frame hook).
 void FlushUnusedTextGenerators();
+// Makes the purge the frame hook, from the area's registration.
+void InstallTextRenderingPlayerLoopHook();
 // Drops every generated text.
 void FlushTextGenerators();
 // True for character codes of 32 and above.
