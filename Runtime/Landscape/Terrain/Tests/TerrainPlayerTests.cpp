@@ -1,6 +1,5 @@
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -78,7 +77,7 @@ std::string LayeredTerrainGame()
 }
 
 // A batch-mode run of the player (its output read line by line), signalled
-// with SIGTERM once a line holds the text when one is given.
+// with SIGTERM as soon as a line holds the text when signal is set.
 struct SignalledRun
 {
     int code = -1;
@@ -91,21 +90,11 @@ struct SignalledRun
 SignalledRun RunUntil(const std::string& player, const char* line, bool signal)
 {
     SignalledRun run;
-    int ends[2];
-    if (pipe(ends) != 0)
+    int readEnd = -1;
+    const pid_t pid = StartBatchModePlayer(player, readEnd);
+    if (pid < 0)
         return run;
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        dup2(ends[1], STDOUT_FILENO);
-        dup2(ends[1], STDERR_FILENO);
-        close(ends[0]);
-        close(ends[1]);
-        execl(player.c_str(), player.c_str(), "-batchmode", "-nographics", "-logfile", "-", nullptr);
-        _exit(127);
-    }
-    close(ends[1]);
-    FILE* output = fdopen(ends[0], "r");
+    FILE* output = fdopen(readEnd, "r");
     char text[4096];
     std::chrono::steady_clock::time_point seen;
     bool found = false;
