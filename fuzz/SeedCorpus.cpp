@@ -536,6 +536,20 @@ bool WriteArchiveSeeds()
         std::ifstream in(path, std::ios::binary);
         const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ok &= !bytes.empty() && WriteSeed("asset_bundle_memory", i, bytes);
+        // As a download into the cache: in chunks of 1, 8 and 442 bytes, its
+        // entry then left alone, its data cut to a half and its version file
+        // replaced by a line.
+        const uint8_t heads[] = {0x00, 0x41, 0xBF};
+        for (int h = 0; h < 3; ++h)
+        {
+            Bytes seed = {heads[h], uint8_t(bytes.size() & 0xFF), uint8_t(bytes.size() >> 8 & 0xFF)};
+            seed.insert(seed.end(), bytes.begin(), bytes.end());
+            if (h == 1)
+                seed.insert(seed.end(), bytes.begin(), bytes.begin() + bytes.size() / 2);
+            if (h == 2)
+                seed.insert(seed.end(), {'1', '\n', '1', '\n', '_', '_', 'd', 'a', 't', 'a', '\n'});
+            ok &= bytes.size() <= 0xFFFF && WriteSeed("bundle_download_cache", 3 * i + h, seed);
+        }
     }
     return ok;
 }

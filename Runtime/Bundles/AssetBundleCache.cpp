@@ -48,9 +48,10 @@ bool AssetBundleStreamLoadOperation::PrepareCacheTarget(ArchiveConverter& conver
         WarningString(FormatString("Couldn't create temporary cache directory '%s'!", temporary.CStr()));
         return false;
     }
+    // Temporary until committed: a download that fails leaves nothing behind.
     m_DataFolderPath = temporary;
-    m_DataFolderIsCached = true;
-    m_DataFolderIsTemporary = false;
+    m_DataFolderIsCached = false;
+    m_DataFolderIsTemporary = true;
     return true;
 }
 
@@ -91,6 +92,7 @@ bool AssetBundleStreamLoadOperation::CommitToCache()
     cache->AddVersionFolder(entryFolder, size);
     m_DataFolderPath = entryFolder;
     m_DataFolderIsCached = true;
+    m_DataFolderIsTemporary = false;
     return true;
 }
 

@@ -8,3 +8,5 @@ void ProvideShellClasses();
 // The project's colour space from the player settings.
 void InstallPlayerSettingsServices();
 void InstallGameObjectCreation();
+// Whether a quit signal is pending, for long work below the shell.
+void InstallQuitRequest();

@@ -16,6 +16,7 @@ void RegisterShellArea(RegistrationLevel level)
         InstallGameObjectCreation();
         InstallShellLoadingServices();
         InstallNativePluginEventQueue();
+        InstallQuitRequest();
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +96,30 @@ inline std::string RunPlayer(const std::string& player, const std::string& argum
             *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return output;
+}
+
+// Starts the player in batch mode with the null device and its log on the
+// standard output, both outputs going to a pipe whose read end it sets; the
+// child's process id, or -1 when no pipe could be made. The caller reads the
+// pipe, closes it and waits for the child.
+inline pid_t StartBatchModePlayer(const std::string& player, int& readEnd)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2(ends[1], STDOUT_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        execl(player.c_str(), player.c_str(), "-batchmode", "-nographics", "-logfile", "-", nullptr);
+        _exit(127);
+    }
+    close(ends[1]);
+    readEnd = ends[0];
+    return pid;
 }
 
 // The same in batch mode with the null device, with the extra arguments.

@@ -201,6 +201,31 @@ TEST_F(AssetBundleCacheTest, ADamagedHeaderDeletesTheEntryWithoutAnError)
     cached->Release();
 }
 
+// A download that ends before its archive is whole, or whose archive is no
+// bundle, leaves neither an entry nor its half-written folder in the
+// cache's temporary folder, which would otherwise grow with every failure.
+TEST_F(AssetBundleCacheTest, AFailedDownloadLeavesNothingInTheCache)
+{
+    const std::vector<uint8_t> bundle = ComposeTextBundle({}, ComposedBundleCompression::kLzmaStreamed);
+    const std::vector<uint8_t> cut(bundle.begin(), bundle.begin() + bundle.size() / 2);
+    for (const std::vector<uint8_t>* download : {&cut, &bundle})
+    {
+        AssetBundleStreamLoadOperation* operation =
+            NewRefCounted<AssetBundleStreamLoadOperation>(kMemFile, String(kURL));
+        operation->SetCacheEntryPath(EntryName());
+        // The whole bundle fails by its checksum.
+        operation->SetExpectedCRC(download == &bundle ? 1u : 0u);
+        EXPECT_TRUE(operation->Feed(download->data(), download->size()));
+        EXPECT_FALSE(operation->FinishDecompression());
+        operation->Release();
+        operation->Release();
+        EXPECT_FALSE(IsFileOrDirectoryCreated(EntryFolder()));
+        std::vector<String> temporary;
+        GetDirectoryContents(GetCachingPath("Temp", false), temporary, kDirectoryContentsAbsolute);
+        EXPECT_TRUE(temporary.empty()) << temporary.front().CStr();
+    }
+}
+
 TEST_F(AssetBundleCacheTest, AFullCacheWarnsAndTheBundleStillLoadsFromMemory)
 {
     GetCachingManager().GetCurrentCache()->SetMaximumAvailableDiskSpace(16);

@@ -1,3 +1,4 @@
+#include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
 
 #include <algorithm>
@@ -154,10 +155,12 @@ void EnlightenRuntimeManager::UpdateGIMaterialsForTerrain(int32_t terrainInstanc
 void EnlightenRuntimeManager::ProcessInputRefreshes()
 {
     const bool renderEmission = GetGISettings().m_EnableRealtimeLightmaps;
-    for (const Hash128& inputHash : m_InputRefreshSystems)
-        if (RefreshSystemInput(*this, inputHash, renderEmission))
-            AddSortedUnique(m_AlbedoUpdateSystems, inputHash);
-    m_InputRefreshSystems.clear();
+    size_t done = 0;
+    // A quit asked meanwhile stops between systems; the rest stay queued.
+    for (; done < m_InputRefreshSystems.size() && !QuitRequestSeam()->IsQuitRequested(); ++done)
+        if (RefreshSystemInput(*this, m_InputRefreshSystems[done], renderEmission))
+            AddSortedUnique(m_AlbedoUpdateSystems, m_InputRefreshSystems[done]);
+    m_InputRefreshSystems.erase(m_InputRefreshSystems.begin(), m_InputRefreshSystems.begin() + ptrdiff_t(done));
 }
 
 void EnlightenRuntimeManager::UpdateAllGIMaterials()

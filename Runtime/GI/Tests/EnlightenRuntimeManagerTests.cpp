@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/Core/GraphicsCaps.h"
@@ -732,6 +733,30 @@ TEST_F(GITerrainChunksFixture, TheRectangleQueuesTheChunksItTouches)
     EXPECT_EQ(manager.GetInputRefreshSystems().size(), 4u);
     manager.UpdateGIMaterialsForTerrain(31337, {0, 0, 1, 1});
     EXPECT_EQ(manager.GetInputRefreshSystems().size(), 4u);
+}
+
+// A quit asked while the queued systems refresh their input stops between
+// systems: the ones not reached stay queued, in order, for a later update.
+TEST_F(GITerrainChunksFixture, AQuitAskedStopsTheInputRefreshesBetweenSystems)
+{
+    class QuitAfterTwo final : public QuitRequestInterface
+    {
+    public:
+        bool IsQuitRequested() override { return ++asks > 2; }
+        int asks = 0;
+    };
+    EnlightenRuntimeManager manager;
+    manager.UpdateGIMaterialsForTerrain(kTerrain, {0.5f, 0.5f, 0.5f, 0.5f});
+    const std::vector<Hash128> queued = manager.GetInputRefreshSystems();
+    ASSERT_EQ(queued.size(), 4u);
+    QuitAfterTwo quit;
+    {
+        ScopedSeamInstall<QuitRequestInterface> install(QuitRequestSeam(), &quit);
+        manager.ProcessInputRefreshes();
+    }
+    EXPECT_EQ(manager.GetInputRefreshSystems(), std::vector<Hash128>(queued.begin() + 2, queued.end()));
+    manager.ProcessInputRefreshes();
+    EXPECT_TRUE(manager.GetInputRefreshSystems().empty());
 }
 
 TEST_F(GISceneFixture, SetEmissiveQueuesAnAlbedoUpdateAndNoRender)

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Landscape/Terrain/SplatDatabase.h"
+#include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -104,7 +105,8 @@ uint32_t BlendLinear(const std::vector<LayerSampler>& layers, const std::vector<
 
 bool SplatDatabase::HasUnregisteredBaseMap() const
 {
-    return m_BaseMap != nullptr && m_BaseMap->GetInstanceID() == 0;
+    // A map stopped half-way is made again, never registered as it is.
+    return m_BaseMap != nullptr && m_BaseMap->GetInstanceID() == 0 && !m_BaseMapDirty;
 }
 
 Texture2D* SplatDatabase::PrepareBaseMapTexture(Texture2D*& texture, int size, bool duringLoad)
@@ -122,7 +124,7 @@ Texture2D* SplatDatabase::PrepareBaseMapTexture(Texture2D*& texture, int size, b
     return fits || texture->Resize(size, size, kTexFormatRGBA32, true) ? texture : nullptr;
 }
 
-void SplatDatabase::FillColourBaseMap(const DynamicArray<uint8_t>& weights, int resolution, bool duringLoad)
+bool SplatDatabase::FillColourBaseMap(const DynamicArray<uint8_t>& weights, int resolution, bool duringLoad)
 {
     const int size = m_BaseMapResolution;
     const Vector3f terrain = m_Owner->GetHeightmap().GetSize();
@@ -143,6 +145,9 @@ void SplatDatabase::FillColourBaseMap(const DynamicArray<uint8_t>& weights, int 
     const uint32_t a = (uint32_t(resolution) << 16) / uint32_t(size);
     for (int y = 0; y < size; ++y)
     {
+        // A quit asked meanwhile stops the map; it stays marked for rebuilding.
+        if (QuitRequestSeam()->IsQuitRequested())
+            return false;
         const size_t ay = (size_t(y) * a) >> 16;
         for (LayerSampler& s : layers)
         {
@@ -167,6 +172,7 @@ void SplatDatabase::FillColourBaseMap(const DynamicArray<uint8_t>& weights, int 
             s.z = (s.z + s.zStep) & s.zMask;
     }
     m_BaseMap->SetAllPixels32(0, texels.data(), int(texels.size()));
+    return true;
 }
 
 void SplatDatabase::FillSecondBaseMap(const DynamicArray<uint8_t>& weights, int resolution)
@@ -219,7 +225,11 @@ void SplatDatabase::GenerateBaseMap(bool duringLoad)
     }
     if (weights.Size() < size_t(resolution) * size_t(resolution) * m_Splats.size())
         weights.Resize(size_t(resolution) * size_t(resolution) * m_Splats.size(), uint8_t(0));
-    FillColourBaseMap(weights, resolution, duringLoad);
+    if (!FillColourBaseMap(weights, resolution, duringLoad))
+    {
+        m_BaseMapDirty = true;
+        return;
+    }
     FillSecondBaseMap(weights, resolution);
     // Uploads wait for the main thread: registering wakes the textures.
     m_BaseMap->RebuildMipMap();

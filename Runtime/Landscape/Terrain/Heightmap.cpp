@@ -1,3 +1,4 @@
+#include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Landscape/Terrain/Heightmap.h"
 
 #include <algorithm>
@@ -238,6 +239,11 @@ void Heightmap::RecomputeErrorsInRect(int x, int y, int width, int height, bool 
     {
         const int s = 1 << level, patches = 1 << (m_Levels - level);
         for (int py = 0; py < patches; ++py)
+        {
+            // A quit asked meanwhile leaves the remaining errors invalid (the
+            // bounds stay exact): the invalid patches are computed when needed.
+            if (!markOnly && QuitRequestSeam()->IsQuitRequested())
+                markOnly = true;
             for (int px = 0; px < patches; ++px)
             {
                 const int startX = kPatchSize * s * px, startY = kPatchSize * s * py;
@@ -249,6 +255,7 @@ void Heightmap::RecomputeErrorsInRect(int x, int y, int width, int height, bool 
                     markOnly ? kInfinity : ComputeMaximumHeightError(px, py, level);
                 UpdatePatchMinMax(px, py, level);
             }
+        }
     }
 }
 

@@ -84,7 +84,8 @@ public:
 private:
     void FillAlphaTexture(Texture2D& texture, size_t index);
     Texture2D* PrepareBaseMapTexture(Texture2D*& texture, int size, bool duringLoad);
-    void FillColourBaseMap(const DynamicArray<uint8_t>& weights, int resolution, bool duringLoad);
+    // False when a quit was asked before the map was full.
+    bool FillColourBaseMap(const DynamicArray<uint8_t>& weights, int resolution, bool duringLoad);
     void FillSecondBaseMap(const DynamicArray<uint8_t>& weights, int resolution);
 
     TransferVector<SplatPrototype> m_Splats;

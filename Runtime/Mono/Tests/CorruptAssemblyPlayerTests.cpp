@@ -56,21 +56,10 @@ struct PlayerEnd
 PlayerEnd Play(const fs::path& player, const char* waitFor = nullptr)
 {
     PlayerEnd end;
-    int ends[2];
-    if (pipe(ends) != 0)
+    int readEnd = -1;
+    const pid_t pid = StartBatchModePlayer(player.string(), readEnd);
+    if (pid < 0)
         return end;
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        dup2(ends[1], STDOUT_FILENO);
-        dup2(ends[1], STDERR_FILENO);
-        close(ends[0]);
-        close(ends[1]);
-        const std::string program = player.string();
-        execl(program.c_str(), program.c_str(), "-batchmode", "-nographics", "-logfile", "-", nullptr);
-        _exit(127);
-    }
-    close(ends[1]);
     using Clock = std::chrono::steady_clock;
     Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
     bool loaded = false;
@@ -97,16 +86,16 @@ PlayerEnd Play(const fs::path& player, const char* waitFor = nullptr)
             end.output += "\n[the player did not end after SIGTERM]\n";
             break;
         }
-        pollfd wait{ends[0], POLLIN, 0};
+        pollfd wait{readEnd, POLLIN, 0};
         if (poll(&wait, 1, int(left)) <= 0)
             continue;
         char buffer[4096];
-        const ssize_t got = read(ends[0], buffer, sizeof buffer);
+        const ssize_t got = read(readEnd, buffer, sizeof buffer);
         if (got <= 0)
             break;
         end.output.append(buffer, size_t(got));
     }
-    close(ends[0]);
+    close(readEnd);
     waitpid(pid, &end.status, 0);
     return end;
 }

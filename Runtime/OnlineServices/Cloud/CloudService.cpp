@@ -160,9 +160,7 @@ bool CloudService::Dispatch()
 
 bool CloudService::SetDispatchConfig(const DispatchConfig& config, const CloudHeaderMap& headers)
 {
-    m_Config = config;
-    m_UploadRequest.RequestHeaders() = headers;
-    return m_Dispatcher.Start(&m_Config);
+    return m_Dispatcher.Start(config, headers);
 }
 
 String CloudService::ServicePath(const String& fileName) const

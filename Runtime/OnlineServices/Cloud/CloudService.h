@@ -143,7 +143,6 @@ private:
     String m_TypeName;
     String m_ServiceFolder;
     String m_ArchiveFolder;
-    DispatchConfig m_Config;
     CloudJobScheduler m_Scheduler;
     SessionContainer m_Sessions;
     CloudWebRequest m_UploadRequest;

@@ -56,14 +56,19 @@ bool DataDispatcher::Init(const String& archiveFolder, char* readBuffer, size_t 
     return true;
 }
 
-bool DataDispatcher::Start(const DispatchConfig* config)
+bool DataDispatcher::Start(const DispatchConfig& config, const CloudHeaderMap& headers)
 {
     const State state = GetState();
-    if (state == kNone || config == nullptr)
+    if (state == kNone)
         return false;
+    {
+        std::lock_guard<std::mutex> lock(m_RequestLock);
+        m_Config = config;
+        m_Configured = true;
+        m_Request.RequestHeaders() = headers;
+    }
     if (state == kRunning)
         return true;
-    m_Config = config;
     m_State.store(kRunning, std::memory_order_release);
     if (m_InFlight == nullptr)
         Schedule(&DispatchNextJob);
@@ -90,8 +95,7 @@ void DataDispatcher::ResetRetryBackoff()
 {
     m_RetryIndex.store(0, std::memory_order_release);
     if (m_Wait.load(std::memory_order_acquire) != 0)
-        m_Wait.store(m_Config != nullptr && !m_Config->retryIntervals.empty() ? m_Config->retryIntervals[0]
-                                                                              : kDefaultRetryWait,
+        m_Wait.store(m_Configured && !m_Config.retryIntervals.empty() ? m_Config.retryIntervals[0] : kDefaultRetryWait,
                      std::memory_order_release);
 }
 
@@ -119,12 +123,12 @@ void DataDispatcher::OnRequestDone(CloudRequestHandler& handler)
     const bool clientError = code >= 400 && code <= 499;
     if (handler.IsError() && !clientError)
     {
-        const size_t count = m_Config->retryIntervals.size();
+        const size_t count = m_Config.retryIntervals.size();
         const uint32_t index = m_RetryIndex.load(std::memory_order_acquire);
         const uint32_t next = index + 1 < count ? index + 1 : index;
         m_RetryIndex.store(next, std::memory_order_release);
         m_FailureTime.store(GetCloudTime(), std::memory_order_release);
-        m_Wait.store(count == 0 ? kDefaultRetryWait : m_Config->retryIntervals[next], std::memory_order_release);
+        m_Wait.store(count == 0 ? kDefaultRetryWait : m_Config.retryIntervals[next], std::memory_order_release);
         return;
     }
     m_Wait.store(0, std::memory_order_release);
@@ -184,9 +188,13 @@ void DataDispatcher::ReleaseInFlight()
     m_Idle.store(true, std::memory_order_release);
 }
 
-bool DataDispatcher::IsExpired(uint32_t creationTime, int64_t now) const
+bool DataDispatcher::IsExpired(uint32_t creationTime, int64_t now)
 {
-    const int32_t expiry = m_Config->sessionExpiry;
+    int32_t expiry;
+    {
+        std::lock_guard<std::mutex> lock(m_RequestLock);
+        expiry = m_Config.sessionExpiry;
+    }
     return expiry != 0 && creationTime != 0 && now >= static_cast<int64_t>(creationTime) + expiry;
 }
 
@@ -235,19 +243,19 @@ SessionData* DataDispatcher::FindStoredSession()
 int32_t DataDispatcher::FormatOf(const SessionData& session) const
 {
     const String& key = session.GetGroupKey();
-    return key.Empty() ? m_Config->format : std::atoi(key.CStr());
+    return key.Empty() ? m_Config.format : std::atoi(key.CStr());
 }
 
 uint32_t DataDispatcher::PrepareBatch(SessionData& session)
 {
+    std::lock_guard<std::mutex> lock(m_RequestLock);
     size_t count = session.GetEventCount();
-    if (m_Config->maxEventsPerRequest != 0 && count > static_cast<size_t>(m_Config->maxEventsPerRequest))
-        count = static_cast<size_t>(m_Config->maxEventsPerRequest);
+    if (m_Config.maxEventsPerRequest != 0 && count > static_cast<size_t>(m_Config.maxEventsPerRequest))
+        count = static_cast<size_t>(m_Config.maxEventsPerRequest);
     m_BatchSize = static_cast<uint32_t>(count);
     if (count == 0)
         return 0;
     const int32_t format = FormatOf(session);
-    std::lock_guard<std::mutex> lock(m_RequestLock);
     if (format == 3)
     {
         const String& key = session.GetGroupKey();
@@ -258,23 +266,23 @@ uint32_t DataDispatcher::PrepareBatch(SessionData& session)
     }
     else if (format == 1)
     {
-        m_Request.SetURL(m_Config->format1Url);
-        m_Body = session.BuildObjectBody(count, m_Config->format1HeaderKey, m_Config->format1EventsKey, nullptr);
+        m_Request.SetURL(m_Config.format1Url);
+        m_Body = session.BuildObjectBody(count, m_Config.format1HeaderKey, m_Config.format1EventsKey, nullptr);
     }
     else
     {
-        m_Request.SetURL(m_Config->format2Url);
-        m_Body = session.BuildLinesBody(count, m_Config->format2HeaderKey, nullptr);
+        m_Request.SetURL(m_Config.format2Url);
+        m_Body = session.BuildLinesBody(count, m_Config.format2HeaderKey, nullptr);
     }
     SetBatchHeaders();
     ++m_ContinuousCount;
-    if (m_Config->maxContinuousRequests != 0 && m_Config->continuousRequestPause != 0 &&
-        m_ContinuousCount > static_cast<uint32_t>(m_Config->maxContinuousRequests))
+    if (m_Config.maxContinuousRequests != 0 && m_Config.continuousRequestPause != 0 &&
+        m_ContinuousCount > static_cast<uint32_t>(m_Config.maxContinuousRequests))
     {
         // Held: the pause runs from now, and Resend sends it afterwards.
         m_ContinuousCount = 1;
         m_FailureTime.store(GetCloudTime(), std::memory_order_release);
-        m_Wait.store(m_Config->continuousRequestPause, std::memory_order_release);
+        m_Wait.store(m_Config.continuousRequestPause, std::memory_order_release);
     }
     else
         SendBatch();
@@ -359,21 +367,21 @@ void DataDispatcher::RequestFinished()
 void DataDispatcher::ReportDeleteFailed(SessionData& session)
 {
     m_Undeletable.insert(session.GetFolderName());
-    const int32_t format = FormatOf(session);
     std::lock_guard<std::mutex> lock(m_RequestLock);
+    const int32_t format = FormatOf(session);
     m_BatchSize = 0;
     if (format != 3)
     {
         const String event = BuildDeleteFailedEvent(session);
         if (format == 1)
         {
-            m_Request.SetURL(m_Config->format1Url);
-            m_Body = session.BuildObjectBody(0, m_Config->format1HeaderKey, m_Config->format1EventsKey, &event);
+            m_Request.SetURL(m_Config.format1Url);
+            m_Body = session.BuildObjectBody(0, m_Config.format1HeaderKey, m_Config.format1EventsKey, &event);
         }
         else
         {
-            m_Request.SetURL(m_Config->format2Url);
-            m_Body = session.BuildLinesBody(0, m_Config->format2HeaderKey, &event);
+            m_Request.SetURL(m_Config.format2Url);
+            m_Body = session.BuildLinesBody(0, m_Config.format2HeaderKey, &event);
         }
         m_BatchSize = 1;
     }

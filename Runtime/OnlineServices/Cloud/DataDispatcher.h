@@ -53,7 +53,10 @@ public:
     DataDispatcher& operator=(const DataDispatcher&) = delete;
 
     bool Init(const String& archiveFolder, char* readBuffer, size_t bufferSize, CloudJobQueue* queue);
-    bool Start(const DispatchConfig* config);
+    // The upload rules and the headers every batch carries; a running
+    // dispatcher takes them for its next batch. Jobs build and send batches
+    // from them, so they are replaced under the request lock.
+    bool Start(const DispatchConfig& config, const CloudHeaderMap& headers);
     bool ScheduleDispatch();
     // Main thread, once per frame.
     void Update();
@@ -93,13 +96,14 @@ private:
     void RequestFinished();
     void ReportDeleteFailed(SessionData& session);
     int32_t FormatOf(const SessionData& session) const;
-    bool IsExpired(uint32_t creationTime, int64_t now) const;
+    bool IsExpired(uint32_t creationTime, int64_t now);
     // Deletes the folder; keeps the undeletable set up to date.
     bool DeleteFolder(SessionData& session, const String& folderName);
     void ReleaseInFlight();
 
     std::atomic<int> m_State{kNone};
-    const DispatchConfig* m_Config = nullptr;
+    DispatchConfig m_Config;
+    bool m_Configured = false;
     String m_ArchiveFolder;
     CloudJobQueue* m_Queue = nullptr;
     String m_RecordingFolder;
@@ -114,7 +118,8 @@ private:
     uint32_t m_ContinuousCount = 0;
     uint32_t m_ExpiredDropped = 0;
     CloudWebRequest& m_Request;
-    // The request is sent from jobs and polled on the main thread.
+    // The request is sent from jobs and polled on the main thread; the lock
+    // also holds the configuration, which the main thread replaces.
     std::mutex m_RequestLock;
     CloudRequestHandler m_Handler;
     String m_Body;

@@ -5,6 +5,8 @@
 #include <deque>
 #include <new>
 
+#include "Runtime/Persistence/Loading/QuitRequest.h"
+#include "Runtime/Shell/ShellInstalls.h"
 #include "Runtime/Shell/Startup/ErrorDialogs.h"
 
 namespace
@@ -24,7 +26,21 @@ void OnQuitSignal(int)
 {
     RequestCloseFromSignal();
 }
+
+// Long work before the pump runs sees a quit signal without taking it: the
+// pump takes it afterwards and quits the normal way.
+class SignalQuitRequest final : public QuitRequestInterface
+{
+public:
+    bool IsQuitRequested() override { return s_CloseRequested.load(); }
+};
+SignalQuitRequest s_SignalQuitRequest;
 } // namespace
+
+void InstallQuitRequest()
+{
+    QuitRequestSeam().Install(&s_SignalQuitRequest);
+}
 
 void PostPlayerMessage(const PlayerMessage& message)
 {

@@ -11,6 +11,7 @@
 
 #include "Runtime/Landscape/Terrain/TerrainManager.h"
 #include "Runtime/Landscape/Terrain/Tests/TerrainTestSupport.h"
+#include "Runtime/Persistence/Loading/QuitRequest.h"
 
 namespace
 {
@@ -298,6 +299,48 @@ TEST_F(HeightmapTest, PatchErrorsAndBoundsMatchTheirDefinitionOnRoughGround)
     const size_t top = 2 * size_t(heights.GetPatchIndex(0, 0, heights.GetLevels()));
     EXPECT_EQ(heights.GetMinMaxPatchHeights()[top], float(*low) / 32766.0f);
     EXPECT_EQ(heights.GetMinMaxPatchHeights()[top + 1], float(*high) / 32766.0f);
+}
+
+// A quit asked while a whole map's errors are computed (a stored map of an
+// old layout, at load) leaves the rest invalid instead of computing them:
+// the bounds are exact at once, and the invalid patches computed later give
+// what the full computation gives.
+TEST_F(HeightmapTest, AQuitAskedDuringTheErrorsLeavesTheRestInvalidWithExactBounds)
+{
+    class QuitAfterRows final : public QuitRequestInterface
+    {
+    public:
+        bool IsQuitRequested() override { return ++asks > 3; }
+        int asks = 0;
+    };
+    Heightmap& heights = NewTerrainData(129).GetHeightmap();
+    std::vector<float> rough(129 * 129);
+    uint32_t state = 777;
+    for (float& h : rough)
+    {
+        state = state * 1664525u + 1013904223u;
+        h = float(state >> 8) / float(1u << 24);
+    }
+    ASSERT_TRUE(heights.SetHeights(0, 0, 129, 129, rough.data(), false));
+    const std::vector<float> errors(heights.GetPrecomputedError().begin(), heights.GetPrecomputedError().end());
+    const std::vector<float> bounds(heights.GetMinMaxPatchHeights().begin(), heights.GetMinMaxPatchHeights().end());
+
+    QuitAfterRows quit;
+    {
+        ScopedSeamInstall<QuitRequestInterface> install(QuitRequestSeam(), &quit);
+        heights.OnReadOldLayout();
+    }
+    // Three of the eight rows of level 0 patches were done when it stopped.
+    const size_t invalid =
+        size_t(std::count_if(heights.GetPrecomputedError().begin(), heights.GetPrecomputedError().end(),
+                             [](float e) { return std::isinf(e); }));
+    EXPECT_EQ(invalid, errors.size() - 3 * 8);
+    EXPECT_EQ(std::vector<float>(heights.GetMinMaxPatchHeights().begin(), heights.GetMinMaxPatchHeights().end()),
+              bounds);
+    DynamicArray<int> changed(kMemTempAlloc);
+    heights.RecomputeInvalidPatches(changed);
+    EXPECT_EQ(changed.Size(), invalid);
+    EXPECT_EQ(std::vector<float>(heights.GetPrecomputedError().begin(), heights.GetPrecomputedError().end()), errors);
 }
 
 // Stored levels out of range, sides that do not match them or samples of

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Landscape/Terrain/Tests/TerrainTestSupport.h"
+#include "Runtime/Persistence/Loading/QuitRequest.h"
 
 namespace
 {
@@ -125,6 +126,39 @@ TEST_F(SplatDatabaseTest, OneFullWeightLayerScalesItsBytesBy255Over256)
     EXPECT_EQ(Texel(*splats.GetBaseMap(), 5, 9), ColorRGBA32(254, 254, 254, 254));
     EXPECT_EQ(splats.GetSecondBaseMap()->GetDataWidth(), 4);
     EXPECT_FALSE(splats.IsBaseMapDirty());
+}
+
+// A quit asked while the load fills the base map stops it between rows: the
+// half-filled map stays marked for rebuilding and is never registered as it
+// is; made again without a quit asked, it is whole.
+TEST_F(SplatDatabaseTest, AQuitAskedDuringTheBaseMapStopsItUnfinishedAndDirty)
+{
+    class QuitAfterRows final : public QuitRequestInterface
+    {
+    public:
+        bool IsQuitRequested() override { return ++asks > 5; }
+        int asks = 0;
+    };
+    TerrainData& data = NewTerrainData(33);
+    SplatDatabase& splats = data.GetSplatDatabase();
+    splats.SetAlphamapResolution(16);
+    Texture2D& white = SolidTexture(4, ColorRGBA32(255, 255, 255, 255));
+    splats.SetSplatPrototypes(Layers(1, &white));
+    splats.SetBaseMapResolution(16);
+    // As a loading thread makes it: new textures, not registered yet.
+    splats.DestroyBaseMaps();
+    QuitAfterRows quit;
+    {
+        ScopedSeamInstall<QuitRequestInterface> install(QuitRequestSeam(), &quit);
+        splats.GenerateBaseMap(true);
+    }
+    EXPECT_EQ(quit.asks, 6);
+    EXPECT_TRUE(splats.IsBaseMapDirty());
+    EXPECT_FALSE(splats.HasUnregisteredBaseMap());
+    splats.RecalculateBasemapIfDirty();
+    EXPECT_FALSE(splats.IsBaseMapDirty());
+    EXPECT_NE(splats.GetBaseMap()->GetInstanceID(), 0);
+    EXPECT_EQ(Texel(*splats.GetBaseMap(), 5, 15), ColorRGBA32(254, 254, 254, 254));
 }
 
 TEST_F(SplatDatabaseTest, NoLayersGiveAWhiteBaseMapAndAMissingTextureIsWhiteAndReported)

@@ -361,6 +361,8 @@ TEST(DataDispatcherTest, AFolderThatCannotBeDeletedIsMarkedAndReportedOnce)
     const std::string folder =
         f.ArchiveFolder() + "/" + f.service->GetDataDispatcher().GetUndeletableFolders().begin()->CStr();
     EXPECT_TRUE(Exists(folder + "/d"));
+    // The service's jobs end before the disk they use is unmounted.
+    EXPECT_TRUE(f.service->Shutdown());
 }
 
 TEST(CloudServiceTest, EditorServicesLeaveTheUpdatedList)
@@ -404,4 +406,41 @@ TEST(DataDispatcherTest, AResetBackOffWaitsTheFirstIntervalAndAStoppedDispatcher
     ASSERT_TRUE(f.service->SetDispatchConfig(config, {}));
     ASSERT_TRUE(f.manager.PumpUntil([&] { return s.Count() == 2; }));
     EXPECT_EQ(s.server.Requests()[1].Header("data_retry_count"), "2");
+}
+
+// The main thread applies a new configuration (the analytics session does
+// on every start) while the service's jobs build and send batches from the
+// one before: every batch carries one whole set of headers, and the sets
+// only move forward.
+TEST(DataDispatcherConcurrencyTest, AConfigurationAppliedWhileBatchesGoOutReachesTheLaterBatches)
+{
+    ScriptedServer s({200});
+    ServiceFixture f;
+    ASSERT_TRUE(f.service->Initialize("p", 0));
+    ASSERT_TRUE(f.service->StartSession("", 1000, 1000));
+    const auto apply = [&](int round)
+    {
+        const String text(std::to_string(round).c_str());
+        return f.service->SetDispatchConfig(Config(s, 1), {{String("X-Round"), text}, {String("X-Again"), text}});
+    };
+    ASSERT_TRUE(apply(0));
+    // Fewer batches than the back-to-back limit, which would pause them.
+    f.QueueEvents(12);
+    ASSERT_TRUE(f.service->Dispatch());
+    int round = 0;
+    ASSERT_TRUE(f.manager.PumpUntil(
+        [&]
+        {
+            apply(++round);
+            return s.Count() == 12 && f.StoredSessions() == 0;
+        }));
+    int last = 0;
+    for (const RecordedRequest& r : s.server.Requests())
+    {
+        ASSERT_FALSE(r.Header("x-round").empty());
+        EXPECT_EQ(r.Header("x-round"), r.Header("x-again"));
+        const int sent = std::stoi(r.Header("x-round"));
+        EXPECT_GE(sent, last);
+        last = sent;
+    }
 }
