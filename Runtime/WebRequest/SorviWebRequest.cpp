@@ -167,6 +167,13 @@ int32_t SorviWebRequest::GetRunningStepChainCount()
     return s_RunningStepChains.load(std::memory_order_acquire);
 }
 
+size_t SorviWebRequest::GetHopCount() const
+{
+    // The worker adds a hop per redirect while the main thread asks.
+    CriticalSection::AutoLock lock(m_HopLock);
+    return m_Hops.size();
+}
+
 int32_t SorviWebRequest::GetResponseCode() const
 {
     CriticalSection::AutoLock lock(m_HopLock);

@@ -91,7 +91,7 @@ public:
     const String* GetResponseHeader(const char* name) const;
     // Empty until the response headers are complete (see the receiving flag).
     std::vector<String> GetResponseHeaderNames() const;
-    size_t GetHopCount() const { return m_Hops.size(); }
+    size_t GetHopCount() const;
     const String& GetUrl() const { return m_Url; }
     int32_t GetMethod() const { return m_Method; }
     const String& GetCustomMethod() const { return m_CustomMethod; }
