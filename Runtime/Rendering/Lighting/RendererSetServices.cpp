@@ -13,8 +13,7 @@ Renderer* AsRenderer(RenderNodeSource* source)
 {
     if (source == nullptr)
         return nullptr;
-    const uint32_t kind = source->GetKind();
-    return kind >= kRendererMesh && kind <= kRendererBillboard ? static_cast<Renderer*>(source) : nullptr;
+    return IsRendererKind(source->GetKind()) ? static_cast<Renderer*>(source) : nullptr;
 }
 
 class RendererSetServices final : public RendererSetServicesInterface
