@@ -19,7 +19,6 @@
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/Occlusion/OcclusionArea.h"
 #include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingData.h"
-#include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingModule.h"
 #include "Runtime/Rendering/Lighting/Occlusion/OcclusionPortal.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
@@ -126,5 +125,4 @@ void ProvideRenderingClasses()
     for (const ProvidedClass& provided : kRenderingClasses)
         ProvideCoreClassRegistration(provided.which, provided.function);
     ProvideLowerResBlitTextureRegistration(&LowerResBlitTexture::RegisterClass);
-    AddModuleClassRegistration(&RegisterOcclusionCullingModule);
 }

@@ -9,7 +9,6 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Scene/CameraCullSetup.h"
@@ -442,8 +441,3 @@ void RegisterOcclusionCullingModule(TypeRegistry& registry)
     AddModuleInitializeStep(&InitializeOcclusionCullingModule);
     callbacks.cleanup.Register(&CleanupOcclusionCullingModule);
 }
-
-namespace
-{
-[[maybe_unused]] const int s_Registered = (AddModuleClassRegistration(&RegisterOcclusionCullingModule), 0);
-} // namespace

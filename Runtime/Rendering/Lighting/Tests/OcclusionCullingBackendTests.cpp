@@ -255,18 +255,22 @@ TEST_F(OcclusionCullingBackendTest, LightAndCasterRangesKeepWhatTheQueriesKeep)
 
 namespace
 {
-template <class List, class Function> bool HasEntry(const List& list, Function function)
+template <class List, class Function> int EntryCount(const List& list, Function function)
 {
+    int count = 0;
     for (int i = 0; i < list.Count(); ++i)
         if (list.EntryAt(i).function == reinterpret_cast<GlobalCallbackListBase::AnyFunction>(function))
-            return true;
-    return false;
+            ++count;
+    return count;
 }
 } // namespace
 
 TEST(OcclusionCullingModuleTest, RegistrationAddsTheSettingsClassAndTheLifecycleEntries)
 {
     ModuleCallbacks& callbacks = GetModuleCallbacks();
+    // The start-up added the module once, through the area's registration.
+    EXPECT_EQ(EntryCount(callbacks.initialize, &InitializeOcclusionCullingModule), 1);
+    EXPECT_EQ(EntryCount(callbacks.cleanup, &CleanupOcclusionCullingModule), 1);
     // The test program registered the settings class already; registering the
     // module again must not take its id twice.
     {
@@ -277,9 +281,9 @@ TEST(OcclusionCullingModuleTest, RegistrationAddsTheSettingsClassAndTheLifecycle
     const TypeDescriptor* settings = GetTypeRegistry()->FindByPersistentTypeID(29);
     ASSERT_NE(settings, nullptr);
     EXPECT_STREQ(settings->className, "OcclusionCullingSettings");
-    EXPECT_TRUE(HasEntry(callbacks.scriptBindings, &RegisterOcclusionCullingBindings));
-    EXPECT_TRUE(HasEntry(callbacks.initialize, &InitializeOcclusionCullingModule));
-    EXPECT_TRUE(HasEntry(callbacks.cleanup, &CleanupOcclusionCullingModule));
+    EXPECT_GE(EntryCount(callbacks.scriptBindings, &RegisterOcclusionCullingBindings), 1);
+    EXPECT_EQ(EntryCount(callbacks.initialize, &InitializeOcclusionCullingModule), 2);
+    EXPECT_EQ(EntryCount(callbacks.cleanup, &CleanupOcclusionCullingModule), 2);
 
     // Start-up builds the backend over the runtime the area installed, or
     // over one a test puts in its place, until cleanup.
