@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Rendering/Occlusion/CameraQuery.h"
-#include "Runtime/Rendering/Occlusion/QueryCamera.h"
-#include "Runtime/Rendering/Occlusion/QueryRecords.h"
-#include "Runtime/Rendering/Occlusion/VisibilityData.h"
+#include "Runtime/Rendering/VisibilityQuery/CameraQuery.h"
+#include "Runtime/Rendering/VisibilityQuery/QueryCamera.h"
+#include "Runtime/Rendering/VisibilityQuery/QueryRecords.h"
+#include "Runtime/Rendering/VisibilityQuery/VisibilityData.h"
 #include "Tools/Occlusion/VisibilityDataWriter.h"
 #include "bench/BenchSupport.h"
 

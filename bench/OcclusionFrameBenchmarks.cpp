@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
-#include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingModule.h"
+#include "Runtime/Rendering/OcclusionCulling/OcclusionCullingModule.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Tools/Occlusion/VisibilityDataWriter.h"
 #include "bench/CubeScene.h"

@@ -17,10 +17,9 @@
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
-#include "Runtime/Rendering/Lighting/Occlusion/OcclusionArea.h"
-#include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingData.h"
-#include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingModule.h"
-#include "Runtime/Rendering/Lighting/Occlusion/OcclusionPortal.h"
+#include "Runtime/Rendering/OcclusionCulling/OcclusionArea.h"
+#include "Runtime/Rendering/OcclusionCulling/OcclusionCullingData.h"
+#include "Runtime/Rendering/OcclusionCulling/OcclusionPortal.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
@@ -126,5 +125,4 @@ void ProvideRenderingClasses()
     for (const ProvidedClass& provided : kRenderingClasses)
         ProvideCoreClassRegistration(provided.which, provided.function);
     ProvideLowerResBlitTextureRegistration(&LowerResBlitTexture::RegisterClass);
-    AddModuleClassRegistration(&RegisterOcclusionCullingModule);
 }

@@ -98,5 +98,5 @@ void InstallVRSplashScene();
 // The scriptable render loop as the camera registry's scripted pipeline.
 void InstallScriptableRenderHook();
 
-// kScene: the built-in render loops' passes in the camera render's table.
+// kScene: the built-in render loops' passes the camera render runs.
 void InstallRenderLoopPasses();

@@ -1,6 +1,8 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Rendering/Camera/PlayerRenderingServices.h"
+#include "Runtime/Rendering/OcclusionCulling/OcclusionCullingModule.h"
 #include "Runtime/Rendering/RenderLoops/MotionVectors.h"
 #include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Mesh/MeshDynamicBatching.h"
@@ -57,6 +59,7 @@ void RegisterRenderingArea(RegistrationLevel level)
     {
     case RegistrationLevel::kCore:
         ProvideRenderingClasses();
+        AddModuleClassRegistration(&RegisterOcclusionCullingModule);
         ProvideScriptBindings();
         break;
     case RegistrationLevel::kServices:

@@ -7,7 +7,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingData.h"
+#include "Runtime/Rendering/OcclusionCulling/OcclusionCullingData.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Tools/Occlusion/VisibilityDataWriter.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Rendering/Occlusion/TreeCodes.h"
-#include "Runtime/Rendering/Occlusion/VisibilityData.h"
+#include "Runtime/Rendering/VisibilityQuery/TreeCodes.h"
+#include "Runtime/Rendering/VisibilityQuery/VisibilityData.h"
 
 namespace
 {

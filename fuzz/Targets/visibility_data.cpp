@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "Runtime/Rendering/Occlusion/QueryRecords.h"
-#include "Runtime/Rendering/Occlusion/TileAccess.h"
-#include "Runtime/Rendering/Occlusion/TreeCodes.h"
-#include "Runtime/Rendering/Occlusion/VisibilityData.h"
+#include "Runtime/Rendering/VisibilityQuery/QueryRecords.h"
+#include "Runtime/Rendering/VisibilityQuery/TileAccess.h"
+#include "Runtime/Rendering/VisibilityQuery/TreeCodes.h"
+#include "Runtime/Rendering/VisibilityQuery/VisibilityData.h"
 
 namespace
 {

@@ -384,5 +384,63 @@ class TestOnlyHookTest(unittest.TestCase):
                     self.assertIn(expected, out)
 
 
+class FunctionTableTest(unittest.TestCase):
+    """A function table at namespace scope (or static) that code writes at run
+    time fails; const tables, tables only their initialiser fills and
+    function pointers that are no variables pass."""
+
+    HEADER = """\
+        struct MixPasses
+        {
+            void (*mix)(int channels) = nullptr;
+            int order = 0;
+        };
+        using ClockFunction = double (*)();
+        void Mix(int channels);
+        """
+
+    def run_tree(self, source):
+        with tempfile.TemporaryDirectory() as temp:
+            write(temp, "Runtime/Audio/MixPasses.h", self.HEADER)
+            write(temp, "Runtime/Audio/MixPasses.cpp", '#include "Runtime/Audio/MixPasses.h"\n' + source)
+            write(temp, "Runtime/Audio/Tests/MixTests.cpp",
+                  "MixPasses s_Fake;\nvoid T() { s_Fake.mix = &Fake; }\n")
+            return run_check(temp)
+
+    def test_verdicts(self):
+        cases = [
+            ("a table with a setter",
+             "namespace\n{\nMixPasses s_Passes;\n}\nvoid SetMixPasses(const MixPasses& p) { s_Passes = p; }\n",
+             "s_Passes"),
+            ("an entry written at start-up",
+             "MixPasses g_Passes;\nvoid InstallMix() { g_Passes.mix = &Mix; }\n", "g_Passes"),
+            ("a function pointer set by its setter",
+             "static void (*s_Hook)(int) = nullptr;\nvoid SetHook(void (*hook)(int)) { s_Hook = hook; }\n",
+             "s_Hook"),
+            ("a slot of an array of aliases",
+             "namespace\n{\nClockFunction s_Clocks[4];\n}\n"
+             "void AddClock(int i, ClockFunction c) { s_Clocks[i] = c; }\n",
+             "s_Clocks"),
+            ("an atomic callback stored by its setter",
+             "std::atomic<ClockFunction> s_Clock{nullptr};\nvoid SetClock(ClockFunction c) { s_Clock.store(c); }\n",
+             "s_Clock"),
+            ("a static local written by its function",
+             "void Remember(ClockFunction c)\n{\n    static ClockFunction s_Last = nullptr;\n    s_Last = c;\n}\n",
+             "s_Last"),
+            ("a const table", "namespace\n{\nconst MixPasses kPasses = {&Mix, 1};\n}\n", None),
+            ("a table only its initialiser fills",
+             "namespace\n{\nMixPasses s_Passes = {&Mix, 1};\n}\nvoid Run() { s_Passes.mix(2); }\n", None),
+            ("a constexpr pointer", "constexpr void (*kMix)(int) = &Mix;\n", None),
+            ("a callback parameter", "void Visit(void (*visit)(int), int n) { visit = nullptr; (void)n; }\n", None),
+            ("a table on the stack", "void Run() { MixPasses local; local.mix = &Mix; local.mix(1); }\n", None),
+        ]
+        for name, source, table in cases:
+            with self.subTest(name):
+                code, out = self.run_tree(source)
+                self.assertEqual(code, 1 if table else 0, out)
+                if table:
+                    self.assertIn(f"{table} is a function table written at run time", out)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -25,7 +25,7 @@
 #include "Runtime/Rendering/Lighting/RenderHelpers.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Lighting/CullingGroup.h"
-#include "Runtime/Rendering/Lighting/Occlusion/OcclusionCullingJobs.h"
+#include "Runtime/Rendering/OcclusionCulling/OcclusionCullingJobs.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Rendering/Renderers/LODGroupManager.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"

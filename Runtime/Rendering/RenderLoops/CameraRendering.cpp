@@ -496,13 +496,10 @@ void Camera::RenderDepthTexture(CullResults& cullResults, ShaderGlobalState& con
 {
     auto draw = [](CullResults& results, CameraFrameShared& shared, ShaderGlobalState& passContext, void*)
     {
-        const RenderLoopPasses& passes = GetRenderLoopPasses();
-        if (passes.renderCameraDepthOnly == nullptr)
-            return;
         ReplacementShaderRecord replacement;
         replacement.shader = results.replacementShader;
         replacement.tagID = results.replacementTagID;
-        passes.renderCameraDepthOnly(shared, replacement, false, passContext);
+        RenderLoopPassesSeam()->RenderCameraDepthOnly(shared, replacement, false, passContext);
     };
     RenderDepthPass(kDepthPass, m_DepthTextureTemp, cullResults, context, flags, draw, nullptr);
 }
@@ -512,11 +509,8 @@ void Camera::RenderDepthNormalsTexture(CullResults& cullResults, ShaderGlobalSta
     Shader* shader = GetEnabledBuiltinShader(kBuiltinShaderDepthNormals);
     if (shader == nullptr)
         return;
-    auto draw = [](CullResults&, CameraFrameShared& shared, ShaderGlobalState& passContext, void* data)
-    {
-        const RenderLoopPasses& passes = GetRenderLoopPasses();
-        if (passes.renderCameraDepthNormals != nullptr)
-            passes.renderCameraDepthNormals(shared, static_cast<Shader*>(data), "RenderType", passContext);
+    auto draw = [](CullResults&, CameraFrameShared& shared, ShaderGlobalState& passContext, void* data) {
+        RenderLoopPassesSeam()->RenderCameraDepthNormals(shared, static_cast<Shader*>(data), "RenderType", passContext);
     };
     RenderDepthPass(kDepthNormalsPass, m_DepthNormalsTextureTemp, cullResults, context, flags, draw, shader);
 }

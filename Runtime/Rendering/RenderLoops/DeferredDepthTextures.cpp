@@ -90,10 +90,9 @@ void RenderForwardObjectsDepth(RenderPassContext& context, RenderTexture*,
 {
     if (forwardObjects.Empty() || context.shared == nullptr)
         return;
-    const RenderLoopPasses& passes = GetRenderLoopPasses();
     ShaderGlobalState* passContext = GetShaderGlobalState();
     GfxDevice* device = GetGfxDevice();
-    if (passes.renderDepthOnlyObjects == nullptr || passContext == nullptr || device == nullptr)
+    if (passContext == nullptr || device == nullptr)
         return;
     DynamicArray<VisibleObjectEntry> objects(kMemTempAlloc);
     if (depthTextureWanted)
@@ -106,7 +105,8 @@ void RenderForwardObjectsDepth(RenderPassContext& context, RenderTexture*,
         return;
     RenderTexture* targets[1] = {colorTarget};
     BindDeferredTargets(1, targets, depthSurface, 0);
-    passes.renderDepthOnlyObjects(objects, *context.shared, context.noReplacement, false, *passContext);
+    RenderLoopPassesSeam()->RenderDepthOnlyObjects(objects, *context.shared, context.noReplacement, false,
+                                                   *passContext);
 }
 
 RenderTexture* RenderPrepassBaseDepth(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& objects,

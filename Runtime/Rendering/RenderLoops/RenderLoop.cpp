@@ -2,9 +2,7 @@
 
 #include <new>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
@@ -28,21 +26,6 @@
 
 namespace
 {
-RenderLoopPasses s_Passes;
-
-// An unset pass says so once, then stays silent.
-bool PassAvailable(const void* pass, bool& warned, const char* name)
-{
-    if (pass != nullptr)
-        return true;
-    if (!warned)
-    {
-        warned = true;
-        WarningString(FormatString("Render loop pass %s is not available; it is skipped.", name));
-    }
-    return false;
-}
-
 template <class T> T* NewInTempJobMemory()
 {
     void* storage =
@@ -65,10 +48,8 @@ CameraStackState* CurrentStackState()
 void RenderForward(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& objects, CullResults& results,
                    bool opaque, bool disableDynamicBatching, bool clearCameraTarget, uint32_t renderFlags)
 {
-    static bool warned = false;
-    if (PassAvailable(reinterpret_cast<const void*>(s_Passes.renderForwardObjects), warned, "RenderForwardObjects"))
-        s_Passes.renderForwardObjects(context, objects, results, opaque, disableDynamicBatching, clearCameraTarget,
-                                      renderFlags);
+    RenderLoopPassesSeam()->RenderForwardObjects(context, objects, results, opaque, disableDynamicBatching,
+                                                 clearCameraTarget, renderFlags);
 }
 
 // Binds a depth texture's colour surface with the depth surface of the
@@ -92,34 +73,7 @@ bool DeviceSupportsRenderTextures()
     return caps.hasRenderToTexture || caps.supportsRenderTextureFormat[kRTFormatARGB32];
 }
 
-void SetRenderLoopPasses(const RenderLoopPasses& passes)
-{
-    s_Passes = passes;
-}
-
-const RenderLoopPasses& GetRenderLoopPasses()
-{
-    return s_Passes;
-}
-
-// The camera render and the loops reach the built-in forward, depth and
-// deferred passes through the table; motion vectors another area provides stay.
-void InstallRenderLoopPasses()
-{
-    RenderLoopPasses passes = s_Passes;
-    passes.renderForwardObjects =
-        static_cast<void (*)(RenderPassContext&, const DynamicArray<VisibleObjectEntry>&, CullResults&, bool, bool,
-                             bool, uint32_t)>(&RenderForwardObjects);
-    passes.renderCameraDepthOnly = &RenderCameraDepthOnly;
-    passes.renderDepthOnlyObjects = &RenderDepthOnlyObjects;
-    passes.renderCameraDepthNormals = &RenderCameraDepthNormals;
-    passes.renderDepthNormalsObjects = &RenderDepthNormalsObjects;
-    passes.renderDeferredShading = &RenderDeferredShading;
-    passes.renderLegacyPrepass = &RenderLegacyPrepass;
-    if (passes.renderMotionVectors == nullptr)
-        passes.renderMotionVectors = &RenderMotionVectors;
-    SetRenderLoopPasses(passes);
-}
+SORVI_DEFINE_SEAM(RenderLoopPassesSeam, RenderLoopPassesInterface, NullRenderLoopPassesInterface, Rendering, kRequired)
 
 CameraFrameShared* CreateCameraFrameShared()
 {
@@ -273,10 +227,8 @@ void RenderObjectsIntoCameraDepthTextures(RenderPassContext& context, RenderText
             RenderTexture::SetActive(depthTarget);
         else
             BindWithCameraDepth(camera, *depthTarget);
-        static bool warned = false;
-        if (PassAvailable(reinterpret_cast<const void*>(s_Passes.renderDepthOnlyObjects), warned,
-                          "RenderDepthOnlyObjects"))
-            s_Passes.renderDepthOnlyObjects(objects, *context.shared, context.noReplacement, false, passContext);
+        RenderLoopPassesSeam()->RenderDepthOnlyObjects(objects, *context.shared, context.noReplacement, false,
+                                                       passContext);
         camera.SetupRenderDefault(passContext, restoreFlags);
     }
     if (depthNormalsTexture == nullptr || (camera.GetDepthTextureMode() & 2) == 0)
@@ -285,10 +237,7 @@ void RenderObjectsIntoCameraDepthTextures(RenderPassContext& context, RenderText
     if (shader == nullptr)
         return;
     BindWithCameraDepth(camera, *depthNormalsTexture);
-    static bool warned = false;
-    if (PassAvailable(reinterpret_cast<const void*>(s_Passes.renderDepthNormalsObjects), warned,
-                      "RenderDepthNormalsObjects"))
-        s_Passes.renderDepthNormalsObjects(objects, *context.shared, shader, "RenderType", passContext);
+    RenderDepthNormalsObjects(objects, *context.shared, shader, "RenderType", passContext);
     camera.SetupRenderDefault(passContext, restoreFlags);
 }
 
@@ -320,12 +269,8 @@ void RenderOpaqueByPath(RenderPassContext& context, int path, CullResults& resul
         RenderForward(context, context.opaqueObjects, results, true, false, true, 0);
         return;
     }
-    auto pass = path == kRenderPathPrepass ? s_Passes.renderLegacyPrepass : s_Passes.renderDeferredShading;
-    static bool warned[2] = {};
-    if (!PassAvailable(reinterpret_cast<const void*>(pass), warned[path == kRenderPathDeferred],
-                       path == kRenderPathPrepass ? "RenderLegacyPrepass" : "RenderDeferredShading"))
-        return;
     DynamicArray<VisibleObjectEntry> forwardOnly(kMemTempAlloc);
+    const auto pass = path == kRenderPathPrepass ? &RenderLegacyPrepass : &RenderDeferredShading;
     pass(context, context.opaqueObjects, forwardOnly, results, depthTarget, depthNormals, depthTextureMade);
     RenderForwardOnlyObjects(context, forwardOnly, path, results, depthTextureMade, depthTarget, depthNormals);
 }
@@ -368,13 +313,7 @@ void DoRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults& cullRe
     RenderOpaqueByPath(context, renderingPath, cullResults, depthTarget, depthNormals, depthTextureMade);
 
     camera.RenderSkybox(*passContext);
-    if (s_Passes.renderMotionVectors != nullptr)
-        s_Passes.renderMotionVectors(context, cullResults);
-    else if ((camera.GetDepthTextureMode() & 4) != 0)
-    {
-        static bool warned = false;
-        PassAvailable(nullptr, warned, "RenderMotionVectors");
-    }
+    RenderLoopPassesSeam()->RenderMotionVectors(context, cullResults);
     camera.RenderImageEffects(*passContext, true);
 
     SetupTransparentMatrices(camera, camera.GetUseJitteredProjectionForTransparent());

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Rendering/RenderLoops/ImageEffects.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectOrdering.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
@@ -202,37 +203,43 @@ void SetupTransparentMatrices(Camera& camera, bool useJitteredProjection);
 // default colour format being renderable).
 bool DeviceSupportsRenderTextures();
 
-// The passes of other loops that the camera render and DoRenderLoop call.
-// The rendering area's registration fills the built-in forward and depth
-// passes (InstallRenderLoopPasses); the deferred paths stay replaceable. An
-// unset entry logs once and does nothing.
-struct RenderLoopPasses
+// The passes of the built-in loops that the camera render and DoRenderLoop
+// run and that a test may watch in their place (the deferred paths and the
+// depth-normals objects are called directly). The rendering area installs the
+// built-in passes with its scene level.
+class RenderLoopPassesInterface
 {
-    void (*renderForwardObjects)(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& objects,
-                                 CullResults& cullResults, bool opaque, bool disableDynamicBatching,
-                                 bool clearCameraTarget, uint32_t renderFlags) = nullptr;
+public:
+    virtual ~RenderLoopPassesInterface() = default;
+    virtual void RenderForwardObjects(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& objects,
+                                      CullResults& cullResults, bool opaque, bool disableDynamicBatching,
+                                      bool clearCameraTarget, uint32_t renderFlags) = 0;
     // All visible nodes of the camera into the bound depth target.
-    void (*renderCameraDepthOnly)(CameraFrameShared& shared, const ReplacementShaderRecord& replacement,
-                                  bool disableBatching, ShaderGlobalState& passContext) = nullptr;
-    void (*renderDepthOnlyObjects)(const DynamicArray<VisibleObjectEntry>& objects, CameraFrameShared& shared,
-                                   const ReplacementShaderRecord& replacement, bool disableBatching,
-                                   ShaderGlobalState& passContext) = nullptr;
-    void (*renderCameraDepthNormals)(CameraFrameShared& shared, Shader* replacement, const char* tagName,
-                                     ShaderGlobalState& passContext) = nullptr;
-    void (*renderDepthNormalsObjects)(const DynamicArray<VisibleObjectEntry>& objects, CameraFrameShared& shared,
-                                      Shader* replacement, const char* tagName,
-                                      ShaderGlobalState& passContext) = nullptr;
-    // The deferred paths: opaque list in, forward-only list and the three
-    // outputs (depth target, depth-normals texture, depth texture made) out.
-    void (*renderLegacyPrepass)(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& opaque,
-                                DynamicArray<VisibleObjectEntry>& forwardOnly, CullResults& cullResults,
-                                RenderTexture*& depthTarget, RenderTexture*& depthNormals,
-                                bool& depthTextureMade) = nullptr;
-    void (*renderDeferredShading)(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& opaque,
-                                  DynamicArray<VisibleObjectEntry>& forwardOnly, CullResults& cullResults,
-                                  RenderTexture*& depthTarget, RenderTexture*& depthNormals,
-                                  bool& depthTextureMade) = nullptr;
-    void (*renderMotionVectors)(RenderPassContext& context, CullResults& cullResults) = nullptr;
+    virtual void RenderCameraDepthOnly(CameraFrameShared& shared, const ReplacementShaderRecord& replacement,
+                                       bool disableBatching, ShaderGlobalState& passContext) = 0;
+    virtual void RenderDepthOnlyObjects(const DynamicArray<VisibleObjectEntry>& objects, CameraFrameShared& shared,
+                                        const ReplacementShaderRecord& replacement, bool disableBatching,
+                                        ShaderGlobalState& passContext) = 0;
+    virtual void RenderCameraDepthNormals(CameraFrameShared& shared, Shader* replacement, const char* tagName,
+                                          ShaderGlobalState& passContext) = 0;
+    virtual void RenderMotionVectors(RenderPassContext& context, CullResults& cullResults) = 0;
 };
-void SetRenderLoopPasses(const RenderLoopPasses& passes);
-const RenderLoopPasses& GetRenderLoopPasses();
+
+// Draws nothing.
+class NullRenderLoopPassesInterface final : public RenderLoopPassesInterface
+{
+public:
+    void RenderForwardObjects(RenderPassContext&, const DynamicArray<VisibleObjectEntry>&, CullResults&, bool, bool,
+                              bool, uint32_t) override
+    {
+    }
+    void RenderCameraDepthOnly(CameraFrameShared&, const ReplacementShaderRecord&, bool, ShaderGlobalState&) override {}
+    void RenderDepthOnlyObjects(const DynamicArray<VisibleObjectEntry>&, CameraFrameShared&,
+                                const ReplacementShaderRecord&, bool, ShaderGlobalState&) override
+    {
+    }
+    void RenderCameraDepthNormals(CameraFrameShared&, Shader*, const char*, ShaderGlobalState&) override {}
+    void RenderMotionVectors(RenderPassContext&, CullResults&) override {}
+};
+
+Seam<RenderLoopPassesInterface>& RenderLoopPassesSeam();

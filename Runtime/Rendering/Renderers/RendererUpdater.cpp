@@ -46,12 +46,18 @@ bool GetSlot(Renderer& renderer, TransformTree*& tree, int& node)
     return true;
 }
 
+// Every Renderer kind with the common prepare and finish and a job of its own.
+template <uint32_t Kind> void RegisterCommonKind(RendererUpdater& updater)
+{
+    if constexpr (IsRendererKind(Kind))
+        updater.RegisterKind(Kind, &KindTransformJob<Kind>, &RendererUpdater::CommonBatchPrepare,
+                             &RendererUpdater::CommonSinglePrepare, &RendererUpdater::CommonFinish);
+}
+
 template <uint32_t... Kinds>
 void RegisterCommonKinds(RendererUpdater& updater, std::integer_sequence<uint32_t, Kinds...>)
 {
-    (updater.RegisterKind(Kinds, &KindTransformJob<Kinds>, &RendererUpdater::CommonBatchPrepare,
-                          &RendererUpdater::CommonSinglePrepare, &RendererUpdater::CommonFinish),
-     ...);
+    (RegisterCommonKind<Kinds>(updater), ...);
 }
 
 void MarkNodeChanged(TransformChangeDispatch& dispatch, TransformTree& tree, int node, int system)
@@ -201,11 +207,7 @@ void CreateRendererUpdater()
     if (s_Updater != nullptr)
         return;
     s_Updater = new RendererUpdater();
-    // Every kind with the common prepare and finish and a job of its own.
-    RegisterCommonKinds(
-        *s_Updater,
-        std::integer_sequence<uint32_t, kRendererMesh, kRendererSkinnedMesh, kRendererSprite, kRendererLegacyParticles,
-                              kRendererTrail, kRendererLine, kRendererParticleSystem, kRendererBillboard>());
+    RegisterCommonKinds(*s_Updater, std::make_integer_sequence<uint32_t, kRendererKindCount>());
 }
 
 void DestroyRendererUpdater()

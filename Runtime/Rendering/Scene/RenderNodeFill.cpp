@@ -78,9 +78,7 @@ void FillRenderNodeBase(RenderNodeSource& renderer, float lodFade, RenderNode& n
     }
     node.layer = renderer.GetLayer();
     node.lodFade = lodFade;
-    const uint32_t kind = renderer.GetKind();
-    node.rendererInstanceID =
-        kind >= kRendererMesh && kind <= kRendererBillboard ? renderer.GetRendererInstanceID() : 0;
+    node.rendererInstanceID = IsRendererKind(renderer.GetKind()) ? renderer.GetRendererInstanceID() : 0;
     node.source = &renderer;
 }
 

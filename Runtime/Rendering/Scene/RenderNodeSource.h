@@ -14,21 +14,45 @@ class PropertyValueSheet;
 class RenderNodeQueue;
 class Transform;
 
-// Renderer kinds (bits 0-5 of the flags word); they index the per-kind tables.
+// Renderer kinds (bits 0-5 of the flags word); they index the per-kind
+// tables. Listed once in RendererKinds.def.
 enum RendererKind : uint32_t
 {
-    kRendererUnused = 0,
-    kRendererMesh = 1,
-    kRendererSkinnedMesh = 2,
-    kRendererSprite = 3,
-    kRendererLegacyParticles = 4,
-    kRendererTrail = 5,
-    kRendererLine = 6,
-    kRendererParticleSystem = 7,
-    kRendererBillboard = 8,
-    kRendererIntermediate = 9,
-    kRendererKindCount = 10,
+#define RENDERER_KIND(Name, value, isRenderer) kRenderer##Name = value,
+#include "Runtime/Rendering/Scene/RendererKinds.def"
+#define RENDERER_KIND(Name, value, isRenderer) +1
+    kRendererKindCount = 0
+#include "Runtime/Rendering/Scene/RendererKinds.def"
 };
+
+namespace RendererKinds
+{
+struct Row
+{
+    uint32_t value;
+    bool isRenderer;
+};
+constexpr Row kRows[] = {
+#define RENDERER_KIND(Name, value, isRenderer) {value, isRenderer},
+#include "Runtime/Rendering/Scene/RendererKinds.def"
+};
+
+// The kinds number 0 to count-1 in their order, so a kind indexes the rows.
+constexpr bool NumberedInOrder()
+{
+    for (uint32_t i = 0; i < kRendererKindCount; ++i)
+        if (kRows[i].value != i)
+            return false;
+    return true;
+}
+static_assert(NumberedInOrder(), "RendererKinds.def lists the kinds 0, 1, 2, ... in order");
+} // namespace RendererKinds
+
+// Whether a source of the kind is a Renderer component.
+constexpr bool IsRendererKind(uint32_t kind)
+{
+    return kind < kRendererKindCount && RendererKinds::kRows[kind].isRenderer;
+}
 
 // Bits of the renderer flags word.
 namespace RendererFlags

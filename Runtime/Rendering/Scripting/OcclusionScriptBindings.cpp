@@ -1,8 +1,8 @@
 // The native side of the occlusion area and portal script classes.
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
-#include "Runtime/Rendering/Lighting/Occlusion/OcclusionArea.h"
-#include "Runtime/Rendering/Lighting/Occlusion/OcclusionPortal.h"
+#include "Runtime/Rendering/OcclusionCulling/OcclusionArea.h"
+#include "Runtime/Rendering/OcclusionCulling/OcclusionPortal.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 

@@ -34,7 +34,6 @@ const ColorRGBA kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const ColorRGBA kDarkLogo(34.0f / 255.0f, 44.0f / 255.0f, 54.0f / 255.0f, 1.0f);
 
 Status s_Status;
-Clock s_Clock = nullptr;
 
 const SplashScreenSettings* Settings()
 {
@@ -222,14 +221,9 @@ void DrawLogos(const SplashScreenSettings& settings, float width, float height, 
 }
 } // namespace
 
-void SetClock(Clock clock)
-{
-    s_Clock = clock;
-}
-
 double Now()
 {
-    return s_Clock != nullptr ? s_Clock() : GetHighResolutionTime();
+    return SplashScreenClockSeam()->Now();
 }
 
 const Status& GetStatus()
@@ -369,6 +363,14 @@ void Draw(bool clearBackground)
     saved.Restore();
 }
 } // namespace SplashScreen
+
+double NullSplashScreenClockInterface::Now()
+{
+    return GetHighResolutionTime();
+}
+
+SORVI_DEFINE_SEAM(SplashScreenClockSeam, SplashScreenClockInterface, NullSplashScreenClockInterface, Rendering,
+                  NullInPlayer)
 
 namespace
 {

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 
 class Sprite;
 class Texture;
@@ -34,9 +35,7 @@ void Draw(bool clearBackground);
 // The fade-out of 0.5 s from now (the shell's second stage).
 void RestartFadeOut();
 
-// Seconds of the clock the sequence is timed with; tests inject their own.
-using Clock = double (*)();
-void SetClock(Clock clock);
+// Seconds of the clock the sequence is timed with (SplashScreenClockSeam).
 double Now();
 
 // What the sequence shows now, for the frame routine and tests.
@@ -66,3 +65,20 @@ void Reset();
 
 // The player shell's view of the splash.
 void InstallSplashScreenServices();
+
+// The clock the splash sequence is timed with: the high-resolution time in
+// the player; a test installs its own.
+class SplashScreenClockInterface
+{
+public:
+    virtual ~SplashScreenClockInterface() = default;
+    virtual double Now() = 0;
+};
+
+class NullSplashScreenClockInterface final : public SplashScreenClockInterface
+{
+public:
+    double Now() override;
+};
+
+Seam<SplashScreenClockInterface>& SplashScreenClockSeam();

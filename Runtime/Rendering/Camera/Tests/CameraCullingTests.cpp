@@ -11,7 +11,7 @@
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
-#include "Runtime/Rendering/Lighting/Tests/FakeOcclusionRuntime.h"
+#include "Runtime/Rendering/OcclusionCulling/Tests/FakeOcclusionRuntime.h"
 #include "Runtime/Rendering/Lighting/Tests/LightTestSupport.h"
 #include "Runtime/Rendering/Renderers/LODGroupManager.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"

@@ -137,10 +137,6 @@ protected:
     {
         CameraTest::SetUp();
         context = CreateShaderGlobalState(false);
-        m_SavedPasses = GetRenderLoopPasses();
-        RenderLoopPasses passes;
-        passes.renderForwardObjects = &RecordingForward;
-        SetRenderLoopPasses(passes);
         s_Visits.clear();
         quality = InstallManager<QualitySettings>(kQualitySettingsSlot);
         renderSettings = InstallManager<RenderSettings>(kRenderSettingsSlot);
@@ -152,7 +148,6 @@ protected:
     void TearDown() override
     {
         SetVRDeviceInterface(nullptr);
-        SetRenderLoopPasses(m_SavedPasses);
         GlobalManagerSlots::ClearManager(quality);
         GlobalManagerSlots::ClearManager(renderSettings);
         if (player != nullptr)
@@ -184,7 +179,7 @@ protected:
     RenderSettings* renderSettings = nullptr;
     PlayerSettings* player = nullptr;
     Camera* camera = nullptr;
-    RenderLoopPasses m_SavedPasses;
+    ForwardOnlyRenderLoopPasses m_Passes{&RecordingForward};
 };
 
 TEST_F(CameraExplicitRenderingTest, RenderToCubemapRefusesWhatItCannotRenderInto)

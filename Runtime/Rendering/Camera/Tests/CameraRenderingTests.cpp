@@ -47,20 +47,31 @@ void FakeForward(RenderPassContext& context, const DynamicArray<VisibleObjectEnt
                               *GetShaderGlobalState(), nullptr);
 }
 
-void FakeCameraDepth(CameraFrameShared&, const ReplacementShaderRecord&, bool, ShaderGlobalState&)
+// The passes trace themselves by name; the depth-only objects only once a
+// test asks.
+class TracingPasses final : public ForwardOnlyRenderLoopPasses
 {
-    s_Trace.push_back("camera depth");
-}
+public:
+    TracingPasses() : ForwardOnlyRenderLoopPasses(&FakeForward) {}
+    void RenderCameraDepthOnly(CameraFrameShared&, const ReplacementShaderRecord&, bool, ShaderGlobalState&) override
+    {
+        s_Trace.push_back("camera depth");
+    }
+    void RenderDepthOnlyObjects(const DynamicArray<VisibleObjectEntry>& objects, CameraFrameShared&,
+                                const ReplacementShaderRecord& replacement, bool, ShaderGlobalState&) override
+    {
+        if (traceDepthObjects)
+            s_Trace.push_back("depth objects " + std::to_string(objects.Size()) +
+                              (replacement.shader == nullptr ? " own shaders" : " replaced"));
+    }
+    void RenderCameraDepthNormals(CameraFrameShared&, Shader*, const char*, ShaderGlobalState&) override
+    {
+        s_Trace.push_back("camera depth normals");
+    }
+    void RenderMotionVectors(RenderPassContext&, CullResults&) override { s_Trace.push_back("motion vectors"); }
 
-void FakeCameraDepthNormals(CameraFrameShared&, Shader*, const char*, ShaderGlobalState&)
-{
-    s_Trace.push_back("camera depth normals");
-}
-
-void FakeMotionVectors(RenderPassContext&, CullResults&)
-{
-    s_Trace.push_back("motion vectors");
-}
+    bool traceDepthObjects = false;
+};
 
 class CameraRenderingTest : public CameraTest
 {
@@ -70,13 +81,6 @@ protected:
         CameraTest::SetUp();
         context = CreateShaderGlobalState(false);
         RegisterPluginRenderCallback(&RecordEvent);
-        m_SavedPasses = GetRenderLoopPasses();
-        RenderLoopPasses passes;
-        passes.renderForwardObjects = &FakeForward;
-        passes.renderCameraDepthOnly = &FakeCameraDepth;
-        passes.renderCameraDepthNormals = &FakeCameraDepthNormals;
-        passes.renderMotionVectors = &FakeMotionVectors;
-        SetRenderLoopPasses(passes);
         s_Trace.clear();
         quality = InstallManager<QualitySettings>(kQualitySettingsSlot);
         renderSettings = InstallManager<RenderSettings>(kRenderSettingsSlot);
@@ -88,7 +92,6 @@ protected:
     {
         for (RenderingCommandBuffer* buffer : m_Buffers)
             buffer->Release();
-        SetRenderLoopPasses(m_SavedPasses);
         UnregisterPluginRenderCallback(&RecordEvent);
         GlobalManagerSlots::ClearManager(quality);
         GlobalManagerSlots::ClearManager(renderSettings);
@@ -125,7 +128,7 @@ protected:
     QualitySettings* quality = nullptr;
     RenderSettings* renderSettings = nullptr;
     Camera* camera = nullptr;
-    RenderLoopPasses m_SavedPasses;
+    TracingPasses passes;
     std::vector<RenderingCommandBuffer*> m_Buffers;
 };
 
@@ -187,6 +190,31 @@ TEST_F(CameraRenderingTest, DepthTextureAndSkyboxEventsComeWhenAsked)
     RenderCamera();
     EXPECT_LT(at("event 0"), at("camera depth"));
     EXPECT_EQ(at("camera depth normals"), static_cast<std::ptrdiff_t>(s_Trace.size()));
+}
+
+// The deferred paths run inside the frame whatever passes a test watches:
+// their G-buffer and final-pass events come between the opaque and the
+// transparent objects.
+TEST_F(CameraRenderingTest, TheDeferredShadingPathRunsItsEventsInsideTheFrame)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.hasRenderToTexture = true;
+    caps.hasDeferredShading = true;
+    for (bool& supported : caps.supportsRenderTextureFormat)
+        supported = true;
+    settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = ShaderWithPasses("Deferred", 2);
+    camera->SetRenderingPath(3);
+    TraceAllEvents();
+    LogCapture log;
+    RenderCamera();
+    const auto at = [](const char* entry)
+    { return std::find(s_Trace.begin(), s_Trace.end(), entry) - s_Trace.begin(); };
+    const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(s_Trace.size());
+    EXPECT_LT(at("event 4"), at("event 5"));
+    EXPECT_LT(at("event 5"), end);
+    EXPECT_LT(at("event 5"), at("forward transparent"));
+    for (const std::string& message : log.Messages())
+        EXPECT_EQ(message.find("not available"), std::string::npos) << message;
 }
 
 // Renders the camera again from inside its own render loop.
@@ -452,13 +480,6 @@ TEST_F(CameraRenderingTest, ADisplayWithoutCamerasIsCleared)
 
 namespace
 {
-void FakeDepthObjects(const DynamicArray<VisibleObjectEntry>& objects, CameraFrameShared&,
-                      const ReplacementShaderRecord& replacement, bool, ShaderGlobalState&)
-{
-    s_Trace.push_back("depth objects " + std::to_string(objects.Size()) +
-                      (replacement.shader == nullptr ? " own shaders" : " replaced"));
-}
-
 void FogTracingForward(RenderPassContext&, const DynamicArray<VisibleObjectEntry>& objects, CullResults&, bool opaque,
                        bool disableBatching, bool, uint32_t flags)
 {
@@ -469,10 +490,8 @@ void FogTracingForward(RenderPassContext&, const DynamicArray<VisibleObjectEntry
 
 TEST_F(CameraRenderingTest, ObjectsReachTheDepthTexturesOnlyWhenTheCameraAsks)
 {
-    RenderLoopPasses passes = GetRenderLoopPasses();
-    passes.renderDepthOnlyObjects = &FakeDepthObjects;
-    passes.renderForwardObjects = &FogTracingForward;
-    SetRenderLoopPasses(passes);
+    passes.traceDepthObjects = true;
+    passes.m_Forward = &FogTracingForward;
     GetGraphicsCaps().hasRenderToTexture = true;
     CullResults results;
     results.valid = true;

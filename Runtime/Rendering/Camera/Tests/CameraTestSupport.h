@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
+#include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -142,4 +143,34 @@ protected:
     CameraTestDevice device{&nullDevice};
     GraphicsCaps m_SavedCaps;
     GraphicsSettings* settings = nullptr;
+};
+
+// Render loop passes that run the given function as the forward pass and
+// draw nothing else; installed for a test's lifetime.
+class ForwardOnlyRenderLoopPasses : public RenderLoopPassesInterface
+{
+public:
+    using Forward = void (*)(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& objects,
+                             CullResults& cullResults, bool opaque, bool disableDynamicBatching, bool clearCameraTarget,
+                             uint32_t renderFlags);
+    explicit ForwardOnlyRenderLoopPasses(Forward forward) : m_Forward(forward) {}
+
+    void RenderForwardObjects(RenderPassContext& context, const DynamicArray<VisibleObjectEntry>& objects,
+                              CullResults& cullResults, bool opaque, bool disableDynamicBatching,
+                              bool clearCameraTarget, uint32_t renderFlags) override
+    {
+        m_Forward(context, objects, cullResults, opaque, disableDynamicBatching, clearCameraTarget, renderFlags);
+    }
+    void RenderCameraDepthOnly(CameraFrameShared&, const ReplacementShaderRecord&, bool, ShaderGlobalState&) override {}
+    void RenderDepthOnlyObjects(const DynamicArray<VisibleObjectEntry>&, CameraFrameShared&,
+                                const ReplacementShaderRecord&, bool, ShaderGlobalState&) override
+    {
+    }
+    void RenderCameraDepthNormals(CameraFrameShared&, Shader*, const char*, ShaderGlobalState&) override {}
+    void RenderMotionVectors(RenderPassContext&, CullResults&) override {}
+
+    Forward m_Forward;
+
+private:
+    ScopedSeamInstall<RenderLoopPassesInterface> m_Install{RenderLoopPassesSeam(), this};
 };

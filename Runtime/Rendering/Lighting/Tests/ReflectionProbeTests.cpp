@@ -328,10 +328,7 @@ TEST_F(ReflectionProbeTest, TheStoredFormReadsBackItsFields)
 }
 TEST_F(ReflectionProbeTest, CapturesRenderTheProbesFacesThroughAHiddenCamera)
 {
-    const RenderLoopPasses saved = GetRenderLoopPasses();
-    RenderLoopPasses passes;
-    passes.renderForwardObjects = &RecordingCapture;
-    SetRenderLoopPasses(passes);
+    ForwardOnlyRenderLoopPasses passes(&RecordingCapture);
     s_Captures.clear();
     ShaderGlobalState* context = CreateShaderGlobalState(false);
     InstallManager<RenderSettings>(kRenderSettingsSlot);
@@ -372,7 +369,6 @@ TEST_F(ReflectionProbeTest, CapturesRenderTheProbesFacesThroughAHiddenCamera)
     GlobalManagerSlots::SetManager(kRenderSettingsSlot, nullptr);
     DestroyShaderGlobalState();
     (void)context;
-    SetRenderLoopPasses(saved);
 }
 // Nodes are filled on jobs with their own bounds as the anchor; the probe
 // anchors are looked up on the main thread, and the draw jobs blend from

@@ -434,15 +434,6 @@ TEST_F(DepthDrawTest, DepthNormalsDrawsThroughTheReplacementSubshaderOfTheRender
     EXPECT_EQ(device.CountCalls(kGfxOp_DrawBuffers), 3);
 }
 
-TEST(DepthPassRegistrationTest, TheCameraAndLoopsReachTheDepthPassesThroughTheirTable)
-{
-    const RenderLoopPasses& passes = GetRenderLoopPasses();
-    EXPECT_EQ(passes.renderCameraDepthOnly, &RenderCameraDepthOnly);
-    EXPECT_EQ(passes.renderDepthOnlyObjects, &RenderDepthOnlyObjects);
-    EXPECT_EQ(passes.renderCameraDepthNormals, &RenderCameraDepthNormals);
-    EXPECT_EQ(passes.renderDepthNormalsObjects, &RenderDepthNormalsObjects);
-}
-
 // Under the deferred and prepass paths a node needs a forward light list only
 // when some material's shader has no pass of the path (or draws transparent).
 TEST_F(DepthPassTest, LightListsAreNeededOnlyWhereTheShaderLacksThePathsPasses)

@@ -249,6 +249,23 @@ TEST_F(RendererTest, UpdaterWritesWorldBoundsIntoTheSet)
     EXPECT_EQ(renderer->GetWorldAABB(), AABB(Vector3f(20, 1, 0), Vector3f(1, 1, 1)));
 }
 
+// The unused kind and intermediate renderers are no components; every other
+// kind is, and only those have the updater's transform job.
+TEST_F(RendererTest, RendererKindsAndOnlyThoseAreComponentsTheUpdaterMoves)
+{
+    const bool component[] = {false, true, true, true, true, true, true, true, true, false};
+    ASSERT_EQ(std::size(component), size_t(kRendererKindCount));
+    ASSERT_NE(GetRendererUpdater(), nullptr);
+    for (uint32_t kind = 0; kind < kRendererKindCount; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(IsRendererKind(kind), component[kind]);
+        EXPECT_EQ(GetRendererUpdater()->GetEntry(kind).job != nullptr, component[kind]);
+    }
+    EXPECT_FALSE(IsRendererKind(kRendererKindCount));
+    EXPECT_FALSE(IsRendererKind(RendererFlags::kKindMask));
+}
+
 TEST_F(RendererTest, PropertyBlockIsCopiedOnlyWhenItDiffers)
 {
     SpineRenderer* renderer = MakeRenderer();

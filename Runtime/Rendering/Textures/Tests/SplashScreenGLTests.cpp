@@ -47,14 +47,13 @@ void RegisterSplashGLClasses(TypeRegistry& registry)
 }
 const TypeSystemTestRegistration s_Registration(&RegisterSplashGLClasses);
 
-double OneSecond()
+// A clock that stands where a test sets it.
+class ManualClock final : public SplashScreenClockInterface
 {
-    return 1.0;
-}
-double Start()
-{
-    return 0.0;
-}
+public:
+    double Now() override { return now; }
+    double now = 0.0;
+};
 
 std::string PixelAt(GfxDevice& device, int x, int y)
 {
@@ -113,9 +112,10 @@ TEST(SplashScreenGLChild, DISABLED_Scenario)
         GetScreenManager()->screen.height = height;
 
         // Begun at 0 s, drawn at 1 s: the engine logo alone, fully faded in.
-        SplashScreen::SetClock(&Start);
+        ManualClock clock;
+        ScopedSeamInstall<SplashScreenClockInterface> installClock(SplashScreenClockSeam(), &clock);
         SplashScreen::Begin();
-        SplashScreen::SetClock(&OneSecond);
+        clock.now = 1.0;
         ReportGLChildValue("logo", SplashScreen::GetStatus().logoTexture != nullptr);
         SplashScreen::Draw(true);
         ReportGLChildValue("corner", PixelAt(*device, 5, 5));
@@ -128,7 +128,6 @@ TEST(SplashScreenGLChild, DISABLED_Scenario)
         ReportGLChildValue("gap", PixelAt(*device, gapX, height / 2));
 
         SplashScreen::Reset();
-        SplashScreen::SetClock(nullptr);
         DestroyScreenManager();
         GlobalManagerSlots::ClearManager(settings);
         DestroyObjectInstance(settings);

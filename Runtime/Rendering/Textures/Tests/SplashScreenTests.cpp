@@ -29,10 +29,12 @@ void RegisterSplashClasses(TypeRegistry& registry)
 const TypeSystemTestRegistration s_Registration(&RegisterSplashClasses);
 
 double s_Now = 0.0;
-double TestClock()
+class TestClock final : public SplashScreenClockInterface
 {
-    return s_Now;
-}
+public:
+    double Now() override { return s_Now; }
+};
+TestClock s_TestClock;
 
 class SplashScreenTest : public ::testing::Test
 {
@@ -54,13 +56,11 @@ protected:
         settings->Reset();
         GlobalManagerSlots::SetManager(kPlayerSettingsSlot, settings);
         s_Now = 100.0;
-        SplashScreen::SetClock(&TestClock);
         SplashScreen::Reset();
     }
     void TearDown() override
     {
         SplashScreen::Reset();
-        SplashScreen::SetClock(nullptr);
         GlobalManagerSlots::ClearManager(settings);
         DestroyObjectInstance(settings);
         GetBuiltinResourceManager().DestroyBuiltinResources();
@@ -89,6 +89,7 @@ protected:
     const SplashScreen::Status& Status() const { return SplashScreen::GetStatus(); }
 
     PlayerSettings* settings = nullptr;
+    ScopedSeamInstall<SplashScreenClockInterface> m_Clock{SplashScreenClockSeam(), &s_TestClock};
     bool ownsPropertyNames = false;
 };
 
@@ -209,13 +210,11 @@ protected:
         settings->Reset();
         GlobalManagerSlots::SetManager(kPlayerSettingsSlot, settings);
         SplashScreen::Reset();
-        SplashScreen::SetClock(&TestClock);
         s_Now = 10.0;
     }
     void TearDown() override
     {
         SplashScreen::Reset();
-        SplashScreen::SetClock(nullptr);
         GlobalManagerSlots::ClearManager(settings);
         SetGUITexturePassBinder(m_Binder);
         CameraTest::TearDown();
@@ -235,6 +234,7 @@ protected:
         return lines;
     }
     PlayerSettings* settings = nullptr;
+    ScopedSeamInstall<SplashScreenClockInterface> m_Clock{SplashScreenClockSeam(), &s_TestClock};
     GUITexturePassBinder m_Binder = nullptr;
 };
 
