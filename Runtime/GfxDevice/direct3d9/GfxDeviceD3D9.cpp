@@ -134,7 +134,7 @@ GfxDeviceD3D9::~GfxDeviceD3D9()
 
 void GfxDeviceD3D9::InvalidateState()
 {
-    NullGfxDevice::InvalidateState();
+    GfxDevice::InvalidateState();
     BindMainSurfaces();
     m_VSConstants.Invalidate();
     m_PSConstants.Invalidate();
@@ -583,4 +583,34 @@ IDirect3DDevice9* ReplaceD3D9DeviceForTests(IDirect3DDevice9* device)
     IDirect3DDevice9* previous = s_D3D9Device;
     s_D3D9Device = device;
     return previous;
+}
+
+bool GfxDeviceD3D9::IsValidState()
+{
+    return !m_DeviceLost;
+}
+
+bool GfxDeviceD3D9::GetSRGBWrite()
+{
+    return m_SRGBWriteRequested;
+}
+
+bool GfxDeviceD3D9::GetWireframe()
+{
+    return m_Wireframe;
+}
+
+void GfxDeviceD3D9::GetViewport(RectInt* outRect)
+{
+    *outRect = m_Viewport;
+}
+
+void GfxDeviceD3D9::GetScissorRect(RectInt* outRect)
+{
+    *outRect = m_ScissorRect;
+}
+
+bool GfxDeviceD3D9::IsScissorEnabled()
+{
+    return m_ScissorEnabled == 1;
 }

@@ -9,6 +9,7 @@
 
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d9/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/direct3d9/Tests/D3D9RecordingDevice.h"
 
