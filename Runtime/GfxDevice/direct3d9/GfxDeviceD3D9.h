@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d/D3DGfxDeviceBase.h"
 #include "Runtime/GfxDevice/direct3d9/GfxDeviceD3D9Operations.def"
@@ -198,6 +199,23 @@ bool HasSeparateD3D9BackBuffer();
 bool HandleD3DDeviceLost();
 bool FullResetD3DDevice();
 
-// Puts another native device in place of the module's (tests' recording
-// doubles); answers the one it replaced.
-IDirect3DDevice9* ReplaceD3D9DeviceForTests(IDirect3DDevice9* device);
+// Where the module keeps its native device: its own slot (the null answer,
+// which the player keeps) or the slot of another (tests' recording doubles).
+// Every use of the native device, creation and release too, goes through the
+// slot that is installed.
+class D3D9NativeDeviceInterface
+{
+public:
+    virtual IDirect3DDevice9*& NativeDeviceSlot() = 0;
+
+protected:
+    ~D3D9NativeDeviceInterface() = default;
+};
+
+class NullD3D9NativeDeviceInterface final : public D3D9NativeDeviceInterface
+{
+public:
+    IDirect3DDevice9*& NativeDeviceSlot() override;
+};
+
+Seam<D3D9NativeDeviceInterface>& D3D9NativeDeviceSeam();

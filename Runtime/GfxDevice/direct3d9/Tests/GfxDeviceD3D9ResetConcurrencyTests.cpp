@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -34,7 +35,8 @@ public:
 TEST(GfxDeviceD3D9ResetConcurrencyTest, AFullResetFromAnotherThreadTakesTheRealDeviceOverWhileItsResourcesGo)
 {
     D3D9RecordingDevice native;
-    IDirect3DDevice9* previousNative = ReplaceD3D9DeviceForTests(&native);
+    std::optional<ScopedD3D9NativeDevice> slot;
+    slot.emplace(&native);
     GfxDevice* previousReal = GetRealGfxDevice();
     {
         GfxDeviceD3D9 real(kMemGfxDevice);
@@ -59,7 +61,7 @@ TEST(GfxDeviceD3D9ResetConcurrencyTest, AFullResetFromAnotherThreadTakesTheRealD
         GetGlobalCallbacks().graphicsResourcesReleased.Unregister(NoteResourcesReleased);
         s_Steps.clear();
         SetRealGfxDevice(previousReal);
-        ReplaceD3D9DeviceForTests(previousNative);
+        slot.reset();
     }
 }
 } // namespace
