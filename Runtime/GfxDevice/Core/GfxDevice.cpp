@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
+#include "Runtime/GfxDevice/Core/ActiveRenderTargets.h"
 #include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/Core/GfxAsyncUpload.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
@@ -26,17 +27,15 @@ struct OperationInfo
     int slot;
     const char* name;
     GfxDeviceBaseKind base;
-    uint32_t owners;
 };
 
 constexpr GfxDeviceBaseKind PURE = kGfxBasePure;
 constexpr GfxDeviceBaseKind NOOP = kGfxBaseNoop;
 constexpr GfxDeviceBaseKind IMPL = kGfxBaseImpl;
-using namespace GfxDeviceOwner;
 
 constexpr OperationInfo kOperations[] = {
-    {0, "~GfxDevice", IMPL, D9 | D11 | N | T | D12 | G},
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...) {slot, #Name, base, own},
+    {0, "~GfxDevice", IMPL},
+#define GFX_OP(slot, base, client, Ret, Name, ...) {slot, #Name, base},
 #include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 };
 
@@ -68,11 +67,6 @@ const char* GetGfxDeviceOperationName(int slot)
 GfxDeviceBaseKind GetGfxDeviceOperationBaseKind(int slot)
 {
     return slot >= 0 && slot < kGfxOperationCount ? kOperations[slot].base : kGfxBasePure;
-}
-
-uint32_t GetGfxDeviceOperationOwners(int slot)
-{
-    return slot >= 0 && slot < kGfxOperationCount ? kOperations[slot].owners : 0;
 }
 
 DynamicGeometryBuffer* CreateGenericDynamicGeometryBuffer(GfxDevice* device, int32_t mode, int32_t vertexBytes,
@@ -143,6 +137,20 @@ GfxDevice::~GfxDevice()
     DestroyImmediateModeState(m_Immediate);
     m_Immediate = nullptr;
     m_ResourceIds.clear();
+}
+
+void GfxDevice::StartFromRecords(RenderSurface& backBufferColor, RenderSurface& backBufferDepth)
+{
+    InvalidateState();
+    ResetFrameStats();
+    m_SnapshotWords[0] = 0;
+    m_SnapshotWords[1] = 0;
+    m_Renderer = kGfxApiNull;
+    m_MaxQueuedFrames = -1;
+    InitBackBufferRecord(backBufferColor, true);
+    InitBackBufferRecord(backBufferDepth, false);
+    m_BackBufferColor = &backBufferColor;
+    m_BackBufferDepth = &backBufferDepth;
 }
 
 void GfxDevice::InvalidateState()

@@ -13,22 +13,6 @@
 #include "Runtime/GfxDevice/Core/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
 
-// Which devices implement an operation themselves (the "own" column of the
-// operation list).
-namespace GfxDeviceOwner
-{
-enum : uint32_t
-{
-    NONE = 0,
-    D9 = 1u << 0,
-    D11 = 1u << 1,
-    N = 1u << 2,
-    T = 1u << 3,
-    D12 = 1u << 4,
-    G = 1u << 5
-};
-}
-
 // What the base class does for an operation.
 enum GfxDeviceBaseKind : uint8_t
 {
@@ -41,7 +25,7 @@ enum GfxDeviceBaseKind : uint8_t
 enum GfxDeviceOperation : int32_t
 {
     kGfxOpDestructor = 0,
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...) kGfxOp_##Name = slot,
+#define GFX_OP(slot, base, client, Ret, Name, ...) kGfxOp_##Name = slot,
 #include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
     kGfxOperationCount
 };
@@ -50,10 +34,9 @@ enum GfxDeviceOperation : int32_t
 constexpr int kGfxDeviceCommonOperationCount = 231;
 static_assert(kGfxOp_SetRenderTargets == kGfxDeviceCommonOperationCount - 1);
 
-// Name, base kind and owners of each slot (entry 0 is the destructor).
+// Name and base kind of each slot (entry 0 is the destructor).
 const char* GetGfxDeviceOperationName(int slot);
 GfxDeviceBaseKind GetGfxDeviceOperationBaseKind(int slot);
-uint32_t GetGfxDeviceOperationOwners(int slot);
 
 // The result of an operation that does nothing: 0, false, null or an empty record.
 template <typename T> inline T GfxNoopResult()
@@ -125,7 +108,7 @@ public:
     {                                                                                                                  \
         return GfxNoopResult<Ret>();                                                                                   \
     }
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
+#define GFX_OP(slot, base, client, Ret, Name, ...)                                                                     \
     GFX_DECLARE_##base(Ret, Name, GFX_PARAMS(__VA_ARGS__), GFX_TYPES(__VA_ARGS__))
 #include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 #undef GFX_DECLARE_PURE
@@ -268,6 +251,12 @@ public:
     }
 
 protected:
+    // The start of a device that answers from its records (the null device,
+    // the Direct3D family before its API device is made): state invalidated,
+    // frame stats reset, renderer kGfxApiNull, no frame limit, and the given
+    // records, reset to no API surface, as the back buffer.
+    void StartFromRecords(RenderSurface& backBufferColor, RenderSurface& backBufferDepth);
+
     MemoryLabel m_MemoryLabel;
     BuiltinShaderParamValues m_BuiltinParamValues;
     Matrix4x4f m_WorldMatrix;

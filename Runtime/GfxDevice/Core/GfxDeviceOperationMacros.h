@@ -72,6 +72,31 @@
 #define GFX_TYPES_30(t, n, ...) t, GFX_TYPES_28(__VA_ARGS__)
 #define GFX_TYPES_32(t, n, ...) t, GFX_TYPES_30(__VA_ARGS__)
 
-// An operation declared as an override, for the device classes that pick
-// their rows of the operation list by a column.
+// An operation declared as an override.
 #define GFX_OVERRIDE(Ret, Name, ...) Ret Name(GFX_PARAMS(__VA_ARGS__)) override;
+
+// A device's own list of operations (a .def in its folder) marks what the
+// device class does, one #define per operation named <PREFIX>_<Operation>:
+//   GFX_OWN      the class declares the override; its body is in the device's sources
+//   GFX_NOTHING  the class deliberately does nothing: an explicit empty override
+//                whose result is value-initialised (0, false, null)
+// An unmarked operation keeps what the class's base does, so an unmarked pure
+// operation leaves the class abstract and a device that forgets one does not
+// compile. Inside the class, with GFX_OP defined as
+//   GFX_DEVICE_OPERATION(PREFIX_##Name, Ret, Name __VA_OPT__(, ) __VA_ARGS__)
+// the operation list expands into the marked declarations.
+#define GFX_OWN ~, OWN
+#define GFX_NOTHING ~, NOTHING
+#define GFX_DEVICE_OPERATION(mark, Ret, Name, ...)                                                                     \
+    GFX_PP_CAT(GFX_DEVICE_OPERATION_, GFX_DEVICE_MARK(mark))(Ret, Name __VA_OPT__(, ) __VA_ARGS__)
+// The second element of a mark; KEEP for a name without one.
+#define GFX_DEVICE_MARK(...) GFX_DEVICE_MARK_I(__VA_ARGS__, KEEP, ~)
+#define GFX_DEVICE_MARK_I(...) GFX_DEVICE_MARK_II(__VA_ARGS__)
+#define GFX_DEVICE_MARK_II(first, second, ...) second
+#define GFX_DEVICE_OPERATION_KEEP(Ret, Name, ...)
+#define GFX_DEVICE_OPERATION_OWN(Ret, Name, ...) GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__)
+#define GFX_DEVICE_OPERATION_NOTHING(Ret, Name, ...)                                                                   \
+    Ret Name(GFX_TYPES(__VA_ARGS__)) override                                                                          \
+    {                                                                                                                  \
+        return GfxNoopResult<Ret>();                                                                                   \
+    }

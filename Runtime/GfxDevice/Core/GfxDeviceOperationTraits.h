@@ -8,12 +8,12 @@
 
 // Compile-time description of each GfxDevice operation, generated from the
 // operation list: its result, its argument types as a tuple, the member to
-// call and its owners. Command recorders and replayers are built on it:
+// call and whether the threaded client handles it itself. Command recorders and replayers are built on it:
 // a recorder stores the arguments of a call, a replayer calls the member on
 // another device with the stored arguments (CallGfxOperation).
 template <int Slot> struct GfxOperation;
 
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
+#define GFX_OP(slot, base, client, Ret, Name, ...)                                                                     \
     template <> struct GfxOperation<slot>                                                                              \
     {                                                                                                                  \
         using Result = Ret;                                                                                            \
@@ -21,19 +21,19 @@ template <int Slot> struct GfxOperation;
         static constexpr auto kMember = &GfxDevice::Name;                                                              \
         static constexpr const char* kName = #Name;                                                                    \
         static constexpr GfxDeviceBaseKind kBase = kGfxBase##base;                                                     \
-        static constexpr uint32_t kOwners = []                                                                         \
-        {                                                                                                              \
-            using namespace GfxDeviceOwner;                                                                            \
-            return static_cast<uint32_t>(own);                                                                         \
-        }();                                                                                                           \
+        static constexpr bool kThreadedClient = kGfxThreadedClient##client;                                            \
     };
 #define kGfxBasePURE kGfxBasePure
 #define kGfxBaseNOOP kGfxBaseNoop
 #define kGfxBaseIMPL kGfxBaseImpl
+#define kGfxThreadedClientT true
+#define kGfxThreadedClientNONE false
 #include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 #undef kGfxBasePURE
 #undef kGfxBaseNOOP
 #undef kGfxBaseIMPL
+#undef kGfxThreadedClientT
+#undef kGfxThreadedClientNONE
 
 // Calls operation Slot on a device with arguments held in a tuple.
 template <int Slot, typename Tuple>

@@ -286,19 +286,20 @@ uint32_t AdjustGfxCreateFlagsForApi(GraphicsApiKind api, uint32_t flags, bool gr
 {
     switch (api)
     {
-    case 0:
+    case kGfxApiOpenGL:
+    case kGfxApiNull:
+    case kGfxApiPSM:
+    case kGfxApiD3D12:
+    case kGfxApiNintendo3DS:
+    // The kinds of the name table without a name.
     case 3:
-    case 4:
     case 5:
     case 6:
     case 7:
     case 9:
     case 10:
-    case 15:
-    case 18:
-    case 19:
         return flags | kGfxCreateDirect;
-    case 21:
+    case kGfxApiVulkan:
         return graphicsJobs ? flags | kGfxCreateDirect : flags;
     default:
         return flags;

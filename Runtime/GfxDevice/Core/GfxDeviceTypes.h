@@ -24,8 +24,10 @@ enum : GraphicsApiKind
     kGfxApiOpenGLES2 = 8,
     kGfxApiOpenGLES3 = 11,
     kGfxApiXboxOne = 14,
+    kGfxApiPSM = 15,
     kGfxApiOpenGLCore = 17,
     kGfxApiD3D12 = 18,
+    kGfxApiNintendo3DS = 19,
     kGfxApiVulkan = 21,
     kGfxApiKindCount = 23
 };

@@ -149,7 +149,7 @@ template <typename... Args> void LoggingGfxDevice::Record(int slot, const char* 
 #define GFX_LOG_FALLBACK_NOOP(Name, Ret, ...) return GfxNoopResult<Ret>();
 #define GFX_LOG_FALLBACK_PURE(Name, Ret, ...) return GfxNoopResult<Ret>();
 
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
+#define GFX_OP(slot, base, client, Ret, Name, ...)                                                                     \
     Ret LoggingGfxDevice::Name(GFX_PARAMS(__VA_ARGS__))                                                                \
     {                                                                                                                  \
         Record(slot, #Name __VA_OPT__(, ) GFX_ARGS(__VA_ARGS__));                                                      \

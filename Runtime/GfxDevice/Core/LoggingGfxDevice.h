@@ -32,7 +32,7 @@ public:
     void SetRecording(bool on) { m_Recording = on; }
     GfxDevice* GetTarget() const { return m_Target; }
 
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...) Ret Name(GFX_PARAMS(__VA_ARGS__)) override;
+#define GFX_OP(slot, base, client, Ret, Name, ...) Ret Name(GFX_PARAMS(__VA_ARGS__)) override;
 #include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 
 private:

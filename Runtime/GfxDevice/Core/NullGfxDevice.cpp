@@ -50,15 +50,6 @@ public:
     using GfxBuffer::GfxBuffer;
 };
 
-void InitBackBuffer(RenderSurface& surface, bool color)
-{
-    surface = RenderSurface{};
-    surface.samples = 1;
-    surface.dim = 2;
-    surface.colorSurface = color ? 1 : 0;
-    surface.backBuffer = 1;
-}
-
 void FillNullCaps(GraphicsCaps& caps)
 {
     caps.rendererString = "Null Device";
@@ -101,17 +92,7 @@ void FillNullCaps(GraphicsCaps& caps)
 
 NullGfxDevice::NullGfxDevice(MemoryLabel label) : GfxDeviceWithoutOperations(label)
 {
-    InvalidateState();
-    ResetFrameStats();
-    m_SnapshotWords[0] = 0;
-    m_SnapshotWords[1] = 0;
-    m_Renderer = kGfxApiNull;
-    m_MaxQueuedFrames = -1;
-    m_ActiveColorCount = 1;
-    InitBackBuffer(s_BackBufferColor, true);
-    InitBackBuffer(s_BackBufferDepth, false);
-    m_BackBufferColor = &s_BackBufferColor;
-    m_BackBufferDepth = &s_BackBufferDepth;
+    StartFromRecords(s_BackBufferColor, s_BackBufferDepth);
 }
 
 NullGfxDevice::~NullGfxDevice()
@@ -185,23 +166,17 @@ void NullGfxDevice::DeleteBuffer(GfxBuffer* buffer)
 
 void NullGfxDevice::SetRenderTargets(const RenderTargetSetup* setup)
 {
-    int32_t count = setup->colorCount;
-    count = count < 0 ? 0 : (count > 8 ? 8 : count);
-    m_ActiveColorCount = count;
-    for (int i = 0; i < 8; ++i)
-        m_ActiveColor[i] = i < count ? setup->color[i] : nullptr;
-    m_ActiveDepth = setup->depth;
+    m_ActiveTargets.Set(*setup);
 }
 
 RenderSurfaceHandle NullGfxDevice::GetActiveRenderColorSurface(int32_t index)
 {
-    RenderSurface* active = index >= 0 && index < 8 ? m_ActiveColor[index] : nullptr;
-    return RenderSurfaceHandle{active != nullptr ? active : m_BackBufferColor};
+    return m_ActiveTargets.Color(index, m_BackBufferColor);
 }
 
 RenderSurfaceHandle NullGfxDevice::GetActiveRenderDepthSurface()
 {
-    return RenderSurfaceHandle{m_ActiveDepth != nullptr ? m_ActiveDepth : m_BackBufferDepth};
+    return m_ActiveTargets.Depth(m_BackBufferDepth);
 }
 
 bool NullGfxDevice::CaptureScreenshot(int32_t, int32_t, int32_t width, int32_t height, uint8_t* outPixels)

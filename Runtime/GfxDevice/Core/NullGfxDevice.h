@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Runtime/GfxDevice/Core/ActiveRenderTargets.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 
 // Every operation that has no base implementation, as a no-op: the null
-// device's starting point. Generated from the operation list.
+// device's starting point (and that of test doubles). Generated from the
+// operation list. Real devices derive from GfxDevice and mark what they do in
+// a list of their own, so that a pure operation they forget stays pure.
 class GfxDeviceWithoutOperations : public GfxDevice
 {
 public:
@@ -16,7 +19,7 @@ public:
     }
 #define GFX_NOOP_IMPL(Ret, Name, Types)
 #define GFX_NOOP_NOOP(Ret, Name, Types)
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...) GFX_NOOP_##base(Ret, Name, GFX_TYPES(__VA_ARGS__))
+#define GFX_OP(slot, base, client, Ret, Name, ...) GFX_NOOP_##base(Ret, Name, GFX_TYPES(__VA_ARGS__))
 #include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 #undef GFX_NOOP_PURE
 #undef GFX_NOOP_IMPL
@@ -56,7 +59,7 @@ public:
     void SetRenderTargets(const RenderTargetSetup* setup) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() override;
-    int32_t GetActiveRenderTargetCount() override { return m_ActiveColorCount; }
+    int32_t GetActiveRenderTargetCount() override { return m_ActiveTargets.Count(); }
     int32_t RenderSurfaceStructMemorySize(bool) override { return static_cast<int32_t>(sizeof(RenderSurface)); }
     bool CreateColorRenderSurfacePlatform(RenderSurface*, int32_t) override { return true; }
     bool CreateDepthRenderSurfacePlatform(RenderSurface*, int32_t) override { return true; }
@@ -86,9 +89,7 @@ public:
     void ImmediateEnd() override {}
 
 private:
-    RenderSurface* m_ActiveColor[8] = {};
-    RenderSurface* m_ActiveDepth = nullptr;
-    int32_t m_ActiveColorCount = 1;
+    ActiveRenderTargets m_ActiveTargets;
 };
 
 // Fills GraphicsCaps with the null device's description, prints the start-up

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -405,6 +406,23 @@ TEST_F(GfxDeviceSetupTest, NamesAndCreatorTable)
     SetRealGfxDeviceCreator(kGfxApiOpenGLCore, openGL);
     SetRealGfxDeviceCreator(kGfxApiVulkan, vulkan);
     SetRealGfxDeviceCreator(kGfxApiD3D11, d3d11);
+}
+
+// Direct3D 12, the null device, legacy OpenGL and the kinds without a device
+// here never run behind a client; Vulkan only with graphics jobs; every other
+// API keeps the threading bits.
+TEST_F(GfxDeviceSetupTest, TheDirectBitGoesToTheApisThatNeverRunBehindAClient)
+{
+    const std::set<GraphicsApiKind> direct = {0, 3, 4, 5, 6, 7, 9, 10, 15, 18, 19};
+    for (GraphicsApiKind api = 0; api < kGfxApiKindCount; ++api)
+    {
+        SCOPED_TRACE(api);
+        const uint32_t expected = direct.count(api) != 0 ? 0x05u : 0x01u;
+        EXPECT_EQ(AdjustGfxCreateFlagsForApi(api, 0x01, false), expected);
+        EXPECT_EQ(AdjustGfxCreateFlagsForApi(api, 0x01, true), api == kGfxApiVulkan ? 0x05u : expected);
+    }
+    EXPECT_STREQ(GetGraphicsApiName(kGfxApiPSM), "PSM");
+    EXPECT_STREQ(GetGraphicsApiName(kGfxApiNintendo3DS), "Nintendo 3DS");
 }
 
 TEST_F(GfxDeviceSetupTest, AdapterIndexReadsLeadingDigits)

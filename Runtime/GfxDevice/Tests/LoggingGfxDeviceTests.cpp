@@ -89,9 +89,6 @@ TEST(LoggingGfxDeviceTest, OperationTableFollowsTheSlotOrder)
     EXPECT_EQ(GetGfxDeviceOperationBaseKind(kGfxOp_Clear), kGfxBasePure);
     EXPECT_EQ(GetGfxDeviceOperationBaseKind(kGfxOp_Flush), kGfxBaseNoop);
     EXPECT_EQ(GetGfxDeviceOperationBaseKind(kGfxOp_SetViewMatrix), kGfxBaseImpl);
-    using namespace GfxDeviceOwner;
-    EXPECT_EQ(GetGfxDeviceOperationOwners(kGfxOp_SetViewMatrix), D11 | T | G);
-    EXPECT_EQ(GetGfxDeviceOperationOwners(kGfxOp_GetStereoMatrix), NONE);
 }
 } // namespace
 
@@ -108,8 +105,8 @@ TEST(GfxOperationTraitsTest, StoredArgumentsReplayOntoAnotherDevice)
     static_assert(
         std::is_same_v<GfxOperation<kGfxOp_Clear>::Arguments, std::tuple<uint32_t, const ColorRGBA*, float, int32_t>>);
     static_assert(std::is_same_v<GfxOperation<kGfxOp_GetSRGBWrite>::Result, bool>);
-    static_assert(GfxOperation<kGfxOp_SetViewMatrix>::kOwners ==
-                  (GfxDeviceOwner::D11 | GfxDeviceOwner::T | GfxDeviceOwner::G));
+    static_assert(GfxOperation<kGfxOp_SetViewMatrix>::kThreadedClient);
+    static_assert(!GfxOperation<kGfxOp_GetStereoMatrix>::kThreadedClient);
     static_assert(GfxOperation<kGfxOp_Clear>::kBase == kGfxBasePure);
 
     LoggingGfxDevice replayed;

@@ -1,30 +1,26 @@
 #pragma once
 
-#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/ActiveRenderTargets.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/direct3d/D3DGfxDeviceBaseOperations.def"
 
-// What the Direct3D 9 and 11 devices have alike over the null device's
-// answers: immediate mode as every drawing device has it (vertices into the
-// dynamic geometry buffer, drawn at ImmediateEnd; the null device's draws
-// nothing), and the dynamic geometry buffer they make, with usage mode 2,
-// 4 MiB of vertices and 64 KiB of indices.
-class D3DGfxDeviceBase : public NullGfxDevice
+// What the Direct3D 9 and 11 devices have alike: the start-up state of the
+// device records (the back-buffer records of the family, one colour and one
+// depth, neither bound to an API surface), the bound targets as the
+// render-target setup gave them (the back buffer where none is), the user's
+// backface switch, and the dynamic geometry buffer they make, with usage
+// mode 2, 4 MiB of vertices and 64 KiB of indices. Immediate mode is
+// GfxDevice's (vertices into that buffer, drawn at ImmediateEnd).
+class D3DGfxDeviceBase : public GfxDevice
 {
 public:
-    using NullGfxDevice::NullGfxDevice;
+    explicit D3DGfxDeviceBase(MemoryLabel label);
+    ~D3DGfxDeviceBase() override;
 
-    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+#define GFX_OP(slot, base, client, Ret, Name, ...)                                                                     \
+    GFX_DEVICE_OPERATION(GFX_D3D_BASE_##Name, Ret, Name __VA_OPT__(, ) __VA_ARGS__)
+#include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 
-    void ImmediateVertex(float x, float y, float z) override { GfxDevice::ImmediateVertex(x, y, z); }
-    void ImmediateNormal(float x, float y, float z) override { GfxDevice::ImmediateNormal(x, y, z); }
-    void ImmediateColor(float r, float g, float b, float a) override { GfxDevice::ImmediateColor(r, g, b, a); }
-    void ImmediateTexCoordAll(float x, float y, float z) override { GfxDevice::ImmediateTexCoordAll(x, y, z); }
-    void ImmediateTexCoord(int32_t unit, float x, float y, float z) override
-    {
-        GfxDevice::ImmediateTexCoord(unit, x, y, z);
-    }
-    void ImmediateBegin(int32_t primitiveType, int32_t channelMask) override
-    {
-        GfxDevice::ImmediateBegin(primitiveType, channelMask);
-    }
-    void ImmediateEnd() override { GfxDevice::ImmediateEnd(); }
+private:
+    ActiveRenderTargets m_ActiveTargets;
 };

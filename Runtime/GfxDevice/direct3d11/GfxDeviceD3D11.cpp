@@ -389,3 +389,64 @@ void RegisterGfxDeviceD3D11()
     RegisterD3D11GpuProgramMaker();
     InstallD3D11SwapChainHooks();
 }
+
+int32_t GfxDeviceD3D11::GetGpuCount()
+{
+    return m_GpuCount;
+}
+
+int32_t GfxDeviceD3D11::GetCurrentGpuIndex()
+{
+    return m_CurrentGpuIndex;
+}
+
+void GfxDeviceD3D11::SetStereoEyeBackBuffer(int32_t)
+{
+    BindBackBuffer();
+}
+
+void GfxDeviceD3D11::SetRasterState(const DeviceRasterState* state)
+{
+    m_CurrentRaster = state;
+}
+
+void GfxDeviceD3D11::SetDepthState(const DeviceDepthState* state)
+{
+    m_CurrentDepth = state;
+}
+
+void GfxDeviceD3D11::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
+{
+    m_CurrentStencil = state;
+    m_StencilRef = stencilRef;
+}
+
+bool GfxDeviceD3D11::IsScissorEnabled()
+{
+    return m_ScissorEnabled;
+}
+
+void GfxDeviceD3D11::SetStereoActiveEye(int32_t eye)
+{
+    m_StereoActiveEye = eye;
+}
+
+bool GfxDeviceD3D11::HasRandomWriteTargets()
+{
+    return m_RandomWriteHighest != -1;
+}
+
+void GfxDeviceD3D11::BeginFrame()
+{
+    m_RenderTarget.insideFrame = 1;
+}
+
+void GfxDeviceD3D11::EndFrame()
+{
+    m_RenderTarget.insideFrame = 0;
+}
+
+bool GfxDeviceD3D11::IsValidState()
+{
+    return true;
+}

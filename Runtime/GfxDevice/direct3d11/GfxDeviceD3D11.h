@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/Core/GfxBuffer.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d/D3DGfxDeviceBase.h"
+#include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11Operations.def"
 #include "Runtime/GfxDevice/direct3d11/D3D11InternalBlit.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11SwapChain.h"
 
@@ -36,29 +37,11 @@ public:
     // Makes the headless swap chain the window's swap chain replaces.
     bool Initialize();
 
-    void Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil) override;
-    void PresentFrame() override;
-    void Flush() override;
-    int32_t GetGpuCount() override { return m_GpuCount; }
-    int32_t GetCurrentGpuIndex() override { return m_CurrentGpuIndex; }
-    bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* outPixels) override;
-    bool ReadbackImage(GfxImageDestination* image, int32_t x, int32_t y, int32_t width, int32_t height,
-                       int32_t destinationX, int32_t destinationY) override;
-    bool SetWindowSwapChain(const SwapChainParams* window, int32_t* values) override;
-    bool ResizeWindowSwapChain(int32_t width, int32_t height) override;
-
     IDXGISwapChain* GetSwapChain() const { return m_SwapChain; }
     // Back into exclusive full screen when it was asked for and the swap
     // chain reports windowed (GfxDeviceD3D11Fullscreen.cpp).
     void RestoreExclusiveFullscreen();
-    // Draws the intermediate surface into the swap chain's buffer (unless
-    // value is -1), then presents.
-    void PresentFrameEx(int32_t value) override;
     bool UsesIntermediate() const { return m_UseIntermediate; }
-    // One eye only (no stereo swap chain): every eye draws into the back
-    // buffer's colour (the intermediate surface where there is one) and
-    // depth.
-    void SetStereoEyeBackBuffer(int32_t) override { BindBackBuffer(); }
     // The view the engine's back-buffer record draws into.
     ID3D11RenderTargetView* GetBackBufferTargetView() const
     {
@@ -77,112 +60,21 @@ public:
     using Sleeper = void (*)(double seconds);
     static Sleeper SetFrameQuerySleeper(Sleeper sleeper);
 
-    // Programs and vertex input (GfxDeviceD3D11Programs.cpp).
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
-    // Programs through the makers of the API (not the null device's).
-    GpuProgram* CreateGpuProgram(int32_t programType, const char* source, GpuProgramHolder* holder) override
-    {
-        return GfxDevice::CreateGpuProgram(programType, source, holder);
-    }
-    void DestroyGpuProgram(GpuProgram* program) override;
     // The device's signature registry, made with the first program.
     D3D11InputSignatures& GetInputSignatures();
 
-    // State descriptions and objects (GfxDeviceD3D11States.cpp): equal
-    // descriptions give the same handle; a blend state is bound at once.
-    DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
-    DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
-    DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
-    DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
-    void SetBlendState(const DeviceBlendState* state) override;
-    void SetRasterState(const DeviceRasterState* state) override { m_CurrentRaster = state; }
-    void SetDepthState(const DeviceDepthState* state) override { m_CurrentDepth = state; }
-    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override
-    {
-        m_CurrentStencil = state;
-        m_StencilRef = stencilRef;
-    }
     D3D11StateObjects& GetStateObjects();
 
-    // Texture and sampler bindings per stage (GfxDeviceD3D11TextureBinding.cpp):
-    // a binding already in place is skipped; a texture that is the first
-    // colour target is bound as a null view.
-    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* bindings) override;
-    void SetTextureParams(DeviceTextureId texture, int32_t dimension, int32_t filter, int32_t wrapU, int32_t wrapV,
-                          int32_t wrapW, bool hasMipMap, int32_t anisoLevel, float mipBias) override;
     // Null views wherever the texture is bound, its records forgotten.
     void UnbindTextureEverywhere(DeviceTextureId texture);
-    // Also forgets every texture and sampler binding and binds null views, so
-    // that every later binding is applied again.
-    void InvalidateState() override;
     int32_t GetBoundTexture(int32_t stage, int32_t slot) const { return m_BoundTextures[stage][slot]; }
     ID3D11SamplerState* GetStageSampler(int32_t stage, int32_t slot) const { return m_StageSamplers[stage][slot]; }
 
-    // Viewport and scissor (GfxDeviceD3D11Draw.cpp): into the back buffer
-    // both are applied mirrored vertically; the getters answer what was set.
-    void SetViewport(const RectInt* rect) override;
-    void GetViewport(RectInt* outRect) override;
-    void SetScissorRect(const RectInt* rect) override;
-    void GetScissorRect(RectInt* outRect) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() override { return m_ScissorEnabled; }
     const RectInt& GetAppliedViewport() const { return m_AppliedViewport; }
     const RectInt& GetAppliedScissorRect() const { return m_AppliedScissor; }
 
-    // Vertex and index buffers on the layer (GfxDeviceD3D11Draw.cpp).
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
-    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
-    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
-    void DeleteBuffer(GfxBuffer* buffer) override;
-    // The buffer's layer buffer when it is one of that target, else null.
-    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
-    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
-    // Names the buffer's layer buffer.
-    void SetBufferName(GfxBuffer* buffer, const char* name) override;
-
-    // Programs bound for the draws, their constant buffers and the draws.
-    void SetShaders(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
-                    const uint8_t* const* values) override;
-    void SetShadersMainThread(GpuProgram* const* programs, const PropertyValueSheet* sheet,
-                              const void* fallback) override;
-    void ApplyShaderProperties(const PropertyValueSheet* sheet) override;
-    bool IsShaderActive(int32_t stage) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
-                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
-                     uint32_t channelMask) override;
     D3D11ConstantBufferSet& GetConstantBuffers();
 
-    // Draws without vertex buffers: the vertex program makes its own input.
-    void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
-    void DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
-                                 int32_t startIndex) override;
-    // Indirect draws: the arguments are in a compute buffer of the indirect
-    // type (GfxDeviceD3D11Compute.h), found by its id.
-    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
-                             VertexDeclaration* declaration, uint32_t channelMask, int32_t topology,
-                             DeviceBufferId argsBuffer, uint32_t argsOffset) override;
-    void DrawNullGeometryIndirect(int32_t topology, ComputeBufferHandle argsBuffer, uint32_t argsOffset) override;
-    void DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferHandle argsBuffer,
-                                         uint32_t argsOffset) override;
-
-    // Stereo constants and single-pass stereo (GfxDeviceD3D11Stereo.cpp):
-    // the built-in buffers "SorviStereoGlobals" (mono) and
-    // "SorviStereoGlobals_LeftRight" (both eyes) follow the matrices set.
-    void SetViewMatrix(const Matrix4x4f* matrix) override;
-    void SetProjectionMatrix(const Matrix4x4f* matrix) override;
-    void UpdateViewProjectionMatrix() override;
-    void SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f* matrix) override;
-    void SetBuiltinVector(int32_t index, const Vector4f* value) override;
-    void SetBuiltinVectorBlock(const GfxBuiltinVectorBlock* block) override;
-    void LinkConstantBufferEyeVariants(int32_t leftNameID, int32_t rightNameID, int32_t mainNameID,
-                                       int32_t size) override;
-    void* GetConstantBuffer(int32_t nameID, int32_t size, const void* initialData) override;
-    void SetStereoActiveEye(int32_t eye) override { m_StereoActiveEye = eye; }
-    void SaveBuiltinParams() override;
-    void RestoreBuiltinParams() override;
-    void UpdateStereoEyeConstants() override;
-    void SetSinglePassStereo(int32_t mode) override;
     // The record of copy 0 (mono) or 1 (left and right).
     D3D11ConstantBuffer* GetStereoGlobals(int copy)
     {
@@ -281,28 +173,6 @@ private:
 
     // Textures (GfxDeviceD3D11Textures.cpp).
 public:
-    void UploadTexture2D(DeviceTextureId texture, int32_t dimension, const uint8_t* data, size_t dataSize,
-                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
-                         int32_t usageMode, int32_t colorSpace) override;
-    void UploadTextureSubData2D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t mipLevel,
-                                int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
-                                int32_t colorSpace) override;
-    void UploadTextureCube(DeviceTextureId texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
-                           int32_t width, int32_t format, int32_t mipCount, uint32_t uploadFlags,
-                           int32_t colorSpace) override;
-    void UploadTexture3D(DeviceTextureId texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
-                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
-    void UploadTexture2DArray(DeviceTextureId texture, const uint8_t* data, size_t elementSize, int32_t width,
-                              int32_t height, int32_t elementCount, int32_t format, int32_t mipCount,
-                              uint32_t uploadFlags, int32_t colorSpace) override;
-    void UploadTextureCubeArray(DeviceTextureId texture, const uint8_t* data, size_t faceSize, int32_t width,
-                                int32_t elementCount, int32_t format, int32_t mipCount, uint32_t uploadFlags,
-                                int32_t colorSpace) override;
-    void DeleteTexture(DeviceTextureId texture) override;
-    void RegisterNativeTexture(DeviceTextureId texture, void* nativeTexture, int32_t kind) override;
-    void UnregisterNativeTexture(DeviceTextureId texture) override;
-    void* GetNativeTexturePointer(DeviceTextureId texture) override;
-    void SetTextureName(DeviceTextureId texture, const char* name) override;
     // Puts a native shader-resource view under an id (its resource too),
     // registering the id when it has no entry yet. No reference is taken.
     void SetNativeTextureView(DeviceTextureId texture, ID3D11ShaderResourceView* view);
@@ -312,12 +182,6 @@ public:
     {
         SetNativeTextureView(texture, view);
     }
-    // Sparse textures over tiled resources, a tile pool each
-    // (GfxDeviceD3D11SparseTextures.cpp); 1 x 1 tiles when refused.
-    SparseTextureInfo CreateSparseTexture(DeviceTextureId texture, int32_t width, int32_t height, int32_t format,
-                                          int32_t mipCount) override;
-    void UploadSparseTextureTile(DeviceTextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
-                                 const uint8_t* data, size_t dataSize, int32_t rowPitch) override;
 
 private:
     struct TextureLevelUpload;
@@ -335,36 +199,12 @@ private:
 
     // Render surfaces and their binding (GfxDeviceD3D11RenderSurfaces.cpp).
 public:
-    int32_t RenderSurfaceStructMemorySize(bool colorSurface) override;
-    RenderSurface* AllocRenderSurface(bool colorSurface) override;
-    void DeallocRenderSurface(RenderSurface* surface) override;
-    bool CreateColorRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
-    bool CreateDepthRenderSurfacePlatform(RenderSurface* surface, int32_t format) override;
-    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
-    void AliasRenderSurface(RenderSurface* destination, const RenderSurface* source) override;
-    // The base behaviour, then the two surfaces stand in for the back buffer:
-    // a binding of the back buffer's records draws into them until either is
-    // destroyed or the back buffer's own records are given again.
-    void SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurface* depth) override;
-    void SetRenderTargets(const RenderTargetSetup* setup) override;
-    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
-    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
-    void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
-    void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
-    void RegisterRenderSurfaceTexture(RenderSurface* surface, int32_t previousTexture) override;
     // The views the output merger writes now.
     ID3D11RenderTargetView* GetBoundRenderTargetView(int32_t index) const
     {
         return index >= 0 && index < 8 ? m_BoundViews[index] : nullptr;
     }
     ID3D11DepthStencilView* GetBoundDepthStencilView() const { return m_BoundDepthView; }
-    // Random-write targets of draws: a texture id or a compute buffer per
-    // slot (setting one kind clears the other), bound with the colour
-    // targets from the slot after the last colour (GfxDeviceD3D11RandomWrites.cpp).
-    void SetRandomWriteTargetTexture(int32_t index, DeviceTextureId texture) override;
-    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferHandle buffer) override;
-    void ClearRandomWriteTargets() override;
-    bool HasRandomWriteTargets() override { return m_RandomWriteHighest != -1; }
     // The highest slot set (-1 none).
     int32_t GetHighestRandomWriteSlot() const { return m_RandomWriteHighest; }
 
@@ -402,14 +242,6 @@ private:
     // Texture copies and read-back of the current target
     // (GfxDeviceD3D11Readback.cpp).
 public:
-    void CopyTexture(DeviceTextureId source, DeviceTextureId destination) override;
-    void CopyTextureElement(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
-                            DeviceTextureId destination, int32_t destinationElement, int32_t destinationMip,
-                            int32_t destinationMipCount) override;
-    void CopyTextureRegion(DeviceTextureId source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount,
-                           int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, DeviceTextureId destination,
-                           int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount,
-                           int32_t destinationX, int32_t destinationY) override;
     // A single-sampled texture multisampled targets resolve into, from a
     // cache of eight (the least recently used replaced); null on failure.
     struct ResolveTexture
@@ -437,9 +269,6 @@ private:
     // Swap chains of secondary displays, each on a popup window of its own
     // (GfxDeviceD3D11Displays.cpp).
 public:
-    bool ActivateDisplay(int32_t displayIndex) override;
-    bool SetActiveDisplay(int32_t displayIndex) override;
-
 private:
     struct DisplaySwapChain
     {
@@ -462,9 +291,6 @@ private:
     // Grabs of the bound target and the present of the intermediate
     // surface draw with the internal blit (GfxDeviceD3D11Blits.cpp).
 public:
-    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y,
-                               int32_t width, int32_t height) override;
-
 private:
     // After a blit the device sets its own pipeline state again.
     void ForgetBlitState();
@@ -472,32 +298,6 @@ private:
     // Compute programs, compute buffers and dispatch
     // (GfxDeviceD3D11Compute.cpp).
 public:
-    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
-    void DestroyComputeProgram(ComputeProgramHandle* program) override;
-    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes,
-                                      ComputeConstantBufferHandle* outBuffers) override;
-    void DestroyComputeConstantBuffers(int32_t count, ComputeConstantBufferHandle* buffers) override;
-    void UpdateComputeConstantData(int32_t count, const ComputeConstantBufferHandle* buffers, uint32_t dirtyMask,
-                                   int32_t dataSize, const uint8_t* data, const uint32_t* sizes,
-                                   const uint32_t* offsets, const int32_t* bindPoints) override;
-    void CreateComputeBuffer(ComputeBufferHandle buffer, int32_t count, int32_t stride, uint32_t flags) override;
-    void DestroyComputeBuffer(ComputeBufferHandle buffer) override;
-    void SetComputeBufferData(ComputeBufferHandle buffer, const void* data, size_t size) override;
-    void GetComputeBufferData(ComputeBufferHandle buffer, void* destination, size_t size) override;
-    void SetComputeBufferCounterValue(ComputeBufferHandle buffer, uint32_t value) override;
-    void CopyComputeBufferCount(ComputeBufferHandle source, ComputeBufferHandle destination, uint32_t offset) override;
-    void* GetNativeBufferPointer(ComputeBufferHandle buffer) override;
-    void SetComputeResources(int32_t textureCount, const DeviceTextureId* textures, const int32_t* textureBindPoints,
-                             const int32_t* textureMips, int32_t bufferCount, const int32_t* bufferBindPoints,
-                             int32_t samplerCount, const int32_t* samplerIDs, const int32_t* samplerBindPoints,
-                             const uint64_t* samplerPairs, int32_t uavCount, const int32_t* uavIDs,
-                             const int32_t* uavBindPoints, const int32_t* uavMips, const int32_t* uavFlags,
-                             const uint64_t* uavPairs) override;
-    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t threadGroupsX, uint32_t threadGroupsY,
-                                uint32_t threadGroupsZ) override;
-    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferHandle argsBuffer,
-                                        uint32_t argsOffset) override;
-
 private:
     // Moves rendering to the back buffer when a texture about to be bound for
     // compute is the bound colour or depth target.
@@ -507,11 +307,6 @@ private:
 
     // GPU skinning through stream output (GfxDeviceD3D11Skinning.cpp).
 public:
-    GpuSkinningInfo* CreateGpuSkinningInfo() override;
-    void DeleteGpuSkinningInfo(GpuSkinningInfo* info) override;
-    void UpdateSkinSourceData(GpuSkinningInfo* info, const SkinSourceData* source) override;
-    void SkinOnGpu(const SkinOnGpuSource* source, GfxBuffer* skinBuffer, GpuSkinningInfo* info, GfxBuffer* destination,
-                   int32_t vertexCount, int32_t boneCount, int32_t bonesPerVertex, bool lastThisFrame) override;
     // Writes the first three rows of each transposed matrix into the pose
     // buffer, made again when the bone count changes.
     void UpdatePoseBuffer(GpuSkinningInfo* info, const Matrix4x4f* matrices, int32_t count);
@@ -555,9 +350,12 @@ private:
     ID3D11InputLayout* m_CurrentInputLayout = nullptr;
     // Writes a stage's packed values into its constant buffers.
     void ApplyProgramValues(int32_t stage, const uint8_t* stream, bool collect);
-    // Brings the pipeline up to date before a draw: targets, shaders, the
-    // per-draw matrices and the constant buffers.
-    void BeforeDrawCall();
+
+public:
+    // The operations as this device's list marks them.
+#define GFX_OP(slot, base, client, Ret, Name, ...)                                                                     \
+    GFX_DEVICE_OPERATION(GFX_D3D11_##Name, Ret, Name __VA_OPT__(, ) __VA_ARGS__)
+#include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 };
 
 // Creates the module-level device, fills the capabilities and makes the

@@ -506,7 +506,7 @@ void GfxDeviceD3D11::SetRenderTargets(const RenderTargetSetup* setup)
 {
     if (setup == nullptr)
         return;
-    NullGfxDevice::SetRenderTargets(setup);
+    D3DGfxDeviceBase::SetRenderTargets(setup);
     BindRenderTargets(*setup, (setup->extra[0] & 0x10) != 0);
 }
 

@@ -83,7 +83,7 @@ void GfxDeviceD3D11::WriteStereoGlobals(int copy, size_t offset, const void* byt
 
 void GfxDeviceD3D11::SetViewMatrix(const Matrix4x4f* matrix)
 {
-    NullGfxDevice::SetViewMatrix(matrix);
+    GfxDevice::SetViewMatrix(matrix);
     const Matrix4x4f* m = m_BuiltinParamValues.matrices;
     WriteStereoGlobals(0, kViewAt, m[kBuiltinMatrixView].m_Data, 64);
     WriteStereoGlobals(0, kInverseViewAt, m[kBuiltinMatrixInverseView].m_Data, 64);
@@ -92,13 +92,13 @@ void GfxDeviceD3D11::SetViewMatrix(const Matrix4x4f* matrix)
 
 void GfxDeviceD3D11::SetProjectionMatrix(const Matrix4x4f* matrix)
 {
-    NullGfxDevice::SetProjectionMatrix(matrix);
+    GfxDevice::SetProjectionMatrix(matrix);
     WriteStereoGlobals(0, kProjectionAt, m_BuiltinParamValues.matrices[kBuiltinMatrixProjection].m_Data, 64);
 }
 
 void GfxDeviceD3D11::UpdateViewProjectionMatrix()
 {
-    NullGfxDevice::UpdateViewProjectionMatrix();
+    GfxDevice::UpdateViewProjectionMatrix();
     WriteStereoGlobals(0, kViewProjectionAt, m_BuiltinParamValues.matrices[kBuiltinMatrixViewProjection].m_Data, 64);
 }
 
@@ -106,7 +106,7 @@ void GfxDeviceD3D11::SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f
 {
     const int copy = eye == 2 ? 0 : 1;
     const size_t a = eye == 1 ? 1 : 0;
-    NullGfxDevice::SetStereoMatrix(eye, kind, matrix);
+    GfxDevice::SetStereoMatrix(eye, kind, matrix);
     if (kind == kStereoMatrixProjection)
     {
         Matrix4x4f projection = *matrix;
@@ -142,7 +142,7 @@ void GfxDeviceD3D11::SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f
 
 void GfxDeviceD3D11::SetBuiltinVector(int32_t index, const Vector4f* value)
 {
-    NullGfxDevice::SetBuiltinVector(index, value);
+    GfxDevice::SetBuiltinVector(index, value);
     if (m_SinglePassStereo != 0)
     {
         const int32_t mode = m_SinglePassStereo;

@@ -123,7 +123,7 @@ void GfxDeviceD3D11::UnbindTextureEverywhere(DeviceTextureId texture)
 
 void GfxDeviceD3D11::InvalidateState()
 {
-    NullGfxDevice::InvalidateState();
+    GfxDevice::InvalidateState();
     m_CurrentTopology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
     std::fill(&m_BoundTextures[0][0], &m_BoundTextures[0][0] + kShaderStageCount * kTextureSlots, -1);
     std::fill(&m_BoundSamplers[0][0], &m_BoundSamplers[0][0] + kShaderStageCount * kTextureSlots, -1);

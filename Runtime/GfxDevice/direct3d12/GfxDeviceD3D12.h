@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Registry/Seam.h"
-#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Blitter.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12CommandContext.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Compute.h"
@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12StateObjectCache.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12VertexDeclaration.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
+#include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12Operations.def"
 
 class D3D12GpuProgram;
 class D3D12SwapChain;
@@ -98,24 +99,16 @@ struct D3D12PipelineStateTracker
 // The recording device: turns state and clears into commands on its current
 // command context. The core device derives from it; graphics jobs record on
 // bare ones (context devices), which hand every object creation to the core.
-class GfxDeviceD3D12Base : public GfxDeviceWithoutOperations
+class GfxDeviceD3D12Base : public GfxDevice
 {
 public:
     explicit GfxDeviceD3D12Base(MemoryLabel label);
     ~GfxDeviceD3D12Base() override;
 
-    // The rows marked DC or DCD in the d12 column of the operation list.
-#define GFX_D3D12_CONTEXT_DC(declaration) declaration
-#define GFX_D3D12_CONTEXT_DCD(declaration) declaration
-#define GFX_D3D12_CONTEXT_DD(declaration)
-#define GFX_D3D12_CONTEXT_NONE(declaration)
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
-    GFX_D3D12_CONTEXT_##d12(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
+    // The operations every recording context implements, as the device's list marks them.
+#define GFX_OP(slot, base, client, Ret, Name, ...)                                                                     \
+    GFX_DEVICE_OPERATION(GFX_D3D12_CONTEXT_##Name, Ret, Name __VA_OPT__(, ) __VA_ARGS__)
 #include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
-#undef GFX_D3D12_CONTEXT_DC
-#undef GFX_D3D12_CONTEXT_DCD
-#undef GFX_D3D12_CONTEXT_DD
-#undef GFX_D3D12_CONTEXT_NONE
 
     // Prepares a context device for a graphics job from the core device.
     void InitContextDevice(GfxDeviceD3D12& core);
@@ -175,8 +168,6 @@ public:
 
 protected:
     friend class GfxDeviceD3D12;
-    // Writes the built-in matrices into the bound constant buffers.
-    void BeforeDrawCall();
     // False (and no draw) when the geometry program takes another topology.
     bool CheckTopology(int32_t topology);
     // Applies programs, pipeline, root signature, descriptor tables,
@@ -255,17 +246,10 @@ public:
     // for the destructor.
     bool Initialize();
 
-#define GFX_D3D12_CORE_DC(declaration)
-#define GFX_D3D12_CORE_DCD(declaration) declaration
-#define GFX_D3D12_CORE_DD(declaration) declaration
-#define GFX_D3D12_CORE_NONE(declaration)
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
-    GFX_D3D12_CORE_##d12(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
+    // The operations of the core device, as the device's list marks them.
+#define GFX_OP(slot, base, client, Ret, Name, ...)                                                                     \
+    GFX_DEVICE_OPERATION(GFX_D3D12_DEVICE_##Name, Ret, Name __VA_OPT__(, ) __VA_ARGS__)
 #include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
-#undef GFX_D3D12_CORE_DC
-#undef GFX_D3D12_CORE_DCD
-#undef GFX_D3D12_CORE_DD
-#undef GFX_D3D12_CORE_NONE
 
     // Ends the frame on the GPU timeline and opens the next frame slot.
     void AdvanceFrame();

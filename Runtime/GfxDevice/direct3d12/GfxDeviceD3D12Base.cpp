@@ -75,7 +75,7 @@ void AliasD3D12RenderSurface(RenderSurface* destination, const RenderSurface* so
 // ---------------------------------------------------------------------------
 // Construction
 
-GfxDeviceD3D12Base::GfxDeviceD3D12Base(MemoryLabel label) : GfxDeviceWithoutOperations(label)
+GfxDeviceD3D12Base::GfxDeviceD3D12Base(MemoryLabel label) : GfxDevice(label)
 {
     m_Renderer = kGfxApiD3D12;
     GfxDevice::InvalidateState();

@@ -29,7 +29,15 @@ constexpr int32_t kInitialHeight = 480;
 constexpr HRESULT kDriverInternalError = static_cast<HRESULT>(0x88760827);
 constexpr int kD3D9DeviceType = 1;
 
+// The module's own slot of the native device (see D3D9NativeDeviceSeam).
 IDirect3DDevice9* s_D3D9Device = nullptr;
+
+// The native device in the installed slot.
+IDirect3DDevice9*& NativeDevice()
+{
+    return D3D9NativeDeviceSeam()->NativeDeviceSlot();
+}
+
 void* s_DeviceWindow = nullptr;
 // The X11 window the screen hands over, as the layer's swap chains take it.
 DXGIWindow s_Window = {};
@@ -57,7 +65,7 @@ template <class T> void SafeRelease(T*& object)
 
 void SendDeviceEvent(int eventType)
 {
-    SendGraphicsDeviceEventToPlugins(s_D3D9Device, kD3D9DeviceType, eventType);
+    SendGraphicsDeviceEventToPlugins(NativeDevice(), kD3D9DeviceType, eventType);
 }
 
 void ReleaseBackBufferSurfaces()
@@ -69,21 +77,21 @@ void ReleaseBackBufferSurfaces()
 
 void BindMainSurfaces()
 {
-    if (s_D3D9Device == nullptr || s_MainColor == nullptr)
+    if (NativeDevice() == nullptr || s_MainColor == nullptr)
         return;
-    s_D3D9Device->SetRenderTarget(0, s_MainColor);
-    s_D3D9Device->SetDepthStencilSurface(s_MainDepth);
+    NativeDevice()->SetRenderTarget(0, s_MainColor);
+    NativeDevice()->SetDepthStencilSurface(s_MainDepth);
     ForgetD3D9RenderTargets();
 }
 
 void AcquireBackBufferSurfaces()
 {
     IDirect3DSurface9** backBuffer = s_SeparateBackBuffer ? &s_SwapChainColor : &s_MainColor;
-    s_D3D9Device->GetRenderTarget(0, backBuffer);
+    NativeDevice()->GetRenderTarget(0, backBuffer);
     if (s_SeparateBackBuffer)
-        s_D3D9Device->CreateRenderTarget(static_cast<UINT>(s_MainWidth), static_cast<UINT>(s_MainHeight),
-                                         s_PresentParams.BackBufferFormat, D3DMULTISAMPLE_NONE, 0, FALSE, &s_MainColor,
-                                         nullptr);
+        NativeDevice()->CreateRenderTarget(static_cast<UINT>(s_MainWidth), static_cast<UINT>(s_MainHeight),
+                                           s_PresentParams.BackBufferFormat, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                           &s_MainColor, nullptr);
     if (s_MainColor == nullptr)
     {
         ErrorString("Failed to create D3D backbuffer");
@@ -91,8 +99,8 @@ void AcquireBackBufferSurfaces()
     }
     D3DSURFACE_DESC desc = {};
     s_MainColor->GetDesc(&desc);
-    s_D3D9Device->CreateDepthStencilSurface(desc.Width, desc.Height, s_BoundDepthFormat, desc.MultiSampleType,
-                                            desc.MultiSampleQuality, TRUE, &s_MainDepth, nullptr);
+    NativeDevice()->CreateDepthStencilSurface(desc.Width, desc.Height, s_BoundDepthFormat, desc.MultiSampleType,
+                                              desc.MultiSampleQuality, TRUE, &s_MainDepth, nullptr);
     BindMainSurfaces();
 }
 
@@ -101,7 +109,7 @@ void StretchToSwapChain()
 {
     if (s_MainColor == nullptr || s_SwapChainColor == nullptr)
         return;
-    s_D3D9Device->StretchRect(s_MainColor, nullptr, s_SwapChainColor, nullptr, D3DTEXF_LINEAR);
+    NativeDevice()->StretchRect(s_MainColor, nullptr, s_SwapChainColor, nullptr, D3DTEXF_LINEAR);
 }
 
 GfxDeviceD3D9* GetRealD3D9Device()
@@ -110,6 +118,9 @@ GfxDeviceD3D9* GetRealD3D9Device()
     return real != nullptr && real->GetRenderer() == kGfxApiD3D9 ? static_cast<GfxDeviceD3D9*>(real) : nullptr;
 }
 } // namespace
+
+SORVI_DEFINE_SEAM(D3D9NativeDeviceSeam, D3D9NativeDeviceInterface, NullD3D9NativeDeviceInterface, GfxDevice,
+                  NullInPlayer)
 
 GfxDeviceD3D9::GfxDeviceD3D9(MemoryLabel label) : D3DGfxDeviceBase(label)
 {
@@ -123,7 +134,7 @@ GfxDeviceD3D9::GfxDeviceD3D9(MemoryLabel label) : D3DGfxDeviceBase(label)
 GfxDeviceD3D9::~GfxDeviceD3D9()
 {
     CloseAdditionalDisplays(*this);
-    if (s_D3D9Device != nullptr)
+    if (NativeDevice() != nullptr)
         SendDeviceEvent(1);
     DestroyDynamicGeometryBuffer();
     ReleaseFrameQueries();
@@ -134,7 +145,7 @@ GfxDeviceD3D9::~GfxDeviceD3D9()
 
 void GfxDeviceD3D9::InvalidateState()
 {
-    NullGfxDevice::InvalidateState();
+    GfxDevice::InvalidateState();
     BindMainSurfaces();
     m_VSConstants.Invalidate();
     m_PSConstants.Invalidate();
@@ -144,7 +155,7 @@ void GfxDeviceD3D9::InvalidateState()
 
 void GfxDeviceD3D9::FlushShaderConstants()
 {
-    IDirect3DDevice9* device = s_D3D9Device;
+    IDirect3DDevice9* device = NativeDevice();
     if (device == nullptr)
         return;
     m_VSConstants.Flush([](void* d, uint32_t first, const float* values, uint32_t count)
@@ -157,7 +168,7 @@ void GfxDeviceD3D9::FlushShaderConstants()
 
 void GfxDeviceD3D9::Clear(uint32_t clearFlags, const ColorRGBA* color, float depth, int32_t stencil)
 {
-    if (s_D3D9Device == nullptr || m_DeviceLost)
+    if (NativeDevice() == nullptr || m_DeviceLost)
         return;
     // Depth and stencil only with a depth surface bound, colour only into a
     // target that takes colour, stencil only where the depth format has it.
@@ -180,14 +191,14 @@ void GfxDeviceD3D9::Clear(uint32_t clearFlags, const ColorRGBA* color, float dep
         };
         argb = (channel(color->a) << 24) | (channel(color->r) << 16) | (channel(color->g) << 8) | channel(color->b);
     }
-    s_D3D9Device->Clear(0, nullptr, flags, argb, depth, static_cast<DWORD>(stencil));
+    NativeDevice()->Clear(0, nullptr, flags, argb, depth, static_cast<DWORD>(stencil));
 }
 
 void GfxDeviceD3D9::BeginFrame()
 {
-    if (m_DeviceLost || s_D3D9Device == nullptr)
+    if (m_DeviceLost || NativeDevice() == nullptr)
         return;
-    s_D3D9Device->BeginScene();
+    NativeDevice()->BeginScene();
     SetInsideFrame(true);
 }
 
@@ -195,18 +206,18 @@ void GfxDeviceD3D9::EndFrame()
 {
     if (!IsInsideFrame())
         return;
-    if (s_D3D9Device != nullptr)
-        s_D3D9Device->EndScene();
+    if (NativeDevice() != nullptr)
+        NativeDevice()->EndScene();
     SetInsideFrame(false);
 }
 
 void GfxDeviceD3D9::PresentFrame()
 {
-    if (m_DeviceLost || s_D3D9Device == nullptr)
+    if (m_DeviceLost || NativeDevice() == nullptr)
         return;
     PresentAdditionalDisplays(*this);
     StretchToSwapChain();
-    const HRESULT result = s_D3D9Device->Present(nullptr, nullptr, nullptr, nullptr);
+    const HRESULT result = NativeDevice()->Present(nullptr, nullptr, nullptr, nullptr);
     LimitPendingFrames();
     if (result == D3DERR_DEVICELOST || result == kDriverInternalError)
         m_DeviceLost = true;
@@ -214,10 +225,10 @@ void GfxDeviceD3D9::PresentFrame()
 
 void GfxDeviceD3D9::LimitPendingFrames()
 {
-    if (m_MaxQueuedFrames < 0 || s_D3D9Device == nullptr)
+    if (m_MaxQueuedFrames < 0 || NativeDevice() == nullptr)
         return;
     IDirect3DQuery9* query = nullptr;
-    if (SUCCEEDED(s_D3D9Device->CreateQuery(D3DQUERYTYPE_EVENT, &query)) && query != nullptr)
+    if (SUCCEEDED(NativeDevice()->CreateQuery(D3DQUERYTYPE_EVENT, &query)) && query != nullptr)
     {
         if (SUCCEEDED(query->Issue(D3DISSUE_END)))
             m_PendingFrameQueries.push_back(query);
@@ -268,7 +279,7 @@ void GfxDeviceD3D9::ReleaseDeviceResources()
 
 void* GfxDeviceD3D9::GetNativeGfxDevice()
 {
-    return s_D3D9Device;
+    return NativeDevice();
 }
 
 bool GfxDeviceD3D9::SetWindowSwapChain(const SwapChainParams* window, int32_t* values)
@@ -279,7 +290,7 @@ bool GfxDeviceD3D9::SetWindowSwapChain(const SwapChainParams* window, int32_t* v
         return true;
     const int32_t width = window->width > 0 ? window->width : window->windowWidth;
     const int32_t height = window->height > 0 ? window->height : window->windowHeight;
-    if (width <= 0 || height <= 0 || s_D3D9Device == nullptr)
+    if (width <= 0 || height <= 0 || NativeDevice() == nullptr)
         return false;
     void* target = s_DeviceWindow;
     if (window->display != nullptr && window->window != 0)
@@ -294,7 +305,7 @@ bool GfxDeviceD3D9::SetWindowSwapChain(const SwapChainParams* window, int32_t* v
 
 bool GfxDeviceD3D9::ResizeWindowSwapChain(int32_t width, int32_t height)
 {
-    if (width <= 0 || height <= 0 || s_D3D9Device == nullptr)
+    if (width <= 0 || height <= 0 || NativeDevice() == nullptr)
         return false;
     int32_t colorBytes = 0, displayBytes = 0, depthBytes = 0;
     const int32_t vsync = s_PresentParams.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
@@ -350,7 +361,7 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
     s_MainHeight = height;
 
     bool lost = false;
-    if (s_D3D9Device == nullptr)
+    if (NativeDevice() == nullptr)
     {
         UINT adapter = GetD3D9AdapterIndex();
         D3DDEVTYPE type = GetD3D9DeviceType();
@@ -377,7 +388,7 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
         if (GetGfxThreadingMode() == 1)
             flags |= D3DCREATE_MULTITHREADED;
         const HRESULT result =
-            d3d->CreateDevice(adapter, type, window, flags | D3DCREATE_FPU_PRESERVE, &s_PresentParams, &s_D3D9Device);
+            d3d->CreateDevice(adapter, type, window, flags | D3DCREATE_FPU_PRESERVE, &s_PresentParams, &NativeDevice());
         if (FAILED(result))
         {
             PrintfConsole(
@@ -389,13 +400,13 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
                 static_cast<int>(s_PresentParams.BackBufferFormat), static_cast<int>(s_PresentParams.BackBufferCount),
                 static_cast<int>(s_PresentParams.AutoDepthStencilFormat), static_cast<unsigned>(s_PresentParams.Flags));
             PrintfConsole("d3d: failed to create device [%s]\n", D3D9ErrorText(result));
-            s_D3D9Device = nullptr;
+            NativeDevice() = nullptr;
             return false;
         }
         s_QueryDesktopMode = !fullScreen;
         GetGraphicsCaps().hasTimerQuery =
-            s_D3D9Device->CreateQuery(D3DQUERYTYPE_TIMESTAMPFREQ, nullptr) != D3DERR_NOTAVAILABLE &&
-            s_D3D9Device->CreateQuery(D3DQUERYTYPE_TIMESTAMP, nullptr) != D3DERR_NOTAVAILABLE;
+            NativeDevice()->CreateQuery(D3DQUERYTYPE_TIMESTAMPFREQ, nullptr) != D3DERR_NOTAVAILABLE &&
+            NativeDevice()->CreateQuery(D3DQUERYTYPE_TIMESTAMP, nullptr) != D3DERR_NOTAVAILABLE;
     }
     else
     {
@@ -404,7 +415,7 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
         const bool wasInsideFrame = framed->IsInsideFrame();
         if (wasInsideFrame)
         {
-            s_D3D9Device->EndScene();
+            NativeDevice()->EndScene();
             framed->SetInsideFrame(false);
         }
         // Extra displays' swap chains keep a reset from running, as
@@ -415,7 +426,7 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
         ReleaseD3D9BuffersForReset(*framed);
         D3DPRESENT_PARAMETERS copy = s_PresentParams;
         SendDeviceEvent(2);
-        const HRESULT result = s_D3D9Device->Reset(&copy);
+        const HRESULT result = NativeDevice()->Reset(&copy);
         if (result == D3DERR_DEVICELOST)
         {
             lost = true;
@@ -436,7 +447,7 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
         s_QueryDesktopMode = copy.Windowed != FALSE;
         if (wasInsideFrame && !lost)
         {
-            s_D3D9Device->BeginScene();
+            NativeDevice()->BeginScene();
             framed->SetInsideFrame(true);
         }
     }
@@ -445,8 +456,8 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
         AcquireBackBufferSurfaces();
     if (s_SeparateBackBuffer && s_MainColor != nullptr && s_SwapChainColor != nullptr)
     {
-        s_D3D9Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-        s_D3D9Device->StretchRect(s_MainColor, nullptr, s_SwapChainColor, nullptr, D3DTEXF_LINEAR);
+        NativeDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        NativeDevice()->StretchRect(s_MainColor, nullptr, s_SwapChainColor, nullptr, D3DTEXF_LINEAR);
     }
     return true;
 }
@@ -454,7 +465,7 @@ bool InitializeOrResetD3D9Device(GfxDeviceD3D9* device, void* window, int32_t ba
 bool ResetD3DDevice()
 {
     GfxDeviceD3D9* real = GetRealD3D9Device();
-    if (s_D3D9Device == nullptr || real == nullptr)
+    if (NativeDevice() == nullptr || real == nullptr)
         return false;
     int32_t colorBytes = 0, displayBytes = 0, depthBytes = 0;
     return InitializeOrResetD3D9Device(real, s_DeviceWindow, static_cast<int32_t>(s_PresentParams.BackBufferWidth),
@@ -468,7 +479,7 @@ bool ResetD3DDevice()
 void ReleaseD3D9Device()
 {
     ReleaseBackBufferSurfaces();
-    SafeRelease(s_D3D9Device);
+    SafeRelease(NativeDevice());
     s_QueryDesktopMode = true;
     s_SeparateBackBuffer = false;
 }
@@ -485,7 +496,7 @@ IDirect3DSurface9* GetD3D9MainDepthSurface()
 
 IDirect3DDevice9* GetD3D9Device()
 {
-    return s_D3D9Device;
+    return NativeDevice();
 }
 
 const D3DPRESENT_PARAMETERS& GetD3D9PresentParameters()
@@ -520,9 +531,9 @@ bool FullResetD3DDevice()
 bool HandleD3DDeviceLost()
 {
     PrintfConsole("HandleD3DDeviceLost\n");
-    if (s_D3D9Device == nullptr)
+    if (NativeDevice() == nullptr)
         return false;
-    const HRESULT result = s_D3D9Device->TestCooperativeLevel();
+    const HRESULT result = NativeDevice()->TestCooperativeLevel();
     if (result == D3DERR_DEVICELOST)
     {
         PrintfConsole("  HandleD3DDeviceLost: still lost\n");
@@ -578,9 +589,37 @@ void RegisterGfxDeviceD3D9()
     RegisterD3D9GpuProgramMakers();
 }
 
-IDirect3DDevice9* ReplaceD3D9DeviceForTests(IDirect3DDevice9* device)
+IDirect3DDevice9*& NullD3D9NativeDeviceInterface::NativeDeviceSlot()
 {
-    IDirect3DDevice9* previous = s_D3D9Device;
-    s_D3D9Device = device;
-    return previous;
+    return s_D3D9Device;
+}
+
+bool GfxDeviceD3D9::IsValidState()
+{
+    return !m_DeviceLost;
+}
+
+bool GfxDeviceD3D9::GetSRGBWrite()
+{
+    return m_SRGBWriteRequested;
+}
+
+bool GfxDeviceD3D9::GetWireframe()
+{
+    return m_Wireframe;
+}
+
+void GfxDeviceD3D9::GetViewport(RectInt* outRect)
+{
+    *outRect = m_Viewport;
+}
+
+void GfxDeviceD3D9::GetScissorRect(RectInt* outRect)
+{
+    *outRect = m_ScissorRect;
+}
+
+bool GfxDeviceD3D9::IsScissorEnabled()
+{
+    return m_ScissorEnabled == 1;
 }

@@ -214,7 +214,9 @@ void GfxDeviceD3D9::DestroyGpuProgram(GpuProgram* program)
         delete d3d9;
         return;
     }
-    NullGfxDevice::DestroyGpuProgram(program);
+    // Any other program: destroyed in place, its memory back to the label.
+    program->~GpuProgram();
+    LabelFree(program, kMemGfxDevice);
 }
 
 void GfxDeviceD3D9::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
@@ -223,7 +225,7 @@ void GfxDeviceD3D9::DestroyGpuProgramParameters(GpuProgramParameters* parameters
         if (m_ActiveParams[stage] == parameters)
             m_ActiveParams[stage] = nullptr;
     BuildBuiltinMatrixBindings();
-    NullGfxDevice::DestroyGpuProgramParameters(parameters);
+    GfxDevice::DestroyGpuProgramParameters(parameters);
 }
 
 void RegisterD3D9GpuProgramMakers()

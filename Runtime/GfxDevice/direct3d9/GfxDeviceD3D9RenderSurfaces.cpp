@@ -390,7 +390,7 @@ void GfxDeviceD3D9::SetRenderTargets(const RenderTargetSetup* setup)
 {
     if (setup == nullptr)
         return;
-    NullGfxDevice::SetRenderTargets(setup);
+    D3DGfxDeviceBase::SetRenderTargets(setup);
     // New targets: the next blend state derives its write mask for them.
     if (BindD3D9RenderTargets(setup->colorCount, setup->color, setup->depth, setup->mipLevel, setup->cubemapFace,
                               (setup->extra[0] & 0x10) != 0))

@@ -235,7 +235,7 @@ void GfxDeviceD3D9::SetUserBackfaceMode(bool enable)
 {
     if (enable == GetUserBackfaceMode())
         return;
-    NullGfxDevice::SetUserBackfaceMode(enable);
+    D3DGfxDeviceBase::SetUserBackfaceMode(enable);
     ApplyCullModeD3D9();
 }
 

@@ -134,7 +134,7 @@ void RegisterGfxDeviceGLES()
     SetGLProgramBinaryCacheStarter(InitProgramBinaryCache);
 }
 
-GfxDeviceGLES::GfxDeviceGLES() : GfxDeviceWithoutOperations(kMemGfxDevice)
+GfxDeviceGLES::GfxDeviceGLES() : GfxDevice(kMemGfxDevice)
 {
     m_Declarations = NewLabelled<GLVertexDeclarationTracker>(kMemGfxDevice);
     for (GLRenderSurface* surface : {&m_BackBufferColorRecord, &m_BackBufferDepthRecord})

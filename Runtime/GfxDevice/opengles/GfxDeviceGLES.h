@@ -5,12 +5,13 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 
-#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLBuffers.h"
 #include "Runtime/GfxDevice/Core/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLDeviceState.h"
 #include "Runtime/GfxDevice/opengles/GLFramebuffer.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESOperations.def"
 
 // What the device knows of one texture id.
 struct GLTextureRecord
@@ -25,7 +26,7 @@ struct GLTextureRecord
 };
 
 // The OpenGL core and ES implementation of GfxDevice.
-class GfxDeviceGLES : public GfxDeviceWithoutOperations
+class GfxDeviceGLES : public GfxDevice
 {
 public:
     static constexpr int kStereoBlockSize = 1088;
@@ -65,16 +66,10 @@ public:
     bool NeedsResolve(const GLRenderSurface* source, const GLRenderSurface* destination);
     void ResolveInto(GLRenderSurface* source, GLRenderSurface* destination);
 
-    // The operations this device implements: the rows marked GL in the gl
-    // column of the operation list. Their definitions are in the
-    // GfxDeviceGLES*.cpp files by topic.
-#define GFX_GL_GL(declaration) declaration
-#define GFX_GL_NONE(declaration)
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
-    GFX_GL_##gl(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
+    // The operations as this device's list marks them.
+#define GFX_OP(slot, base, client, Ret, Name, ...)                                                                     \
+    GFX_DEVICE_OPERATION(GFX_GLES_##Name, Ret, Name __VA_OPT__(, ) __VA_ARGS__)
 #include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
-#undef GFX_GL_GL
-#undef GFX_GL_NONE
 
     // Whole-texture upload: uploaded bytes, 0 when refused.
     size_t UploadTexture(DeviceTextureId texture, int dimension, const uint8_t* data, size_t dataSize, size_t stride,

@@ -49,7 +49,7 @@ template <int Slot> struct GfxCommandOf
         }();                                                                                                           \
         static constexpr uint32_t kId = id;                                                                            \
     };                                                                                                                 \
-    static_assert((GfxOperation<kGfxOp_##Name>::kOwners & GfxDeviceOwner::T) != 0,                                     \
+    static_assert(GfxOperation<kGfxOp_##Name>::kThreadedClient,                                                        \
                   "a threaded command records an operation the threaded client owns");                                 \
     static_assert(id >= kGfxCommandFirst && id <= kGfxCommandLast);
 #define GFX_CMD_EXTRA(id, Name, flags) static_assert(id >= kGfxCommandFirst && id <= kGfxCommandLast);

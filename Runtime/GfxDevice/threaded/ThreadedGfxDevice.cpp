@@ -240,7 +240,7 @@ void ThreadedGfxDevice::WriteStreamedData(const void* const* data, const size_t*
 template <int Slot, typename... A, typename Base>
 typename GfxOperation<Slot>::Result ThreadedGfxDevice::Dispatch(Base&& base, A... args)
 {
-    if constexpr ((GfxOperation<Slot>::kOwners & GfxDeviceOwner::T) == 0)
+    if constexpr (!GfxOperation<Slot>::kThreadedClient)
         return base(args...);
     else
         return Client<Slot, A...>(args...);
@@ -391,7 +391,7 @@ Proxy* ThreadedGfxDevice::InternState(std::map<std::string, Proxy>& cache, const
 #define GFX_TH_BASE_IMPL(Ret, Name) [this](auto... a) -> Ret { return GfxDevice::Name(a...); }
 #define GFX_TH_BASE_NOOP(Ret, Name) [](auto...) -> Ret { return GfxNoopResult<Ret>(); }
 #define GFX_TH_BASE_PURE(Ret, Name) GFX_TH_BASE_NOOP(Ret, Name)
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
+#define GFX_OP(slot, base, client, Ret, Name, ...)                                                                     \
     Ret ThreadedGfxDevice::Name(GFX_PARAMS(__VA_ARGS__))                                                               \
     {                                                                                                                  \
         return Dispatch<slot __VA_OPT__(, GFX_TYPES(__VA_ARGS__))>(GFX_TH_BASE_##base(Ret, Name) __VA_OPT__(, )        \

@@ -54,7 +54,7 @@ public:
     ThreadedGfxDevice(MemoryLabel label, bool threaded, uint32_t flags, size_t ringSize);
     ~ThreadedGfxDevice() override;
 
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...) Ret Name(GFX_PARAMS(__VA_ARGS__)) override;
+#define GFX_OP(slot, base, client, Ret, Name, ...) Ret Name(GFX_PARAMS(__VA_ARGS__)) override;
 #include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 
     void AdoptRealDevice(GfxDevice* real);

@@ -82,8 +82,7 @@ void InitBackBufferRecord(RenderSurfaceVK& surface, bool color)
 // ---------------------------------------------------------------------------
 // GfxDeviceVKBase
 
-GfxDeviceVKBase::GfxDeviceVKBase(MemoryLabel label, VKContext& context)
-    : GfxDeviceWithoutOperations(label), m_Context(context)
+GfxDeviceVKBase::GfxDeviceVKBase(MemoryLabel label, VKContext& context) : GfxDevice(label), m_Context(context)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (caps.vk.physicalDeviceLimits != nullptr)

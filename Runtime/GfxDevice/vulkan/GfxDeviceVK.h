@@ -6,13 +6,14 @@
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/GfxDevice/Core/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
 #include "Runtime/GfxDevice/vulkan/VKCompute.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderState.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVKOperations.def"
 
 class BufferVK;
 class DeferredReleaseQueue;
@@ -75,7 +76,7 @@ struct VKDevicePlatform
 // A recording context: tracks state and targets and records into a
 // VKCommandRecorder; owns no Vulkan objects. The core device derives from it;
 // graphics jobs record into plain contexts.
-class GfxDeviceVKBase : public GfxDeviceWithoutOperations, protected VKPassRecordingInterface
+class GfxDeviceVKBase : public GfxDevice, protected VKPassRecordingInterface
 {
 public:
     GfxDeviceVKBase(MemoryLabel label, VKContext& context);
@@ -96,20 +97,12 @@ public:
     VKRenderPassCache* GetRenderPassCache() const { return m_RenderPassCache; }
     const VKDrawState& GetPendingDrawState() const { return m_PendingState; }
 
-    // The operations every recording context implements: the rows marked VC
-    // or VCD in the vk column of the operation list (render state, programs,
-    // draws, compute, buffer writes and targets).
-#define GFX_VK_CONTEXT_VC(declaration) declaration
-#define GFX_VK_CONTEXT_VCD(declaration) declaration
-#define GFX_VK_CONTEXT_VD(declaration)
-#define GFX_VK_CONTEXT_NONE(declaration)
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
-    GFX_VK_CONTEXT_##vk(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
+    // The operations every recording context implements, as the device's list
+    // marks them (render state, programs, draws, compute, buffer writes and
+    // targets).
+#define GFX_OP(slot, base, client, Ret, Name, ...)                                                                     \
+    GFX_DEVICE_OPERATION(GFX_VK_CONTEXT_##Name, Ret, Name __VA_OPT__(, ) __VA_ARGS__)
 #include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
-#undef GFX_VK_CONTEXT_VC
-#undef GFX_VK_CONTEXT_VCD
-#undef GFX_VK_CONTEXT_VD
-#undef GFX_VK_CONTEXT_NONE
 
     ComputeBufferVK* FindComputeBuffer(int32_t id) const;
     const VKDescriptorState& GetDescriptorState() const
@@ -240,20 +233,12 @@ public:
     bool InitializeOrResetSwapChain(const SwapChainParams& params);
     bool ResizeSwapChain(int32_t width, int32_t height);
 
-    // The operations of the core device: the rows marked VD or VCD in the vk
-    // column of the operation list (resource creation and upload, copies and
-    // read-back, surfaces, plug-in calls, frames and graphics jobs).
-#define GFX_VK_DEVICE_VC(declaration)
-#define GFX_VK_DEVICE_VCD(declaration) declaration
-#define GFX_VK_DEVICE_VD(declaration) declaration
-#define GFX_VK_DEVICE_NONE(declaration)
-#define GFX_OP(slot, base, own, gl, vk, d12, Ret, Name, ...)                                                           \
-    GFX_VK_DEVICE_##vk(GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__))
+    // The operations of the core device, as the device's list marks them
+    // (resource creation and upload, copies and read-back, surfaces, plug-in
+    // calls, frames and graphics jobs).
+#define GFX_OP(slot, base, client, Ret, Name, ...)                                                                     \
+    GFX_DEVICE_OPERATION(GFX_VK_DEVICE_##Name, Ret, Name __VA_OPT__(, ) __VA_ARGS__)
 #include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
-#undef GFX_VK_DEVICE_VC
-#undef GFX_VK_DEVICE_VCD
-#undef GFX_VK_DEVICE_VD
-#undef GFX_VK_DEVICE_NONE
 
     // Drops the surface's images; their destruction waits for the frames using them.
     void ReleaseSurfaceImages(RenderSurfaceVK& surface);

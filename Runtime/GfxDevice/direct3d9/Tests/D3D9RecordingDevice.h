@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d9/D3D9Layer.h"
+#include "Runtime/GfxDevice/direct3d9/GfxDeviceD3D9.h"
 
 // A native device that draws nothing and writes down, as text, the calls the
 // Direct3D 9 device makes on its shaders, constants and states.
@@ -333,4 +335,20 @@ struct D3D9DescribedSurface final : IDirect3DSurface9
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE UnlockRect() override { return S_OK; }
+};
+
+// A test's native device in the module's place for the helper's lifetime:
+// creation, use and release of the native device all go to its slot.
+class ScopedD3D9NativeDevice final : public D3D9NativeDeviceInterface
+{
+public:
+    explicit ScopedD3D9NativeDevice(IDirect3DDevice9* device)
+        : m_Device(device), m_Install(D3D9NativeDeviceSeam(), this)
+    {
+    }
+    IDirect3DDevice9*& NativeDeviceSlot() override { return m_Device; }
+
+private:
+    IDirect3DDevice9* m_Device;
+    ScopedSeamInstall<D3D9NativeDeviceInterface> m_Install;
 };

@@ -166,10 +166,11 @@ void RunDisplays(GfxDeviceD3D9& device)
         return selected;
     };
     // A native device that makes no swap chain: the window goes again.
-    D3D9RecordingDevice refusing;
-    IDirect3DDevice9* native = ReplaceD3D9DeviceForTests(&refusing);
-    ReportGLChildValue("refused", device.ActivateDisplay(1) ? 1 : 0);
-    ReplaceD3D9DeviceForTests(native);
+    {
+        D3D9RecordingDevice refusing;
+        ScopedD3D9NativeDevice slot(&refusing);
+        ReportGLChildValue("refused", device.ActivateDisplay(1) ? 1 : 0);
+    }
     const AdditionalDisplayD3D9* record = FindAdditionalDisplay(1);
     ReportGLChildValue("refusedLeft", std::to_string(GetDisplayInfo(1)->window == nullptr) +
                                           std::to_string(record != nullptr && record->window == nullptr));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ class GfxDeviceD3D9GeometryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_PreviousNative = ReplaceD3D9DeviceForTests(&m_Native);
+        m_NativeSlot.emplace(&m_Native);
         m_PreviousMakers = GetGpuProgramMakers();
         RegisterD3D9GpuProgramMakers();
         m_PreviousReal = GetRealGfxDevice();
@@ -39,7 +40,7 @@ protected:
     {
         SetRealGfxDevice(m_PreviousReal);
         SetGpuProgramMakers(m_PreviousMakers);
-        ReplaceD3D9DeviceForTests(m_PreviousNative);
+        m_NativeSlot.reset();
     }
     std::string Take()
     {
@@ -60,7 +61,7 @@ protected:
     GfxDeviceD3D9 m_Device{kMemGfxDevice};
 
 private:
-    IDirect3DDevice9* m_PreviousNative = nullptr;
+    std::optional<ScopedD3D9NativeDevice> m_NativeSlot;
     GfxDevice* m_PreviousReal = nullptr;
     GpuProgramMakers m_PreviousMakers;
 };

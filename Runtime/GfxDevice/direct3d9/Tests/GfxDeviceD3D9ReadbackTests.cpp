@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,8 @@ public:
 class GfxDeviceD3D9ReadbackTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_Previous = ReplaceD3D9DeviceForTests(&m_Native); }
-    void TearDown() override { ReplaceD3D9DeviceForTests(m_Previous); }
+    void SetUp() override { m_NativeSlot.emplace(&m_Native); }
+    void TearDown() override { m_NativeSlot.reset(); }
     void Fill(uint16_t (*pixel)(UINT x, UINT row))
     {
         for (UINT row = 0; row < kSize; ++row)
@@ -50,7 +51,7 @@ protected:
     GfxDeviceD3D9 m_Device{kMemGfxDevice};
 
 private:
-    IDirect3DDevice9* m_Previous = nullptr;
+    std::optional<ScopedD3D9NativeDevice> m_NativeSlot;
 };
 
 TEST_F(GfxDeviceD3D9ReadbackTest, R5G6B5ReadsTheBottomLeftCornerWithRowZeroAtTheBottomAndFullAlpha)

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 #include "Runtime/GfxDevice/direct3d9/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/direct3d9/Tests/D3D9RecordingDevice.h"
 
@@ -33,7 +35,8 @@ public:
 TEST(GfxDeviceD3D9ResetConcurrencyTest, AFullResetFromAnotherThreadTakesTheRealDeviceOverWhileItsResourcesGo)
 {
     D3D9RecordingDevice native;
-    IDirect3DDevice9* previousNative = ReplaceD3D9DeviceForTests(&native);
+    std::optional<ScopedD3D9NativeDevice> slot;
+    slot.emplace(&native);
     GfxDevice* previousReal = GetRealGfxDevice();
     {
         GfxDeviceD3D9 real(kMemGfxDevice);
@@ -58,7 +61,7 @@ TEST(GfxDeviceD3D9ResetConcurrencyTest, AFullResetFromAnotherThreadTakesTheRealD
         GetGlobalCallbacks().graphicsResourcesReleased.Unregister(NoteResourcesReleased);
         s_Steps.clear();
         SetRealGfxDevice(previousReal);
-        ReplaceD3D9DeviceForTests(previousNative);
+        slot.reset();
     }
 }
 } // namespace

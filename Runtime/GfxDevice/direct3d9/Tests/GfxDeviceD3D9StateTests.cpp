@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ class GfxDeviceD3D9StateTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_PreviousNative = ReplaceD3D9DeviceForTests(&m_Native);
+        m_NativeSlot.emplace(&m_Native);
         m_PreviousMakers = GetGpuProgramMakers();
         RegisterD3D9GpuProgramMakers();
         m_PreviousReal = GetRealGfxDevice();
@@ -53,7 +54,7 @@ protected:
     {
         SetRealGfxDevice(m_PreviousReal);
         SetGpuProgramMakers(m_PreviousMakers);
-        ReplaceD3D9DeviceForTests(m_PreviousNative);
+        m_NativeSlot.reset();
     }
     std::string Take()
     {
@@ -80,7 +81,7 @@ protected:
     TextureRecordingDevice m_Device{m_Native.log};
 
 private:
-    IDirect3DDevice9* m_PreviousNative = nullptr;
+    std::optional<ScopedD3D9NativeDevice> m_NativeSlot;
     GfxDevice* m_PreviousReal = nullptr;
     GpuProgramMakers m_PreviousMakers;
 };

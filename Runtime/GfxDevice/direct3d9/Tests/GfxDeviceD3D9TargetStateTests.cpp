@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
@@ -28,7 +29,7 @@ class GfxDeviceD3D9TargetStateTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_PreviousNative = ReplaceD3D9DeviceForTests(&m_Native);
+        m_NativeSlot.emplace(&m_Native);
         m_PreviousReal = GetRealGfxDevice();
         SetRealGfxDevice(&m_Device);
         m_Device.InvalidateState();
@@ -39,7 +40,7 @@ protected:
         for (RenderSurface* surface : m_Surfaces)
             m_Device.DeallocRenderSurface(surface);
         SetRealGfxDevice(m_PreviousReal);
-        ReplaceD3D9DeviceForTests(m_PreviousNative);
+        m_NativeSlot.reset();
     }
     std::string Take()
     {
@@ -79,7 +80,7 @@ protected:
     std::vector<RenderSurface*> m_Surfaces;
 
 private:
-    IDirect3DDevice9* m_PreviousNative = nullptr;
+    std::optional<ScopedD3D9NativeDevice> m_NativeSlot;
     GfxDevice* m_PreviousReal = nullptr;
 };
 
