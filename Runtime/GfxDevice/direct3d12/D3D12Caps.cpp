@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/Core/GpuVendorNames.h"
 #include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
+#include "Runtime/GfxDevice/direct3d12/Textures/D3D12TextureManager.h"
 
 namespace
 {

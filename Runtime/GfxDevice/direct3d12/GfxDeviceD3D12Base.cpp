@@ -7,9 +7,9 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
+#include "Runtime/GfxDevice/direct3d12/Buffers/D3D12Buffer.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12RenderSurfaces.h"
+#include "Runtime/GfxDevice/direct3d12/Surfaces/D3D12RenderSurfaces.h"
 
 void D3D12PipelineStateTracker::Reset()
 {

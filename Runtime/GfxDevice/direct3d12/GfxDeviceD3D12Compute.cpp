@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12Compute.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12ComputeBuffers.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12RenderSurface.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12Samplers.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12TextureManager.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12UploadMemory.h"
+#include "Runtime/GfxDevice/direct3d12/Buffers/D3D12Compute.h"
+#include "Runtime/GfxDevice/direct3d12/Buffers/D3D12ComputeBuffers.h"
+#include "Runtime/GfxDevice/direct3d12/Surfaces/D3D12RenderSurface.h"
+#include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12Samplers.h"
+#include "Runtime/GfxDevice/direct3d12/Textures/D3D12TextureManager.h"
+#include "Runtime/GfxDevice/direct3d12/Memory/D3D12UploadMemory.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 
 namespace

@@ -11,10 +11,10 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/GfxDevice/Core/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12Buffer.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12BufferResource.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12DescriptorHeaps.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12SkinningPrograms.h"
+#include "Runtime/GfxDevice/direct3d12/Buffers/D3D12Buffer.h"
+#include "Runtime/GfxDevice/direct3d12/Memory/D3D12BufferResource.h"
+#include "Runtime/GfxDevice/direct3d12/Memory/D3D12DescriptorHeaps.h"
+#include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12SkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 
 namespace

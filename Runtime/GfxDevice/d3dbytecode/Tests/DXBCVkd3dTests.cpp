@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/d3dbytecode/DXBCSkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12PipelineDescs.h"
+#include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12PipelineDescs.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Runtime/GfxDevice/d3dbytecode/Tests/Vkd3dCompile.h"
 #include "Tools/Testing/TemporaryFolder.h"

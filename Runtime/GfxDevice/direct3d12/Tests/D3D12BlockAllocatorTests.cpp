@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "Runtime/GfxDevice/direct3d12/D3D12BlockAllocator.h"
+#include "Runtime/GfxDevice/direct3d12/Memory/D3D12BlockAllocator.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12ConstantBufferWrites.h"
+#include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12ConstantBufferWrites.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d12/D3D12UploadMemory.h"
+#include "Runtime/GfxDevice/direct3d12/Memory/D3D12UploadMemory.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12BufferResource.h"
+#include "Runtime/GfxDevice/direct3d12/Memory/D3D12BufferResource.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12DescriptorHeaps.h"
+#include "Runtime/GfxDevice/direct3d12/Memory/D3D12DescriptorHeaps.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12Fence.h"
+#include "Runtime/GfxDevice/direct3d12/Commands/D3D12Fence.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 namespace

@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12GpuProgram.h"
+#include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12GpuProgram.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12GraphicsPipeline.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12PipelineDescs.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12VertexDeclaration.h"
+#include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12GraphicsPipeline.h"
+#include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12PipelineDescs.h"
+#include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12VertexDeclaration.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 TEST(D3D12PipelineDescTest, CompareFunctionsExchangeLessAndGreaterForReversedDepth)

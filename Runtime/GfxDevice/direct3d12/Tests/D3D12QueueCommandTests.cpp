@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/RefCounted.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
+#include "Runtime/GfxDevice/direct3d12/Commands/D3D12SubmissionQueue.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 namespace

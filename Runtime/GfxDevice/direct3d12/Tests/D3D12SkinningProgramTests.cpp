@@ -10,8 +10,8 @@
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/d3dbytecode/DXBCContainer.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12PipelineDescs.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12SkinningPrograms.h"
+#include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12PipelineDescs.h"
+#include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12SkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 TEST(D3D12SkinningProgramTest, EachEntryHoldsItsFormatAndBoneProgramWithItsStride)

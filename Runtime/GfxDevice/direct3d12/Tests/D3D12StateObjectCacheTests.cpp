@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d12/D3D12StateObjectCache.h"
+#include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12StateObjectCache.h"
 
 namespace
 {

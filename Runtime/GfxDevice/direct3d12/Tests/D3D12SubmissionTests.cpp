@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12SubmissionQueue.h"
+#include "Runtime/GfxDevice/direct3d12/Commands/D3D12SubmissionQueue.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 namespace

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12BufferResource.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12UploadContext.h"
+#include "Runtime/GfxDevice/direct3d12/Memory/D3D12BufferResource.h"
+#include "Runtime/GfxDevice/direct3d12/Commands/D3D12UploadContext.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 TEST(D3D12UploadContextChild, DISABLED_Scenario)

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12DynamicGeometryBuffer.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12UploadMemory.h"
+#include "Runtime/GfxDevice/direct3d12/Buffers/D3D12DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/direct3d12/Memory/D3D12UploadMemory.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 
 namespace

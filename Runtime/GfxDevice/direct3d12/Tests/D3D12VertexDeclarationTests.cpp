@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/direct3d12/D3D12VertexDeclaration.h"
+#include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12VertexDeclaration.h"
 
 namespace
 {
