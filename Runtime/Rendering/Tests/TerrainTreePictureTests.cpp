@@ -102,17 +102,16 @@ TEST_P(PlayerPictureTest, NearTreesAreTheirMeshAndFarTreesBillboardsOfTheImposte
 }
 
 // The same forest with the prototype's material of a tree shader, lit by a
-// light along +z (straight onto the faces the camera sees): the player says
-// nothing of the shader, and the far trees' billboards show the colour the
-// near trees have.
+// light along +z (straight onto the faces the camera sees): neither the
+// composer nor the player says anything, and the far trees' billboards show
+// the colour the near trees have.
 TEST_P(PlayerPictureTest, TreesOfATreeShaderShowTheirLitColourNearAndAsBillboardsFar)
 {
     const std::string folder = (m_Folder / "lit_forest_Data").string();
     const std::string complaint = ComposeFolderFromDescription(
         ForestDescription("shader \"Sample/Tree\" tree\n", "object Sun light 1 intensity 0.5 components Light\n"),
         folder);
-    ASSERT_EQ(complaint.find("unknown shader"), std::string::npos) << complaint;
-    ASSERT_EQ(complaint.find("'shader' takes"), std::string::npos) << complaint;
+    ASSERT_EQ(complaint, "");
     const std::string png = (m_Folder / "lit_forest.png").string();
     const std::string log = Play(png, "lit_forest", {"-datafolder", folder});
     RGBImage image;
