@@ -28,6 +28,7 @@ const ShaderKind kShaderKinds[] = {
     {"particle", &MakeParticleShaderText},
     {"particle-layered", &MakeLayeredParticleShaderText},
     {"unlit-texture", &MakeUnlitTextureShaderText},
+    {"tree", &MakeTreeShaderText, &MakeTreeBillboardShaderText},
 };
 
 const ShaderKind* FindShaderKind(const std::string& name)

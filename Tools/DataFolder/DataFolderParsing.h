@@ -10,11 +10,13 @@
 
 namespace DataFolderParsing
 {
-// The shader kinds a description names, each with its writer.
+// The shader kinds a description names, each with its writer; a tree
+// shader's kind also writes its billboard shader.
 struct ShaderKind
 {
     const char* name;
     ShaderText (*make)(const char* name);
+    ShaderText (*billboard)(const char* name) = nullptr;
 };
 
 const ShaderKind* FindShaderKind(const std::string& name);

@@ -119,8 +119,8 @@ public:
     }
     bool Write(const fs::path& path, std::string& error)
     {
-        for (const auto& [text, localID] : m_Shaders)
-            AddShaderObject(m_Writer, text, localID);
+        for (const ComposedShaderObject& shader : m_Shaders)
+            AddShaderObject(m_Writer, shader.text, shader.localID, shader.dependencies);
         for (const auto& [object, localID] : m_Objects)
             m_Writer.AddEngineObject(*object, localID);
         const bool written = m_Writer.WriteToFile(path.string());
@@ -130,17 +130,25 @@ public:
     }
     // A shader goes in as our shader writer's bytes; pointers to the stand-in
     // object (an unloaded Shader) are written as pointers to it.
-    void AddShader(Object* standIn, const ShaderText& text, int64_t localID)
+    // dependencies: the local ids of shaders of this file it depends on.
+    void AddShader(Object* standIn, const ShaderText& text, int64_t localID,
+                   const std::vector<int64_t>& dependencies = {})
     {
         m_Writer.MapInstanceID(standIn->GetInstanceID(), localID);
-        m_Shaders.push_back({text, localID});
+        m_Shaders.push_back({text, localID, dependencies});
     }
     SerializedFileWriter& Writer() { return m_Writer; }
 
 private:
     SerializedFileWriter m_Writer;
     std::vector<std::pair<Object*, int64_t>> m_Objects;
-    std::vector<std::pair<ShaderText, int64_t>> m_Shaders;
+    struct ComposedShaderObject
+    {
+        ShaderText text;
+        int64_t localID;
+        std::vector<int64_t> dependencies;
+    };
+    std::vector<ComposedShaderObject> m_Shaders;
 };
 
 // The shaders, materials and meshes one scene file uses, made on first use
@@ -746,9 +754,21 @@ private:
             const ShaderKind* kind = FindShaderKind(description.kind);
             if (kind == nullptr)
                 break;
+            // A tree shader's billboard shader goes in beside it, as its dependency.
+            std::vector<int64_t> dependencies;
+            if (kind->billboard != nullptr)
+            {
+                const std::string billboardName = TreeBillboardShaderName(name);
+                Shader* billboard = Made(Object::Produce<Shader>());
+                billboard->SetName(billboardName.c_str());
+                dependencies.push_back(m_NextID);
+                m_File.AddShader(billboard, WithD3DPrograms(WithVulkanPrograms(kind->billboard(billboardName.c_str()))),
+                                 m_NextID++);
+            }
             Shader* shader = Made(Object::Produce<Shader>());
             shader->SetName(name.c_str());
-            m_File.AddShader(shader, WithD3DPrograms(WithVulkanPrograms(kind->make(name.c_str()))), m_NextID++);
+            m_File.AddShader(shader, WithD3DPrograms(WithVulkanPrograms(kind->make(name.c_str()))), m_NextID++,
+                             dependencies);
             m_Shaders[name] = shader;
             return shader;
         }

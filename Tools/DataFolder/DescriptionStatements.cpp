@@ -393,7 +393,8 @@ const DescriptionStatement kStatements[] = {
     {"cluster-input", "<name> <device> <server|-> <index> button|axis|tracker|custom", "cluster input manager",
      "a cluster input entry", &ReadCluster},
     // Assets.
-    {"shader", "<name> <kind>", "shader asset", "a shader of one of the composer's kinds", &ReadShader},
+    {"shader", "<name> <kind>", "shader asset", "a shader of one of the composer's kinds (a terrain tree's: tree)",
+     &ReadShader},
     {"material", "<name> <shader> [color r g b a] [texture <movie>] [...]", "material asset",
      "a material of a shader named before", &ReadMaterial},
     {"audio-clip", "<name> [tone hz] [amplitude a] [seconds s] [channels n] [rate hz] [streaming]", "audio clip",

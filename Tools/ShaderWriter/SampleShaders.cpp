@@ -637,6 +637,57 @@ ShaderText MakeLitColorShaderText(const char* name)
     return text;
 }
 
+std::string TreeBillboardShaderName(const std::string& treeShader)
+{
+    return treeShader + " Billboard";
+}
+
+ShaderText MakeTreeShaderText(const char* name)
+{
+    ShaderText text = MakeLitColorShaderText(name);
+    text.dependencies = {{"BillboardShader", TreeBillboardShaderName(name)}};
+    return text;
+}
+
+ShaderText MakeTreeBillboardShaderText(const char* name)
+{
+    // The mesh bent by the tree's matrix, lit by the ambient colour and the
+    // four lights the tree renderer publishes (zero where there are fewer);
+    // the alpha scaled so that the material's cutoff lands on one half.
+    std::string light;
+    for (const char* i : {"0", "1", "2", "3"})
+        light += std::string("    light += _TerrainTreeLightColors[") + i + "].rgb * max(0.0, dot(n, " +
+                 "_TerrainTreeLightDirections[" + i + "].xyz));\n";
+    const std::string program = Program(
+        std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nout vec3 worldNormal;\n"
+                    "uniform vec4 hlslcc_mtx4x4_TerrainEngineBendTree[4];\n") +
+            kTransform +
+            "void main() {\n"
+            "    vec4 p = vec4(in_POSITION0.xyz, 1.0);\n"
+            "    vec4 bent = hlslcc_mtx4x4_TerrainEngineBendTree[0] * p.x + hlslcc_mtx4x4_TerrainEngineBendTree[1] * "
+            "p.y +\n"
+            "                hlslcc_mtx4x4_TerrainEngineBendTree[2] * p.z + hlslcc_mtx4x4_TerrainEngineBendTree[3];\n"
+            "    worldNormal = ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz;\n"
+            "    gl_Position = WorldToClip(ObjectToWorld(vec4(bent.xyz, 1.0)));\n"
+            "}\n",
+        "uniform vec4 _Color;\n"
+        "uniform float _HalfOverCutoff;\n"
+        "uniform vec4 glstate_lightmodel_ambient;\n"
+        "uniform vec4 _TerrainTreeLightDirections[4];\n"
+        "uniform vec4 _TerrainTreeLightColors[4];\n"
+        "in vec3 worldNormal;\n"
+        "out vec4 fragColor;\n"
+        "void main() {\n"
+        "    vec3 n = normalize(worldNormal);\n"
+        "    vec3 light = glstate_lightmodel_ambient.rgb;\n" +
+            light +
+            "    fragColor = vec4(_Color.rgb * light, _Color.a * _HalfOverCutoff);\n"
+            "}\n");
+    ShaderText text = ColorShader(name, program, true, nullptr);
+    text.properties.push_back(MakeShaderProperty("_HalfOverCutoff", kSerializedPropFloat, 1));
+    return text;
+}
+
 ShaderText MakeSkyShaderText(const char* name)
 {
     ShaderText text;

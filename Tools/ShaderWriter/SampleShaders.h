@@ -35,6 +35,15 @@ ShaderText MakeBillboardShaderText(const char* name);
 // mesh's first texture coordinate.
 ShaderText MakeUnlitTextureShaderText(const char* name);
 ShaderText MakeLitColorShaderText(const char* name);
+// A tree's shader: the lit shader naming TreeBillboardShaderName(name) as its
+// "BillboardShader" dependency, the shader the tree renderer draws the mesh
+// with into its imposter atlas for the far billboards. That one has one pass
+// (no light mode) of "_Color" lit by the ambient colour and the tree lights
+// ("_TerrainTreeLightDirections", "_TerrainTreeLightColors"), the alpha
+// times "_HalfOverCutoff", the vertices bent by "_TerrainEngineBendTree".
+ShaderText MakeTreeShaderText(const char* name);
+ShaderText MakeTreeBillboardShaderText(const char* name);
+std::string TreeBillboardShaderName(const std::string& treeShader);
 // A procedural sky: one pass without a light mode, depth tested (less or
 // equal) and not written, no culling; the colour depends only on the view
 // direction d (the sky mesh's texture coordinate, normalised):

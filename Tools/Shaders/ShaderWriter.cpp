@@ -242,7 +242,8 @@ BuiltShader BuildShader(const ShaderText& text)
     return built;
 }
 
-std::vector<uint8_t> WriteShaderObjectData(const BuiltShader& shader, const std::string& name, bool baked)
+std::vector<uint8_t> WriteShaderObjectData(const BuiltShader& shader, const std::string& name, bool baked,
+                                           const std::vector<int64_t>& dependencies)
 {
     DynamicArray<uint8_t> buffer(kMemSerialization);
     {
@@ -262,8 +263,15 @@ std::vector<uint8_t> WriteShaderObjectData(const BuiltShader& shader, const std:
         blob.Assign(shader.compressedBlob.data(), shader.compressedBlob.size());
         transfer.Transfer(blob, "compressedBlob");
         transfer.Align();
-        // No dependencies.
-        transfer.WriteInt(0);
+        // The dependencies, as pointers into the same file.
+        transfer.WriteInt(int32_t(dependencies.size()));
+        for (int64_t localID : dependencies)
+        {
+            int32_t fileID = 0;
+            int64_t pathID = localID;
+            transfer.TransferBasicData(fileID);
+            transfer.TransferBasicData(pathID);
+        }
         transfer.Transfer(baked, "m_ShaderIsBaked");
         transfer.Align();
     }

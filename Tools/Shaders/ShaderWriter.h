@@ -136,9 +136,13 @@ struct BuiltShader
 };
 BuiltShader BuildShader(const ShaderText& text);
 
-// The object data of a Shader (little-endian, as the binary writer lays it).
-std::vector<uint8_t> WriteShaderObjectData(const BuiltShader& shader, const std::string& name, bool baked = false);
+// The object data of a Shader (little-endian, as the binary writer lays it);
+// dependencies are the local ids of shaders in the same file.
+std::vector<uint8_t> WriteShaderObjectData(const BuiltShader& shader, const std::string& name, bool baked = false,
+                                           const std::vector<int64_t>& dependencies = {});
 
-// Adds the shader to a serialized file as class 48 with its type tree.
+// Adds the shader to a serialized file as class 48 with its type tree. With
+// dependencies (shaders of the same file) it is written baked: its named
+// dependencies are then found among them, not by name in the player.
 SerializedFileWriter::ObjectEntry& AddShaderObject(SerializedFileWriter& writer, const ShaderText& text,
-                                                   int64_t localID);
+                                                   int64_t localID, const std::vector<int64_t>& dependencies = {});

@@ -32,6 +32,7 @@ inline std::vector<ShaderText> AllShaders()
                                    MakeLensFlareShaderText(),
                                    MakeClearShaderText(),
                                    MakeBillboardTreeShaderText("Tree"),
+                                   MakeTreeBillboardShaderText("Pine Billboard"),
                                    MakeCombineDepthNormalsShaderText(),
                                    MakeCubeBlendShaderText(),
                                    MakeCubeBlurShaderText(),

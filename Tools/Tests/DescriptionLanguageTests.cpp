@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Tools/DataFolder/DataFolderParsing.h"
 #include "Tools/DataFolder/DescriptionKeywords.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
@@ -113,6 +114,25 @@ TEST(DescriptionLanguageTest, TheComposersHelpListsEveryStatementOnALineOfItsOwn
         EXPECT_NE(said.find("\n  " + std::string(row.word) + " "), std::string::npos) << row.word;
 }
 
+// The shader kinds the page names are the ones the composer writes.
+TEST(DescriptionLanguageTest, ThePageNamesTheComposersShaderKinds)
+{
+    const std::string page = Page();
+    const size_t at = page.find("Kinds: ", page.find("### `shader`"));
+    ASSERT_NE(at, std::string::npos);
+    const std::string sentence = page.substr(at, page.find('.', at) - at);
+    auto quoted = [](const std::string& text, const std::regex& pattern)
+    {
+        std::set<std::string> words;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+            words.insert((*it)[1]);
+        return words;
+    };
+    EXPECT_EQ(quoted(sentence, std::regex("`([^`]+)`")),
+              quoted(DataFolderParsing::ShaderKindNames(), std::regex("'([^']+)'")))
+        << sentence;
+}
+
 // The fenced block after the marker (or the n-th "```csharp" block).
 std::string Block(const std::string& page, const std::string& opening, int index = 0)
 {
@@ -160,5 +180,7 @@ TEST(DescriptionLanguageTest, ThePagesWorkedExampleComposesAndPlays)
         RunPlayerInBatchMode((BuildFolder() / "Player" / "SorviPlayer").string(), "-datafolder '" + data + "'");
     EXPECT_NE(log.find("Walker arrived at"), std::string::npos) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    // The trees' material is of a tree shader.
+    EXPECT_EQ(log.find("must use the Nature/Soft Occlusion shader"), std::string::npos) << log;
 }
 } // namespace

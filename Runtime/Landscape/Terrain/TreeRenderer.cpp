@@ -487,8 +487,11 @@ void TreeDrawer::Render(Camera& camera, const std::vector<Light*>& lights, float
         const Vector3f d =
             lightTransform != nullptr ? lightTransform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
         directions[i] = Vector4f(-d.x, -d.y, -d.z, 0.0f);
-        const ColorRGBA& c = lights[i]->GetLightData().m_FinalColor;
-        colors[i] = Vector4f(c.r, c.g, c.b, c.a);
+        // The final colour in the active colour space, as every lit pass
+        // gets its light's colour: a tree's billboard then matches its mesh.
+        const SharedLightData& data = lights[i]->GetLightData();
+        const ColorRGBA& c = data.m_VertexLight.color;
+        colors[i] = Vector4f(c.r, c.g, c.b, data.m_FinalColor.a);
     }
     PropertyValueSheet& global = GetGlobalProperties();
     global.SetArray(Named("_TerrainTreeLightDirections"), kShaderPropVector, directions, 16, 4);

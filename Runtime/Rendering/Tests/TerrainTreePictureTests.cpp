@@ -15,14 +15,16 @@ namespace
 // beyond 35 billboards, none beyond 200; a directional wind zone blows.
 constexpr uint8_t kOrange[3] = {255, 128, 51};
 
-std::string ForestDescription()
+// shader: the prototype material's shader statement; extra: more objects.
+std::string ForestDescription(const std::string& shader = "shader \"Sample/Unlit Color\" unlit\n",
+                              const std::string& extra = "")
 {
-    std::string text = "product Picture\n"
-                       "shader \"Sample/Unlit Color\" unlit\n"
-                       "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+    std::string text = "product Picture\n" + shader + "material Orange \"" + shader.substr(8, shader.find('"', 8) - 8) +
+                       "\" color 1 0.5 0.2 1\n"
                        "scene Assets/Scenes/Forest.sorvi\n"
                        "object \"Main Camera\" position 0 2 -5 clear 2 msaa 0 components Camera\n"
-                       "object Wind components WindZone\n"
+                       "object Wind components WindZone\n" +
+                       extra +
                        "object Pine position 0 -50 0 mesh Cube material Orange components MeshFilter MeshRenderer\n"
                        "terrain Forest resolution 33 size 200 1 200\n"
                        "terrain-tree-prototype Forest Pine\n";
@@ -97,6 +99,38 @@ TEST_P(PlayerPictureTest, NearTreesAreTheirMeshAndFarTreesBillboardsOfTheImposte
     EXPECT_EQ(farTrees, 12);
     // Between the rows, where no tree stands, the ground shows.
     EXPECT_EQ(ColouredAround(image, Project(0.0, 0.0, 80.0), 1, kOrange), 0);
+}
+
+// The same forest with the prototype's material of a tree shader, lit by a
+// light along +z (straight onto the faces the camera sees): neither the
+// composer nor the player says anything, and the far trees' billboards show
+// the colour the near trees have.
+TEST_P(PlayerPictureTest, TreesOfATreeShaderShowTheirLitColourNearAndAsBillboardsFar)
+{
+    const std::string folder = (m_Folder / "lit_forest_Data").string();
+    const std::string complaint = ComposeFolderFromDescription(
+        ForestDescription("shader \"Sample/Tree\" tree\n", "object Sun light 1 intensity 0.5 components Light\n"),
+        folder);
+    ASSERT_EQ(complaint, "");
+    const std::string png = (m_Folder / "lit_forest.png").string();
+    const std::string log = Play(png, "lit_forest", {"-datafolder", folder});
+    RGBImage image;
+    ASSERT_TRUE(ReadPNG(png, image)) << png << log;
+    EXPECT_EQ(log.find("must use the Nature/Soft Occlusion shader"), std::string::npos) << log;
+    // The near tree's front face, lit: one colour, the light's half of the
+    // orange and a little ambient on top (not the unlit orange).
+    const std::pair<int, int> near = Project(-4.0, 0.5, 5.0);
+    const uint8_t* lit = image.At(near.first, image.height - 1 - near.second);
+    const uint8_t colour[3] = {lit[0], lit[1], lit[2]};
+    EXPECT_EQ(ColouredAround(image, near, 3, colour), 49) << log;
+    EXPECT_EQ(ColouredAround(image, near, 3, kOrange), 0);
+    EXPECT_GT(int(colour[0]), 128);
+    EXPECT_LT(int(colour[0]), 200);
+    int farTrees = 0;
+    for (double z : {65.0, 95.0, 125.0})
+        for (double x : {-12.0, -4.0, 4.0, 12.0})
+            farTrees += ColouredAround(image, Project(x, 0.0, z), 2, colour) > 0;
+    EXPECT_EQ(farTrees, 12) << int(colour[0]) << " " << int(colour[1]) << " " << int(colour[2]);
 }
 
 // A LOD-group tree prototype: a red cube as level 0 (down to 3% of the screen

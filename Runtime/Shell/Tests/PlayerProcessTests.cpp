@@ -460,6 +460,8 @@ TEST_F(PlayerProcessTest, SampleGameLogsItsStatusAndQuitsByItself)
     EXPECT_GT(std::atoi(output.c_str() + drops + collided.size()), 10) << output;
     // The player's own start-up installed every seam it needs.
     EXPECT_EQ(output.find("Required seam"), std::string::npos) << output;
+    // The trees' material is of a tree shader, with the billboard shader the far trees need.
+    EXPECT_EQ(output.find("must use the Nature/Soft Occlusion shader"), std::string::npos) << output;
     // Its sound plays without a failing kit call (a 2D tone still takes its
     // source's 3D position every frame).
     EXPECT_EQ(output.find("Error executing"), std::string::npos) << output;
