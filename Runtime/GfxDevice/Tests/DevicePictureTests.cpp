@@ -177,7 +177,6 @@ constexpr char kNoShadow[] = "no shadow of the ball on the floor: only OpenGL dr
 constexpr Tolerance kWithoutShadow = {0.8, 0.007, 0.005};
 const Entry kEntries[] = {
     {"Vulkan", "", "batch", {}, "the Vulkan device keeps no readable back buffer without a window", true},
-    {"D3D12", "Particles", "", kWithoutShadow, kNoShadow},
     {"D3D11", "Particles", "", kWithoutShadow, kNoShadow},
     {"D3D9", "Particles", "", kWithoutShadow, kNoShadow},
     {"D3D11",
