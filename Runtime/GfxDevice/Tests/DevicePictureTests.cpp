@@ -173,12 +173,15 @@ struct Entry
 
 // Where a device draws a scene differently from OpenGL today. The first
 // entry that matches a case holds.
-constexpr char kNoShadow[] = "no shadow of the ball on the floor: only OpenGL draws the light's hard shadows";
 constexpr Tolerance kWithoutShadow = {0.8, 0.007, 0.005};
 const Entry kEntries[] = {
     {"Vulkan", "", "batch", {}, "the Vulkan device keeps no readable back buffer without a window", true},
-    {"D3D11", "Particles", "", kWithoutShadow, kNoShadow},
-    {"D3D9", "Particles", "", kWithoutShadow, kNoShadow},
+    {"D3D11", "Particles", "", kWithoutShadow,
+     "no shadow of the ball on the floor: the device reports no native shadow-map format or cube render targets "
+     "(its own shadow-map flag is set), and its shadow map's sampler never compares"},
+    {"D3D9", "Particles", "", kWithoutShadow,
+     "no shadow of the ball on the floor: the device finds no hardware shadow-map format (its D16 depth-texture "
+     "check fails), so no shadow map is rendered"},
     {"D3D11",
      "RenderTexture",
      "",
