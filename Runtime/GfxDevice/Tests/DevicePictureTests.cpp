@@ -177,11 +177,9 @@ constexpr Tolerance kWithoutShadow = {0.8, 0.007, 0.005};
 const Entry kEntries[] = {
     {"Vulkan", "", "batch", {}, "the Vulkan device keeps no readable back buffer without a window", true},
     {"D3D11", "Particles", "", kWithoutShadow,
-     "no shadow of the ball on the floor: the device reports no native shadow-map format or cube render targets "
-     "(its own shadow-map flag is set), and its shadow map's sampler never compares"},
+     "no shadow: no native shadow-map or cube-target caps, no comparing sampler; casters leave the map empty"},
     {"D3D9", "Particles", "", kWithoutShadow,
-     "no shadow of the ball on the floor: the device finds no hardware shadow-map format (its D16 depth-texture "
-     "check fails), so no shadow map is rendered"},
+     "no shadow: the device finds no hardware shadow-map format (its D16 depth-texture check fails)"},
     {"D3D11",
      "RenderTexture",
      "",
