@@ -173,14 +173,13 @@ struct Entry
 
 // Where a device draws a scene differently from OpenGL today. The first
 // entry that matches a case holds.
-constexpr char kNoShadow[] = "no shadow of the ball on the floor: only OpenGL draws the light's hard shadows";
 constexpr Tolerance kWithoutShadow = {0.8, 0.007, 0.005};
 const Entry kEntries[] = {
     {"Vulkan", "", "batch", {}, "the Vulkan device keeps no readable back buffer without a window", true},
-    {"Vulkan", "Particles", "", kWithoutShadow, kNoShadow},
-    {"D3D12", "Particles", "", kWithoutShadow, kNoShadow},
-    {"D3D11", "Particles", "", kWithoutShadow, kNoShadow},
-    {"D3D9", "Particles", "", kWithoutShadow, kNoShadow},
+    {"D3D11", "Particles", "", kWithoutShadow,
+     "no shadow: no native shadow-map or cube-target caps, no comparing sampler; casters leave the map empty"},
+    {"D3D9", "Particles", "", kWithoutShadow,
+     "no shadow: the device finds no hardware shadow-map format (its D16 depth-texture check fails)"},
     {"D3D11",
      "RenderTexture",
      "",

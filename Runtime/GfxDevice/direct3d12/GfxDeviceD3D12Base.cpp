@@ -379,6 +379,8 @@ bool GfxDeviceD3D12Base::ApplyRenderTargets(D3D12_CPU_DESCRIPTOR_HANDLE* colorVi
     for (int i = 0; i < m_Tracker.colorCount; ++i)
     {
         auto* color = static_cast<D3D12ColorSurface*>(m_Tracker.colors[i]);
+        if (IsD3D12DepthOnlyColorSurface(color))
+            continue;
         if (color == nullptr || color->resource == nullptr)
             return false;
         D3D12CpuViewHeap* heap = m_CurrentContext->GetRenderTargetViewHeap(1, *m_CurrentFrame, *m_FreeRecord);

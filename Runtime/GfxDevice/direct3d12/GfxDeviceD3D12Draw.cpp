@@ -425,11 +425,13 @@ bool GfxDeviceD3D12Base::ApplyDrawState(int32_t topology, VertexDeclaration* dec
     key.rootSignature = root->rootSignature;
     for (int s = 0; s < kStages; ++s)
         key.shaders[s] = m_Tracker.programs[s] != nullptr ? &m_Tracker.programs[s]->code : nullptr;
-    for (int i = 0; i < m_Tracker.colorCount; ++i)
+    for (int i = 0, bound = 0; i < m_Tracker.colorCount; ++i)
     {
         const auto* color = static_cast<const D3D12ColorSurface*>(m_Tracker.colors[i]);
+        if (IsD3D12DepthOnlyColorSurface(color))
+            continue;
         const bool srgb = GetSRGBWrite() && color->viewFormats[0] != 0;
-        key.renderTargetFormats[i] = DXGI_FORMAT(srgb ? color->viewFormats[0] : color->format);
+        key.renderTargetFormats[bound++] = DXGI_FORMAT(srgb ? color->viewFormats[0] : color->format);
     }
     const auto* depth = static_cast<const D3D12DepthSurface*>(m_Tracker.depthSurface);
     key.depthStencilFormat =

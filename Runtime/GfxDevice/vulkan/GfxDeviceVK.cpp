@@ -229,9 +229,11 @@ void GfxDeviceVKBase::SetTextureParams(DeviceTextureId texture, int32_t, int32_t
     if (m_ImageManager == nullptr)
         return;
     VKTexture* record = m_ImageManager->GetTexture(texture.m_ID);
+    // The texture keeps its comparison: a shadow map samples with one from
+    // its creation on, whatever filter and wrap it is given later.
     if (record != nullptr)
         record->SetSamplerState(uint32_t(std::clamp(filter, 0, 2)), uint32_t(wrapU), uint32_t(std::max(anisoLevel, 1)),
-                                mipBias, 2);
+                                mipBias, record->sampler != nullptr ? record->sampler->key.Comparison() : 2);
 }
 
 DynamicGeometryBuffer* GfxDeviceVKBase::CreateDynamicGeometryBuffer()

@@ -203,6 +203,9 @@ void ReadFormatSupport(GraphicsCaps& caps, VkPhysicalDevice device)
     }
     caps.supportsDepthTextures = caps.supportsRenderTextureFormat[1];
     caps.supportsShadowCompare = caps.supportsRenderTextureFormat[3];
+    // The renderer draws shadows only on a device with a native shadow-map
+    // format: the comparing depth format.
+    caps.hasNativeShadowMap = caps.supportsShadowCompare;
     const VkFormat depthStencil = static_cast<VkFormat>(caps.vk.depthStencilFormat);
     caps.depthTextureHasStencil = caps.supportsRenderTextureFormat[1] && depthStencil != VK_FORMAT_UNDEFINED &&
                                   HasFeature(depthStencil, false, true, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);

@@ -34,6 +34,14 @@ void DeallocD3D12RenderSurface(RenderSurface* surface);
 // Copies source into destination; a colour destination keeps its own view
 // storage and takes a copy of the source's views.
 void AliasD3D12RenderSurface(RenderSurface* destination, const RenderSurface* source);
+// Whether a colour record only stands beside a depth-only target (a depth or
+// shadow-map render texture): it has no resource, and nothing is bound or
+// drawn into it.
+inline bool IsD3D12DepthOnlyColorSurface(const RenderSurface* surface)
+{
+    const auto* color = static_cast<const D3D12DepthSurface*>(surface);
+    return color != nullptr && color->resource == nullptr && (color->engineFormat == 1 || color->engineFormat == 3);
+}
 inline ID3D12Resource* GetD3D12SurfaceResource(const RenderSurface* surface)
 {
     return surface != nullptr ? static_cast<const D3D12DepthSurface*>(surface)->resource : nullptr;

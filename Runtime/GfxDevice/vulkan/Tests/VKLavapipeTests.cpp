@@ -889,6 +889,13 @@ void TransfersThroughTheDevice(VKContext&)
     RenderSurfaceVK* depthTextureVK = static_cast<RenderSurfaceVK*>(depthTexture.object);
     ReportGLChildValue("depthTextured",
                        depthTextureVK->texture != nullptr && depthTextureVK->ownImage == nullptr ? 1 : 0);
+    // A shadow map keeps its comparing sampler when its filter and wrap are
+    // set afterwards, as every render texture's are once it is made.
+    device.SetTextureParams(depthTextureVK->textureID, 2, 1, 1, 1, 1, false, 1, 0.0f);
+    ReportGLChildValue("shadowMapCompares",
+                       depthTextureVK->texture != nullptr && depthTextureVK->texture->sampler != nullptr
+                           ? int(depthTextureVK->texture->sampler->key.Comparison())
+                           : -1);
     setup = TargetSetup(target.object);
     setup.depth = depth.object;
     device.SetRenderTargets(&setup);
@@ -1574,6 +1581,7 @@ TEST_F(VulkanLavapipeTest, TexturesAreUploadedCopiedAndReadBackWithGraphicsJobsO
         EXPECT_EQ(r.GetInt("aliasCleared"), 0x00FF00);
         EXPECT_EQ(r.GetInt("depthOwnOnly"), 1);
         EXPECT_EQ(r.GetInt("depthTextured"), 1);
+        EXPECT_EQ(r.GetInt("shadowMapCompares"), 0); // 0: compare, 2: plain
         EXPECT_EQ(r.GetInt("depthCopies"), 1);
         EXPECT_EQ(r.GetInt("aliasDepthShared"), 1);
         EXPECT_EQ(r.GetInt("mippedMips"), 5);
