@@ -181,11 +181,6 @@ const Entry kEntries[] = {
     {"D3D12", "Particles", "", kWithoutShadow, kNoShadow},
     {"D3D11", "Particles", "", kWithoutShadow, kNoShadow},
     {"D3D9", "Particles", "", kWithoutShadow, kNoShadow},
-    {"D3D11",
-     "RenderTexture",
-     "",
-     {2.0, 0.025, 0.004},
-     "the screen shows the render texture's sharp top level, not its mips as the other devices do"},
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
 };
 

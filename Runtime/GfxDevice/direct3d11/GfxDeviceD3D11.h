@@ -172,6 +172,7 @@ public:
     void SetViewMatrix(const Matrix4x4f* matrix) override;
     void SetProjectionMatrix(const Matrix4x4f* matrix) override;
     void UpdateViewProjectionMatrix() override;
+    void SetInvertProjectionMatrix(bool enable) override;
     void SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f* matrix) override;
     void SetBuiltinVector(int32_t index, const Vector4f* value) override;
     void SetBuiltinVectorBlock(const GfxBuiltinVectorBlock* block) override;
