@@ -176,7 +176,6 @@ struct Entry
 constexpr char kNoShadow[] = "no shadow of the ball on the floor: only OpenGL draws the light's hard shadows";
 constexpr Tolerance kWithoutShadow = {0.8, 0.007, 0.005};
 const Entry kEntries[] = {
-    {"Vulkan", "", "batch", {}, "the Vulkan device keeps no readable back buffer without a window", true},
     {"Vulkan", "Particles", "", kWithoutShadow, kNoShadow},
     {"D3D12", "Particles", "", kWithoutShadow, kNoShadow},
     {"D3D11", "Particles", "", kWithoutShadow, kNoShadow},
