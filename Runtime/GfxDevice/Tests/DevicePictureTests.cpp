@@ -175,16 +175,10 @@ struct Entry
 // entry that matches a case holds.
 constexpr Tolerance kWithoutShadow = {0.8, 0.007, 0.005};
 const Entry kEntries[] = {
-    {"Vulkan", "", "batch", {}, "the Vulkan device keeps no readable back buffer without a window", true},
     {"D3D11", "Particles", "", kWithoutShadow,
      "no shadow: no native shadow-map or cube-target caps, no comparing sampler; casters leave the map empty"},
     {"D3D9", "Particles", "", kWithoutShadow,
      "no shadow: the device finds no hardware shadow-map format (its D16 depth-texture check fails)"},
-    {"D3D11",
-     "RenderTexture",
-     "",
-     {2.0, 0.025, 0.004},
-     "the screen shows the render texture's sharp top level, not its mips as the other devices do"},
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
 };
 

@@ -180,6 +180,9 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     caps.hasMipLevelBias = true;
     caps.alwaysTrueCapsC = true;
     caps.hasAutoMipmapGeneration = true;
+    // Render textures keep their mip chains: their targets are views of one
+    // level and GenerateMips fills the rest.
+    caps.hasRenderToMipmaps = true;
     caps.alwaysFalseCapsB = false;
     caps.requiredVertexChannels = 142;
     s_Caps.maxVSyncCount = 4;

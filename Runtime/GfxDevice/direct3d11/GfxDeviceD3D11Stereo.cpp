@@ -74,6 +74,11 @@ void GfxDeviceD3D11::WriteStereoGlobals(int copy, size_t offset, const void* byt
 {
     if (bytes != m_StereoGlobalsData[copy] + offset)
         memcpy(m_StereoGlobalsData[copy] + offset, bytes, count);
+    // The records start from the copies when they are made: a matrix set
+    // before the first draw (the threaded client's question whether the
+    // projection flag does anything, say) makes no buffers.
+    if (m_ConstantBuffers == nullptr)
+        return;
     D3D11ConstantBuffer* record = GetStereoGlobals(copy);
     if (record == nullptr || memcmp(record->data.data() + offset, bytes, count) == 0)
         return;
@@ -100,6 +105,18 @@ void GfxDeviceD3D11::UpdateViewProjectionMatrix()
 {
     GfxDevice::UpdateViewProjectionMatrix();
     WriteStereoGlobals(0, kViewProjectionAt, m_BuiltinParamValues.matrices[kBuiltinMatrixViewProjection].m_Data, 64);
+}
+
+// Rendering into a texture flips the projection; the rasterizer's winding
+// follows the flag at the next draw.
+void GfxDeviceD3D11::SetInvertProjectionMatrix(bool enable)
+{
+    if (enable == GetInvertProjectionMatrix())
+        return;
+    GfxDevice::SetInvertProjectionMatrix(enable);
+    const Matrix4x4f* m = m_BuiltinParamValues.matrices;
+    WriteStereoGlobals(0, kProjectionAt, m[kBuiltinMatrixProjection].m_Data, 64);
+    WriteStereoGlobals(0, kViewProjectionAt, m[kBuiltinMatrixViewProjection].m_Data, 64);
 }
 
 void GfxDeviceD3D11::SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f* matrix)

@@ -830,7 +830,9 @@ bool GfxDeviceVK::ResetSwapChain(const SwapChainParams& params)
     m_Executor->Submit(VK_NULL_HANDLE);
     m_Executor->Sync();
     vkDeviceWaitIdle(m_Context.device);
-    const bool made = m_SwapChain->InitOrReset(params);
+    // Without a window there is no chain: only the back buffer's own images.
+    const bool headless = params.window == 0;
+    const bool made = headless ? params.width > 0 && params.height > 0 : m_SwapChain->InitOrReset(params);
     // The images of the old chain are gone: the frame renders into a newly
     // acquired one, and a device with no targets yet renders to the back buffer.
     m_CurrentImageIndex = -1;
@@ -848,7 +850,9 @@ bool GfxDeviceVK::ResetSwapChain(const SwapChainParams& params)
         samples = ChooseBackBufferSamples(params.samples, properties.sampleCounts);
     }
     EnsureRecording(kRecordingSecondaryOutsidePass);
-    ResetBackBufferSurfaces(samples);
+    const VkExtent2D headlessSize = {headless ? uint32_t(std::max(params.width, 0)) : 0u,
+                                     headless ? uint32_t(std::max(params.height, 0)) : 0u};
+    ResetBackBufferSurfaces(samples, headlessSize);
     PrepareAcquiredImage();
     if (bindBackBuffer)
     {
@@ -909,7 +913,9 @@ void GfxDeviceVK::PresentFrame()
     m_Executor->SetCommandBuffer(m_FrameRecorder);
     EnsureRecording(kRecordingSecondaryOutsidePass);
     PrepareAcquiredImage();
-    if (hadImage)
+    // The next frame starts on the back buffer, on the window's new image or
+    // on the device's own image without a window.
+    if (hadImage || m_BackColor.ownImage != nullptr)
     {
         m_BackColor.loadAction = 2;
         m_BackDepth.loadAction = 2;
@@ -933,9 +939,17 @@ bool GfxDeviceVK::SetWindowSwapChain(const SwapChainParams* window, int32_t* val
     return m_SwapChain->GetImageCount() > 0;
 }
 
+// A headless screen sizes the back buffer the frames render into.
 bool GfxDeviceVK::ResizeWindowSwapChain(int32_t width, int32_t height)
 {
-    return m_SwapChain->GetHandle() != VK_NULL_HANDLE && ResizeSwapChain(width, height);
+    if (m_SwapChain->GetHandle() != VK_NULL_HANDLE)
+        return ResizeSwapChain(width, height);
+    if (width <= 0 || height <= 0)
+        return false;
+    SwapChainParams params;
+    params.width = width;
+    params.height = height;
+    return ResetSwapChain(params);
 }
 
 // ---------------------------------------------------------------------------

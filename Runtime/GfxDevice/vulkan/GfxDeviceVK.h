@@ -315,8 +315,9 @@ private:
 
     GfxDeviceVKBase* MakeWorker();
     bool BackBufferBound() const;
-    // The back-buffer surfaces after the swap chain was (re)made.
-    void ResetBackBufferSurfaces(uint32_t samples);
+    // The back-buffer surfaces after the swap chain was (re)made; without a
+    // window, images of the device's own at the headless size (if any).
+    void ResetBackBufferSurfaces(uint32_t samples, VkExtent2D headlessSize);
     // Resolves a multisampled back buffer into the acquired image.
     void ResolveBackBuffer();
     // Whole-texture uploads: sizes checked, then a new image filled.

@@ -343,9 +343,14 @@ void GfxDeviceVK::GenerateRenderSurfaceMips(RenderSurfaceHandle handle)
         GenerateMipsByBlit(m_CurrentRecorder, *image, -1);
 }
 
-void GfxDeviceVK::ResetBackBufferSurfaces(uint32_t samples)
+void GfxDeviceVK::ResetBackBufferSurfaces(uint32_t samples, VkExtent2D headlessSize)
 {
-    const VkExtent2D size = m_SwapChain->GetExtent();
+    const bool onWindow = m_SwapChain->GetImageCount() > 0;
+    // Without a window (batch mode) the frames render into an image of the
+    // device's own at the screen's size, single-sampled, which screenshots
+    // read.
+    const bool headless = !onWindow && headlessSize.width > 0 && headlessSize.height > 0;
+    const VkExtent2D size = headless ? headlessSize : m_SwapChain->GetExtent();
     const VkExtent3D extent = {std::max(size.width, 1u), std::max(size.height, 1u), 1};
     VKCommandRecorder* recorder = m_CurrentRecorder;
     if (m_BackColor.ownImage != nullptr)
@@ -354,16 +359,19 @@ void GfxDeviceVK::ResetBackBufferSurfaces(uint32_t samples)
     m_BackColor.width = m_BackDepth.width = int32_t(size.width);
     m_BackColor.height = m_BackDepth.height = int32_t(size.height);
     m_BackColor.samples = m_BackDepth.samples = int32_t(samples);
-    m_BackColor.format = m_SwapChain->GetImageCount() > 0 ? 1 : 0;
-    if (samples > 1 && m_SwapChain->GetImageCount() > 0)
+    m_BackColor.format = onWindow || headless ? 1 : 0;
+    if ((samples > 1 && onWindow) || headless)
     {
-        VKImage* own = m_ImageManager->CreateImage(kVKDimension2D, 1, extent, m_SwapChain->GetFormat(), 1,
+        const VkFormat format = onWindow                     ? m_SwapChain->GetFormat()
+                                : GetActiveColorSpace() == 1 ? VK_FORMAT_B8G8R8A8_SRGB
+                                                             : VK_FORMAT_B8G8R8A8_UNORM;
+        VKImage* own = m_ImageManager->CreateImage(kVKDimension2D, 1, extent, format, 1,
                                                    VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
                                                        VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT,
                                                    samples, false, VK_FORMAT_UNDEFINED);
         if (own != nullptr)
         {
-            own->CreateViews(VkComponentMapping{}, m_SwapChain->GetFormat());
+            own->CreateViews(VkComponentMapping{}, format);
             own->TransitionTo(recorder, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
                               VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT);
             own->MarkUsed();
@@ -373,8 +381,11 @@ void GfxDeviceVK::ResetBackBufferSurfaces(uint32_t samples)
     VKSwapChainTarget* swapChain = &m_SwapChain->GetTarget();
     ReleaseSurfaceImages(m_BackDepth);
     m_BackColor.swapChain = swapChain;
-    if (m_SwapChain->GetImageCount() == 0)
+    if (!onWindow && m_BackColor.ownImage == nullptr)
+    {
+        m_BackColor.format = 0;
         return;
+    }
     // The back buffer's depth: the device's depth-stencil format.
     VKImage* depth = m_ImageManager->CreateDepthTargetImage(kVKDimension2D, 1, extent, 2, 1, 0, int(samples));
     if (depth == nullptr)

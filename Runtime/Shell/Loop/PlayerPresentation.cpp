@@ -155,9 +155,9 @@ void PresentAfterEndFramePhase()
         return;
     if (IsBatchMode())
     {
-        // A Direct3D device submits a frame's work and recycles its memory
-        // at present: the frame its back buffers hold is presented (to no
-        // display), lest every frame of the run wait for the last one.
+        // A Direct3D or Vulkan device submits a frame's work and recycles
+        // its memory at present: the frame its back buffers hold is presented
+        // (to no display), lest every frame of the run wait for the last one.
         WindowsScreenManager* screen = GetScreenManager();
         if (screen != nullptr && screen->DeviceKeepsOwnBackBuffers())
             PresentFrame();

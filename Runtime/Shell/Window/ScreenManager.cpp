@@ -337,7 +337,8 @@ bool WindowsScreenManager::DeviceKeepsOwnBackBuffers()
 {
     ScreenDeviceInterface& device = Device();
     const int type = device.IsCreated() ? device.GetRendererType() : kScreenRendererNull;
-    return type == kScreenRendererD3D9 || type == kScreenRendererD3D11 || type == kScreenRendererD3D12;
+    return type == kScreenRendererD3D9 || type == kScreenRendererD3D11 || type == kScreenRendererD3D12 ||
+           type == kScreenRendererVulkan;
 }
 
 bool WindowsScreenManager::IsHeadless() const
@@ -360,8 +361,8 @@ bool WindowsScreenManager::FitHeadlessSurface()
     int32_t width = surfaceWidth, height = surfaceHeight;
     if (ownSwapChain)
     {
-        // The Direct3D devices' own back buffers, which a batch run keeps
-        // for itself, take the screen's size.
+        // The Direct3D and Vulkan devices' own back buffers, which a batch
+        // run keeps for itself, take the screen's size.
         device.AcquireThreadOwnership();
         const bool resized = device.ResizeSwapChain(type, width, height);
         device.ReleaseThreadOwnership();

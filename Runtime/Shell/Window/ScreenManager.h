@@ -307,8 +307,8 @@ public:
     // the device's limits and the screen keeps the size it got. False when
     // the device refused; true when there is nothing to fit.
     bool IsHeadless() const;
-    // Whether the device keeps back buffers of its own (the Direct3D
-    // devices), which a headless screen sizes and a batch run presents.
+    // Whether the device keeps back buffers of its own (the Direct3D and
+    // Vulkan devices), which a headless screen sizes and a batch run presents.
     bool DeviceKeepsOwnBackBuffers();
     bool FitHeadlessSurface();
     void PresentDownscaled();

@@ -69,7 +69,8 @@ class D3DBatchScreenshotTest : public testing::TestWithParam<const char*>
 
 // In batch mode the back buffers take the screen's size, the size asked on
 // the command line or else the headless monitor's (1024 x 768), and the
-// screenshot is the frame rendered at that size.
+// screenshot is the frame rendered at that size; so on the Vulkan device,
+// whose batch back buffer is an image of its own too.
 TEST_P(D3DBatchScreenshotTest, TheScreenshotIsTheWholeFrameAtTheScreensSize)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
@@ -93,7 +94,7 @@ TEST_P(D3DBatchScreenshotTest, TheScreenshotIsTheWholeFrameAtTheScreensSize)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, D3DBatchScreenshotTest, testing::Values("d3d12", "d3d11", "d3d9"));
+INSTANTIATE_TEST_SUITE_P(Devices, D3DBatchScreenshotTest, testing::Values("d3d12", "d3d11", "d3d9", "vulkan"));
 } // namespace
 
 namespace

@@ -99,7 +99,7 @@ TEST(D3D11BootstrapChild, DISABLED_Scenario)
                          std::to_string(caps.shadowMapFormatCapsB) + " " + std::to_string(caps.maxTextureArraySlices) +
                          " " + std::to_string(caps.npot) + std::to_string(caps.supportsCubemapArrayTextures) +
                          std::to_string(caps.supports3DRenderTextures) + " " +
-                         std::to_string(caps.maxRandomWriteTargets));
+                         std::to_string(caps.maxRandomWriteTargets) + " " + std::to_string(caps.hasRenderToMipmaps));
         ReportGLChildValue("renderer", GetGraphicsCaps().rendererString.CStr());
         ReportGLChildValue("vram", static_cast<long long>(GetGraphicsCaps().videoMemoryMB));
         ReportGLChildValue("maxTexture", GetGraphicsCaps().maxTextureSize);
@@ -235,7 +235,7 @@ TEST_F(D3D11BootstrapTest, TheCapabilitiesDescribeTheVulkanDeviceAndLogTheDirect
     // (7) never multisamples; depth entry 0 allows every count.
     EXPECT_EQ(r.Get("masks"), "16/16 0/0 16/16 4294967295 16");
     // No timestamps, tiled resources or stereo; every copy kind; the fixed flags of level 11.0.
-    EXPECT_EQ(r.Get("fixed"), "000 31 142 11011 2048 211 8");
+    EXPECT_EQ(r.Get("fixed"), "000 31 142 11011 2048 211 8 1");
 }
 
 TEST_F(D3D11BootstrapTest, TheDeviceClearsPresentsOverItsGpusAndReadsBack)
