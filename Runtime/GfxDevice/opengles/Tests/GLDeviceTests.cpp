@@ -96,6 +96,21 @@ void RunStateCase(GfxDeviceGLES& device)
                                                     device.DisableScissor();
                                                     device.DisableScissor();
                                                 }));
+    // A texture bound on a unit makes that unit active; binding it again there
+    // is cached.
+    GLuint texture = 0;
+    api.glGenTextures(1, &texture);
+    GLCallCounter::Reset();
+    api.BindTextureOnUnit(3, texture, 2);
+    ReportGLChildValue("unitBindActiveCalls", long(GLCallCounter::g_Counts[GLCallCounter::k_glActiveTexture]));
+    ReportGLChildValue("unitBindTextureCalls", long(GLCallCounter::g_Counts[GLCallCounter::k_glBindTexture]));
+    GLint active = 0, bound = 0;
+    api.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    ReportGLChildValue("unitBindActive", active == GL_TEXTURE3);
+    ReportGLChildValue("unitBindBound", GLuint(bound) == texture);
+    ReportGLChildValue("unitBindAgain", CallsOf([&] { api.BindTextureOnUnit(3, texture, 2); }));
+    api.DeleteTexture(texture);
 }
 
 void RunBufferCase(GfxDeviceGLES& device)
@@ -797,6 +812,11 @@ TEST(GLDevice, StateObjectsAppliedTwiceIssueNoCallUntilAPlugInCall)
     EXPECT_EQ(r.GetInt("foreignBindError"), 1);
     EXPECT_EQ(r.GetInt("enableTwice"), 1);
     EXPECT_EQ(r.GetInt("disableScissorOff"), 0);
+    EXPECT_EQ(r.GetInt("unitBindActiveCalls"), 1);
+    EXPECT_EQ(r.GetInt("unitBindTextureCalls"), 1);
+    EXPECT_EQ(r.GetInt("unitBindActive"), 1);
+    EXPECT_EQ(r.GetInt("unitBindBound"), 1);
+    EXPECT_EQ(r.GetInt("unitBindAgain"), 0);
 }
 
 TEST(GLDevice, BufferPoolReusesWithinHalfAgainAndTrimsLargeBuffersFirst)
