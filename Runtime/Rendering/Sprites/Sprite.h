@@ -109,3 +109,5 @@ private:
 
 // Marks the UVs and upload of every loaded sprite dirty (after texture reloads).
 void MarkAllSpritesDirty();
+// Marks them so after every texture reload (rendering registration).
+void InstallSpriteTextureReloads();
