@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/TextureDrawing/CustomRenderTextureManager.h"
 #include "Runtime/Rendering/TextureDrawing/SplashScreen.h"
 #include "Runtime/Rendering/ShellServices.h"
+#include "Runtime/Rendering/Sprites/Sprite.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 #include "Runtime/Rendering/Textures/AsyncUploadManager.h"
@@ -92,6 +93,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallShaderPropertyNames();
         InstallSplashScreenServices();
         InstallRectTransformSprites();
+        InstallSpriteTextureReloads();
         InstallSharedPropertyValueReferences();
         break;
     case RegistrationLevel::kScene:

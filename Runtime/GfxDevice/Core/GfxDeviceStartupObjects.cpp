@@ -63,34 +63,9 @@ ThreadedDeviceQueues& GetThreadedDeviceQueues()
     return s_ThreadedQueues;
 }
 
-GLDeviceMap& GetGLDeviceProgramMap()
-{
-    return s_GLProgramMap;
-}
-
-GLDeviceMap& GetGLDeviceObjectMap()
-{
-    return s_GLObjectMap;
-}
-
-DeviceResourceArray* GetD3D9ResourceArray()
-{
-    return s_D3D9;
-}
-
-DeviceResourceArray* GetD3D11ResourceArray()
-{
-    return s_D3D11;
-}
-
 D3D12DeviceState* GetD3D12DeviceState()
 {
     return s_D3D12;
-}
-
-GLDeviceMap* GetGLContextCreationMap()
-{
-    return GetDeferredStaticInstance<GLDeviceMap>(s_GLContextCreation);
 }
 
 GLDeviceMap* GetGLDeviceRecordMap()

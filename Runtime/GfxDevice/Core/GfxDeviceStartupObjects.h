@@ -69,12 +69,10 @@ struct ThreadedDeviceQueues
 };
 ThreadedDeviceQueues& GetThreadedDeviceQueues();
 
-// The OpenGL device's two maps; the second is emptied by a deferred row's
-// destroy at shutdown.
+// The OpenGL device's program and object maps (a deferred row's destroy
+// empties the object map at shutdown) and its context maps.
 // STAND-IN: GLDeviceMap: no OpenGL device fills these maps
 using GLDeviceMap = std::map<uint32_t, void*>;
-GLDeviceMap& GetGLDeviceProgramMap();
-GLDeviceMap& GetGLDeviceObjectMap();
 
 // Objects of the deferred rows (label GfxDevice unless stated); null before
 // the first create pass.
@@ -83,8 +81,6 @@ struct DeviceResourceArray
 {
     DynamicArray<void*> resources{kMemGfxDevice};
 };
-DeviceResourceArray* GetD3D9ResourceArray();
-DeviceResourceArray* GetD3D11ResourceArray();
 // STAND-IN: D3D12DeviceState: no Direct3D 12 device; only the empty resource array and heap map
 struct D3D12DeviceState
 {
@@ -92,6 +88,5 @@ struct D3D12DeviceState
     std::map<uint64_t, void*> descriptorHeaps;
 };
 D3D12DeviceState* GetD3D12DeviceState();
-// The OpenGL context creation map and the OpenGL device's map (label Transform).
-GLDeviceMap* GetGLContextCreationMap();
+// The OpenGL device's map (label Transform).
 GLDeviceMap* GetGLDeviceRecordMap();

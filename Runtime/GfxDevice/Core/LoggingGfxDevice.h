@@ -28,8 +28,6 @@ public:
     const std::vector<int>& GetLoggedSlots() const { return m_Slots; }
     int CountCalls(GfxDeviceOperation op) const;
     void ClearLog();
-    // Stops or resumes recording (calls are still forwarded).
-    void SetRecording(bool on) { m_Recording = on; }
     GfxDevice* GetTarget() const { return m_Target; }
 
 #define GFX_OP(slot, base, client, Ret, Name, ...) Ret Name(GFX_PARAMS(__VA_ARGS__)) override;

@@ -236,11 +236,6 @@ IDXGIAdapter* GetD3D11Adapter()
     return s_Module.adapter;
 }
 
-IDXGIOutput* GetD3D11Output()
-{
-    return s_Module.output;
-}
-
 D3D_DRIVER_TYPE GetD3D11DriverType()
 {
     return s_Module.driverType;

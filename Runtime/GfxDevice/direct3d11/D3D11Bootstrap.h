@@ -17,7 +17,6 @@ ID3D11Device* GetD3D11Device();
 ID3D11DeviceContext* GetD3D11Context();
 IDXGIFactory4* GetD3D11Factory();
 IDXGIAdapter* GetD3D11Adapter();
-IDXGIOutput* GetD3D11Output();
 // The driver type creation used: hardware, unknown (an explicit adapter) or WARP.
 D3D_DRIVER_TYPE GetD3D11DriverType();
 

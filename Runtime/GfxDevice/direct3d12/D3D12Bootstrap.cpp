@@ -335,10 +335,6 @@ bool IsD3D12TearingSupported()
 {
     return s_Tearing;
 }
-bool IsD3D12DebugLayerEnabled()
-{
-    return s_DebugLayer;
-}
 PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY GetD3D12SerializeRootSignature()
 {
     return s_Module.serializeRootSignature;

@@ -39,7 +39,6 @@ IDXGIAdapter3* GetDXGIAdapter();
 IDXGIOutput* GetDXGIOutput();
 bool IsD3D12WarpDevice();
 bool IsD3D12TearingSupported();
-bool IsD3D12DebugLayerEnabled();
 PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY GetD3D12SerializeRootSignature();
 
 // Descriptor handle increments by heap type (0 CBV/SRV/UAV, 1 sampler,

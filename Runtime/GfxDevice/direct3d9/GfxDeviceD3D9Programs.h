@@ -33,7 +33,6 @@ public:
     // Program types 9 and 10; `code` is the shader model 2/3 token stream.
     D3D9VertexProgram(int32_t programType, const DWORD* code);
     void ApplyGpuProgram(const GpuProgramParameters& parameters, const uint8_t* buffer) override;
-    IDirect3DVertexShader9* GetVertexShader() const { return static_cast<IDirect3DVertexShader9*>(m_Shader); }
 };
 
 class D3D9PixelProgram final : public D3D9GpuProgram
@@ -42,7 +41,6 @@ public:
     // Program types 11 and 12.
     D3D9PixelProgram(int32_t programType, const DWORD* code);
     void ApplyGpuProgram(const GpuProgramParameters& parameters, const uint8_t* buffer) override;
-    IDirect3DPixelShader9* GetPixelShader() const { return static_cast<IDirect3DPixelShader9*>(m_Shader); }
 };
 
 // Installs the Direct3D 9 program makers (the source's first word points at

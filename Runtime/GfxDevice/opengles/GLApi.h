@@ -173,10 +173,6 @@ public:
 
     // Forgets every cached value and puts GL into the known default state.
     void ResetState();
-    bool IsCaching() const
-    {
-        return m_Caching;
-    }
     void SetDeviceState(GLDeviceState* state)
     {
         m_DeviceState = state;
@@ -195,10 +191,6 @@ public:
     GLuint GetProgram() const
     {
         return m_Program;
-    }
-    bool ProgramUsesTessellation() const
-    {
-        return m_ProgramTessellation;
     }
     // 0 draw, 1 read.
     void BindFramebuffer(int which, GLContextObject framebuffer);
@@ -238,20 +230,12 @@ public:
     void BindSampler(int unit, GLuint sampler);
     // 0 none, 1 front faces culled, 2 back faces culled.
     void SetCullMode(int mode);
-    int GetCullMode() const
-    {
-        return m_CullMode;
-    }
     void SetPatchVertices(int count);
     void SetWireframe(bool on);
     void SetClipPlanes(uint32_t mask);
     void SetStencilState(const GLStencilState* state, int reference);
     void EnableVertexAttrib(int index);
     void DisableVertexAttrib(int index);
-    uint32_t GetEnabledVertexAttribs() const
-    {
-        return m_EnabledAttribs;
-    }
     // kind 0 float, 1 normalized, 2 integer; format is the vertex format byte.
     void VertexAttribPointer(int index, GLuint buffer, int kind, int components, int format, int stride,
                              uintptr_t offset);

@@ -57,7 +57,6 @@ public:
     GLuint GetName() const { return m_Name; }
     size_t GetSize() const { return m_Size; }
     int GetUsage() const { return m_Usage; }
-    bool IsAllocated() const { return m_Allocated; }
     uint32_t GetLastUse() const { return m_LastUse; }
 
 private:

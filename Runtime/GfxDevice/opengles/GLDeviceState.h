@@ -82,10 +82,6 @@ public:
     void ApplyStencilState(const DeviceStencilState* state, int reference);
     void ApplyRasterState(const DeviceRasterState* state);
     const DeviceBlendState* GetBlendState() const { return m_Blend; }
-    const DeviceDepthState* GetDepthState() const { return m_Depth; }
-    const DeviceStencilState* GetStencilState() const { return m_Stencil; }
-    const DeviceRasterState* GetRasterState() const { return m_Raster; }
-    int GetStencilRef() const { return m_StencilRef; }
     const DeviceBlendState* GetNoColorWriteBlendState() const { return m_NoColorWrite; }
     const DeviceDepthState* GetDefaultDepthState() const { return m_DefaultDepth; }
 

@@ -71,7 +71,6 @@ public:
 
     void SetRenderTargets(const RenderTargetSetup& setup);
     void ApplyPending();
-    bool IsApplyPending() const { return m_NeedsApply; }
     void Clear(uint32_t flags, const float* color, float depth, int stencil);
     void SetViewport(const RectInt& rect);
     void SetScissor(const RectInt& rect);
@@ -149,7 +148,6 @@ public:
     // Drops the record of a context that is going away, without GL calls
     // (its objects die with it); the main context's record stays.
     void Forget(uintptr_t handle);
-    GLContextRecord* GetMain() const { return m_Main; }
     template <typename F> void ForEach(F&& f)
     {
         for (auto& entry : m_Records)

@@ -86,10 +86,7 @@ public:
     // dispatched on the waiting thread until the present is signalled.
     void WaitForPresent(bool pumpMessages);
 
-    uint32_t GetLastCommand() const { return m_LastCommand; }
-    uint32_t GetCompletedCPUFence() const { return m_CompletedFence.load(std::memory_order_acquire); }
     int32_t GetLastPresentedFrame() const { return m_LastPresentedFrame; }
-    int32_t GetNestingDepth() const { return m_Depth; }
     bool OwnsDevice() const { return m_OwnsDevice; }
     // Present signals released and not yet taken by the client.
     int32_t GetPendingPresentSignals() const { return m_PresentSignal.GetCount(); }

@@ -36,7 +36,6 @@ public:
         }
     }
     void Clear() { m_Calls.clear(); }
-    size_t GetLiveCallCount() const { return m_Calls.size(); }
 
 private:
     struct Call

@@ -70,17 +70,9 @@ public:
     {
         return m_Worker;
     }
-    bool IsThreadedClient() const
-    {
-        return m_Threaded;
-    }
     bool IsRecording() const
     {
         return m_Recording;
-    }
-    bool IsSecondary() const
-    {
-        return m_Secondary;
     }
     bool IsRecordingDisplayList() const
     {
@@ -140,18 +132,10 @@ public:
     void WriteInvertProjection(bool enable);
     void ReapplyRenderState();
     void WaitForPendingPresent();
-    // The last fence handed out; a client that resumes counting sets it.
-    uint32_t GetLastCPUFence() const
-    {
-        return m_FenceCounter;
-    }
+    // A client that resumes counting sets the last fence handed out.
     void SetLastCPUFence(uint32_t fence)
     {
         m_FenceCounter = fence;
-    }
-    int32_t GetPresentCounter() const
-    {
-        return m_PresentCounter;
     }
 
     // Commands of display lists (the list object records its own call).

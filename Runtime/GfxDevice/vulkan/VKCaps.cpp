@@ -217,11 +217,6 @@ const char* GetVulkanVendorName(uint32_t vendorID)
     return FindGpuVendorName(vendorID, kVulkanVendors);
 }
 
-const VkPhysicalDeviceProperties& GetVulkanPhysicalDeviceProperties()
-{
-    return s_Properties;
-}
-
 void ReadVulkanCaps(GraphicsCaps& caps, const VKContext& context)
 {
     VkPhysicalDeviceFeatures features = {};

@@ -12,5 +12,3 @@ void ReadVulkanCaps(GraphicsCaps& caps, const VKContext& context);
 
 // The name of a PCI vendor id, or null when the table lacks it.
 const char* GetVulkanVendorName(uint32_t vendorID);
-// The stored copy of the physical device's properties that the record points at.
-const VkPhysicalDeviceProperties& GetVulkanPhysicalDeviceProperties();

@@ -158,9 +158,6 @@ public:
     void RetireSecondaryRecorder(uint64_t frame, VKCommandRecorder* recorder) { m_Secondary.Retire(frame, recorder); }
     void RecycleCompleted(uint64_t completedFrame);
 
-    FrameRecycleQueue<VKCommandRecorder*>& GetPrimaryQueue() { return m_Primary; }
-    FrameRecycleQueue<VKCommandRecorder*>& GetSecondaryQueue() { return m_Secondary; }
-
 private:
     VKCommandRecorder* MakeRecorder();
 

@@ -68,11 +68,6 @@ Seam<VKInstanceHookInterface>& VKInstanceHookSeam()
     return s_InstanceHookSeam;
 }
 
-VKContext& GetVKContext()
-{
-    return s_Context;
-}
-
 VKContext* CreateVKContext()
 {
     // One context for the process: a second device creation reuses it.

@@ -36,9 +36,6 @@ extern const char* const kWantedDeviceExtension[1];
 constexpr int kCandidateLayerCount = 9;
 extern const char* const kCandidateLayers[kCandidateLayerCount];
 
-// The process's context; filled by CreateVKContext.
-VKContext& GetVKContext();
-
 // Loads the library, creates the instance, resolves the entry points, creates
 // the device and its queue, the frame fences and the format tables; once a
 // context exists, later calls answer it as it is. Null when

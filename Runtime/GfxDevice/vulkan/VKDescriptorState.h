@@ -107,7 +107,6 @@ public:
     VkDescriptorSet GetSet(int setIndex, const DescriptorSetKey& key, const uint32_t* typeCounts);
     size_t GetEntryCount(int setIndex);
     size_t GetFreeCount(int setIndex);
-    DescriptorPoolSet& GetPools() { return m_Pools; }
 
     void OnDescriptorBufferDestroyed(VkBuffer buffer) override;
     void OnImageViewDestroyed(VkImageView view) override;
@@ -168,7 +167,6 @@ public:
 
     const DescriptorSetState& GetSet(int index) const { return m_Sets[index]; }
     uint32_t GetTouchedMask() const { return m_Touched; }
-    VkPipelineLayout GetPipelineLayout() const { return m_Layout; }
 
 private:
     void FlushBatch(VkCommandBuffer commands);

@@ -50,9 +50,7 @@ public:
 
     // The record of a handle; its address holds while the lists grow.
     static VKChunkRecord* GetChunkRecord(const DynamicGeometryChunkHandle& handle, bool create);
-    size_t GetVertexBufferCount() const { return m_VertexBuffers.Size(); }
     GfxBuffer* GetVertexBuffer(size_t index) const { return m_VertexBuffers[index]; }
-    uint32_t GetVertexPosition() const { return m_VertexPosition; }
 
 private:
     struct Side

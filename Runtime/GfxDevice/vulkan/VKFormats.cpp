@@ -391,11 +391,6 @@ VKTextureFormat GetTextureFormatInfo(int textureFormat, bool srgb)
     return result;
 }
 
-int GetNextTextureFormat(int textureFormat)
-{
-    return TextureRow(textureFormat).next;
-}
-
 int FindSupportedTextureFormat(int textureFormat, bool srgb, VkImageTiling tiling, VkFormatFeatureFlags required,
                                bool allowSwizzle)
 {

@@ -56,8 +56,6 @@ struct VKTextureFormat
 // The sRGB column when srgb is set, else the linear one, with the row's
 // swizzle when it has one and the format is not none.
 VKTextureFormat GetTextureFormatInfo(int textureFormat, bool srgb);
-// The next engine format of a format's fall-back chain (0 ends it).
-int GetNextTextureFormat(int textureFormat);
 // Walks the chain from textureFormat to the first format whose VkFormat has
 // every required feature bit in the given tiling's features; 0 when none.
 // Without allowSwizzle, rows that need a swizzle are passed over.

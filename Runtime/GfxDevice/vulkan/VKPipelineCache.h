@@ -63,7 +63,6 @@ public:
 
     VkPipelineCache GetHandle() const { return m_Cache; }
     const std::string& GetPath() const { return m_Path; }
-    uint64_t GetStoredDataSize() const { return m_StoredSize; }
 
 private:
     VkDevice m_Device;

@@ -297,7 +297,6 @@ public:
     void ResetReplacementShader();
 
     bool IsRendering() const { return m_IsRendering; }
-    void SetRendering(bool value) { m_IsRendering = value; }
     bool IsCulling() const { return m_IsCulling; }
     void SetCulling(bool value) { m_IsCulling = value; }
     // The one-frame renderers drawn for this camera only; null until the first.
@@ -318,7 +317,6 @@ public:
     // Runs the command buffers of one camera event.
     void ExecuteRenderEvent(int event, ShaderGlobalState& context, RenderNodeQueue* queue);
     RenderTexture* GetDepthTextureTemp() const { return m_DepthTextureTemp; }
-    RenderTexture* GetDepthNormalsTextureTemp() const { return m_DepthNormalsTextureTemp; }
     // The camera's built-in render texture of a command-buffer target type:
     // 1 the texture bound as colour target 0, 2 the target texture, 4 the
     // depth-normals texture of the current render; the render loops here

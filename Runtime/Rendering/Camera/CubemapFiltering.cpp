@@ -167,11 +167,6 @@ void CopyLevel(CubeFaceDrawer& drawer, Material* copy, RenderTexture* from, Rend
 }
 } // namespace
 
-const float (*GetCubeFaceCorners(int face))[3]
-{
-    return kFaceCorners[face < 0 || face > 5 ? 0 : face];
-}
-
 void GetKeptCubeMaterials(Material* out[3])
 {
     out[0] = Resolve(s_BlendMaterial);

@@ -32,9 +32,6 @@ private:
     int m_Channels = -1;
 };
 
-// The corner directions of a cube face (0 +X, 1 -X, 2 +Y, 3 -Y, 4 +Z, 5 -Z).
-const float (*GetCubeFaceCorners(int face))[3];
-
 // The kept cube materials (blend, blur, copy), null where none was made yet.
 void GetKeptCubeMaterials(Material* out[3]);
 

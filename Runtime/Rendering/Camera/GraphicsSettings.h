@@ -80,7 +80,6 @@ public:
     PPtr<Material> GetSpritesDefaultMaterial(bool variant) const;
     void SetSpritesDefaultMaterial(Material* material);
     TransferVector<PPtr<Shader>>& GetAlwaysIncludedShaders() { return m_AlwaysIncludedShaders; }
-    TransferVector<PPtr<ShaderVariantCollection>>& GetPreloadedShaders() { return m_PreloadedShaders; }
     void WarmUpPreloadedShaders();
 
     static void RegisterClass(TypeRegistry& registry);

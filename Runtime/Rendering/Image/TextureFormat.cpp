@@ -185,10 +185,6 @@ bool IsASTCTextureFormat(TextureFormat format)
 {
     return InRange(format, 48, 59);
 }
-bool IsFormat60Or61(TextureFormat format)
-{
-    return InRange(format, 60, 61);
-}
 
 int GetBytesFromTextureFormat(TextureFormat format)
 {
@@ -278,9 +274,4 @@ bool RenderTextureFormatFilteringNeedsHalf(RenderTextureFormat format)
 bool RenderTextureFormatFilteringNeedsFloat(RenderTextureFormat format)
 {
     return InRange(format, 11, 12) || format == 14;
-}
-
-bool RenderTextureFormatFilteringNeedsDepth(RenderTextureFormat format)
-{
-    return format == 1;
 }

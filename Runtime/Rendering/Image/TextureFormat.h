@@ -85,7 +85,6 @@ bool IsATCTextureFormat(TextureFormat format);      // 35-36
 bool IsEACTextureFormat(TextureFormat format);      // 41-44
 bool IsETC2TextureFormat(TextureFormat format);     // 45-47
 bool IsASTCTextureFormat(TextureFormat format);     // 48-59
-bool IsFormat60Or61(TextureFormat format);          // 60-61
 
 // Bytes per pixel of uncompressed formats; 0 for compressed ones and for 0.
 int GetBytesFromTextureFormat(TextureFormat format);
@@ -134,4 +133,3 @@ bool IsHighPrecisionRenderTextureFormat(RenderTextureFormat format);
 // Formats whose filtering depends on the half-float, float and depth-filtering capabilities.
 bool RenderTextureFormatFilteringNeedsHalf(RenderTextureFormat format);
 bool RenderTextureFormatFilteringNeedsFloat(RenderTextureFormat format);
-bool RenderTextureFormatFilteringNeedsDepth(RenderTextureFormat format);

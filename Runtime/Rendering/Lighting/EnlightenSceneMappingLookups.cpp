@@ -137,8 +137,3 @@ void EnlightenSceneMapping::GetRadiositySystemHashes(std::vector<Hash128>& out) 
     for (const EnlightenSystemInformation& system : m_Systems)
         out.push_back(system.radiositySystemHash);
 }
-
-void EnlightenSceneMapping::GetProbesetHashes(std::vector<Hash128>& out) const
-{
-    out.assign(m_Probesets.begin(), m_Probesets.end());
-}

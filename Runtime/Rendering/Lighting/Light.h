@@ -123,10 +123,8 @@ class Light : public Behaviour
     const SharedLightData& GetLightData() const { return *m_Data; }
     // The block itself, for culling results that take a reference.
     SharedLightData* GetSharedLightData() const { return m_Data; }
-    int32_t GetLightType() const { return m_Data->m_Type; }
     float GetRange() const { return m_Data->GetRange(); }
     bool IsBaked() const { return m_Data->GetLightmappingMask() != 0; }
-    bool IsMoreThanRealtime() const { return m_Data->m_Lightmapping != kLightmappingRealtime; }
     Texture* GetCookie() const;
     Flare* GetFlare() const;
     bool IsInLightList() const { return m_ListNode.IsLinked(); }

@@ -267,14 +267,6 @@ int32_t ActiveLights::GroupCount(int group) const
     return group >= 0 && group < 5 ? counts[group] : 0;
 }
 
-int32_t ActiveLights::GroupStart(int group) const
-{
-    int32_t start = 0;
-    for (int g = 0; g < group && g < 5; ++g)
-        start += GroupCount(g);
-    return start;
-}
-
 bool AppendVisibleLight(const SharedLightData& light, const LightDepthPlane& depth, const ShadowCullData& data,
                         ActiveLights& lights)
 {

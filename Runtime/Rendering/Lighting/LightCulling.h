@@ -57,8 +57,6 @@ public:
     size_t Size() const { return lights.size(); }
     ActiveLight& operator[](size_t i) { return lights[i]; }
     const ActiveLight& operator[](size_t i) const { return lights[i]; }
-    // The first index of a group (0 directional .. 4 off-screen point) and its size.
-    int32_t GroupStart(int group) const;
     int32_t GroupCount(int group) const;
 
     std::vector<ActiveLight> lights;

@@ -82,7 +82,6 @@ class LightProbeProxyVolume : public Behaviour
 
     int GetRefreshMode() const { return m_RefreshMode; }
     const int* GetResolution() const { return m_Resolution; }
-    const AABB& GetVolumeBounds() const { return m_VolumeBounds; }
     const AABB& GetWorldBounds() const { return m_WorldBounds; }
     int16_t GetFrameIndex() const { return m_FrameIndex; }
     bool IsDirty() const { return m_Dirty; }
@@ -143,7 +142,6 @@ public:
     bool IsSupported() const { return m_Supported; }
     // Marks the volumes of refresh mode 0 dirty (light probes changed).
     void OnLightProbesChanged();
-    size_t GetVolumeCount() const { return m_Volumes.size(); }
 
 private:
     std::vector<LightProbeProxyVolume*> m_Volumes;

@@ -184,7 +184,6 @@ struct EnlightenSceneMapping
     // The same, looking through the terrain chunks' renderers first.
     Hash128 GetSystemHashIncludingTerrain(int32_t rendererInstanceID) const;
     void GetRadiositySystemHashes(std::vector<Hash128>& out) const;
-    void GetProbesetHashes(std::vector<Hash128>& out) const;
 
     static const char* GetTypeString() { return "EnlightenSceneMapping"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
@@ -229,7 +228,6 @@ class LightmapSettings : public LevelGameManager
     bool AppendLightmaps(int32_t scene, const std::vector<LightmapData>& lightmaps);
     // (first static index to shift, shift), or (-1, 0) when no later scene follows.
     std::pair<int32_t, int32_t> RemoveSceneLightmaps(int32_t scene);
-    const std::vector<SceneLightmapRange>& GetSceneRanges() const { return m_SceneRanges; }
 
     int32_t GetLightmapsMode() const { return m_RenderData->lightmapsMode; }
     // False for a mode above 1 (scripts report "Invalid value for lightmaps mode").
@@ -244,7 +242,6 @@ class LightmapSettings : public LevelGameManager
     // The share of the processors realtime GI may use, in percent.
     int32_t GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
     void SetRuntimeCPUUsage(int32_t percent) { m_RuntimeCPUUsage = percent; }
-    int32_t GetShadowMaskMode() const { return m_ShadowMaskMode; }
 
     // The additive load of a scene with its own settings: mode warning,
     // renumbering of its renderers, its lightmaps and mapping appended, its probes.

@@ -96,7 +96,6 @@ class ReflectionProbe : public Behaviour
     bool GetBoxProjection() const { return m_BoxProjection; }
     void SetBoxProjection(bool value) { m_BoxProjection = value; }
     bool GetUseOcclusionCulling() const { return m_UseOcclusionCulling; }
-    void SetUseOcclusionCulling(bool value) { m_UseOcclusionCulling = value; }
     Texture* GetBakedTexture() const;
     void SetBakedTexture(Texture* texture);
     Texture* GetCustomBakedTexture() const;
@@ -125,11 +124,8 @@ class ReflectionProbe : public Behaviour
 
     bool IsUpdatePending() const { return m_UpdatePending; }
     void SetUpdatePending(bool pending) { m_UpdatePending = pending; }
-    int32_t GetLastFinishedFrame() const { return m_LastFinishedFrame; }
-    int32_t GetLastRenderID() const { return m_LastRenderID; }
     int32_t GetRegistryIndex() const { return m_RegistryIndex; }
     void SetRegistryIndex(int32_t index) { m_RegistryIndex = index; }
-    bool NeedsUpdate() const { return m_NeedsUpdate; }
     void SetNeedsUpdate(bool needs) { m_NeedsUpdate = needs; }
     RenderTexture* GetRealtimeTexture() const { return m_RealtimeTexture; }
     ReflectionProbeTexturePoolEntry* GetPoolEntry() const { return m_PoolEntry; }

@@ -140,7 +140,6 @@ public:
 
     size_t GetImmediateRequestCount() const { return m_Immediate.size(); }
     size_t GetQueuedRequestCount() const { return m_Queue.size(); }
-    const std::deque<ReflectionProbeRequest>& GetQueuedRequests() const { return m_Queue; }
     // The hidden capture camera's instance id (0 until first needed).
     int32_t GetProbeCameraID() const { return m_ProbeCamera; }
     // Destroys the hidden capture camera (made again when next needed).

@@ -45,8 +45,6 @@ public:
     void SetTexture(int builtinIndex, int32_t textureInstanceID, int32_t dimension = 2);
 
     GfxDevice* GetDevice() const { return m_Device; }
-    BuiltinShaderParamValues* GetBuiltins() const { return m_Builtins; }
-    PropertyValueSheet* GetSheet() const { return m_Sheet; }
 
 protected:
     BuiltinShaderParamValues* m_Builtins = nullptr;
@@ -204,7 +202,6 @@ public:
     void InitProbeVolumeState();
     void InitSHState();
 
-    int GetCurrentPass() const { return m_CurrentPass; }
     uint32_t GetBatchingFlags() const { return m_BatchingFlags; }
     int32_t GetPendingCount() const { return m_PendingCount; }
     bool IsInstancingActive() const { return (m_StateBits & 1u) != 0; }

@@ -71,7 +71,6 @@ class RenderSettings : public LevelGameManager
     Cubemap* GetCustomReflection() const;
     const SphericalHarmonicsL2& GetAmbientProbe() const { return m_AmbientProbe; }
     const SphericalHarmonicsL2& GetEffectiveAmbientProbe() const { return m_EffectiveAmbientProbe; }
-    const ColorRGBA& GetIndirectSpecularColor() const { return m_IndirectSpecularColor; }
 
     // Script setters.
     void SetFog(bool fog);

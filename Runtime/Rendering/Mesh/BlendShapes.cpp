@@ -201,13 +201,6 @@ bool GetBlendShapeName(const BlendShapeData& data, int shapeIndex, const char*& 
     return true;
 }
 
-const char* GetChannelNameOrEmpty(const BlendShapeData& data, int shapeIndex)
-{
-    if (shapeIndex < 0 || static_cast<size_t>(shapeIndex) >= data.channels.size())
-        return "";
-    return data.channels[static_cast<size_t>(shapeIndex)].name.CStr();
-}
-
 int GetBlendShapeIndex(const BlendShapeData& data, const char* name)
 {
     for (size_t c = 0; c < data.channels.size(); ++c)

@@ -112,8 +112,6 @@ bool GetBlendShapeName(const BlendShapeData& data, int shapeIndex, const char*& 
 int GetBlendShapeIndex(const BlendShapeData& data, const char* name);
 bool GetBlendShapeFrameCount(const BlendShapeData& data, int shapeIndex, int& count, String& error);
 bool GetBlendShapeFrameWeight(const BlendShapeData& data, int shapeIndex, int frameIndex, float& weight, String& error);
-// Name of channel i, or "" when out of range (engine callers).
-const char* GetChannelNameOrEmpty(const BlendShapeData& data, int shapeIndex);
 
 // Copies the source vertices into destination and adds every channel whose
 // weight exceeds 0.0001 (weights: one per channel).

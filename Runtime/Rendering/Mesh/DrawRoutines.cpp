@@ -103,11 +103,3 @@ void DrawMeshWithMatrix(uint32_t channelMask, Mesh& mesh, int subset, const Matr
         DrawMeshBuffersAndSubset(channelMask, mesh, subset, nullptr);
     device->SetWorldMatrix(&saved);
 }
-
-void DrawMeshWithPositionRotation(uint32_t channelMask, Mesh& mesh, int subset, const Vector3f& position,
-                                  const Quaternionf& rotation)
-{
-    Matrix4x4f matrix;
-    matrix.SetTRS(position, rotation, Vector3f(1.0f, 1.0f, 1.0f));
-    DrawMeshWithMatrix(channelMask, mesh, subset, matrix, 0);
-}

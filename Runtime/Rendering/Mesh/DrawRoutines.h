@@ -28,5 +28,3 @@ void DrawMeshRaw(uint32_t channelMask, Mesh& mesh);
 // With the world matrix set for the draw (flags: its transform type) and put
 // back after; subset -1 draws every submesh.
 void DrawMeshWithMatrix(uint32_t channelMask, Mesh& mesh, int subset, const Matrix4x4f& matrix, uint32_t flags);
-void DrawMeshWithPositionRotation(uint32_t channelMask, Mesh& mesh, int subset, const Vector3f& position,
-                                  const Quaternionf& rotation);

@@ -196,7 +196,6 @@ public:
         return m_Shared;
     }
     MeshBuffers& GetMeshBuffers() { return *m_Buffers; }
-    const MeshBuffers* GetMeshBuffersRecord() const { return m_Buffers; }
 
     // Users and listeners.
     void AddUser(MeshUserNode& node);
@@ -290,8 +289,6 @@ public:
     ChannelCursor<Vector3f> GetPositionCursor() { return GetCursor<Vector3f>(kShaderChannelPosition, 0, 3); }
     ChannelCursor<Vector3f> GetNormalCursor() { return GetCursor<Vector3f>(kShaderChannelNormal, 0, 3); }
     ChannelCursor<Vector4f> GetTangentCursor() { return GetCursor<Vector4f>(kShaderChannelTangent, 0, 4); }
-    ChannelCursor<ColorRGBA> GetColorCursor() { return GetCursor<ColorRGBA>(kShaderChannelColor, 0, 4); }
-    ChannelCursor<ColorRGBA32> GetColor32Cursor() { return GetCursor<ColorRGBA32>(kShaderChannelColor, 2, 4, true); }
     // The first texture-coordinate set (float, 2 or more).
     ChannelCursor<Vector2f> GetUVCursor() { return GetCursor<Vector2f>(kShaderChannelTexCoord0, 0, 2); }
 
@@ -335,7 +332,6 @@ public:
     void SetMeshFlags(uint32_t flags) { m_MeshFlags = flags; }
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
-    void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
     void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
     uint8_t GetMeshCompression() const { return m_MeshCompression; }
     void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }

@@ -41,7 +41,6 @@ public:
     void InstallBaked(const DynamicArray<uint8_t>& convex, const DynamicArray<uint8_t>& triangles);
 
     bool NeedsRebuild() const { return m_Rebuild; }
-    void ClearRebuild() { m_Rebuild = false; }
     PhysicsMeshHandle GetTriangleHandle() const { return m_TriangleMesh; }
     PhysicsMeshHandle GetConvexHandle() const { return m_ConvexMesh; }
 

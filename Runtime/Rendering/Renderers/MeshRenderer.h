@@ -52,7 +52,6 @@ public:
     Mesh* GetSharedMesh() const { return m_CachedMesh; }
     void SetAdditionalVertexStreams(Mesh* mesh);
     Mesh* GetAdditionalVertexStreams() const { return m_AdditionalVertexStreams.Resolve(); }
-    Mesh* GetCachedAdditionalVertexStreams() const { return m_CachedAdditionalStreams; }
 
     void UpdateCachedMesh();
     void UpdateLocalBounds();

@@ -49,8 +49,6 @@ public:
     void Initialize(const Matrix4x4f& matrix, const AABB& localBounds, Mesh* mesh, int subMesh, int32_t materialID,
                     int layer, int castShadows, bool receiveShadows, DeviceBufferId arguments,
                     uint32_t argumentsOffset);
-    DeviceBufferId GetArgumentsBuffer() const { return m_Arguments; }
-    uint32_t GetArgumentsOffset() const { return m_ArgumentsOffset; }
 
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request) override;
 

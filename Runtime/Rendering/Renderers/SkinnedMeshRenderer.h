@@ -126,7 +126,6 @@ public:
     // for it and 1 otherwise.
     MeshBuffer* GetSkinnedVertexBuffer(bool gpuSkinning);
     MeshBuffer* GetCurrentSkinnedBuffer() const { return m_SkinnedBuffer; }
-    MeshBuffer* GetPreviousFrameBuffer() const { return m_PreviousFrameBuffer; }
     const DynamicArray<uint8_t>& GetOutputVertices() const { return m_OutputVertices; }
     bool HasGpuSkinningObject() const { return m_SkinningInfo != nullptr; }
 

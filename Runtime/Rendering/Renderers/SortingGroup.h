@@ -55,7 +55,6 @@ class SortingGroup : public Behaviour
     // The enclosing group (bits 0 to 19) and the order inside the root group (bits 20 to 31).
     uint32_t GetSortingGroupID() const { return m_GroupWord & kSortingGroupNone; }
     uint32_t GetSortingGroupOrder() const { return m_GroupWord >> 20; }
-    uint32_t GetGroupWord() const { return m_GroupWord; }
     // Position in the manager's list; 0xFFFFF while not registered.
     uint32_t GetIndex() const { return m_Index; }
     bool IsRegistered() const { return m_Index != kSortingGroupNone; }

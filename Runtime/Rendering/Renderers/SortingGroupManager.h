@@ -28,7 +28,6 @@ public:
     SortingGroup* GetGroup(int index) const { return m_Groups[index]; }
     // Copies every root record into the destination (replacing its contents).
     void CopyRootRecords(DynamicArray<SortingGroupRootRecord>& destination) const;
-    const DynamicArray<SortingGroupRootRecord>& GetRootRecords() const { return m_RootRecords; }
 
     // Appends the group; its index is the old count.
     void Add(SortingGroup& group);

@@ -91,8 +91,6 @@ public:
 
     const DynamicArray<ScriptableRenderCommand>& GetCommands() const { return m_Commands; }
     int32_t GetKindCount(int kind) const { return m_KindCounts[kind]; }
-    // The temporary render textures executed command buffers obtained.
-    DynamicArray<TempRTEntry>& GetTemporaryTextures() { return m_TemporaryTextures; }
 
 private:
     void* AllocatePayload(size_t size);

@@ -124,7 +124,6 @@ public:
     void SetLightmapFlags(uint32_t flags) { m_LightmapFlags = flags; }
     bool GetEnableInstancingVariants() const { return m_EnableInstancingVariants; }
     void SetEnableInstancingVariants(bool enable);
-    int32_t GetInstanceOwnerID() const { return m_InstanceOwnerID; }
 
     void SetFloat(FastPropertyName id, float value);
     void SetColor(FastPropertyName id, const ColorRGBA& value);

@@ -80,7 +80,6 @@ public:
     int GetActiveSubShaderIndex() const { return m_ActiveSubShader; }
     int GetPathSubShader(int path) const { return m_PathSubShader[path]; }
     int32_t GetRenderQueue() const { return m_RenderQueue; }
-    bool GetIgnoreProjector() const { return m_IgnoreProjector; }
     int GetBatchingMode() const { return m_BatchingMode; }
     bool HasLightingPasses() const { return m_HasLightingPasses; }
     // The value of a tag, -1 none.

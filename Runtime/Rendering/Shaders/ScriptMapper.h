@@ -43,8 +43,6 @@ class ScriptMapper : public GlobalGameManager
     // Registers a shader under its name (kept in shader order).
     void AddShader(const Shader& shader);
     void AddShader(int32_t instanceID, const char* name);
-    bool GetPreloadShaders() const { return m_PreloadShaders; }
-    void SetPreloadShaders(bool preload) { m_PreloadShaders = preload; }
 
 private:
     Shader* FindRegistered(const char* name);

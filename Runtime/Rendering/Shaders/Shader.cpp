@@ -32,11 +32,6 @@ Shader* LoadBuiltinShader(const char* name)
 }
 } // namespace
 
-ImmediateModePassRecord& GetImmediateModePassRecord()
-{
-    return s_ImmediatePass;
-}
-
 Shader::Shader(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_ParsedForm(s_SharedErrorForm), m_Description(new SerializedShader()),
       m_ProgramBlob(kMemShader)

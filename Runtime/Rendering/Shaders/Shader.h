@@ -18,7 +18,6 @@ struct ImmediateModePassRecord
     int32_t shaderInstanceID = 0;
     int32_t passIndex = -1;
 };
-ImmediateModePassRecord& GetImmediateModePassRecord();
 
 // A shader asset: its serialized description and, for every platform the
 // game was built for, the compressed programs of all its variants. Loading
@@ -70,18 +69,15 @@ class Shader : public NamedObject
     SerializedShader& GetOrCreateDescription();
     // The decompressed programs of the active platform (empty once parsed).
     const DynamicArray<uint8_t>& GetProgramBlob() const { return m_ProgramBlob; }
-    void SetProgramBlob(const DynamicArray<uint8_t>& blob) { m_ProgramBlob = blob; }
 
     TransferVector<PPtr<Shader>>& GetDependencies() { return m_Dependencies; }
     bool IsBaked() const { return m_ShaderIsBaked; }
-    void SetBaked(bool baked) { m_ShaderIsBaked = baked; }
 
     // A shader found by name while this one is parsed (fallback, use-passes,
     // named dependencies): through the dependency list when baked, else the
     // script mapper. A shader still being parsed further up the chain counts
     // as not found, so a cycle ends there.
     Shader* FindShaderWhileParsing(const char* name);
-    bool IsBeingParsed() const { return m_IsParsing; }
     // Parses the shader when it has not been parsed yet.
     void EnsureParsed();
     // The shader a named dependency ("BillboardShader", "BaseMapShader")

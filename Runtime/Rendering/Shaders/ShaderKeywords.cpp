@@ -222,11 +222,6 @@ void DestroyKeywordsAndTags(void*)
      true);
 } // namespace
 
-bool KeywordRegistryExists()
-{
-    return s_Registry != nullptr;
-}
-
 void ParseKeywordString(const char* text, KeywordBitSet& keywords)
 {
     keywords.ClearAll();

@@ -64,7 +64,6 @@ int GetCount();
 // module's start-up creates it together with the shader tag table.
 void CreateKeywordRegistry();
 void DestroyKeywordRegistry();
-bool KeywordRegistryExists();
 
 // Fills the set from names separated by spaces; empty tokens are skipped.
 void ParseKeywordString(const char* text, KeywordBitSet& keywords);

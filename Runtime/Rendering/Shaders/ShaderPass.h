@@ -146,7 +146,6 @@ public:
               int subShaderIndex, ShaderPassResult* out = nullptr);
     // The hash of the values the pass's chosen programs read.
     uint32_t ComputeInputHash(const PropertyValueSheet* local, const ShaderGlobalState& record);
-    std::vector<KeywordBitSet> GetFailedKeywordSets();
 
     int GetKind() const { return m_Kind; }
     int GetPassType() const { return m_PassType; }

@@ -62,14 +62,6 @@ void BindPrograms(SubProgram* const* chosen, const PropertyValueSheet* local, co
 }
 } // namespace
 
-std::vector<KeywordBitSet> ShaderPass::GetFailedKeywordSets()
-{
-    m_FailedGuard.ReadLock();
-    std::vector<KeywordBitSet> out = m_FailedSets;
-    m_FailedGuard.ReadUnlock();
-    return out;
-}
-
 void ShaderPass::RemoveFailedVariants(bool graphicsJobs)
 {
     m_FailedGuard.WriteLock();

@@ -82,11 +82,9 @@ public:
 
     int GetVariantCount() const { return int(m_Variants.size()); }
     SubProgram* GetVariant(int i) const { return m_Variants[i]; }
-    int32_t GetGpuProgramID() const { return m_GpuProgramID; }
     int32_t GetStage() const { return m_Stage; }
     // Variant scans since creation (cache misses).
     int GetScanCount() const { return m_Scans.load(std::memory_order_relaxed); }
-    size_t GetCacheBucketCount() const { return m_Buckets.size(); }
 
 private:
     struct Bucket

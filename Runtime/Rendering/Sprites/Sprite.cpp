@@ -275,3 +275,18 @@ void MarkAllSpritesDirty()
     for (Object* object : sprites)
         static_cast<Sprite*>(object)->GetRenderData().MarkChanged(true);
 }
+
+namespace
+{
+class SpriteTextureReloads final : public TextureReloadListenerInterface
+{
+public:
+    void OnAllTexturesReloaded() override { MarkAllSpritesDirty(); }
+};
+SpriteTextureReloads s_TextureReloads;
+} // namespace
+
+void InstallSpriteTextureReloads()
+{
+    TextureReloadListenerSeam().Install(&s_TextureReloads);
+}

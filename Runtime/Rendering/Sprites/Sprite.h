@@ -57,10 +57,7 @@ class Sprite : public NamedObject
     void SetPivot(const Vector2f& pivot) { m_Pivot = pivot; }
     float GetPixelsToUnits() const { return m_PixelsToUnits; }
     void SetPixelsToUnits(float pixelsToUnits) { m_PixelsToUnits = pixelsToUnits; }
-    int GetExtrude() const { return int(m_Extrude); }
     void SetExtrude(int extrude) { m_Extrude = unsigned(extrude); }
-    bool IsPolygon() const { return m_IsPolygon; }
-    void SetIsPolygon(bool value) { m_IsPolygon = value; }
     Texture2D* GetTexture() const;
     void SetTexture(Texture2D* texture);
 
@@ -112,3 +109,5 @@ private:
 
 // Marks the UVs and upload of every loaded sprite dirty (after texture reloads).
 void MarkAllSpritesDirty();
+// Marks them so after every texture reload (rendering registration).
+void InstallSpriteTextureReloads();

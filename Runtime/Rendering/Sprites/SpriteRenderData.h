@@ -38,7 +38,6 @@ public:
     // reference for the caller to release.
     MeshSharedState* GetWritableMeshData();
     MeshSharedState& GetMeshData() const { return *m_Mesh; }
-    MeshBuffers& GetBuffers() const { return *m_Buffers; }
     // A counted reference to the device buffers.
     MeshBuffers* AcquireBuffers() const;
 
@@ -68,14 +67,11 @@ public:
     {
         return int((settingsRaw & kSpritePackingRotationMask) >> kSpritePackingRotationShift);
     }
-    bool AreUVsDirty() const { return m_UVsDirty; }
-    bool IsUploadPending() const { return m_UploadPending; }
     void MarkChanged(bool uvs)
     {
         m_UVsDirty = m_UVsDirty || uvs;
         m_UploadPending = true;
     }
-    void MarkUVsDirty() { m_UVsDirty = true; }
 
     static const char* GetTypeString() { return "SpriteRenderData"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);

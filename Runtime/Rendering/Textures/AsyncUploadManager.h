@@ -126,8 +126,6 @@ public:
     uint32_t GetRingSize() const { return m_Ring != nullptr ? m_Ring->GetCapacity() : 0; }
     uint32_t GetRequiredSize() const { return m_RequiredSize; }
     uint32_t GetPeakSize() const { return m_PeakSize; }
-    uint32_t GetQueuedCount() const { return m_QueuedCount; }
-    uint32_t GetCompletedCount() const { return m_CompletedCount; }
     // The command registered under a 32-bit id (the device's wait operation carries ids).
     AsyncUploadCommand* FindCommand(uint32_t id);
     uint32_t GetCommandID(const AsyncUploadCommand* command);

@@ -24,7 +24,6 @@ class CubemapArray : public PixelBufferTexture
     TextureFormat GetFormat() const { return m_Format; }
     int GetCubemapCount() const { return m_CubemapCount; }
     uint32_t GetBytesPerFace() const { return m_BytesPerFace; }
-    void SetKeepOnDevice(bool keep) { m_KeepOnDevice = keep; }
 
     bool SetPixels(int count, const ColorRGBA* colours, int face, int element, int mip);
     bool SetPixels32(int count, const ColorRGBA32* colours, int face, int element, int mip);

@@ -43,6 +43,8 @@ bool IsProceduralTexture(const Object& object)
 
 SORVI_DEFINE_SEAM(ProceduralTextureReloadSeam, ProceduralTextureReloadInterface, NullProceduralTextureReloadInterface,
                   Rendering, kRequired)
+SORVI_DEFINE_SEAM(TextureReloadListenerSeam, TextureReloadListenerInterface, NullTextureReloadListenerInterface,
+                  Rendering, kRequired)
 
 int GLTextureSettings::GetEffectiveAniso() const
 {
@@ -279,7 +281,7 @@ void Texture::SetMasterTextureLimit(int limit, bool reload)
         },
         nullptr);
     ProceduralTextureReloadSeam()->ReloadAllProceduralMaterials(true, true);
-    // STAND-IN: SetMasterTextureLimit: no sprites to regenerate yet
+    TextureReloadListenerSeam()->OnAllTexturesReloaded();
 }
 
 void Texture::ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll)
@@ -301,6 +303,7 @@ void Texture::ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll)
         },
         &flags);
     ProceduralTextureReloadSeam()->ReloadAllProceduralMaterials(unload, upload);
+    TextureReloadListenerSeam()->OnAllTexturesReloaded();
 }
 
 int Texture::GetAnisotropicFilteringMode()

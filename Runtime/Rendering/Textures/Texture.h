@@ -34,6 +34,26 @@ public:
 
 Seam<ProceduralTextureReloadInterface>& ProceduralTextureReloadSeam();
 
+// Told after every texture was reloaded (the master texture limit, a global
+// reload), for what was built from the textures' old data: the sprites
+// regenerate their texture coordinates and upload again. The sprites install it.
+class TextureReloadListenerInterface
+{
+public:
+    virtual void OnAllTexturesReloaded() = 0;
+
+protected:
+    ~TextureReloadListenerInterface() = default;
+};
+
+class NullTextureReloadListenerInterface final : public TextureReloadListenerInterface
+{
+public:
+    void OnAllTexturesReloaded() override {}
+};
+
+Seam<TextureReloadListenerInterface>& TextureReloadListenerSeam();
+
 // A texture's sampling settings, copied by value.
 struct GLTextureSettings
 {

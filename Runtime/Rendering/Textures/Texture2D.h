@@ -105,9 +105,7 @@ class Texture2D : public Texture
     // Whether the padded second device texture exists.
     bool IsUnscaledTextureUploaded() const { return m_UnscaledTextureUploaded; }
     bool IsUploaded() const { return m_TextureUploaded; }
-    bool IsDataDiscarded() const { return m_DataDiscarded; }
     void SetDataDiscarded(bool discarded) { m_DataDiscarded = discarded; }
-    int GetTextureFlags() const { return m_TextureFlags; }
 
     // Makes the image data private before it is written.
     void UnshareTextureData();

@@ -77,7 +77,6 @@ public:
 
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     bool IsUploaded() const { return m_Uploaded; }
-    bool IsDataDiscarded() const { return m_DataDiscarded; }
     const uint8_t* GetRawData() const { return m_Pixels.GetData(); }
     uint8_t* GetRawData() { return m_Pixels.GetData(); }
     uint32_t GetRawDataSize() const { return m_Pixels.GetSize(); }

@@ -651,9 +651,6 @@ struct ID3D11ShaderResourceView : public ID3D11View
 __CRT_UUID_DECL(ID3D11Texture3D, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x20)
 __CRT_UUID_DECL(ID3D11ShaderResourceView, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x21)
 
-// The CPU descriptor of a shader-resource view (null handle for null).
-D3D12_CPU_DESCRIPTOR_HANDLE GetD3D11ShaderResourceViewDescriptor(ID3D11ShaderResourceView* view);
-
 // Depth-stencil views, of one slice or ArraySize slices from
 // FirstArraySlice (0 counts as 1).
 constexpr UINT D3D11_CLEAR_DEPTH = 0x1;

@@ -213,19 +213,6 @@ HRESULT DeviceImpl::CreateShaderResourceView(ID3D11Resource* resource, const D3D
     *view = object;
     return S_OK;
 }
-} // namespace d3d11layer
-
-using namespace d3d11layer;
-
-D3D12_CPU_DESCRIPTOR_HANDLE GetD3D11ShaderResourceViewDescriptor(ID3D11ShaderResourceView* view)
-{
-    if (view == nullptr)
-        return {};
-    return static_cast<ShaderResourceViewImpl*>(view)->Handle();
-}
-
-namespace d3d11layer
-{
 
 void ContextImpl::TransitionView(ResourceCore& core, const std::vector<UINT>& subresources, D3D12_RESOURCE_STATES state)
 {

@@ -46,7 +46,6 @@ public:
                              UINT* firstVertex);
     // Every binding let go (Reset, and the device's end).
     void UnbindAll();
-    size_t InputLayoutCount() const { return m_Layouts.size(); }
 
 private:
     struct Stream

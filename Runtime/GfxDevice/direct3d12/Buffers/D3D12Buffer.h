@@ -28,12 +28,9 @@ public:
     // Written by the vertex- and index-buffer binding: the frame-fence value
     // after which the GPU no longer reads this buffer.
     void SetLastUseFenceValue(uint64_t value) { m_LastUse = value; }
-    uint64_t GetLastUseFenceValue() const { return m_LastUse; }
     const D3D12_RANGE& GetWrittenRange() const { return m_Written; }
 
 private:
-    void CountUpload(uint32_t bytes);
-
     GfxDeviceD3D12& m_Core;
     D3D12BufferResource m_Resource;
     uint64_t m_LastUse = 0;

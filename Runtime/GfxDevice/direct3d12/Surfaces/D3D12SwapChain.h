@@ -39,7 +39,6 @@ public:
     D3D12ColorSurface& GetColorSurface(int eye = 0) { return m_Color[eye]; }
     D3D12DepthSurface& GetDepthSurface(int eye = 0) { return m_Depth[eye]; }
     uint32_t GetSyncInterval() const { return m_SyncInterval; }
-    bool IsExclusive() const { return m_Exclusive; }
     void MakeSurfacesCurrent();
 
 private:

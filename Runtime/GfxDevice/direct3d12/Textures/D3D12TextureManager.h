@@ -173,7 +173,6 @@ public:
     D3D12CpuDescriptorPool& GetCpuDescriptorPool() { return m_CpuPool; }
     D3D12TextureHeapPool& GetSmallTexturePool() { return m_SmallPool; }
     uint32_t GetSmallTextureSlot(DeviceTextureId id) const;
-    const std::map<int32_t, D3D12SplitTexture>& GetSplitTextures() const { return m_Split; }
     uint32_t GetEvictedCount() const { return m_EvictedCount; }
     D3D12TextureMemory& GetMemory() { return *m_Memory; }
 

@@ -96,6 +96,42 @@ void RunStateCase(GfxDeviceGLES& device)
                                                     device.DisableScissor();
                                                     device.DisableScissor();
                                                 }));
+    // A texture bound on a unit makes that unit active; binding it again there
+    // is cached.
+    GLuint texture = 0;
+    api.glGenTextures(1, &texture);
+    GLCallCounter::Reset();
+    api.BindTextureOnUnit(3, texture, 2);
+    ReportGLChildValue("unitBindActiveCalls", long(GLCallCounter::g_Counts[GLCallCounter::k_glActiveTexture]));
+    ReportGLChildValue("unitBindTextureCalls", long(GLCallCounter::g_Counts[GLCallCounter::k_glBindTexture]));
+    GLint active = 0, bound = 0;
+    api.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    ReportGLChildValue("unitBindActive", active == GL_TEXTURE3);
+    ReportGLChildValue("unitBindBound", GLuint(bound) == texture);
+    ReportGLChildValue("unitBindAgain", CallsOf([&] { api.BindTextureOnUnit(3, texture, 2); }));
+    api.DeleteTexture(texture);
+    // Markers go out only where debug markers are on, as application
+    // notification markers.
+    static std::vector<std::string> s_Markers;
+    const auto savedInsert = api.glDebugMessageInsert;
+    api.glDebugMessageInsert = [](GLenum source, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* text)
+    {
+        const bool kind = source == GL_DEBUG_SOURCE_APPLICATION && type == GL_DEBUG_TYPE_MARKER &&
+                          severity == GL_DEBUG_SEVERITY_NOTIFICATION;
+        s_Markers.push_back(std::string(kind ? "marker " : "other ") + text);
+    };
+    bool& markers = GetGraphicsCaps().gl.hasDebugMarkers;
+    const bool savedMarkers = markers;
+    for (bool on : {false, true})
+    {
+        markers = on;
+        api.InsertMarker(on ? "on" : "off");
+    }
+    markers = savedMarkers;
+    api.glDebugMessageInsert = savedInsert;
+    ReportGLChildValue("markersSent", long(s_Markers.size()));
+    ReportGLChildValue("markerSentWhenOn", s_Markers.size() == 1 && s_Markers[0] == "marker on");
 }
 
 void RunBufferCase(GfxDeviceGLES& device)
@@ -797,6 +833,13 @@ TEST(GLDevice, StateObjectsAppliedTwiceIssueNoCallUntilAPlugInCall)
     EXPECT_EQ(r.GetInt("foreignBindError"), 1);
     EXPECT_EQ(r.GetInt("enableTwice"), 1);
     EXPECT_EQ(r.GetInt("disableScissorOff"), 0);
+    EXPECT_EQ(r.GetInt("unitBindActiveCalls"), 1);
+    EXPECT_EQ(r.GetInt("unitBindTextureCalls"), 1);
+    EXPECT_EQ(r.GetInt("unitBindActive"), 1);
+    EXPECT_EQ(r.GetInt("unitBindBound"), 1);
+    EXPECT_EQ(r.GetInt("unitBindAgain"), 0);
+    EXPECT_EQ(r.GetInt("markersSent"), 1);
+    EXPECT_EQ(r.GetInt("markerSentWhenOn"), 1);
 }
 
 TEST(GLDevice, BufferPoolReusesWithinHalfAgainAndTrimsLargeBuffersFirst)

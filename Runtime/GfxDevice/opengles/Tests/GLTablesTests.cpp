@@ -239,6 +239,36 @@ TEST(GLEnumTableRules, MappingsAndMarkers)
     EXPECT_TRUE(GLEnumTables::HasDepthAndStencil(tables.RowRecord(34)));
 }
 
+TEST(GLEnumTableRules, BufferTargetsDecodeAndFilters)
+{
+    GraphicsCaps caps;
+    GLEnumTables tables;
+    tables.Build(caps, kGLContextLevelCore45);
+    const std::pair<int, GLenum> buffers[] = {{0, GL_ELEMENT_ARRAY_BUFFER},     {1, GL_ARRAY_BUFFER},
+                                              {4, GL_DISPATCH_INDIRECT_BUFFER}, {9, GL_ATOMIC_COUNTER_BUFFER},
+                                              {10, kGLUnmappedValue},           {-1, kGLUnmappedValue}};
+    for (const auto& [index, target] : buffers)
+        EXPECT_EQ(tables.BufferTarget(index), target) << index;
+    EXPECT_EQ(GLEnumTables::SRGBDecode(0), GLenum(GL_DECODE_EXT));
+    EXPECT_EQ(GLEnumTables::SRGBDecode(1), GLenum(GL_SKIP_DECODE_EXT));
+    // Filter 0 point, 1 bilinear, 2 trilinear: trilinear needs mipmaps to minify.
+    struct Filter
+    {
+        int filter;
+        GLenum plain, mipped, mag;
+    };
+    const Filter filters[] = {{0, GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST},
+                              {1, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR},
+                              {2, kGLUnmappedValue, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
+                              {3, kGLUnmappedValue, kGLUnmappedValue, kGLUnmappedValue}};
+    for (const Filter& f : filters)
+    {
+        EXPECT_EQ(GLEnumTables::MinFilter(f.filter, false), f.plain) << f.filter;
+        EXPECT_EQ(GLEnumTables::MinFilter(f.filter, true), f.mipped) << f.filter;
+        EXPECT_EQ(GLEnumTables::MagFilter(f.filter), f.mag) << f.filter;
+    }
+}
+
 TEST_F(ScriptedDriver, GLErrorsAreDrainedAndReportedUpToEleven)
 {
     s_Errors = {GL_INVALID_ENUM, 0x1234};

@@ -476,6 +476,39 @@ TEST_F(VulkanRenderPassTest, AFullClearRightAfterSettingTargetsBecomesTheLoadOps
     EXPECT_EQ(recording.ends.size(), 1u);
 }
 
+// Ending a pass for a recording switch keeps the depth; ending it before the
+// swap chain goes discards it. Either way only an open pass ends.
+TEST_F(VulkanRenderPassTest, PassesEndedBeforeTheSwapChainGoesDiscardTheirDepth)
+{
+    struct Case
+    {
+        bool discard;
+        VkAttachmentStoreOp depthStore;
+    };
+    for (const Case c : {Case{false, VK_ATTACHMENT_STORE_OP_STORE}, Case{true, VK_ATTACHMENT_STORE_OP_DONT_CARE}})
+    {
+        made.renderPasses.clear();
+        recording.ends.clear();
+        targets.SetTargets(recording, binding);
+        targets.Clear(recording, kVKClearColor | kVKClearDepth, red, 1.0f, 0, full);
+        ASSERT_TRUE(targets.IsPassOpen());
+        for (int twice = 0; twice < 2; ++twice)
+        {
+            if (c.discard)
+                targets.EndPassDiscardAll(recording);
+            else
+                targets.EndPassForRecordingSwitch(recording);
+        }
+        EXPECT_FALSE(targets.IsPassOpen());
+        EXPECT_EQ(recording.ends.size(), 1u) << c.discard;
+        ASSERT_FALSE(made.renderPasses.empty());
+        const std::vector<VkAttachmentDescription>& ended = made.renderPasses.back();
+        ASSERT_EQ(ended.size(), 2u);
+        EXPECT_EQ(ended[0].storeOp, VK_ATTACHMENT_STORE_OP_STORE) << c.discard;
+        EXPECT_EQ(ended[1].storeOp, c.depthStore) << c.discard;
+    }
+}
+
 TEST_F(VulkanRenderPassTest, PartialClearsUseClearAttachmentsAndLoadActionsPersist)
 {
     binding.colorLoad[0] = 1;
@@ -642,5 +675,58 @@ TEST_F(VulkanImageTest, TransfersReturnImagesToTheirLayoutsAndOrderEveryLaterSta
     CopyImageRegion(&recorder, *rgba, 0, 0, {0, 0, 0}, {4, 4, 1}, *fresh, 0, 0, {0, 0, 0});
     EXPECT_EQ(fresh->layout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     for (VKImage* image : {rgba, other, half, msaa, fresh})
+        image->Release(false);
+}
+
+namespace
+{
+VkImageBlit g_LastBlit = {};
+VkFilter g_LastBlitFilter = VK_FILTER_NEAREST;
+void CaptureBlit(VkCommandBuffer, VkImage, VkImageLayout, VkImage, VkImageLayout, uint32_t count,
+                 const VkImageBlit* regions, VkFilter filter)
+{
+    ++g_ImageBlits;
+    if (count == 1)
+        g_LastBlit = regions[0];
+    g_LastBlitFilter = filter;
+}
+} // namespace
+
+// An explicit corner-box blit between mips: the boxes as given, filtered
+// linearly, both images back in their layouts; a mip past either chain
+// records nothing.
+TEST_F(VulkanImageTest, CornerBoxBlitsKeepTheirBoxesAndFilterLinearly)
+{
+    ScopedVulkanGlobals globals;
+    using namespace VulkanEntryPoints;
+    vkGetPhysicalDeviceFormatProperties = AllFeatures;
+    InitFormatProperties(reinterpret_cast<VkPhysicalDevice>(uintptr_t(1)));
+    vkCmdBlitImage = CaptureBlit;
+    g_ImageBlits = 0;
+    VKCommandRecorder recorder(FakeDevice(), 0);
+    recorder.Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
+    VKImage* source = manager->CreateColorTargetImage(kVKDimension2D, 1, kExtent, 0, false, 3, 0, 1);
+    VKImage* target = manager->CreateColorTargetImage(kVKDimension2D, 1, kExtent, 0, false, 2, 0, 1);
+    for (VKImage* image : {source, target})
+        image->TransitionTo(&recorder, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
+                            VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+    const VkOffset3D from[2] = {{2, 4, 0}, {30, 20, 1}};
+    const VkOffset3D to[2] = {{10, 0, 0}, {0, 8, 1}}; // mirrored in x
+    BlitImageRegion(&recorder, *source, 0, 1, from, *target, 0, 1, to);
+    ASSERT_EQ(g_ImageBlits, 1);
+    EXPECT_EQ(g_LastBlitFilter, VK_FILTER_LINEAR);
+    EXPECT_EQ(g_LastBlit.srcSubresource.mipLevel, 1u);
+    EXPECT_EQ(g_LastBlit.dstSubresource.mipLevel, 1u);
+    EXPECT_EQ(g_LastBlit.srcOffsets[1].x, 30);
+    EXPECT_EQ(g_LastBlit.srcOffsets[0].y, 4);
+    EXPECT_EQ(g_LastBlit.dstOffsets[0].x, 10);
+    EXPECT_EQ(g_LastBlit.dstOffsets[1].x, 0);
+    for (VKImage* image : {source, target})
+        EXPECT_EQ(image->layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    BlitImageRegion(&recorder, *source, 0, 3, from, *target, 0, 0, to);
+    BlitImageRegion(&recorder, *source, 0, 0, from, *target, 0, 2, to);
+    BlitImageRegion(nullptr, *source, 0, 0, from, *target, 0, 0, to);
+    EXPECT_EQ(g_ImageBlits, 1);
+    for (VKImage* image : {source, target})
         image->Release(false);
 }

@@ -57,7 +57,6 @@ public:
     TransferVector<FlareElement>& GetElements() { return m_Elements; }
     const TransferVector<FlareElement>& GetElements() const { return m_Elements; }
     bool GetUseFog() const { return m_UseFog; }
-    void SetUseFog(bool useFog) { m_UseFog = useFog; }
 
     static void RegisterClass(TypeRegistry& registry);
 

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraExplicitRendering.h"
+#include "Runtime/Rendering/Camera/CameraLoops.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
@@ -395,5 +396,52 @@ TEST_F(CameraExplicitRenderingTest, StereoRendersEachEyeOrOnePassAndPutsTheCamer
         EXPECT_TRUE(after.x == viewport.x && after.y == viewport.y && after.width == viewport.width &&
                     after.height == viewport.height);
     }
+}
+// Takes the render calls of the camera loops and keeps what each was given.
+class RenderCallRecorder final : public CameraLoopsInterface
+{
+public:
+    CameraRenderLoop* CreateRenderLoop(Camera&) override { return nullptr; }
+    void DestroyRenderLoop(CameraRenderLoop*) override {}
+    bool HasImageEffects(const CameraRenderLoop&) override { return false; }
+    void Render(Camera& camera, CullResults&, ShaderGlobalState&, const CameraMatrices* matrices, uint32_t flags,
+                CameraRenderLoopFunction* renderLoop) override
+    {
+        calls.push_back({&camera, matrices, flags, renderLoop});
+    }
+    void CleanupAfterRendering(Camera&, CullResults*) override {}
+    void ReleaseFrameShared(CameraFrameShared&) override {}
+
+    struct Call
+    {
+        Camera* camera;
+        const CameraMatrices* matrices;
+        uint32_t flags;
+        CameraRenderLoopFunction* renderLoop;
+    };
+    std::vector<Call> calls;
+};
+
+// Both explicit entries render with the default loop; only the one with a
+// matrix record hands it on.
+TEST_F(CameraExplicitRenderingTest, ExplicitRendersHandTheLoopsTheirMatrixRecord)
+{
+    Camera* camera = MakeCamera();
+    CullResults cull;
+    ShaderGlobalState context;
+    CameraMatrices matrices;
+    RenderCallRecorder recorder;
+    {
+        ScopedSeamInstall<CameraLoopsInterface> installed(CameraLoopsSeam(), &recorder);
+        camera->RenderWithCull(cull, context, 3);
+        camera->RenderWithLoop(cull, context, &matrices, 5);
+    }
+    ASSERT_EQ(recorder.calls.size(), 2u);
+    EXPECT_EQ(recorder.calls[0].matrices, nullptr);
+    EXPECT_EQ(recorder.calls[0].flags, 3u);
+    EXPECT_EQ(recorder.calls[1].camera, camera);
+    EXPECT_EQ(recorder.calls[1].matrices, &matrices);
+    EXPECT_EQ(recorder.calls[1].flags, 5u);
+    EXPECT_EQ(recorder.calls[1].renderLoop, nullptr);
 }
 } // namespace

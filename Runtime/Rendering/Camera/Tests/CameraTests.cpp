@@ -198,6 +198,35 @@ TEST_F(CameraTest, ScreenPointsRoundTripThroughTheWorld)
     EXPECT_FALSE(ok);
 }
 
+// Viewport (0..1) to camera space: x and y through the inverse projection,
+// z kept as given. An orthographic 800 x 600 camera of size 5 spans
+// (-20/3 .. 20/3, -5 .. 5).
+TEST_F(CameraTest, ViewportPointsMapToCameraSpaceKeepingTheirDepth)
+{
+    Camera* camera = MakeCamera();
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(5.0f);
+    struct Case
+    {
+        Vector3f viewport, camera;
+    };
+    const Case cases[] = {{{0.5f, 0.5f, 10.0f}, {0.0f, 0.0f, 10.0f}},
+                          {{1.0f, 1.0f, 2.0f}, {20.0f / 3.0f, 5.0f, 2.0f}},
+                          {{0.0f, 0.25f, -3.0f}, {-20.0f / 3.0f, -2.5f, -3.0f}}};
+    for (const Case& c : cases)
+    {
+        const Vector3f p = camera->ViewportToCameraPoint(c.viewport);
+        EXPECT_NEAR(p.x, c.camera.x, 1e-4f) << c.viewport.x << "," << c.viewport.y;
+        EXPECT_NEAR(p.y, c.camera.y, 1e-4f) << c.viewport.x << "," << c.viewport.y;
+        EXPECT_FLOAT_EQ(p.z, c.camera.z);
+    }
+    camera->SetOrthographic(false);
+    const Vector3f centre = camera->ViewportToCameraPoint(Vector3f(0.5f, 0.5f, 7.0f));
+    EXPECT_NEAR(centre.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(centre.y, 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(centre.z, 7.0f);
+}
+
 TEST_F(CameraTest, SetupRenderWritesTheCameraVariables)
 {
     Camera* camera = MakeCamera();

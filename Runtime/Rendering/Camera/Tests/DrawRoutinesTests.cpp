@@ -1,5 +1,6 @@
 // The procedural and mesh draw routines and the graphics script helpers, on
 // the logging device.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshRenderingData.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Tools/DataFolder/BuiltinResourceFile.h"
@@ -102,8 +104,10 @@ TEST_F(DrawRoutinesTest, ASubsetPastTheLastDrawsTheLast)
     SetGfxDeviceForThread(&ranges);
     DrawMeshBuffersAndSubset(1, *mesh, 5, nullptr);
     DrawMeshBuffersAndSubset(1, *mesh, 0, nullptr);
+    DrawMeshRaw(1, *mesh);
     SetGfxDeviceForThread(&device);
-    EXPECT_EQ(ranges.indexCounts, (std::vector<uint32_t>{6, 3})) << "subset 5 draws the last submesh";
+    EXPECT_EQ(ranges.indexCounts, (std::vector<uint32_t>{6, 3, 3}))
+        << "subset 5 draws the last submesh; a raw draw the first";
 
     // Every subset with the matrix set for the draws and put back after.
     device.ClearLog();
@@ -113,6 +117,23 @@ TEST_F(DrawRoutinesTest, ASubsetPastTheLastDrawsTheLast)
     DrawMeshWithMatrix(1, *mesh, -1, moved, 1);
     EXPECT_EQ(Lines("DrawBuffers").size(), 2u);
     EXPECT_TRUE(CompareApproximately(*device.GetWorldMatrix(), before, 0.0f));
+}
+
+// Renderers made at run time are collected; those loaded from a file are not.
+TEST_F(DrawRoutinesTest, RuntimeRenderersLeaveOutPersistentOnes)
+{
+    MeshRenderer* made = Own(Object::Produce<MeshRenderer>());
+    MeshRenderer* loaded = Own(Object::Produce<MeshRenderer>());
+    loaded->SetBelongsToFile(true);
+    DynamicArray<Renderer*> renderers(kMemTempAlloc);
+    renderers.PushBack(nullptr); // collection appends
+    CollectRuntimeRenderers(renderers);
+    loaded->SetBelongsToFile(false);
+    ASSERT_GE(renderers.Size(), 2u);
+    EXPECT_EQ(renderers[0], nullptr);
+    const auto has = [&](Renderer* r) { return std::find(renderers.begin(), renderers.end(), r) != renderers.end(); };
+    EXPECT_TRUE(has(made));
+    EXPECT_FALSE(has(loaded));
 }
 
 TEST_F(DrawRoutinesTest, RenderBufferChecksRaiseTheirTexts)

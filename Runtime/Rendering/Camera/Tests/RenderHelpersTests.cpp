@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
 #include "Runtime/Rendering/Lighting/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
@@ -9,6 +10,38 @@
 
 namespace
 {
+int s_ProjectColorSpace = -1;
+int ProjectColorSpace()
+{
+    return s_ProjectColorSpace;
+}
+
+// Each conversion applies only in its own colour space (0 gamma, 1 linear);
+// any other answer, the -1 of missing player settings too, keeps the colour.
+TEST(RenderHelpersTest, ProjectColourConversionsApplyOnlyInTheirColourSpace)
+{
+    ScopedActiveColorSpaceQuery query(&ProjectColorSpace);
+    const ColorRGBA linear(0.5f, 0.0f, 1.0f, 0.25f);
+    const float converted = LinearToGammaSpace(0.5f);
+    struct Case
+    {
+        int space;
+        float ifGamma, ifLinear;
+    };
+    const Case cases[] = {{0, converted, 0.5f}, {1, 0.5f, converted}, {-1, 0.5f, 0.5f}, {2, 0.5f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        s_ProjectColorSpace = c.space;
+        const ColorRGBA ifGamma = LinearToGammaColorIfGammaProject(linear);
+        const ColorRGBA ifLinear = LinearToGammaColorIfLinearProject(linear);
+        EXPECT_FLOAT_EQ(ifGamma.r, c.ifGamma) << c.space;
+        EXPECT_FLOAT_EQ(ifLinear.r, c.ifLinear) << c.space;
+        EXPECT_FLOAT_EQ(ifGamma.b, 1.0f);
+        EXPECT_FLOAT_EQ(ifLinear.a, 0.25f); // alpha is never converted
+    }
+    s_ProjectColorSpace = -1;
+}
+
 TEST(RenderHelpersTest, ColourCurvesAndRounding)
 {
     EXPECT_NEAR(LinearToGammaSpace(0.0031308f), 0.04045f, 1e-6f);

@@ -187,6 +187,42 @@ TEST_F(SharedRenderHelpersTest, SceneLightProbesComeFromTheLightmapSettings)
     GlobalManagerSlots::ClearManager(settings);
 }
 
+// Probes count once a position exists, cells once a tetrahedron exists.
+TEST_F(SharedRenderHelpersTest, LightmapSettingsTellProbesFromProbeCells)
+{
+    LightmapSettings* settings = Own(Object::Produce<LightmapSettings>());
+    GlobalManagerSlots::SetManager(kLightmapSettingsSlot, settings);
+    EXPECT_FALSE(settings->HasLightProbes());
+    EXPECT_FALSE(settings->HasLightProbeCells());
+    LightProbes* probes = Own(Object::Produce<LightProbes>());
+    settings->SetLightProbes(probes);
+    EXPECT_FALSE(settings->HasLightProbeCells());
+    probes->GetData().m_Positions.push_back(Vector3f(0, 0, 0));
+    EXPECT_TRUE(settings->HasLightProbes());
+    EXPECT_FALSE(settings->HasLightProbeCells());
+    probes->GetData().m_Tetrahedralization.m_Tetrahedra.resize(1);
+    EXPECT_TRUE(settings->HasLightProbeCells());
+    GlobalManagerSlots::ClearManager(settings);
+}
+
+// The realtime lightmaps decode as RGBAHalf (x 1); y is 1/2.2 only in a
+// gamma project.
+TEST_F(SharedRenderHelpersTest, RealtimeLightmapDecodeValuesFollowTheColourSpace)
+{
+    LightmapSettings* settings = Own(Object::Produce<LightmapSettings>());
+    const std::pair<int, float> cases[] = {{0, 0.454545f}, {1, 1.0f}, {-1, 1.0f}};
+    for (const auto& [space, y] : cases)
+    {
+        s_ColorSpace = space;
+        const Vector4f values = settings->GetRealtimeLightmapDecodeValues();
+        EXPECT_FLOAT_EQ(values.x, 1.0f) << space;
+        EXPECT_FLOAT_EQ(values.y, y) << space;
+        EXPECT_FLOAT_EQ(values.z, 0.0f);
+        EXPECT_FLOAT_EQ(values.w, 0.0f);
+    }
+    s_ColorSpace = 0;
+}
+
 TEST(SharedRenderHelpers, ShadowCasterInputCopiesHeaderAndAtMostTenPlanes)
 {
     ShadowCasterCullingInput record;

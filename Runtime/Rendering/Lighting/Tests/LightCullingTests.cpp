@@ -112,6 +112,24 @@ TEST_F(LightCullingTest, FaintTinyBakedAndAreaLightsAreNoCandidates)
     }
 }
 
+// The active-light record's bake type: 0 realtime, 1 mixed, 2 baked, from
+// the baked lightmapping mask (realtime winning over baked over mixed); area
+// lights are always baked.
+TEST_F(LightCullingTest, BakeTypesForRenderingFollowTheBakedMask)
+{
+    Light* light = MakeLight(kLightPoint, Vector3f(0, 0, 0));
+    const std::pair<int32_t, int32_t> cases[] = {
+        {0, 0}, {kLightmappingMaskRealtime, 0}, {0x20002, 2}, {0x40004, 1}, {0x6, 2}, {0x5, 0}};
+    for (const auto& [mask, bakeType] : cases)
+    {
+        light->GetSharedLightData()->m_BakingOutput.lightmappingMask = mask;
+        EXPECT_EQ(GetLightBakeTypeForRendering(light->GetLightData()), bakeType) << mask;
+    }
+    light->SetType(kLightArea);
+    light->GetSharedLightData()->m_BakingOutput.lightmappingMask = kLightmappingMaskRealtime;
+    EXPECT_EQ(GetLightBakeTypeForRendering(light->GetLightData()), 2);
+}
+
 TEST_F(LightCullingTest, ASpotLightBeyondTheFarPlaneIsNotOnScreen)
 {
     Light* spot = MakeLight(kLightSpot, Vector3f(0, 0, -150.0f));

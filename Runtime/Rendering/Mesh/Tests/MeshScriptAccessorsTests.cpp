@@ -31,6 +31,20 @@ protected:
     ScopedSeamInstall<ScriptingBindingServicesInterface> m_Installed{ScriptingBindingServicesSeam(), &m_Exceptions};
 };
 
+// A mesh made for engine code is registered under its label and empty.
+TEST(MeshObjectCreationTest, CreatedMeshesAreRegisteredUnderTheirLabel)
+{
+    for (MemoryLabel label : {kMemGeometry, kMemTerrain})
+    {
+        MeshPtr mesh(CreateMeshObject(kAwakeModeCloned, label));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetMemoryLabel(), label);
+        EXPECT_NE(mesh->GetInstanceID(), 0);
+        EXPECT_EQ(Object::FindByInstanceID(mesh->GetInstanceID()), mesh.get());
+        EXPECT_EQ(mesh->GetVertexData().GetVertexCount(), 0u);
+    }
+}
+
 TEST_F(MeshScriptAccessorsTest, TextureCoordinatesFollowTheirDimension)
 {
     MeshPtr mesh = NewQuad();

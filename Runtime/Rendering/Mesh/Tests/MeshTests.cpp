@@ -361,6 +361,39 @@ TEST(BlendShapeTest, FrameSelectionInterpolatesAndClamps)
     }
 }
 
+// Blocks of four lanes take the weighted frame offsets of the vertex each
+// lane names; lanes of vertices the frame leaves alone stay as they are.
+TEST(BlendShapeTest, BlocksOfFourAddTheOffsetsOfTheirLanesVertices)
+{
+    MeshPtr mesh = NewMesh();
+    const Vector3f positions[5] = {};
+    mesh->SetVertices(positions, 5);
+    Vector3f deltas[5] = {}, normals[5] = {};
+    deltas[1] = Vector3f(1, 2, 3);
+    deltas[3] = Vector3f(0, 0, 4);
+    normals[1] = Vector3f(0, 1, 0);
+    String error;
+    ASSERT_TRUE(AddBlendShape(*mesh, "s", 100, deltas, 5, normals, 5, nullptr, 0, error)) << error.CStr();
+    const uint32_t lanes[8] = {3, 1, 0, 2, 1, 4, 4, 3};
+    const float weight = 50;
+    for (bool wantNormals : {false, true})
+    {
+        BlendShapeBlock blocks[2] = {};
+        ApplyBlendShapesToBlocks(mesh->GetBlendShapeData(), blocks, 2, wantNormals, &weight, 1, lanes);
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            const BlendShapeBlock& block = blocks[lane / 4];
+            const Vector3f expected = deltas[lanes[lane]] * 0.5f;
+            const Vector3f expectedNormal = wantNormals ? normals[lanes[lane]] * 0.5f : Vector3f();
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_FLOAT_EQ(block.position[k][lane % 4], expected[k]) << lane << " " << k;
+                EXPECT_FLOAT_EQ(block.normal[k][lane % 4], expectedNormal[k]) << lane << " " << k;
+            }
+        }
+    }
+}
+
 TEST(BlendShapeTest, ValidationDropsCorruptChannels)
 {
     MeshPtr mesh = NewQuad();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Math/Half.h"
@@ -58,6 +60,20 @@ TEST(VertexDataLayoutTest, OneStreamInterleavesChannelsInIndexOrder)
     EXPECT_EQ(data.GetStream(0).stride, 32);
     EXPECT_EQ(data.GetDataSize(), 320u);
     EXPECT_TRUE(data.IsBatchable());
+}
+
+// Running offsets of the present channels only (colour is 4 bytes); the
+// stride comes back with or without an offset array.
+TEST(VertexDataLayoutTest, ChannelOffsetsRunOverThePresentChannels)
+{
+    uint32_t offsets[kShaderChannelCount];
+    std::fill(std::begin(offsets), std::end(offsets), 0xFFFFu);
+    EXPECT_EQ(ComputeChannelOffsets(Bit(0) | Bit(2) | Bit(7), GetDefaultChannelFormats(), offsets), 32u);
+    const uint32_t expected[kShaderChannelCount] = {0, 0xFFFFu, 12, 0xFFFFu, 0xFFFFu, 0xFFFFu, 0xFFFFu, 16};
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        EXPECT_EQ(offsets[c], expected[c]) << c;
+    EXPECT_EQ(ComputeChannelOffsets(Bit(1) | Bit(3), GetDefaultChannelFormats(), nullptr), 20u);
+    EXPECT_EQ(ComputeChannelOffsets(0, GetDefaultChannelFormats(), offsets), 0u);
 }
 
 TEST(VertexDataLayoutTest, SkinningSplitAlignsTheSecondStream)

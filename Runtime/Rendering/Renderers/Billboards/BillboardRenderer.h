@@ -63,8 +63,6 @@ class BillboardRenderer : public Renderer
     void ForgetBillboard();
     void UpdateLocalBounds();
 
-    float GetWidthScale() const { return m_WidthScale; }
-    float GetHeightScale() const { return m_HeightScale; }
     float GetRotation() const { return m_Rotation; }
 
     int GetMaterialCount() const override;

@@ -117,7 +117,6 @@ public:
     float GetWidthMultiplier() const { return m_Parameters->widthMultiplier; }
     void SetWidthMultiplier(float value) { GetWritableParameters().widthMultiplier = value; }
 
-    LineGeometryCache& GetGeometryCache() { return m_Cache; }
     int32_t GetGeometryVertexCount() const;
 
     // Builds (on jobs) the geometry of the lines for a view, skipping those

@@ -46,8 +46,6 @@ public:
     int32_t GetLiveCount() const { return m_LiveCount; }
     int32_t GetOldestIndex() const { return m_OldestIndex; }
     int32_t GetNewestIndex() const { return m_NewestIndex; }
-    const MinMaxAABB& GetPointBox() const { return m_PointBox; }
-    LineGeometryCache& GetGeometryCache() { return m_Cache; }
 
     static void PrepareTrailGeometry(TrailRenderer* const* trails, int count, const Matrix4x4f& worldToCamera,
                                      const Matrix4x4f& worldToClip, uint32_t cullingMask);

@@ -130,11 +130,7 @@ class RenderTexture : public Texture
     int GetAntiAliasing() const { return m_AntiAliasing; }
     bool GetRandomWrite() const { return m_RandomWrite; }
     bool GetEyeTexture() const { return m_EyeTexture; }
-    bool GetDiscardOnReuse() const { return m_DiscardOnReuse; }
-    bool GetDepthSurfaceFlag() const { return m_DepthSurfaceFlag; }
-    int GetShadowSamplingMode() const { return m_ShadowSamplingMode; }
     bool IsPowerOfTwo() const;
-    bool IsDepthBoundAsTexture() const { return m_DepthBoundAsTexture; }
     DeviceTextureId GetDepthTextureID() const { return m_DepthTextureID; }
     int64_t GetRegisteredBytes() const { return m_RegisteredBytes; }
 

@@ -74,6 +74,33 @@ TEST(CommandBufferRecordingTest, SizesFollowTheRecordLayouts)
     EXPECT_EQ(PayloadAt<SetGlobalFloatCommand>(*buffer, 64 + 12 * 999).value, 999.0f);
 }
 
+// Float and int arrays record one compute value command each: the header,
+// then 4 bytes per element as given (none for a negative count).
+TEST(CommandBufferRecordingTest, ComputeArraysRecordTheirElementBytes)
+{
+    BufferHandle buffer = NewBuffer();
+    const float floats[3] = {1.5f, -2.0f, 8.0f};
+    const int32_t ints[2] = {7, -9};
+    buffer->SetComputeFloats(4, 11, floats, 3);
+    const size_t afterFloats = buffer->GetSizeInBytes();
+    buffer->SetComputeInts(4, 12, ints, 2);
+    const size_t afterInts = buffer->GetSizeInBytes();
+    buffer->SetComputeInts(4, 13, ints, -1);
+    EXPECT_EQ(KindAt(*buffer, 0), uint32_t(kRenderCommandSetComputeValueParam));
+    EXPECT_EQ(KindAt(*buffer, afterFloats), uint32_t(kRenderCommandSetComputeValueParam));
+    const SetComputeValueParamCommand first = PayloadAt<SetComputeValueParamCommand>(*buffer, 0);
+    const SetComputeValueParamCommand second = PayloadAt<SetComputeValueParamCommand>(*buffer, afterFloats);
+    const SetComputeValueParamCommand empty = PayloadAt<SetComputeValueParamCommand>(*buffer, afterInts);
+    EXPECT_EQ(first.propertyId, 11);
+    EXPECT_EQ(first.byteCount, 12u);
+    EXPECT_EQ(second.byteCount, 8u);
+    EXPECT_EQ(empty.byteCount, 0u);
+    EXPECT_EQ(afterFloats, 16u + 12u);
+    EXPECT_EQ(afterInts, afterFloats + 16u + 8u);
+    const uint8_t* data = buffer->GetStream().GetData();
+    EXPECT_EQ(memcmp(data + afterFloats - 12, floats, 12), 0);
+    EXPECT_EQ(memcmp(data + afterInts - 8, ints, 8), 0);
+}
 TEST(CommandBufferRecordingTest, DrawCountsSheetsAndClear)
 {
     BufferHandle buffer = NewBuffer();

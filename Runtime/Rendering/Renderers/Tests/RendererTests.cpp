@@ -157,6 +157,13 @@ TEST_F(RendererTest, SubsetIndexFollowsTheStaticBatch)
     renderer->SetMaterialCount(0);
     EXPECT_EQ(renderer->GetStaticBatchInfo().subMeshCount, 0) << "count clamped to the slots";
     EXPECT_FALSE(renderer->IsPartOfStaticBatch());
+    renderer->SetMaterialCount(4);
+    renderer->SetStaticBatchInfo(1, 2);
+    ASSERT_TRUE(renderer->IsPartOfStaticBatch());
+    renderer->ResetStaticBatchInfo();
+    EXPECT_FALSE(renderer->IsPartOfStaticBatch());
+    EXPECT_EQ(renderer->GetStaticBatchInfo().firstSubMesh, 0);
+    EXPECT_EQ(renderer->GetSubsetIndex(1), 1);
 }
 
 TEST_F(RendererTest, LightmapIndicesOutsideTheRangeAreRefused)

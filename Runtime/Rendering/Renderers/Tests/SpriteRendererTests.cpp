@@ -5,6 +5,8 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Rendering/Renderers/SpriteRenderer.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
 {
@@ -162,6 +165,41 @@ TEST_F(SpriteRendererTest, SizesBoundsAndTheScaleKeptAcrossDrawModes)
     const SpriteTilingProperty property = renderer->GetTilingProperty();
     EXPECT_EQ(property.oldSize, Vector2f(2, 1));
     EXPECT_EQ(property.drawMode, kSpriteDrawModeTiled);
+}
+
+// After a texture reload every loaded sprite must rebuild its UVs and upload
+// again before it draws.
+TEST_F(SpriteRendererTest, MarkingAllSpritesDirtyUnreadiesEverySprite)
+{
+    NullGfxDevice null{kMemGfxDevice};
+    GfxDevice* saved = GetGfxDevice();
+    SetGfxDeviceForThread(&null);
+    Texture2D* texture = Object::Produce<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, -1));
+    Sprite* sprites[2] = {MakeSprite(8, 8), MakeSprite(4, 4)};
+    const auto prepare = [&]
+    {
+        for (Sprite* sprite : sprites)
+        {
+            sprite->GetRenderData().GenerateUVs(false);
+            sprite->GetRenderData().UploadToDevice();
+        }
+    };
+    for (Sprite* sprite : sprites)
+        sprite->SetTexture(texture);
+    prepare();
+    for (Sprite* sprite : sprites)
+        EXPECT_TRUE(sprite->GetRenderData().IsReady());
+    MarkAllSpritesDirty();
+    for (Sprite* sprite : sprites)
+        EXPECT_FALSE(sprite->GetRenderData().IsReady());
+    prepare();
+    for (Sprite* sprite : sprites)
+        EXPECT_TRUE(sprite->GetRenderData().IsReady());
+    for (Sprite* sprite : sprites)
+        sprite->SetTexture(nullptr);
+    DestroyObjectInstance(texture);
+    SetGfxDeviceForThread(saved);
 }
 
 TEST_F(SpriteRendererTest, TwoMaterialsOrNoSpriteAddNoNode)

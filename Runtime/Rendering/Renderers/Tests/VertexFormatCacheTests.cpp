@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Rendering/Renderers/VertexFormatCache.h"
 
 namespace
@@ -79,6 +80,27 @@ TEST_F(VertexFormatCacheTest, IdenticalLayoutsShareOneFormat)
     EXPECT_NE(c, a);
     EXPECT_EQ(c->id, a->id + 1) << "one offset byte makes a new format";
     EXPECT_EQ(m_Cache.GetFormatCount(), 2u);
+}
+
+// The process's cache is the mesh format manager; resolving the start-up
+// requests gives each the cache's shared format of its mask's layout.
+TEST(VertexFormatRequestsTest, StartUpRequestsTakeTheSharedFormatsOfTheProcessCache)
+{
+    RunDeferredCreates();
+    VertexFormatCache* cache = GetVertexFormatCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache, GetMeshVertexFormatManager());
+    ResolveVertexFormatRequests();
+    const StaticVertexFormatList& list = GetStaticVertexFormatList();
+    ASSERT_GT(list.count, 0);
+    for (int i = 0; i < list.count; ++i)
+    {
+        const StaticVertexFormat& request = *list.requests[i];
+        ASSERT_NE(request.vertexFormat, nullptr) << i;
+        EXPECT_EQ(request.vertexFormat,
+                  cache->GetVertexFormat(MeshVertexFormatManager::BuildChannelLayout(request.channelMask)))
+            << i;
+    }
 }
 
 TEST_F(VertexFormatCacheTest, DeclarationsAreCachedPerChannelSet)

@@ -82,6 +82,41 @@ TEST_F(PropertyValueSheetTest, ArraysAreCappedWithTheSpecifiedWarnings)
     EXPECT_EQ(sheet.Find(kShaderPropFloat, Id("_EmptyArray")), -1);
 }
 
+// A reserved array takes count values of its kind (capped at 1023 with the
+// warning); an existing property or a count of 0 adds nothing.
+TEST_F(PropertyValueSheetTest, ReservedArraysTakeTheirCountOnce)
+{
+    struct Case
+    {
+        const char* name;
+        int kind;
+        size_t count;
+        int32_t length;
+    };
+    const Case cases[] = {{"_ReservedFloats", kShaderPropFloat, 3, 3},
+                          {"_ReservedVectors", kShaderPropVector, 2, 2},
+                          {"_ReservedMatrices", kShaderPropMatrix, 1100, 1023}};
+    LogCapture log;
+    for (const Case& c : cases)
+    {
+        sheet.ReserveArray(Id(c.name), c.kind, c.count);
+        const int32_t entry = sheet.Find(c.kind, Id(c.name));
+        ASSERT_GE(entry, 0) << c.name;
+        int32_t length = 0;
+        EXPECT_NE(sheet.GetArray(entry, &length), nullptr);
+        EXPECT_EQ(length, c.length) << c.name;
+    }
+    EXPECT_EQ(log.Count("Property (_ReservedMatrices) exceeds maximum allowed array size (1100). Cap to (1023)."), 1u);
+    const size_t entries = sheet.GetEntryCount();
+    sheet.ReserveArray(Id("_ReservedFloats"), kShaderPropFloat, 50);
+    sheet.ReserveArray(Id("_ReservedNothing"), kShaderPropFloat, 0);
+    EXPECT_EQ(sheet.GetEntryCount(), entries);
+    int32_t length = 0;
+    sheet.GetArray(sheet.Find(kShaderPropFloat, Id("_ReservedFloats")), &length);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(sheet.Find(kShaderPropFloat, Id("_ReservedNothing")), -1);
+}
+
 TEST_F(PropertyValueSheetTest, ValuesPastTwentyBitsOfOffsetAreRefused)
 {
     // 1023 matrices are 65,472 bytes: sixteen such arrays fill 1 MiB but for 1,024 bytes.

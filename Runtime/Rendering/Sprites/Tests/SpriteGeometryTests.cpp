@@ -96,6 +96,7 @@ TEST(SpriteGeometryTest, AFullRectSpriteIsOneQuadAroundItsPivot)
     ASSERT_EQ(mesh.subMeshes.Size(), 1u);
     EXPECT_EQ(mesh.subMeshes[0].indexCount, 6u);
     EXPECT_TRUE(sprite->GetRenderData().IsFullRect());
+    EXPECT_FALSE(sprite->IsPacked());
 
     // Bounds: the rect in units around the pivot, 0.1 deep; flips mirror it.
     AABB bounds = sprite->GetBounds();
@@ -107,6 +108,11 @@ TEST(SpriteGeometryTest, AFullRectSpriteIsOneQuadAroundItsPivot)
     sprite->Initialize(texture.get(), Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 100, 0, 1, Vector4f(0, 0, 0, 0), 0,
                        false);
     EXPECT_EQ(sprite->GetRenderData().GetMeshData().vertexData.GetVertexCount(), 4u);
+    // Its quad still carries the packed flag from bit 0 of the mesh type.
+    EXPECT_TRUE(sprite->IsPacked());
+    sprite->Initialize(texture.get(), Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 100, 0, 2, Vector4f(0, 0, 0, 0), 0,
+                       false);
+    EXPECT_FALSE(sprite->IsPacked());
 }
 
 TEST(SpriteGeometryTest, ScriptGeometryIsCheckedAgainstTheRectAndTheVertexLimit)

@@ -46,6 +46,26 @@ TEST_F(TextureDeviceTest, BuiltinTexturesAreMadeOnceAndBoundByIndex)
     EXPECT_EQ(uploads, device.uploads.size());
     EXPECT_EQ(white, objects.white);
     EXPECT_EQ(white, GetWhiteTexture());
+    // The lookup textures' getters hand out the created objects by name and size.
+    struct Lookup
+    {
+        Texture* texture;
+        const char* name;
+        int width, height;
+    };
+    const Lookup lookups[] = {{GetAttenuationTexture(), "SorviAttenuation", 1024, 1},
+                              {GetHaloTexture(), "SorviHalo", 64, 64},
+                              {GetBlackCubeTexture(), "SorviBlackCube", 1, 1}};
+    for (const Lookup& lookup : lookups)
+    {
+        ASSERT_NE(nullptr, lookup.texture) << lookup.name;
+        EXPECT_STREQ(lookup.name, lookup.texture->GetName()) << lookup.name;
+        EXPECT_EQ(lookup.width, lookup.texture->GetDataWidth()) << lookup.name;
+        EXPECT_EQ(lookup.height, lookup.texture->GetDataHeight()) << lookup.name;
+    }
+    EXPECT_EQ(objects.attenuation, GetAttenuationTexture());
+    EXPECT_EQ(objects.halo, GetHaloTexture());
+    EXPECT_EQ(objects.blackCube, GetBlackCubeTexture());
 
     // The ramp's column x is (x, x, x, x) in both rows.
     const uint8_t* ramp = objects.grayscaleRamp->GetImageData()->GetData();

@@ -78,6 +78,8 @@ TEST(Texture2DTest, InitTextureChecksSizesFormatsAndMipCounts)
     ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatCrunchedDXT1, 0, 1, -1));
     EXPECT_EQ(0u, texture->GetImageData()->GetImageSize());
     EXPECT_EQ(kTexFormatARGB32, NewTexture()->GetTextureFormat()); // unset reads as 5
+    EXPECT_EQ(-1, NewTexture()->GetStoredFormat());                // while the raw value stays unset
+    EXPECT_EQ(kTexFormatCrunchedDXT1, texture->GetStoredFormat());
 }
 
 TEST(Texture2DTest, WritingPixelsUnsharesTheImageData)

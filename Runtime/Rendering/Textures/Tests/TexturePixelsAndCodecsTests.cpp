@@ -247,6 +247,40 @@ TEST_F(ImageLoadingTest, CompressedLoadsEndInDXT5)
     EXPECT_EQ(kTexFormatRGB24, texture->GetTextureFormat());
 }
 
+// Loaded and applied: uncompressed pixels get their mip chain rebuilt before
+// the one upload; DXT pixels are uploaded as they are.
+TEST_F(ImageLoadingTest, LoadAndApplyRebuildsMipsUnlessCompressed)
+{
+    Image image(2, 2, kTexFormatRGBA32);
+    uint8_t* pixels = image.GetData();
+    for (int i = 0; i < 4; ++i)
+    {
+        memset(pixels + 4 * i, i % 2 == 0 ? 0 : 255, 3); // black and white columns
+        pixels[4 * i + 3] = 255;
+    }
+    DynamicArray<uint8_t> encoded(kMemTempAlloc);
+    ASSERT_TRUE(EncodeImageToPNG(image, encoded));
+    TextureHandle texture = NewTexture();
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, Texture2D::kFlagMipChain, 1, -1));
+    device.uploads.clear();
+    ASSERT_TRUE(LoadImageAndApply(*texture, encoded.Data(), encoded.Size(), 0, false));
+    ASSERT_EQ(device.uploads.size(), 1u);
+    const CapturedUpload& upload = device.uploads[0];
+    EXPECT_EQ(upload.width, 2);
+    EXPECT_EQ(upload.mipCount, 2);
+    ASSERT_EQ(upload.bytes.size(), 20u);
+    for (size_t i = 16; i < 20; ++i) // the 1 x 1 mip: grey 127.5, opaque
+        EXPECT_TRUE(upload.bytes[i] == 255 || upload.bytes[i] == 127 || upload.bytes[i] == 128) << int(upload.bytes[i]);
+
+    const std::vector<uint8_t> jpeg = GradientJpeg();
+    TextureHandle compressed = NewTexture();
+    device.uploads.clear();
+    ASSERT_TRUE(LoadImageAndApply(*compressed, jpeg.data(), jpeg.size(), 2, false));
+    EXPECT_EQ(kTexFormatDXT5, compressed->GetTextureFormat());
+    ASSERT_EQ(device.uploads.size(), 1u);
+    EXPECT_EQ(device.uploads[0].format, kTexFormatDXT5);
+}
+
 TEST_F(ImageLoadingTest, EncodeToPNGWritesTheColourTypeAndTheLastRowFirst)
 {
     struct Case
