@@ -675,6 +675,7 @@ struct VertexLoweringCase
 const VertexLoweringCase kVertexLoweringCases[] = {
     {"partialSwizzleCompound", "q.xyz -= vec3(-1.0, 0.0, 0.0) * (p.z + 0.5);"},
     {"partialSwizzleCompoundThroughCall", "q.xz += Shift(p).xz;"},
+    {"firstComponentCompound", "q.x += p.z + 0.5;"},
     {"wholeAssignment", "q = vec4(q.xyz + vec3(1.0, 0.0, 0.0) * (p.z + 0.5), q.w);"},
 };
 constexpr uint32_t kVertexLoweringColor = 0xFF4080FF; // (255, 128, 64, 255)
@@ -904,21 +905,12 @@ TEST(D3D12DrawTest, LoweredFunctionsAndControlFlowDrawTheirValues)
                 }
             }
     }
-}
-
-TEST(D3D12DrawTest, LoweredVertexProgramsKeepTheComponentsASwizzledAssignmentLeaves)
-{
-    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
-    if (!VulkanCompilerAvailable())
-        GTEST_SKIP() << "glslangValidator is not installed";
-    const GLChildResult r = RunGLChildTest("D3D12DrawChild.DISABLED_Scenario", D3D12Environment("lowering"));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
+    // The vertex programs keep the components a swizzled assignment
+    // leaves: columns 5, 22, 33, 41, 60 of two rows, the right half drawn.
     for (const VertexLoweringCase& c : kVertexLoweringCases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(r.Has(std::string(c.name) + "_error")) << r.Get(std::string(c.name) + "_error");
-        // Columns 5, 22, 33, 41, 60 of two rows: the right half drawn.
         EXPECT_EQ(r.Get(std::string(c.name) + "_drawn"), "0011100111");
     }
 }
