@@ -207,9 +207,7 @@ std::string AddLightProgram(bool spot, const char* shadows)
 // light's perspective depth moves less far off; z along the normal, scaled
 // by the sine of the angle to the light). For a point light's cube
 // ("SHADOWS_CUBE") it writes the distance to the light, lengthened by the
-// bias, over the light's range instead. The offset world position is
-// assigned whole: the Direct3D lowering of "world.xyz -= ..." loses the
-// vertex (the casters then draw nothing into the map).
+// bias, over the light's range instead.
 std::string ShadowCasterProgram(bool cube = false)
 {
     const std::string fragment = cube ? "uniform vec4 _LightPositionRange;\n"
@@ -236,8 +234,7 @@ std::string ShadowCasterProgram(bool cube = false)
                                "                                           : normalize(_WorldSpaceLightPos0.xyz - "
                                "world.xyz);\n"
                                "    float c = clamp(dot(n, l), -1.0, 1.0);\n"
-                               "    vec3 offset = n * (sorvi_LightShadowBias.z * sqrt(1.0 - c * c));\n"
-                               "    world = vec4(world.xyz - offset, world.w);\n"
+                               "    world.xyz -= n * (sorvi_LightShadowBias.z * sqrt(1.0 - c * c));\n"
                                "    vec4 clip = WorldToClip(world);\n"
                                "    clip.z += clamp(sorvi_LightShadowBias.x / clip.w, 0.0, 1.0);\n"
                                "    gl_Position = clip;\n"

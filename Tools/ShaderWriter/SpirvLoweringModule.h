@@ -244,6 +244,7 @@ struct Pointer
     uint32_t type = 0;
     uint32_t slot = 0;
     uint32_t component = 0;
+    uint32_t vectorComponents = 0; // the components of the vector it points into (0 for a whole value)
     uint32_t byteOffset = 0;
     int relative = -1;
     uint32_t relativeStride = 1;
@@ -523,6 +524,14 @@ private:
                     Fail("store to a read-only variable");
                 Source s;
                 s.base = DXBCTemp(slot);
+                // The first components of a wider vector: the source repeats
+                // its last component past them. The devices' translation
+                // copies the whole register for a masked move of an
+                // unswizzled temp, which would overwrite the vector's other
+                // components.
+                if (component == 0 && n < p.vectorComponents)
+                    for (uint32_t i = n; i < 4; ++i)
+                        s.swizzle[i] = n - 1;
                 Mov(Register(p, 0), n, s, component);
             }
             return;
@@ -588,6 +597,7 @@ private:
         {
             if (i >= t[2])
                 Fail("index past the end");
+            p.vectorComponents = t[2];
             if (p.file == File::Constant)
                 p.byteOffset += 4 * i;
             else

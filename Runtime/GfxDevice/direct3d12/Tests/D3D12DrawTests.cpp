@@ -663,6 +663,23 @@ const LoweringCase kLoweringCases[] = {
      [](float x, float y, int) { return TexelAt(x < 0.5f ? 1 : 0, y < 0.5f ? 1 : 0); }, true},
 };
 
+// Vertex programs that move the covering triangle: each case sets vec4 q
+// from the position p (whose z is 0.5) and draws a constant colour; the
+// cases move the left edge to the target's middle, so only the right half is
+// drawn.
+struct VertexLoweringCase
+{
+    const char* name;
+    const char* body;
+};
+const VertexLoweringCase kVertexLoweringCases[] = {
+    {"partialSwizzleCompound", "q.xyz -= vec3(-1.0, 0.0, 0.0) * (p.z + 0.5);"},
+    {"partialSwizzleCompoundThroughCall", "q.xz += Shift(p).xz;"},
+    {"firstComponentCompound", "q.x += p.z + 0.5;"},
+    {"wholeAssignment", "q = vec4(q.xyz + vec3(1.0, 0.0, 0.0) * (p.z + 0.5), q.w);"},
+};
+constexpr uint32_t kVertexLoweringColor = 0xFF4080FF; // (255, 128, 64, 255)
+
 constexpr int kLoweringColumns[] = {5, 22, 33, 41, 60};
 constexpr int kLoweringRows[] = {10, 50};
 
@@ -736,6 +753,46 @@ void RunLowering(GfxDeviceD3D12& device)
         device.Finish();
         made.push_back(pixel);
     }
+    std::string error;
+    const SpirvLoweredProgram colour =
+        LowerSpirvToDXBC(CompileVulkanGLSL("#version 450\nlayout(location = 0) out vec4 fragColor;\n"
+                                           "void main() { fragColor = vec4(1.0, 0.5, 0.25, 1.0); }\n",
+                                           "frag", &error),
+                         false);
+    GpuProgram* colourPixel =
+        colour.blob.empty() ? nullptr
+                            : makers.d3d12(18, reinterpret_cast<const char*>(colour.blob.data()), colour.blob.size());
+    for (const VertexLoweringCase& c : kVertexLoweringCases)
+    {
+        const std::string source = std::string("#version 450\nlayout(location = 0) in vec4 p;\n"
+                                               "vec4 Shift(vec4 v) { return vec4(v.z + 0.5, 0.0, 0.0, 0.0); }\n"
+                                               "void main() {\n    vec4 q = vec4(p.xyz, 1.0);\n    ") +
+                                   c.body + "\n    gl_Position = q;\n}\n";
+        const SpirvLoweredProgram lowered = LowerSpirvToDXBC(CompileVulkanGLSL(source, "vert", &error), true);
+        if (lowered.blob.empty() || colourPixel == nullptr)
+        {
+            ReportGLChildValue((std::string(c.name) + "_error").c_str(), error + lowered.error + colour.error);
+            continue;
+        }
+        GpuProgram* moved = makers.d3d12(16, reinterpret_cast<const char*>(lowered.blob.data()), lowered.blob.size());
+        GpuProgram* programs[kShaderStageCount] = {nullptr, moved, colourPixel};
+        GpuProgramParameters* parameters[kShaderStageCount] = {nullptr, &noParameters, &noParameters};
+        const uint8_t* noValues[kShaderStageCount] = {};
+        const ColorRGBA black = {0.0f, 0.0f, 0.0f, 0.0f};
+        device.Clear(1, &black, 1.0f, 0);
+        device.SetShaders(programs, parameters, noValues);
+        device.DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
+        const std::vector<uint32_t> pixels = ReadBackBuffer(device);
+        std::string drawn;
+        for (const int y : kLoweringRows)
+            for (const int x : kLoweringColumns)
+                drawn += pixels[size_t(y) * kSize + size_t(x)] == kVertexLoweringColor ? '1' : '0';
+        ReportGLChildValue((std::string(c.name) + "_drawn").c_str(), drawn);
+        device.Finish();
+        made.push_back(moved);
+    }
+    if (colourPixel != nullptr)
+        made.push_back(colourPixel);
     // Deleted at the end: a new program at a freed one's address would find
     // the old one's pipeline.
     for (GpuProgram* program : made)
@@ -847,5 +904,13 @@ TEST(D3D12DrawTest, LoweredFunctionsAndControlFlowDrawTheirValues)
                     EXPECT_NEAR(read[k], want, 1.01f) << key << " channel " << k << ": " << r.Get(key);
                 }
             }
+    }
+    // The vertex programs keep the components a swizzled assignment
+    // leaves: columns 5, 22, 33, 41, 60 of two rows, the right half drawn.
+    for (const VertexLoweringCase& c : kVertexLoweringCases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(r.Has(std::string(c.name) + "_error")) << r.Get(std::string(c.name) + "_error");
+        EXPECT_EQ(r.Get(std::string(c.name) + "_drawn"), "0011100111");
     }
 }
