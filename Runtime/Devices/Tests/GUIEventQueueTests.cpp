@@ -41,10 +41,7 @@ protected:
         QueueMouseMoveEvents(0, false, false);
         Queue().Clear();
     }
-    ~GUIEventQueueTest() override
-    {
-        Queue().Clear();
-    }
+    ~GUIEventQueueTest() override { Queue().Clear(); }
 
     static GUIEventQueue& Queue() { return GetGUIEventManager(); }
 

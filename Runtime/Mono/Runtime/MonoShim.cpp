@@ -9,8 +9,7 @@
 #include "Runtime/Foundation/Strings/UTF8.h"
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
 
-SORVI_DEFINE_SEAM(NativePluginLookupSeam, NativePluginLookupInterface, NullNativePluginLookupInterface, Mono,
-                  kRequired)
+SORVI_DEFINE_SEAM(NativePluginLookupSeam, NativePluginLookupInterface, NullNativePluginLookupInterface, Mono, kRequired)
 
 namespace MonoShim
 {

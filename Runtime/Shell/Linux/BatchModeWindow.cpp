@@ -171,4 +171,3 @@ BatchModeWindow* GetBatchModeWindow()
 {
     return s_Window;
 }
-

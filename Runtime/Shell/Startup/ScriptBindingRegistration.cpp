@@ -42,7 +42,8 @@ void InvalidateProvidedIndex()
 }
 } // namespace
 
-SORVI_DEFINE_SEAM(CoreBindingPassSeam, CoreBindingPassInterface, NullCoreBindingPassInterface, Shell, OptionalUntil(Shell))
+SORVI_DEFINE_SEAM(CoreBindingPassSeam, CoreBindingPassInterface, NullCoreBindingPassInterface, Shell,
+                  OptionalUntil(Shell))
 
 void NullCoreBindingPassInterface::RegisterCoreBindings()
 {

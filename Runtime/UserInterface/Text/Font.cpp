@@ -548,8 +548,7 @@ void Font::RegisterClass(TypeRegistry& registry)
 
 // ---- module-wide font operations ----
 
-SORVI_DEFINE_SEAM(TextMeshRebuildSeam, TextMeshRebuildInterface, NullTextMeshRebuildInterface, UserInterface,
-                  kRequired)
+SORVI_DEFINE_SEAM(TextMeshRebuildSeam, TextMeshRebuildInterface, NullTextMeshRebuildInterface, UserInterface, kRequired)
 
 void RefreshAllTextMeshes()
 {
