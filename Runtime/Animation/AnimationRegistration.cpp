@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorSkinning.h"
 #include "Runtime/Animation/Human/AvatarScriptBindings.h"
+#include "Runtime/Animation/Legacy/LegacyAnimationUpdate.h"
 #include "Runtime/Animation/Animator/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Animator/ModuleBindingTables.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
@@ -28,6 +29,8 @@ void RegisterAnimationArea(RegistrationLevel level)
         // Components below register their animatable properties when their
         // classes initialise, which follows this level.
         InstallAnimationBindingRegistration();
+        // Changed and gone clips reach the legacy states that play them.
+        InstallLegacyClipChanged();
     }
     if (level != RegistrationLevel::kCore)
         return;

@@ -6,12 +6,12 @@
 #include "Runtime/Devices/TouchTracker.h"
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 
+SORVI_DEFINE_SEAM(GUIScreenHeightSeam, GUIScreenHeightInterface, NullGUIScreenHeightInterface, Devices, kRequired)
+
 namespace
 {
 DeferredStaticRecord s_Record = MakeDeferredStaticRecord(kMemInput, "Input", "GUIEventManager");
 [[maybe_unused]] const int s_Row = RegisterDeferredStaticRecordOnDemand<GUIEventQueue>(s_Record);
-
-GUIScreenHeightFunction s_ScreenHeight = nullptr;
 
 // The button states QueueMouseMoveEvents saw last.
 bool s_Pressed0 = false;
@@ -71,18 +71,13 @@ GUIEventQueue& GetGUIEventManager()
     return *GetDeferredStaticInstance<GUIEventQueue>(s_Record);
 }
 
-void SetGUIScreenHeightFunction(GUIScreenHeightFunction function)
-{
-    s_ScreenHeight = function;
-}
-
 void FillMouseEvent(int display, InputEventRecord& out)
 {
     out.Init(display);
     const InputManager* input = GetInputManager();
     if (input != nullptr)
     {
-        const float height = s_ScreenHeight != nullptr ? static_cast<float>(s_ScreenHeight()) : 0.0f;
+        const float height = static_cast<float>(GUIScreenHeightSeam()->GetScreenHeight());
         out.position[0] = input->mousePosition[0];
         out.position[1] = height - input->mousePosition[1];
         out.delta[0] = input->mouseDelta[0];

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <deque>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Shell/Loop/InputEventRecord.h"
 
 // Event types the queue synthesises.
@@ -46,10 +47,24 @@ private:
 // The process-wide queue ("GUIEventManager"), made on first use.
 GUIEventQueue& GetGUIEventManager();
 
-// Where the queue learns the window height for its top-left origin; filled
-// by the screen code at start-up. Without it the height reads 0.
-using GUIScreenHeightFunction = int (*)();
-void SetGUIScreenHeightFunction(GUIScreenHeightFunction function);
+// Where the queue learns the window height for its top-left origin; the
+// window's input layer installs it. Without it the height reads 0.
+class GUIScreenHeightInterface
+{
+public:
+    virtual int GetScreenHeight() = 0;
+
+protected:
+    ~GUIScreenHeightInterface() = default;
+};
+
+class NullGUIScreenHeightInterface final : public GUIScreenHeightInterface
+{
+public:
+    int GetScreenHeight() override { return 0; }
+};
+
+Seam<GUIScreenHeightInterface>& GUIScreenHeightSeam();
 
 // A record of the input manager's mouse: position with a top-left origin,
 // delta, pressure 1 and the highest tap count of the active touches as its

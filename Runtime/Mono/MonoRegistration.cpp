@@ -35,6 +35,7 @@ void RegisterMonoArea(RegistrationLevel level)
     case RegistrationLevel::kServices:
         InstallPlayerScriptingServices();
         InstallCloneScriptCopier();
+        InstallNativePluginLookup();
         // The object model's and persistence's seams.
         InstallMonoScriptBehaviours();
         InstallSceneManagerNotifications();

@@ -10,3 +10,5 @@ void InstallPlayerSettingsServices();
 void InstallGameObjectCreation();
 // Whether a quit signal is pending, for long work below the shell.
 void InstallQuitRequest();
+// The player's quit sequence for the message pump and the batch-mode window.
+void InstallPlayerQuitSequence();

@@ -17,6 +17,7 @@ void RegisterShellArea(RegistrationLevel level)
         InstallShellLoadingServices();
         InstallNativePluginEventQueue();
         InstallQuitRequest();
+        InstallPlayerQuitSequence();
         break;
     default:
         break;

@@ -15,6 +15,7 @@ void RegisterUserInterfaceArea(RegistrationLevel level)
         break;
     case RegistrationLevel::kServices:
         InstallGUITextLayer();
+        InstallTextMeshRebuild();
         break;
     case RegistrationLevel::kScene:
         InstallTextRenderingPlayerLoopHook();

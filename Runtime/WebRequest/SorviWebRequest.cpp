@@ -11,7 +11,6 @@
 namespace
 {
 constexpr const char kEngineVersion[] = "5.6.0b4";
-std::atomic<SorviWebRequest::RedirectResolver> s_RedirectResolver{&ResolveUrlReference};
 // Runs of step chains submitted and not yet over; quitting waits for none.
 std::atomic<int32_t> s_RunningStepChains{0};
 
@@ -447,14 +446,17 @@ void SorviWebRequest::CompleteStep(SorviWebRequest* request)
     Complete(request);
 }
 
-void SorviWebRequest::SetRedirectResolver(RedirectResolver resolver)
+SORVI_DEFINE_SEAM(RedirectResolverSeam, RedirectResolverInterface, NullRedirectResolverInterface, WebRequest,
+                  OptionalUntil(WebRequest))
+
+String NullRedirectResolverInterface::Resolve(const String& url, const String& location)
 {
-    s_RedirectResolver.store(resolver != nullptr ? resolver : &ResolveUrlReference);
+    return ResolveUrlReference(url, location);
 }
 
 String SorviWebRequest::ResolveRedirectUrl(const String& url, const String& location)
 {
-    return s_RedirectResolver.load()(url, location);
+    return RedirectResolverSeam()->Resolve(url, location);
 }
 
 WebRequestAsyncOperation::WebRequestAsyncOperation(MemoryLabel label, SorviWebRequest* request)

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Jobs/BackgroundJobScheduler.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 #include "Runtime/WebRequest/CurlTransfer.h"
@@ -42,14 +43,30 @@ enum WebRequestMethod : int32_t
 // takes one reference for the step chain; the run that empties the stack drops
 // it. Each hop is one libcurl transfer; redirects are followed here, one hop
 // each, the target resolved on the main thread.
+// Resolves a redirect's "Location" against the URL it came from; an empty
+// result fails the next hop with "Malformed URL". By RFC 3986 here until the
+// script module installs the engine assembly's "RedirectTo".
+class RedirectResolverInterface
+{
+public:
+    virtual String Resolve(const String& url, const String& location) = 0;
+
+protected:
+    ~RedirectResolverInterface() = default;
+};
+
+class NullRedirectResolverInterface final : public RedirectResolverInterface
+{
+public:
+    String Resolve(const String& url, const String& location) override;
+};
+
+Seam<RedirectResolverInterface>& RedirectResolverSeam();
+
 class SorviWebRequest
 {
 public:
     using Step = void (*)(SorviWebRequest* request);
-    // Resolves a redirect's "Location" against the URL it came from; an empty
-    // result fails the next hop with "Malformed URL".
-    using RedirectResolver = String (*)(const String& url, const String& location);
-
     SorviWebRequest();
     virtual ~SorviWebRequest();
     SorviWebRequest(const SorviWebRequest&) = delete;
@@ -141,9 +158,7 @@ public:
     // Fence of the run that a main-thread callback last submitted.
     JobGroupHandle& GetStepsFence() { return m_StepsFence; }
 
-    // How redirect targets are resolved: by RFC 3986 here until the script
-    // module installs the engine assembly's "RedirectTo". Null restores it.
-    static void SetRedirectResolver(RedirectResolver resolver);
+    // A redirect target through RedirectResolverSeam.
     static String ResolveRedirectUrl(const String& url, const String& location);
 
 private:

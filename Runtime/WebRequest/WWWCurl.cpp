@@ -18,14 +18,15 @@
 #include "Runtime/WebRequest/DownloadBundleStream.h"
 #include "Runtime/WebRequest/WebRequestResults.h"
 
-namespace
-{
-double SteadyNow()
+SORVI_DEFINE_SEAM(DownloadClockSeam, DownloadClockInterface, NullDownloadClockInterface, WebRequest, NullInPlayer)
+
+double NullDownloadClockInterface::Now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-std::atomic<WWWCurl::Clock> s_Clock{&SteadyNow};
 
+namespace
+{
 constexpr const char kUserAgent[] = "SorviPlayer/5.6.0b4 (https://sorvi.invalid/player)";
 
 char* CopyText(const char* text)
@@ -110,14 +111,9 @@ int TransferProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded
 }
 } // namespace
 
-void WWWCurl::SetClock(Clock clock)
-{
-    s_Clock.store(clock != nullptr ? clock : &SteadyNow);
-}
-
 double WWWCurl::Now()
 {
-    return s_Clock.load()();
+    return DownloadClockSeam()->Now();
 }
 
 WWWCurl* WWWCurl::Create(const char* url, const void* postData, int postLength, const WWWHeaders& headers,

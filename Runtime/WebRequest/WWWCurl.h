@@ -4,16 +4,34 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/WebRequest/WWW.h"
+
+// Seconds of a monotonic clock as the downloads see them: the steady clock,
+// which tests replace through the seam.
+class DownloadClockInterface
+{
+public:
+    virtual double Now() = 0;
+
+protected:
+    ~DownloadClockInterface() = default;
+};
+
+class NullDownloadClockInterface final : public DownloadClockInterface
+{
+public:
+    double Now() override;
+};
+
+Seam<DownloadClockInterface>& DownloadClockSeam();
 
 // The download over libcurl, on a thread of its own named "WWWCurl".
 class WWWCurl : public WWW
 {
 public:
-    // Seconds of a monotonic clock; tests replace it.
-    using Clock = double (*)();
-    static void SetClock(Clock clock);
+    // The download clock's seconds.
     static double Now();
 
     // A new download with reference count 1, started unless its post data

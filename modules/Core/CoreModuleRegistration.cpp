@@ -4,10 +4,21 @@
 #include "modules/Core/CoreBindingFrame.h"
 #include "modules/Core/SpeechBindingFunctions.h"
 
+namespace
+{
+class CoreBindingPass final : public CoreBindingPassInterface
+{
+public:
+    void RegisterCoreBindings() override { RunCoreBindingPass(); }
+};
+constinit CoreBindingPass s_CoreBindingPass;
+} // namespace
+
 void RegisterCoreModuleArea(RegistrationLevel level)
 {
+    if (level == RegistrationLevel::kServices)
+        CoreBindingPassSeam().Install(&s_CoreBindingPass);
     if (level != RegistrationLevel::kCore)
         return;
-    SetCoreBindingPass(&RunCoreBindingPass);
     InstallSpeechScriptEvents();
 }

@@ -802,6 +802,13 @@ String ManagedRedirectTo(const String& url, const String& location)
     return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)) : String();
 }
 
+class ManagedRedirects final : public RedirectResolverInterface
+{
+public:
+    String Resolve(const String& url, const String& location) override { return ManagedRedirectTo(url, location); }
+};
+constinit ManagedRedirects s_ManagedRedirects;
+
 // The three tables, in registration order.
 #define SORVI_UPLOAD_HANDLER_BINDINGS(X)                                                                               \
     X("UploadHandler::InternalCreateRaw", Upload_InternalCreateRaw)                                                    \
@@ -887,6 +894,6 @@ void RegisterBindings()
 
 void InstallManagedRedirects()
 {
-    SorviWebRequest::SetRedirectResolver(&ManagedRedirectTo);
+    RedirectResolverSeam().Install(&s_ManagedRedirects);
 }
 } // namespace WebRequestBindings

@@ -5,8 +5,9 @@
 
 void RegisterWebRequestModuleArea(RegistrationLevel level)
 {
+    if (level == RegistrationLevel::kServices)
+        WebRequestBindings::InstallManagedRedirects();
     if (level != RegistrationLevel::kCore)
         return;
     AddModuleScriptBindingsStep(&WebRequestBindings::RegisterBindings);
-    WebRequestBindings::InstallManagedRedirects();
 }

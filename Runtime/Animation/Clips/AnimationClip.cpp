@@ -17,9 +17,11 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
+SORVI_DEFINE_SEAM(LegacyClipChangedSeam, LegacyClipChangedInterface, NullLegacyClipChangedInterface, Animation,
+                  kRequired)
+
 namespace
 {
-LegacyClipChangedHook s_LegacyClipChangedHook = nullptr;
 
 template <class TransferFunction> bool StreamIsCorrupt(TransferFunction& transfer)
 {
@@ -143,16 +145,6 @@ void CopyRecordsInRange(const TransferVector<Record>& source, TransferVector<Rec
 }
 } // namespace
 
-void SetLegacyClipChangedHook(LegacyClipChangedHook hook)
-{
-    s_LegacyClipChangedHook = hook;
-}
-
-LegacyClipChangedHook GetLegacyClipChangedHook()
-{
-    return s_LegacyClipChangedHook;
-}
-
 void CopyCurvesInRange(const TransferVector<QuaternionCurve>& source, TransferVector<QuaternionCurve>& destination,
                        float begin, float end, float sampleRate, bool addLoopFrame)
 {
@@ -209,8 +201,7 @@ void AnimationClip::NotifyUsers()
 
 void AnimationClip::CallLegacyHook()
 {
-    if (s_LegacyClipChangedHook != nullptr)
-        s_LegacyClipChangedHook(this, m_AttachedStates);
+    LegacyClipChangedSeam()->OnClipChanged(this, m_AttachedStates);
 }
 
 void AnimationClip::InvalidateRange()

@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Clips/Motion.h"
 #include "Runtime/Animation/Clips/UserListSeam.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 
 class BackLinkedList;
@@ -24,10 +25,28 @@ struct AttachedLegacyStates
 
 class AnimationClip;
 // Installed by the legacy animation module: keeps the states playing a clip
-// in step with it (a null clip: the clip goes away).
-using LegacyClipChangedHook = void (*)(AnimationClip* clip, AttachedLegacyStates& states);
-void SetLegacyClipChangedHook(LegacyClipChangedHook hook);
-LegacyClipChangedHook GetLegacyClipChangedHook();
+// in step with it (a null clip: the clip goes away). Without it a changed
+// clip tells no legacy state.
+class LegacyClipChangedInterface
+{
+public:
+    virtual void OnClipChanged(AnimationClip* clip, AttachedLegacyStates& states) = 0;
+
+protected:
+    ~LegacyClipChangedInterface() = default;
+};
+
+class NullLegacyClipChangedInterface final : public LegacyClipChangedInterface
+{
+public:
+    void OnClipChanged(AnimationClip* clip, AttachedLegacyStates& states) override
+    {
+        (void)clip;
+        (void)states;
+    }
+};
+
+Seam<LegacyClipChangedInterface>& LegacyClipChangedSeam();
 
 // Appends to destination a copy of every source curve cut to [begin, end],
 // re-timed to start at 0, wrapping Once, with a closing loop key when asked.

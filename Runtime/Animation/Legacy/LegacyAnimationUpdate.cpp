@@ -45,14 +45,24 @@ void LinkAfter(Node& head, Node& node)
 }
 
 // A changed clip refreshes the states that play it; a gone clip detaches them.
-void OnLegacyClipChanged(AnimationClip* clip, AttachedLegacyStates& attached)
+class LegacyClipChanged final : public LegacyClipChangedInterface
 {
-    for (void* entry : attached.states)
-        static_cast<AnimationState*>(entry)->BindClip(clip);
-    if (clip == nullptr)
-        attached.states.Clear();
-}
+public:
+    void OnClipChanged(AnimationClip* clip, AttachedLegacyStates& attached) override
+    {
+        for (void* entry : attached.states)
+            static_cast<AnimationState*>(entry)->BindClip(clip);
+        if (clip == nullptr)
+            attached.states.Clear();
+    }
+};
+constinit LegacyClipChanged s_LegacyClipChanged;
 } // namespace
+
+void InstallLegacyClipChanged()
+{
+    LegacyClipChangedSeam().Install(&s_LegacyClipChanged);
+}
 
 LegacyAnimationUpdateLists::LegacyAnimationUpdateLists()
 {
@@ -102,7 +112,6 @@ void UpdateLegacyAnimations()
 
 void InitializeLegacyAnimationModule()
 {
-    SetLegacyClipChangedHook(&OnLegacyClipChanged);
     if (s_UpdateLists == nullptr)
         s_UpdateLists = new LegacyAnimationUpdateLists();
     SetPlayerLoopPhase(PlayerLoopPhase::kAnimationFixedUpdate, &UpdateLegacyAnimations);
@@ -114,8 +123,6 @@ void InitializeLegacyAnimationModule()
 
 void CleanupLegacyAnimationModule()
 {
-    if (GetLegacyClipChangedHook() == &OnLegacyClipChanged)
-        SetLegacyClipChangedHook(nullptr);
     for (PlayerLoopPhase phase : {PlayerLoopPhase::kAnimationFixedUpdate, PlayerLoopPhase::kAnimationUpdate})
         if (GetPlayerLoopPhase(phase) == &UpdateLegacyAnimations)
             SetPlayerLoopPhase(phase, nullptr);

@@ -26,6 +26,8 @@ private:
 LegacyAnimationUpdateLists* GetLegacyAnimationUpdateLists();
 // The phase function: walks a list while the world plays this frame.
 void UpdateLegacyAnimations();
-// Creates the lists, installs the clip-changed hook and fills the two phase slots.
+// Creates the lists and fills the two phase slots.
 void InitializeLegacyAnimationModule();
 void CleanupLegacyAnimationModule();
+// Keeps the legacy states playing a clip in step with it (area registration).
+void InstallLegacyClipChanged();

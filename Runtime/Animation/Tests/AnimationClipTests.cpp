@@ -54,10 +54,11 @@ public:
 };
 
 int s_HookCalls = 0;
-void CountHook(AnimationClip*, AttachedLegacyStates&)
+class CountingClipChanged final : public LegacyClipChangedInterface
 {
-    ++s_HookCalls;
-}
+public:
+    void OnClipChanged(AnimationClip*, AttachedLegacyStates&) override { ++s_HookCalls; }
+};
 
 // The clip as a record of the transfers (its fields under "Base").
 struct ClipRecord
@@ -81,8 +82,7 @@ protected:
     void SetUp() override
     {
         m_Previous = UserListSeam().Install(&m_Users);
-        m_PreviousHook = GetLegacyClipChangedHook();
-        SetLegacyClipChangedHook(&CountHook);
+        m_PreviousHook = LegacyClipChangedSeam().Install(&m_CountingHook);
         s_HookCalls = 0;
         m_Clip = Object::Produce<AnimationClip>();
         m_Clip->OnCreatedOrLoaded(kAwakeModeDefault);
@@ -94,10 +94,11 @@ protected:
         for (AnimationClip* clip : m_Extra)
             DestroyObjectInstance(clip);
         DestroyObjectInstance(m_Clip);
-        SetLegacyClipChangedHook(m_PreviousHook);
+        LegacyClipChangedSeam().Install(m_PreviousHook);
         UserListSeam().Install(m_Previous);
     }
-    LegacyClipChangedHook m_PreviousHook = nullptr;
+    CountingClipChanged m_CountingHook;
+    LegacyClipChangedInterface* m_PreviousHook = nullptr;
     AnimationClip* NewClip()
     {
         m_Extra.push_back(Object::Produce<AnimationClip>());

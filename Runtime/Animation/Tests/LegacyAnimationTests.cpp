@@ -955,3 +955,22 @@ TEST_F(LegacyAnimationTest, UpToThirtyTwoActiveStatesTakeTheFastPathWithTheSameR
     }
 }
 } // namespace
+
+namespace
+{
+// A clip changed while a state plays it reaches that state through what the
+// area registration installed.
+TEST_F(LegacyAnimationTest, StatesFollowTheirClipsChanges)
+{
+    AnimationClip* walk = MakeClip("Walk", 0.0f, 1.0f);
+    Animation* animation = MakeAnimation({walk});
+    animation->BuildAnimationStates();
+    AnimationState* state = animation->GetState("Walk");
+    ASSERT_NE(state, nullptr);
+    EXPECT_FLOAT_EQ(state->m_Stop, 1.0f);
+
+    walk->GetPositionCurves()[0].curve.AddKey(KeyframeTpl<Vector3f>(2.0f, Vector3f(2.0f, 0.0f, 0.0f)));
+    walk->ClipWasModified();
+    EXPECT_FLOAT_EQ(state->m_Stop, 2.0f);
+}
+} // namespace

@@ -35,11 +35,17 @@ void FillScreenInfo(InputScreenInfo& info)
     info.fullScreen = screen.fullscreen;
 }
 
-int ScreenHeight()
+// The screen's height while the layer is on a window, else 0.
+class X11ScreenHeight final : public GUIScreenHeightInterface
 {
-    WindowsScreenManager* manager = GetScreenManager();
-    return manager != nullptr ? manager->GetHeight() : 0;
-}
+public:
+    int GetScreenHeight() override
+    {
+        WindowsScreenManager* manager = s_Source != nullptr ? GetScreenManager() : nullptr;
+        return manager != nullptr ? manager->GetHeight() : 0;
+    }
+};
+constinit X11ScreenHeight s_ScreenHeight;
 
 void Attach(PlatformWindow& window)
 {
@@ -49,7 +55,6 @@ void Attach(PlatformWindow& window)
                                                 static_cast<unsigned long>(window.GetNativeWindow()));
     SetInputScreenInfoFunction(&FillScreenInfo);
     SetInputPauseStateFunction(&GetPlayerPauseState);
-    SetGUIScreenHeightFunction(&ScreenHeight);
     if (IsInputInitialized())
         AttachInputWindow(s_Source.get());
     else
@@ -90,7 +95,6 @@ void Detach(PlatformWindow&)
     s_Source.reset();
     SetInputScreenInfoFunction(nullptr);
     SetInputPauseStateFunction(nullptr);
-    SetGUIScreenHeightFunction(nullptr);
 }
 
 class X11WindowInput final : public WindowInputInterface
@@ -111,4 +115,5 @@ X11WindowInput s_WindowInput;
 void InstallX11WindowInput()
 {
     WindowInputSeam().Install(&s_WindowInput);
+    GUIScreenHeightSeam().Install(&s_ScreenHeight);
 }

@@ -38,18 +38,20 @@ class GUIEventQueueTest : public ::testing::Test
 protected:
     GUIEventQueueTest()
     {
-        SetGUIScreenHeightFunction([] { return 600; });
         QueueMouseMoveEvents(0, false, false);
         Queue().Clear();
     }
-    ~GUIEventQueueTest() override
-    {
-        Queue().Clear();
-        SetGUIScreenHeightFunction(nullptr);
-    }
+    ~GUIEventQueueTest() override { Queue().Clear(); }
 
     static GUIEventQueue& Queue() { return GetGUIEventManager(); }
 
+    class FixedScreenHeight final : public GUIScreenHeightInterface
+    {
+    public:
+        int GetScreenHeight() override { return 600; }
+    };
+    FixedScreenHeight m_Height;
+    ScopedSeamInstall<GUIScreenHeightInterface> m_HeightInstall{GUIScreenHeightSeam(), &m_Height};
     ManagerInSlot<InputManager> m_Input{kInputManagerSlot};
 };
 

@@ -10,12 +10,17 @@
 #include "Runtime/Foundation/Memory/SystemMemory.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 
+SORVI_DEFINE_SEAM(ProbeSleepSeam, ProbeSleepInterface, NullProbeSleepInterface, Foundation, NullInPlayer)
+
+void NullProbeSleepInterface::Sleep(double seconds)
+{
+    ThreadSleep(seconds);
+}
+
 namespace
 {
 constexpr int kLargeAllocationAttempts = 5;
 constexpr size_t kWord = sizeof(size_t);
-
-std::atomic<DynamicHeapAllocator::SleepFunction> s_ProbeSleeper{&ThreadSleep};
 
 // Takes the lock for the lifetime of the guard when asked to.
 class OptionalLock
@@ -102,11 +107,6 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
         FreeTracked(block->systemBlock, block->systemSize);
         FreeTracked(block, sizeof(LargeBlock));
     }
-}
-
-void DynamicHeapAllocator::SetProbeSleeper(SleepFunction sleeper)
-{
-    s_ProbeSleeper.store(sleeper ? sleeper : &ThreadSleep, std::memory_order_relaxed);
 }
 
 size_t DynamicHeapAllocator::RoundRequestSize(size_t size, size_t alignment)
@@ -532,7 +532,7 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
         MemoryPrintConsole(
             "DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
             attempt, static_cast<unsigned long long>(size));
-        s_ProbeSleeper.load(std::memory_order_relaxed)(attempt * 0.05);
+        ProbeSleepSeam()->Sleep(attempt * 0.05);
     }
     LargeBlock* record = static_cast<LargeBlock*>(MallocTracked(sizeof(LargeBlock)));
     if (!record)

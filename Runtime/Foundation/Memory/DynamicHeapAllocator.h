@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Memory/ListNode.h"
 #include "Runtime/Foundation/Memory/Tlsf.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 
 class BucketAllocator;
@@ -18,11 +19,28 @@ class BucketAllocator;
 // Without locking the heap belongs to the main thread. Its pool and
 // large-block lists are still changed under the lock, so that ownership and
 // size queries from other threads (which take the lock) see them whole.
+// The wait between large-block probes: the thread's sleep, which memory
+// tests replace through the seam to record the waits.
+class ProbeSleepInterface
+{
+public:
+    virtual void Sleep(double seconds) = 0;
+
+protected:
+    ~ProbeSleepInterface() = default;
+};
+
+class NullProbeSleepInterface final : public ProbeSleepInterface
+{
+public:
+    void Sleep(double seconds) override;
+};
+
+Seam<ProbeSleepInterface>& ProbeSleepSeam();
+
 class DynamicHeapAllocator : public LabelAllocator
 {
 public:
-    using SleepFunction = void (*)(double seconds);
-
     DynamicHeapAllocator(size_t poolSize, size_t smallBlockThreshold, bool useLocking, BucketAllocator* bucket,
                          const char* name);
     ~DynamicHeapAllocator() override;
@@ -48,9 +66,6 @@ private:
     static inline size_t RoundedSize(size_t size, size_t alignment);
 
 public:
-    // The sleep between large-block probes (tests inject their own).
-    static void SetProbeSleeper(SleepFunction sleeper);
-
     // Bytes the large-block path adds to a request of this alignment.
     static size_t LargeBlockExtra(size_t alignment) { return alignment + sizeof(size_t) - 1; }
 

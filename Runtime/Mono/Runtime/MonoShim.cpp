@@ -9,6 +9,8 @@
 #include "Runtime/Foundation/Strings/UTF8.h"
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
 
+SORVI_DEFINE_SEAM(NativePluginLookupSeam, NativePluginLookupInterface, NullNativePluginLookupInterface, Mono, kRequired)
+
 namespace MonoShim
 {
 struct ClassUserDataMap
@@ -35,7 +37,6 @@ struct Dependencies
 };
 Dependencies s_Dependencies;
 ClassUserDataMap* s_UserData = nullptr;
-FindPluginCallback s_FindPlugin = nullptr;
 bool s_PluginFallbackRegistered = false;
 std::string s_HostName;
 
@@ -62,9 +63,7 @@ bool HasGenericParameters(MonoImage* image, uint32_t token, uint32_t tag)
 void* PluginFallbackLoad(const char* name, int flags, char** error, void* userData)
 {
     (void)flags, (void)error, (void)userData;
-    if (s_FindPlugin == nullptr)
-        return nullptr;
-    const char* file = s_FindPlugin(name);
+    const char* file = NativePluginLookupSeam()->FindPlugin(name);
     return file != nullptr ? dlopen(file, RTLD_NOW) : nullptr;
 }
 
@@ -140,10 +139,9 @@ void mono_security_set_mode(int mode)
     (void)mode;
 }
 
-void mono_set_find_plugin_callback(FindPluginCallback callback)
+void mono_set_find_plugin_callback()
 {
-    s_FindPlugin = callback;
-    if (!s_PluginFallbackRegistered && callback != nullptr)
+    if (!s_PluginFallbackRegistered)
     {
         s_PluginFallbackRegistered = true;
         s_Dependencies.fallbackRegister(&PluginFallbackLoad, &PluginFallbackSymbol, &PluginFallbackClose, nullptr);

@@ -1,6 +1,31 @@
 #pragma once
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Mono/Runtime/MonoRuntimeHeaders.h"
+
+// Maps a native library name the runtime fails to load to a plug-in file, or
+// null when there is none; the answer stays valid until the thread's next
+// look-up. The script manager installs it; without it no plug-in is found.
+class NativePluginLookupInterface
+{
+public:
+    virtual const char* FindPlugin(const char* name) = 0;
+
+protected:
+    ~NativePluginLookupInterface() = default;
+};
+
+class NullNativePluginLookupInterface final : public NativePluginLookupInterface
+{
+public:
+    const char* FindPlugin(const char* name) override
+    {
+        (void)name;
+        return nullptr;
+    }
+};
+
+Seam<NativePluginLookupInterface>& NativePluginLookupSeam();
 
 // Entry points the engine binds that Debian's Mono 6.8 does not export,
 // built here from the runtime's public calls. Each is bound into the entry
@@ -18,7 +43,6 @@ struct LivenessState
     void* userData;
 };
 using LivenessRegisterCallback = void (*)(MonoObject** objects, int count, void* userData);
-using FindPluginCallback = const char* (*)(const char* name);
 using VprintfFunction = int (*)(const char* format, va_list args);
 using UnhandledExceptionHandler = void (*)(MonoObject* exception, void* userData);
 
@@ -39,9 +63,9 @@ void mono_runtime_unhandled_exception_policy_set(int policy);
 // value is kept and has no effect.
 void mono_verifier_set_mode(int mode);
 void mono_security_set_mode(int mode);
-// The callback maps a native library name to a file; it is consulted by a
-// fallback library handler registered once with mono_dl_fallback_register.
-void mono_set_find_plugin_callback(FindPluginCallback callback);
+// Registers once, with mono_dl_fallback_register, a fallback library handler
+// that asks NativePluginLookupSeam for the file of a native library name.
+void mono_set_find_plugin_callback();
 // The 6.8 loader already matches loaded assemblies by simple name; kept.
 void mono_set_ignore_version_and_key_when_finding_assemblies_already_loaded(mono_bool ignore);
 

@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Strings/UTF8.h"
+#include "Runtime/Mono/MonoInstalls.h"
 #include "Runtime/Mono/Runtime/AssemblyImageValidator.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
@@ -60,7 +61,26 @@ namespace
 {
 String* s_NativeLibraryFolder = nullptr;
 bool s_FallbackRegistered = false;
+
+// A native library the runtime cannot load is looked for among the plug-ins.
+class NativePluginLookup final : public NativePluginLookupInterface
+{
+public:
+    const char* FindPlugin(const char* name) override
+    {
+        // The runtime copies the answer before the next lookup.
+        static thread_local String file;
+        file = FindOrLoadNativePlugin(name, nullptr);
+        return file.CStr();
+    }
+};
+constinit NativePluginLookup s_NativePluginLookup;
 } // namespace
+
+void InstallNativePluginLookup()
+{
+    NativePluginLookupSeam().Install(&s_NativePluginLookup);
+}
 
 void* FallbackLoadLibrary(const char* name, int flags, char** error, void* userData)
 {
@@ -95,14 +115,7 @@ MonoManager::MonoManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGam
 {
     if (!IsMonoLoaded())
         return;
-    SORVI_MONO.mono_set_find_plugin_callback(
-        [](const char* name) -> const char*
-        {
-            // The runtime copies the answer before the next lookup.
-            static thread_local String file;
-            file = FindOrLoadNativePlugin(name, nullptr);
-            return file.CStr();
-        });
+    SORVI_MONO.mono_set_find_plugin_callback();
     // The folder is kept for the process; the handlers are registered once.
     if (s_NativeLibraryFolder == nullptr)
         s_NativeLibraryFolder = new String(GetMonoLibraryFolder());

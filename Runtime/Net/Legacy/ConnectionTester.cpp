@@ -225,23 +225,18 @@ void NetworkManager::SetConnectionTesterAddress(const String& address, int port)
     m_TesterStatus = -1;
 }
 
-namespace
-{
-NetworkManager::AddressLister gAddressLister = nullptr;
-}
+SORVI_DEFINE_SEAM(LocalAddressListSeam, LocalAddressListInterface, NullLocalAddressListInterface, Net, NullInPlayer)
 
-NetworkManager::AddressLister NetworkManager::SetAddressLister(AddressLister lister)
+int NullLocalAddressListInterface::ListAddresses(char (&addresses)[10][16])
 {
-    AddressLister previous = gAddressLister;
-    gAddressLister = lister;
-    return previous;
+    return GetLocalIPv4Addresses(addresses);
 }
 
 bool NetworkManager::HavePublicAddress()
 {
     static_assert(kLocalIPv4AddressSlots == 10 && kLocalIPv4AddressLength == 16);
     char addresses[kLocalIPv4AddressSlots][kLocalIPv4AddressLength];
-    const int count = gAddressLister != nullptr ? gAddressLister(addresses) : GetLocalIPv4Addresses(addresses);
+    const int count = LocalAddressListSeam()->ListAddresses(addresses);
     if (count <= 0)
         return false;
     SystemAddress last;

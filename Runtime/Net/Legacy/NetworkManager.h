@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Net/Legacy/NetworkLog.h"
 #include "Runtime/Net/Legacy/NetworkRPC.h"
@@ -145,6 +146,25 @@ struct GUIDLess
 // The legacy high-level networking: one peer run as server or client, the
 // player list, the per-frame packet dispatch, the NAT, address-list and
 // proxy paths, and the script notifications. Main thread only.
+// Where HavePublicAddress lists the machine's IPv4 addresses: the machine's
+// own list, which tests replace through the seam. Answers how many it wrote.
+class LocalAddressListInterface
+{
+public:
+    virtual int ListAddresses(char (&addresses)[10][16]) = 0;
+
+protected:
+    ~LocalAddressListInterface() = default;
+};
+
+class NullLocalAddressListInterface final : public LocalAddressListInterface
+{
+public:
+    int ListAddresses(char (&addresses)[10][16]) override;
+};
+
+Seam<LocalAddressListInterface>& LocalAddressListSeam();
+
 class NetworkManager : public GlobalGameManager
 {
     SORVI_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
@@ -241,10 +261,6 @@ public:
     // The connection tester.
     int TestConnection(bool forceNAT, bool forceTest);
     static bool HavePublicAddress();
-    // Tests: where HavePublicAddress lists the machine's addresses (null:
-    // the machine's own list). Returns the previous lister.
-    using AddressLister = int (*)(char (&addresses)[10][16]);
-    static AddressLister SetAddressLister(AddressLister lister);
     String GetConnectionTesterIP() const { return String(m_TesterAddress.ToString(false).c_str()); }
     int GetConnectionTesterPort() const { return m_TesterAddress.port; }
     void SetConnectionTesterAddress(const String& address, int port);

@@ -56,8 +56,6 @@ void SendByWebRequest(const String& url, const String& document)
     request->Release();
 }
 
-CrashReportService::SendFunction s_Send = &SendByWebRequest;
-
 void OnLogMessage(const void* service, const char* message, const char* stackTrace, int logType, bool)
 {
     std::lock_guard<std::recursive_mutex> lock(CaptureLock());
@@ -119,12 +117,12 @@ String WriteCrashReportDocument(const CrashReport& report)
     return text;
 }
 
-CrashReportService::SendFunction CrashReportService::SetSendFunction(SendFunction function)
+SORVI_DEFINE_SEAM(CrashReportSendSeam, CrashReportSendInterface, NullCrashReportSendInterface, OnlineServices,
+                  NullInPlayer)
+
+void NullCrashReportSendInterface::Send(const String& url, const String& document)
 {
-    std::lock_guard<std::recursive_mutex> lock(CaptureLock());
-    SendFunction previous = s_Send;
-    s_Send = function != nullptr ? function : &SendByWebRequest;
-    return previous;
+    SendByWebRequest(url, document);
 }
 
 CrashReportService::CrashReportService(const String& eventUrl, const String& projectId)
@@ -218,7 +216,7 @@ size_t CrashReportService::Flush()
 
 void CrashReportService::Send(const CrashReport& report)
 {
-    s_Send(m_ReportUrl, WriteCrashReportDocument(report));
+    CrashReportSendSeam()->Send(m_ReportUrl, WriteCrashReportDocument(report));
 }
 
 void CrashReportService::Stop()

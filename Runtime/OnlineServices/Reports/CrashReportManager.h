@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Objects/GameManager.h"
 
@@ -37,6 +38,25 @@ String WriteCrashReportDocument(const CrashReport& report);
 // text cut back to at most limit bytes, ending on a whole UTF-8 character.
 String CutToWholeCharacters(const char* text, size_t limit);
 
+// Where crash reports go: a web request posting the document, which tests
+// replace through the seam.
+class CrashReportSendInterface
+{
+public:
+    virtual void Send(const String& url, const String& document) = 0;
+
+protected:
+    ~CrashReportSendInterface() = default;
+};
+
+class NullCrashReportSendInterface final : public CrashReportSendInterface
+{
+public:
+    void Send(const String& url, const String& document) override;
+};
+
+Seam<CrashReportSendInterface>& CrashReportSendSeam();
+
 // Posts the documents of one session's exceptions: each distinct exception
 // at once, then at a pause or quit how often it happened again.
 class CrashReportService
@@ -44,10 +64,6 @@ class CrashReportService
 public:
     static constexpr size_t kMaxReports = 100;
     static constexpr int32_t kMaxRepeats = 10000;
-    // Where reports go (the web request unless a test put its own in).
-    using SendFunction = void (*)(const String& url, const String& document);
-    static SendFunction SetSendFunction(SendFunction function);
-
     CrashReportService(const String& eventUrl, const String& projectId);
     // Leaves the callbacks and flushes (Stop) before the service is freed.
     ~CrashReportService();

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Runtime/Persistence/Loading/QuitRequest.h"
+#include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/ShellInstalls.h"
 #include "Runtime/Shell/Startup/ErrorDialogs.h"
 
@@ -14,7 +15,6 @@ namespace
 std::deque<PlayerMessage> s_Messages;
 std::atomic<bool> s_CloseRequested{false};
 BatchModeWindow* s_Window = nullptr;
-BatchModeQuitRequest s_QuitRequest = nullptr;
 
 struct sigaction s_PreviousInt;
 struct sigaction s_PreviousTerm;
@@ -76,8 +76,7 @@ void DispatchPlayerMessage(const PlayerMessage& message)
     if (message.window != s_Window)
     {
         // A message for a window that no longer has its object.
-        if (s_QuitRequest != nullptr)
-            s_QuitRequest(true);
+        PlayerQuitSequenceSeam()->TryQuit(true);
         FatalError("Invalid batch mode window handle.");
         return;
     }
@@ -157,7 +156,7 @@ void BatchModeWindow::Procedure(PlayerMessageKind kind)
     switch (kind)
     {
     case kPlayerMessageClose:
-        if (s_QuitRequest == nullptr || s_QuitRequest(false))
+        if (PlayerQuitSequenceSeam()->TryQuit(false))
             DestroyWindow();
         break;
     case kPlayerMessageDestroy:
@@ -171,9 +170,4 @@ void BatchModeWindow::Procedure(PlayerMessageKind kind)
 BatchModeWindow* GetBatchModeWindow()
 {
     return s_Window;
-}
-
-void SetBatchModeQuitRequest(BatchModeQuitRequest request)
-{
-    s_QuitRequest = request;
 }

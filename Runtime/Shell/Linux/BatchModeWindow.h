@@ -71,8 +71,3 @@ private:
 
 // The batch-mode window that signal requests go to, or null.
 BatchModeWindow* GetBatchModeWindow();
-
-// Asked by the window's close message: true when the player accepted to quit.
-// The player's start-up installs its quit sequence here.
-using BatchModeQuitRequest = bool (*)(bool force);
-void SetBatchModeQuitRequest(BatchModeQuitRequest request);

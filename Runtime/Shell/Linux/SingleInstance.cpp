@@ -30,8 +30,6 @@ enum RequestKind : uint32_t
     kRequestActivate = 2,
 };
 
-std::atomic<SingleInstance::ActivateWindowFunction> s_ActivateWindow{nullptr};
-
 bool IsAsciiLetterOrDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -189,10 +187,7 @@ bool SingleInstance::ActivateOtherInstance()
     return SendRequest(m_OtherWindow, kRequestActivate, 0) && ReceiveAnswer(m_OtherWindow, answer) && answer == 1;
 }
 
-void SingleInstance::SetActivateWindowFunction(ActivateWindowFunction function)
-{
-    s_ActivateWindow.store(function);
-}
+SORVI_DEFINE_SEAM(WindowActivationSeam, WindowActivationInterface, NullWindowActivationInterface, Shell, NullInPlayer)
 
 void SingleInstance::Listen(const String& socketPath)
 {
@@ -245,8 +240,7 @@ bool SingleInstance::AnswerConnection(int connection)
         answer = AnswerIdentityMessage(request[1]);
     else if (request[0] == kRequestActivate)
     {
-        const ActivateWindowFunction activate = s_ActivateWindow.load();
-        answer = activate && activate() ? 1 : 0;
+        answer = WindowActivationSeam()->ActivateWindow() ? 1 : 0;
     }
     return send(connection, &answer, sizeof(answer), MSG_NOSIGNAL) == ssize_t(sizeof(answer));
 }

@@ -2,7 +2,28 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
+
+// How the running copy raises its window: restore when minimised, bring to
+// the front; answers whether the window system accepted it. The window layer
+// does not install it yet; without it an activation request is refused.
+class WindowActivationInterface
+{
+public:
+    virtual bool ActivateWindow() = 0;
+
+protected:
+    ~WindowActivationInterface() = default;
+};
+
+class NullWindowActivationInterface final : public WindowActivationInterface
+{
+public:
+    bool ActivateWindow() override { return false; }
+};
+
+Seam<WindowActivationInterface>& WindowActivationSeam();
 
 // Finds another running copy of the same executable (same path) of the same
 // user on the same desktop, and brings it to the front.
@@ -48,12 +69,6 @@ public:
     void AnswerMessages(int timeoutMilliseconds);
     // The descriptor a main loop can wait on; -1 when this copy listens not.
     int GetListenDescriptor() const { return m_Listener; }
-
-    // How the running copy raises its window: restore when minimised, bring
-    // to the front; answers whether the window system accepted it. The window
-    // layer does not fill it yet; without it an activation request is refused.
-    using ActivateWindowFunction = bool (*)();
-    static void SetActivateWindowFunction(ActivateWindowFunction function);
 
 private:
     void Listen(const String& socketPath);

@@ -15,7 +15,6 @@ namespace
 {
 PlayerState s_State;
 int s_PauseState = 0;
-PlayerQuitFunction s_QuitFunction = nullptr;
 GlobalCallbackList<bool> s_PauseCallbacks;
 GlobalCallbackList<> s_PausedFrameCallbacks;
 
@@ -93,7 +92,7 @@ void PlayerIdleTick()
         if (s_State.shutDown || s_State.quitAccepted)
             return;
         s_State.playerRunning = false;
-        if (s_QuitFunction == nullptr || s_QuitFunction(false))
+        if (PlayerQuitSequenceSeam()->TryQuit(false))
         {
             s_State.quitAccepted = true;
             PostPlayerQuitMessage(0);
@@ -201,7 +200,5 @@ GlobalCallbackList<>& GetPausedFrameCallbacks()
     return s_PausedFrameCallbacks;
 }
 
-void SetPlayerQuitFunction(PlayerQuitFunction function)
-{
-    s_QuitFunction = function;
-}
+SORVI_DEFINE_SEAM(PlayerQuitSequenceSeam, PlayerQuitSequenceInterface, NullPlayerQuitSequenceInterface, Shell,
+                  kRequired)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 
 class AsyncOperation;
@@ -46,7 +47,27 @@ void ResendPauseAndFocus();
 GlobalCallbackList<bool>& GetPlayerPauseCallbacks();
 GlobalCallbackList<>& GetPausedFrameCallbacks();
 
-// The quit sequence the idle tick runs for a script's quit request; start-up
-// installs TryQuitPlayer here.
-using PlayerQuitFunction = bool (*)(bool force);
-void SetPlayerQuitFunction(PlayerQuitFunction function);
+// The player's quit sequence, run by the idle tick for a script's quit request
+// and by the batch-mode window's close; answers whether the player accepted to
+// quit. The shell's start-up installs TryQuitPlayer; without it a quit is
+// accepted with nothing run.
+class PlayerQuitSequenceInterface
+{
+public:
+    virtual bool TryQuit(bool force) = 0;
+
+protected:
+    ~PlayerQuitSequenceInterface() = default;
+};
+
+class NullPlayerQuitSequenceInterface final : public PlayerQuitSequenceInterface
+{
+public:
+    bool TryQuit(bool force) override
+    {
+        (void)force;
+        return true;
+    }
+};
+
+Seam<PlayerQuitSequenceInterface>& PlayerQuitSequenceSeam();

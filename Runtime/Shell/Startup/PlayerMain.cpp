@@ -48,6 +48,7 @@
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
+#include "Runtime/Shell/ShellInstalls.h"
 #include "Runtime/Shell/Startup/PlayerServices.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Startup/PlayerWindowStartup.h"
@@ -365,6 +366,21 @@ void ReloadAfterLevelLoad()
     rendering.ReapplyQualitySettings();
 }
 
+namespace
+{
+class PlayerQuitSequence final : public PlayerQuitSequenceInterface
+{
+public:
+    bool TryQuit(bool force) override { return TryQuitPlayer(force); }
+};
+constinit PlayerQuitSequence s_PlayerQuitSequence;
+} // namespace
+
+void InstallPlayerQuitSequence()
+{
+    PlayerQuitSequenceSeam().Install(&s_PlayerQuitSequence);
+}
+
 bool TryQuitPlayer(bool force)
 {
     SetPlayerPauseStateValue(2);
@@ -504,8 +520,6 @@ int PlayerMain(int argc, char** argv)
     }
     ApplyWindowModeOption();
 
-    SetPlayerQuitFunction(&TryQuitPlayer);
-    SetBatchModeQuitRequest(&TryQuitPlayer);
     BatchModeWindow* batchWindow = nullptr;
     if (batchMode)
     {

@@ -9,8 +9,6 @@
 
 namespace
 {
-CoreBindingPassFunction s_CorePass = nullptr;
-
 struct ProvidedTable
 {
     const char* const* names;
@@ -44,11 +42,13 @@ void InvalidateProvidedIndex()
 }
 } // namespace
 
-CoreBindingPassFunction SetCoreBindingPass(CoreBindingPassFunction pass)
+SORVI_DEFINE_SEAM(CoreBindingPassSeam, CoreBindingPassInterface, NullCoreBindingPassInterface, Shell,
+                  OptionalUntil(Shell))
+
+void NullCoreBindingPassInterface::RegisterCoreBindings()
 {
-    CoreBindingPassFunction previous = s_CorePass;
-    s_CorePass = pass;
-    return previous;
+    InitializeEngineModules();
+    RegisterEngineModuleBindings();
 }
 
 void ProvideCoreBindingFunctions(const char* const* names, const void* const* functions)
@@ -91,11 +91,5 @@ const void* FindProvidedCoreBindingFunction(const char* name)
 
 void RegisterAllScriptBindings()
 {
-    if (s_CorePass != nullptr)
-    {
-        s_CorePass();
-        return;
-    }
-    InitializeEngineModules();
-    RegisterEngineModuleBindings();
+    CoreBindingPassSeam()->RegisterCoreBindings();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Foundation/Registry/Seam.h"
+
 // Making every native script binding known to the scripting runtime, once
 // its root domain exists. The core binding pass (the core binding list in
 // order, then the engine modules' initialisation and their bindings) is
@@ -7,10 +9,24 @@
 // its functions over by name, and the pass registers each under its name in
 // its place in the list.
 
-using CoreBindingPassFunction = void (*)();
+class CoreBindingPassInterface
+{
+public:
+    virtual void RegisterCoreBindings() = 0;
 
-// Installs the core binding pass (null removes it); returns the previous one.
-CoreBindingPassFunction SetCoreBindingPass(CoreBindingPassFunction pass);
+protected:
+    ~CoreBindingPassInterface() = default;
+};
+
+// Without a core pass: the modules' initialisation (nothing when it already
+// ran) and the modules' script-registration list.
+class NullCoreBindingPassInterface final : public CoreBindingPassInterface
+{
+public:
+    void RegisterCoreBindings() override;
+};
+
+Seam<CoreBindingPassInterface>& CoreBindingPassSeam();
 
 // An area's functions for core binding names: a table of names ending with a
 // null entry and the functions of the same entries. The tables must stay
@@ -21,6 +37,5 @@ void WithdrawCoreBindingFunctions(const char* const* names);
 // The provided function of a core binding name, or null.
 const void* FindProvidedCoreBindingFunction(const char* name);
 
-// The installed core pass; without one, the modules' initialisation (nothing
-// when it already ran) and the modules' script-registration list.
+// Runs the core binding pass.
 void RegisterAllScriptBindings();

@@ -22,11 +22,15 @@ void RecordPause(bool paused)
     s_PauseNotices.push_back(paused);
 }
 
-bool RecordQuit(bool force)
+class RecordQuit final : public PlayerQuitSequenceInterface
 {
-    s_QuitCalls.push_back(force);
-    return s_AcceptQuit;
-}
+public:
+    bool TryQuit(bool force) override
+    {
+        s_QuitCalls.push_back(force);
+        return s_AcceptQuit;
+    }
+};
 
 // The script's quit request as the test sets it.
 class QuitRequestInput final : public PlayerInputInterface
@@ -58,8 +62,6 @@ protected:
         GetPlayerState() = PlayerState();
         GetPlayerState().playerRunning = true;
         SetPlayerPauseStateValue(0);
-        SetPlayerQuitFunction(&RecordQuit);
-        SetBatchModeQuitRequest(&RecordQuit);
         GetPlayerPauseCallbacks().Register(&RecordPause);
         m_Build = Object::Produce<BuildSettings>();
         GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_Build);
@@ -70,14 +72,14 @@ protected:
         GlobalManagerSlots::SetManager(kBuildSettingsSlot, nullptr);
         DestroyObjectInstance(m_Build);
         GetPlayerPauseCallbacks().Unregister(&RecordPause);
-        SetPlayerQuitFunction(nullptr);
-        SetBatchModeQuitRequest(nullptr);
         SetPlayerPauseStateValue(0);
         GetPlayerState() = PlayerState();
         ClearPlayerMessages();
     }
 
     ScopedPlayerLoopTable m_Table;
+    RecordQuit m_Quit;
+    ScopedSeamInstall<PlayerQuitSequenceInterface> m_QuitInstall{PlayerQuitSequenceSeam(), &m_Quit};
     QuitRequestInput m_Input;
     ScopedSeamInstall<PlayerInputInterface> m_InputInstall{PlayerInputSeam(), &m_Input};
     // No time manager to pause.

@@ -4,11 +4,12 @@
 
 namespace
 {
-int s_PassRuns = 0;
-void CountingPass()
+class CountingPass final : public CoreBindingPassInterface
 {
-    ++s_PassRuns;
-}
+public:
+    void RegisterCoreBindings() override { ++runs; }
+    int runs = 0;
+};
 void First() {}
 void Second() {}
 
@@ -16,11 +17,12 @@ void Second() {}
 // later table winning for a name given twice.
 TEST(ScriptBindingRegistrationTest, RunsTheInstalledPassAndFindsProvidedFunctions)
 {
-    CoreBindingPassFunction previous = SetCoreBindingPass(&CountingPass);
-    s_PassRuns = 0;
-    RegisterAllScriptBindings();
-    EXPECT_EQ(s_PassRuns, 1);
-    SetCoreBindingPass(previous);
+    {
+        CountingPass pass;
+        ScopedSeamInstall<CoreBindingPassInterface> install(CoreBindingPassSeam(), &pass);
+        RegisterAllScriptBindings();
+        EXPECT_EQ(pass.runs, 1);
+    }
 
     static const char* const kFirstNames[] = {"Test.Provided::One", "Test.Provided::Two", nullptr};
     static const void* const kFirstFunctions[] = {reinterpret_cast<const void*>(&First),

@@ -67,17 +67,22 @@ int Crash(const char* baseFolder, CrashCallback callback)
     return 4;
 }
 
-bool ActivateForTest()
+class ActivateForTest final : public WindowActivationInterface
 {
-    printf("activated\n");
-    fflush(stdout);
-    return true;
-}
+public:
+    bool ActivateWindow() override
+    {
+        printf("activated\n");
+        fflush(stdout);
+        return true;
+    }
+};
 
 // The first copy: takes the lock, then answers until its input closes.
 int SingleInstanceFirst()
 {
-    SingleInstance::SetActivateWindowFunction(ActivateForTest);
+    ActivateForTest activate;
+    ScopedSeamInstall<WindowActivationInterface> install(WindowActivationSeam(), &activate);
     if (GetSingleInstance().IsAnotherInstanceRunning())
         return 2;
     printf("ready\n");

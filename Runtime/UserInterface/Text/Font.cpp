@@ -22,7 +22,6 @@
 namespace
 {
 constexpr int kFontVersion = 5;
-void (*s_TextMeshRebuild)() = nullptr;
 PPtr<Font> s_DefaultFont;
 bool s_DefaultFontLookedUp = false;
 
@@ -549,16 +548,12 @@ void Font::RegisterClass(TypeRegistry& registry)
 
 // ---- module-wide font operations ----
 
-void SetTextMeshRebuildFunction(void (*function)())
-{
-    s_TextMeshRebuild = function;
-}
+SORVI_DEFINE_SEAM(TextMeshRebuildSeam, TextMeshRebuildInterface, NullTextMeshRebuildInterface, UserInterface, kRequired)
 
 void RefreshAllTextMeshes()
 {
     DropAllGeneratedTexts();
-    if (s_TextMeshRebuild != nullptr)
-        s_TextMeshRebuild();
+    TextMeshRebuildSeam()->RebuildAllTextMeshes();
 }
 
 void RebuildAllDynamicFonts()

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -281,9 +282,24 @@ private:
 void RefreshAllTextMeshes();
 // Every loaded font rebuilds its atlas; then as RefreshAllTextMeshes.
 void RebuildAllDynamicFonts();
-// What RefreshAllTextMeshes runs after dropping the cache (set by the text
-// mesh code at start-up; null skips it).
-void SetTextMeshRebuildFunction(void (*function)());
+// What RefreshAllTextMeshes runs after dropping the cache: every TextMesh
+// rebuilds its mesh (the text module installs it; without it nothing runs).
+class TextMeshRebuildInterface
+{
+public:
+    virtual void RebuildAllTextMeshes() = 0;
+
+protected:
+    ~TextMeshRebuildInterface() = default;
+};
+
+class NullTextMeshRebuildInterface final : public TextMeshRebuildInterface
+{
+public:
+    void RebuildAllTextMeshes() override {}
+};
+
+Seam<TextMeshRebuildInterface>& TextMeshRebuildSeam();
 // The built-in "Arial.ttf" font, looked up on first need and kept.
 Font* GetDefaultFont();
 // The "_MainTex" property name.

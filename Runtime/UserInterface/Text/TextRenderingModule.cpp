@@ -26,7 +26,19 @@ public:
 };
 
 TextRenderingModuleInterface* s_Interface = nullptr;
+
+class TextMeshRebuild final : public TextMeshRebuildInterface
+{
+public:
+    void RebuildAllTextMeshes() override { TextMesh::UpdateAllTextMeshes(); }
+};
+constinit TextMeshRebuild s_TextMeshRebuild;
 } // namespace
+
+void InstallTextMeshRebuild()
+{
+    TextMeshRebuildSeam().Install(&s_TextMeshRebuild);
+}
 
 GeneratedText* TextRenderingModuleInterface::GetGeneratedText(const GeneratedTextKey& key)
 {
@@ -82,7 +94,6 @@ void TextRenderingModule::Initialize()
     SetTextRenderingInterface(s_Interface);
     GetGlobalCallbacks().graphicsResourcesReleased.Register(&FlushTextGenerators);
     GetGlobalCallbacks().graphicsCapsReady.Register(&RebuildAllDynamicFonts);
-    SetTextMeshRebuildFunction(&TextMesh::UpdateAllTextMeshes);
 }
 
 void TextRenderingModule::Cleanup()

@@ -142,10 +142,11 @@ public:
 testing::Environment* const s_NoProxy = testing::AddGlobalTestEnvironment(new NoProxyEnvironment());
 
 double s_FakeNow = 0.0;
-double FakeClock()
+class FakeClock final : public DownloadClockInterface
 {
-    return s_FakeNow;
-}
+public:
+    double Now() override { return s_FakeNow; }
+};
 
 TEST(WWWTest, OnlyLowerCaseHttpSchemesGetTheVersionHeader)
 {
@@ -588,13 +589,13 @@ TEST(WWWTest, TimeRemainingIsTheRestAtTheRateSoFar)
 class WWWConcurrencyTest : public testing::Test
 {
 protected:
-    void TearDown() override { WWWCurl::SetClock(nullptr); }
+    FakeClock m_Clock;
+    ScopedSeamInstall<DownloadClockInterface> m_ClockInstall{DownloadClockSeam(), &m_Clock};
 };
 
 TEST_F(WWWConcurrencyTest, ProgressOfARunningDownloadGivesItsEstimateAndCallbacksStopOnceCancelled)
 {
     s_FakeNow = 100.0;
-    WWWCurl::SetClock(&FakeClock);
     ScriptedServer server({ScriptedServer::kHold});
     WWWCurl* www = WWWCurl::Create(server.Url().c_str(), nullptr, -1, {});
     server.WaitUntilHeld();

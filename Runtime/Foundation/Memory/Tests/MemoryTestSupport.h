@@ -91,20 +91,15 @@ private:
 
 // Replaces the large-block probe sleep for the lifetime of the object and
 // records the requested sleeps.
-class ProbeSleepRecorder
+class ProbeSleepRecorder final : public ProbeSleepInterface
 {
 public:
-    ProbeSleepRecorder()
-    {
-        s_Sleeps.clear();
-        DynamicHeapAllocator::SetProbeSleeper(&Record);
-    }
-    ~ProbeSleepRecorder() { DynamicHeapAllocator::SetProbeSleeper(nullptr); }
-    const std::vector<double>& Sleeps() const { return s_Sleeps; }
+    void Sleep(double seconds) override { m_Sleeps.push_back(seconds); }
+    const std::vector<double>& Sleeps() const { return m_Sleeps; }
 
 private:
-    static void Record(double seconds) { s_Sleeps.push_back(seconds); }
-    static inline std::vector<double> s_Sleeps;
+    std::vector<double> m_Sleeps;
+    ScopedSeamInstall<ProbeSleepInterface> m_Install{ProbeSleepSeam(), this};
 };
 
 // A size no system can provide, yet below the router's overflow margin.

@@ -193,31 +193,37 @@ TEST(ConnectionTesterTest, NatTypeAnswersBecomeStatuses)
     EXPECT_EQ(RunTest(node, tester), 3);
 }
 
-int PublicAddresses(char (&addresses)[10][16])
+// Two addresses, the last of which decides.
+class TwoAddresses final : public LocalAddressListInterface
 {
-    strcpy(addresses[0], "192.168.1.4");
-    strcpy(addresses[1], "8.8.4.4");
-    return 2;
-}
+public:
+    TwoAddresses(const char* first, const char* last) : m_First(first), m_Last(last) {}
+    int ListAddresses(char (&addresses)[10][16]) override
+    {
+        strcpy(addresses[0], m_First);
+        strcpy(addresses[1], m_Last);
+        return 2;
+    }
 
-int PrivateLast(char (&addresses)[10][16])
-{
-    strcpy(addresses[0], "8.8.4.4");
-    strcpy(addresses[1], "172.16.0.9");
-    return 2;
-}
+private:
+    const char* m_First;
+    const char* m_Last;
+};
 
 TEST(ConnectionTesterTest, PublicTestNeedsARunningServer)
 {
-    const NetworkManager::AddressLister saved = NetworkManager::SetAddressLister(&PrivateLast);
-    EXPECT_FALSE(NetworkManager::HavePublicAddress());
-    NetworkManager::SetAddressLister(&PublicAddresses);
+    TwoAddresses privateLast("8.8.4.4", "172.16.0.9");
+    {
+        ScopedSeamInstall<LocalAddressListInterface> install(LocalAddressListSeam(), &privateLast);
+        EXPECT_FALSE(NetworkManager::HavePublicAddress());
+    }
+    TwoAddresses publicLast("192.168.1.4", "8.8.4.4");
+    ScopedSeamInstall<LocalAddressListInterface> install(LocalAddressListSeam(), &publicLast);
     EXPECT_TRUE(NetworkManager::HavePublicAddress());
     TesterService tester;
     Node node;
     node->SetConnectionTesterAddress(String("127.0.0.1"), tester.Port());
     EXPECT_EQ(node->TestConnection(false, true), 4);
     EXPECT_EQ(node->TestConnection(false, false), 4); // cached, the tester is not asked again
-    NetworkManager::SetAddressLister(saved);
 }
 } // namespace

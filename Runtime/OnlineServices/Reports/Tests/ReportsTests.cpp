@@ -33,21 +33,19 @@ const TypeSystemTestRegistration s_Classes(
 
 std::vector<std::pair<std::string, std::string>> s_Sent;
 
-void RecordSend(const String& url, const String& document)
+class RecordSend final : public CrashReportSendInterface
 {
-    s_Sent.emplace_back(url.CStr(), document.CStr());
-}
+public:
+    void Send(const String& url, const String& document) override { s_Sent.emplace_back(url.CStr(), document.CStr()); }
+};
 
 class CrashReportTest : public ::testing::Test
 {
 protected:
-    CrashReportTest() : previous(CrashReportService::SetSendFunction(&RecordSend)) { s_Sent.clear(); }
-    ~CrashReportTest() override
-    {
-        CrashReportService::SetSendFunction(previous);
-        s_Sent.clear();
-    }
-    CrashReportService::SendFunction previous;
+    CrashReportTest() { s_Sent.clear(); }
+    ~CrashReportTest() override { s_Sent.clear(); }
+    RecordSend m_Record;
+    ScopedSeamInstall<CrashReportSendInterface> m_Install{CrashReportSendSeam(), &m_Record};
 };
 
 int CounterOf(const std::string& document)
