@@ -176,8 +176,6 @@ struct Entry
 constexpr Tolerance kWithoutShadow = {0.8, 0.007, 0.005};
 const Entry kEntries[] = {
     {"Vulkan", "", "batch", {}, "the Vulkan device keeps no readable back buffer without a window", true},
-    {"D3D11", "Particles", "", kWithoutShadow,
-     "no shadow: no native shadow-map or cube-target caps, no comparing sampler; casters leave the map empty"},
     {"D3D9", "Particles", "", kWithoutShadow,
      "no shadow: the device finds no hardware shadow-map format (its D16 depth-texture check fails)"},
     {"D3D11",

@@ -74,7 +74,10 @@ void GfxDeviceD3D11::WriteStereoGlobals(int copy, size_t offset, const void* byt
 {
     if (bytes != m_StereoGlobalsData[copy] + offset)
         memcpy(m_StereoGlobalsData[copy] + offset, bytes, count);
-    D3D11ConstantBuffer* record = GetStereoGlobals(copy);
+    // Buffers not made yet start from the copies; a write never makes them
+    // (the threaded client flips the projection once before its worker
+    // owns the device).
+    D3D11ConstantBuffer* record = m_StereoGlobalsCB[copy];
     if (record == nullptr || memcmp(record->data.data() + offset, bytes, count) == 0)
         return;
     memcpy(record->data.data() + offset, bytes, count);
@@ -87,6 +90,18 @@ void GfxDeviceD3D11::SetViewMatrix(const Matrix4x4f* matrix)
     const Matrix4x4f* m = m_BuiltinParamValues.matrices;
     WriteStereoGlobals(0, kViewAt, m[kBuiltinMatrixView].m_Data, 64);
     WriteStereoGlobals(0, kInverseViewAt, m[kBuiltinMatrixInverseView].m_Data, 64);
+    WriteStereoGlobals(0, kViewProjectionAt, m[kBuiltinMatrixViewProjection].m_Data, 64);
+}
+
+void GfxDeviceD3D11::SetInvertProjectionMatrix(bool enable)
+{
+    if (enable == GetInvertProjectionMatrix())
+        return;
+    // The base flips the projection; the raster state follows the flag at
+    // the next draw.
+    GfxDevice::SetInvertProjectionMatrix(enable);
+    const Matrix4x4f* m = m_BuiltinParamValues.matrices;
+    WriteStereoGlobals(0, kProjectionAt, m[kBuiltinMatrixProjection].m_Data, 64);
     WriteStereoGlobals(0, kViewProjectionAt, m[kBuiltinMatrixViewProjection].m_Data, 64);
 }
 
