@@ -204,7 +204,8 @@ std::string AddLightProgram(bool spot, const char* shadows)
 
 // The shadow caster: depth only, the vertex pushed away from the light by
 // "sorvi_LightShadowBias" (x over w added to the clip depth, so a spot
-// light's perspective depth moves less far off; z along the normal, scaled
+// light's perspective depth moves less far off; x is negative where depth
+// is reversed, so the clamp keeps its sign; z along the normal, scaled
 // by the sine of the angle to the light). For a point light's cube
 // ("SHADOWS_CUBE") it writes the distance to the light, lengthened by the
 // bias, over the light's range instead.
@@ -236,7 +237,7 @@ std::string ShadowCasterProgram(bool cube = false)
                                "    float c = clamp(dot(n, l), -1.0, 1.0);\n"
                                "    world.xyz -= n * (sorvi_LightShadowBias.z * sqrt(1.0 - c * c));\n"
                                "    vec4 clip = WorldToClip(world);\n"
-                               "    clip.z += clamp(sorvi_LightShadowBias.x / clip.w, 0.0, 1.0);\n"
+                               "    clip.z += clamp(sorvi_LightShadowBias.x / clip.w, -1.0, 1.0);\n"
                                "    gl_Position = clip;\n"
                                "}\n"),
                    fragment);

@@ -175,8 +175,6 @@ struct Entry
 // entry that matches a case holds.
 constexpr Tolerance kWithoutShadow = {0.8, 0.007, 0.005};
 const Entry kEntries[] = {
-    {"D3D11", "Particles", "", kWithoutShadow,
-     "no shadow: no native shadow-map or cube-target caps, no comparing sampler; casters leave the map empty"},
     {"D3D9", "Particles", "", kWithoutShadow,
      "no shadow: the device finds no hardware shadow-map format (its D16 depth-texture check fails)"},
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},

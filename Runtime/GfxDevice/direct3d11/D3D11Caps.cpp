@@ -195,6 +195,10 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     caps.depthFormatCapsA = caps.supportsRenderTextureFormat[1];
     caps.depthFormatCapsB = caps.supportsRenderTextureFormat[1];
     caps.shadowMapFormatCapsB = caps.supportsRenderTextureFormat[3];
+    // The renderer draws shadows only on a device with a native shadow-map
+    // format, and a point light's only with cube targets (10.0 on).
+    caps.hasNativeShadowMap = caps.supportsRenderTextureFormat[3];
+    caps.hasRenderToCubemap = c >= 3;
     s_Caps.shadowMapFormatCapsA = caps.supportsRenderTextureFormat[3];
 }
 

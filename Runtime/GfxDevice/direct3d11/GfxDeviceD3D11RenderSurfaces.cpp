@@ -90,6 +90,9 @@ void RegisterSurfaceTexture(const RenderSurface& surface, ID3D11Resource* textur
     entry->view = view;
     entry->format = format;
     entry->native = true;
+    // A shadow map is sampled with comparison against the stored depth.
+    if ((surface.flags & kSurfaceShadowMap) != 0)
+        entry->sampler.flags = 2;
     GetGfxResourceIdMap()->Insert(surface.textureID.m_ID, entry);
 }
 

@@ -95,6 +95,18 @@ void GfxDeviceD3D11::SetViewMatrix(const Matrix4x4f* matrix)
     WriteStereoGlobals(0, kViewProjectionAt, m[kBuiltinMatrixViewProjection].m_Data, 64);
 }
 
+void GfxDeviceD3D11::SetInvertProjectionMatrix(bool enable)
+{
+    if (enable == GetInvertProjectionMatrix())
+        return;
+    // The base flips the projection; the raster state follows the flag at
+    // the next draw.
+    GfxDevice::SetInvertProjectionMatrix(enable);
+    const Matrix4x4f* m = m_BuiltinParamValues.matrices;
+    WriteStereoGlobals(0, kProjectionAt, m[kBuiltinMatrixProjection].m_Data, 64);
+    WriteStereoGlobals(0, kViewProjectionAt, m[kBuiltinMatrixViewProjection].m_Data, 64);
+}
+
 void GfxDeviceD3D11::SetProjectionMatrix(const Matrix4x4f* matrix)
 {
     GfxDevice::SetProjectionMatrix(matrix);
@@ -105,18 +117,6 @@ void GfxDeviceD3D11::UpdateViewProjectionMatrix()
 {
     GfxDevice::UpdateViewProjectionMatrix();
     WriteStereoGlobals(0, kViewProjectionAt, m_BuiltinParamValues.matrices[kBuiltinMatrixViewProjection].m_Data, 64);
-}
-
-// Rendering into a texture flips the projection; the rasterizer's winding
-// follows the flag at the next draw.
-void GfxDeviceD3D11::SetInvertProjectionMatrix(bool enable)
-{
-    if (enable == GetInvertProjectionMatrix())
-        return;
-    GfxDevice::SetInvertProjectionMatrix(enable);
-    const Matrix4x4f* m = m_BuiltinParamValues.matrices;
-    WriteStereoGlobals(0, kProjectionAt, m[kBuiltinMatrixProjection].m_Data, 64);
-    WriteStereoGlobals(0, kViewProjectionAt, m[kBuiltinMatrixViewProjection].m_Data, 64);
 }
 
 void GfxDeviceD3D11::SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f* matrix)

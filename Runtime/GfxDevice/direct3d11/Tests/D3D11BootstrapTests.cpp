@@ -100,6 +100,8 @@ TEST(D3D11BootstrapChild, DISABLED_Scenario)
                          " " + std::to_string(caps.npot) + std::to_string(caps.supportsCubemapArrayTextures) +
                          std::to_string(caps.supports3DRenderTextures) + " " +
                          std::to_string(caps.maxRandomWriteTargets) + " " + std::to_string(caps.hasRenderToMipmaps));
+        ReportGLChildValue("shadowCaps",
+                           std::to_string(caps.hasNativeShadowMap) + std::to_string(caps.hasRenderToCubemap));
         ReportGLChildValue("renderer", GetGraphicsCaps().rendererString.CStr());
         ReportGLChildValue("vram", static_cast<long long>(GetGraphicsCaps().videoMemoryMB));
         ReportGLChildValue("maxTexture", GetGraphicsCaps().maxTextureSize);
@@ -236,6 +238,8 @@ TEST_F(D3D11BootstrapTest, TheCapabilitiesDescribeTheVulkanDeviceAndLogTheDirect
     EXPECT_EQ(r.Get("masks"), "16/16 0/0 16/16 4294967295 16");
     // No timestamps, tiled resources or stereo; every copy kind; the fixed flags of level 11.0.
     EXPECT_EQ(r.Get("fixed"), "000 31 142 11011 2048 211 8 1");
+    // Shadow maps of the native format and cube targets: the renderer draws shadows.
+    EXPECT_EQ(r.Get("shadowCaps"), "11");
 }
 
 TEST_F(D3D11BootstrapTest, TheDeviceClearsPresentsOverItsGpusAndReadsBack)

@@ -137,6 +137,15 @@ TEST(D3D11StereoChild, DISABLED_Constants)
     }
     ReportGLChildValue("unchanged", std::to_string(mono.data == monoBefore && both.data == bothBefore));
 
+    // Rendering into a texture flips the projection the mono copy holds.
+    Matrix4x4f projection;
+    projection.SetIdentity();
+    device.SetProjectionMatrix(&projection);
+    const float upright = FloatAt(mono, 20);
+    device.SetInvertProjectionMatrix(true);
+    ReportGLChildValue("inverted", std::to_string(upright) + " " + std::to_string(FloatAt(mono, 20)));
+    device.SetInvertProjectionMatrix(false);
+
     // Restoring what was saved marks the buffer for upload even unchanged.
     device.SaveBuiltinParams();
     both.dirty = false;
@@ -289,6 +298,8 @@ TEST(D3D11StereoTest, StereoConstantsFollowTheMatricesOfEachEye)
     EXPECT_EQ(r.Get("rightEye"), "3.000000 -3.000000 7.000000 1.000000 0.000000 3.000000");
     EXPECT_EQ(r.Get("invalid"), "1");
     EXPECT_EQ(r.Get("unchanged"), "1");
+    // The projection's y scale, upright and flipped.
+    EXPECT_EQ(r.Get("inverted"), "1.000000 -1.000000");
     EXPECT_EQ(r.Get("restored"), "1");
     EXPECT_EQ(r.Get("cleaned"), "1");
 }
