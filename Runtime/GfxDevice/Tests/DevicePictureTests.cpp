@@ -24,7 +24,7 @@
 #include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 
-using namespace d3dplayer;
+using namespace D3DPlayer;
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11PipelineHelpers.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11PipelineObjects.h"
 
-using namespace d3d11pipeline;
+using namespace D3D11Pipeline;
 
 namespace
 {

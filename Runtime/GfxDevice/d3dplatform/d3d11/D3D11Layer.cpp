@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/d3dplatform/DXGICounted.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11LayerObjects.h"
 
-namespace d3d11layer
+namespace D3D11Layer
 {
 ContextImpl::ContextImpl(DeviceImpl* device) : Child(device, false) {}
 
@@ -786,9 +786,9 @@ HRESULT FindAdapter(D3D_DRIVER_TYPE driverType, IDXGIAdapter** adapter)
     factory->Release();
     return result;
 }
-} // namespace d3d11layer
+} // namespace D3D11Layer
 
-using namespace d3d11layer;
+using namespace D3D11Layer;
 
 HRESULT STDMETHODCALLTYPE D3D11CreateDevice(IUnknown* adapter, D3D_DRIVER_TYPE driverType, void* software, UINT flags,
                                             const D3D_FEATURE_LEVEL* levels, UINT levelCount, UINT sdkVersion,

@@ -6,7 +6,7 @@
 // counter view of a buffer has a 4-byte counter resource of its own, which
 // initial counts write and CopyStructureCount reads.
 
-namespace d3d11layer
+namespace D3D11Layer
 {
 namespace
 {
@@ -49,7 +49,7 @@ void MoveCounter(ID3D12GraphicsCommandList* list, UnorderedAccessViewImpl& view,
 
 HRESULT MakeCounter(ID3D12Device* device, ID3D12Resource** counter)
 {
-    return d3d11pipeline::MakeUnorderedBuffer(device, 4, counter);
+    return D3D11Pipeline::MakeUnorderedBuffer(device, 4, counter);
 }
 } // namespace
 
@@ -189,4 +189,4 @@ void ContextImpl::CopyStructureCount(ID3D11Buffer* destination, UINT offset, ID3
     Transition(*core, ~0u, D3D12_RESOURCE_STATE_COPY_DEST);
     m_List->CopyBufferRegion(core->resource, offset, impl->m_Counter, 0, 4);
 }
-} // namespace d3d11layer
+} // namespace D3D11Layer

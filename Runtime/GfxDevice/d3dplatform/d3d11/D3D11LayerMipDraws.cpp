@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11LayerObjects.h"
 
-namespace d3d11layer
+namespace D3D11Layer
 {
 namespace
 {
@@ -164,4 +164,4 @@ void MipDrawer::Draw(ID3D12GraphicsCommandList* list, ID3D12PipelineState* pipel
     list->DrawInstanced(4, 1, 0, 0);
     ++m_Draws;
 }
-} // namespace d3d11layer
+} // namespace D3D11Layer

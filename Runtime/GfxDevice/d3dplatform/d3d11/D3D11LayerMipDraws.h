@@ -12,7 +12,7 @@
 
 #include "Runtime/GfxDevice/d3dplatform/D3D12Includes.h"
 
-namespace d3d11layer
+namespace D3D11Layer
 {
 class ContextImpl;
 
@@ -65,4 +65,4 @@ private:
     std::map<DXGI_FORMAT, ID3D12PipelineState*> m_Pipelines;
     uint64_t m_Draws = 0;
 };
-} // namespace d3d11layer
+} // namespace D3D11Layer

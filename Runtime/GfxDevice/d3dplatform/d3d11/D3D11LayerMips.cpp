@@ -4,7 +4,7 @@
 
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11LayerObjects.h"
 
-namespace d3d11layer
+namespace D3D11Layer
 {
 bool MipGenerator::Generate(ContextImpl& context, ResourceCore& core, DXGI_FORMAT format, UINT firstMip, UINT mipCount,
                             UINT firstSlice, UINT sliceCount)
@@ -56,9 +56,9 @@ bool MipGenerator::Generate(ContextImpl& context, ResourceCore& core, DXGI_FORMA
     context.Submit();
     return true;
 }
-} // namespace d3d11layer
+} // namespace D3D11Layer
 
-namespace d3d11layer
+namespace D3D11Layer
 {
 void ContextImpl::GenerateMips(ID3D11ShaderResourceView* view)
 {
@@ -108,4 +108,4 @@ void ContextImpl::GenerateMips(ID3D11ShaderResourceView* view)
     }
     m_Mips.Generate(*this, texture->core, desc.Format, firstMip, mips, firstSlice, slices);
 }
-} // namespace d3d11layer
+} // namespace D3D11Layer

@@ -7,7 +7,7 @@
 
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11LayerMipDraws.h"
 
-namespace d3d11layer
+namespace D3D11Layer
 {
 class ContextImpl;
 class ResourceCore;
@@ -42,4 +42,4 @@ private:
     MipDrawer m_Planes;
     MipDrawer m_Volumes;
 };
-} // namespace d3d11layer
+} // namespace D3D11Layer

@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11Pipeline.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11ComputeContext.h"
 
-namespace d3d11layer
+namespace D3D11Layer
 {
 class DeviceImpl;
 class ContextImpl;
@@ -571,4 +571,4 @@ inline UINT16 MipLevelsOf(UINT asked, UINT largest)
             ++mips;
     return static_cast<UINT16>(mips);
 }
-} // namespace d3d11layer
+} // namespace D3D11Layer

@@ -3,7 +3,7 @@
 // resolves.
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11LayerObjects.h"
 
-namespace d3d11layer
+namespace D3D11Layer
 {
 void ContextImpl::UpdateTextureRegion(ResourceCore& core, UINT subresource, const D3D11_BOX* box, const uint8_t* data,
                                       UINT rowPitch, UINT depthPitch)
@@ -380,4 +380,4 @@ HRESULT DeviceImpl::CreateDepthStencilView(ID3D11Resource* resource, const D3D11
     *view = object;
     return S_OK;
 }
-} // namespace d3d11layer
+} // namespace D3D11Layer

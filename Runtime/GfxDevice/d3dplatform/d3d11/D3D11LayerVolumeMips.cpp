@@ -7,7 +7,7 @@
 
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11LayerObjects.h"
 
-namespace d3d11layer
+namespace D3D11Layer
 {
 bool MipGenerator::GenerateVolume(ContextImpl& context, ResourceCore& core, DXGI_FORMAT format, UINT firstMip,
                                   UINT mipCount)
@@ -74,4 +74,4 @@ void ContextImpl::GenerateVolumeMips(ShaderResourceViewImpl& view)
         return;
     m_Mips.GenerateVolume(*this, texture->core, desc.Format, desc.Texture3D.MostDetailedMip, desc.Texture3D.MipLevels);
 }
-} // namespace d3d11layer
+} // namespace D3D11Layer

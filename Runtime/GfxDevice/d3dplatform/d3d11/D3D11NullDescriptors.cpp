@@ -2,7 +2,7 @@
 
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11PipelineHelpers.h"
 
-namespace d3d11pipeline
+namespace D3D11Pipeline
 {
 namespace
 {
@@ -76,4 +76,4 @@ void MakeNullDescriptors(ID3D12Device* device, ID3D12DescriptorHeap* heap, UINT 
                                           CpuStart(heap, kNullUnorderedBuffer + kind, increment));
     }
 }
-} // namespace d3d11pipeline
+} // namespace D3D11Pipeline

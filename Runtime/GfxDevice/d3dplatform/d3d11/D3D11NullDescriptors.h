@@ -12,7 +12,7 @@
 // 16-byte buffer that takes what stray writes write. (vkd3d makes no null of
 // 3D or cube textures; those slots get the 2D one.) Dispatches and draws
 // share the layout.
-namespace d3d11pipeline
+namespace D3D11Pipeline
 {
 enum NullDescriptor : UINT
 {
@@ -38,4 +38,4 @@ HRESULT MakeStrayWriteBuffer(ID3D12Device* device, ID3D12Resource** buffer);
 // the views and unordered-access views.
 void MakeNullDescriptors(ID3D12Device* device, ID3D12DescriptorHeap* heap, UINT increment, ID3D12Resource* zeroes,
                          UINT zeroesSize, ID3D12Resource* strayWrites);
-} // namespace d3d11pipeline
+} // namespace D3D11Pipeline

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11PipelineHelpers.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11PipelineObjects.h"
 
-using namespace d3d11pipeline;
+using namespace D3D11Pipeline;
 
 namespace
 {
@@ -292,7 +292,7 @@ HRESULT MakeGraphicsRoot(ID3D12Device* device, RootLayout& layout)
         count, parameters, 0, nullptr,
         static_cast<D3D12_ROOT_SIGNATURE_FLAGS>(D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
                                                 D3D12_ROOT_SIGNATURE_FLAG_ALLOW_STREAM_OUTPUT)};
-    return d3d11pipeline::MakeRootSignature(device, desc, &layout.root);
+    return D3D11Pipeline::MakeRootSignature(device, desc, &layout.root);
 }
 
 // The layout of the bound shaders' slots, made at its first use; null when

@@ -7,7 +7,7 @@
 
 // What the graphics and compute halves of the context share: bindings that
 // hold a reference, root signatures, descriptor heaps and their handles.
-namespace d3d11pipeline
+namespace D3D11Pipeline
 {
 template <class T> void Rebind(T*& slot, T* value)
 {
@@ -93,9 +93,9 @@ inline HRESULT MakeZeroedUploadBuffer(ID3D12Device* device, UINT64 size, ID3D12R
     }
     return result;
 }
-} // namespace d3d11pipeline
+} // namespace D3D11Pipeline
 
-namespace d3d11pipeline
+namespace D3D11Pipeline
 {
 // A buffer of the default heap that unordered access writes, made in that
 // state.
@@ -115,4 +115,4 @@ inline HRESULT MakeUnorderedBuffer(ID3D12Device* device, UINT64 size, ID3D12Reso
     return device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
                                            nullptr, SORVI_IID(ID3D12Resource), reinterpret_cast<void**>(resource));
 }
-} // namespace d3d11pipeline
+} // namespace D3D11Pipeline

@@ -4,7 +4,7 @@
 
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11Pipeline.h"
 
-using namespace d3d11pipeline;
+using namespace D3D11Pipeline;
 
 namespace
 {
@@ -50,7 +50,7 @@ bool ValidBlendOp(D3D11_BLEND_OP op)
 }
 } // namespace
 
-uint32_t d3d11pipeline::NextObjectNumber()
+uint32_t D3D11Pipeline::NextObjectNumber()
 {
     static std::atomic<uint32_t> next{0};
     return ++next;
@@ -77,7 +77,7 @@ D3D11_DEPTH_STENCIL_DESC DefaultD3D11DepthStencilDesc()
     return {TRUE, D3D12_DEPTH_WRITE_MASK_ALL, D3D12_COMPARISON_FUNC_LESS, FALSE, 0xff, 0xff, keep, keep};
 }
 
-D3D12_RASTERIZER_DESC d3d11pipeline::ToD3D12(const D3D11_RASTERIZER_DESC& desc)
+D3D12_RASTERIZER_DESC D3D11Pipeline::ToD3D12(const D3D11_RASTERIZER_DESC& desc)
 {
     D3D12_RASTERIZER_DESC made = {};
     made.FillMode = desc.FillMode;
@@ -93,7 +93,7 @@ D3D12_RASTERIZER_DESC d3d11pipeline::ToD3D12(const D3D11_RASTERIZER_DESC& desc)
     return made;
 }
 
-D3D12_BLEND_DESC d3d11pipeline::ToD3D12(const D3D11_BLEND_DESC& desc)
+D3D12_BLEND_DESC D3D11Pipeline::ToD3D12(const D3D11_BLEND_DESC& desc)
 {
     D3D12_BLEND_DESC made = {};
     made.AlphaToCoverageEnable = desc.AlphaToCoverageEnable;

@@ -14,7 +14,7 @@
 // The objects of the pipeline half of the layer, as the context reads them.
 // Each has a number of its own (never reused), which the pipeline-state
 // cache keys on.
-namespace d3d11pipeline
+namespace D3D11Pipeline
 {
 uint32_t NextObjectNumber();
 
@@ -129,4 +129,4 @@ using SamplerStateImpl = StateImpl<ID3D11SamplerState, D3D11_SAMPLER_DESC>;
 // The Direct3D 12 descriptions of the Direct3D 11 states.
 D3D12_RASTERIZER_DESC ToD3D12(const D3D11_RASTERIZER_DESC& desc);
 D3D12_BLEND_DESC ToD3D12(const D3D11_BLEND_DESC& desc);
-} // namespace d3d11pipeline
+} // namespace D3D11Pipeline

@@ -17,7 +17,7 @@
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
-namespace d3dplayer
+namespace D3DPlayer
 {
 constexpr int kFrame = 10;
 
@@ -158,4 +158,4 @@ inline ForcedRun RunForcedPlayer(TemporaryFolder& folder, const std::string& des
     request.screen = screen;
     return RunComposedPlayer(folder, description, request);
 }
-} // namespace d3dplayer
+} // namespace D3DPlayer

@@ -11,7 +11,7 @@
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 #include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
 
-using namespace d3dplayer;
+using namespace D3DPlayer;
 
 namespace
 {

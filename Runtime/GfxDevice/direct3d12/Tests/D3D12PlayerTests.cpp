@@ -13,7 +13,7 @@
 #include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 
-using namespace d3dplayer;
+using namespace D3DPlayer;
 
 namespace
 {

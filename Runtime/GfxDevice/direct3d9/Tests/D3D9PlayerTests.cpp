@@ -10,7 +10,7 @@
 
 #include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
 
-using namespace d3dplayer;
+using namespace D3DPlayer;
 
 namespace
 {
