@@ -18,7 +18,7 @@ void RegisterGfxDeviceD3D9();
 void RegisterThreadedGfxDevice();
 // The device as the shell's screen manager, screenshots and main
 // window see it; the OpenGL back end's window contexts and what its context
-// code asks of the device.
+// code asks of the device, and its start of the program binary cache.
 void InstallGfxScreenServices();
 void InstallGLWindowContext();
 void InstallGLContextServices();

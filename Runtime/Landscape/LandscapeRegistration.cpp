@@ -18,6 +18,7 @@ void RegisterLandscapeArea(RegistrationLevel level)
         break;
     case RegistrationLevel::kServices:
         InstallWindZoneList();
+        InstallTerrainComponentHooks();
         break;
     case RegistrationLevel::kScene:
         InstallWindPlayerLoopPhase();

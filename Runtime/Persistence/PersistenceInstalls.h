@@ -5,4 +5,5 @@ void ProvidePersistenceClasses();
 void InstallPersistentObjectStore();
 void InstallPersistentReferenceMapping();
 void InstallDescendantFieldRenames();
+// The scene manager as transforms and scene unload operations reach it.
 void InstallSceneManagerTransformScenes();

@@ -1,6 +1,7 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+#include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/PlayerRenderingServices.h"
 #include "Runtime/Rendering/OcclusionCulling/OcclusionCullingModule.h"
 #include "Runtime/Rendering/RenderLoops/MotionVectors.h"
@@ -70,6 +71,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallGfxDeviceModule();
         InstallRenderingShellServices();
         InstallCameraAccess();
+        InstallCameraRenderHooks();
         InstallGrabPass();
         InstallCommandBufferBlits();
         InstallLightEffects();

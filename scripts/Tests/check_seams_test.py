@@ -427,6 +427,28 @@ class FunctionTableTest(unittest.TestCase):
             ("a static local written by its function",
              "void Remember(ClockFunction c)\n{\n    static ClockFunction s_Last = nullptr;\n    s_Last = c;\n}\n",
              "s_Last"),
+            ("a slot the registration fills without keeping its undo",
+             "namespace\n{\nClockFunction s_Clocks[4];\n}\nvoid ProvideClock(int i, ClockFunction c) { s_Clocks[i] = c; }\n"
+             "double Now();\nvoid RegisterAudioArea(int level) { ProvideClock(0, &Now); }\n",
+             "s_Clocks"),
+            ("a journaled slot that a module start fills too",
+             "namespace\n{\nClockFunction s_Clocks[4];\n}\n"
+             "void ProvideClock(int i, ClockFunction c)\n{\n    if (IsRecordingRegistration())\n"
+             "        RecordRegistrationUndo([i, previous = s_Clocks[i]] { s_Clocks[i] = previous; });\n"
+             "    s_Clocks[i] = c;\n}\n"
+             "double Now();\n"
+             "void RegisterAudioArea(int level) { ProvideClock(0, &Now); }\n"
+             "void StartAudioModule() { ProvideClock(1, &Now); }\n",
+             "s_Clocks"),
+            ("a journaled slot that only the registration fills",
+             "namespace\n{\nClockFunction s_Clocks[4];\n}\n"
+             "void ProvideClock(int i, ClockFunction c)\n{\n    if (IsRecordingRegistration())\n"
+             "        RecordRegistrationUndo([i, previous = s_Clocks[i]] { s_Clocks[i] = previous; });\n"
+             "    s_Clocks[i] = c;\n}\n"
+             "double Now();\n"
+             "void InstallClocks() { ProvideClock(0, &Now); }\n"
+             "void RegisterAudioArea(int level) { InstallClocks(); }\n",
+             None),
             ("a const table", "namespace\n{\nconst MixPasses kPasses = {&Mix, 1};\n}\n", None),
             ("a table only its initialiser fills",
              "namespace\n{\nMixPasses s_Passes = {&Mix, 1};\n}\nvoid Run() { s_Passes.mix(2); }\n", None),

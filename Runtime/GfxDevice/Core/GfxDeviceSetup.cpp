@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Registry/RegistrationJournal.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Threads/ThreadLocalSlot.h"
@@ -311,6 +312,9 @@ RealGfxDeviceCreator SetRealGfxDeviceCreator(GraphicsApiKind api, RealGfxDeviceC
     if (!ApiInRange(api))
         return nullptr;
     RealGfxDeviceCreator previous = s_Creators[api];
+    // Unregistering the areas puts back the creator a registration replaced.
+    if (IsRecordingRegistration())
+        RecordRegistrationUndo([api, previous] { s_Creators[api] = previous; });
     s_Creators[api] = creator;
     return previous;
 }
@@ -322,8 +326,11 @@ RealGfxDeviceCreator GetRealGfxDeviceCreator(GraphicsApiKind api)
 
 void SetGfxDeviceWarmUp(GraphicsApiKind api, GfxDeviceWarmUp warmUp)
 {
-    if (ApiInRange(api))
-        s_WarmUps[api] = warmUp;
+    if (!ApiInRange(api))
+        return;
+    if (IsRecordingRegistration())
+        RecordRegistrationUndo([api, previous = s_WarmUps[api]] { s_WarmUps[api] = previous; });
+    s_WarmUps[api] = warmUp;
 }
 
 void StartGfxDeviceWarmUps()

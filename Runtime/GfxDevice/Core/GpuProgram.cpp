@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Registry/RegistrationJournal.h"
 #include "Runtime/Foundation/Threads/Futex.h"
 #include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
@@ -115,6 +116,9 @@ void SortAndCount(ValueParameterList& list)
 
 void SetGpuProgramMakers(const GpuProgramMakers& makers)
 {
+    // Unregistering the areas puts back the makers a registration replaced.
+    if (IsRecordingRegistration())
+        RecordRegistrationUndo([previous = s_Makers] { s_Makers = previous; });
     s_Makers = makers;
 }
 

@@ -28,11 +28,20 @@ public:
 };
 
 PlayerGraphics s_Graphics;
+
+class MainWindowMessagePump final : public GfxWindowMessagePumpInterface
+{
+public:
+    bool PumpsMessages() override { return true; }
+    void PumpMessages() override { PumpMainWindowMessages(); }
+};
+
+MainWindowMessagePump s_MessagePump;
 } // namespace
 
 void InstallPlayerGraphicsServices()
 {
     PlayerGraphicsSeam().Install(&s_Graphics);
     // The main window's events keep moving while the client waits for a present.
-    SetGfxWindowMessagePump(&PumpMainWindowMessages);
+    GfxWindowMessagePumpSeam().Install(&s_MessagePump);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/direct3d/D3DFrameQueryWait.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Caps.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Formats.h"
@@ -49,8 +50,6 @@ void NameSwapChainObject(ID3D11DeviceChild* object, const char* kind, uint32_t w
     object->SetPrivateData(WKPDID_D3DDebugObjectName, 0, nullptr);
     object->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<UINT>(strlen(name.CStr())), name.CStr());
 }
-
-GfxDeviceD3D11::Sleeper s_FrameQuerySleeper = ThreadSleep;
 
 // The sRGB flag of a render-surface record.
 constexpr int32_t kBackBufferSRGB = 0x4;
@@ -310,13 +309,6 @@ void GfxDeviceD3D11::Clear(uint32_t clearFlags, const ColorRGBA* color, float de
                                        static_cast<UINT8>(stencil));
 }
 
-GfxDeviceD3D11::Sleeper GfxDeviceD3D11::SetFrameQuerySleeper(Sleeper sleeper)
-{
-    const Sleeper previous = s_FrameQuerySleeper;
-    s_FrameQuerySleeper = sleeper;
-    return previous;
-}
-
 void GfxDeviceD3D11::PresentFrame()
 {
     // The secondary displays first; drawing then goes to the main one again.
@@ -348,7 +340,7 @@ void GfxDeviceD3D11::LimitFrameLatency()
         ID3D11Query* oldest = m_PendingFrameQueries.front();
         // About a second at most; a query that never completes is dropped.
         for (int tries = 0; tries < 1000 && context->GetData(oldest, nullptr, 0, 0) == S_FALSE; ++tries)
-            s_FrameQuerySleeper(0.001);
+            D3DFrameQueryWaitSeam()->Wait(0.001);
         oldest->Release();
         m_PendingFrameQueries.pop_front();
     }

@@ -56,9 +56,6 @@ public:
     size_t GetPendingFrameQueryCount() const { return m_PendingFrameQueries.size(); }
     // The back buffer's depth texture (null when its depth format is 0).
     ID3D11Texture2D* GetBackBufferDepthTexture() const { return m_BackBufferDepthTexture; }
-    // The sleep between polls of a frame query (ThreadSleep; tests replace it).
-    using Sleeper = void (*)(double seconds);
-    static Sleeper SetFrameQuerySleeper(Sleeper sleeper);
 
     // The device's signature registry, made with the first program.
     D3D11InputSignatures& GetInputSignatures();

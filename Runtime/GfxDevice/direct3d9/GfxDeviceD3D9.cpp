@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/direct3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Utilities.h"
 #include "Runtime/GfxDevice/d3dplatform/DXGISwapChain.h"
+#include "Runtime/GfxDevice/direct3d/D3DFrameQueryWait.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d9/D3D9LayerFormats.h"
 #include "Runtime/Objects/PluginPreload.h"
 
@@ -54,8 +55,6 @@ IDirect3DSurface9* s_MainColor = nullptr;
 IDirect3DSurface9* s_MainDepth = nullptr;
 int32_t s_MainWidth = 0;
 int32_t s_MainHeight = 0;
-GfxDeviceD3D9::Sleeper s_FrameQuerySleeper = ThreadSleep;
-
 template <class T> void SafeRelease(T*& object)
 {
     if (object != nullptr)
@@ -239,17 +238,10 @@ void GfxDeviceD3D9::LimitPendingFrames()
     {
         IDirect3DQuery9* oldest = m_PendingFrameQueries.front();
         for (int poll = 0; poll < 1000 && oldest->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE; ++poll)
-            s_FrameQuerySleeper(0.001);
+            D3DFrameQueryWaitSeam()->Wait(0.001);
         oldest->Release();
         m_PendingFrameQueries.pop_front();
     }
-}
-
-GfxDeviceD3D9::Sleeper GfxDeviceD3D9::SetFrameQuerySleeper(Sleeper sleeper)
-{
-    const Sleeper previous = s_FrameQuerySleeper;
-    s_FrameQuerySleeper = sleeper;
-    return previous;
 }
 
 void GfxDeviceD3D9::ReleaseFrameQueries()

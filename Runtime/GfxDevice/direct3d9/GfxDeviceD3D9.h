@@ -41,9 +41,6 @@ public:
     void LimitPendingFrames();
     // Queues an issued event query as a present does (the device owns it).
     void QueueFrameQuery(IDirect3DQuery9* query) { m_PendingFrameQueries.push_back(query); }
-    // The sleep between polls of a frame query (ThreadSleep; tests replace it).
-    using Sleeper = void (*)(double seconds);
-    static Sleeper SetFrameQuerySleeper(Sleeper sleeper);
 
     // The float constants of the vertex and pixel programs, sent before each draw.
     D3D9ConstantCache& VertexConstants() { return m_VSConstants; }

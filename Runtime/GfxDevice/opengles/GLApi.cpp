@@ -13,7 +13,6 @@
 namespace
 {
 GLApi* s_GLApi = nullptr;
-void (*s_StartProgramBinaryCache)() = nullptr;
 
 // Whole-word test of an extension string: an occurrence followed by a space or
 // by the end of the string.
@@ -39,10 +38,8 @@ GLApi* GetGLApi()
 {
     return s_GLApi;
 }
-void SetGLProgramBinaryCacheStarter(void (*start)())
-{
-    s_StartProgramBinaryCache = start;
-}
+SORVI_DEFINE_SEAM(GLProgramBinaryCacheStartSeam, GLProgramBinaryCacheStartInterface,
+                  NullGLProgramBinaryCacheStartInterface, GfxDevice, kRequired)
 
 GLApi::GLApi() : m_Thread(std::this_thread::get_id())
 {
@@ -540,8 +537,7 @@ bool SupportsProgramBinary(const GLApi& api, GLContextLevel level, bool clamped,
     }
     if (api.GetInteger(GL_NUM_PROGRAM_BINARY_FORMATS) == 0)
         return false;
-    if (s_StartProgramBinaryCache != nullptr)
-        s_StartProgramBinaryCache();
+    GLProgramBinaryCacheStartSeam()->Start();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/GfxDevice/Core/GLContextLevel.h"
 
@@ -322,5 +323,21 @@ bool IsDesktopGLContext(GLContextLevel level);
 bool SupportsProgramBinary(const GLApi& api, GLContextLevel level, bool clamped, const GraphicsCaps& caps);
 int GetSwizzleSupport(const GLApi& api, GLContextLevel level, bool clamped, const GraphicsCaps& caps);
 
-// Starts the program binary cache; installed by the program code.
-void SetGLProgramBinaryCacheStarter(void (*start)());
+// Starts the program binary cache once program binaries are found usable;
+// the device's program code installs it (nothing starts while none is).
+class GLProgramBinaryCacheStartInterface
+{
+public:
+    virtual void Start() = 0;
+
+protected:
+    ~GLProgramBinaryCacheStartInterface() = default;
+};
+
+class NullGLProgramBinaryCacheStartInterface final : public GLProgramBinaryCacheStartInterface
+{
+public:
+    void Start() override {}
+};
+
+Seam<GLProgramBinaryCacheStartInterface>& GLProgramBinaryCacheStartSeam();

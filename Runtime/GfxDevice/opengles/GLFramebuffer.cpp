@@ -12,7 +12,6 @@
 
 namespace
 {
-bool (*s_BackBufferSizeQuery)(int*, int*) = nullptr;
 
 GLRenderSurface* AsGL(RenderSurface* surface)
 {
@@ -51,10 +50,7 @@ int32_t TextureOf(const RenderSurface* surface)
 }
 } // namespace
 
-void SetGLBackBufferSizeQuery(bool (*query)(int*, int*))
-{
-    s_BackBufferSizeQuery = query;
-}
+SORVI_DEFINE_SEAM(GLBackBufferSizeSeam, GLBackBufferSizeInterface, NullGLBackBufferSizeInterface, GfxDevice, kRequired)
 
 // ---------------------------------------------------------------------------
 // Keys
@@ -485,7 +481,7 @@ void GLFramebufferManager::SetScissor(const RectInt& rect)
 void GLFramebufferManager::ReadBackBufferSize()
 {
     int width = 0, height = 0;
-    if (s_BackBufferSizeQuery != nullptr && s_BackBufferSizeQuery(&width, &height))
+    if (GLBackBufferSizeSeam()->QuerySize(&width, &height))
     {
         m_BackWidth = int(float(width));
         m_BackHeight = int(float(height));

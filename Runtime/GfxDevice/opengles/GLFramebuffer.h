@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLBlitProgram.h"
@@ -161,6 +162,21 @@ private:
     GLContextRecord* m_Main = nullptr;
 };
 
-// The back-buffer size query of the player's screen; without one the size
-// of the context's drawable when it was first made current is used.
-void SetGLBackBufferSizeQuery(bool (*query)(int* width, int* height));
+// The back-buffer size of the player's screen. Where it answers false the
+// size of the context's drawable when it was first made current is used.
+class GLBackBufferSizeInterface
+{
+public:
+    virtual bool QuerySize(int* width, int* height) = 0;
+
+protected:
+    ~GLBackBufferSizeInterface() = default;
+};
+
+class NullGLBackBufferSizeInterface final : public GLBackBufferSizeInterface
+{
+public:
+    bool QuerySize(int*, int*) override { return false; }
+};
+
+Seam<GLBackBufferSizeInterface>& GLBackBufferSizeSeam();

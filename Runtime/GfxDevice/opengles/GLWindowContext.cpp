@@ -43,7 +43,13 @@ GLWindowContext s_WindowContext;
 // The size of the window's back buffer: the client area the screen manager
 // switched to, or the one the user dragged the windowed frame to (headless:
 // the pixel buffer, sized to it).
-bool QueryBackBufferSize(int* width, int* height)
+class GLScreenBackBufferSize final : public GLBackBufferSizeInterface
+{
+public:
+    bool QuerySize(int* width, int* height) override;
+};
+
+bool GLScreenBackBufferSize::QuerySize(int* width, int* height)
 {
     const WindowsScreenManager* screen = GetScreenManager();
     if (screen == nullptr)
@@ -61,10 +67,12 @@ bool QueryBackBufferSize(int* width, int* height)
     *height = h;
     return true;
 }
+
+GLScreenBackBufferSize s_BackBufferSize;
 } // namespace
 
 void InstallGLWindowContext()
 {
     GfxWindowContextSeam().Install(&s_WindowContext);
-    SetGLBackBufferSizeQuery(&QueryBackBufferSize);
+    GLBackBufferSizeSeam().Install(&s_BackBufferSize);
 }

@@ -131,7 +131,6 @@ void RegisterGfxDeviceGLES()
     GpuProgramMakers makers = GetGpuProgramMakers();
     makers.openGL = MakeGLGpuProgram;
     SetGpuProgramMakers(makers);
-    SetGLProgramBinaryCacheStarter(InitProgramBinaryCache);
 }
 
 GfxDeviceGLES::GfxDeviceGLES() : GfxDevice(kMemGfxDevice)
@@ -198,6 +197,14 @@ public:
 
 GLDeviceContextServices s_ContextServices;
 
+class GLDeviceProgramBinaryCacheStart final : public GLProgramBinaryCacheStartInterface
+{
+public:
+    void Start() override { InitProgramBinaryCache(); }
+};
+
+GLDeviceProgramBinaryCacheStart s_ProgramBinaryCacheStart;
+
 void InstallContextServices(GfxDeviceGLES* device)
 {
     s_ContextDevice = device;
@@ -207,6 +214,7 @@ void InstallContextServices(GfxDeviceGLES* device)
 void InstallGLContextServices()
 {
     GraphicsContextServicesSeam().Install(&s_ContextServices);
+    GLProgramBinaryCacheStartSeam().Install(&s_ProgramBinaryCacheStart);
 }
 
 bool GfxDeviceGLES::Init(GLContextLevel level)

@@ -27,23 +27,14 @@ constexpr uint32_t kWireBit = 1u << 7;
 // How long a pumping wait for a present sleeps between two pumps.
 constexpr uint32_t kPumpIntervalMs = 1;
 
-std::atomic<GfxWindowMessagePump> s_WindowMessagePump{nullptr};
-
 void LogWorkerError(const char* message)
 {
     LogMessage(message, 0, "", __LINE__, kLogModeErrorEntry);
 }
 } // namespace
 
-void SetGfxWindowMessagePump(GfxWindowMessagePump pump)
-{
-    s_WindowMessagePump.store(pump, std::memory_order_release);
-}
-
-GfxWindowMessagePump GetGfxWindowMessagePump()
-{
-    return s_WindowMessagePump.load(std::memory_order_acquire);
-}
+SORVI_DEFINE_SEAM(GfxWindowMessagePumpSeam, GfxWindowMessagePumpInterface, NullGfxWindowMessagePumpInterface, GfxDevice,
+                  kRequired)
 
 bool ShouldPumpMessagesWhileWaitingForPresent(GraphicsApiKind api, int32_t d3d11FullscreenMode)
 {
@@ -206,14 +197,14 @@ void GfxDeviceWorker::WaitForCPUFence(uint32_t fence)
 
 void GfxDeviceWorker::WaitForPresent(bool pumpMessages)
 {
-    const GfxWindowMessagePump pump = pumpMessages ? GetGfxWindowMessagePump() : nullptr;
-    if (pump == nullptr)
+    GfxWindowMessagePumpInterface& pump = GfxWindowMessagePumpSeam().Get();
+    if (!pumpMessages || !pump.PumpsMessages())
     {
         m_PresentSignal.WaitForSignal();
         return;
     }
     while (!m_PresentSignal.WaitForSignal(kPumpIntervalMs))
-        pump();
+        pump.PumpMessages();
 }
 
 void GfxDeviceWorker::CopyTimingStats(GfxDeviceStats& out)

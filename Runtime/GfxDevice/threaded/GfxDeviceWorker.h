@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Jobs/CommandRingBuffer.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/Thread.h"
@@ -30,10 +31,26 @@ struct GpuProgramRequest
 
 // The player's dispatch of the main window's pending messages (on X11 the
 // window's queued events). The client runs it while it waits for a present
-// that must keep them moving; the player's start-up installs it.
-using GfxWindowMessagePump = void (*)();
-void SetGfxWindowMessagePump(GfxWindowMessagePump pump);
-GfxWindowMessagePump GetGfxWindowMessagePump();
+// that must keep them moving; the player's start-up installs it. Without a
+// window whose messages to pump the wait is plain.
+class GfxWindowMessagePumpInterface
+{
+public:
+    virtual bool PumpsMessages() = 0;
+    virtual void PumpMessages() = 0;
+
+protected:
+    ~GfxWindowMessagePumpInterface() = default;
+};
+
+class NullGfxWindowMessagePumpInterface final : public GfxWindowMessagePumpInterface
+{
+public:
+    bool PumpsMessages() override { return false; }
+    void PumpMessages() override {}
+};
+
+Seam<GfxWindowMessagePumpInterface>& GfxWindowMessagePumpSeam();
 // Whether the wait for a present pumps window messages: Direct3D 11 and 12
 // with the player setting d3d11FullscreenMode 0.
 bool ShouldPumpMessagesWhileWaitingForPresent(GraphicsApiKind api, int32_t d3d11FullscreenMode);

@@ -11,12 +11,8 @@
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(TerrainData)
 
-TerrainComponentHooks& GetTerrainComponentHooks()
-{
-    // Filled by the terrain module when it starts (empty without it).
-    static TerrainComponentHooks hooks;
-    return hooks;
-}
+SORVI_DEFINE_SEAM(TerrainComponentHooksSeam, TerrainComponentHooksInterface, NullTerrainComponentHooksInterface,
+                  Landscape, kRequired)
 
 TerrainData::TerrainData(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_SplatDatabase(this), m_TreeDatabase(this), m_DetailDatabase(this, m_TreeDatabase),
@@ -134,13 +130,14 @@ template <class Visit> void TerrainData::ForEachUser(Visit visit)
 {
     // A handler may add or remove users: walk a copy.
     const DynamicArray<int32_t> users(m_Users);
-    const TerrainComponentHooks& hooks = GetTerrainComponentHooks();
+    TerrainComponentHooksInterface& hooks = TerrainComponentHooksSeam().Get();
+    const TypeDescriptor* terrainType = hooks.GetTerrainType();
     for (int32_t id : users)
     {
         GameObject* user = id != 0 ? PPtr<GameObject>::FromInstanceID(id).Resolve() : nullptr;
         if (user == nullptr)
             continue;
-        Component* terrain = hooks.terrainType != nullptr ? user->FindComponentOfType(hooks.terrainType) : nullptr;
+        Component* terrain = terrainType != nullptr ? user->FindComponentOfType(terrainType) : nullptr;
         visit(*user, terrain, hooks);
     }
 }
@@ -148,10 +145,10 @@ template <class Visit> void TerrainData::ForEachUser(Visit visit)
 void TerrainData::NotifyUsers(int flags)
 {
     ForEachUser(
-        [flags](GameObject& user, Component* terrain, const TerrainComponentHooks& hooks)
+        [flags](GameObject& user, Component* terrain, TerrainComponentHooksInterface& hooks)
         {
-            if (terrain != nullptr && hooks.handleFlags != nullptr)
-                hooks.handleFlags(*terrain, flags);
+            if (terrain != nullptr)
+                hooks.HandleFlags(*terrain, flags);
             user.SendMessage(kOnTerrainChanged, MessagePayload::WithInt(flags));
         });
 }
@@ -159,10 +156,10 @@ void TerrainData::NotifyUsers(int flags)
 void TerrainData::NotifyTreeInstanceChanged(int index)
 {
     ForEachUser(
-        [index](GameObject& user, Component* terrain, const TerrainComponentHooks& hooks)
+        [index](GameObject& user, Component* terrain, TerrainComponentHooksInterface& hooks)
         {
-            if (terrain != nullptr && hooks.treeInstanceChanged != nullptr)
-                hooks.treeInstanceChanged(*terrain, index);
+            if (terrain != nullptr)
+                hooks.TreeInstanceChanged(*terrain, index);
             user.SendMessage(kOnTerrainChanged, MessagePayload::WithInt(kTerrainChangedTreeInstances));
         });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Landscape/Terrain/DetailDatabase.h"
 #include "Runtime/Landscape/Terrain/Heightmap.h"
 #include "Runtime/Landscape/Terrain/SplatDatabase.h"
@@ -24,15 +25,28 @@ enum TerrainChangedFlags : int
 
 // How a user's terrain component hears of changes before its game object's
 // components get "OnTerrainChanged": the component type the notification
-// looks for on each user and its two handlers. The terrain component's class
-// fills them in when it registers; empty, users get the message alone.
-struct TerrainComponentHooks
+// looks for on each user and its two handlers. The terrain module answers
+// them once it starts; without a type, users get the message alone.
+class TerrainComponentHooksInterface
 {
-    const TypeDescriptor* terrainType = nullptr;
-    void (*handleFlags)(Component& terrain, int flags) = nullptr;
-    void (*treeInstanceChanged)(Component& terrain, int index) = nullptr;
+public:
+    virtual const TypeDescriptor* GetTerrainType() = 0;
+    virtual void HandleFlags(Component& terrain, int flags) = 0;
+    virtual void TreeInstanceChanged(Component& terrain, int index) = 0;
+
+protected:
+    ~TerrainComponentHooksInterface() = default;
 };
-TerrainComponentHooks& GetTerrainComponentHooks();
+
+class NullTerrainComponentHooksInterface final : public TerrainComponentHooksInterface
+{
+public:
+    const TypeDescriptor* GetTerrainType() override { return nullptr; }
+    void HandleFlags(Component&, int) override {}
+    void TreeInstanceChanged(Component&, int) override {}
+};
+
+Seam<TerrainComponentHooksInterface>& TerrainComponentHooksSeam();
 
 // A terrain asset: its height field, texture layers with their alpha and
 // base maps, detail layers and trees, and the game objects that use it

@@ -40,10 +40,25 @@ TerrainData* AsTerrainData(Object* object)
     return ObjectCast<TerrainData>(object);
 }
 
-void HandleTerrainFlags(Component& terrain, int flags)
+// The terrain component as its data's users' notifications reach it, from
+// the module's start to its cleanup.
+class TerrainComponentHooks final : public TerrainComponentHooksInterface
 {
-    static_cast<Terrain&>(terrain).HandleTerrainChanged(flags);
-}
+public:
+    const TypeDescriptor* GetTerrainType() override { return m_Started ? TypeOf<Terrain>() : nullptr; }
+    void HandleFlags(Component& terrain, int flags) override
+    {
+        static_cast<Terrain&>(terrain).HandleTerrainChanged(flags);
+    }
+    // The terrain keeps no handler of its own for a changed tree instance.
+    void TreeInstanceChanged(Component&, int) override {}
+    void SetStarted(bool started) { m_Started = started; }
+
+private:
+    bool m_Started = false;
+};
+
+TerrainComponentHooks s_ComponentHooks;
 
 void CullTreeShadowCasters(const void* manager, const ShadowCullData& data, const ShadowCasterCullRecord& record,
                            const CullingNodeList* lists)
@@ -53,9 +68,7 @@ void CullTreeShadowCasters(const void* manager, const ShadowCullData& data, cons
 
 void InstallTerrainManager()
 {
-    TerrainComponentHooks& hooks = GetTerrainComponentHooks();
-    hooks.terrainType = TypeOf<Terrain>();
-    hooks.handleFlags = &HandleTerrainFlags;
+    s_ComponentHooks.SetStarted(true);
     SetTerrainInterface(&Manager());
     GetGlobalCallbacks().shadowCastersCulled.Register(nullptr, &CullTreeShadowCasters, &Manager());
 }
@@ -65,7 +78,7 @@ void RemoveTerrainManager()
     GetGlobalCallbacks().shadowCastersCulled.Unregister(&CullTreeShadowCasters, &Manager());
     if (GetTerrainInterface() == &Manager())
         SetTerrainInterface(nullptr);
-    GetTerrainComponentHooks() = TerrainComponentHooks();
+    s_ComponentHooks.SetStarted(false);
 }
 
 bool DrawsTrees(const Terrain& terrain)
@@ -463,4 +476,9 @@ void RegisterTerrainModule(TypeRegistry& registry)
     Tree::RegisterClass(registry);
     AddModuleInitializeStep(&InstallTerrainManager);
     GetModuleCallbacks().cleanup.Register(&RemoveTerrainManager);
+}
+
+void InstallTerrainComponentHooks()
+{
+    TerrainComponentHooksSeam().Install(&s_ComponentHooks);
 }

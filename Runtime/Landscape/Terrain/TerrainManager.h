@@ -92,3 +92,6 @@ TerrainManager* GetTerrainManager();
 // The module's registration: TerrainData, and the manager installed while
 // the modules run.
 void RegisterTerrainModule(TypeRegistry& registry);
+// How terrain data reaches its users' terrain components (answering only
+// while the module runs).
+void InstallTerrainComponentHooks();

@@ -5,6 +5,8 @@
 
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
@@ -25,6 +27,8 @@ struct RegistryState
     std::vector<PlayerLoopDisplayFunction> displayHooks;
     std::vector<std::string> phaseWriters;
     std::vector<bool> coreClasses;
+    // A device creator per graphics API, then the OpenGL program maker.
+    std::vector<bool> deviceMakers;
 
     bool operator==(const RegistryState&) const = default;
 };
@@ -62,6 +66,9 @@ RegistryState TakeRegistryState()
     }
     for (int i = 0; i < kCoreClassCount; ++i)
         state.coreClasses.push_back(HasCoreClassRegistration(static_cast<CoreClass>(i)));
+    for (int api = 0; api < kGfxApiKindCount; ++api)
+        state.deviceMakers.push_back(GetRealGfxDeviceCreator(static_cast<GraphicsApiKind>(api)) != nullptr);
+    state.deviceMakers.push_back(GetGpuProgramMakers().openGL != nullptr);
     return state;
 }
 
@@ -84,6 +91,7 @@ TEST_F(AreaRegistrationTest, UnregisteringEveryAreaUndoesItsInstallsAndRegisteri
     EXPECT_EQ(CheckRequiredSeams(), 0);
     EXPECT_FALSE(registered.installedSeams.empty());
     EXPECT_FALSE(registered.filledRows.empty());
+    EXPECT_TRUE(registered.deviceMakers.back()) << "the OpenGL device makes its programs";
 
     UnregisterAllAreas();
     EXPECT_FALSE(AreAllAreasRegistered());
@@ -91,6 +99,9 @@ TEST_F(AreaRegistrationTest, UnregisteringEveryAreaUndoesItsInstallsAndRegisteri
     EXPECT_EQ(bare.installedSeams, std::vector<std::string>{});
     EXPECT_EQ(bare.filledRows, std::vector<std::string>{});
     EXPECT_EQ(bare.coreClasses, std::vector<bool>(kCoreClassCount, false));
+    // The device creators the device setup starts with stay; the back ends' go.
+    EXPECT_FALSE(bare.deviceMakers[kGfxApiOpenGLCore]);
+    EXPECT_FALSE(bare.deviceMakers.back());
     for (const std::string& writer : bare.phaseWriters)
         EXPECT_EQ(writer, "");
 

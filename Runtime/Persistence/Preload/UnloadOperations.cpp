@@ -30,24 +30,15 @@ AsyncOperation* QueueUnloadUnusedAssets(bool includeScriptingObjects)
     return operation;
 }
 
-SceneUnloadHooks& GetSceneUnloadHooks()
-{
-    static SceneUnloadHooks hooks;
-    return hooks;
-}
+SORVI_DEFINE_SEAM(SceneUnloadSeam, SceneUnloadInterface, NullSceneUnloadInterface, Persistence, kRequired)
 
 void UnloadSceneOperation::IntegrateMainThread()
 {
-    const SceneUnloadHooks& hooks = GetSceneUnloadHooks();
-    if (hooks.findSceneByHandle != nullptr)
+    SceneUnloadInterface& scenes = SceneUnloadSeam().Get();
+    if (void* scene = scenes.FindSceneByHandle(m_SceneHandle))
     {
-        if (void* scene = hooks.findSceneByHandle(m_SceneHandle))
-        {
-            if (hooks.unloadSceneInternal != nullptr)
-                hooks.unloadSceneInternal(scene);
-            if (hooks.removeScene != nullptr)
-                hooks.removeScene(scene);
-        }
+        scenes.UnloadSceneInternal(scene);
+        scenes.RemoveScene(scene);
     }
     m_SceneHandle = 0;
     SetProgress(1.0f);

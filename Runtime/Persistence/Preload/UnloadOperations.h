@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 
 // Unloads the serialized files nothing uses on the preload thread, then runs
@@ -28,14 +29,27 @@ AsyncOperation* QueueUnloadUnusedAssets(bool includeScriptingObjects);
 
 // The scene manager's side of a scene unload, installed by the scene manager
 // so that this operation needs nothing of it at build time.
-struct SceneUnloadHooks
+class SceneUnloadInterface
 {
+public:
     // The scene record of a handle, or null.
-    void* (*findSceneByHandle)(int32_t handle) = nullptr;
-    void (*unloadSceneInternal)(void* scene) = nullptr;
-    void (*removeScene)(void* scene) = nullptr;
+    virtual void* FindSceneByHandle(int32_t handle) = 0;
+    virtual void UnloadSceneInternal(void* scene) = 0;
+    virtual void RemoveScene(void* scene) = 0;
+
+protected:
+    ~SceneUnloadInterface() = default;
 };
-SceneUnloadHooks& GetSceneUnloadHooks();
+
+class NullSceneUnloadInterface final : public SceneUnloadInterface
+{
+public:
+    void* FindSceneByHandle(int32_t) override { return nullptr; }
+    void UnloadSceneInternal(void*) override {}
+    void RemoveScene(void*) override {}
+};
+
+Seam<SceneUnloadInterface>& SceneUnloadSeam();
 
 // Unloads one scene as its integration step; created by the scene manager.
 class UnloadSceneOperation : public AsyncOperation

@@ -105,20 +105,26 @@ public:
 };
 SceneManagerTransformScenes s_TransformScenes;
 
-void* FindSceneByHandleHook(int32_t handle)
+// An unload operation's scene, found and unloaded while there is a manager.
+class SceneManagerSceneUnload final : public SceneUnloadInterface
 {
-    return s_SceneManager != nullptr ? s_SceneManager->FindSceneByHandle(handle) : nullptr;
-}
-void UnloadSceneInternalHook(void* scene)
-{
-    if (s_SceneManager != nullptr)
-        s_SceneManager->UnloadSceneInternal(static_cast<SceneRecord*>(scene));
-}
-void RemoveSceneHook(void* scene)
-{
-    if (s_SceneManager != nullptr)
-        s_SceneManager->RemoveScene(static_cast<SceneRecord*>(scene));
-}
+public:
+    void* FindSceneByHandle(int32_t handle) override
+    {
+        return s_SceneManager != nullptr ? s_SceneManager->FindSceneByHandle(handle) : nullptr;
+    }
+    void UnloadSceneInternal(void* scene) override
+    {
+        if (s_SceneManager != nullptr)
+            s_SceneManager->UnloadSceneInternal(static_cast<SceneRecord*>(scene));
+    }
+    void RemoveScene(void* scene) override
+    {
+        if (s_SceneManager != nullptr)
+            s_SceneManager->RemoveScene(static_cast<SceneRecord*>(scene));
+    }
+};
+SceneManagerSceneUnload s_SceneUnload;
 } // namespace
 
 SORVI_DEFINE_SEAM(SceneManagerPlayerSeam, SceneManagerPlayerInterface, NullSceneManagerPlayerInterface, Persistence,
@@ -178,23 +184,18 @@ void CreateSceneManager()
         return;
     void* memory = LabelAlloc(sizeof(SceneManager), alignof(SceneManager), kMemSceneManager, 0, __FILE__, __LINE__);
     s_SceneManager = new (memory) SceneManager();
-
-    SceneUnloadHooks& unload = GetSceneUnloadHooks();
-    unload.findSceneByHandle = &FindSceneByHandleHook;
-    unload.unloadSceneInternal = &UnloadSceneInternalHook;
-    unload.removeScene = &RemoveSceneHook;
 }
 
 void InstallSceneManagerTransformScenes()
 {
     TransformSceneSeam().Install(&s_TransformScenes);
+    SceneUnloadSeam().Install(&s_SceneUnload);
 }
 
 void DestroySceneManager()
 {
     if (s_SceneManager == nullptr)
         return;
-    GetSceneUnloadHooks() = SceneUnloadHooks();
     SceneManager* manager = s_SceneManager;
     s_SceneManager = nullptr;
     manager->~SceneManager();

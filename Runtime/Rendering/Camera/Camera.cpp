@@ -194,7 +194,7 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(Camera)
 
 void Camera::InitializeClass()
 {
-    InstallCameraRenderingHooks();
+    InstallCurrentCameraQuery();
     RegisterRenamedField("Camera", "is ortho graphic", "orthographic");
     GetMessageDispatchTable().SetMessageHandler(TypeOf<Camera>(), kOnTransformChanged, &TransformChangedHandler,
                                                 TypeOf<int>());
@@ -287,9 +287,7 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
-    const CameraRenderingHooks& hooks = CameraRegistry::GetRenderingHooks();
-    if (hooks.clearIntermediateRenderers != nullptr)
-        hooks.clearIntermediateRenderers(*this);
+    CameraRenderHooksSeam()->ClearIntermediateRenderers(*this);
     if (CameraRegistry* registry = GetCameraRegistry())
         registry->RemoveCamera(*this);
 }

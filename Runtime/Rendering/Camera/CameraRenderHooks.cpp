@@ -140,13 +140,26 @@ bool RenderFrameDisplayCameras(int displayIndex)
     return s_DisplayCamerasRendered > 0;
 }
 
-void InstallCameraRenderingHooks()
+namespace
 {
-    CameraRenderingHooks hooks = CameraRegistry::GetRenderingHooks();
-    hooks.renderStateOf = &RenderStateOf;
-    hooks.finishRenderState = &FinishRenderState;
-    hooks.cullAndRender = &CullAndRenderCameraOnce;
-    hooks.clearIntermediateRenderers = [](Camera& camera) { ClearCameraIntermediateRendererList(camera); };
-    CameraRegistry::SetRenderingHooks(hooks);
+class CameraStackRenderHooks final : public CameraRenderHooksInterface
+{
+public:
+    void* RenderStateOf(Camera& camera) override { return ::RenderStateOf(camera); }
+    void FinishRenderState(void* state) override { ::FinishRenderState(state); }
+    void CullAndRender(Camera& camera) override { CullAndRenderCameraOnce(camera); }
+    void ClearIntermediateRenderers(Camera& camera) override { ClearCameraIntermediateRendererList(camera); }
+};
+
+CameraStackRenderHooks s_RenderHooks;
+} // namespace
+
+void InstallCameraRenderHooks()
+{
+    CameraRenderHooksSeam().Install(&s_RenderHooks);
+}
+
+void InstallCurrentCameraQuery()
+{
     SetCurrentCameraQuery(&CurrentCameraInfoQuery);
 }

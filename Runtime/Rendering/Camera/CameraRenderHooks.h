@@ -2,10 +2,11 @@
 
 class Camera;
 
-// Fills the camera registry's rendering hooks with the camera's stack
-// grouping, culling and rendering, and the render targets' current-camera
-// query.
-void InstallCameraRenderingHooks();
+// The camera registry's rendering hooks: the camera's stack grouping,
+// culling and rendering (from the area's registration).
+void InstallCameraRenderHooks();
+// The render targets' current-camera query (with the camera's class).
+void InstallCurrentCameraQuery();
 // Culls the camera into a fresh cull result and renders it into its stack's
 // target; what the registry calls per camera.
 void CullAndRenderCameraOnce(Camera& camera);

@@ -22,8 +22,6 @@
 
 namespace
 {
-GUITexturePassBinder s_Binder = nullptr;
-
 constexpr GraphicsApiKind kGfxApiMetal = 16;
 constexpr uint32_t kGUITextureHideFlags = 61;
 constexpr int kLightmapUsageMode = 6;
@@ -104,15 +102,7 @@ void BuildScreenRectGeometry(const Texture& texture, const Rectf& s, const Rectf
 }
 } // namespace
 
-void SetGUITexturePassBinder(GUITexturePassBinder binder)
-{
-    s_Binder = binder;
-}
-
-GUITexturePassBinder GetGUITexturePassBinder()
-{
-    return s_Binder;
-}
+SORVI_DEFINE_SEAM(GUITexturePassSeam, GUITexturePassInterface, NullGUITexturePassInterface, Rendering, kRequired)
 
 // "_MainTex" and its scale: a non-power-of-two 2D texture the device pads
 // draws only its data's part.
@@ -250,7 +240,7 @@ void DrawGUITextureQuad(const Rectf& textureRect, const Rectf& screenRect, float
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    const int32_t channels = s_Binder != nullptr ? s_Binder(texture) : -1;
+    const int32_t channels = GUITexturePassSeam()->BindPass(texture);
     if (channels < 0)
     {
         ErrorString("GUI texture drawing has no GUI-texture material pass to bind");

@@ -4,18 +4,32 @@
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 
 class Material;
 class Texture;
 
 // Sets the texture as "_MainTex" of the GUI-texture material and binds the
 // material's first pass; answers the channels the pass reads, -1 when it
-// cannot. The shader code installs it with its materials.
-using GUITexturePassBinder = int32_t (*)(Texture* texture);
-void SetGUITexturePassBinder(GUITexturePassBinder binder);
-GUITexturePassBinder GetGUITexturePassBinder();
-// The binder the shader start-up installs: "_MainTex" of the GUI-texture
-// material and its pass 0 (-1 when the pass cannot be set).
+// cannot (always while no shaders are up). The player's rendering installs it.
+class GUITexturePassInterface
+{
+public:
+    virtual int32_t BindPass(Texture* texture) = 0;
+
+protected:
+    ~GUITexturePassInterface() = default;
+};
+
+class NullGUITexturePassInterface final : public GUITexturePassInterface
+{
+public:
+    int32_t BindPass(Texture*) override { return -1; }
+};
+
+Seam<GUITexturePassInterface>& GUITexturePassSeam();
+// The pass the player binds once the shaders are up: "_MainTex" of the
+// GUI-texture material and its pass 0 (-1 when the pass cannot be set).
 int32_t BindGUITextureMaterialPass(Texture* texture);
 
 // The process's GUI-texture material, made on first use from the shader

@@ -25,21 +25,33 @@
 
 namespace
 {
+// GUI texture quads bind their pass through the GUI texture material once
+// the shaders are up on a device, and none from their shutdown on.
+class PlayerGUITexturePass final : public GUITexturePassInterface
+{
+public:
+    int32_t BindPass(Texture* texture) override { return m_ShadersUp ? BindGUITextureMaterialPass(texture) : -1; }
+    void SetShadersUp(bool up) { m_ShadersUp = up; }
+
+private:
+    bool m_ShadersUp = false;
+};
+
+PlayerGUITexturePass s_GUITexturePass;
+
 class PlayerRendering final : public PlayerRenderingInterface
 {
 public:
-    // GUI texture quads bind their pass through the GUI texture material once
-    // the shaders are up on a device.
     bool InitializeShaderGraphics() override
     {
         const bool ready = ::InitializeShaderGraphics();
         if (GetGfxDevice() != nullptr)
-            SetGUITexturePassBinder(&BindGUITextureMaterialPass);
+            s_GUITexturePass.SetShadersUp(true);
         return ready;
     }
     void ShutdownShaderGraphics() override
     {
-        SetGUITexturePassBinder(nullptr);
+        s_GUITexturePass.SetShadersUp(false);
         ::ShutdownShaderGraphics();
     }
     int GetVSyncCount() override
@@ -224,6 +236,7 @@ PlayerScreenshots s_Screenshots;
 void InstallPlayerRenderingServices()
 {
     PlayerRenderingSeam().Install(&s_Rendering);
+    GUITexturePassSeam().Install(&s_GUITexturePass);
     // The VR device exists before the graphics device, which asks it for its
     // adapter and stereo back buffer.
     UnregisterBeforeGfxDeviceCallback(&PrepareVRDeviceBeforeGraphics);

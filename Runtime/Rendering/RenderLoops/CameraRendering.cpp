@@ -254,8 +254,7 @@ void Camera::Render(CullResults& cullResults, ShaderGlobalState& context, const 
     CameraRenderLoopFunction& loop = renderLoop != nullptr ? *renderLoop : GetDefaultCameraRenderLoopFunction();
     Camera* self = this;
     // The scripted pipeline, when one is installed and takes the camera.
-    const auto scriptableRender = CameraRegistry::GetRenderingHooks().scriptableRender;
-    const bool scripted = m_Settings.cameraType != 4 && scriptableRender != nullptr && scriptableRender(&self, 1);
+    const bool scripted = m_Settings.cameraType != 4 && ScriptableCameraRenderSeam()->Render(&self, 1);
     const bool drawsExtras = (flags & kRenderFlagExplicit) != 0 || GetEnabled();
     if (!scripted)
     {

@@ -10,7 +10,6 @@
 namespace
 {
 CameraRegistry* s_Registry = nullptr;
-CameraRenderingHooks s_Hooks;
 
 Camera* ResolveCamera(int32_t id)
 {
@@ -29,10 +28,14 @@ bool IsEnabledAndActive(Camera& camera)
 
 void ClearCameraIntermediate(Camera& camera)
 {
-    if (s_Hooks.clearIntermediateRenderers != nullptr)
-        s_Hooks.clearIntermediateRenderers(camera);
+    CameraRenderHooksSeam()->ClearIntermediateRenderers(camera);
 }
 } // namespace
+
+SORVI_DEFINE_SEAM(CameraRenderHooksSeam, CameraRenderHooksInterface, NullCameraRenderHooksInterface, Rendering,
+                  kRequired)
+SORVI_DEFINE_SEAM(ScriptableCameraRenderSeam, ScriptableCameraRenderInterface, NullScriptableCameraRenderInterface,
+                  Rendering, kRequired)
 
 RenderObjectListener::~RenderObjectListener()
 {
@@ -50,16 +53,6 @@ CameraRegistry::~CameraRegistry()
 {
     while (m_RenderObjectListeners.next != &m_RenderObjectListeners)
         m_RenderObjectListeners.next->RemoveFromList();
-}
-
-void CameraRegistry::SetRenderingHooks(const CameraRenderingHooks& hooks)
-{
-    s_Hooks = hooks;
-}
-
-const CameraRenderingHooks& CameraRegistry::GetRenderingHooks()
-{
-    return s_Hooks;
 }
 
 void CameraRegistry::AddCamera(Camera& camera)
@@ -162,7 +155,7 @@ void CameraRegistry::RenderCameraList(const std::vector<int32_t>& ids, bool offs
             cameras.push_back(camera);
     std::vector<void*> states(cameras.size(), nullptr);
     for (size_t i = 0; i < cameras.size(); ++i)
-        states[i] = s_Hooks.renderStateOf != nullptr ? s_Hooks.renderStateOf(*cameras[i]) : nullptr;
+        states[i] = CameraRenderHooksSeam()->RenderStateOf(*cameras[i]);
     std::vector<bool> done(cameras.size(), false);
     for (size_t first = 0; first < cameras.size(); ++first)
     {
@@ -181,8 +174,7 @@ void CameraRegistry::RenderCameraList(const std::vector<int32_t>& ids, bool offs
             if (offscreen)
             {
                 SetCurrentCamera(&camera, state);
-                if (s_Hooks.cullAndRender != nullptr)
-                    s_Hooks.cullAndRender(camera);
+                CameraRenderHooksSeam()->CullAndRender(camera);
                 ClearCameraIntermediate(camera);
                 continue;
             }
@@ -196,8 +188,8 @@ void CameraRegistry::RenderCameraList(const std::vector<int32_t>& ids, bool offs
             if (callback != nullptr)
                 callback(camera);
         }
-        if (s_Hooks.finishRenderState != nullptr && state != nullptr)
-            s_Hooks.finishRenderState(state);
+        if (state != nullptr)
+            CameraRenderHooksSeam()->FinishRenderState(state);
         m_CurrentRenderState = nullptr;
     }
 }
@@ -225,8 +217,6 @@ void CameraRegistry::RenderCameras(int display, CameraCallback callback)
 
 bool CameraRegistry::TryScriptableRender(int display)
 {
-    if (s_Hooks.scriptableRender == nullptr)
-        return false;
     std::vector<Camera*> cameras;
     for (int32_t id : m_Onscreen)
     {
@@ -235,7 +225,7 @@ bool CameraRegistry::TryScriptableRender(int display)
             cameras.push_back(camera);
     }
     RebuildStaticMapIfNeeded();
-    const bool rendered = s_Hooks.scriptableRender(cameras.data(), static_cast<int>(cameras.size()));
+    const bool rendered = ScriptableCameraRenderSeam()->Render(cameras.data(), static_cast<int>(cameras.size()));
     if (RendererSet* set = GetRendererSet())
         set->ProcessPendingRemovals();
     return rendered;
@@ -243,8 +233,7 @@ bool CameraRegistry::TryScriptableRender(int display)
 
 void CameraRegistry::CullAndRenderCamera(Camera& camera)
 {
-    if (s_Hooks.cullAndRender != nullptr)
-        s_Hooks.cullAndRender(camera);
+    CameraRenderHooksSeam()->CullAndRender(camera);
     ClearCameraIntermediate(camera);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/ListNode.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 
 class Camera;
@@ -27,22 +28,54 @@ private:
 };
 
 // What camera rendering gives the registry: grouping, culling and rendering,
-// which the camera code installs with its class, and the scriptable pipeline,
-// which replaces the registry's rendering of a display while a script has
-// installed one. Without them the registry orders and queues cameras but
-// renders none. The realtime reflection probes would update after the
-// off-screen cameras; this build has none.
-struct CameraRenderingHooks
+// which the camera code installs, and the scriptable pipeline, which replaces
+// the registry's rendering of a display while a script has installed one.
+// Without them the registry orders and queues cameras but renders none. The
+// realtime reflection probes would update after the off-screen cameras; this
+// build has none.
+class CameraRenderHooksInterface
 {
+public:
     // A new group's render state per camera (cameras that share one form a group).
-    void* (*renderStateOf)(Camera& camera) = nullptr;
-    void (*finishRenderState)(void* state) = nullptr;
+    virtual void* RenderStateOf(Camera& camera) = 0;
+    virtual void FinishRenderState(void* state) = 0;
     // Culls (when enabled and active), prepares and renders one camera.
-    void (*cullAndRender)(Camera& camera) = nullptr;
-    // Offers a display's cameras to the scriptable pipeline; false when none is installed.
-    bool (*scriptableRender)(Camera* const* cameras, int count) = nullptr;
-    void (*clearIntermediateRenderers)(Camera& camera) = nullptr;
+    virtual void CullAndRender(Camera& camera) = 0;
+    virtual void ClearIntermediateRenderers(Camera& camera) = 0;
+
+protected:
+    ~CameraRenderHooksInterface() = default;
 };
+
+class NullCameraRenderHooksInterface final : public CameraRenderHooksInterface
+{
+public:
+    void* RenderStateOf(Camera&) override { return nullptr; }
+    void FinishRenderState(void*) override {}
+    void CullAndRender(Camera&) override {}
+    void ClearIntermediateRenderers(Camera&) override {}
+};
+
+Seam<CameraRenderHooksInterface>& CameraRenderHooksSeam();
+
+// Offers a display's cameras to the scriptable pipeline; false when none is
+// installed.
+class ScriptableCameraRenderInterface
+{
+public:
+    virtual bool Render(Camera* const* cameras, int count) = 0;
+
+protected:
+    ~ScriptableCameraRenderInterface() = default;
+};
+
+class NullScriptableCameraRenderInterface final : public ScriptableCameraRenderInterface
+{
+public:
+    bool Render(Camera* const*, int) override { return false; }
+};
+
+Seam<ScriptableCameraRenderInterface>& ScriptableCameraRenderSeam();
 
 // The process-wide list of cameras and the driver of their per-frame
 // rendering; it also keeps the projectors by render queue and the
@@ -91,9 +124,6 @@ public:
     // Whether any registered enabled camera asks for the motion-vector texture
     // (depth texture mode bit 2).
     bool AnyCameraNeedsMotionVectors() const;
-
-    static void SetRenderingHooks(const CameraRenderingHooks& hooks);
-    static const CameraRenderingHooks& GetRenderingHooks();
 
 private:
     void RenderCameraList(const std::vector<int32_t>& ids, bool offscreen, int display, CameraCallback callback);

@@ -47,11 +47,20 @@ bool ScriptableRenderLoop::Render(Camera* const* cameras, int count)
     return exception == nullptr && rendered;
 }
 
+namespace
+{
+class ScriptedCameraRender final : public ScriptableCameraRenderInterface
+{
+public:
+    bool Render(Camera* const* cameras, int count) override { return ScriptableRenderLoop::Render(cameras, count); }
+};
+
+ScriptedCameraRender s_ScriptedRender;
+} // namespace
+
 void InstallScriptableRenderHook()
 {
-    CameraRenderingHooks hooks = CameraRegistry::GetRenderingHooks();
-    hooks.scriptableRender = &ScriptableRenderLoop::Render;
-    CameraRegistry::SetRenderingHooks(hooks);
+    ScriptableCameraRenderSeam().Install(&s_ScriptedRender);
 }
 
 namespace

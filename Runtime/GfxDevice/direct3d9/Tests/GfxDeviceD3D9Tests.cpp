@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/GfxImageServices.h"
 #include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/direct3d/D3DFrameQueryWait.h"
 #include "Runtime/GfxDevice/direct3d/Tests/D3DLayerValidation.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Module.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Textures.h"
@@ -49,13 +50,15 @@ DWORD ReadFirstPixel(IDirect3DDevice9* device, IDirect3DSurface9* target)
     return pixel;
 }
 
-int s_Sleeps = 0;
 int s_Releases = 0;
 
-void CountSleep(double)
+// Counts the waits between frame-query polls instead of sleeping.
+class CountingFrameQueryWait final : public D3DFrameQueryWaitInterface
 {
-    ++s_Sleeps;
-}
+public:
+    void Wait(double) override { ++waits; }
+    int waits = 0;
+};
 
 void CountRelease()
 {
@@ -615,14 +618,16 @@ TEST(GfxDeviceD3D9Child, DISABLED_Scenario)
             ReportGLChildValue("queries", static_cast<long long>(device.GetPendingFrameQueryCount()));
             // With no frame allowed ahead, a present waits for every query.
             NeverDoneQuery never;
-            const GfxDeviceD3D9::Sleeper previous = GfxDeviceD3D9::SetFrameQuerySleeper(CountSleep);
-            device.SetMaxBufferedFrames(0);
-            device.QueueFrameQuery(&never);
-            device.PresentFrame();
-            GfxDeviceD3D9::SetFrameQuerySleeper(previous);
+            CountingFrameQueryWait wait;
+            {
+                ScopedSeamInstall<D3DFrameQueryWaitInterface> install(D3DFrameQueryWaitSeam(), &wait);
+                device.SetMaxBufferedFrames(0);
+                device.QueueFrameQuery(&never);
+                device.PresentFrame();
+            }
             ReportGLChildValue("neverPolls", never.polls);
             ReportGLChildValue("neverDropped", never.released ? 1 : 0);
-            ReportGLChildValue("sleptAtLeast", s_Sleeps >= 1000 ? 1 : 0);
+            ReportGLChildValue("sleptAtLeast", wait.waits >= 1000 ? 1 : 0);
             ReportGLChildValue("queriesAtZero", static_cast<long long>(device.GetPendingFrameQueryCount()));
             device.SetMaxBufferedFrames(-1);
             device.PresentFrame();

@@ -509,34 +509,29 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, VREventsRunOnTheWorkerInOrderBeforeTheF
 }
 
 std::atomic<int> s_Pumps{0};
-std::atomic<bool> s_PumpedElsewhere{false};
-std::thread::id s_Waiter;
-void CountPump()
-{
-    if (std::this_thread::get_id() != s_Waiter)
-        s_PumpedElsewhere = true;
-    s_Pumps.fetch_add(1);
-}
 
-class ScopedMessagePump
+// Counts the pumps, and whether any ran off the thread that waits.
+class CountingMessagePump final : public GfxWindowMessagePumpInterface
 {
 public:
-    explicit ScopedMessagePump(GfxWindowMessagePump pump) : m_Previous(GetGfxWindowMessagePump())
+    CountingMessagePump() : m_Install(GfxWindowMessagePumpSeam(), this) { s_Pumps = 0; }
+    bool PumpsMessages() override { return true; }
+    void PumpMessages() override
     {
-        s_Pumps = 0;
-        s_PumpedElsewhere = false;
-        s_Waiter = std::this_thread::get_id();
-        SetGfxWindowMessagePump(pump);
+        if (std::this_thread::get_id() != m_Waiter)
+            pumpedElsewhere = true;
+        s_Pumps.fetch_add(1);
     }
-    ~ScopedMessagePump() { SetGfxWindowMessagePump(m_Previous); }
+    std::atomic<bool> pumpedElsewhere{false};
 
 private:
-    GfxWindowMessagePump m_Previous;
+    std::thread::id m_Waiter = std::this_thread::get_id();
+    ScopedSeamInstall<GfxWindowMessagePumpInterface> m_Install;
 };
 
 TEST_F(ThreadedGfxDeviceConcurrencyTest, WaitingForAPresentPumpsWindowMessagesUntilItIsSignalled)
 {
-    ScopedMessagePump pump(&CountPump);
+    CountingMessagePump pump;
     // The worker's present goes on only once the waiting client has pumped
     // three times (bounded, so a fault fails instead of hanging).
     m_Real->presentGate = []
@@ -548,7 +543,7 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, WaitingForAPresentPumpsWindowMessagesUn
     m_Client->PresentFrame();
     m_Client->GetWorker()->WaitForPresent(true);
     EXPECT_GE(s_Pumps.load(), 3);
-    EXPECT_FALSE(s_PumpedElsewhere.load()) << "messages are pumped on the waiting thread";
+    EXPECT_FALSE(pump.pumpedElsewhere.load()) << "messages are pumped on the waiting thread";
     EXPECT_EQ(m_Client->GetWorker()->GetPendingPresentSignals(), 0);
 }
 
@@ -561,7 +556,7 @@ TEST_F(ThreadedGfxDeviceConcurrencyTest, PresentingTwiceAsksForOneSignal)
     EXPECT_EQ(m_Client->GetWorker()->GetLastPresentedFrame(), 2);
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_PresentFrame), 2) << "value -1 presents with PresentFrame";
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_PresentFrameEx), 0);
-    ScopedMessagePump pump(&CountPump);
+    CountingMessagePump pump;
     m_Client->BeginFrame(); // takes the signal
     m_Client->EndFrame();
     m_Client->Finish();

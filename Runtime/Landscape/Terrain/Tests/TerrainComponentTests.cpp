@@ -55,9 +55,8 @@ protected:
             CreatePropertyNameRegistry();
         m_PreviousDevice = GetGfxDevice();
         SetGfxDeviceForThread(&m_Device);
-        GetTerrainComponentHooks().terrainType = TypeOf<Terrain>();
-        GetTerrainComponentHooks().handleFlags = [](Component& terrain, int flags)
-        { static_cast<Terrain&>(terrain).HandleTerrainChanged(flags); };
+        SetTerrainHooks(TypeOf<Terrain>(), [](Component& terrain, int flags)
+                        { static_cast<Terrain&>(terrain).HandleTerrainChanged(flags); });
     }
     void TearDown() override
     {

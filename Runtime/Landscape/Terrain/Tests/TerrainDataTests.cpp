@@ -230,12 +230,12 @@ TEST_F(TerrainDataTest, UsersAreKeptSortedWithoutDuplicates)
 // object's components do.
 TEST_F(TerrainDataTest, UsersAreNotifiedInIdOrderTerrainFirst)
 {
-    GetTerrainComponentHooks().terrainType = TypeOf<Transform>();
-    GetTerrainComponentHooks().handleFlags = [](Component& terrain, int flags)
-    {
-        TerrainNotifications().push_back("terrain " + std::string(terrain.GetGameObject()->GetName()) + ":" +
-                                         std::to_string(flags));
-    };
+    SetTerrainHooks(TypeOf<Transform>(),
+                    [](Component& terrain, int flags)
+                    {
+                        TerrainNotifications().push_back("terrain " + std::string(terrain.GetGameObject()->GetName()) +
+                                                         ":" + std::to_string(flags));
+                    });
     TerrainData& data = NewTerrainData(0);
     GameObject& first = User("First");
     GameObject& second = User("Second");
@@ -272,12 +272,12 @@ TEST_F(TerrainDataTest, DestroyingTheAssetNotifiesOnceBeforeTheBaseMapsGo)
     static int s_BaseMapID = 0;
     static bool s_BaseMapAlive = false;
     s_BaseMapID = data.GetSplatDatabase().GetBaseMap()->GetInstanceID();
-    GetTerrainComponentHooks().terrainType = TypeOf<Transform>();
-    GetTerrainComponentHooks().handleFlags = [](Component&, int flags)
-    {
-        if (flags == kTerrainChangedWillBeDestroyed)
-            s_BaseMapAlive = Object::FindByInstanceID(s_BaseMapID) != nullptr;
-    };
+    SetTerrainHooks(TypeOf<Transform>(),
+                    [](Component&, int flags)
+                    {
+                        if (flags == kTerrainChangedWillBeDestroyed)
+                            s_BaseMapAlive = Object::FindByInstanceID(s_BaseMapID) != nullptr;
+                    });
     data.AddUser(&User("Ground"));
     TerrainNotifications().clear();
     Forget(&data);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,17 +71,29 @@ inline bool ReadStoredObject(Object& object, TypeTreeBuilder& tree, const ByteWr
     return !reader.IsCorrupt();
 }
 
+// Terrain hooks of a test's own: the component type and flags handler it sets.
+class TestTerrainHooks final : public TerrainComponentHooksInterface
+{
+public:
+    const TypeDescriptor* GetTerrainType() override { return type; }
+    void HandleFlags(Component& terrain, int flags) override
+    {
+        if (handleFlags)
+            handleFlags(terrain, flags);
+    }
+    void TreeInstanceChanged(Component&, int) override {}
+
+    const TypeDescriptor* type = nullptr;
+    std::function<void(Component&, int)> handleFlags;
+};
+
 class TerrainDataTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        TerrainNotifications().clear();
-        m_PreviousHooks = GetTerrainComponentHooks();
-    }
+    void SetUp() override { TerrainNotifications().clear(); }
     void TearDown() override
     {
-        GetTerrainComponentHooks() = m_PreviousHooks;
+        m_HooksInstall.reset();
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             DestroyObjectInstance(*it);
         for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
@@ -127,12 +141,21 @@ protected:
         }
         DestroyObjectInstance(user);
     }
+    // The terrain hooks the users' notifications take for the rest of the test.
+    void SetTerrainHooks(const TypeDescriptor* type, std::function<void(Component&, int)> handleFlags)
+    {
+        m_Hooks.type = type;
+        m_Hooks.handleFlags = std::move(handleFlags);
+        if (!m_HooksInstall)
+            m_HooksInstall.emplace(TerrainComponentHooksSeam(), &m_Hooks);
+    }
     // Forgets an object the test destroyed itself.
     void Forget(Object* object) { std::erase(m_Objects, object); }
 
     std::vector<Object*> m_Objects;
     std::vector<GameObject*> m_GameObjects;
-    TerrainComponentHooks m_PreviousHooks;
+    TestTerrainHooks m_Hooks;
+    std::optional<ScopedSeamInstall<TerrainComponentHooksInterface>> m_HooksInstall;
 };
 
 inline void RegisterTerrainTestClasses(TypeRegistry& registry)

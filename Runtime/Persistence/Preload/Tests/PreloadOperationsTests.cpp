@@ -250,40 +250,41 @@ TEST_F(PreloadOperationsTest, UnusedAssetUnloadCollectsBeforeTheNextOperationLoa
 
 namespace
 {
-struct SceneHookLog
+// Logs the unload's calls; only handle -40 names a scene.
+class SceneHookLog final : public SceneUnloadInterface
 {
-    static inline std::vector<std::string> calls;
-    static inline int scene = 0;
-    static void* Find(int32_t handle)
+public:
+    void* FindSceneByHandle(int32_t handle) override
     {
         calls.push_back("find:" + std::to_string(handle));
         return handle == -40 ? &scene : nullptr;
     }
-    static void Unload(void* record) { calls.push_back(record == &scene ? "unload" : "unload:?"); }
-    static void Remove(void* record) { calls.push_back(record == &scene ? "remove" : "remove:?"); }
+    void UnloadSceneInternal(void* record) override { calls.push_back(record == &scene ? "unload" : "unload:?"); }
+    void RemoveScene(void* record) override { calls.push_back(record == &scene ? "remove" : "remove:?"); }
+
+    std::vector<std::string> calls;
+    int scene = 0;
 };
 } // namespace
 
 TEST(UnloadSceneOperationTest, IntegrationUnloadsAndRemovesAFoundScene)
 {
-    SceneUnloadHooks& hooks = GetSceneUnloadHooks();
-    const SceneUnloadHooks saved = hooks;
-    hooks = {&SceneHookLog::Find, &SceneHookLog::Unload, &SceneHookLog::Remove};
+    SceneHookLog log;
+    ScopedSeamInstall<SceneUnloadInterface> install(SceneUnloadSeam(), &log);
     const std::vector<std::pair<int32_t, std::vector<std::string>>> cases = {
         {-40, {"find:-40", "unload", "remove"}},
         {-42, {"find:-42"}},
     };
     for (const auto& [handle, expected] : cases)
     {
-        SceneHookLog::calls.clear();
+        log.calls.clear();
         UnloadSceneOperation* operation = NewRefCounted<UnloadSceneOperation>(kMemTest, handle);
         GetPreloadQueue().AddToQueue(operation);
         GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
-        EXPECT_EQ(SceneHookLog::calls, expected) << handle;
+        EXPECT_EQ(log.calls, expected) << handle;
         EXPECT_EQ(operation->GetSceneHandle(), 0);
         EXPECT_EQ(operation->GetProgress(), 1.0f);
         operation->Release();
     }
     DestroyPreloadQueue();
-    hooks = saved;
 }

@@ -115,25 +115,23 @@ TEST_F(CameraCullingTest, TheReplacementShaderComesFromTheRequestElseTheCamera)
 
 TEST_F(CameraCullingTest, TheRegistryGroupsCamerasIntoStacksAndSetsThemUp)
 {
-    const CameraRenderingHooks before = CameraRegistry::GetRenderingHooks();
-    InstallCameraRenderingHooks();
     CameraStackState* states[3] = {};
     Camera* back = MakeCamera();
     Camera* front = MakeCamera();
     front->SetDepth(2.0f);
     Camera* side = MakeCamera();
     side->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
-    const CameraRenderingHooks& hooks = CameraRegistry::GetRenderingHooks();
-    states[0] = static_cast<CameraStackState*>(hooks.renderStateOf(*back));
-    states[1] = static_cast<CameraStackState*>(hooks.renderStateOf(*front));
-    states[2] = static_cast<CameraStackState*>(hooks.renderStateOf(*side));
+    CameraRenderHooksInterface& hooks = CameraRenderHooksSeam().Get();
+    states[0] = static_cast<CameraStackState*>(hooks.RenderStateOf(*back));
+    states[1] = static_cast<CameraStackState*>(hooks.RenderStateOf(*front));
+    states[2] = static_cast<CameraStackState*>(hooks.RenderStateOf(*side));
     EXPECT_EQ(states[0], states[1]);
     EXPECT_NE(states[0], states[2]);
     EXPECT_EQ(states[0]->kind, kCameraStackDirect);
     EXPECT_EQ(states[0]->firstCamera, back);
     EXPECT_EQ(states[0]->lastCamera, front);
-    hooks.finishRenderState(states[0]);
-    hooks.finishRenderState(states[2]);
+    hooks.FinishRenderState(states[0]);
+    hooks.FinishRenderState(states[2]);
 
     ShaderGlobalState* context = CreateShaderGlobalState(false);
     device.ClearLog();
@@ -146,7 +144,6 @@ TEST_F(CameraCullingTest, TheRegistryGroupsCamerasIntoStacksAndSetsThemUp)
     EXPECT_GT(viewports, 0);
     DestroyShaderGlobalState();
     (void)context;
-    CameraRegistry::SetRenderingHooks(before);
 }
 } // namespace
 

@@ -455,9 +455,15 @@ TEST_F(CameraRenderingTest, AChainPassesEachResultOnAndDropsHDRAfterTheLDRTransf
     EXPECT_TRUE(s_Trace.empty());
 }
 
+// A scripted pipeline that takes every display it is offered.
+class TakingPipeline final : public ScriptableCameraRenderInterface
+{
+public:
+    bool Render(Camera* const*, int) override { return true; }
+};
+
 TEST_F(CameraRenderingTest, ADisplayWithoutCamerasIsCleared)
 {
-    InstallCameraRenderingHooks();
     PlayerFrameRenderingInterface& frame = PlayerFrameRenderingSeam().Get();
     // The camera renders display 0; display 1 has none.
     GetCameraRegistry()->AddCamera(*camera);
@@ -466,14 +472,13 @@ TEST_F(CameraRenderingTest, ADisplayWithoutCamerasIsCleared)
     EXPECT_NE(std::find(s_Trace.begin(), s_Trace.end(), "event 20"), s_Trace.end());
     EXPECT_FALSE(frame.RenderDisplayCameras(1));
     // A scripted pipeline that takes a display draws it, cameras or not.
-    CameraRenderingHooks rendering = CameraRegistry::GetRenderingHooks();
-    const CameraRenderingHooks saved = rendering;
-    rendering.scriptableRender = [](Camera* const*, int) { return true; };
-    CameraRegistry::SetRenderingHooks(rendering);
-    s_Trace.clear();
-    EXPECT_TRUE(frame.RenderDisplayCameras(1));
-    EXPECT_TRUE(s_Trace.empty());
-    CameraRegistry::SetRenderingHooks(saved);
+    {
+        TakingPipeline pipeline;
+        ScopedSeamInstall<ScriptableCameraRenderInterface> install(ScriptableCameraRenderSeam(), &pipeline);
+        s_Trace.clear();
+        EXPECT_TRUE(frame.RenderDisplayCameras(1));
+        EXPECT_TRUE(s_Trace.empty());
+    }
     GetCameraRegistry()->RemoveCamera(*camera);
 }
 } // namespace

@@ -10,24 +10,17 @@
 
 namespace
 {
-int32_t BindAllChannels(Texture*)
+class AllChannelsPass final : public GUITexturePassInterface
 {
-    return 9;
-}
+public:
+    int32_t BindPass(Texture*) override { return 9; }
+};
 
 class GUITextureDrawingTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetGfxDeviceForThread(&m_Device);
-        SetGUITexturePassBinder(&BindAllChannels);
-    }
-    void TearDown() override
-    {
-        SetGfxDeviceForThread(nullptr);
-        SetGUITexturePassBinder(nullptr);
-    }
+    void SetUp() override { SetGfxDeviceForThread(&m_Device); }
+    void TearDown() override { SetGfxDeviceForThread(nullptr); }
     std::vector<std::string> Lines(const char* prefix) const
     {
         std::vector<std::string> lines;
@@ -37,6 +30,8 @@ protected:
         return lines;
     }
     LoggingGfxDevice m_Device;
+    AllChannelsPass m_Pass;
+    ScopedSeamInstall<GUITexturePassInterface> m_PassInstall{GUITexturePassSeam(), &m_Pass};
 };
 
 TEST_F(GUITextureDrawingTest, QuadCornersAndHalvedColour)
@@ -67,7 +62,8 @@ TEST_F(GUITextureDrawingTest, FittedQuadsKeepTheirAspectCentred)
 
 TEST_F(GUITextureDrawingTest, NoPassDrawsNothing)
 {
-    SetGUITexturePassBinder(nullptr);
+    ScopedSeamInstall<GUITexturePassInterface> noPass(GUITexturePassSeam(),
+                                                      &GUITexturePassSeam().GetNullImplementation());
     LogCapture log;
     DrawGUITextureQuad(Rectf(0.0f, 0.0f, 1.0f, 1.0f), Rectf(0.0f, 0.0f, 1.0f, 1.0f), 0.0f, nullptr,
                        ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <vector>
 
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -14,10 +16,27 @@ namespace
 std::vector<Camera*> s_Rendered;
 Camera* s_EnableDuringPass = nullptr;
 
-void RecordRender(Camera& camera)
+// Records each camera the registry renders; no stacks, nothing to clear.
+class RecordingRenderHooks final : public CameraRenderHooksInterface
 {
-    s_Rendered.push_back(&camera);
-}
+public:
+    void* RenderStateOf(Camera&) override { return nullptr; }
+    void FinishRenderState(void*) override {}
+    void CullAndRender(Camera& camera) override { s_Rendered.push_back(&camera); }
+    void ClearIntermediateRenderers(Camera&) override {}
+};
+
+// A scripted pipeline that takes every display, counting what it is offered.
+class TakingScriptableRender final : public ScriptableCameraRenderInterface
+{
+public:
+    bool Render(Camera* const*, int count) override
+    {
+        offered = count;
+        return true;
+    }
+    int offered = 0;
+};
 
 void EnableDuringPass(Camera& camera)
 {
@@ -33,18 +52,20 @@ protected:
         RendererSpineTest::SetUp();
         s_Rendered.clear();
         s_EnableDuringPass = nullptr;
-        m_SavedHooks = CameraRegistry::GetRenderingHooks();
-        CameraRenderingHooks hooks;
-        hooks.cullAndRender = &RecordRender;
-        CameraRegistry::SetRenderingHooks(hooks);
+        m_HooksInstall.emplace(CameraRenderHooksSeam(), &m_Hooks);
+        m_ScriptableInstall.emplace(ScriptableCameraRenderSeam(),
+                                    &ScriptableCameraRenderSeam().GetNullImplementation());
     }
     void TearDown() override
     {
-        CameraRegistry::SetRenderingHooks(m_SavedHooks);
+        m_ScriptableInstall.reset();
+        m_HooksInstall.reset();
         RendererSpineTest::TearDown();
     }
 
-    CameraRenderingHooks m_SavedHooks;
+    RecordingRenderHooks m_Hooks;
+    std::optional<ScopedSeamInstall<CameraRenderHooksInterface>> m_HooksInstall;
+    std::optional<ScopedSeamInstall<ScriptableCameraRenderInterface>> m_ScriptableInstall;
 
     Camera* MakeCamera(float depth, bool enabled = true)
     {
@@ -179,18 +200,11 @@ TEST_F(CameraRegistryTest, AScriptablePipelineTakesTheDisplaysCameras)
     Camera* disabled = MakeCamera(1);
     disabled->SetEnabled(false);
     disabled->GetGameObject()->Deactivate(kNormalDeactivate);
-    CameraRenderingHooks hooks = CameraRegistry::GetRenderingHooks();
-    static int s_Offered;
-    s_Offered = 0;
-    hooks.scriptableRender = [](Camera* const*, int count)
-    {
-        s_Offered = count;
-        return true;
-    };
-    CameraRegistry::SetRenderingHooks(hooks);
+    TakingScriptableRender pipeline;
+    ScopedSeamInstall<ScriptableCameraRenderInterface> install(ScriptableCameraRenderSeam(), &pipeline);
     GetCameraRegistry()->RenderCameras(0, nullptr);
     EXPECT_TRUE(s_Rendered.empty());
-    EXPECT_EQ(s_Offered, 1);
+    EXPECT_EQ(pipeline.offered, 1);
 }
 
 TEST_F(CameraRegistryTest, MotionVectorsAreAskedOfEnabledCameras)

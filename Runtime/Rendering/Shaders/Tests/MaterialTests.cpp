@@ -26,6 +26,7 @@
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tools/Shaders/ShaderWriter.h"
 
 namespace
@@ -626,10 +627,25 @@ TEST(ShaderGraphicsStartupTest, StartUpMakesTheGlobalStateTheDefaultMaterialAndT
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->GetHideFlags(), 61u);
     EXPECT_EQ(GetDefaultMaterial(), material);
-    EXPECT_EQ(GetGUITexturePassBinder(), &BindGUITextureMaterialPass) << "GUI texture quads bind their pass";
+    // GUI texture quads bind their pass through the GUI-texture material
+    // while the shaders are up, and not after.
+    FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    Texture2D* first = Object::Produce<Texture2D>();
+    Texture2D* second = Object::Produce<Texture2D>();
+    Material* guiMaterial = GetGUITextureMaterial();
+    ASSERT_NE(guiMaterial, nullptr);
+    guiMaterial->GetSavedProperties().m_TexEnvs[mainTex.index];
+    GUITexturePassSeam()->BindPass(first);
+    EXPECT_EQ(guiMaterial->GetTexture(mainTex), first) << "GUI texture quads bind their pass";
     PlayerRenderingSeam()->ShutdownShaderGraphics();
     EXPECT_EQ(GetShaderGlobalState(), nullptr);
-    EXPECT_EQ(GetGUITexturePassBinder(), nullptr);
+    EXPECT_EQ(GUITexturePassSeam()->BindPass(second), -1);
+    EXPECT_EQ(guiMaterial->GetTexture(mainTex), first) << "no pass is bound once the shaders are down";
+    DestroyObjectInstance(guiMaterial);
+    ForgetGUITextureMaterial();
+    DestroyObjectInstance(first);
+    DestroyObjectInstance(second);
     DestroyObjectInstance(material);
     SetGfxDeviceForThread(nullptr);
     SetRealGfxDevice(nullptr);

@@ -48,6 +48,13 @@ void RegisterSplashGLClasses(TypeRegistry& registry)
 const TypeSystemTestRegistration s_Registration(&RegisterSplashGLClasses);
 
 // A clock that stands where a test sets it.
+// The GUI-texture material's pass, as the player binds it once its shaders are up.
+class MaterialPass final : public GUITexturePassInterface
+{
+public:
+    int32_t BindPass(Texture* texture) override { return BindGUITextureMaterialPass(texture); }
+};
+
 class ManualClock final : public SplashScreenClockInterface
 {
 public:
@@ -87,7 +94,8 @@ TEST(SplashScreenGLChild, DISABLED_Scenario)
         Shader* guiTextureShader = ObjectCast<Shader>(ResolvePPtr(guiShader));
         if (guiTextureShader != nullptr)
             mapper->AddShader(*guiTextureShader);
-        SetGUITexturePassBinder(&BindGUITextureMaterialPass);
+        MaterialPass pass;
+        ScopedSeamInstall<GUITexturePassInterface> installPass(GUITexturePassSeam(), &pass);
         Texture2D* white = Object::Produce<Texture2D>();
         white->Reset();
         white->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1);
@@ -133,7 +141,6 @@ TEST(SplashScreenGLChild, DISABLED_Scenario)
         DestroyObjectInstance(settings);
         ClearBuiltinTextures();
         DestroyObjectInstance(white);
-        SetGUITexturePassBinder(nullptr);
         if (Material* material = GetGUITextureMaterial())
             DestroyObjectInstance(material);
         ForgetGUITextureMaterial();

@@ -191,10 +191,11 @@ TEST_F(SplashScreenTest, ZoomSpeedsFollowTheAnimation)
 
 namespace
 {
-int32_t AnyPass(Texture*)
+class AnyPass final : public GUITexturePassInterface
 {
-    return 0;
-}
+public:
+    int32_t BindPass(Texture*) override { return 0; }
+};
 
 // Frames drawn on the logging device, with the GUI-texture pass bound by a
 // stand-in binder.
@@ -204,8 +205,6 @@ protected:
     void SetUp() override
     {
         CameraTest::SetUp();
-        m_Binder = GetGUITexturePassBinder();
-        SetGUITexturePassBinder(&AnyPass);
         settings = Own(Object::Produce<PlayerSettings>());
         settings->Reset();
         GlobalManagerSlots::SetManager(kPlayerSettingsSlot, settings);
@@ -216,7 +215,6 @@ protected:
     {
         SplashScreen::Reset();
         GlobalManagerSlots::ClearManager(settings);
-        SetGUITexturePassBinder(m_Binder);
         CameraTest::TearDown();
     }
     Texture2D* NewTexture()
@@ -235,7 +233,8 @@ protected:
     }
     PlayerSettings* settings = nullptr;
     ScopedSeamInstall<SplashScreenClockInterface> m_Clock{SplashScreenClockSeam(), &s_TestClock};
-    GUITexturePassBinder m_Binder = nullptr;
+    AnyPass m_Pass;
+    ScopedSeamInstall<GUITexturePassInterface> m_PassInstall{GUITexturePassSeam(), &m_Pass};
 };
 
 TEST_F(SplashScreenDrawTest, APortraitScreenUsesThePortraitBackground)
