@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorSkinning.h"
 #include "Runtime/Animation/Human/AvatarScriptBindings.h"
+#include "Runtime/Animation/Legacy/LegacyAnimationUpdate.h"
 #include "Runtime/Animation/Animator/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Animator/ModuleBindingTables.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
@@ -29,6 +30,8 @@ void RegisterAnimationArea(RegistrationLevel level)
         // classes initialise, which follows this level.
         InstallAnimationBindingRegistration();
     }
+    if (level == RegistrationLevel::kScene)
+        InstallLegacyAnimationPlayerLoopPhases();
     if (level != RegistrationLevel::kCore)
         return;
     AddModuleClassRegistration(&RegisterAnimationModule);

@@ -26,6 +26,8 @@ private:
 LegacyAnimationUpdateLists* GetLegacyAnimationUpdateLists();
 // The phase function: walks a list while the world plays this frame.
 void UpdateLegacyAnimations();
-// Creates the lists, installs the clip-changed hook and fills the two phase slots.
+// Creates the lists and installs the clip-changed hook.
 void InitializeLegacyAnimationModule();
+// The legacy animation phases, which do nothing while the module has not started.
+void InstallLegacyAnimationPlayerLoopPhases();
 void CleanupLegacyAnimationModule();
