@@ -140,7 +140,7 @@ TEST_F(AreaRegistrationTest, ALevelIsUndoneAloneAndEachInstallIsMadeAtItsLevel)
     // rows, filled before any module has started.
     for (const char* row : {"phase AudioFixedUpdate", "phase AudioUpdate", "phase AudioAfterRenderingPreparation",
                             "phase AnimationFixedUpdate", "phase AnimationUpdate", "phase GIUpdate",
-                            "phase VideoUpdate", "phase VideoRenderTextures"})
+                            "phase VideoUpdate", "phase VideoRenderTextures", "phase GfxDeviceFrameMaintenance"})
         EXPECT_NE(std::find(registered.filledRows.begin(), registered.filledRows.end(), row),
                   registered.filledRows.end())
             << row;
