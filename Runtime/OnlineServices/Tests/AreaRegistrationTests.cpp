@@ -138,9 +138,10 @@ TEST_F(AreaRegistrationTest, ALevelIsUndoneAloneAndEachInstallIsMadeAtItsLevel)
 
     // Phases that do nothing until their module starts are the registration's
     // rows, filled before any module has started.
-    for (const char* row : {"phase AudioFixedUpdate", "phase AudioUpdate", "phase AudioAfterRenderingPreparation",
-                            "phase AnimationFixedUpdate", "phase AnimationUpdate", "phase GIUpdate",
-                            "phase VideoUpdate", "phase VideoRenderTextures", "phase GfxDeviceFrameMaintenance"})
+    for (const char* row :
+         {"phase AudioFixedUpdate", "phase AudioUpdate", "phase AudioAfterRenderingPreparation",
+          "phase AnimationFixedUpdate", "phase AnimationUpdate", "phase GIUpdate", "phase VideoUpdate",
+          "phase VideoRenderTextures", "phase GfxDeviceFrameMaintenance", "phase AgeTemporaryRenderTextures"})
         EXPECT_NE(std::find(registered.filledRows.begin(), registered.filledRows.end(), row),
                   registered.filledRows.end())
             << row;
