@@ -32,6 +32,8 @@ void RegisterAnimationArea(RegistrationLevel level)
         // Changed and gone clips reach the legacy states that play them.
         InstallLegacyClipChanged();
     }
+    if (level == RegistrationLevel::kScene)
+        InstallLegacyAnimationPlayerLoopPhases();
     if (level != RegistrationLevel::kCore)
         return;
     AddModuleClassRegistration(&RegisterAnimationModule);

@@ -225,6 +225,10 @@ void InstallAudioModule()
         return;
     s_Installed = new (memory) AudioModuleInterface();
     SetAudioInterface(s_Installed);
+}
+
+void InstallAudioPlayerLoopPhases()
+{
     SetPlayerLoopPhase(PlayerLoopPhase::kAudioFixedUpdate, &AudioFixedUpdatePhase);
     SetPlayerLoopPhase(PlayerLoopPhase::kAudioUpdate, &AudioUpdatePhase);
     SetPlayerLoopPhase(PlayerLoopPhase::kAudioAfterRenderingPreparation, &AudioLateUpdatePhase);
@@ -234,9 +238,6 @@ void RemoveAudioModule()
 {
     if (s_Installed == nullptr)
         return;
-    SetPlayerLoopPhase(PlayerLoopPhase::kAudioFixedUpdate, nullptr);
-    SetPlayerLoopPhase(PlayerLoopPhase::kAudioUpdate, nullptr);
-    SetPlayerLoopPhase(PlayerLoopPhase::kAudioAfterRenderingPreparation, nullptr);
     if (GetAudioInterface() == s_Installed)
         SetAudioInterface(nullptr);
     // Filters whose behaviours outlive the module go here; their behaviours

@@ -11,4 +11,6 @@ void RegisterAudioModule(TypeRegistry& registry);
 // The module's initialise and clean-up callbacks: the interface table and
 // the three phases.
 void InstallAudioModule();
+// The audio phases, which do nothing while the module's interface is absent.
+void InstallAudioPlayerLoopPhases();
 void RemoveAudioModule();

@@ -50,4 +50,6 @@ void RegisterAudioArea(RegistrationLevel level)
         AddModuleClassRegistration(&RegisterAudioModule);
     else if (level == RegistrationLevel::kServices)
         SceneLoadAudioSeam().Install(&s_SceneChange);
+    else if (level == RegistrationLevel::kScene)
+        InstallAudioPlayerLoopPhases();
 }

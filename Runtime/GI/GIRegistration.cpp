@@ -21,4 +21,6 @@ void RegisterGIArea(RegistrationLevel level)
 {
     if (level == RegistrationLevel::kCore)
         AddModuleClassRegistration(&RegisterGIModule);
+    else if (level == RegistrationLevel::kScene)
+        InstallGIPlayerLoopPhase();
 }

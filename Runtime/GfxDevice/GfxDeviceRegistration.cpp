@@ -1,5 +1,6 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/Services/GfxPlayerServices.h"
 #include "Runtime/GfxDevice/Services/GfxScreenServices.h"
@@ -27,6 +28,7 @@ void RegisterGfxDeviceArea(RegistrationLevel level)
         break;
     case RegistrationLevel::kScene:
         InstallPlayerFrameDevice();
+        InstallGfxDeviceFrameMaintenance();
         break;
     case RegistrationLevel::kCount:
         break;

@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Mesh/MeshDynamicBatching.h"
 #include "Runtime/Rendering/Renderers/PreloadUploads.h"
+#include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SortingGroupManager.h"
 #include "Runtime/Rendering/Renderers/SpriteRenderer.h"
@@ -105,6 +106,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallRendererSetPhase();
         InstallSkinnedMeshPhase();
         InstallCustomRenderTextureUpdates();
+        InstallTemporaryRenderTextureAgeing();
         break;
     case RegistrationLevel::kCount:
         break;

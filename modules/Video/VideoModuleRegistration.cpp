@@ -43,16 +43,11 @@ void InitializeVideoModule()
 {
     VideoPlayerManager::Create();
     InstallVideoPlayerScriptEvents();
-    SetPlayerLoopPhase(PlayerLoopPhase::kVideoUpdate, &UpdateVideoPlayers);
-    SetPlayerLoopPhase(PlayerLoopPhase::kVideoRenderTextures, &RenderVideoTextureTargets);
     GetPlayerPauseCallbacks().Register(&PauseVideoPlayers);
 }
 
-// Both slots are cleared: the update must not outlive its manager.
 void CleanupVideoModule()
 {
-    SetPlayerLoopPhase(PlayerLoopPhase::kVideoUpdate, nullptr);
-    SetPlayerLoopPhase(PlayerLoopPhase::kVideoRenderTextures, nullptr);
     GetPlayerPauseCallbacks().Unregister(&PauseVideoPlayers);
     RemoveVideoPlayerScriptEvents();
     VideoPlayerManager::Destroy();
@@ -70,4 +65,10 @@ void RegisterVideoModuleArea(RegistrationLevel level)
 {
     if (level == RegistrationLevel::kCore)
         AddModuleClassRegistration(&RegisterVideoModule);
+    // The phases do nothing while the module's manager is absent.
+    if (level == RegistrationLevel::kScene)
+    {
+        SetPlayerLoopPhase(PlayerLoopPhase::kVideoUpdate, &UpdateVideoPlayers);
+        SetPlayerLoopPhase(PlayerLoopPhase::kVideoRenderTextures, &RenderVideoTextureTargets);
+    }
 }

@@ -110,12 +110,16 @@ void UpdateLegacyAnimations()
         s_UpdateLists->Update();
 }
 
+void InstallLegacyAnimationPlayerLoopPhases()
+{
+    SetPlayerLoopPhase(PlayerLoopPhase::kAnimationFixedUpdate, &UpdateLegacyAnimations);
+    SetPlayerLoopPhase(PlayerLoopPhase::kAnimationUpdate, &UpdateLegacyAnimations);
+}
+
 void InitializeLegacyAnimationModule()
 {
     if (s_UpdateLists == nullptr)
         s_UpdateLists = new LegacyAnimationUpdateLists();
-    SetPlayerLoopPhase(PlayerLoopPhase::kAnimationFixedUpdate, &UpdateLegacyAnimations);
-    SetPlayerLoopPhase(PlayerLoopPhase::kAnimationUpdate, &UpdateLegacyAnimations);
     if (s_StateInterface == nullptr)
         s_StateInterface = new AnimationStateInterface();
     SetAnimationSyncInterface(s_StateInterface);
@@ -123,9 +127,6 @@ void InitializeLegacyAnimationModule()
 
 void CleanupLegacyAnimationModule()
 {
-    for (PlayerLoopPhase phase : {PlayerLoopPhase::kAnimationFixedUpdate, PlayerLoopPhase::kAnimationUpdate})
-        if (GetPlayerLoopPhase(phase) == &UpdateLegacyAnimations)
-            SetPlayerLoopPhase(phase, nullptr);
     delete s_UpdateLists;
     s_UpdateLists = nullptr;
     if (GetAnimationSyncInterface() == s_StateInterface)

@@ -26,8 +26,10 @@ private:
 LegacyAnimationUpdateLists* GetLegacyAnimationUpdateLists();
 // The phase function: walks a list while the world plays this frame.
 void UpdateLegacyAnimations();
-// Creates the lists and fills the two phase slots.
+// Creates the lists and the state interface the animation sync uses.
 void InitializeLegacyAnimationModule();
+// The legacy animation phases, which do nothing while the module has not started.
+void InstallLegacyAnimationPlayerLoopPhases();
 void CleanupLegacyAnimationModule();
 // Keeps the legacy states playing a clip in step with it (area registration).
 void InstallLegacyClipChanged();

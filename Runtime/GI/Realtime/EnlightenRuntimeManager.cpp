@@ -499,6 +499,11 @@ EnlightenRuntimeManager* GetGIManager()
     return s_Manager;
 }
 
+void InstallGIPlayerLoopPhase()
+{
+    SetPlayerLoopPhase(PlayerLoopPhase::kGIUpdate, &UpdatePhase);
+}
+
 void GIModuleInitialize()
 {
     if (s_Manager)
@@ -511,7 +516,6 @@ void GIModuleInitialize()
     SetRealtimeGIInterface(s_Manager);
     void* visualisation = LabelAllocAligned(sizeof(GIDebugVisualisation), kMemGI, 16, __FILE__, __LINE__);
     SetGIDebugVisualisation(visualisation ? new (visualisation) GIDebugVisualisation() : nullptr);
-    SetPlayerLoopPhase(PlayerLoopPhase::kGIUpdate, &UpdatePhase);
     GetGlobalCallbacks().graphicsCapsReady.Register(&ChooseGIOutputFormat);
 }
 
@@ -519,7 +523,6 @@ void GIModuleCleanup()
 {
     if (GetRealtimeGIInterface() == s_Manager)
         SetRealtimeGIInterface(nullptr);
-    SetPlayerLoopPhase(PlayerLoopPhase::kGIUpdate, nullptr);
     if (GIDebugVisualisation* visualisation = GetGIDebugVisualisation())
     {
         SetGIDebugVisualisation(nullptr);

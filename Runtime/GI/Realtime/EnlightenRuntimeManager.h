@@ -189,6 +189,8 @@ private:
 EnlightenRuntimeManager* GetGIManager();
 // The module's start-up and clean-up (the module callbacks run them).
 void GIModuleInitialize();
+// The realtime GI update, which does nothing while the module has not started.
+void InstallGIPlayerLoopPhase();
 void GIModuleCleanup();
 // The update manager's identifier of a system (by input-system hash) or a
 // probe set (by its hash).

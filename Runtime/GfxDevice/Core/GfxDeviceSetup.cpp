@@ -464,7 +464,6 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
     CreateGfxResourceIdMap();
     GfxDeviceModuleSeam()->CreateRenderTextureMap();
     GfxDeviceModuleSeam()->ActivateBackBuffer();
-    SetPlayerLoopPhase(PlayerLoopPhase::kGfxDeviceFrameMaintenance, GfxDeviceEndOfFrame);
     return device;
 }
 
@@ -492,8 +491,6 @@ void DestroyGfxDevice()
     GetGraphicsCaps().ClearDescriptionStrings();
     DestroyGfxResourceIdMap();
     GfxDeviceModuleSeam()->DestroyRenderTextureMap();
-    if (GetPlayerLoopPhase(PlayerLoopPhase::kGfxDeviceFrameMaintenance) == GfxDeviceEndOfFrame)
-        SetPlayerLoopPhase(PlayerLoopPhase::kGfxDeviceFrameMaintenance, nullptr);
 }
 
 bool IsGfxDeviceCreated()
@@ -562,6 +559,11 @@ int32_t GetGfxThreadingMode()
 }
 
 SORVI_DEFINE_SEAM(GfxDeviceModuleSeam, GfxDeviceModuleInterface, NullGfxDeviceModuleInterface, GfxDevice, kRequired)
+
+void InstallGfxDeviceFrameMaintenance()
+{
+    SetPlayerLoopPhase(PlayerLoopPhase::kGfxDeviceFrameMaintenance, &GfxDeviceEndOfFrame);
+}
 
 void GfxDeviceEndOfFrame()
 {

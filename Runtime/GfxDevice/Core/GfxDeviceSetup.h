@@ -163,9 +163,10 @@ void DestroyRealGfxDevice();
 void SetGfxThreadingMode(int32_t mode);
 int32_t GetGfxThreadingMode();
 
-// The end-of-frame work of the player loop slot that InitializeGfxDevice
-// installs (the device's frame maintenance, after the scripts' Update).
+// The end-of-frame work of the device's frame maintenance slot, after the
+// scripts' Update; it does nothing while no device is current.
 void GfxDeviceEndOfFrame();
+void InstallGfxDeviceFrameMaintenance();
 
 // Destroys a device made by a creator (its destructor, then its memory).
 void DeleteGfxDevice(GfxDevice* device);

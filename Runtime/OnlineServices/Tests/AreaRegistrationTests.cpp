@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,16 @@ TEST_F(AreaRegistrationTest, ALevelIsUndoneAloneAndEachInstallIsMadeAtItsLevel)
         EXPECT_TRUE(Holds(registered.installedSeams, seam)) << seam;
         EXPECT_FALSE(Holds(coreOnly.installedSeams, seam)) << seam;
     }
+
+    // Phases that do nothing until their module starts are the registration's
+    // rows, filled before any module has started.
+    for (const char* row :
+         {"phase AudioFixedUpdate", "phase AudioUpdate", "phase AudioAfterRenderingPreparation",
+          "phase AnimationFixedUpdate", "phase AnimationUpdate", "phase GIUpdate", "phase VideoUpdate",
+          "phase VideoRenderTextures", "phase GfxDeviceFrameMaintenance", "phase AgeTemporaryRenderTextures"})
+        EXPECT_NE(std::find(registered.filledRows.begin(), registered.filledRows.end(), row),
+                  registered.filledRows.end())
+            << row;
 
     RegisterAreasAtLevel(RegistrationLevel::kServices);
     RegisterAreasAtLevel(RegistrationLevel::kScene);

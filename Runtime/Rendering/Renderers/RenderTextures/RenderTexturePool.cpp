@@ -209,6 +209,10 @@ void CreateRenderTexturePool()
 {
     if (s_Pool == nullptr)
         s_Pool = new RenderTexturePool();
+}
+
+void InstallTemporaryRenderTextureAgeing()
+{
     SetPlayerLoopPhase(PlayerLoopPhase::kAgeTemporaryRenderTextures, &AgeTemporaryRenderTextures);
 }
 

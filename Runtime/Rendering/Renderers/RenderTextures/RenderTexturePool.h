@@ -95,3 +95,6 @@ private:
 void CreateRenderTexturePool();
 void DestroyRenderTexturePool();
 RenderTexturePool* GetTemporaryRenderTexturePool();
+// The player-loop row that ages the pool's textures (nothing while there is no
+// pool) and runs the text module's frame hook.
+void InstallTemporaryRenderTextureAgeing();
