@@ -196,17 +196,9 @@ public:
     {
         return m_Stats;
     }
-    const GfxDeviceStats& GetSavedFrameStats() const
-    {
-        return m_SavedStats;
-    }
     int32_t GetMaxQueuedFrames() const
     {
         return m_MaxQueuedFrames;
-    }
-    int32_t GetStencilRefBits() const
-    {
-        return m_StencilRefBits;
     }
     uint32_t GetTransformDirtyBits() const
     {

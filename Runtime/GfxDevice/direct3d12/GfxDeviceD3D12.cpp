@@ -385,15 +385,6 @@ uint64_t GfxDeviceD3D12::GetCompletedFrameValue() const
     return s_FrameWaitSeam->CompletedValue(m_FrameFence->GetCompletedValue());
 }
 
-bool GfxDeviceD3D12::IsContextPending(const D3D12GraphicsContext* context, uint64_t& tag) const
-{
-    for (D3D12GraphicsContext* free : const_cast<FenceRecycler<D3D12GraphicsContext>&>(m_ContextPool).GetFree())
-        if (free == context)
-            return false;
-    tag = 0;
-    return context != m_CurrentContext;
-}
-
 void GfxDeviceD3D12::PushSubmitted(uint64_t value, D3D12GraphicsContext* context)
 {
     m_ContextPool.Push(value, context);

@@ -281,10 +281,6 @@ public:
     uint64_t GetRecordingFenceValue() const;
     uint64_t GetCompletedFrameValue() const;
 
-    bool HasGraphicsJobs() const
-    {
-        return m_GraphicsJobs;
-    }
     D3D12SubmissionQueue* GetSubmissionQueue() const
     {
         return m_SubmissionQueue;
@@ -322,21 +318,9 @@ public:
     {
         return m_FrameIndex;
     }
-    uint64_t GetFrameSlotValue(uint32_t slot) const
-    {
-        return m_Frames[slot].fenceValue;
-    }
     size_t GetContextDeviceCount() const
     {
         return m_AllContextDevices.size();
-    }
-    size_t GetSubmittedContextCount() const
-    {
-        return m_ContextPool.GetPendingCount();
-    }
-    const std::vector<D3D12GraphicsContext*>& GetAllContexts() const
-    {
-        return m_AllContexts;
     }
     // Drops a resource that goes from the random-write targets and the
     // compute tables (their null views stand in).
@@ -351,8 +335,6 @@ public:
     {
         return m_Dispatches;
     }
-    // The contexts waiting for their tag, with it.
-    bool IsContextPending(const D3D12GraphicsContext* context, uint64_t& tag) const;
 
 private:
     struct FrameSlot

@@ -64,7 +64,6 @@ public:
         const BuiltinMatrixBinding* vertexBinding = nullptr;
         const BuiltinMatrixBinding* pixelBinding = nullptr;
     };
-    const D3D9MatrixBinding* GetBuiltinMatrixBindings() const { return m_BuiltinMatrixBindings; }
 
     // Every render state unknown again: the next setters send their values.
     void ResetRenderStateShadows();

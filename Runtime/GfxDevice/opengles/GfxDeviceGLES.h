@@ -74,15 +74,6 @@ public:
     // Whole-texture upload: uploaded bytes, 0 when refused.
     size_t UploadTexture(DeviceTextureId texture, int dimension, const uint8_t* data, size_t dataSize, size_t stride,
                          int width, int height, int depth, int format, int mipCount, int colorSpace);
-    // The GL texture the last upload of an id gave (tests).
-    int GetLastUploadMipCount() const
-    {
-        return m_LastUploadMipCount;
-    }
-    int GetRenderTargetChangeCount() const
-    {
-        return m_RenderTargetChanges;
-    }
     bool CopyTextureCheck(DeviceTextureId source, DeviceTextureId destination, GLTextureRecord** src,
                           GLTextureRecord** dst);
 
@@ -91,10 +82,6 @@ public:
     class GLGpuProgram* GetCurrentProgram() const
     {
         return m_CurrentProgram;
-    }
-    GpuProgramParameters* GetCurrentParameters() const
-    {
-        return m_CurrentParameters;
     }
     // The table the last SetShaders built: for each of the first six constant
     // buffers of the parameters, its record in the constant-buffer cache (-1

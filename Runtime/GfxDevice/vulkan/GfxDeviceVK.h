@@ -105,10 +105,6 @@ public:
 #include "Runtime/GfxDevice/Core/GfxDeviceOperations.def"
 
     ComputeBufferVK* FindComputeBuffer(int32_t id) const;
-    const VKDescriptorState& GetDescriptorState() const
-    {
-        return m_Descriptors;
-    }
     const VKDescriptorState& GetComputeDescriptorState() const
     {
         return m_ComputeDescriptors;
@@ -255,17 +251,9 @@ public:
         return m_SwapChain;
     }
     VkDevice GetVkDevice() const;
-    VKPipelineCache* GetPipelineCache() const
-    {
-        return m_PipelineCache;
-    }
     VKTaskExecutor* GetExecutor() const
     {
         return m_Executor;
-    }
-    VKRecorderQueues* GetRecorderQueues() const
-    {
-        return m_Recorders;
     }
     VKImageManager* GetImageManager() const
     {
@@ -278,14 +266,6 @@ public:
     DeferredReleaseQueue* GetReleaseQueue() const
     {
         return m_ReleaseQueue;
-    }
-    UniformUploadRing* GetUniformRing() const
-    {
-        return m_UniformRing;
-    }
-    VKCommandRecorder* GetFrameRecorder() const
-    {
-        return m_FrameRecorder;
     }
     BufferVK* GetDefaultVertexBuffer() const
     {

@@ -518,11 +518,6 @@ void SetGlobalFloatProperty(ShaderGlobalState& state, const char* name, float va
     state.properties.SetFloat(PropertyId(name), value);
 }
 
-void SetGlobalVectorProperty(ShaderGlobalState& state, const char* name, const Vector4f& value)
-{
-    state.properties.SetVector(PropertyId(name), value);
-}
-
 void SetBuiltinVectorValue(const char* name, const Vector4f& value)
 {
     int32_t index = -1;

@@ -144,6 +144,5 @@ Material* EnsureKeptShaderMaterial(const PPtr<Shader>& shader, int32_t& keptID, 
 // Global property names of the deferred paths.
 void SetGlobalTextureProperty(ShaderGlobalState& state, const char* name, Texture* texture);
 void SetGlobalFloatProperty(ShaderGlobalState& state, const char* name, float value);
-void SetGlobalVectorProperty(ShaderGlobalState& state, const char* name, const Vector4f& value);
 void SetBuiltinVectorValue(const char* name, const Vector4f& value);
 void SetBuiltinMatrixValue(const char* name, const Matrix4x4f& value);

@@ -245,13 +245,17 @@ bool CompareOpaqueObjects(const VisibleObjectEntry& a, const VisibleObjectEntry&
 {
     if (int c = CompareOpaqueObjectKeys(a, b, na, nb, frontToBack))
         return c < 0;
+    if (a.sortDistance == b.sortDistance && na.batchOrder != nb.batchOrder)
+        return na.batchOrder > nb.batchOrder;
     return a.sortDistance > b.sortDistance;
 }
 
 bool CompareOpaqueObjectsDeferred(const VisibleObjectEntry& a, const VisibleObjectEntry& b, const RenderNode& na,
                                   const RenderNode& nb, bool frontToBack)
 {
-    return CompareOpaqueObjects(a, b, na, nb, frontToBack);
+    if (int c = CompareOpaqueObjectKeys(a, b, na, nb, frontToBack))
+        return c < 0;
+    return a.sortDistance > b.sortDistance;
 }
 
 bool CompareMotionVectorObjects(const VisibleObjectEntry& a, const VisibleObjectEntry& b, int32_t indexA,

@@ -171,7 +171,6 @@ public:
     bool IsVisibleInScene() const { return (m_NodeData.flags & RendererFlags::kVisible) != 0; }
 
     int32_t GetUpdateStamp() const { return m_UpdateStamp; }
-    void SetUpdateStamp(int32_t stamp) { m_UpdateStamp = stamp; }
 
     PPtr<GameObject> GetLightProbeProxyVolumeOverride() const { return m_LightProbeVolumeOverride; }
     void SetLightProbeProxyVolumeOverride(PPtr<GameObject> value) { m_LightProbeVolumeOverride = value; }

@@ -141,7 +141,6 @@ public:
     int32_t GetNodeCount() const { return static_cast<int32_t>(m_Nodes.Size()); }
     SceneNode* GetNodes() { return m_Nodes.Data(); }
     AABB* GetBounds() { return m_Bounds.Data(); }
-    const uint8_t* GetVisibility() const { return m_Visibility.Data(); }
     SceneNode* GetDynamicNodes() { return m_Nodes.Data() + m_StaticCount; }
     AABB* GetDynamicBounds() { return m_Bounds.Data() + m_StaticCount; }
     SceneNode& GetNode(SceneHandle handle) { return m_Nodes[static_cast<size_t>(handle)]; }
@@ -151,7 +150,6 @@ public:
     size_t GetPendingRemovalCount() const { return m_PendingRemovals.Size(); }
 
     void SetCullingInProgress(bool value) { m_CullingInProgress += value ? 1 : -1; }
-    bool IsCullingInProgress() const { return m_CullingInProgress != 0; }
 
     // Visibility.
     void NotifyVisible(const CullingOutput& output);

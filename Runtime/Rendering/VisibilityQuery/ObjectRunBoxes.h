@@ -30,7 +30,6 @@ struct ObjectRunBoxes
             return kNoRunPiece;
         return piece;
     }
-    const uint8_t* BoxTable() const { return reinterpret_cast<const uint8_t*>(boxes); }
 };
 
 // Builds the run boxes of a loaded block when it validates Ok and passes the

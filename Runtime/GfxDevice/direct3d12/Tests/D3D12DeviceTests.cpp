@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/direct3d12/Memory/D3D12DescriptorHeaps.h"
 #include "Runtime/GfxDevice/direct3d12/Surfaces/D3D12SwapChain.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
+#include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12SkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Runtime/GfxDevice/Core/VKEntryPoints.h"
 #include "Runtime/Objects/PluginPreload.h"
@@ -416,6 +417,10 @@ TEST(D3D12DeviceChild, DISABLED_Scenario)
             nulls.insert(null->handle.ptr);
     ReportGLChildValue("nullDescriptors", static_cast<long long>(nulls.size()));
     ReportGLChildValue("nativeJobs", device->UsesNativeGraphicsJobs() ? 1 : 0);
+    // Position and normal with two bones: the two-bone variant of that format.
+    const GpuSkinningProgram& skinning = device->GetGpuSkinningProgram(3, 2);
+    ReportGLChildValue("skinningProgram", std::to_string(skinning.stride) + " " +
+                                              (skinning.size == WriteSkinningVertexProgram(1, 1).size() ? "1" : "0"));
     ReportGLChildValue("threadedQueue", device->GetSubmissionQueue()->IsThreaded() ? 1 : 0);
     ReportGLChildValue("tearing", IsD3D12TearingSupported() ? 1 : 0);
     if (scenario == "frames")
@@ -474,6 +479,7 @@ TEST(D3D12DeviceTest, FramesClearPresentCapsAndStateInEveryThreadingMode)
         EXPECT_EQ(r.Get("pluginDeviceType"), "18");
         EXPECT_EQ(r.Get("threadedQueue"), mode == "-force-gfx-direct" ? "0" : "1");
         EXPECT_EQ(r.Get("nativeJobs"), mode == "-force-gfx-jobs" ? "1" : "0");
+        EXPECT_EQ(r.Get("skinningProgram"), "24 1");
         EXPECT_EQ(r.Get("coreAfterDestruction"), "1");
         EXPECT_EQ(r.Get("nullDescriptors"), "4");
         EXPECT_EQ(r.Get("nullDescriptorsAfter"), "0");

@@ -479,6 +479,7 @@ void DriveTheDevice(VKContext& context)
     ReportGLChildValue("api", int(device.GetRenderer()));
     ReportGLChildValue("core", GetCoreGfxDeviceVK() == &device ? 1 : 0);
     ReportGLChildValue("threadedExecutor", device.GetExecutor()->GetMode() == kExecutorThreaded ? 1 : 0);
+    ReportGLChildValue("graphicsJobs", device.GraphicsJobsEnabled() ? 1 : 0);
     ReportGLChildValue("defaultSamplers", device.GetDefaultSampler(0) != device.GetDefaultSampler(3) ? 1 : 0);
     ReportGLChildValue(
         "defaultVertexBuffer",
@@ -1438,6 +1439,7 @@ TEST_F(VulkanLavapipeTest, TheDeviceRecordsThroughItsLevelsAndClearsTargetsWithG
         EXPECT_EQ(r.GetInt("api"), 21);
         EXPECT_EQ(r.GetInt("core"), 1);
         EXPECT_EQ(r.GetInt("threadedExecutor"), jobs[0] == '1' ? 1 : 0);
+        EXPECT_EQ(r.GetInt("graphicsJobs"), jobs[0] == '1' ? 1 : 0);
         EXPECT_EQ(r.GetInt("defaultSamplers"), 1);
         EXPECT_EQ(r.GetInt("defaultVertexBuffer"), 1);
         EXPECT_EQ(r.GetInt("startLevel"), 2);

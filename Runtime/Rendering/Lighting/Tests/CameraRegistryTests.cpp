@@ -7,6 +7,8 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
+#include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Shell/Window/DisplayBackend.h"
 #include "Runtime/Shell/Window/Displays.h"
@@ -239,6 +241,31 @@ TEST_F(CameraRegistryTest, RenderObjectListenersMayRemoveThemselves)
     EXPECT_EQ(a.calls, 2);
     EXPECT_EQ(b.calls, 1);
     EXPECT_EQ(c.calls, 2);
+}
+
+TEST_F(CameraRegistryTest, ClearingIntermediateRenderersEmptiesTheGlobalAndEveryCamerasList)
+{
+    // The fixture's hooks only record; a camera's list is cleared as the player does.
+    CameraRenderingHooks hooks = CameraRegistry::GetRenderingHooks();
+    hooks.clearIntermediateRenderers = [](Camera& camera) { ClearCameraIntermediateRendererList(camera); };
+    CameraRegistry::SetRenderingHooks(hooks);
+    Camera* first = MakeCamera(0);
+    Camera* second = MakeCamera(1);
+    MeshTestSupport::MeshPtr mesh = MeshTestSupport::NewQuad();
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    for (Camera* camera : {first, second, static_cast<Camera*>(nullptr)})
+        ASSERT_NE(CreateMeshIntermediateRenderer(identity, mesh.get(), 0, 0, 1, true, 0, camera), nullptr);
+    ASSERT_EQ(Set().GetIntermediateRenderers().nodes.Size(), 1u);
+    ASSERT_NE(GetCameraIntermediateRenderers(*first), nullptr);
+
+    ClearAllIntermediateRenderers();
+    EXPECT_EQ(Set().GetIntermediateRenderers().nodes.Size(), 0u);
+    for (Camera* camera : {first, second})
+    {
+        const IntermediateRendererList* list = GetCameraIntermediateRenderers(*camera);
+        EXPECT_TRUE(list == nullptr || list->nodes.Size() == 0);
+    }
 }
 
 TEST_F(CameraRegistryTest, ProjectorsAreKeyedByTheirMaterialsQueue)

@@ -660,6 +660,37 @@ TEST_F(DrawStateTest, LightmapTransformsAndSHAreWrittenOnlyWhenTheyChange)
     state.SetSHValues(sh);
     EXPECT_EQ(state.GetPendingCount(), 0);
 }
+
+TEST_F(DrawStateTest, ProbeOcclusionIsWrittenOnlyWhenItChanges)
+{
+    DrawState state;
+    const SharedState shared = BeginUnlitNodes(state);
+    ASSERT_NE(shared, nullptr);
+    int32_t index = -1;
+    ASSERT_TRUE(FindBuiltinVector("sorvi_ProbesOcclusion", &index));
+    const Vector4f* vectors = device.GetBuiltinParamValues().vectors;
+
+    ProbeOcclusionRecord records[1];
+    records[0].channel[0] = 2;
+    records[0].occlusion[0] = 0.25f;
+    ProbeSamplingSetup probes;
+    probes.occlusion = records;
+    probes.occlusionCount = 1;
+    probes.flags = ProbeSamplingSetup::kHasOcclusion;
+
+    state.SetProbeOcclusion(queue.GetNode(0), probes, 0);
+    EXPECT_EQ(vectors[index], Vector4f(0, 0, 0.25f, 0)) << "a custom probe's channels";
+    state.AddNode({0, 0});
+    state.SetProbeOcclusion(queue.GetNode(1), probes, 0);
+    EXPECT_EQ(state.GetPendingCount(), 1) << "the same channels again change nothing";
+    records[0].occlusion[0] = 0.25f + 1e-6f;
+    state.SetProbeOcclusion(queue.GetNode(1), probes, 0);
+    EXPECT_EQ(state.GetPendingCount(), 1) << "a change below the threshold is ignored";
+    // A node sampling no occlusion gets full visibility.
+    state.SetProbeOcclusion(queue.GetNode(1), ProbeSamplingSetup(), -1);
+    EXPECT_EQ(state.GetPendingCount(), 0);
+    EXPECT_EQ(vectors[index], Vector4f(1, 1, 1, 1));
+}
 } // namespace
 
 namespace

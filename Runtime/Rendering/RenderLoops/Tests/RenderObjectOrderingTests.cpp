@@ -95,6 +95,32 @@ TEST(RenderObjectOrderingTest, StaticBatchesGoFirstAndTiesAreDeterministic)
         EXPECT_EQ(reversed[size_t(i)].objectIndex, i);
 }
 
+TEST(RenderObjectOrderingTest, OnlyTheForwardOpaqueOrderBreaksEqualDistancesByBatchOrder)
+{
+    NodeFixture f({{1.0f, 2000}, {1.0f, 2000}});
+    RenderNode& low = f.queue.GetNode(0);
+    RenderNode& high = f.queue.GetNode(1);
+    low.batchOrder = 2;
+    high.batchOrder = 7;
+    VisibleObjectEntry a, b;
+    a.nodeIndex = 0;
+    b.nodeIndex = 1;
+    a.sortDistance = b.sortDistance = -4.0f;
+
+    EXPECT_TRUE(CompareOpaqueObjects(b, a, high, low, false)) << "equal distances: higher batch order first";
+    EXPECT_FALSE(CompareOpaqueObjects(a, b, low, high, false));
+    EXPECT_FALSE(CompareOpaqueObjectsDeferred(b, a, high, low, false)) << "deferred shading keeps them tied";
+    EXPECT_FALSE(CompareOpaqueObjectsDeferred(a, b, low, high, false));
+
+    // With distances apart both orders take the nearer first, whatever the batch order.
+    a.sortDistance = -1.0f;
+    for (auto compare : {&CompareOpaqueObjects, &CompareOpaqueObjectsDeferred})
+    {
+        EXPECT_TRUE(compare(a, b, low, high, false));
+        EXPECT_FALSE(compare(b, a, high, low, false));
+    }
+}
+
 TEST(RenderObjectOrderingTest, SortedOpaquePassesFollowTheComparisonOverMixedNodes)
 {
     // Static batches of two meshes, lightmapped and plain nodes at three

@@ -119,6 +119,42 @@ TEST(QueryRecordsTest, ListsGatesAndWorkspaceBinding)
     FreeVisibilityData(data, nullptr);
 }
 
+TEST(QueryRecordsTest, CopyHandleAlignsBothRecordsAndClearsTheSpareWord)
+{
+    uint32_t items[4];
+    alignas(16) uint8_t source[kIndexListBlockSize + 4];
+    alignas(16) uint8_t destination[kIndexListBlockSize + 4];
+    // Both records start off their block: each is found where Init places it.
+    IndexList* from = IndexList::Init(source + 1, items, 4, 6);
+    from->reserved = 77;
+    const IndexList* to = IndexList::Init(destination + 3, nullptr, 0, 0);
+    IndexList::CopyHandle(destination + 3, source + 1);
+    EXPECT_EQ(to->items, items);
+    EXPECT_EQ(to->capacity, 4u);
+    EXPECT_EQ(to->count, 6u);
+    EXPECT_EQ(to->reserved, 0u);
+}
+
+TEST(QueryRecordsTest, ReleaseTableViewsWritesBackEachPresentCounter)
+{
+    uint32_t firstCounter = 9, secondCounter = 9;
+    TableView first{};
+    first.counter = &firstCounter;
+    first.counterValue = 2;
+    TableView second{};
+    second.counter = &secondCounter;
+    second.counterValue = 5;
+    ReleaseTableViews(&first, nullptr);
+    EXPECT_EQ(firstCounter, 2u);
+    EXPECT_EQ(secondCounter, 9u);
+    firstCounter = 9;
+    ReleaseTableViews(nullptr, &second);
+    EXPECT_EQ(firstCounter, 9u);
+    EXPECT_EQ(secondCounter, 5u);
+    ReleaseTableViews(&first, &second);
+    EXPECT_EQ(firstCounter, 2u);
+}
+
 TEST(QueryRecordsTest, MergeKeepsFirstSeenOrderWithoutDuplicates)
 {
     const std::vector<uint8_t> bytes = WriteVisibilityData(DescribeCellRow(4, 10, 0));

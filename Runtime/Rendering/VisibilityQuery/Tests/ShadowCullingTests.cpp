@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Rendering/VisibilityQuery/QueryCamera.h"
 #include "Runtime/Rendering/VisibilityQuery/QueryRecords.h"
 #include "Runtime/Rendering/VisibilityQuery/ShadowCulling.h"
 #include "Runtime/Rendering/VisibilityQuery/VisibilityData.h"
@@ -48,6 +49,30 @@ TEST(ReceiverMapTest, WritesTheDepthOverTheBoxColumns)
         EXPECT_EQ(row[32], c.depth);
         EXPECT_EQ(row[31], 0);
     }
+}
+
+TEST(ShadowBufferTest, SetViewFrustaSetsEachViewAndStopsAtAMissingCamera)
+{
+    QueryCamera camera;
+    camera.Init();
+    const float clip[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -0.5f, 0, 0, 1, 0};
+    camera.SetMatrices(clip, {0, 0, 0}, 0, 1);
+
+    ShadowBlock block;
+    QueryCamera* cameras[2] = {&camera, &camera};
+    block.buffer->views[1].jobCount = 0;
+    EXPECT_TRUE(block.buffer->SetViewFrusta(cameras, 2));
+    EXPECT_EQ(block.buffer->viewCount, 2);
+    EXPECT_EQ(block.buffer->views[1].jobCount, 1);
+    EXPECT_EQ(block.buffer->views[1].jobIndex, 0);
+
+    cameras[1] = nullptr;
+    EXPECT_FALSE(block.buffer->SetViewFrusta(cameras, 2));
+    EXPECT_EQ(block.buffer->viewCount, 2) << "the count stays stored";
+    EXPECT_FALSE(block.buffer->SetViewFrusta(nullptr, 1));
+
+    EXPECT_TRUE(block.buffer->SetViewFrusta(nullptr, 0));
+    EXPECT_EQ(block.buffer->viewCount, 0);
 }
 
 class CasterQuery : public ::testing::Test
