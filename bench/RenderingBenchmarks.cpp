@@ -82,21 +82,19 @@ void RenderCubesThroughPipeline(benchmark::State& state)
         return Bench::Fail(state, scene.error);
     scene.Face(true);
     scene.BatchDynamically(true);
-    const CameraRenderingHooks saved = CameraRegistry::GetRenderingHooks();
-    CameraRenderingHooks hooks = saved;
-    hooks.scriptableRender = &NativePipeline;
-    CameraRegistry::SetRenderingHooks(hooks);
+    // The frame goes through a scriptable pipeline for as long as it runs.
+    struct Pipeline final : ScriptableCameraRenderInterface
+    {
+        bool Render(Camera* const* cameras, int count) override { return NativePipeline(cameras, count); }
+    } pipeline;
+    ScopedSeamInstall<ScriptableCameraRenderInterface> install(ScriptableCameraRenderSeam(), &pipeline);
     LoggingGfxDevice counter(&scene.NullDevice());
     scene.RenderFrame(counter);
     const int cubes = counter.CountCalls(kGfxOp_DrawBuffers) + counter.CountCalls(kGfxOp_DynamicBatchMesh);
     if (cubes < kCubeCount)
-    {
-        CameraRegistry::SetRenderingHooks(saved);
         return Bench::Fail(state, "the pipeline's frame drew " + std::to_string(cubes) + " of the 2000 cubes");
-    }
     for (auto _ : state)
         scene.RenderFrame(scene.NullDevice());
-    CameraRegistry::SetRenderingHooks(saved);
 }
 
 const bool s_Registered = []
