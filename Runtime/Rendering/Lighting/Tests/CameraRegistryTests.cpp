@@ -246,9 +246,14 @@ TEST_F(CameraRegistryTest, RenderObjectListenersMayRemoveThemselves)
 TEST_F(CameraRegistryTest, ClearingIntermediateRenderersEmptiesTheGlobalAndEveryCamerasList)
 {
     // The fixture's hooks only record; a camera's list is cleared as the player does.
-    CameraRenderingHooks hooks = CameraRegistry::GetRenderingHooks();
-    hooks.clearIntermediateRenderers = [](Camera& camera) { ClearCameraIntermediateRendererList(camera); };
-    CameraRegistry::SetRenderingHooks(hooks);
+    struct ClearingHooks final : CameraRenderHooksInterface
+    {
+        void* RenderStateOf(Camera&) override { return nullptr; }
+        void FinishRenderState(void*) override {}
+        void CullAndRender(Camera&) override {}
+        void ClearIntermediateRenderers(Camera& camera) override { ClearCameraIntermediateRendererList(camera); }
+    } clearing;
+    ScopedSeamInstall<CameraRenderHooksInterface> install(CameraRenderHooksSeam(), &clearing);
     Camera* first = MakeCamera(0);
     Camera* second = MakeCamera(1);
     MeshTestSupport::MeshPtr mesh = MeshTestSupport::NewQuad();
