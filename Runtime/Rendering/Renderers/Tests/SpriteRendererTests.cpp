@@ -196,8 +196,12 @@ TEST_F(SpriteRendererTest, MarkingAllSpritesDirtyUnreadiesEverySprite)
     prepare();
     for (Sprite* sprite : sprites)
         EXPECT_TRUE(sprite->GetRenderData().IsReady());
+    // The buffers go back to the device that made them, before it goes.
     for (Sprite* sprite : sprites)
+    {
         sprite->SetTexture(nullptr);
+        sprite->GetRenderData().Release();
+    }
     DestroyObjectInstance(texture);
     SetGfxDeviceForThread(saved);
 }
