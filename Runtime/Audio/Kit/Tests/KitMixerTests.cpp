@@ -2,6 +2,7 @@
 // the WAV writer, with worked sample values.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -764,8 +765,9 @@ TEST(KitSounds, BadDataAnswersItsResult)
 
 namespace
 {
-std::thread::id g_ReadThread;
-int g_StreamFrame = 0;
+// Written by the stream thread while the test thread reads them.
+std::atomic<std::thread::id> g_ReadThread;
+std::atomic<int> g_StreamFrame = 0;
 RESULT CountingPcm(Sound*, void* data, unsigned bytes)
 {
     g_ReadThread = std::this_thread::get_id();
@@ -795,8 +797,8 @@ TEST(KitSounds, UserStreamIsReadOnTheStreamThread)
     ASSERT_EQ(OK, offline.system->playSound(CHANNEL_FREE, sound, false, &channel));
     std::vector<float> block = MixBlock(offline.system);
     block = MixBlock(offline.system);
-    EXPECT_NE(std::thread::id(), g_ReadThread);
-    EXPECT_NE(std::this_thread::get_id(), g_ReadThread);
+    EXPECT_NE(std::thread::id(), g_ReadThread.load());
+    EXPECT_NE(std::this_thread::get_id(), g_ReadThread.load());
     // Frame f of the second block is value (1024 + f) mod 1000, panned mono.
     for (size_t f = 0; f < 1024; ++f)
         ASSERT_NEAR(float((1024 + f) % 1000) / 32768.0f * 0.70710678f, block[f * 2], 1e-6f) << f;
@@ -816,7 +818,7 @@ TEST(KitSounds, UserSampleIsFilledAtCreation)
     ex.pcmreadcallback = CountingPcm;
     Sound* sound = nullptr;
     ASSERT_EQ(OK, offline.system->createSound(nullptr, OPENUSER | CREATESAMPLE, &ex, &sound));
-    EXPECT_EQ(std::this_thread::get_id(), g_ReadThread);
+    EXPECT_EQ(std::this_thread::get_id(), g_ReadThread.load());
     unsigned length = 0;
     sound->getLength(&length, TIMEUNIT_PCM);
     EXPECT_EQ(100u, length);
