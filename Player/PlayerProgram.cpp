@@ -8,6 +8,7 @@
 
 #include "Player/AudioOutputOption.h"
 #include "Player/ScreenshotOption.h"
+#include "Runtime/AreaRegistry.h"
 #include "Runtime/Foundation/Utilities/CommandLineHelp.h"
 #include "Runtime/Shell/Startup/PlayerMain.h"
 
@@ -44,6 +45,8 @@ extern "C" const char* __lsan_default_suppressions()
 
 int RunPlayerProgram(int argc, char** argv)
 {
+    // The player's start-up registers the areas through the program's list.
+    InstallAreaList(GetProgramAreaList());
     for (int i = 1; i < argc; ++i)
     {
         if (strcmp(argv[i], "--help") == 0 || IsCommandLineOption(argv[i], CommandLineOption::Help))

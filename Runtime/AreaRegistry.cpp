@@ -2,7 +2,7 @@
 // level in the areas' order (SORVI_AREAS in the top CMakeLists.txt, from
 // which SorviAreaList.inc is written). This is the one place that orders how
 // the areas install what they give each other.
-#include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/AreaRegistry.h"
 
 #include <cstring>
 #include <string_view>
@@ -10,13 +10,6 @@
 #define SORVI_AREA(Name) void Register##Name##Area(RegistrationLevel level);
 #include "SorviAreaList.inc"
 #undef SORVI_AREA
-
-void CallAreaRegistrationFunctions(RegistrationLevel level)
-{
-#define SORVI_AREA(Name) Register##Name##Area(level);
-#include "SorviAreaList.inc"
-#undef SORVI_AREA
-}
 
 namespace
 {
@@ -45,21 +38,45 @@ bool PathHoldsFolder(std::string_view path, std::string_view folder)
     }
     return false;
 }
+
+class ProgramAreaList final : public AreaList
+{
+public:
+    void CallAreaRegistrationFunctions(RegistrationLevel level) const override
+    {
+#define SORVI_AREA(Name) Register##Name##Area(level);
+#include "SorviAreaList.inc"
+#undef SORVI_AREA
+    }
+
+    const char* FindAreaOfSource(const char* path) const override
+    {
+        const AreaFolder* found = nullptr;
+        for (const AreaFolder& area : kAreaFolders)
+            if (PathHoldsFolder(path, area.folder) && (found == nullptr || strlen(area.folder) > strlen(found->folder)))
+                found = &area;
+        return found != nullptr ? found->name : nullptr;
+    }
+
+    bool IsAreaInProgram(const char* name) const override
+    {
+        for (const AreaFolder& area : kAreaFolders)
+            if (strcmp(area.name, name) == 0)
+                return true;
+        return false;
+    }
+};
+
+const ProgramAreaList s_ProgramAreaList;
 } // namespace
 
-const char* FindAreaOfSource(const char* path)
+const AreaList& GetProgramAreaList()
 {
-    const AreaFolder* found = nullptr;
-    for (const AreaFolder& area : kAreaFolders)
-        if (PathHoldsFolder(path, area.folder) && (found == nullptr || strlen(area.folder) > strlen(found->folder)))
-            found = &area;
-    return found != nullptr ? found->name : nullptr;
+    return s_ProgramAreaList;
 }
 
-bool IsAreaInProgram(const char* name)
+void InstallProgramAreaListAndRegister()
 {
-    for (const AreaFolder& area : kAreaFolders)
-        if (strcmp(area.name, name) == 0)
-            return true;
-    return false;
+    InstallAreaList(s_ProgramAreaList);
+    RegisterAllAreas();
 }

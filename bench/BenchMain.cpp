@@ -24,9 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
-#include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/AreaRegistry.h"
 #include "bench/BenchSupport.h"
 
 namespace
@@ -338,7 +337,7 @@ int main(int argc, char** argv)
     EnsureStaticTlsRoom(argv);
     ThreadInitializeMemory();
     // The areas plug into each other as they do in the player.
-    RegisterAllAreas();
+    InstallProgramAreaListAndRegister();
 
     FILE* table = nullptr;
     int rounds = 15;

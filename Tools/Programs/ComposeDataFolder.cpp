@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Files/FileSystem.h"
-#include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/AreaRegistry.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/Startup/PlayerMain.h"
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     const std::string base = slash == std::string::npos ? "." : description.substr(0, slash);
 
     // The areas plug into each other as they do in the player.
-    RegisterAllAreas();
+    InstallProgramAreaListAndRegister();
     CreateFileSystem();
     RunDeferredCreates();
     CreateSerializedFileRegistry();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Registry/AreaRegistry.h"
+#include "Runtime/AreaRegistry.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 
 namespace
@@ -26,7 +26,7 @@ public:
 
 void RegisterAreasForTests()
 {
-    RegisterAllAreas();
+    InstallProgramAreaListAndRegister();
 }
 
 void AddRegistryTestEnvironment()

@@ -16,6 +16,8 @@ std::vector<std::function<void()>> s_Journals[kLevelCount];
 // The level being registered, -1 while none is.
 std::atomic<int> s_RecordingLevel{-1};
 bool s_Registered = false;
+const NullAreaList s_NullAreaList;
+std::atomic<const AreaList*> s_AreaList{&s_NullAreaList};
 
 } // namespace
 
@@ -33,6 +35,26 @@ const char* GetRegistrationLevelName(RegistrationLevel level)
         break;
     }
     return "unknown";
+}
+
+void InstallAreaList(const AreaList& list)
+{
+    s_AreaList.store(&list, std::memory_order_release);
+}
+
+const AreaList& GetAreaList()
+{
+    return *s_AreaList.load(std::memory_order_acquire);
+}
+
+const char* FindAreaOfSource(const char* path)
+{
+    return GetAreaList().FindAreaOfSource(path);
+}
+
+bool IsAreaInProgram(const char* name)
+{
+    return GetAreaList().IsAreaInProgram(name);
 }
 
 bool IsRecordingRegistration()
@@ -53,7 +75,7 @@ void RegisterAreasAtLevel(RegistrationLevel level)
     if (index < 0 || index >= kLevelCount || IsRecordingRegistration())
         return;
     s_RecordingLevel = index;
-    CallAreaRegistrationFunctions(level);
+    GetAreaList().CallAreaRegistrationFunctions(level);
     s_RecordingLevel = -1;
 }
 

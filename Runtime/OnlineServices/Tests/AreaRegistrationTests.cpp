@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/AreaRegistry.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
@@ -159,6 +160,26 @@ TEST_F(AreaRegistrationTest, ALevelIsUndoneAloneAndEachInstallIsMadeAtItsLevel)
 
     RegisterAreasAtLevel(RegistrationLevel::kServices);
     RegisterAreasAtLevel(RegistrationLevel::kScene);
+    EXPECT_EQ(TakeRegistryState(), registered);
+}
+
+// The registry reaches the list above every area only through the one the
+// program installed: with the null list nothing registers and no area is
+// known, and the program's own list answers again once it is back.
+TEST(AreaListTest, TheRegistryAsksOnlyTheInstalledList)
+{
+    ASSERT_EQ(&GetAreaList(), &GetProgramAreaList());
+    const RegistryState registered = TakeRegistryState();
+    const NullAreaList none;
+    InstallAreaList(none);
+    EXPECT_EQ(FindAreaOfSource("Runtime/Shell/Loop/PlayerLoop.cpp"), nullptr);
+    EXPECT_FALSE(IsAreaInProgram("Shell"));
+    UnregisterAreasAtLevel(RegistrationLevel::kScene);
+    RegisterAreasAtLevel(RegistrationLevel::kScene);
+    EXPECT_EQ(TakeRegistryState().filledRows, std::vector<std::string>{});
+    InstallAreaList(GetProgramAreaList());
+    RegisterAreasAtLevel(RegistrationLevel::kScene);
+    EXPECT_STREQ(FindAreaOfSource("Runtime/Shell/Loop/PlayerLoop.cpp"), "Shell");
     EXPECT_EQ(TakeRegistryState(), registered);
 }
 } // namespace
