@@ -15,6 +15,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "check-links")
 LIST = os.path.join(HERE, "..", "link-exceptions.txt")
+DEFINITIONS = os.path.join(HERE, "..", "definition-exceptions.txt")
 
 # Symbols needed upward, by kind of pair: between areas, from a sub-area into
 # its area's root, between the sub-areas of Rendering, between those of any
@@ -48,11 +49,16 @@ def totals(path):
     return counted
 
 
+# Bodies defined above the header that declares them, by the same kinds.
+MOST_DEFINED = {"between areas": 1, "into a root": 0, "inside Rendering": 26, "inside another area": 0}
+
+
 class ExceptionListTest(unittest.TestCase):
     def test_the_list_holds_no_more_than_its_totals(self):
-        for name, count in totals(LIST).items():
-            with self.subTest(kind=name):
-                self.assertLessEqual(count, MOST[name])
+        for path, most in ((LIST, MOST), (DEFINITIONS, MOST_DEFINED)):
+            for name, count in totals(path).items():
+                with self.subTest(list=os.path.basename(path), kind=name):
+                    self.assertLessEqual(count, most[name])
 
 
 @unittest.skipUnless(shutil.which("gcc") and shutil.which("nm"), "needs gcc and nm")
@@ -87,7 +93,7 @@ class LinkCheckTest(unittest.TestCase):
     def run_check(self, exceptions_text):
         with open(self.exceptions, "w", encoding="utf-8") as f:
             f.write(exceptions_text)
-        problems, found = load().check(self.temp, self.exceptions, False)
+        problems, found = load().check(self.temp, self.exceptions, False, os.devnull)
         return problems, {pair: sorted(names) for pair, names in found.items()}
 
     def test_an_upward_reference_is_found_and_a_downward_or_system_one_is_not(self):
@@ -110,6 +116,61 @@ class LinkCheckTest(unittest.TestCase):
                 self.assertEqual(len(problems), len(expected), problems)
                 for want, got in zip(expected, problems):
                     self.assertIn(want, got)
+
+
+@unittest.skipUnless(shutil.which("g++") and shutil.which("nm"), "needs g++ and nm")
+class DefinitionCheckTest(unittest.TestCase):
+    """A source tree and a build laid out as the build lays them out: Low's
+    header declares a class member and a free function, and High, the layer
+    above, defines both; Low's own source defines what its header declares."""
+
+    FILES = {
+        "Runtime/Low/Thing.h": "class Thing\n{\npublic:\n    int Go();\n};\nint Helper(int value);\n"
+                               "inline int Inline() { return 3; }\n",
+        "Runtime/Low/Thing.cpp": '#include "Runtime/Low/Thing.h"\nint Local() { return Inline(); }\n',
+        "Runtime/High/High.cpp": '#include "Runtime/Low/Thing.h"\nint Thing::Go() { return 1; }\n'
+                                 "int Helper(int value) { return value; }\nint Own() { return Inline(); }\n",
+    }
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.root)
+        for rel, text in self.FILES.items():
+            os.makedirs(os.path.join(self.root, os.path.dirname(rel)), exist_ok=True)
+            with open(os.path.join(self.root, rel), "w", encoding="utf-8") as f:
+                f.write(text)
+        self.build = os.path.join(self.root, "build")
+        os.makedirs(os.path.join(self.build, "generated"))
+        lines = []
+        for layer, rel in (("Low", "Runtime/Low/Thing.cpp"), ("High", "Runtime/High/High.cpp")):
+            folder = os.path.dirname(rel)
+            obj = os.path.join(self.build, folder, "CMakeFiles", f"Sorvi{layer}.dir", ".",
+                               os.path.basename(rel) + ".o")
+            os.makedirs(os.path.dirname(obj), exist_ok=True)
+            subprocess.run(["g++", "-c", "-I", self.root, os.path.join(self.root, rel), "-o", obj], check=True)
+            lines.append(f"{layer}\t{obj}\n")
+        with open(os.path.join(self.build, "generated", "SorviLinkLayers.txt"), "w", encoding="utf-8") as f:
+            f.writelines(lines)
+        self.exceptions = os.path.join(self.root, "definitions.txt")
+
+    def run_check(self, text):
+        with open(self.exceptions, "w", encoding="utf-8") as f:
+            f.write(text)
+        empty = os.path.join(self.root, "links.txt")
+        open(empty, "w", encoding="utf-8").close()
+        problems, _ = load().check(self.build, empty, False, self.exceptions, self.root)
+        return problems
+
+    def test_a_body_above_its_declaration_is_found_and_held_to_the_list(self):
+        problems = self.run_check("")
+        self.assertIn("High defines 2 function(s) that Low declares (a body above its declaration)", problems[0])
+        named = "\n".join(problems)
+        self.assertIn("Thing::Go()", named)
+        self.assertIn("Helper(int)", named)
+        self.assertNotIn("Own()", named)
+        self.assertNotIn("Inline()", named)
+        self.assertEqual(self.run_check("High Low 2  # moving down\n"), [])
+        self.assertIn("now defines 2 function(s)", self.run_check("High Low 3  # moving down\n")[0])
 
 
 if __name__ == "__main__":
