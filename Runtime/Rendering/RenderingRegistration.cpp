@@ -97,6 +97,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallSplashScreenServices();
         InstallRectTransformSprites();
         InstallSpriteTextureReloads();
+        InstallSpriteShapeSource();
         InstallSharedPropertyValueReferences();
         break;
     case RegistrationLevel::kScene:

@@ -106,6 +106,19 @@ void PathCollection2D::ReplaceNonFinitePoints()
     }
 }
 
+SORVI_DEFINE_SEAM(SpriteShapeSourceSeam, SpriteShapeSourceInterface, NullSpriteShapeSourceInterface, Foundation,
+                  kRequired)
+
+void PathCollection2D::GenerateFromSprite(Sprite* sprite, const Vector2f& offset, float detail,
+                                          unsigned char alphaTolerance, bool holeDetection)
+{
+    Clear();
+    if (sprite == nullptr)
+        return;
+    SpriteShapeSourceSeam()->GenerateOutline(*sprite, detail, alphaTolerance, holeDetection, *this);
+    Offset(offset);
+}
+
 void PathCollection2D::Offset(const Vector2f& offset)
 {
     if (offset.x == 0.0f && offset.y == 0.0f)

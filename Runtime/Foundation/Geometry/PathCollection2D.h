@@ -7,8 +7,31 @@
 #include "Runtime/Foundation/Memory/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Registry/Seam.h"
 
 class Sprite;
+class PathCollection2D;
+
+// A sprite's physics shape, from the sprite code above geometry, which
+// installs it: the outline the sprite generates into the collection.
+class SpriteShapeSourceInterface
+{
+public:
+    virtual void GenerateOutline(Sprite& sprite, float detail, unsigned char alphaTolerance, bool holeDetection,
+                                 PathCollection2D& paths) = 0;
+
+protected:
+    ~SpriteShapeSourceInterface() = default;
+};
+
+// Without sprites there is no outline: the collection stays empty.
+class NullSpriteShapeSourceInterface final : public SpriteShapeSourceInterface
+{
+public:
+    void GenerateOutline(Sprite&, float, unsigned char, bool, PathCollection2D&) override {}
+};
+
+Seam<SpriteShapeSourceInterface>& SpriteShapeSourceSeam();
 
 // A list of closed 2D polygons (paths): the shape of 2D polygon colliders and
 // of a sprite's physics shape. What the paths mean (winding, holes) is up to
@@ -38,8 +61,8 @@ public:
     // One path of cornerCount corners on the ellipse, starting at its top and
     // running clockwise when y points up.
     void MakeEllipse(int cornerCount, const Vector2f& radii, const Vector2f& center);
-    // The sprite's physics shape with the offset added to every point. Defined
-    // with the sprite code, so that geometry does not depend on sprites.
+    // The sprite's physics shape with the offset added to every point, from
+    // the sprite code (SpriteShapeSourceSeam).
     void GenerateFromSprite(Sprite* sprite, const Vector2f& offset, float detail, unsigned char alphaTolerance,
                             bool holeDetection);
     // Points with an infinite or NaN coordinate become (0, 0).

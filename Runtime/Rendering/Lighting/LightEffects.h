@@ -21,6 +21,8 @@ public:
     virtual void RemoveHalo(int32_t handle) = 0;
     // The flare asset the reference names, or null.
     virtual const Flare* ResolveFlare(const PPtr<Flare>& flare) = 0;
+    // The instance ID a reference to the flare asset holds (0 for none).
+    virtual int32_t GetFlareInstanceID(const Flare* flare) = 0;
     virtual int32_t AddFlare() = 0;
     virtual void UpdateFlare(int32_t slot, const Flare* flare, const Vector3f& position, bool directional,
                              float brightness, const ColorRGBA& color, float fadeSpeed, uint32_t layerMask,
@@ -39,6 +41,7 @@ public:
     void UpdateHalo(int32_t, const Vector3f&, ColorRGBA32, float, uint32_t) override {}
     void RemoveHalo(int32_t) override {}
     const Flare* ResolveFlare(const PPtr<Flare>&) override { return nullptr; }
+    int32_t GetFlareInstanceID(const Flare*) override { return 0; }
     int32_t AddFlare() override { return -1; }
     void UpdateFlare(int32_t, const Flare*, const Vector3f&, bool, float, const ColorRGBA&, float, uint32_t,
                      uint32_t) override

@@ -39,6 +39,21 @@ void Light::SetupHalo()
                                    1u << (GetGameObject()->GetLayer() & 31));
 }
 
+void Light::SetFlare(Flare* flare)
+{
+    if (GetFlare() == flare)
+        return;
+    m_Flare.SetInstanceID(LightEffectsSeam()->GetFlareInstanceID(flare));
+    if (IsEnabledAndActive())
+        SetupFlare();
+}
+
+Flare* Light::GetFlare() const
+{
+    // The flare assets are the cameras' (they stand above the lights).
+    return const_cast<Flare*>(LightEffectsSeam()->ResolveFlare(m_Flare));
+}
+
 void Light::SetupFlare()
 {
     LightEffectsInterface& effects = LightEffectsSeam().Get();

@@ -135,29 +135,6 @@ int32_t MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const 
     return index;
 }
 
-void IntermediateRendererList::Add(IntermediateRenderer* renderer)
-{
-    SceneNode node;
-    node.source = renderer;
-    node.layer = renderer->GetLayer();
-    node.staticIndex = -1;
-    node.lodMask = 0;
-    node.flags = uint32_t(renderer->GetNodeData().flags & RendererFlags::kShadowCastingMask) << 24;
-    nodes.PushBack(node);
-    bounds.PushBack(renderer->GetNodeData().worldAABB);
-}
-
-void IntermediateRendererList::ClearFrom(size_t first)
-{
-    for (size_t i = first; i < nodes.Size(); ++i)
-        delete nodes[i].source;
-    if (first < nodes.Size())
-    {
-        nodes.Resize(first);
-        bounds.Resize(first);
-    }
-}
-
 IntermediateRendererList* GetCameraIntermediateRenderers(const Camera& camera)
 {
     return CameraAccessSeam()->GetOwnIntermediateRenderers(camera);

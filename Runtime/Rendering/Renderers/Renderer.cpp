@@ -32,8 +32,6 @@ constexpr uint32_t kRendererDefaultFlags = (1u << RendererFlags::kShadowCastingS
                                            (1u << RendererFlags::kMotionVectorsShift) |
                                            (1u << RendererFlags::kReflectionProbeShift) |
                                            (1u << RendererFlags::kLightProbeShift);
-constexpr uint32_t kSourceDefaultFlags = (1u << RendererFlags::kShadowCastingShift) | RendererFlags::kReceiveShadows |
-                                         (1u << RendererFlags::kMotionVectorsShift);
 
 void SetFlagBits(uint32_t& flags, uint32_t mask, int shift, uint32_t value)
 {
@@ -54,8 +52,6 @@ void SetHierarchyInterest(Transform& transform, bool on)
         dispatch->SetNodeInterest(*transform.GetTree(), transform.GetNodeIndex(), s_HierarchySystem, on);
 }
 
-RendererPrepareCallbacks s_PrepareCallbacks[kRendererKindCount];
-
 // Before unused assets go, the identity transform's object is marked to stay.
 void KeepIdentityTransform(UnusedAssetMarker&)
 {
@@ -63,34 +59,6 @@ void KeepIdentityTransform(UnusedAssetMarker&)
         s_IdentityGameObject->SetHideFlags(61);
 }
 } // namespace
-
-RendererPrepareCallbacks& GetRendererPrepareCallbacks(uint32_t kind)
-{
-    return s_PrepareCallbacks[kind < kRendererKindCount ? kind : 0];
-}
-
-RenderNodeSource::RenderNodeSource(uint32_t kind)
-{
-    m_NodeData.worldMatrix.SetIdentity();
-    m_NodeData.previousWorldMatrix.SetIdentity();
-    m_NodeData.flags = (kind & RendererFlags::kKindMask) | kSourceDefaultFlags;
-}
-
-int32_t RenderNodeSource::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request)
-{
-    return queue.FillRenderNode(request);
-}
-
-void RenderNodeSource::PrepareForCamera()
-{
-    RenderNodeSource* self = this;
-    CameraRegistry* registry = GetCameraRegistry();
-    Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
-    // The camera's world-to-camera matrix comes with camera data; identity until then.
-    Matrix4x4f worldToCamera;
-    worldToCamera.SetIdentity();
-    GetRendererPrepareCallbacks(GetKind()).Invoke(&self, 1, camera, worldToCamera);
-}
 
 Renderer::Renderer(MemoryLabel label, ObjectCreationMode mode, uint32_t kind)
     : Component(label, mode), RenderNodeSource(kind)

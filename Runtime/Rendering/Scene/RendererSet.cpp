@@ -39,6 +39,29 @@ void IntermediateRendererList::Clear()
     bounds.Clear();
 }
 
+void IntermediateRendererList::Add(RenderNodeSource* renderer)
+{
+    SceneNode node;
+    node.source = renderer;
+    node.layer = renderer->GetLayer();
+    node.staticIndex = -1;
+    node.lodMask = 0;
+    node.flags = uint32_t(renderer->GetNodeData().flags & RendererFlags::kShadowCastingMask) << 24;
+    nodes.PushBack(node);
+    bounds.PushBack(renderer->GetNodeData().worldAABB);
+}
+
+void IntermediateRendererList::ClearFrom(size_t first)
+{
+    for (size_t i = first; i < nodes.Size(); ++i)
+        delete nodes[i].source;
+    if (first < nodes.Size())
+    {
+        nodes.Resize(first);
+        bounds.Resize(first);
+    }
+}
+
 RendererSet::RendererSet() = default;
 
 RendererSet::~RendererSet()

@@ -48,7 +48,7 @@ struct IntermediateRendererList
     // Destroys the entries (their sources are owned by the list) and empties it.
     void Clear();
     // Appends a one-frame renderer (the list owns it from now on).
-    void Add(class IntermediateRenderer* renderer);
+    void Add(RenderNodeSource* renderer);
     // Destroys the renderers from index first on and truncates the list there.
     void ClearFrom(size_t first);
 };

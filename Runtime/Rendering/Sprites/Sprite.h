@@ -111,3 +111,5 @@ private:
 void MarkAllSpritesDirty();
 // Marks them so after every texture reload (rendering registration).
 void InstallSpriteTextureReloads();
+// Installs the sprites' outlines as the geometry's sprite shapes.
+void InstallSpriteShapeSource();

@@ -230,12 +230,22 @@ const SpriteEdgeHashSet::Entry* SpriteEdgeHashSet::Find(uint16_t a, uint16_t b) 
     return entry.key == KeyOf(a, b) ? &entry : nullptr;
 }
 
-void PathCollection2D::GenerateFromSprite(Sprite* sprite, const Vector2f& offset, float detail,
-                                          unsigned char alphaTolerance, bool holeDetection)
+namespace
 {
-    Clear();
-    if (sprite == nullptr)
-        return;
-    sprite->GenerateOutline(detail, alphaTolerance, holeDetection, *this, -1);
-    Offset(offset);
+class SpriteShapeSource final : public SpriteShapeSourceInterface
+{
+public:
+    void GenerateOutline(Sprite& sprite, float detail, unsigned char alphaTolerance, bool holeDetection,
+                         PathCollection2D& paths) override
+    {
+        sprite.GenerateOutline(detail, alphaTolerance, holeDetection, paths, -1);
+    }
+};
+
+SpriteShapeSource s_SpriteShapeSource;
+} // namespace
+
+void InstallSpriteShapeSource()
+{
+    SpriteShapeSourceSeam().Install(&s_SpriteShapeSource);
 }

@@ -1,25 +1,11 @@
-// The cameras' halo and flare lists for the lights below them, and a light's
-// flare asset, which stands with the cameras.
+// The cameras' halo and flare lists for the lights below them, and the flare
+// assets, which stand with the cameras.
 #include "Runtime/Rendering/Camera/Effects/Flare.h"
 #include "Runtime/Rendering/Camera/Effects/FlareManager.h"
 #include "Runtime/Rendering/Camera/Effects/HaloManager.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Lighting/LightEffects.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
-
-void Light::SetFlare(Flare* flare)
-{
-    if (m_Flare.Resolve() == flare)
-        return;
-    m_Flare = PPtr<Flare>(flare);
-    if (IsEnabledAndActive())
-        SetupFlare();
-}
-
-Flare* Light::GetFlare() const
-{
-    return m_Flare.Resolve();
-}
 
 namespace
 {
@@ -34,6 +20,7 @@ public:
     }
     void RemoveHalo(int32_t handle) override { GetHaloManager().RemoveHalo(handle); }
     const Flare* ResolveFlare(const PPtr<Flare>& flare) override { return flare.Resolve(); }
+    int32_t GetFlareInstanceID(const Flare* flare) override { return flare != nullptr ? flare->GetInstanceID() : 0; }
     int32_t AddFlare() override { return FlareManager::Get().AddFlare(); }
     void UpdateFlare(int32_t slot, const Flare* flare, const Vector3f& position, bool directional, float brightness,
                      const ColorRGBA& color, float fadeSpeed, uint32_t layerMask, uint32_t ignoreMask) override
