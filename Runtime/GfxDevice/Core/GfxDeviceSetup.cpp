@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Threads/ThreadLocalSlot.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/Core/GraphicsCaps.h"
@@ -405,6 +406,25 @@ void UnregisterBeforeGfxDeviceCallback(BeforeGfxDeviceCallback callback)
 
 namespace
 {
+// A forced device made without what the folder needs (linear rendering
+// without sRGB reads and writes) gives way to the fallbacks: it is deleted
+// and the capability record starts afresh for the next device. False when
+// the device keeps its place.
+bool GiveWayWhenLacking(GfxDevice* device, GraphicsApiKind api)
+{
+    if (GetGraphicsCaps().hasSRGB || GetActiveColorSpace() != 1 || api == kGfxApiNull)
+        return false;
+    PrintfConsole("Forced GfxDevice '%s' doesn't support linear rendering, falling back to the next graphics API of "
+                  "the build\n",
+                  GetGraphicsApiName(api));
+    DeleteGfxDevice(device);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    int (*const memoryQuery)() = caps.physicalMemoryQuery;
+    caps = GraphicsCaps();
+    caps.physicalMemoryQuery = memoryQuery;
+    return true;
+}
+
 // Steps 4 and 5: the forced API, then the fallbacks. Null when none is made.
 GfxDevice* ChooseAndCreate(uint32_t& flags)
 {
@@ -412,18 +432,36 @@ GfxDevice* ChooseAndCreate(uint32_t& flags)
     if (ApiInRange(forced))
     {
         PrintfConsole("Forcing GfxDevice: %s\n", GetGraphicsApiName(forced));
-        if (forced != kGfxApiNull && !BuildListHas(forced) && !(forced == kGfxApiD3D12 && BuildListHas(kGfxApiD3D11)))
+        const bool built =
+            forced == kGfxApiNull || BuildListHas(forced) || (forced == kGfxApiD3D12 && BuildListHas(kGfxApiD3D11));
+        if (!built && !HasCommandLineArgument(CommandLineOption::ForceGfxWithoutBuild))
         {
-            LogMessage(FormatString("Forced GfxDevice '%s' was not built from editor, shaders will not be available\n",
+            // The build has no programs for it: the build's own list plays
+            // the folder instead.
+            LogMessage(FormatString("Forced GfxDevice '%s' was not built from editor, falling back to the next "
+                                    "graphics API of the build\n",
                                     GetGraphicsApiName(forced))
                            .CStr(),
-                       0, nullptr, __LINE__, kLogModeErrorEntry);
-            if (!HasCommandLineArgument(CommandLineOption::ForceGfxWithoutBuild))
-                return nullptr;
+                       0, nullptr, __LINE__, kLogModeWarningEntry);
         }
-        flags = AdjustGfxCreateFlagsForApi(forced, flags, GraphicsJobsOn());
-        if (GfxDevice* device = CreateGfxDevice(forced, flags))
-            return device;
+        else
+        {
+            if (!built)
+                LogMessage(
+                    FormatString("Forced GfxDevice '%s' was not built from editor, shaders will not be available\n",
+                                 GetGraphicsApiName(forced))
+                        .CStr(),
+                    0, nullptr, __LINE__, kLogModeErrorEntry);
+            flags = AdjustGfxCreateFlagsForApi(forced, flags, GraphicsJobsOn());
+            GfxDevice* device = CreateGfxDevice(forced, flags);
+            if (device != nullptr && !GiveWayWhenLacking(device, forced))
+                return device;
+            if (device == nullptr)
+                PrintfConsole(
+                    "Forced GfxDevice '%s' could not be created, falling back to the next graphics API of the "
+                    "build\n",
+                    GetGraphicsApiName(forced));
+        }
     }
     if (GfxDevice* device = CreateGfxDeviceFromPlayerList(flags))
         return device;

@@ -88,6 +88,8 @@ struct GraphicsCaps
 
     bool hasSeparateAlphaBlend = false;
     bool hasSeparateMRTBlend = false;
+    // Blend operations 5 to 20 act as the logic operations clear ... or-inverted.
+    bool hasBlendLogicOps = false;
     bool hasAnisoFilter = false;
     bool hasMipLevelBias = false;
     bool alwaysTrueCapsC = false;

@@ -32,7 +32,9 @@ struct VKCapsRecord
     bool hasClipDistance = false;
     bool hasCubeArrayImages = false;
     bool hasWireframe = false;
-    bool hasBlendLogicOps = false;
+    // VK_KHR_maintenance2 is on: an image view may leave out usage of its
+    // image (an sRGB view of a linear storage image).
+    bool hasViewUsage = false;
     float timestampPeriod = 0.0f;
     // Scaled by 10^-6 by the camera code.
     float projectionEpsilon = 0.0f;

@@ -256,6 +256,9 @@ TEST_F(GfxDeviceSetupTest, ThreadingFlagsAndForcedApisFollowTheOptionTable)
 {
     const char* const kVulkanError =
         "Forced GfxDevice 'Vulkan' was not built from editor, shaders will not be available\n";
+    // Without programs for the forced API the build's own list plays instead.
+    const char* const kVulkanFallback =
+        "Forced GfxDevice 'Vulkan' was not built from editor, falling back to the next graphics API of the build\n";
     const SelectionCase cases[] = {
         {{}, 4, {2}, {{kGfxApiD3D11, 0x01}}, nullptr, kGfxApiNone, 0},
         {{}, 1, {2}, {{kGfxApiD3D11, 0x00}}, nullptr, kGfxApiNone, 0},
@@ -270,7 +273,7 @@ TEST_F(GfxDeviceSetupTest, ThreadingFlagsAndForcedApisFollowTheOptionTable)
          nullptr,
          kGfxApiD3D12,
          0},
-        {{"-force-vulkan"}, 4, {2}, {}, kVulkanError, kGfxApiVulkan, 0},
+        {{"-force-vulkan"}, 4, {2}, {{kGfxApiD3D11, 0x01}}, kVulkanFallback, kGfxApiVulkan, 0},
         {{"-force-vulkan", "-force-gfx-without-build"},
          4,
          {2},
@@ -280,7 +283,7 @@ TEST_F(GfxDeviceSetupTest, ThreadingFlagsAndForcedApisFollowTheOptionTable)
          0},
         {{"-force-glcore41", "-force-glcore"}, 4, {17}, {{kGfxApiOpenGLCore, 0x01}}, nullptr, kGfxApiOpenGLCore, 8},
         {{"-force-gles20", "-force-gles31"}, 4, {11}, {{kGfxApiOpenGLES3, 0x01}}, nullptr, kGfxApiOpenGLES3, 3},
-        {{"-FORCE-D3D11", "-force-vulkan"}, 4, {2}, {}, kVulkanError, kGfxApiVulkan, 0},
+        {{"-FORCE-D3D11", "-force-vulkan"}, 4, {2}, {{kGfxApiD3D11, 0x01}}, kVulkanFallback, kGfxApiVulkan, 0},
     };
     for (const SelectionCase& c : cases)
     {
@@ -314,9 +317,10 @@ TEST_F(GfxDeviceSetupTest, ThreadingFlagsAndForcedApisFollowTheOptionTable)
             ASSERT_FALSE(log.Messages().empty());
             EXPECT_EQ(log.Messages()[0], c.error);
         }
-        if (c.error == kVulkanError && c.options.size() == 1)
+        if (c.error == kVulkanFallback)
         {
-            EXPECT_TRUE(s_Tries.empty()) << "no fallback after a forced API the build lacks";
+            for (const auto& attempt : s_Tries)
+                EXPECT_NE(attempt.first, kGfxApiVulkan) << "a forced API the build lacks is not made";
         }
     }
 }

@@ -144,6 +144,8 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     caps.supportsCubemapArrayTextures = c >= 4;
     caps.maxTexUnits = c >= 3 ? 32 : 16;
     caps.npot = c >= 3 ? 2 : 1;
+    // Render textures take the sizes textures take: from 10.0 any size.
+    caps.npotRenderTextureSupport = caps.npot;
     caps.imageEffectsLevel = caps.npot;
     caps.hasSeparateMRTBlend = c >= 4;
     caps.supports3DRenderTextures = c >= 5;
@@ -152,6 +154,7 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     caps.hasComputeShaders = c >= 5;
     caps.maxMRTs = c < 3 ? 1 : (limits.maxMRTs < 8 ? limits.maxMRTs : 8);
     caps.shaderCaps = limits.shaderCaps;
+    caps.shaderLevel = limits.shaderCaps;
     if (c < 3)
         caps.activeTier = 0;
 
@@ -166,6 +169,16 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     {
         FillD3D11SampleMasks(*device, c, caps);
         caps.hasTimerQuery = !(c < 3 && strstr(renderer, "Capture Adapter") != nullptr) && CanMakeTimerQueries(*device);
+        ID3D11Device1* device1 = nullptr;
+        if (SUCCEEDED(device->QueryInterface(SORVI_IID(ID3D11Device1), reinterpret_cast<void**>(&device1))))
+        {
+            D3D11_FEATURE_DATA_D3D11_OPTIONS options = {};
+            caps.hasBlendLogicOps =
+                SUCCEEDED(device->CheckFeatureSupport(D3D11_FEATURE_D3D11_OPTIONS, &options, sizeof(options))) &&
+                options.OutputMergerLogicOp;
+            device1->Release();
+        }
+        FillD3D11TargetCaps(*device, c, caps);
         D3D11_FEATURE_DATA_D3D11_OPTIONS1 options1 = {};
         if (SUCCEEDED(device->CheckFeatureSupport(D3D11_FEATURE_D3D11_OPTIONS1, &options1, sizeof(options1))))
             caps.supportsSparseTextures =
@@ -180,16 +193,12 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     caps.hasMipLevelBias = true;
     caps.alwaysTrueCapsC = true;
     caps.hasAutoMipmapGeneration = true;
-    // Render textures keep their mip chains: their targets are views of one
-    // level and GenerateMips fills the rest.
-    caps.hasRenderToMipmaps = true;
     caps.alwaysFalseCapsB = false;
     caps.requiredVertexChannels = 142;
     s_Caps.maxVSyncCount = 4;
     caps.maxSimultaneousTextures = 8;
     caps.hasSeparateAlphaBlend = c > 0;
     caps.hasHalfFloatVertices = c >= 2;
-    caps.hasSRGB = c >= 3;
     s_Caps.level10CapsD = c >= 3 ? 1 : 0;
     s_Caps.belowLevel10Caps = c < 3;
     caps.depthFormatCapsA = caps.supportsRenderTextureFormat[1];
@@ -198,8 +207,35 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     // The renderer draws shadows only on a device with a native shadow-map
     // format, and a point light's only with cube targets (10.0 on).
     caps.hasNativeShadowMap = caps.supportsRenderTextureFormat[3];
-    caps.hasRenderToCubemap = c >= 3;
     s_Caps.shadowMapFormatCapsA = caps.supportsRenderTextureFormat[3];
+}
+
+void FillD3D11TargetCaps(ID3D11Device& device, int featureLevelClass, GraphicsCaps& caps)
+{
+    const auto has = [&device](DXGI_FORMAT format, UINT bits)
+    {
+        UINT support = 0;
+        return SUCCEEDED(device.CheckFormatSupport(format, &support)) && (support & bits) == bits;
+    };
+    const bool ten = featureLevelClass >= 3;
+    const UINT target = D3D11_FORMAT_SUPPORT_RENDER_TARGET;
+    // sRGB reads and writes (linear rendering) from 10.0, where the device
+    // renders and samples the sRGB form of its default format.
+    caps.hasSRGB = ten && has(DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, target | D3D11_FORMAT_SUPPORT_SHADER_SAMPLE);
+    caps.hasRenderToCubemap = ten && has(DXGI_FORMAT_R8G8B8A8_UNORM, target | D3D11_FORMAT_SUPPORT_TEXTURECUBE);
+    caps.supports3DRenderTextures =
+        featureLevelClass >= 5 && has(DXGI_FORMAT_R8G8B8A8_UNORM, target | D3D11_FORMAT_SUPPORT_TEXTURE3D);
+    // Render textures keep their mip chains: their targets are views of one
+    // level and GenerateMips fills the rest, of 3D textures too.
+    caps.hasRenderToMipmaps = has(DXGI_FORMAT_R8G8B8A8_UNORM, target | D3D11_FORMAT_SUPPORT_MIP);
+    caps.hasRenderTo3DMipmaps = caps.hasRenderToMipmaps && caps.supports3DRenderTextures;
+    // Depth surfaces are sampled from 10.0 (their typeless formats), shadow
+    // maps with comparison.
+    caps.supportsDepthRenderTextures = caps.supportsRenderTextureFormat[1];
+    caps.supportsDepthTextures =
+        ten && caps.supportsRenderTextureFormat[1] && has(DXGI_FORMAT_D32_FLOAT, D3D11_FORMAT_SUPPORT_DEPTH_STENCIL);
+    caps.supportsShadowCompare = ten && caps.supportsRenderTextureFormat[3] &&
+                                 has(DXGI_FORMAT_R32_FLOAT, D3D11_FORMAT_SUPPORT_SHADER_SAMPLE_COMPARISON);
 }
 
 void FillD3D11SampleMasks(ID3D11Device& device, int featureLevelClass, GraphicsCaps& caps)

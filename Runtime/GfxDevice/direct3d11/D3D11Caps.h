@@ -31,6 +31,9 @@ int GetD3D11VideoMemoryMB(const DXGI_ADAPTER_DESC& desc);
 // Describes the adapter of the created device (GetD3D11Device) into caps,
 // logs the "Direct3D:" block and sets what the feature-level class decides.
 void FillD3D11GraphicsCaps(GraphicsCaps& caps);
+// What render textures may be, as the device reports its formats: sRGB,
+// cube and 3D targets, rendering into mips, depth and shadow-map textures.
+void FillD3D11TargetCaps(ID3D11Device& device, int featureLevelClass, GraphicsCaps& caps);
 // The multisample masks of every render-texture format (linear and sRGB) and
 // of the two depth formats: bit n for each count n of 2, 4 and 8 the device
 // makes with a quality level; depth entry 0 allows every count.

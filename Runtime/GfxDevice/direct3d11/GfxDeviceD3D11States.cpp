@@ -34,7 +34,8 @@ D3D11_BLEND Factor(const uint8_t (&table)[11], uint8_t factor)
 }
 
 // Operations 0 to 4 are add, subtract, reverse subtract, min and max; the
-// logic operations (5 to 20) and the advanced ones blend with add here.
+// logic operations (5 to 20) off the logic path and the advanced ones blend
+// with add.
 D3D11_BLEND_OP BlendOp(uint8_t operation)
 {
     return static_cast<D3D11_BLEND_OP>(operation < 5 ? operation + 1 : 1);
@@ -117,6 +118,34 @@ D3D11_BLEND_DESC BuildD3D11BlendDesc(const BlendStateDesc& desc, bool alphaToCov
         to.BlendOpAlpha = BlendOp(from.blendOpAlpha);
         to.RenderTargetWriteMask = WriteMask(from.writeMask);
     }
+    return made;
+}
+
+D3D11_LOGIC_OP GetD3D11LogicOp(uint8_t blendOp)
+{
+    static constexpr D3D11_LOGIC_OP kLogicOps[16] = {
+        D3D11_LOGIC_OP_CLEAR,         D3D11_LOGIC_OP_SET,          D3D11_LOGIC_OP_COPY,
+        D3D11_LOGIC_OP_COPY_INVERTED, D3D11_LOGIC_OP_NOOP,         D3D11_LOGIC_OP_INVERT,
+        D3D11_LOGIC_OP_AND,           D3D11_LOGIC_OP_NAND,         D3D11_LOGIC_OP_OR,
+        D3D11_LOGIC_OP_NOR,           D3D11_LOGIC_OP_XOR,          D3D11_LOGIC_OP_EQUIV,
+        D3D11_LOGIC_OP_AND_REVERSE,   D3D11_LOGIC_OP_AND_INVERTED, D3D11_LOGIC_OP_OR_REVERSE,
+        D3D11_LOGIC_OP_OR_INVERTED};
+    return blendOp >= 5 && blendOp <= 20 ? kLogicOps[blendOp - 5] : D3D11_LOGIC_OP_NOOP;
+}
+
+bool UsesD3D11LogicOp(const BlendStateDesc& desc, bool hasBlendLogicOps)
+{
+    return hasBlendLogicOps && desc.rt[0].blendOp >= 5 && desc.rt[0].blendOp <= 20 && (desc.flags & 1) == 0;
+}
+
+D3D11_BLEND_DESC1 BuildD3D11LogicBlendDesc(const BlendStateDesc& desc, bool alphaToCoverageAllowed)
+{
+    D3D11_BLEND_DESC1 made = {};
+    made.AlphaToCoverageEnable = alphaToCoverageAllowed && (desc.flags & 2) != 0;
+    D3D11_RENDER_TARGET_BLEND_DESC1& target = made.RenderTarget[0];
+    target.LogicOpEnable = TRUE;
+    target.LogicOp = GetD3D11LogicOp(desc.rt[0].blendOp);
+    target.RenderTargetWriteMask = WriteMask(desc.rt[0].writeMask);
     return made;
 }
 
@@ -227,6 +256,13 @@ D3D11_SAMPLER_DESC BuildD3D11SamplerDesc(const D3D11SamplerKey& key, int32_t fea
     return desc;
 }
 
+D3D11StateObjects::D3D11StateObjects(ID3D11Device* device) : m_Device(device)
+{
+    if (m_Device != nullptr &&
+        FAILED(m_Device->QueryInterface(SORVI_IID(ID3D11Device1), reinterpret_cast<void**>(&m_Device1))))
+        m_Device1 = nullptr;
+}
+
 D3D11StateObjects::~D3D11StateObjects()
 {
     for (auto& entry : m_Blends)
@@ -239,21 +275,32 @@ D3D11StateObjects::~D3D11StateObjects()
     ReleaseAll(m_DepthStencils);
     ReleaseAll(m_Rasterizers);
     ReleaseAll(m_Samplers);
+    if (m_Device1 != nullptr)
+        m_Device1->Release();
 }
 
 const D3D11BlendRecord* D3D11StateObjects::GetBlend(const BlendStateDesc& desc, bool alphaToCoverageAllowed,
-                                                    bool separateTargets)
+                                                    bool separateTargets, bool logicOps)
 {
     auto [at, added] = m_Blends.emplace(Bytes(desc), nullptr);
     if (!added)
         return at->second;
     auto* record = new D3D11BlendRecord;
     record->desc = desc;
+    at->second = record;
+    if (UsesD3D11LogicOp(desc, logicOps && m_Device1 != nullptr))
+    {
+        const D3D11_BLEND_DESC1 logic = BuildD3D11LogicBlendDesc(desc, alphaToCoverageAllowed);
+        ID3D11BlendState1* object = nullptr;
+        if (SUCCEEDED(m_Device1->CreateBlendState1(&logic, &object)))
+            record->object = object;
+        Name(record->object, "BlendState-%d-%d", 0, 0);
+        return record;
+    }
     const D3D11_BLEND_DESC made = BuildD3D11BlendDesc(desc, alphaToCoverageAllowed, separateTargets);
     if (m_Device == nullptr || FAILED(m_Device->CreateBlendState(&made, &record->object)))
         record->object = nullptr;
     Name(record->object, "BlendState-%d-%d", made.RenderTarget[0].SrcBlend, made.RenderTarget[0].DestBlend);
-    at->second = record;
     return record;
 }
 
@@ -305,7 +352,7 @@ DeviceBlendState* GfxDeviceD3D11::CreateBlendState(const BlendStateDesc& desc)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const D3D11BlendRecord* record =
-        GetStateObjects().GetBlend(desc, caps.d3d11FeatureLevel >= 3, caps.hasSeparateMRTBlend);
+        GetStateObjects().GetBlend(desc, caps.d3d11FeatureLevel >= 3, caps.hasSeparateMRTBlend, caps.hasBlendLogicOps);
     return reinterpret_cast<DeviceBlendState*>(const_cast<D3D11BlendRecord*>(record));
 }
 

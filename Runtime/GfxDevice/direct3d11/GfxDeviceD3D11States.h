@@ -24,6 +24,18 @@ struct D3D11BlendRecord
 // one/zero with add and add.
 D3D11_BLEND_DESC BuildD3D11BlendDesc(const BlendStateDesc& desc, bool alphaToCoverageAllowed, bool separateTargets);
 
+// The logic operation of engine blend operations 5 to 20, in the order of
+// Direct3D's: clear, set, copy, copy-inverted, no-op, invert, and, nand, or,
+// nor, xor, equivalent, and-reverse, and-inverted, or-reverse, or-inverted.
+D3D11_LOGIC_OP GetD3D11LogicOp(uint8_t blendOp);
+// Whether a description takes the logic-operation path: target 0's colour
+// operation is a logic operation, targets do not blend separately and the
+// device has logic operations.
+bool UsesD3D11LogicOp(const BlendStateDesc& desc, bool hasBlendLogicOps);
+// The blend description of that path: target 0 applies the logic operation
+// with blending off and its write mask; every other field is zero.
+D3D11_BLEND_DESC1 BuildD3D11LogicBlendDesc(const BlendStateDesc& desc, bool alphaToCoverageAllowed);
+
 struct D3D11DepthStencilKey
 {
     uint8_t stencil[12];
@@ -86,12 +98,15 @@ D3D11_SAMPLER_DESC BuildD3D11SamplerDesc(const D3D11SamplerKey& key, int32_t fea
 class D3D11StateObjects
 {
 public:
-    explicit D3D11StateObjects(ID3D11Device* device) : m_Device(device) {}
+    explicit D3D11StateObjects(ID3D11Device* device);
     ~D3D11StateObjects();
     D3D11StateObjects(const D3D11StateObjects&) = delete;
     D3D11StateObjects& operator=(const D3D11StateObjects&) = delete;
 
-    const D3D11BlendRecord* GetBlend(const BlendStateDesc& desc, bool alphaToCoverageAllowed, bool separateTargets);
+    // With logic operations (GraphicsCaps hasBlendLogicOps) a description of
+    // the logic path is made by the Direct3D 11.1 device.
+    const D3D11BlendRecord* GetBlend(const BlendStateDesc& desc, bool alphaToCoverageAllowed, bool separateTargets,
+                                     bool logicOps = false);
     ID3D11DepthStencilState* GetDepthStencil(const D3D11DepthStencilKey& key);
     ID3D11RasterizerState* GetRasterizer(const D3D11RasterKey& key);
     ID3D11SamplerState* GetSampler(const D3D11SamplerKey& key, int32_t featureLevelClass);
@@ -99,6 +114,7 @@ public:
 
 private:
     ID3D11Device* m_Device;
+    ID3D11Device1* m_Device1 = nullptr;
     std::map<std::string, D3D11BlendRecord*> m_Blends;
     std::map<std::string, ID3D11DepthStencilState*> m_DepthStencils;
     std::map<std::string, ID3D11RasterizerState*> m_Rasterizers;

@@ -90,6 +90,8 @@ void ReadD3D9Caps(GraphicsCaps& caps)
     else
         caps.npot = (d3dCaps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) != 0 ? 1 : 0;
     caps.imageEffectsLevel = caps.npot;
+    // Render targets take the sizes textures take.
+    caps.npotRenderTextureSupport = caps.npot;
     caps.hasBlendMinMax = (d3dCaps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP) != 0;
     caps.hasInstancing = false;
     caps.hasSeparateAlphaBlend = (d3dCaps.PrimitiveMiscCaps & D3DPMISCCAPS_SEPARATEALPHABLEND) != 0;
@@ -144,5 +146,5 @@ void ReadD3D9Caps(GraphicsCaps& caps)
                                static_cast<uint64_t>(identifier.DriverVersion), d3dCaps.PixelShaderVersion);
     caps.maxRenderTextureSize = std::min(caps.maxRenderTextureSize, caps.maxTextureSize);
     caps.maxCubeMapSize = std::min(caps.maxCubeMapSize, caps.maxTextureSize);
-    caps.shaderCaps = d3dCaps.PixelShaderVersion >= D3DPS_VERSION(3, 0) ? 30 : 20;
+    caps.shaderCaps = caps.shaderLevel = d3dCaps.PixelShaderVersion >= D3DPS_VERSION(3, 0) ? 30 : 20;
 }

@@ -282,7 +282,20 @@ void GfxDeviceVKBase::SetRenderTargets(const RenderTargetSetup* setup)
 {
     if (setup == nullptr || m_RenderPassManager == nullptr)
         return;
-    m_RenderPassManager->SetTargets(*this, MakeRenderTargetBinding(*setup));
+    const VKRenderTargetBinding previous = m_RenderPassManager->GetBinding();
+    const VKRenderTargetBinding next = MakeRenderTargetBinding(*setup);
+    m_RenderPassManager->SetTargets(*this, next);
+    // A render texture whose mips follow its first level gets them once
+    // rendering into it ends.
+    constexpr int32_t kAutomaticMips = 0x2 | 0x80;
+    RenderSurfaceVK* const* const nextEnd = next.color + std::clamp(next.colorCount, 0, 8);
+    for (int i = 0; i < std::clamp(previous.colorCount, 0, 8); ++i)
+    {
+        RenderSurfaceVK* left = previous.color[i];
+        if (left != nullptr && left->backBuffer == 0 && left->samples <= 1 &&
+            (left->flags & kAutomaticMips) == kAutomaticMips && std::find(next.color, nextEnd, left) == nextEnd)
+            GenerateRenderSurfaceMips(RenderSurfaceHandle{left});
+    }
     int width = 0, height = 0;
     m_RenderPassManager->GetTargetSize(width, height);
     m_PendingState.engineViewport = m_PendingState.viewport = m_PendingState.scissor = RectInt{0, 0, width, height};

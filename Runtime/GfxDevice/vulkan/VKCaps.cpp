@@ -95,7 +95,7 @@ void ReadDeviceStrings(GraphicsCaps& caps, const VkPhysicalDeviceProperties& p)
 
 void ReadFixedCaps(GraphicsCaps& caps, const VkPhysicalDeviceFeatures& f, const VkPhysicalDeviceLimits& limits)
 {
-    caps.shaderCaps = 50;
+    caps.shaderCaps = caps.shaderLevel = 50;
     caps.defaultVertexChannelMask = 142;
     caps.maxBufferedFrames = 4;
     caps.uvStartsAtBottom = false;
@@ -112,6 +112,7 @@ void ReadFixedCaps(GraphicsCaps& caps, const VkPhysicalDeviceFeatures& f, const 
     const int32_t storageBuffers = static_cast<int32_t>(limits.maxPerStageDescriptorStorageBuffers);
     caps.maxRandomWriteTargets = storageBuffers > 65536 ? storageBuffers : 65536;
     caps.hasSeparateMRTBlend = f.independentBlend != VK_FALSE;
+    caps.hasBlendLogicOps = f.logicOp != VK_FALSE;
     caps.hasSeparateAlphaBlend = caps.hasBlendEquation = caps.hasBlendMinMax = true;
     caps.hasBlendAdvanced = caps.hasBlendAdvancedCoherent = false;
     caps.hasMipLevelBias = caps.hasMipMaxLevel = caps.hasStereoscopic3D = caps.hasMultiSample = true;
@@ -127,7 +128,6 @@ void ReadFixedCaps(GraphicsCaps& caps, const VkPhysicalDeviceFeatures& f, const 
     caps.copyTextureSupport = 31;
 
     VKCapsRecord& vk = caps.vk;
-    vk.hasBlendLogicOps = f.logicOp != VK_FALSE;
     vk.debugNamesEnabled = false;
     vk.hasGeometryShaders = f.geometryShader != VK_FALSE;
     vk.hasTessellationShaders = f.tessellationShader != VK_FALSE;
@@ -210,6 +210,20 @@ void ReadFormatSupport(GraphicsCaps& caps, VkPhysicalDevice device)
     caps.depthTextureHasStencil = caps.supportsRenderTextureFormat[1] && depthStencil != VK_FORMAT_UNDEFINED &&
                                   HasFeature(depthStencil, false, true, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
 }
+
+// Linear rendering and mip levels of render textures, as the default
+// render-texture format's optimal-tiling features allow: sRGB needs its sRGB
+// form rendered and sampled; rendering into mips a blit source and
+// destination (the levels below are blitted from the one rendered).
+void ReadRenderTargetCaps(GraphicsCaps& caps)
+{
+    const VkFormatFeatureFlags rendered = VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT;
+    const VkFormatFeatureFlags blitted = VK_FORMAT_FEATURE_BLIT_SRC_BIT | VK_FORMAT_FEATURE_BLIT_DST_BIT;
+    const auto all = [](VkFormat format, VkFormatFeatureFlags bits)
+    { return (GetVkFormatInfo(format).properties.optimalTilingFeatures & bits) == bits; };
+    caps.hasSRGB = all(GetRenderTextureVkFormat(0, true), rendered);
+    caps.hasRenderToMipmaps = all(GetRenderTextureVkFormat(0, false), rendered | blitted);
+}
 } // namespace
 
 const char* GetVulkanVendorName(uint32_t vendorID)
@@ -233,4 +247,8 @@ void ReadVulkanCaps(GraphicsCaps& caps, const VKContext& context)
     ReadFixedCaps(caps, features, s_Properties.limits);
     ReadDepthFormats(caps, context.physicalDevice);
     ReadFormatSupport(caps, context.physicalDevice);
+    ReadRenderTargetCaps(caps);
+    caps.vk.hasViewUsage = false;
+    for (const char* name : context.enabledDeviceExtensions)
+        caps.vk.hasViewUsage |= strcmp(name, "VK_KHR_maintenance2") == 0;
 }

@@ -14,7 +14,8 @@ using namespace VulkanEntryPoints;
 
 const char* const kWantedInstanceExtensions[kWantedInstanceExtensionCount] = {"VK_KHR_surface", "VK_KHR_display",
                                                                               "VK_KHR_xlib_surface"};
-const char* const kWantedDeviceExtension[1] = {"VK_KHR_swapchain"};
+// maintenance2: views of a storage image that leave out its storage usage.
+const char* const kWantedDeviceExtension[kWantedDeviceExtensionCount] = {"VK_KHR_swapchain", "VK_KHR_maintenance2"};
 const char* const kCandidateLayers[kCandidateLayerCount] = {
     "VK_LAYER_KHRONOS_validation",    "VK_LAYER_GOOGLE_threading",       "VK_LAYER_LUNARG_parameter_validation",
     "VK_LAYER_LUNARG_object_tracker", "VK_LAYER_LUNARG_core_validation", "VK_LAYER_LUNARG_device_limits",
@@ -268,7 +269,8 @@ bool CreateVKDevice(VKContext& context)
     if (extensionCount != 0)
         vkEnumerateDeviceExtensionProperties(context.physicalDevice, nullptr, &extensionCount, extensions.Data());
     extensions.Resize(extensionCount);
-    SelectDeviceExtensions(extensions, kWantedDeviceExtension, 1, context.enabledDeviceExtensions);
+    SelectDeviceExtensions(extensions, kWantedDeviceExtension, kWantedDeviceExtensionCount,
+                           context.enabledDeviceExtensions);
 
     VkDeviceCreateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;

@@ -30,7 +30,8 @@ constexpr uint32_t kNoQueueFamily = 0xFFFFFFFFu;
 // What the engine asks of the loader and the driver.
 constexpr int kWantedInstanceExtensionCount = 3;
 extern const char* const kWantedInstanceExtensions[kWantedInstanceExtensionCount];
-extern const char* const kWantedDeviceExtension[1];
+constexpr int kWantedDeviceExtensionCount = 2;
+extern const char* const kWantedDeviceExtension[kWantedDeviceExtensionCount];
 // The validation layer enabled alone when installed, then the older layers
 // enabled one by one ("force-vulkan-layers" only).
 constexpr int kCandidateLayerCount = 9;

@@ -204,6 +204,15 @@ VkImageView VKImage::MakeView(VkImageViewType type, VkFormat format_, VkImageAsp
     info.format = format_;
     info.components = components;
     info.subresourceRange = {aspect_, baseMip, mipCount, baseLayer, layerCount};
+    // A view in another format than the storage view's (an sRGB view of a
+    // linear storage image) is not a storage view.
+    VkImageViewUsageCreateInfo viewUsage = {};
+    if ((usage & VK_IMAGE_USAGE_STORAGE_BIT) != 0 && format_ != storageViewFormat && GetGraphicsCaps().vk.hasViewUsage)
+    {
+        viewUsage.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_USAGE_CREATE_INFO;
+        viewUsage.usage = usage & ~VkImageUsageFlags(VK_IMAGE_USAGE_STORAGE_BIT);
+        info.pNext = &viewUsage;
+    }
     VkImageView view = VK_NULL_HANDLE;
     CheckVkResult(vkCreateImageView(m_Device, &info, nullptr, &view), kImageSource, __LINE__);
     return view;
@@ -491,11 +500,13 @@ VKImage* VKImageManager::CreateColorTargetImage(int dimension, uint32_t layers, 
     const VkFormat linear = GetRenderTextureVkFormat(renderTextureFormat, false);
     const VkFormat wanted = GetRenderTextureVkFormat(renderTextureFormat, srgb);
     const bool storage = (extraUsage & VK_IMAGE_USAGE_STORAGE_BIT) != 0;
-    // Every view of a storage image inherits the storage usage, so an sRGB
-    // view is only possible where the sRGB format itself supports storage;
-    // elsewhere the image is viewed in its linear format.
+    // A storage image in an sRGB format is made linear (MUTABLE_FORMAT) with
+    // sRGB views for sampling and rendering, and a linear storage view. Its
+    // sRGB views leave out the storage usage (VK_KHR_maintenance2); without
+    // that, only where the sRGB format itself supports storage, else the
+    // image is viewed in its linear format.
     VkFormat viewFormat = wanted;
-    if (storage && srgb &&
+    if (storage && srgb && !GetGraphicsCaps().vk.hasViewUsage &&
         (GetVkFormatInfo(wanted).properties.optimalTilingFeatures & VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT) == 0)
         viewFormat = linear;
     const VkFormat created = storage && srgb ? linear : wanted;

@@ -284,7 +284,7 @@ VkPipelineColorBlendStateCreateInfo MakeColorBlendState(const GraphicsPipelineKe
                              ((target.writeMask & 2) != 0 ? VK_COLOR_COMPONENT_B_BIT : 0) |
                              ((target.writeMask & 1) != 0 ? VK_COLOR_COMPONENT_A_BIT : 0);
         const bool logical = target.blendOp >= 5 && target.blendOp <= 20;
-        if (logical && caps.vk.hasBlendLogicOps)
+        if (logical && caps.hasBlendLogicOps)
         {
             info.logicOpEnable = VK_TRUE;
             info.logicOp = GetLogicOp(target.blendOp);

@@ -707,6 +707,20 @@ HRESULT DeviceImpl::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** quer
     return S_OK;
 }
 
+// vkd3d reports the Vulkan device's logicOp feature in its options but
+// drops a pipeline's logic operation (it ignores LogicOpEnable), so what it
+// reports is not what it draws: both must hold before the layer offers them.
+constexpr bool kDirect3D12PassesLogicOps = false;
+
+bool Direct3D12AppliesLogicOps(ID3D12Device* device)
+{
+    D3D12_FEATURE_DATA_D3D12_OPTIONS options = {};
+    const bool reported =
+        SUCCEEDED(device->CheckFeatureSupport(D3D12_FEATURE_D3D12_OPTIONS, &options, sizeof(options))) &&
+        options.OutputMergerLogicOp;
+    return reported && kDirect3D12PassesLogicOps;
+}
+
 HRESULT DeviceImpl::CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount, UINT* levels)
 {
     if (levels == nullptr)
@@ -733,10 +747,13 @@ HRESULT DeviceImpl::CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT sampl
 
 HRESULT DeviceImpl::CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT size)
 {
-    // No logic operations and no tiled resources: both answers are empty.
+    // Logic operations as the Direct3D 12 device beneath applies them; no
+    // tiled resources.
     if (feature == D3D11_FEATURE_D3D11_OPTIONS && data != nullptr && size == sizeof(D3D11_FEATURE_DATA_D3D11_OPTIONS))
     {
-        *static_cast<D3D11_FEATURE_DATA_D3D11_OPTIONS*>(data) = {};
+        auto* options = static_cast<D3D11_FEATURE_DATA_D3D11_OPTIONS*>(data);
+        *options = {};
+        options->OutputMergerLogicOp = Direct3D12AppliesLogicOps(m_Device) ? TRUE : FALSE;
         return S_OK;
     }
     if (feature == D3D11_FEATURE_D3D11_OPTIONS1 && data != nullptr && size == sizeof(D3D11_FEATURE_DATA_D3D11_OPTIONS1))

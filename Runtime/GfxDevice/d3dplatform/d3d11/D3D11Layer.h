@@ -66,6 +66,13 @@ enum D3D11_MAP
 };
 
 constexpr UINT D3D11_FORMAT_SUPPORT_TEXTURE2D = 0x20;
+constexpr UINT D3D11_FORMAT_SUPPORT_TEXTURE3D = 0x40;
+constexpr UINT D3D11_FORMAT_SUPPORT_TEXTURECUBE = 0x80;
+constexpr UINT D3D11_FORMAT_SUPPORT_SHADER_SAMPLE = 0x200;
+constexpr UINT D3D11_FORMAT_SUPPORT_SHADER_SAMPLE_COMPARISON = 0x400;
+constexpr UINT D3D11_FORMAT_SUPPORT_MIP = 0x1000;
+constexpr UINT D3D11_FORMAT_SUPPORT_RENDER_TARGET = 0x4000;
+constexpr UINT D3D11_FORMAT_SUPPORT_DEPTH_STENCIL = 0x10000;
 
 enum D3D11_FEATURE
 {
@@ -276,6 +283,11 @@ struct ID3D11RasterizerState : public ID3D11DeviceChild
 struct ID3D11BlendState : public ID3D11DeviceChild
 {
     virtual void STDMETHODCALLTYPE GetDesc(D3D11_BLEND_DESC* desc) = 0;
+};
+
+struct ID3D11BlendState1 : public ID3D11BlendState
+{
+    virtual void STDMETHODCALLTYPE GetDesc1(D3D11_BLEND_DESC1* desc) = 0;
 };
 
 struct ID3D11DepthStencilState : public ID3D11DeviceChild
@@ -496,6 +508,14 @@ struct ID3D11Device : public IUnknown
                                                                            ID3D11GeometryShader** shader) = 0;
 };
 
+// Direct3D 11.1's device: blend states with a logic operation on the first
+// target (which then does not blend, and separate blending is off). Asked of
+// the device with QueryInterface.
+struct ID3D11Device1 : public ID3D11Device
+{
+    virtual HRESULT STDMETHODCALLTYPE CreateBlendState1(const D3D11_BLEND_DESC1* desc, ID3D11BlendState1** state) = 0;
+};
+
 // The DXGI side of a device: the adapter it was made on (the CPU device for
 // WARP). Asked of the device with QueryInterface.
 struct IDXGIDevice : public IUnknown
@@ -521,11 +541,13 @@ __CRT_UUID_DECL(ID3D11DeviceContext, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0
 __CRT_UUID_DECL(ID3D11Device, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x0a)
 __CRT_UUID_DECL(IDXGIDevice, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x0b)
 __CRT_UUID_DECL(IDXGIDevice3, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x0c)
+__CRT_UUID_DECL(ID3D11Device1, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x30, 0x0d)
 __CRT_UUID_DECL(ID3D11VertexShader, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x01)
 __CRT_UUID_DECL(ID3D11PixelShader, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x02)
 __CRT_UUID_DECL(ID3D11InputLayout, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x03)
 __CRT_UUID_DECL(ID3D11RasterizerState, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x04)
 __CRT_UUID_DECL(ID3D11BlendState, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x05)
+__CRT_UUID_DECL(ID3D11BlendState1, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x0b)
 __CRT_UUID_DECL(ID3D11DepthStencilState, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x06)
 __CRT_UUID_DECL(ID3D11SamplerState, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x07)
 __CRT_UUID_DECL(ID3D11GeometryShader, 0x5d1e0a03, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x31, 0x08)

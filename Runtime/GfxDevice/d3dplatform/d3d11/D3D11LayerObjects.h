@@ -443,7 +443,7 @@ public:
             *out = static_cast<IDXGIDevice3*>(&m_DXGIDevice);
             return S_OK;
         }
-        return Answer(iid, out, {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11Device)});
+        return Answer(iid, out, {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11Device), &SORVI_IID(ID3D11Device1)});
     }
     HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
                                            ID3D11Buffer** buffer) override;

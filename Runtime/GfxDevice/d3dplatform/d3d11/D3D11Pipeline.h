@@ -13,7 +13,7 @@
 // only what changed since its last draw. The resource side of the context
 // answers the questions below.
 
-class D3D11PipelineDeviceBase : public ID3D11Device
+class D3D11PipelineDeviceBase : public ID3D11Device1
 {
 public:
     HRESULT STDMETHODCALLTYPE CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
@@ -26,6 +26,7 @@ public:
     HRESULT STDMETHODCALLTYPE CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc,
                                                     ID3D11RasterizerState** state) override;
     HRESULT STDMETHODCALLTYPE CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override;
+    HRESULT STDMETHODCALLTYPE CreateBlendState1(const D3D11_BLEND_DESC1* desc, ID3D11BlendState1** state) override;
     HRESULT STDMETHODCALLTYPE CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
                                                       ID3D11DepthStencilState** state) override;
     HRESULT STDMETHODCALLTYPE CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) override;

@@ -685,8 +685,8 @@ PipelineEntry MakePipeline(D3D11PipelineBindings& b, ID3D12Device* device, const
         if (stream->vertexProgram)
             desc.GS = {};
     }
-    desc.BlendState =
-        ToD3D12(b.blend != nullptr ? static_cast<BlendStateImpl*>(b.blend)->Description() : DefaultD3D11BlendDesc());
+    desc.BlendState = ToD3D12(b.blend != nullptr ? static_cast<BlendStateImpl*>(b.blend)->Description()
+                                                 : ToBlendDesc1(DefaultD3D11BlendDesc()));
     desc.SampleMask = b.sampleMask;
     desc.RasterizerState =
         ToD3D12(b.rasterizer != nullptr ? static_cast<RasterizerStateImpl*>(b.rasterizer)->Description()

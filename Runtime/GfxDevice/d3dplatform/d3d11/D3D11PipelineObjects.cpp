@@ -93,25 +93,56 @@ D3D12_RASTERIZER_DESC D3D11Pipeline::ToD3D12(const D3D11_RASTERIZER_DESC& desc)
     return made;
 }
 
-D3D12_BLEND_DESC D3D11Pipeline::ToD3D12(const D3D11_BLEND_DESC& desc)
+D3D11_BLEND_DESC1 D3D11Pipeline::ToBlendDesc1(const D3D11_BLEND_DESC& desc)
+{
+    D3D11_BLEND_DESC1 made = {};
+    made.AlphaToCoverageEnable = desc.AlphaToCoverageEnable;
+    made.IndependentBlendEnable = desc.IndependentBlendEnable;
+    for (int i = 0; i < 8; ++i)
+    {
+        const D3D11_RENDER_TARGET_BLEND_DESC& from = desc.RenderTarget[i];
+        made.RenderTarget[i] = {from.BlendEnable,    FALSE,
+                                from.SrcBlend,       from.DestBlend,
+                                from.BlendOp,        from.SrcBlendAlpha,
+                                from.DestBlendAlpha, from.BlendOpAlpha,
+                                D3D11_LOGIC_OP_NOOP, from.RenderTargetWriteMask};
+    }
+    return made;
+}
+
+void STDMETHODCALLTYPE D3D11Pipeline::BlendStateImpl::GetDesc(D3D11_BLEND_DESC* desc)
+{
+    desc->AlphaToCoverageEnable = m_Desc.AlphaToCoverageEnable;
+    desc->IndependentBlendEnable = m_Desc.IndependentBlendEnable;
+    for (int i = 0; i < 8; ++i)
+    {
+        const D3D11_RENDER_TARGET_BLEND_DESC1& from = m_Desc.RenderTarget[i];
+        desc->RenderTarget[i] = {
+            from.BlendEnable,   from.SrcBlend,       from.DestBlend,    from.BlendOp,
+            from.SrcBlendAlpha, from.DestBlendAlpha, from.BlendOpAlpha, from.RenderTargetWriteMask};
+    }
+}
+
+D3D12_BLEND_DESC D3D11Pipeline::ToD3D12(const D3D11_BLEND_DESC1& desc)
 {
     D3D12_BLEND_DESC made = {};
     made.AlphaToCoverageEnable = desc.AlphaToCoverageEnable;
     made.IndependentBlendEnable = desc.IndependentBlendEnable;
     for (int i = 0; i < 8; ++i)
     {
-        // Without independent blending every target takes the first one's.
-        const D3D11_RENDER_TARGET_BLEND_DESC& from = desc.RenderTarget[desc.IndependentBlendEnable ? i : 0];
+        // Without independent blending every target takes the first one's; a
+        // logic operation stays on the first.
+        const D3D11_RENDER_TARGET_BLEND_DESC1& from = desc.RenderTarget[desc.IndependentBlendEnable ? i : 0];
         D3D12_RENDER_TARGET_BLEND_DESC& to = made.RenderTarget[i];
         to.BlendEnable = from.BlendEnable;
-        to.LogicOpEnable = FALSE;
+        to.LogicOpEnable = i == 0 ? from.LogicOpEnable : FALSE;
         to.SrcBlend = from.SrcBlend;
         to.DestBlend = from.DestBlend;
         to.BlendOp = from.BlendOp;
         to.SrcBlendAlpha = from.SrcBlendAlpha;
         to.DestBlendAlpha = from.DestBlendAlpha;
         to.BlendOpAlpha = from.BlendOpAlpha;
-        to.LogicOp = D3D12_LOGIC_OP_NOOP;
+        to.LogicOp = static_cast<D3D12_LOGIC_OP>(from.LogicOpEnable ? from.LogicOp : D3D11_LOGIC_OP_NOOP);
         to.RenderTargetWriteMask = from.RenderTargetWriteMask;
     }
     return made;
@@ -255,6 +286,27 @@ HRESULT D3D11PipelineDeviceBase::CreateBlendState(const D3D11_BLEND_DESC* desc, 
             (!ValidBlend(target.SrcBlend) || !ValidBlend(target.DestBlend) || !ValidBlend(target.SrcBlendAlpha) ||
              !ValidBlend(target.DestBlendAlpha) || !ValidBlendOp(target.BlendOp) || !ValidBlendOp(target.BlendOpAlpha)))
             return E_INVALIDARG;
+    return MakeState<BlendStateImpl>(this, ToBlendDesc1(*desc), state);
+}
+
+HRESULT D3D11PipelineDeviceBase::CreateBlendState1(const D3D11_BLEND_DESC1* desc, ID3D11BlendState1** state)
+{
+    if (desc == nullptr)
+        return E_INVALIDARG;
+    for (int i = 0; i < 8; ++i)
+    {
+        const D3D11_RENDER_TARGET_BLEND_DESC1& target = desc->RenderTarget[i];
+        if (target.BlendEnable &&
+            (!ValidBlend(target.SrcBlend) || !ValidBlend(target.DestBlend) || !ValidBlend(target.SrcBlendAlpha) ||
+             !ValidBlend(target.DestBlendAlpha) || !ValidBlendOp(target.BlendOp) || !ValidBlendOp(target.BlendOpAlpha)))
+            return E_INVALIDARG;
+        // A logic operation replaces blending, on the first target only and
+        // without separate blending.
+        if (target.LogicOpEnable &&
+            (target.BlendEnable || i != 0 || desc->IndependentBlendEnable || target.LogicOp < D3D11_LOGIC_OP_CLEAR ||
+             target.LogicOp > D3D11_LOGIC_OP_OR_INVERTED))
+            return E_INVALIDARG;
+    }
     return MakeState<BlendStateImpl>(this, *desc, state);
 }
 

@@ -122,11 +122,32 @@ private:
     Desc m_Desc;
 };
 using RasterizerStateImpl = StateImpl<ID3D11RasterizerState, D3D11_RASTERIZER_DESC>;
-using BlendStateImpl = StateImpl<ID3D11BlendState, D3D11_BLEND_DESC>;
 using DepthStencilStateImpl = StateImpl<ID3D11DepthStencilState, D3D11_DEPTH_STENCIL_DESC>;
 using SamplerStateImpl = StateImpl<ID3D11SamplerState, D3D11_SAMPLER_DESC>;
 
+// A blend state of either creation call, kept as the Direct3D 11.1
+// description (no logic operation for one made by CreateBlendState).
+class BlendStateImpl final : public PipelineChild<ID3D11BlendState1>
+{
+public:
+    BlendStateImpl(ID3D11Device* device, const D3D11_BLEND_DESC1& desc) : PipelineChild(device), m_Desc(desc) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return Answer(iid, out,
+                      {&SORVI_IID(IUnknown), &SORVI_IID(ID3D11DeviceChild), &SORVI_IID(ID3D11BlendState),
+                       &SORVI_IID(ID3D11BlendState1)});
+    }
+    void STDMETHODCALLTYPE GetDesc(D3D11_BLEND_DESC* desc) override;
+    void STDMETHODCALLTYPE GetDesc1(D3D11_BLEND_DESC1* desc) override { *desc = m_Desc; }
+    const D3D11_BLEND_DESC1& Description() const { return m_Desc; }
+
+private:
+    D3D11_BLEND_DESC1 m_Desc;
+};
+// The Direct3D 11.1 form of a blend description: no logic operation.
+D3D11_BLEND_DESC1 ToBlendDesc1(const D3D11_BLEND_DESC& desc);
+
 // The Direct3D 12 descriptions of the Direct3D 11 states.
 D3D12_RASTERIZER_DESC ToD3D12(const D3D11_RASTERIZER_DESC& desc);
-D3D12_BLEND_DESC ToD3D12(const D3D11_BLEND_DESC& desc);
+D3D12_BLEND_DESC ToD3D12(const D3D11_BLEND_DESC1& desc);
 } // namespace D3D11Pipeline

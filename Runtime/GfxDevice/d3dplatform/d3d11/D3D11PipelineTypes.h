@@ -91,6 +91,49 @@ struct D3D11_BLEND_DESC
     D3D11_RENDER_TARGET_BLEND_DESC RenderTarget[8];
 };
 
+// Direct3D 11.1's blend description with logic operations: the layout and
+// values of Direct3D 12's (whose header here names only the first five).
+enum D3D11_LOGIC_OP
+{
+    D3D11_LOGIC_OP_CLEAR = 0,
+    D3D11_LOGIC_OP_SET = 1,
+    D3D11_LOGIC_OP_COPY = 2,
+    D3D11_LOGIC_OP_COPY_INVERTED = 3,
+    D3D11_LOGIC_OP_NOOP = 4,
+    D3D11_LOGIC_OP_INVERT = 5,
+    D3D11_LOGIC_OP_AND = 6,
+    D3D11_LOGIC_OP_NAND = 7,
+    D3D11_LOGIC_OP_OR = 8,
+    D3D11_LOGIC_OP_NOR = 9,
+    D3D11_LOGIC_OP_XOR = 10,
+    D3D11_LOGIC_OP_EQUIV = 11,
+    D3D11_LOGIC_OP_AND_REVERSE = 12,
+    D3D11_LOGIC_OP_AND_INVERTED = 13,
+    D3D11_LOGIC_OP_OR_REVERSE = 14,
+    D3D11_LOGIC_OP_OR_INVERTED = 15,
+};
+
+struct D3D11_RENDER_TARGET_BLEND_DESC1
+{
+    BOOL BlendEnable;
+    BOOL LogicOpEnable;
+    D3D11_BLEND SrcBlend;
+    D3D11_BLEND DestBlend;
+    D3D11_BLEND_OP BlendOp;
+    D3D11_BLEND SrcBlendAlpha;
+    D3D11_BLEND DestBlendAlpha;
+    D3D11_BLEND_OP BlendOpAlpha;
+    D3D11_LOGIC_OP LogicOp;
+    UINT8 RenderTargetWriteMask;
+};
+
+struct D3D11_BLEND_DESC1
+{
+    BOOL AlphaToCoverageEnable;
+    BOOL IndependentBlendEnable;
+    D3D11_RENDER_TARGET_BLEND_DESC1 RenderTarget[8];
+};
+
 using D3D11_DEPTH_STENCILOP_DESC = D3D12_DEPTH_STENCILOP_DESC;
 using D3D11_DEPTH_STENCIL_DESC = D3D12_DEPTH_STENCIL_DESC;
 using D3D11_SAMPLER_DESC = D3D12_SAMPLER_DESC;

@@ -100,6 +100,11 @@ TEST(D3D11BootstrapChild, DISABLED_Scenario)
                          " " + std::to_string(caps.npot) + std::to_string(caps.supportsCubemapArrayTextures) +
                          std::to_string(caps.supports3DRenderTextures) + " " +
                          std::to_string(caps.maxRandomWriteTargets) + " " + std::to_string(caps.hasRenderToMipmaps));
+        ReportGLChildValue("targetCaps",
+                           std::to_string(caps.npotRenderTextureSupport) + " " + std::to_string(caps.hasBlendLogicOps) +
+                               std::to_string(caps.hasRenderToCubemap) + std::to_string(caps.supports3DRenderTextures) +
+                               std::to_string(caps.hasRenderToMipmaps) + std::to_string(caps.supportsDepthTextures) +
+                               " " + std::to_string(caps.shaderLevel));
         ReportGLChildValue("shadowCaps",
                            std::to_string(caps.hasNativeShadowMap) + std::to_string(caps.hasRenderToCubemap));
         ReportGLChildValue("renderer", GetGraphicsCaps().rendererString.CStr());
@@ -238,6 +243,10 @@ TEST_F(D3D11BootstrapTest, TheCapabilitiesDescribeTheVulkanDeviceAndLogTheDirect
     EXPECT_EQ(r.Get("masks"), "16/16 0/0 16/16 4294967295 16");
     // No timestamps, tiled resources or stereo; every copy kind; the fixed flags of level 11.0.
     EXPECT_EQ(r.Get("fixed"), "000 31 142 11011 2048 211 8 1");
+    // Render textures of any size; no logic operations (vkd3d draws none);
+    // cube, 3D and mip targets and depth textures as the layer's formats
+    // report them; shader model 5.
+    EXPECT_EQ(r.Get("targetCaps"), "2 01111 50");
     // Shadow maps of the native format and cube targets: the renderer draws shadows.
     EXPECT_EQ(r.Get("shadowCaps"), "11");
 }

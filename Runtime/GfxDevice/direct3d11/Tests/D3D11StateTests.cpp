@@ -50,6 +50,49 @@ TEST(D3D11StateTest, BlendTargetsTranslateAndReplacingTurnsBlendingOff)
     EXPECT_FALSE(BuildD3D11BlendDesc(alpha, false, false).AlphaToCoverageEnable);
 }
 
+TEST(D3D11StateTest, LogicOperationsTakeTheirOwnPathOnlyWhereTheDeviceHasThem)
+{
+    // The table, end to end and in the middle.
+    const std::pair<uint8_t, D3D11_LOGIC_OP> table[] = {{5, D3D11_LOGIC_OP_CLEAR},
+                                                        {9, D3D11_LOGIC_OP_NOOP},
+                                                        {14, D3D11_LOGIC_OP_NOR},
+                                                        {15, D3D11_LOGIC_OP_XOR},
+                                                        {20, D3D11_LOGIC_OP_OR_INVERTED}};
+    for (const auto& [op, logic] : table)
+        EXPECT_EQ(GetD3D11LogicOp(op), logic) << int(op);
+
+    BlendStateDesc xorDesc;
+    xorDesc.rt[0].blendOp = 15;
+    xorDesc.rt[0].writeMask = 0x8 | 0x1;
+    xorDesc.flags = 2;
+    // Taken only with the capability, without separate targets, for 5 to 20.
+    EXPECT_TRUE(UsesD3D11LogicOp(xorDesc, true));
+    EXPECT_FALSE(UsesD3D11LogicOp(xorDesc, false));
+    BlendStateDesc separate = xorDesc;
+    separate.flags = 1;
+    EXPECT_FALSE(UsesD3D11LogicOp(separate, true));
+    for (uint8_t op : {uint8_t(4), uint8_t(21), uint8_t(35)})
+    {
+        BlendStateDesc other;
+        other.rt[0].blendOp = op;
+        EXPECT_FALSE(UsesD3D11LogicOp(other, true)) << int(op);
+    }
+
+    // Target 0 applies the operation unblended with its write mask; alpha to
+    // coverage from 10.0 only; nothing else is set.
+    D3D11_BLEND_DESC1 made = BuildD3D11LogicBlendDesc(xorDesc, true);
+    EXPECT_TRUE(made.AlphaToCoverageEnable);
+    EXPECT_FALSE(made.IndependentBlendEnable);
+    EXPECT_FALSE(made.RenderTarget[0].BlendEnable);
+    EXPECT_TRUE(made.RenderTarget[0].LogicOpEnable);
+    EXPECT_EQ(made.RenderTarget[0].LogicOp, D3D11_LOGIC_OP_XOR);
+    EXPECT_EQ(made.RenderTarget[0].RenderTargetWriteMask,
+              D3D12_COLOR_WRITE_ENABLE_RED | D3D12_COLOR_WRITE_ENABLE_ALPHA);
+    EXPECT_EQ(made.RenderTarget[0].SrcBlend, 0);
+    EXPECT_FALSE(made.RenderTarget[1].LogicOpEnable);
+    EXPECT_FALSE(BuildD3D11LogicBlendDesc(xorDesc, false).AlphaToCoverageEnable);
+}
+
 TEST(D3D11StateTest, DepthStencilKeysMirrorUnderReversedDepthAndSwapFlippedFaces)
 {
     struct Case
@@ -193,6 +236,47 @@ TEST(D3D11StateChild, DISABLED_Objects)
         odd.cullMode = 7;
         ReportGLChildValue("oddCull",
                            objects.GetRasterizer(MakeD3D11RasterKey(odd, D3D11RasterSwitches())) == nullptr ? 1 : 0);
+        // A logic operation on the logic path: a Direct3D 11.1 object that
+        // keeps it; without the capability it blends with add.
+        BlendStateDesc logic;
+        logic.rt[0].blendOp = 15;
+        const D3D11BlendRecord* logical = objects.GetBlend(logic, true, true, true);
+        ID3D11BlendState1* logical1 = nullptr;
+        D3D11_BLEND_DESC1 logicDesc = {};
+        if (logical->object != nullptr && SUCCEEDED(logical->object->QueryInterface(
+                                              SORVI_IID(ID3D11BlendState1), reinterpret_cast<void**>(&logical1))))
+        {
+            logical1->GetDesc1(&logicDesc);
+            logical1->Release();
+        }
+        D3D11StateObjects plain(device);
+        const D3D11BlendRecord* added = plain.GetBlend(logic, true, true, false);
+        D3D11_BLEND_DESC addedDesc = {};
+        if (added->object != nullptr)
+            added->object->GetDesc(&addedDesc);
+        ReportGLChildValue("logic", std::to_string(logicDesc.RenderTarget[0].LogicOpEnable) + " " +
+                                        std::to_string(logicDesc.RenderTarget[0].LogicOp) + " " +
+                                        std::to_string(logicDesc.RenderTarget[0].BlendEnable) + " " +
+                                        std::to_string(addedDesc.RenderTarget[0].BlendOp));
+        // The layer refuses a logic operation beside blending or off target 0.
+        ID3D11Device1* device1 = nullptr;
+        std::string refusals;
+        if (SUCCEEDED(device->QueryInterface(SORVI_IID(ID3D11Device1), reinterpret_cast<void**>(&device1))))
+        {
+            D3D11_BLEND_DESC1 bad = BuildD3D11LogicBlendDesc(logic, true);
+            bad.RenderTarget[0].BlendEnable = TRUE;
+            ID3D11BlendState1* refused = nullptr;
+            refusals += std::to_string(device1->CreateBlendState1(&bad, &refused) == E_INVALIDARG);
+            bad = BuildD3D11LogicBlendDesc(logic, true);
+            bad.IndependentBlendEnable = TRUE;
+            bad.RenderTarget[1] = bad.RenderTarget[0];
+            refusals += std::to_string(device1->CreateBlendState1(&bad, &refused) == E_INVALIDARG);
+            device1->Release();
+        }
+        ReportGLChildValue("logicRefusals", refusals);
+        D3D11_FEATURE_DATA_D3D11_OPTIONS options = {};
+        device->CheckFeatureSupport(D3D11_FEATURE_D3D11_OPTIONS, &options, sizeof(options));
+        ReportGLChildValue("logicOption", options.OutputMergerLogicOp);
         DepthStateDesc depth;
         ID3D11DepthStencilState* depthState =
             objects.GetDepthStencil(MakeD3D11DepthStencilKey(&depth, nullptr, false, false));
@@ -211,6 +295,11 @@ TEST(D3D11StateTest, EqualDescriptionsShareOneLayerObject)
     EXPECT_EQ(r.Get("sampler"), "1 " + std::to_string(D3D12_FILTER_COMPARISON_MIN_MAG_LINEAR_MIP_POINT));
     EXPECT_EQ(r.Get("oddCull"), "1");
     EXPECT_EQ(r.Get("depth"), "1");
+    // The logic path's object keeps XOR unblended; off the path, add.
+    EXPECT_EQ(r.Get("logic"), "1 " + std::to_string(D3D11_LOGIC_OP_XOR) + " 0 " + std::to_string(D3D12_BLEND_OP_ADD));
+    EXPECT_EQ(r.Get("logicRefusals"), "11");
+    // vkd3d draws no logic operation, so the layer offers none.
+    EXPECT_EQ(r.Get("logicOption"), "0");
     EXPECT_EQ(r.Get("lastRelease"), "0");
 }
 

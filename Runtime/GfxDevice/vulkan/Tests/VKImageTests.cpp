@@ -266,6 +266,18 @@ TEST_F(VulkanImageTest, DepthAndStorageTargetsGetTheirOwnViews)
     ASSERT_NE(linearOnly, nullptr);
     EXPECT_EQ(made.images.back().flags & VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT, 0u);
     EXPECT_EQ(linearOnly->viewFormat, VK_FORMAT_R8G8B8A8_UNORM);
+    // Where views may leave out the image's storage usage, the sRGB views
+    // need no storage in sRGB: a linear image, sRGB views, a linear storage view.
+    GetGraphicsCaps().vk.hasViewUsage = true;
+    VKImage* narrowed =
+        manager->CreateColorTargetImage(kVKDimension2D, 1, kExtent, 0, true, 1, VK_IMAGE_USAGE_STORAGE_BIT, 1);
+    GetGraphicsCaps().vk.hasViewUsage = false;
+    ASSERT_NE(narrowed, nullptr);
+    EXPECT_EQ(made.images.back().format, VK_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_NE(made.images.back().flags & VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT, 0u);
+    EXPECT_EQ(narrowed->viewFormat, VK_FORMAT_R8G8B8A8_SRGB);
+    EXPECT_EQ(narrowed->storageViewFormat, VK_FORMAT_R8G8B8A8_UNORM);
+    narrowed->Release(false);
     VulkanEntryPoints::vkGetPhysicalDeviceFormatProperties = AllFeatures;
     ResetFormatProperties();
     InitFormatProperties(reinterpret_cast<VkPhysicalDevice>(uintptr_t(1)));

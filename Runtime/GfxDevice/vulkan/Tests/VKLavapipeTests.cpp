@@ -6,6 +6,7 @@
 #include <fstream>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -229,6 +230,8 @@ void MakeImagesOnTheDevice(VKContext& context, const VkPhysicalDeviceMemoryPrope
             return;
         ReportGLChildValue("views", int64_t(array->subresourceViews.Size()));
         ReportGLChildValue("depthSamples", depth->samples);
+        ReportGLChildValue("storageFormats",
+                           std::to_string(storage->viewFormat) + " " + std::to_string(storage->storageViewFormat));
         VKImage* copy = images.CreateCopyImage(*texture, VkExtent3D{}, false);
         ReportGLChildValue("copyOfTexture", copy != nullptr ? 1 : 0);
         ReportGLChildValue("copyOfCompressed", images.CreateCopyImage(*compressed, VkExtent3D{}, false) != nullptr);
@@ -1227,6 +1230,39 @@ TEST(VulkanLavapipeChild, DISABLED_Scenario)
     ReportGLChildValue("rgb24", caps.supportsTextureFormat[3] ? 1 : 0);
     ReportGLChildValue("rgba32", caps.supportsTextureFormat[4] ? 1 : 0);
     ReportGLChildValue("frames", static_cast<long long>(GetCurrentFrame() * 100 + GetCompletedFrame()));
+    {
+        // The render-target capabilities beside what the physical device
+        // reports of the same things.
+        const auto text = [](bool srgb, bool logic, bool mips, bool viewUsage)
+        { return std::to_string(srgb) + std::to_string(logic) + std::to_string(mips) + std::to_string(viewUsage); };
+        ReportGLChildValue("targetCaps",
+                           text(caps.hasSRGB, caps.hasBlendLogicOps, caps.hasRenderToMipmaps, caps.vk.hasViewUsage) +
+                               " " + std::to_string(caps.shaderLevel));
+        const auto optimal = [&](VkFormat format, VkFormatFeatureFlags bits)
+        {
+            VkFormatProperties properties = {};
+            vkGetPhysicalDeviceFormatProperties(context->physicalDevice, format, &properties);
+            return (properties.optimalTilingFeatures & bits) == bits;
+        };
+        VkPhysicalDeviceFeatures features = {};
+        vkGetPhysicalDeviceFeatures(context->physicalDevice, &features);
+        uint32_t count = 0;
+        vkEnumerateDeviceExtensionProperties(context->physicalDevice, nullptr, &count, nullptr);
+        std::vector<VkExtensionProperties> extensions(count);
+        vkEnumerateDeviceExtensionProperties(context->physicalDevice, nullptr, &count, extensions.data());
+        bool maintenance2 = false;
+        for (const VkExtensionProperties& extension : extensions)
+            maintenance2 |= strcmp(extension.extensionName, "VK_KHR_maintenance2") == 0;
+        const VkFormatFeatureFlags rendered =
+            VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT;
+        ReportGLChildValue("reported",
+                           text(optimal(VK_FORMAT_R8G8B8A8_SRGB, rendered), features.logicOp != VK_FALSE,
+                                optimal(VK_FORMAT_R8G8B8A8_UNORM,
+                                        rendered | VK_FORMAT_FEATURE_BLIT_SRC_BIT | VK_FORMAT_FEATURE_BLIT_DST_BIT),
+                                maintenance2) +
+                               " 50");
+        ReportGLChildValue("maintenance2", maintenance2 ? 1 : 0);
+    }
 
     ReportGLChildValue("again", CreateVKContext() == context ? 1 : 0);
 
@@ -1324,7 +1360,11 @@ TEST_F(VulkanLavapipeTest, BringUpReportsTheDeviceAndFillsTheCapabilities)
     EXPECT_EQ(r.GetInt("rgb24"), 0);
     EXPECT_EQ(r.GetInt("rgba32"), 1);
     EXPECT_EQ(r.GetInt("frames"), 300);
-    EXPECT_EQ(r.GetInt("swapchain"), 1);
+    // The swap chain, and the views that leave out usage where the driver has them.
+    EXPECT_EQ(r.GetInt("swapchain"), 1 + r.GetInt("maintenance2"));
+    // sRGB (linear rendering), logic operations, rendering into mips and
+    // narrowed view usage as the physical device reports them.
+    EXPECT_EQ(r.Get("targetCaps"), r.Get("reported"));
     // The context is made once for the process.
     EXPECT_EQ(r.GetInt("again"), 1);
     // No layer is asked for without the option.
@@ -1370,6 +1410,10 @@ TEST_F(VulkanLavapipeTest, ImagesOfEveryKindAreMadeMovedAndCleared)
     EXPECT_EQ(r.GetInt("images"), 6) << r.output;
     EXPECT_EQ(r.GetInt("views"), 15);
     EXPECT_EQ(r.GetInt("depthSamples"), 4);
+    // The sRGB storage target: sRGB views (usage narrowed, which the
+    // validation layer checks) over a linear image with a linear storage view.
+    EXPECT_EQ(r.Get("storageFormats"),
+              std::to_string(VK_FORMAT_R8G8B8A8_SRGB) + " " + std::to_string(VK_FORMAT_R8G8B8A8_UNORM));
     EXPECT_EQ(r.GetInt("copyOfTexture"), 1);
     // Block-compressed formats cannot be colour attachments.
     EXPECT_EQ(r.GetInt("copyOfCompressed"), 0);

@@ -168,7 +168,7 @@ TEST_F(VulkanRenderStateTest, DepthComparisonsAreMirroredAndStencilOnesAreNot)
 
 TEST_F(VulkanRenderStateTest, BlendingLogicOpsAndWriteMasks)
 {
-    GetGraphicsCaps().vk.hasBlendLogicOps = true;
+    GetGraphicsCaps().hasBlendLogicOps = true;
     key.renderPass.bytes[0] = 2;
     BlendStateDesc blend;
     key.blend = &blend;
@@ -200,7 +200,7 @@ TEST_F(VulkanRenderStateTest, BlendingLogicOpsAndWriteMasks)
         EXPECT_EQ(attachments[0].blendEnable, VK_FALSE) << op;
     }
     // Without the feature a logical op blends with ADD.
-    GetGraphicsCaps().vk.hasBlendLogicOps = false;
+    GetGraphicsCaps().hasBlendLogicOps = false;
     state = MakeColorBlendState(key, attachments);
     EXPECT_EQ(state.logicOpEnable, VK_FALSE);
     EXPECT_EQ(attachments[0].colorBlendOp, VK_BLEND_OP_ADD);
