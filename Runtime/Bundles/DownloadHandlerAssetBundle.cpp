@@ -40,8 +40,14 @@ void DownloadHandlerAssetBundle::DestroyLoader()
 
 void DownloadHandlerAssetBundle::Fail(const char* format)
 {
-    ErrorString(FormatString(format, m_Loader->GetErrorMessage().CStr()));
+    m_Error = m_Loader->GetErrorMessage();
+    ErrorString(FormatString(format, m_Error.CStr()));
     m_Stage.store(kStageFailed);
+}
+
+const char* DownloadHandlerAssetBundle::GetErrorMessage()
+{
+    return m_Stage.load() == kStageFailed && !m_Error.Empty() ? m_Error.CStr() : nullptr;
 }
 
 int32_t DownloadHandlerAssetBundle::PrepareForTransfer()
@@ -73,7 +79,7 @@ size_t DownloadHandlerAssetBundle::OnReceiveData(const void* data, size_t length
     return length;
 }
 
-void DownloadHandlerAssetBundle::OnCompleteContent()
+void DownloadHandlerAssetBundle::OnTransferSucceeded()
 {
     if (m_Loader == nullptr || m_Bundle != nullptr || m_Stage.load() != kStageDownloading)
         return;
@@ -86,6 +92,14 @@ void DownloadHandlerAssetBundle::OnCompleteContent()
         m_Stage.store(kStageComplete);
     else
         Fail("Error while downloading Asset Bundle: %s");
+}
+
+void DownloadHandlerAssetBundle::OnCompleteContent()
+{
+    // The bundle is made before the request is done, so that a bundle that
+    // fails to load fails the request with the loader's error.
+    if (m_Loader != nullptr && m_Bundle == nullptr && m_Stage.load() == kStageComplete)
+        MakeBundle();
 }
 
 void DownloadHandlerAssetBundle::OnTransferFailed()
@@ -122,8 +136,13 @@ AssetBundle* DownloadHandlerAssetBundle::GetAssetBundle()
 {
     if (m_Loader == nullptr || m_Bundle != nullptr)
         return m_Bundle;
-    if (m_Stage.load() != kStageComplete)
-        return nullptr;
+    if (m_Stage.load() == kStageComplete)
+        MakeBundle();
+    return m_Bundle;
+}
+
+void DownloadHandlerAssetBundle::MakeBundle()
+{
     // Complete makes the bundle (logging a failure) and drops one of our
     // references.
     m_Loader->Complete();
@@ -132,9 +151,7 @@ AssetBundle* DownloadHandlerAssetBundle::GetAssetBundle()
     if (m_Loader->GetErrorCode() == 0)
     {
         m_Stage.store(kStageTaken);
-        return m_Bundle;
+        return;
     }
-    m_Stage.store(kStageFailed);
-    ErrorString(FormatString("Error while getting Asset Bundle: %s", m_Loader->GetErrorMessage().CStr()));
-    return m_Bundle;
+    Fail("Error while getting Asset Bundle: %s");
 }

@@ -9,8 +9,10 @@ class AssetBundleStreamLoadOperation;
 // Decompresses an asset bundle while it downloads, through a stream load
 // fed from the worker, or takes it from the bundle cache without a
 // transfer. Stages: 0 created, 1 downloading, 2 ready to take, 3 taken,
-// -1 failed. A failure after data arrived reports "Unknown Error"; an empty
-// body "Received no data in response".
+// -1 failed. The worker ends the decompression; the main thread then makes
+// the bundle, before the request is done. A failure after data arrived
+// reports "Unknown Error" with the loader's error as the request's error
+// text; an empty body "Received no data in response".
 class DownloadHandlerAssetBundle : public DownloadHandler
 {
 public:
@@ -29,8 +31,11 @@ public:
 
     int32_t PrepareForTransfer() override;
     size_t OnReceiveData(const void* data, size_t length) override;
+    void OnTransferSucceeded() override;
     void OnCompleteContent() override;
+    bool NeedsMainThreadCompletion() override { return true; }
     void OnTransferFailed() override;
+    const char* GetErrorMessage() override;
     bool IsDone() override;
     int32_t GetErrorCode() override;
     float GetProgress() override;
@@ -43,7 +48,10 @@ public:
 
 private:
     void DestroyLoader();
+    // Logs the loader's error in the format and fails.
     void Fail(const char* format);
+    // Main thread, stage 2: the loader makes the bundle.
+    void MakeBundle();
 
     AssetBundleStreamLoadOperation* m_Loader = nullptr;
     // References of m_Loader still ours (a new load holds two: the
@@ -51,4 +59,6 @@ private:
     int m_LoaderReferences = 0;
     AssetBundle* m_Bundle = nullptr;
     std::atomic<int> m_Stage{kStageCreated};
+    // The loader's error once failed (written before the stage).
+    String m_Error{kMemWebRequest};
 };

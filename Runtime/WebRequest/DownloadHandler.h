@@ -48,6 +48,9 @@ public:
     virtual bool IsDone() { return m_Done.load(std::memory_order_acquire) != 0; }
     // The result code to report once the transfer succeeded; 0 for none.
     virtual int32_t GetErrorCode() { return 0; }
+    // What failed, said more closely than the result code's message; null
+    // for the code's message.
+    virtual const char* GetErrorMessage() { return nullptr; }
     // Received data still waits for the main thread.
     virtual bool HasPendingData() { return false; }
     // The handler can take no more data and nothing will drain it (aborted

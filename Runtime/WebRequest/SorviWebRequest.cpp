@@ -441,6 +441,16 @@ void SorviWebRequest::Complete(SorviWebRequest* request)
     }
 }
 
+const char* SorviWebRequest::GetErrorText() const
+{
+    if (!IsError())
+        return nullptr;
+    if (m_DownloadHandler != nullptr)
+        if (const char* text = m_DownloadHandler->GetErrorMessage())
+            return text;
+    return GetWebRequestResultMessage(GetResult());
+}
+
 void SorviWebRequest::CompleteStep(SorviWebRequest* request)
 {
     Complete(request);

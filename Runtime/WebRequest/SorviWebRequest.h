@@ -103,7 +103,8 @@ public:
     bool IsDone() const { return GetState() == kWebRequestStateDone || GetState() == kWebRequestStateFailed; }
     bool IsError() const { return GetState() == kWebRequestStateFailed; }
     int32_t GetErrorCode() const { return IsError() ? GetResult() : 0; }
-    const char* GetErrorText() const { return IsError() ? GetWebRequestResultMessage(GetResult()) : nullptr; }
+    // The download handler's own account of its failure, else the result's message.
+    const char* GetErrorText() const;
     int32_t GetResponseCode() const;
     const String* GetResponseHeader(const char* name) const;
     // Empty until the response headers are complete (see the receiving flag).

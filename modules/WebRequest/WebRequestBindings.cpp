@@ -802,6 +802,15 @@ String ManagedRedirectTo(const String& url, const String& location)
     return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(result)) : String();
 }
 
+// The managed "RedirectTo" resolves through the engine's resolver.
+ScriptingStringPtr Utils_InternalResolve(ScriptingStringPtr url, ScriptingStringPtr reference)
+{
+    return ScriptingStringNewUTF8(ResolveUrlReference(TextOf(url), TextOf(reference)).CStr());
+}
+
+const char* const kUtilsNames[] = {"SorviEngineInternal.WebRequestUtils::InternalResolve", nullptr};
+const void* const kUtilsFunctions[] = {reinterpret_cast<const void*>(&Utils_InternalResolve), nullptr};
+
 class ManagedRedirects final : public RedirectResolverInterface
 {
 public:
@@ -889,6 +898,7 @@ void RegisterBindings()
     RegisterBindingTable(kUploadHandlerNames, kUploadHandlerFunctions);
     RegisterBindingTable(kDownloadHandlerNames, kDownloadHandlerFunctions);
     RegisterBindingTable(kRequestNames, kRequestFunctions);
+    RegisterBindingTable(kUtilsNames, kUtilsFunctions);
     DownloadHandlerMethodCache::Register();
 }
 

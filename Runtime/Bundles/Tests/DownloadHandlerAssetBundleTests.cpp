@@ -7,6 +7,7 @@
 
 #include "Runtime/Bundles/AssetBundleLoadOperation.h"
 #include "Runtime/Bundles/DownloadHandlerAssetBundle.h"
+#include "Runtime/Bundles/Tests/AssetBundleTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Runtime/WebRequest/Tests/WebRequestRunTest.h"
@@ -27,6 +28,8 @@ public:
         SetCacheEntryPath("cached-bundle");
     }
     bool LoadFromCache() override { return true; }
+    // The stand-in entry holds no bundle to make.
+    void Complete() override { Release(); }
 };
 
 class CachedStreamLoadMaker final : public AssetBundleStreamLoadMakerInterface
@@ -87,5 +90,43 @@ TEST_F(DownloadHandlerAssetBundleTest, AssetBundleThatFailsAfterDataReportsUnkno
     EXPECT_TRUE(logged);
     request->Release();
     bundle->Release();
+}
+
+// An archive that unpacks but whose serialized file is damaged: the bundle
+// cannot be made, and the request says so as its error.
+TEST_F(DownloadHandlerAssetBundleTest, ABundleThatCannotBeMadeFailsTheRequestWithTheLoadersError)
+{
+    GetFileSystem().AcquireMemoryHandler();
+    DestroySerializedFileRegistry();
+    CreateSerializedFileRegistry();
+    std::vector<uint8_t> damaged = ComposeTextBundleFile(BundleTexts());
+    for (size_t i = 0; i < damaged.size(); i += 3)
+        damaged[i] ^= 0xA5;
+    const std::vector<uint8_t> archive =
+        ComposeBundleArchive({{"CAB-props", 4, damaged}}, ComposedBundleCompression::kStored);
+    const std::string body(archive.begin(), archive.end());
+    LoopbackHttpServer server([&](const RecordedRequest&) { return HttpResponse(200, "OK", body); });
+    LogCapture log;
+    SorviWebRequest* request = NewGet(server.Url("/b.sorvi3d"));
+    DownloadHandlerAssetBundle* bundle = NewWebRequestHandler<DownloadHandlerAssetBundle>(String("b.sorvi3d"), 0u);
+    request->SetDownloadHandler(bundle);
+    Perform(request);
+    EXPECT_TRUE(request->IsError());
+    ASSERT_NE(request->GetErrorText(), nullptr);
+    EXPECT_STRNE(request->GetErrorText(), "");
+    EXPECT_EQ(bundle->GetAssetBundle(), nullptr);
+    size_t logged = 0;
+    for (const std::string& message : log.Messages())
+        if (message.rfind("Error while getting Asset Bundle: ", 0) == 0)
+        {
+            ++logged;
+            EXPECT_EQ(message, std::string("Error while getting Asset Bundle: ") + request->GetErrorText());
+        }
+    EXPECT_EQ(logged, 1u);
+    request->Release();
+    bundle->Release();
+    DestroySerializedFileRegistry();
+    CreateSerializedFileRegistry();
+    GetFileSystem().ReleaseMemoryHandler();
 }
 } // namespace

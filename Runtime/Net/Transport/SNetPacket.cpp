@@ -203,9 +203,7 @@ void WriteSNetConnectRequest(uint8_t (&out)[kSNetConnectRequestSize], const SNet
 
 void WriteSNetDisconnect(uint8_t (&out)[kSNetDisconnectSize], const SNetRouting& routing, uint8_t reason)
 {
-    SNetRouting fields = routing;
-    fields.packetId = 0;
-    WriteRouting(out, kSNetDisconnect, fields);
+    WriteRouting(out, kSNetDisconnect, routing);
     WriteLE32(out + 11, kSNetLibraryVersionCurrent);
     out[15] = reason;
 }
@@ -353,6 +351,17 @@ SNetPacketIdWindow::Result SNetPacketIdWindow::Accept(uint16_t packetId, int* lo
         return kDuplicate;
     word |= bit;
     return kAccepted;
+}
+
+bool SNetPacketIdWindow::Fits(uint16_t packetId) const
+{
+    if (!started)
+        return false;
+    const uint16_t ahead = static_cast<uint16_t>(packetId - newest);
+    if (ahead != 0 && ahead < 0x8000)
+        return ahead <= 512;
+    const uint16_t behind = static_cast<uint16_t>(newest - packetId);
+    return behind < 512 && (bits[behind / 64] >> (behind % 64) & 1) == 0;
 }
 
 void SNetReliableWindow::Reset(int windowBits)

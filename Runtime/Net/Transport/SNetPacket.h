@@ -172,6 +172,10 @@ struct SNetPacketIdWindow
     };
     // lost counts missing ids this packet revealed.
     Result Accept(uint16_t packetId, int* lost);
+    // Whether the id is one the peer may send next: started, and newer by
+    // 1..512 or inside the window and not yet seen. What a sender off the
+    // path cannot know.
+    bool Fits(uint16_t packetId) const;
     void Reset();
 
     uint16_t newest = 0;

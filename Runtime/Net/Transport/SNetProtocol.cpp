@@ -461,7 +461,9 @@ void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uin
     if (c.state == kSlotDisconnectRequested)
     {
         uint8_t packet[kSNetDisconnectSize];
-        WriteSNetDisconnect(packet, {0, c.session, static_cast<uint16_t>(c.id), c.peerId}, 0);
+        // The packet counter goes at the packet id's place: the peer heeds
+        // a disconnect only when its id fits the connection's packets.
+        WriteSNetDisconnect(packet, {++c.packetCounter, c.session, static_cast<uint16_t>(c.id), c.peerId}, 0);
         SendRaw(host, c, packet, sizeof(packet));
         Teardown(hostId, host, c, ErrNone);
         return;
@@ -705,8 +707,9 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
             if (slot != nullptr)
                 slot->state.store(kSlotFree); // untouched, free again
             uint8_t answer[4 + kSNetDisconnectSize];
+            // The request's packet id answers it: only the requester knows it.
             WriteSNetDisconnect(*reinterpret_cast<uint8_t(*)[kSNetDisconnectSize]>(answer + 4),
-                                {0, 0, 0, routing.senderConnection}, refusal);
+                                {routing.packetId, 0, 0, routing.senderConnection}, refusal);
             WriteBE16(answer, relayed ? ReadBE16(data + 21) : 0);
             WriteBE16(answer + 2, relayed ? ReadBE16(data + 19) : 0);
             const size_t skip = relayed ? 0 : 4;
@@ -730,6 +733,9 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         c.peerId = routing.senderConnection;
         c.peerSession = routing.senderSession;
         c.lastPacketAt = now;
+        // The peer's packets go on from its request's id.
+        int lost = 0;
+        c.packets.Accept(routing.packetId, &lost);
         {
             std::lock_guard<std::mutex> guard(host.halfOpenLock);
             host.halfOpen.push_back({c.id, from, fromLength, c.peerId, c.peerSession});
@@ -757,6 +763,22 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
     {
         if (size < kSNetDisconnectSize)
             return;
+        // A session is soon guessed: the packet id must also fit what the
+        // peer sent so far, or, before it sent anything, answer one of our
+        // own connect requests.
+        const bool fits = c.packets.started ? c.packets.Fits(routing.packetId)
+                                            : static_cast<uint16_t>(c.packetCounter - routing.packetId) <
+                                                  std::max<int>(c.config->MaxConnectionAttempt, 1);
+        if (!fits)
+        {
+            strangerLines.Print("Warning: received disconnect that does not fit the connection's packets\n");
+            return;
+        }
+        if (c.packets.started)
+        {
+            int lost = 0;
+            c.packets.Accept(routing.packetId, &lost);
+        }
         uint8_t reason = data[15];
         switch (reason)
         {
@@ -779,7 +801,16 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         Teardown(hostId, host, c, reason);
         return;
     }
-    // A ping: counted first, then checked.
+    // A ping: one of the right size must name our session before it counts
+    // (a stranger's far jump would close the connection); one of another
+    // size counts only when its id fits, then is dropped.
+    if (size == kSNetPingSize && static_cast<uint16_t>(data[26] << 8 | data[25]) != c.session)
+        return;
+    if (size != kSNetPingSize && c.packets.started && !c.packets.Fits(routing.packetId))
+    {
+        PrintfConsole("Warning: malformed ping received\n");
+        return;
+    }
     if (!CountPacket(hostId, host, c, routing.packetId, "Warning: Packet has been already received, connection {%d}\n",
                      "Warning: From ping lost enormous amount of packet, connection {%d} will be closed\n"))
         return;

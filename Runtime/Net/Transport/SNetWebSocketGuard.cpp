@@ -71,6 +71,15 @@ bool SNetClientFrameScanner::Feed(const uint8_t* data, size_t size)
         const uint8_t byte = data[at++];
         switch (m_Stage)
         {
+        case kHandshake:
+            // "\r\n\r\n": CR at even places, LF at odd ones.
+            if (byte == ((m_HeadEnd & 1) == 0 ? '\r' : '\n'))
+                ++m_HeadEnd;
+            else
+                m_HeadEnd = byte == '\r' ? 1 : 0;
+            if (m_HeadEnd == 4)
+                m_Stage = kHead;
+            break;
         case kHead:
             m_Stage = kLength;
             break;

@@ -46,6 +46,10 @@ struct SNetWebSocketHost::Record
     bool pingArmed = false;
     uint32_t pingAt = 0;
     bool pingWanted = false;
+    // While connecting: the library's handle of the attempt (until the
+    // library lets go of it) and when the attempt began.
+    lws* attempt = nullptr;
+    uint32_t connectStartedAt = 0;
     std::deque<std::vector<uint8_t>> sendQueue;
     // A message arriving in fragments, joined before its event is queued.
     uint8_t* partial = nullptr;
@@ -83,16 +87,20 @@ struct SNetWebSocketHost::Library
             return 0;
         switch (reason)
         {
+        case LWS_CALLBACK_FILTER_NETWORK_CONNECTION:
+        {
+            // A client just accepted, nothing read from it yet (`in` holds
+            // its descriptor): its whole stream, handshake included, goes
+            // through a guard. Inside Step's service call: the guards are
+            // the reactor's. Without one the connection is refused.
+            auto streamGuard = std::make_unique<SNetClientStreamGuard>();
+            if (!streamGuard->Attach(static_cast<int>(reinterpret_cast<intptr_t>(in))))
+                return -1;
+            host->m_Guards.push_back(std::move(streamGuard));
+            return 0;
+        }
         case LWS_CALLBACK_ESTABLISHED:
         {
-            // Inside Step's service call: the guards are the reactor's.
-            auto streamGuard = std::make_unique<SNetClientStreamGuard>();
-            if (!streamGuard->Attach(lws_get_socket_fd(wsi)))
-            {
-                lws_close_reason(wsi, LWS_CLOSE_STATUS_UNEXPECTED_CONDITION, nullptr, 0);
-                return -1;
-            }
-            host->m_Guards.push_back(std::move(streamGuard));
             std::lock_guard<std::mutex> guard(host->m_Lock);
             if (host->m_FreeIds.empty() || host->m_Received.size() >= host->m_Topology.ReceivedPoolSize)
             {
@@ -118,10 +126,25 @@ struct SNetWebSocketHost::Library
             {
                 std::lock_guard<std::mutex> guard(host->m_Lock);
                 record->wsi = nullptr;
+                record->attempt = nullptr;
                 if (record->state == kConnecting)
                     host->QueueStateEvent(*record, ErrTimeout);
             }
             return 0;
+        case LWS_CALLBACK_WSI_DESTROY:
+        {
+            // The handle goes: no record may keep it (its user data may be
+            // gone already, so the records are looked through).
+            std::lock_guard<std::mutex> guard(host->m_Lock);
+            for (const std::unique_ptr<Record>& entry : host->m_Records)
+                if (entry->attempt == wsi)
+                {
+                    entry->attempt = nullptr;
+                    if (entry->state == kConnecting)
+                        host->QueueStateEvent(*entry, ErrTimeout);
+                }
+            return 0;
+        }
         case LWS_CALLBACK_CLOSED:
         case LWS_CALLBACK_CLIENT_CLOSED:
             if (record != nullptr)
@@ -253,6 +276,7 @@ SNetWebSocketHost::Record* SNetWebSocketHost::RecordOf(int connectionId)
 void SNetWebSocketHost::Accept(Record& record, lws* wsi)
 {
     record.wsi = wsi;
+    record.attempt = nullptr;
     record.lastActivity = SNetNowMs();
     record.state = kConnectedUnreported;
     record.pingWanted = false;
@@ -375,6 +399,7 @@ int SNetWebSocketHost::Connect(const char* address, int port, int exceptionConne
     info.origin = info.address;
     info.protocol = kProtocolName;
     info.userdata = &record->self;
+    const uint32_t startedAt = SNetNowMs();
     lws* wsi = *info.address != 0 ? lws_client_connect_via_info(&info) : nullptr;
     std::lock_guard<std::mutex> guard(m_Lock);
     if (wsi == nullptr && record->state == kConnecting)
@@ -383,6 +408,13 @@ int SNetWebSocketHost::Connect(const char* address, int port, int exceptionConne
         *error = ErrWrongOperation;
         FreeRecord(*record);
         return 0;
+    }
+    // Still on its way (the library may have failed or finished it inside
+    // the call): timed by Step.
+    if (wsi != nullptr && record->state == kConnecting)
+    {
+        record->attempt = wsi;
+        record->connectStartedAt = startedAt;
     }
     return record->id;
 }
@@ -580,10 +612,23 @@ void SNetWebSocketHost::CloseAdopted(int connectionId)
 void SNetWebSocketHost::Step()
 {
     std::lock_guard<std::mutex> service(m_ServiceLock);
-    std::vector<lws*> writable;
+    std::vector<lws*> writable, givenUp;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         const uint32_t now = SNetNowMs();
+        // A connect not established within ConnectTimeout is given up and
+        // reported as a time-out; the library's handle no longer points at
+        // the record, which the caller frees when it takes the event.
+        for (const std::unique_ptr<Record>& entry : m_Records)
+        {
+            Record& record = *entry;
+            if (record.state != kConnecting || record.attempt == nullptr ||
+                now - record.connectStartedAt < m_Topology.DefaultConfig.ConnectTimeout)
+                continue;
+            givenUp.push_back(record.attempt);
+            record.attempt = nullptr;
+            QueueStateEvent(record, ErrTimeout);
+        }
         for (Send& send : m_Sent)
         {
             Record& record = *m_Records[static_cast<size_t>(send.connection)];
@@ -608,6 +653,11 @@ void SNetWebSocketHost::Step()
             record.pingAt = now + PingInterval();
             writable.push_back(record.wsi);
         }
+    }
+    for (lws* wsi : givenUp)
+    {
+        lws_set_wsi_user(wsi, nullptr);
+        lws_set_timeout(wsi, PENDING_TIMEOUT_AWAITING_SERVER_RESPONSE, LWS_TO_KILL_ASYNC);
     }
     for (lws* wsi : writable)
         lws_callback_on_writable(wsi);

@@ -67,6 +67,15 @@ std::string Respond(const RecordedRequest& r, const std::string& page)
         return HttpResponse(501, "Not Implemented", "");
     if (r.target == "/echo")
         return HttpResponse(200, "OK", r.method + " " + r.body);
+    // Redirects to a path, to the same server without its scheme, and to themselves.
+    if (r.target == "/r/path")
+        return HttpResponse(301, "Moved", "", "Location: /r/landed?from=path\r\n");
+    if (r.target == "/r/host")
+        return HttpResponse(302, "Found", "", "Location: //" + r.Header("host") + "/r/landed?from=host\r\n");
+    if (r.target == "/r/loop")
+        return HttpResponse(302, "Found", "", "Location: /r/loop\r\n");
+    if (r.target.rfind("/r/landed?", 0) == 0)
+        return HttpResponse(200, "OK", "landed " + r.target.substr(10));
     return HttpResponse(r.target == "/final.html" ? 200 : 404, "OK", page);
 }
 
@@ -107,6 +116,9 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
         ScopedVariable hang("SORVI_HANG_URL", server.Url("/never").c_str());
         ScopedVariable unchunked("SORVI_UNCHUNKED_URL", server.Url("/echo").c_str());
         ScopedVariable posts("SORVI_POST_URLS", (server.Url("/post/303") + " " + server.Url("/post/307")).c_str());
+        ScopedVariable redirects(
+            "SORVI_REDIRECT_URLS",
+            (server.Url("/r/path") + " " + server.Url("/r/host") + " " + server.Url("/r/loop")).c_str());
         output = RunPlayerInBatchMode(player, "", "", &exitStatus);
     }
     EXPECT_NE(output.find("Fetched 200 70000"), std::string::npos) << output;
@@ -118,7 +130,21 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
     EXPECT_NE(output.find("Posted " + server.Url("/post/303") + ": GET \n"), std::string::npos) << output;
     EXPECT_NE(output.find("Posted " + server.Url("/post/307") + ": POST abc\n"), std::string::npos) << output;
     EXPECT_NE(output.find("Unchunked 200: POST abc\n"), std::string::npos) << output;
-    EXPECT_EQ(server.Requests().size(), 10u);
+    // A "Location" that is a path or lacks the scheme is resolved against the
+    // request's URL; a redirect to itself ends at the limit.
+    EXPECT_NE(output.find("Redirected " + server.Url("/r/landed?from=path") + ": 200 landed from=path\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Redirected " + server.Url("/r/landed?from=host") + ": 200 landed from=host\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Redirected " + server.Url("/r/loop") + ": 302 Redirect limit exceeded\n"), std::string::npos)
+        << output;
+    size_t redirected = 0;
+    for (const RecordedRequest& r : server.Requests())
+        redirected += r.target.rfind("/r/", 0) == 0;
+    EXPECT_EQ(redirected, 2u + 2u + 4u);
+    EXPECT_EQ(server.Requests().size() - redirected, 10u);
     // The page's own headers go out in the order of their names.
     bool sentInOrder = false;
     for (const RecordedRequest& r : server.Requests())

@@ -199,15 +199,15 @@ namespace SorviEngine.Networking
 namespace SorviEngineInternal
 {
     // Where a redirect goes: its "Location" resolved against the URL that
-    // answered it.
+    // answered it, by the engine's own resolver (System.Uri takes "/x" for
+    // an absolute file path on some platforms).
     public static class WebRequestUtils
     {
         public static string RedirectTo(string baseUri, string redirectUri)
         {
-            Uri target = new Uri(redirectUri, UriKind.RelativeOrAbsolute);
-            if (target.IsAbsoluteUri)
-                return target.AbsoluteUri;
-            return new Uri(new Uri(baseUri, UriKind.Absolute), target).AbsoluteUri;
+            return InternalResolve(baseUri ?? "", redirectUri ?? "");
         }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string InternalResolve(string baseUri, string reference);
     }
 }

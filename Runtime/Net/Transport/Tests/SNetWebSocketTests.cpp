@@ -363,7 +363,9 @@ namespace
 class RawClient
 {
 public:
-    explicit RawClient(int port) : m_Socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    // `withHandshake`: bytes sent in the same segment as the handshake.
+    explicit RawClient(int port, const Bytes& withHandshake = {})
+        : m_Socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
         sockaddr_in server = {};
         server.sin_family = AF_INET;
@@ -373,7 +375,9 @@ public:
         const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
                                     "Sec-WebSocket-Protocol: dadodeduz\r\n\r\n";
-        Write(Bytes(request.begin(), request.end()));
+        Bytes segment(request.begin(), request.end());
+        segment.insert(segment.end(), withHandshake.begin(), withHandshake.end());
+        Write(segment);
     }
     ~RawClient() { close(m_Socket); }
     void Write(const Bytes& bytes) { (void)!send(m_Socket, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
@@ -420,6 +424,54 @@ TEST(SNetWebSocketTest, UnmaskedClientFramesCloseTheConnectionAsAProtocolError)
                 received.end());
 }
 
+// A frame that rides in the handshake's own segment is checked like any other.
+TEST(SNetWebSocketTest, AnUnmaskedFrameSentWithTheHandshakeIsRefused)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+    RawClient client(manager.GetHostPort(kSNetWebSocketHostId), {0x82, 0x03, 3, 'h', 'i'});
+    Bytes received;
+    ASSERT_TRUE(client.ClosedWithin(3000, &received));
+    const Bytes protocolError = {0x88, 0x02, 0x03, 0xEA};
+    EXPECT_TRUE(std::search(received.begin(), received.end(), protocolError.begin(), protocolError.end()) !=
+                received.end());
+    // Whatever the host reported of the connection, the frame is not among it.
+    for (Event e = WaitEvent(manager, 500); e.type != EventNothing; e = WaitEvent(manager, 500))
+        EXPECT_NE(e.type, EventData);
+}
+
+// A server that accepts the TCP connection and never answers the handshake:
+// the connect is given up after ConnectTimeout as a time-out.
+TEST(SNetWebSocketTest, AConnectToAServerThatStallsTimesOut)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 4), 0); // the kernel accepts; nothing ever answers
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+    SNetHostTopology topology = Topology();
+    topology.DefaultConfig.ConnectTimeout = 300;
+    SNetManager manager{SNetGlobalConfig()};
+    ASSERT_EQ(manager.AddWsHost(topology, "127.0.0.1", 0), kSNetWebSocketHostId);
+    uint8_t error = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int connection = manager.Connect(kSNetWebSocketHostId, "127.0.0.1", ntohs(address.sin_port), 0, &error);
+    ASSERT_GT(connection, 0);
+    const Event failed = WaitEvent(manager, 3000);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(failed.type, EventDisconnect);
+    EXPECT_EQ(failed.connection, connection);
+    EXPECT_EQ(failed.error, ErrTimeout);
+    EXPECT_GE(waited, std::chrono::milliseconds(290));
+    // Nothing more is reported for it.
+    EXPECT_EQ(WaitEvent(manager, 300).type, EventNothing);
+    close(listener);
+}
+
 // Frame headers in pieces of every size give the answer of the whole stream.
 TEST(SNetWebSocketTest, TheFrameScannerFollowsHeadersAcrossPieces)
 {
@@ -438,6 +490,19 @@ TEST(SNetWebSocketTest, TheFrameScannerFollowsHeadersAcrossPieces)
         EXPECT_TRUE(accepted) << piece;
         EXPECT_FALSE(scanner.Feed(unmasked.data(), unmasked.size())) << piece;
         EXPECT_FALSE(scanner.Feed(stream.data(), 7)) << piece; // and stays refused
+    }
+    // After a handshake head, "\r\n" pairs inside it included, the frames are followed.
+    const std::string head = "GET / HTTP/1.1\r\nHost: a\r\r\n\r\n";
+    Bytes handshake(head.begin(), head.end());
+    handshake.insert(handshake.end(), unmasked.begin(), unmasked.end());
+    for (size_t piece = 1; piece <= handshake.size(); ++piece)
+    {
+        SNetClientFrameScanner scanner(true);
+        bool accepted = true;
+        for (size_t at = 0; at < head.size(); at += piece)
+            accepted = scanner.Feed(handshake.data() + at, std::min(piece, head.size() - at)) && accepted;
+        EXPECT_TRUE(accepted) << piece;
+        EXPECT_FALSE(scanner.Feed(handshake.data() + head.size(), unmasked.size())) << piece;
     }
 }
 } // namespace

@@ -246,7 +246,8 @@ TEST(SNetWireTest, OnlyThePeersAddressSpeaksForItsConnection)
     Bytes data;
     EXPECT_EQ(EventsUntil(manager, EventData, &data), std::vector<SNetEventType>{EventData});
     EXPECT_EQ(data, Bytes{'y'});
-    // The same disconnection from the peer itself is taken.
+    // The peer's own disconnection, its id the next of its packets, is taken.
+    WriteSNetDisconnect(disconnect, {peer.packetId++, RawPeer::kSession, 1, peer.connection}, ErrNone);
     peer.Send(Bytes(disconnect, disconnect + sizeof(disconnect)));
     EXPECT_EQ(EventsUntil(manager, EventDisconnect), std::vector<SNetEventType>{EventDisconnect});
 }
@@ -315,6 +316,45 @@ TEST(SNetWireTest, ConnectRequestsOfOneSenderCannotLockOthersOut)
     answeringConnections();
     RawPeer peer(manager, host);
     EXPECT_TRUE(peer.Connect(config));
+}
+
+// A stranger who sends from the peer's address and knows its session, but
+// not where the connection's packets are, can neither disconnect it nor
+// close it with a ping; the peer itself still can.
+TEST(SNetWireTest, ADisconnectOrPingOutsideTheConnectionsPacketsIsIgnored)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    const SNetConnectionConfig config = Channels({0});
+    const int host = manager.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    RawPeer peer(manager, host);
+    ASSERT_TRUE(peer.Connect(config));
+    auto disconnect = [&](uint16_t packetId)
+    {
+        uint8_t bytes[kSNetDisconnectSize];
+        WriteSNetDisconnect(bytes, {packetId, RawPeer::kSession, 1, peer.connection}, 0);
+        peer.Send(Bytes(bytes, bytes + sizeof(bytes)));
+    };
+    for (uint16_t forged : {uint16_t(0), uint16_t(peer.packetId + 600), uint16_t(peer.packetId - 1000)})
+        disconnect(forged);
+    // A ping with the peer's session but not ours, its id far ahead.
+    uint8_t ping[kSNetPingSize];
+    WriteSNetPing(ping, {static_cast<uint16_t>(peer.packetId + 20000), RawPeer::kSession, 1, peer.connection},
+                  {1, 0, 0, 0, 0, static_cast<uint16_t>(peer.hostSession ^ 2)});
+    peer.Send(Bytes(ping, ping + sizeof(ping)));
+    EXPECT_EQ(WaitFor(manager, EventDisconnect, nullptr, nullptr, 500), EventNothing);
+    disconnect(peer.packetId++);
+    std::vector<uint8_t> buffer(64);
+    SNetEventType type = EventNothing;
+    int hostId = 0, connection = 0, channel = 0, size = 0;
+    uint8_t reason = 0xFF;
+    const auto start = std::chrono::steady_clock::now();
+    while (type != EventDisconnect && std::chrono::steady_clock::now() - start < std::chrono::seconds(4))
+    {
+        type = manager.Receive(&hostId, &connection, &channel, buffer.data(), 64, &size, &reason);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(type, EventDisconnect);
+    EXPECT_EQ(reason, ErrNone); // the peer's own close, not a time-out
 }
 
 // Forwards datagrams between a manager and a peer manager, dropping,

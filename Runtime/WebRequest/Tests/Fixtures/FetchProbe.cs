@@ -4,7 +4,8 @@
 // SORVI_HANG_URL, when set, is still waiting for its answer then. Each URL
 // of SORVI_POST_URLS (separated by blanks) gets a WWW post of "abc", and
 // SORVI_UNCHUNKED_URL an unchunked post of "abc". The page is asked for with
-// the headers "Zeta" and "alpha", in that order.
+// the headers "Zeta" and "alpha", in that order. Each URL of
+// SORVI_REDIRECT_URLS is fetched with a redirect limit of 3.
 using System;
 using SorviEngine;
 using SorviEngine.Networking;
@@ -34,6 +35,7 @@ public class FetchProbe : MonoBehaviour
     SorviWebRequest m_Hanging;
     SorviWebRequest m_Unchunked;
     WWW[] m_Posts = new WWW[0];
+    SorviWebRequest[] m_Redirected = new SorviWebRequest[0];
     CountingHandler m_Counter;
     int m_Updates;
     bool m_Reported;
@@ -56,6 +58,18 @@ public class FetchProbe : MonoBehaviour
             m_Posts = new WWW[urls.Length];
             for (int i = 0; i < urls.Length; ++i)
                 m_Posts[i] = new WWW(urls[i], System.Text.Encoding.ASCII.GetBytes("abc"));
+        }
+        string redirected = Environment.GetEnvironmentVariable("SORVI_REDIRECT_URLS");
+        if (!string.IsNullOrEmpty(redirected))
+        {
+            string[] urls = redirected.Split(' ');
+            m_Redirected = new SorviWebRequest[urls.Length];
+            for (int i = 0; i < urls.Length; ++i)
+            {
+                m_Redirected[i] = SorviWebRequest.Get(urls[i]);
+                m_Redirected[i].redirectLimit = 3;
+                m_Redirected[i].Send();
+            }
         }
         string unchunked = Environment.GetEnvironmentVariable("SORVI_UNCHUNKED_URL");
         if (!string.IsNullOrEmpty(unchunked))
@@ -82,10 +96,15 @@ public class FetchProbe : MonoBehaviour
         bool posted = m_Unchunked == null || m_Unchunked.isDone;
         foreach (WWW post in m_Posts)
             posted &= post.isDone;
+        foreach (SorviWebRequest request in m_Redirected)
+            posted &= request.isDone;
         if (!(m_Page.isDone && m_Streamed.isDone && posted) && m_Updates < kMostUpdates)
             return;
         foreach (WWW post in m_Posts)
             Debug.Log("Posted " + post.url + ": " + (post.error ?? post.text));
+        foreach (SorviWebRequest request in m_Redirected)
+            Debug.Log("Redirected " + request.url + ": " + request.responseCode + " " +
+                      (request.error ?? request.downloadHandler.text));
         if (m_Unchunked != null)
             Debug.Log("Unchunked " + m_Unchunked.responseCode + ": " + m_Unchunked.downloadHandler.text);
         if (m_Page.error != null)
