@@ -242,17 +242,11 @@ public:
         if (GfxDevice* device = FrameDevice())
             device->EndFrame();
     }
-    // A full-screen OpenGL frame below the window's size is scaled into the
-    // window first.
+    // The screen has scaled a downscaled full-screen frame into the window.
     void Present() override
     {
-        GfxDevice* device = FrameDevice();
-        if (device == nullptr)
-            return;
-        WindowsScreenManager* screen = GetScreenManager();
-        if (screen != nullptr && screen->IsFullscreen() && IsOpenGLDeviceType(device->GetRenderer()))
-            screen->PresentDownscaled();
-        device->PresentFrame();
+        if (GfxDevice* device = FrameDevice())
+            device->PresentFrame();
     }
     // The main thread presents on every device of this build.
     int PresentMode() override { return 0; }

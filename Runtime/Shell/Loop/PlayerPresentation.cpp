@@ -94,6 +94,11 @@ void PresentFrame()
 {
     PlayerFrameDeviceInterface& device = PlayerFrameDeviceSeam().Get();
     device.EndFrame();
+    // A full-screen frame drawn below the window's size (only the OpenGL
+    // devices make the downscale target) is scaled into the window first.
+    WindowsScreenManager* screen = GetScreenManager();
+    if (screen != nullptr && screen->IsFullscreen())
+        screen->PresentDownscaled();
     device.Present();
     s_PresentPending = false;
 }
