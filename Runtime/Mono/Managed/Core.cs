@@ -281,7 +281,7 @@ namespace SorviEngine
     [StructLayout(LayoutKind.Sequential)] public partial struct Vector4 { public float x, y, z, w; }
     [StructLayout(LayoutKind.Sequential)] public partial struct Quaternion { public float x, y, z, w; }
     [StructLayout(LayoutKind.Sequential)] public partial struct Color { public float r, g, b, a; }
-    [StructLayout(LayoutKind.Sequential)] public struct Color32 { public byte r, g, b, a; }
+    [StructLayout(LayoutKind.Sequential)] public partial struct Color32 { public byte r, g, b, a; }
     [StructLayout(LayoutKind.Sequential)] public partial struct Rect { public float m_XMin, m_YMin, m_Width, m_Height; }
     [StructLayout(LayoutKind.Sequential)] public partial struct Bounds { public Vector3 m_Center, m_Extents; }
     [StructLayout(LayoutKind.Sequential)] public struct Plane { public Vector3 m_Normal; public float m_Distance; }

@@ -1,21 +1,8 @@
-// Key codes, the vector and quaternion helpers scripts use, and a
-// component's transform.
+// The value types' constructors and texts, and a component's transform.
 using System.Runtime.CompilerServices;
 
 namespace SorviEngine
 {
-    public enum KeyCode
-    {
-        None = 0,
-        Space = 32,
-        Escape = 27,
-        Return = 13,
-        A = 97,
-        D = 100,
-        S = 115,
-        W = 119,
-    }
-
     // The value types' constructors and texts: components with one decimal.
     public partial struct Vector2
     {

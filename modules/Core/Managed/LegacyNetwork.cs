@@ -52,7 +52,7 @@ namespace SorviEngine
 
     public partial struct NetworkPlayer
     {
-        internal int index;
+        public int index;
         public override string ToString() { return index.ToString(); }
         public static bool operator ==(NetworkPlayer lhs, NetworkPlayer rhs) { return lhs.index == rhs.index; }
         public static bool operator !=(NetworkPlayer lhs, NetworkPlayer rhs) { return lhs.index != rhs.index; }

@@ -39,7 +39,7 @@ namespace SorviEngine.Networking
         public uint MaxNetSimulatorTimeout { set { InitMaxNetSimulatorTimeout(value); } }
     }
 
-    public sealed class ConnectionConfigInternal : IDisposable
+    public sealed partial class ConnectionConfigInternal : IDisposable
     {
         internal IntPtr m_Ptr;
 

@@ -75,9 +75,9 @@ namespace GameCode
                 return "disabled " + (int)filtered + "," + (int)raw;
             if ((int)usedFiltered != 12 || (int)usedRaw != 12)
                 return "used " + (int)usedFiltered + "," + (int)usedRaw;
-            e.keyCode = 70000;
-            if (e.keyCode != 4464)
-                return "key code " + e.keyCode;
+            e.keyCode = (KeyCode)70000;
+            if ((int)e.keyCode != 4464)
+                return "key code " + (int)e.keyCode;
             e.type = EventType.MouseDown;
             GUIUtility.hotControl = 5;
             EventType forHot = e.GetTypeForControl(5);
