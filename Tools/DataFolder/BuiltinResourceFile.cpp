@@ -1,5 +1,6 @@
 #include "Tools/DataFolder/BuiltinResourceFile.h"
 
+#include "Tools/ShaderWriter/D3D9ProgramWriter.h"
 #include "Tools/ShaderWriter/D3DProgramWriter.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
@@ -8,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"
@@ -51,6 +54,81 @@ StoredTexture2D SoftTexture()
 }
 } // namespace
 
+namespace
+{
+// The compiler platform whose programs each device reads.
+struct DevicePlatform
+{
+    GraphicsApiKind api;
+    uint32_t platform;
+};
+constexpr DevicePlatform kDevicePlatforms[] = {
+    {kGfxApiOpenGLCore, kShaderPlatformGLCore}, {kGfxApiOpenGLES3, kShaderPlatformGLES3},
+    {kGfxApiOpenGLES2, kShaderPlatformGLES20},  {kGfxApiVulkan, kShaderPlatformVulkan},
+    {kGfxApiD3D11, kShaderPlatformD3D11},       {kGfxApiD3D12, kShaderPlatformD3D11},
+    {kGfxApiD3D9, kShaderPlatformD3D9}};
+
+constexpr int32_t kTrivialProgramType = 0;
+} // namespace
+
+std::vector<int> ComposedGraphicsApis(const std::vector<int>& described)
+{
+    std::vector<int> apis = described;
+    if (VulkanCompilerAvailable())
+        for (GraphicsApiKind api : {kGfxApiVulkan, kGfxApiD3D11, kGfxApiD3D12, kGfxApiD3D9})
+            if (std::find(apis.begin(), apis.end(), int(api)) == apis.end())
+                apis.push_back(int(api));
+    return apis;
+}
+
+std::vector<std::string> MissingDevicePrograms(const ShaderText& text, const std::vector<int>& graphicsApis)
+{
+    std::vector<std::string> lines;
+    std::vector<uint32_t> checked;
+    for (int api : graphicsApis)
+    {
+        const DevicePlatform* device = nullptr;
+        for (const DevicePlatform& entry : kDevicePlatforms)
+            if (entry.api == api)
+                device = &entry;
+        if (device == nullptr)
+        {
+            lines.push_back("built-in shader '" + text.name + "' has no programs for graphics API " +
+                            std::to_string(api));
+            continue;
+        }
+        // Direct3D 11 and 12 read the same programs: said once.
+        if (std::find(checked.begin(), checked.end(), device->platform) != checked.end())
+            continue;
+        checked.push_back(device->platform);
+        const bool listed =
+            std::find(text.platforms.begin(), text.platforms.end(), device->platform) != text.platforms.end();
+        int variants = 0, missing = 0;
+        for (const ShaderSubShaderText& subShader : text.subShaders)
+            for (const ShaderPassText& pass : subShader.passes)
+                for (const std::vector<ShaderVariantText>& stage : pass.stages)
+                    for (const ShaderVariantText& variant : stage)
+                    {
+                        ++variants;
+                        const auto found = variant.programs.find(device->platform);
+                        missing += !listed || found == variant.programs.end() ||
+                                   found->second.programType == kTrivialProgramType;
+                    }
+        if (missing != 0 || !listed)
+        {
+            // Named after every listed device that reads these programs.
+            std::string names;
+            for (int other : graphicsApis)
+                for (const DevicePlatform& entry : kDevicePlatforms)
+                    if (entry.api == other && entry.platform == device->platform)
+                        names += (names.empty() ? "" : " and ") + std::string(GetGraphicsApiName(other));
+            lines.push_back("built-in shader '" + text.name + "' has no " + names + " programs (" +
+                            std::to_string(missing) + " of " + std::to_string(variants) + " variants)");
+        }
+    }
+    return lines;
+}
+
 bool IsSplashLogoTexel(int x, int y)
 {
     const bool face = x >= 4 && x < 28 && y >= 4 && y < 28;
@@ -87,6 +165,21 @@ void AddSplashLogo(SerializedFileWriter& writer, Texture2D*& texture, Sprite*& s
 
 namespace
 {
+// The file's shaders, each checked for the programs of every listed device.
+struct BuiltinShaderSink
+{
+    SerializedFileWriter& writer;
+    const std::vector<int>& graphicsApis;
+    std::vector<std::string> missing;
+
+    void Add(const ShaderText& text, int64_t localID)
+    {
+        const std::vector<std::string> lines = MissingDevicePrograms(text, graphicsApis);
+        missing.insert(missing.end(), lines.begin(), lines.end());
+        AddShaderObject(writer, text, localID);
+    }
+};
+
 // The built-in font's objects, made in memory (the caller destroys them);
 // false when the font file is missing.
 struct BuiltinFontObjects
@@ -104,7 +197,7 @@ struct BuiltinFontObjects
     }
 };
 
-bool AddBuiltinFont(SerializedFileWriter& writer, BuiltinFontObjects& objects, std::string& error)
+bool AddBuiltinFont(BuiltinShaderSink& shaders, BuiltinFontObjects& objects, std::string& error)
 {
     std::ifstream file(kBuiltinFontSourcePath, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -113,7 +206,8 @@ bool AddBuiltinFont(SerializedFileWriter& writer, BuiltinFontObjects& objects, s
         error = std::string("cannot read the built-in font's bytes from ") + kBuiltinFontSourcePath;
         return false;
     }
-    AddShaderObject(writer, WithVulkanPrograms(MakeFontShaderText()), kBuiltinFontShaderLocalID);
+    SerializedFileWriter& writer = shaders.writer;
+    shaders.Add(WithVulkanPrograms(MakeFontShaderText()), kBuiltinFontShaderLocalID);
     objects.shader = Object::Produce<Shader>();
     writer.MapInstanceID(objects.shader->GetInstanceID(), kBuiltinFontShaderLocalID);
     objects.texture = Object::Produce<Texture2D>();
@@ -232,45 +326,48 @@ const BuiltinNamedShader kBuiltinUIShaders[2] = {{"UI/Default", kUIDefaultShader
 
 namespace
 {
-void AddBuiltinGUIShaders(SerializedFileWriter& writer)
+void AddBuiltinGUIShaders(BuiltinShaderSink& shaders)
 {
     for (GUIShaderKind kind : {GUIShaderKind::kBlit, GUIShaderKind::kClip, GUIShaderKind::kClipText})
-        AddShaderObject(writer, WithVulkanPrograms(MakeGUIShaderText(kind)), kBuiltinGUIShaders[int(kind)].localID);
+        shaders.Add(WithVulkanPrograms(MakeGUIShaderText(kind)), kBuiltinGUIShaders[int(kind)].localID);
 }
 } // namespace
 
 bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
 {
+    return WriteBuiltinResourceFile(path, ComposedGraphicsApis({kGfxApiOpenGLCore}), error);
+}
+
+bool WriteBuiltinResourceFile(const std::string& path, const std::vector<int>& graphicsApis, std::string& error)
+{
     SerializedFileWriter writer;
-    AddShaderObject(writer, WithD3DPrograms(WithVulkanPrograms(MakeErrorShaderText())), kBuiltinErrorShaderLocalID);
-    AddShaderObject(writer, WithD3DPrograms(WithVulkanPrograms(MakeBlitCopyShaderText())), kBlitCopyLocalID);
-    AddShaderObject(writer, WithVulkanPrograms(MakeVideoDecodeShaderText()), kVideoDecodeShaderLocalID);
-    AddShaderObject(writer, WithVulkanPrograms(MakeGIDebugShaderText(false)), kBuiltinGIDebugShaders[0].localID);
-    AddShaderObject(writer, WithVulkanPrograms(MakeGIDebugShaderText(true)), kBuiltinGIDebugShaders[1].localID);
-    AddShaderObject(writer, WithVulkanPrograms(MakeUnlitColorShaderText("Unlit/Color")),
-                    kBuiltinGIDebugShaders[2].localID);
-    AddShaderObject(writer, WithVulkanPrograms(MakeGUITextureShaderText()), kGUITextureShaderLocalID);
-    AddBuiltinGUIShaders(writer);
+    BuiltinShaderSink shaders{writer, graphicsApis, {}};
+    shaders.Add(WithD3DPrograms(WithVulkanPrograms(MakeErrorShaderText())), kBuiltinErrorShaderLocalID);
+    shaders.Add(WithD3DPrograms(WithVulkanPrograms(MakeBlitCopyShaderText())), kBlitCopyLocalID);
+    shaders.Add(WithVulkanPrograms(MakeVideoDecodeShaderText()), kVideoDecodeShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakeGIDebugShaderText(false)), kBuiltinGIDebugShaders[0].localID);
+    shaders.Add(WithVulkanPrograms(MakeGIDebugShaderText(true)), kBuiltinGIDebugShaders[1].localID);
+    shaders.Add(WithVulkanPrograms(MakeUnlitColorShaderText("Unlit/Color")), kBuiltinGIDebugShaders[2].localID);
+    shaders.Add(WithVulkanPrograms(MakeGUITextureShaderText()), kGUITextureShaderLocalID);
+    AddBuiltinGUIShaders(shaders);
     for (const BuiltinNamedShader& named : kBuiltinUIShaders)
-        AddShaderObject(writer, WithVulkanPrograms(MakeUIDefaultShaderText(named.name)), named.localID);
-    AddShaderObject(writer, WithVulkanPrograms(MakeBillboardTreeShaderText(kBillboardTreeShaderName)),
-                    kBillboardTreeShaderLocalID);
-    AddShaderObject(writer, WithVulkanPrograms(MakeHaloShaderText()), kHaloShaderLocalID);
-    AddShaderObject(writer, WithVulkanPrograms(MakeLensFlareShaderText()), kLensFlareShaderLocalID);
-    AddShaderObject(writer, WithVulkanPrograms(MakeSpriteShaderText()), kSpriteShaderLocalID);
-    AddShaderObject(writer, WithVulkanPrograms(MakeScreenSpaceShadowsShaderText()), kScreenSpaceShadowsShaderLocalID);
-    AddShaderObject(writer, MakeDeferredShadingShaderText(), kDeferredShadingShaderLocalID);
-    AddShaderObject(writer, MakePrePassLightingShaderText(), kPrePassLightingShaderLocalID);
-    AddShaderObject(writer, MakeDeferredReflectionsShaderText(), kDeferredReflectionsShaderLocalID);
-    AddShaderObject(writer, MakeStencilWriteShaderText(), kStencilWriteShaderLocalID);
-    AddShaderObject(writer, MakeCombineDepthNormalsShaderText(), kCombineDepthNormalsShaderLocalID);
-    AddShaderObject(writer, MakeCubeBlendShaderText(), kCubeBlendShaderLocalID);
-    AddShaderObject(writer, MakeCubeBlurShaderText(), kCubeBlurShaderLocalID);
-    AddShaderObject(writer, MakeCubeCopyShaderText(), kCubeCopyShaderLocalID);
-    AddShaderObject(writer, MakeMotionVectorsShaderText(), kMotionVectorsShaderLocalID);
+        shaders.Add(WithVulkanPrograms(MakeUIDefaultShaderText(named.name)), named.localID);
+    shaders.Add(WithVulkanPrograms(MakeBillboardTreeShaderText(kBillboardTreeShaderName)), kBillboardTreeShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakeHaloShaderText()), kHaloShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakeLensFlareShaderText()), kLensFlareShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakeSpriteShaderText()), kSpriteShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakeScreenSpaceShadowsShaderText()), kScreenSpaceShadowsShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakeDeferredShadingShaderText()), kDeferredShadingShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakePrePassLightingShaderText()), kPrePassLightingShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakeDeferredReflectionsShaderText()), kDeferredReflectionsShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakeStencilWriteShaderText()), kStencilWriteShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakeCombineDepthNormalsShaderText()), kCombineDepthNormalsShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakeCubeBlendShaderText()), kCubeBlendShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakeCubeBlurShaderText()), kCubeBlurShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakeCubeCopyShaderText()), kCubeCopyShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakeMotionVectorsShaderText()), kMotionVectorsShaderLocalID);
     for (int i = 0; i < kTerrainShaderCount; ++i)
-        AddShaderObject(writer, WithVulkanPrograms(MakeTerrainShaderText(kTerrainShaders[i])),
-                        kFirstTerrainShaderLocalID + i);
+        shaders.Add(WithVulkanPrograms(MakeTerrainShaderText(kTerrainShaders[i])), kFirstTerrainShaderLocalID + i);
     // The sprites' default material: its shader is the one above.
     Shader* spriteShader = Object::Produce<Shader>();
     writer.MapInstanceID(spriteShader->GetInstanceID(), kSpriteShaderLocalID);
@@ -281,7 +378,7 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     writer.AddObject(kBuiltinSoftTextureLocalID,
                      writer.FindOrAddType(kTexture2DClassID, &BuildTexture2DTypeTree(tree, false)),
                      WriteTexture2DStoredForm(SoftTexture(), false, false));
-    AddShaderObject(writer, WithVulkanPrograms(MakeClearShaderText()), kBuiltinClearShaderLocalID);
+    shaders.Add(WithVulkanPrograms(MakeClearShaderText()), kBuiltinClearShaderLocalID);
     Texture2D* logoTexture = nullptr;
     Sprite* logoSprite = nullptr;
     AddSplashLogo(writer, logoTexture, logoSprite);
@@ -289,8 +386,9 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     std::vector<Object*> skinObjects;
     AddBuiltinGUISkin(writer, skinObjects);
     BuiltinFontObjects font;
-    const bool fontAdded = AddBuiltinFont(writer, font, error);
-    const bool written = fontAdded && writer.WriteToFile(path);
+    const bool fontAdded = AddBuiltinFont(shaders, font, error);
+    const bool whole = shaders.missing.empty();
+    const bool written = fontAdded && whole && writer.WriteToFile(path);
     font.Destroy();
     for (Object* object : skinObjects)
         DestroyObjectInstance(object);
@@ -300,6 +398,13 @@ bool WriteBuiltinResourceFile(const std::string& path, std::string& error)
     DestroyObjectInstance(spriteShader);
     if (!fontAdded)
         return false;
+    if (!whole)
+    {
+        error.clear();
+        for (const std::string& line : shaders.missing)
+            error += (error.empty() ? "" : "\n") + line;
+        return false;
+    }
     if (!written)
     {
         error = "cannot write " + path;

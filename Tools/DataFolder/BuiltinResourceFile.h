@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct ShaderText;
 
 // The built-in resource file our composer puts into every data folder, where
 // the player reads it, at "Resources/sorvi default resources". It holds, at
@@ -107,6 +110,21 @@ constexpr const char* kBuiltinFontLicencePath = "/usr/share/doc/fonts-dejavu-cor
 // The licence beside the built-in resource file.
 constexpr const char* kBuiltinFontLicenceFileName = "Resources/DejaVu-LICENSE.txt";
 
+// The graphics devices a composed game lists: the description's own, then
+// Vulkan, Direct3D 11, 12 and 9 when glslangValidator is installed (their
+// programs are made from the Vulkan GLSL).
+std::vector<int> ComposedGraphicsApis(const std::vector<int>& described);
+
+// One line "built-in shader '<name>' has no <device> programs (<n> of <m>
+// variants)" for each listed device (graphics API number) whose compiler
+// platform the shader does not list, or whose program some variant of a pass
+// lacks; none when the shader is whole on every device.
+std::vector<std::string> MissingDevicePrograms(const ShaderText& text, const std::vector<int>& graphicsApis);
+
 // Writes the file through the virtual file system ("mem:/" paths too) into
-// an existing folder; false with the reason.
+// an existing folder, its shaders with programs for each listed device;
+// false with the reason, which for a shader that lacks a device's programs
+// is a line of MissingDevicePrograms for each.
+bool WriteBuiltinResourceFile(const std::string& path, const std::vector<int>& graphicsApis, std::string& error);
+// The same for the devices a composed game of OpenGL core lists.
 bool WriteBuiltinResourceFile(const std::string& path, std::string& error);

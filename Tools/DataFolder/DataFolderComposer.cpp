@@ -139,15 +139,10 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             build->enableDynamicBatching = description.dynamicBatching;
             for (const ComposedScene& scene : description.scenes)
                 build->scenes.push_back(String(scene.path.c_str()));
-            for (int api : description.graphicsApis)
-                build->m_GraphicsAPIs.PushBack(api);
             // The shaders carry Vulkan programs when they could be compiled,
             // and the Direct3D programs lowered from them.
-            if (VulkanCompilerAvailable())
-                for (GraphicsApiKind api : {kGfxApiVulkan, kGfxApiD3D11, kGfxApiD3D12, kGfxApiD3D9})
-                    if (std::find(description.graphicsApis.begin(), description.graphicsApis.end(), int(api)) ==
-                        description.graphicsApis.end())
-                        build->m_GraphicsAPIs.PushBack(int(api));
+            for (int api : ComposedGraphicsApis(description.graphicsApis))
+                build->m_GraphicsAPIs.PushBack(api);
             for (const std::string& device : description.enabledVRDevices)
                 build->enabledVRDevices.push_back(String(device.c_str()));
         }
@@ -799,7 +794,7 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
         return false;
     }
     if (!WritePreloadDataFile(folder / "globalgamemanagers.assets", error) ||
-        !WriteBuiltinResourceFile(builtin.string(), error))
+        !WriteBuiltinResourceFile(builtin.string(), ComposedGraphicsApis(description.graphicsApis), error))
         return false;
     // The built-in font's licence travels with its bytes.
     fs::copy_file(kBuiltinFontLicencePath, folder / kBuiltinFontLicenceFileName, fs::copy_options::overwrite_existing,

@@ -188,6 +188,54 @@ UINT FaceOf(const LevelDesc& level, int32_t element)
 {
     return level.type == D3DRTYPE_CUBETEXTURE ? static_cast<UINT>(std::clamp(element, 0, 5)) : 0u;
 }
+
+// A 2D or cube render texture of colour, whose levels StretchRect copies.
+bool IsColorRenderTarget(const LevelDesc& level)
+{
+    return (level.usage & D3DUSAGE_RENDERTARGET) != 0 && (level.usage & D3DUSAGE_DEPTHSTENCIL) == 0 &&
+           (level.type == D3DRTYPE_TEXTURE || level.type == D3DRTYPE_CUBETEXTURE);
+}
+
+void LogUnsupportedDefaultPool(const LevelDesc& from, const LevelDesc& to)
+{
+    LogError(FormatString("Unsupported Graphics.CopyTexture default pool case D3D9 (src type=%i usage=%i dst "
+                          "type=%i usage=%i)",
+                          static_cast<int>(from.type), static_cast<int>(from.usage), static_cast<int>(to.type),
+                          static_cast<int>(to.usage)));
+}
+
+// The surface of a face (cubes) and level of a 2D or cube texture, which the
+// caller releases; null when it has none.
+IDirect3DSurface9* SurfaceOf(IDirect3DBaseTexture9* texture, UINT face, UINT mip)
+{
+    IDirect3DSurface9* surface = nullptr;
+    if (texture->GetType() == D3DRTYPE_CUBETEXTURE)
+        static_cast<IDirect3DCubeTexture9*>(texture)->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), mip,
+                                                                        &surface);
+    else
+        static_cast<IDirect3DTexture9*>(texture)->GetSurfaceLevel(mip, &surface);
+    return surface;
+}
+
+// One face and level of a render texture into one of another of the same
+// size and format; false (logged) when the copy failed.
+bool CopyRenderTargetLevel(IDirect3DBaseTexture9* source, UINT sourceFace, UINT sourceMip,
+                           IDirect3DBaseTexture9* destination, UINT destinationFace, UINT destinationMip)
+{
+    IDirect3DSurface9* fromSurface = SurfaceOf(source, sourceFace, sourceMip);
+    IDirect3DSurface9* toSurface = SurfaceOf(destination, destinationFace, destinationMip);
+    HRESULT result = D3DERR_INVALIDCALL;
+    if (fromSurface != nullptr && toSurface != nullptr && GetD3D9Device() != nullptr)
+        result = GetD3D9Device()->StretchRect(fromSurface, nullptr, toSurface, nullptr, D3DTEXF_NONE);
+    if (FAILED(result))
+        LogError(FormatString("Graphics.CopyTexture failed to copy render texture surfaces on D3D9 (hr=0x%x)",
+                              static_cast<unsigned>(result)));
+    if (fromSurface != nullptr)
+        fromSurface->Release();
+    if (toSurface != nullptr)
+        toSurface->Release();
+    return SUCCEEDED(result);
+}
 } // namespace
 
 void GfxDeviceD3D9::CopyTexture(DeviceTextureId sourceId, DeviceTextureId destinationId)
@@ -228,31 +276,19 @@ void GfxDeviceD3D9::CopyTexture(DeviceTextureId sourceId, DeviceTextureId destin
     }
     if (from.pool == D3DPOOL_DEFAULT && to.pool == D3DPOOL_DEFAULT)
     {
-        if ((from.usage & D3DUSAGE_RENDERTARGET) == 0 || (to.usage & D3DUSAGE_RENDERTARGET) == 0 ||
-            (from.usage & D3DUSAGE_DEPTHSTENCIL) != 0 || (to.usage & D3DUSAGE_DEPTHSTENCIL) != 0 ||
-            from.type != D3DRTYPE_TEXTURE)
+        if (!IsColorRenderTarget(from) || !IsColorRenderTarget(to))
         {
-            LogError(FormatString("Unsupported Graphics.CopyTexture default pool case D3D9 (src type=%i usage=%i dst "
-                                  "type=%i usage=%i)",
-                                  static_cast<int>(from.type), static_cast<int>(from.usage), static_cast<int>(to.type),
-                                  static_cast<int>(to.usage)));
+            LogUnsupportedDefaultPool(from, to);
             return;
         }
-        IDirect3DSurface9* fromSurface = nullptr;
-        IDirect3DSurface9* toSurface = nullptr;
-        static_cast<IDirect3DTexture9*>(source)->GetSurfaceLevel(0, &fromSurface);
-        static_cast<IDirect3DTexture9*>(destination)->GetSurfaceLevel(0, &toSurface);
-        if (fromSurface != nullptr && toSurface != nullptr && GetD3D9Device() != nullptr)
-        {
-            const HRESULT result = GetD3D9Device()->StretchRect(fromSurface, nullptr, toSurface, nullptr, D3DTEXF_NONE);
-            if (FAILED(result))
-                LogError(FormatString("Graphics.CopyTexture failed to copy render texture surfaces on D3D9 (hr=0x%x)",
-                                      static_cast<unsigned>(result)));
-        }
-        if (fromSurface != nullptr)
-            fromSurface->Release();
-        if (toSurface != nullptr)
-            toSurface->Release();
+        // Every face of every level both have (the levels of a render
+        // texture with mips, the faces of a cube).
+        const UINT faces = from.type == D3DRTYPE_CUBETEXTURE ? 6 : 1;
+        const UINT levels = std::min(source->GetLevelCount(), destination->GetLevelCount());
+        for (UINT mip = 0; mip < levels; ++mip)
+            for (UINT face = 0; face < faces; ++face)
+                if (!CopyRenderTargetLevel(source, face, mip, destination, face, mip))
+                    return;
         return;
     }
     LogUnsupportedPools(from, to);
@@ -276,7 +312,17 @@ void GfxDeviceD3D9::CopyTextureElement(DeviceTextureId sourceId, int32_t sourceE
         return;
     }
     if (from.pool != D3DPOOL_DEFAULT || to.pool != D3DPOOL_DEFAULT)
+    {
         LogUnsupportedPools(from, to);
+        return;
+    }
+    if (!IsColorRenderTarget(from) || !IsColorRenderTarget(to))
+    {
+        LogUnsupportedDefaultPool(from, to);
+        return;
+    }
+    CopyRenderTargetLevel(source, FaceOf(from, sourceElement), static_cast<UINT>(sourceMip), destination,
+                          FaceOf(to, destinationElement), static_cast<UINT>(destinationMip));
 }
 
 // Copies the region between equal managed 2D textures or cube faces (block

@@ -9,6 +9,7 @@
 
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Tools/DataFolder/BuiltinResourceFile.h"
+#include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
 namespace
 {
@@ -105,5 +107,30 @@ TEST_F(BuiltinResourceFileTest, TheTableFindsWhatTheComposerWrites)
     }
     for (const std::string& message : log.Messages())
         ADD_FAILURE() << message;
+}
+
+// Every built-in shader (the render paths', the reflection probes' cube
+// filters, the blits, video decode, GUI, UI, terrain...) carries the
+// programs of every device a composed game lists; a device none of them has
+// programs for refuses the file with a line for each shader.
+TEST_F(BuiltinResourceFileTest, TheFileIsWholeOnEveryListedDevice)
+{
+    const char* const file = "mem:/Resources/sorvi default resources";
+    const std::vector<int> listed = ComposedGraphicsApis({kGfxApiOpenGLCore});
+    if (VulkanCompilerAvailable())
+        EXPECT_EQ(listed,
+                  (std::vector<int>{kGfxApiOpenGLCore, kGfxApiVulkan, kGfxApiD3D11, kGfxApiD3D12, kGfxApiD3D9}));
+    std::string error;
+    EXPECT_TRUE(WriteBuiltinResourceFile(file, listed, error)) << error;
+
+    std::vector<int> withES = listed;
+    withES.push_back(kGfxApiOpenGLES2);
+    error.clear();
+    EXPECT_FALSE(WriteBuiltinResourceFile(file, withES, error));
+    for (const char* shader : {"Hidden/Internal-DeferredShading", "Hidden/CubeBlur", "Hidden/BlitCopy"})
+        EXPECT_NE(error.find(std::string("built-in shader '") + shader + "' has no OpenGL ES 2 programs"),
+                  std::string::npos)
+            << error;
+    EXPECT_EQ(error.find("Direct3D"), std::string::npos) << error;
 }
 } // namespace
