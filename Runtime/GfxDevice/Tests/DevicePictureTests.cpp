@@ -315,8 +315,8 @@ constexpr char kScreenShadowShaders[] =
     "no shadow: waits for builtins: the built-in screen-space shadows shader carries OpenGL and Vulkan programs only "
     "(the mask stays unshadowed)";
 constexpr char kVulkanScreenShadows[] =
-    "crashes in the driver: the validation layer finds the screen-space shadow pass using a descriptor never written "
-    "and an image it also writes (not fixed yet)";
+    "crashes in the driver: the mask pass's _CameraDepthTexture is a texture the device does not know, so its binding "
+    "keeps the last draw's image, the mask it writes (not fixed yet)";
 constexpr char kD3D11ScreenShadows[] =
     "waits for caps: the screen-sized mask is a render texture whose sides are not powers of two, which the device "
     "refuses: the sun is lost";
