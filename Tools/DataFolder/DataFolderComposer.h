@@ -91,6 +91,8 @@ struct ComposedObject
     std::optional<float> orthographicSize;
     // With a Camera: the distance between its two eyes when it renders in stereo.
     std::optional<float> stereoSeparation;
+    // With a Camera: its viewport rectangle (x y width height, 0 to 1 of the screen).
+    std::optional<std::vector<float>> viewport;
     // With a Rigidbody: its mass. With a BoxCollider: its size; with a
     // SphereCollider, CapsuleCollider or CharacterController: its radius; with
     // any of these: its centre (x y z).

@@ -199,6 +199,11 @@ void SetCamera(const ComposedObject& description, Camera& camera)
     }
     if (description.stereoSeparation)
         camera.SetStereoSeparation(*description.stereoSeparation);
+    if (description.viewport)
+    {
+        const std::vector<float>& r = *description.viewport;
+        camera.SetNormalizedViewportRect(Rectf(r[0], r[1], r[2], r[3]));
+    }
 }
 
 void SetReflectionProbe(const ComposedObject& description, ReflectionProbe& probe)
@@ -585,7 +590,8 @@ bool IsTextMeshRenderer(const ComposedObject& description, MeshRenderer& rendere
 // Collider, TerrainCollider before both), and the text mesh's renderer
 // last, for a MeshRenderer that no material row took.
 const ComponentSetting kComponentSettings[] = {
-    Row<Camera, &SetCamera>("Camera", "clear flags, background, MSAA, rendering path, orthographic size, stereo"),
+    Row<Camera, &SetCamera>("Camera",
+                            "clear flags, background, MSAA, rendering path, orthographic size, stereo, viewport"),
     Row<ReflectionProbe, &SetReflectionProbe>("ReflectionProbe", "box size, clear flags, background, realtime"),
     Row<Rigidbody, &SetRigidbody>("Rigidbody", "mass"),
     Row<Joint, &SetJoint>("Joint", "anchor, axis, break force, a configurable joint's motions"),

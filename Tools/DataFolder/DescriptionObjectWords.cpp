@@ -374,6 +374,8 @@ const ObjectWord kObjectWords[] = {
      &Number<&O::orthographicSize>},
     {"stereo-separation", "<distance>", "Camera", "distance between the eyes in stereo, in units",
      &Number<&O::stereoSeparation>},
+    {"viewport", "x y w h", "Camera", "viewport rectangle, 0 to 1 of the screen (default 0 0 1 1)",
+     &Numbers<&O::viewport, 4>},
     {"probe-size", "x y z", "ReflectionProbe", "box size in units", &Numbers<&O::probeSize, 3>},
     {"probe-realtime", "", "ReflectionProbe", "rendered every frame without time slicing", &Flag<&O::probeRealtime>},
     // Light.

@@ -64,7 +64,7 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
               "object Ball mass 2.5 collider-radius 0.25 collider-center 0 1 0 collider-size 1 2 3 components "
               "SphereCollider Rigidbody\n"
               "vr-devices split stereo\n"
-              "object Eyes stereo-separation 0.5 components Camera\n"
+              "object Eyes stereo-separation 0.5 viewport 0.5 0 0.5 1 components Camera\n"
               "occlusion-data cells 3 gates 20 version 17 static Box Ball\n"
               "realtime-gi Box face -z output 9 clusters 3 albedo 0.1 0.2 0.3 sky 0.5\n",
               error);
@@ -107,6 +107,8 @@ TEST(DataFolderDescriptionTest, ReadsShadersMaterialsAndComponentFields)
     EXPECT_EQ(objects[3].colliderSize, (std::vector<float>{1, 2, 3}));
     EXPECT_FALSE(objects[0].stereoSeparation.has_value());
     EXPECT_EQ(objects[4].stereoSeparation, 0.5f);
+    EXPECT_FALSE(objects[0].viewport.has_value());
+    EXPECT_EQ(objects[4].viewport, (std::vector<float>{0.5f, 0, 0.5f, 1}));
     EXPECT_EQ(d.enabledVRDevices, (std::vector<std::string>{"split", "stereo"}));
     const ComposedOcclusion& occlusion = d.scenes.at(0).occlusion;
     EXPECT_TRUE(occlusion.present);

@@ -66,6 +66,18 @@ struct RectInt
     int32_t height = 0;
 };
 
+// The part two rectangles share (empty, at a's origin, when they share none).
+inline RectInt IntersectRects(const RectInt& a, const RectInt& b)
+{
+    const int32_t left = a.x > b.x ? a.x : b.x;
+    const int32_t bottom = a.y > b.y ? a.y : b.y;
+    const int32_t right = a.x + a.width < b.x + b.width ? a.x + a.width : b.x + b.width;
+    const int32_t top = a.y + a.height < b.y + b.height ? a.y + a.height : b.y + b.height;
+    if (right <= left || top <= bottom)
+        return {a.x, a.y, 0, 0};
+    return {left, bottom, right - left, top - bottom};
+}
+
 // The 32-byte block of built-in vectors that some devices copy into their constants.
 struct GfxBuiltinVectorBlock
 {

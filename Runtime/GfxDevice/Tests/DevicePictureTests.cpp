@@ -126,18 +126,139 @@ std::string RenderTextureScene()
            "MipScreen components MeshFilter MeshRenderer\n";
 }
 
+// A lit floor and ball under a sun with hard shadows, as one render setting
+// (statements before the scene, words of the camera) changes them.
+std::string LitScene(const std::string& settings, const std::string& camera, const std::string& lights)
+{
+    return "product Picture\n" + SuiteAssemblies() + settings +
+           "shader \"Sample/Lit Color\" lit\n"
+           "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
+           "material Orange \"Sample/Lit Color\" color 1 0.5 0.2 1\n"
+           "scene Assets/Scenes/Picture.sorvi\n"
+           "object \"Main Camera\" position 0 2 -6 rotation 15 0 0 clear 2 msaa 0 " +
+           camera + " script FixedFrameTime components Camera\n" + lights +
+           "object Floor position 0 -0.6 0 scale 8 0.2 8 mesh Cube material Grey components MeshFilter "
+           "MeshRenderer\n"
+           "object Ball position 1 0.4 0 scale 1.6 1.6 1.6 mesh Sphere material Grey components MeshFilter "
+           "MeshRenderer\n"
+           "object Box position -1.5 0 0.5 rotation 0 30 0 mesh Cube material Orange components MeshFilter "
+           "MeshRenderer\n";
+}
+
+const char kShadowedSun[] = "object Sun rotation 40 -30 0 light 1 shadows 1 components Light\n";
+
+std::string HDRScene()
+{
+    return LitScene("hdr-rendering\n", "", kShadowedSun);
+}
+
+std::string ScreenSpaceShadowsScene()
+{
+    return LitScene("screen-space-shadows\n", "", kShadowedSun);
+}
+
+std::string LinearScene()
+{
+    return LitScene("color-space linear\n", "", kShadowedSun);
+}
+
+// The sun and a point light without shadows, which the light pass adds.
+std::string DeferredScene()
+{
+    return LitScene("", "rendering-path 3",
+                    std::string(kShadowedSun) +
+                        "object Lamp position -1 1.5 -1 light 2 light-range 5 color 0.3 0.5 1 1 components Light\n");
+}
+
+std::string PrePassScene()
+{
+    return LitScene("", "rendering-path 2",
+                    std::string(kShadowedSun) +
+                        "object Lamp position -1 1.5 -1 light 2 light-range 5 color 0.3 0.5 1 1 components Light\n");
+}
+
+// Two cameras side by side, each clearing its half to its own colour.
+std::string TwoViewportsScene()
+{
+    return LitScene("", "viewport 0 0 0.5 1 background 0.6 0.2 0.2 1", kShadowedSun) +
+           "object \"Right Camera\" position 0 4 -5 rotation 35 0 0 clear 2 background 0.2 0.3 0.6 1 msaa 0 "
+           "viewport 0.5 0 0.5 1 components Camera\n";
+}
+
+// A point light casting the ball's and the box's shadows into its cube map.
+std::string PointShadowsScene()
+{
+    return LitScene("", "",
+                    "object Lamp position 0 2.5 -1 light 2 light-range 8 intensity 1.5 shadows 1 "
+                    "components Light\n");
+}
+
+// A mirror ball reflecting a realtime probe's capture of the lit scene.
+std::string ReflectionProbeScene()
+{
+    return LitScene(
+               "realtime-reflection-probes\nshader \"Sample/Mirror\" reflective\nmaterial Mirror \"Sample/Mirror\"\n",
+               "", kShadowedSun) +
+           "object Mirror position -0.2 1.6 -1.5 scale 1.2 1.2 1.2 mesh Sphere material Mirror components MeshFilter "
+           "MeshRenderer\n"
+           "object Probe position -0.2 1.6 -1.5 probe-size 10 10 10 probe-realtime clear 2 background 0.3 0.6 0.4 1 "
+           "components ReflectionProbe\n";
+}
+
+// A second camera renders a checkered cube into a 300 x 200 render texture
+// that a script makes; a box shows it.
+std::string SizedRenderTextureScene()
+{
+    return "product Picture\n" + SuiteAssemblies() +
+           "shader \"Sample/Unlit Texture\" unlit-texture\n"
+           "material Checker \"Sample/Unlit Texture\" procedural-checker 5 7\n"
+           "material Screen \"Sample/Unlit Texture\"\n"
+           "scene Assets/Scenes/Picture.sorvi\n"
+           "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+           "object \"Texture Camera\" position 100 0 -3 clear 2 background 0.9 0.9 0.2 1 msaa 0 components Camera\n"
+           "object Subject position 100 0 0 rotation 25 35 0 mesh Cube material Checker components MeshFilter "
+           "MeshRenderer\n"
+           "object Screen position 0 0 0 rotation 0 20 0 scale 2.4 1.6 0.1 mesh Cube material Screen script "
+           "SizedScreen components MeshFilter MeshRenderer\n";
+}
+
+// A 100 x 60 video of one colour on a screen, played at the fixed frame time.
+std::string VideoScene()
+{
+    return "product Picture\n" + SuiteAssemblies() +
+           "shader \"Sample/Unlit Texture\" unlit-texture\n"
+           "material Screen \"Sample/Unlit Texture\"\n"
+           "video-clip Flat seconds 2 fps 30 size 100 60 color 40 160 220\n"
+           "scene Assets/Scenes/Picture.sorvi\n"
+           "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 script FixedFrameTime components Camera\n"
+           "object Screen position 0 0 0 rotation 0 20 0 scale 2.5 1.5 0.05 mesh Cube material Screen "
+           "video-clip Flat video-loop components MeshFilter MeshRenderer VideoPlayer\n";
+}
+
 struct Scene
 {
     const char* name;
     std::string (*description)();
     int frame;
+    // A line every run's log must hold ("" for none).
+    const char* logLine = "";
 };
 
 const Scene kScenes[] = {{"Sample", &SampleScene, 20},
                          {"Terrain", &TerrainScene, kFrame},
                          {"Particles", &ParticlesScene, 20},
                          {"Canvas", &CanvasScene, kFrame},
-                         {"RenderTexture", &RenderTextureScene, kFrame}};
+                         {"RenderTexture", &RenderTextureScene, kFrame},
+                         {"HDR", &HDRScene, kFrame},
+                         {"ScreenShadows", &ScreenSpaceShadowsScene, kFrame},
+                         {"Linear", &LinearScene, kFrame},
+                         {"Deferred", &DeferredScene, kFrame},
+                         {"PrePass", &PrePassScene, kFrame},
+                         {"Viewports", &TwoViewportsScene, kFrame},
+                         {"PointShadows", &PointShadowsScene, kFrame},
+                         {"Probe", &ReflectionProbeScene, kFrame},
+                         {"SizedTexture", &SizedRenderTextureScene, kFrame, "Sized screen: 300 x 200, created True"},
+                         {"Video", &VideoScene, kFrame}};
 
 struct Device
 {
@@ -172,12 +293,61 @@ struct Entry
 };
 
 // Where a device draws a scene differently from OpenGL today. The first
-// entry that matches a case holds.
+// entry that matches a case holds. Entries whose reason starts "waits for"
+// stand for work done elsewhere at the same time: the render-texture sizes,
+// sRGB and shadow capabilities of the devices ("caps"), and the built-in
+// shaders' programs for every device ("builtins").
 constexpr Tolerance kWithoutShadow = {0.8, 0.007, 0.005};
+constexpr Tolerance kWithoutLampShadows = {5.0, 0.025, 0.02};
+constexpr Tolerance kWithoutSunShadow = {2.0, 0.015, 0.012};
+constexpr char kD3D9Shadows[] =
+    "no shadow: waits for caps: the Direct3D 9 capabilities report neither depth render textures nor native shadow "
+    "maps (its layer has the D16 shadow-map format now)";
+constexpr char kPowerOfTwoTextures[] =
+    "waits for caps: the device refuses render textures whose sides are not powers of two";
+constexpr char kLinearRefused[] = "waits for caps: the device reports no sRGB and refuses to start in linear colour";
+constexpr char kDeferredShaders[] =
+    "waits for builtins: the built-in deferred and pre-pass shaders carry OpenGL programs only (other devices render "
+    "forward, black or the sky)";
+constexpr char kProbeShaders[] =
+    "waits for builtins: the built-in cube blur and cube copy shaders carry OpenGL programs only (Shader Unsupported)";
+constexpr char kScreenShadowShaders[] =
+    "no shadow: waits for builtins: the built-in screen-space shadows shader carries OpenGL and Vulkan programs only "
+    "(the mask stays unshadowed)";
+constexpr char kVulkanScreenShadows[] =
+    "crashes in the driver: the mask pass's _CameraDepthTexture is a texture the device does not know, so its binding "
+    "keeps the last draw's image, the mask it writes (not fixed yet)";
+constexpr char kD3D11ScreenShadows[] =
+    "waits for caps: the screen-sized mask is a render texture whose sides are not powers of two, which the device "
+    "refuses: the sun is lost";
 const Entry kEntries[] = {
-    {"D3D9", "Particles", "", kWithoutShadow,
-     "no shadow: the device finds no hardware shadow-map format (its D16 depth-texture check fails)"},
+    {"D3D9", "Particles", "", kWithoutShadow, kD3D9Shadows},
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
+    {"D3D11", "HDR", "", {}, kPowerOfTwoTextures, true},
+    {"D3D9", "HDR", "", {}, kPowerOfTwoTextures, true},
+    {"Vulkan", "ScreenShadows", "", {}, kVulkanScreenShadows, true},
+    {"D3D12", "ScreenShadows", "", kWithoutSunShadow, kScreenShadowShaders},
+    {"D3D11", "ScreenShadows", "", {}, kD3D11ScreenShadows, true},
+    {"D3D9", "ScreenShadows", "", kWithoutSunShadow, kScreenShadowShaders},
+    {"Vulkan", "Linear", "", {}, kLinearRefused, true},
+    {"D3D9", "Linear", "", {}, kLinearRefused, true},
+    {"Vulkan", "Deferred", "", {}, kDeferredShaders, true},
+    {"D3D12", "Deferred", "", {}, kDeferredShaders, true},
+    {"D3D11", "Deferred", "", {}, kDeferredShaders, true},
+    {"D3D9", "Deferred", "", {}, kDeferredShaders, true},
+    {"Vulkan", "PrePass", "", {}, kDeferredShaders, true},
+    {"D3D12", "PrePass", "", {}, kDeferredShaders, true},
+    {"D3D11", "PrePass", "", {}, kDeferredShaders, true},
+    {"D3D9", "PrePass", "", {}, kDeferredShaders, true},
+    {"D3D9", "Viewports", "", kWithoutSunShadow, kD3D9Shadows},
+    {"D3D9", "PointShadows", "", kWithoutLampShadows, kD3D9Shadows},
+    {"D3D12", "Probe", "", {}, kProbeShaders, true},
+    {"D3D11", "Probe", "", {}, kProbeShaders, true},
+    {"D3D9", "Probe", "", {}, kProbeShaders, true},
+    {"D3D11", "SizedTexture", "", {}, kPowerOfTwoTextures, true},
+    {"D3D9", "SizedTexture", "", {}, kPowerOfTwoTextures, true},
+    {"D3D11", "Video", "", {}, kPowerOfTwoTextures, true},
+    {"D3D9", "Video", "", {}, kPowerOfTwoTextures, true},
 };
 
 bool Matches(const char* pattern, const std::string& value)
@@ -305,10 +475,15 @@ protected:
         static std::vector<std::string> rows;
         return rows;
     }
+    // Each row is printed, kept for the suite's table, and appended to the
+    // file SORVI_PICTURE_TABLE names, where the cases run as processes of
+    // their own (ctest -j) gather the whole table.
     static void Report(const std::string& row)
     {
         std::printf("%s\n", row.c_str());
         Rows().push_back(row);
+        if (const char* table = getenv("SORVI_PICTURE_TABLE"); table != nullptr && table[0] != '\0')
+            std::ofstream(table, std::ios::app) << row + "\n" << std::flush;
     }
 };
 
@@ -319,7 +494,7 @@ TEST_P(DevicePictureTest, ThePictureMatchesOpenGLs)
     const Device& device = kDevices[deviceIndex];
     const std::string outputName = output == Output::kWindow ? "window" : "batch";
     const Entry* entry = EntryFor(device.name, scene.name, outputName);
-    char row[200];
+    char row[400];
     if (entry != nullptr && entry->skip)
     {
         std::snprintf(row, sizeof(row), "%-8s %-14s %-7s %7s %4s %8s %8s   skipped: %s", device.name, scene.name,
@@ -370,6 +545,8 @@ TEST_P(DevicePictureTest, ThePictureMatchesOpenGLs)
     const ForcedRun run = RunPlayer(folder, player, request(device.api));
     ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
     ExpectCleanLog(run.log);
+    for (const std::string* log : {&gl.log, &run.log})
+        EXPECT_NE(log->find(scene.logLine), std::string::npos) << scene.logLine << "\n" << *log;
     EXPECT_NE(run.log.find(std::string("Forcing GfxDevice: ")), std::string::npos) << run.log;
     ASSERT_EQ(run.width, gl.width);
     ASSERT_EQ(run.height, gl.height);

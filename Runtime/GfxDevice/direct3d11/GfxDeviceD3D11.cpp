@@ -294,19 +294,27 @@ void GfxDeviceD3D11::Clear(uint32_t clearFlags, const ColorRGBA* color, float de
     ID3D11DeviceContext* context = GetD3D11Context();
     if (context == nullptr)
         return;
+    // As OpenGL clears: within the scissor rectangle while it is on (a
+    // camera's viewport, as the targets' rows run; the layer clips it to each
+    // view), else the whole targets.
+    const RectInt& area = m_AppliedScissor;
+    if (m_ScissorEnabled && (area.width < 1 || area.height < 1))
+        return;
+    const D3D11_RECT rect = {area.x, area.y, area.x + area.width, area.y + area.height};
+    const UINT rects = m_ScissorEnabled ? 1u : 0u;
     if ((clearFlags & 1) != 0 && color != nullptr)
     {
         const FLOAT rgba[4] = {color->r, color->g, color->b, color->a};
         for (ID3D11RenderTargetView* view : m_BoundViews)
             if (view != nullptr)
-                context->ClearRenderTargetView(view, rgba);
+                context->ClearRenderTargetViewRects(view, rgba, rects, &rect);
     }
     const UINT depthFlags =
         ((clearFlags & 2) != 0 ? D3D11_CLEAR_DEPTH : 0u) | ((clearFlags & 4) != 0 ? D3D11_CLEAR_STENCIL : 0u);
     if (depthFlags != 0 && m_BoundDepthView != nullptr)
-        context->ClearDepthStencilView(m_BoundDepthView, depthFlags,
-                                       GetGraphicsCaps().usesReverseZ ? 1.0f - depth : depth,
-                                       static_cast<UINT8>(stencil));
+        context->ClearDepthStencilViewRects(m_BoundDepthView, depthFlags,
+                                            GetGraphicsCaps().usesReverseZ ? 1.0f - depth : depth,
+                                            static_cast<UINT8>(stencil), rects, &rect);
 }
 
 void GfxDeviceD3D11::PresentFrame()

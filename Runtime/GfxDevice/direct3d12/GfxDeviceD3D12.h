@@ -68,7 +68,9 @@ struct D3D12PipelineStateTracker
     RenderSurface* colors[8] = {};
     RenderSurface* depthSurface = nullptr;
     int32_t colorCount = 0;
-    // The cube face and array slice the targets were bound at (-1: all).
+    // The mip level, cube face and array slice the targets were bound at
+    // (-1: all faces or slices).
+    int32_t mipLevel = 0;
     int32_t cubemapFace = -1;
     int32_t depthSlice = -1;
     // False once the render targets must be bound again.

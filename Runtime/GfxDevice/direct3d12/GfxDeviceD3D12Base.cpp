@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/Buffers/D3D12Buffer.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
@@ -349,6 +350,7 @@ void GfxDeviceD3D12Base::SetRenderTargets(const RenderTargetSetup* setup)
                                                : (surface->dim == 5 ? m_Tracker.depthSlice : -1));
     }
     m_Tracker.colorCount = count;
+    m_Tracker.mipLevel = setup->mipLevel;
     m_Tracker.cubemapFace = setup->cubemapFace;
     m_Tracker.depthSlice = setup->depthSlice;
     for (int i = 0; i < 8; ++i)
@@ -369,6 +371,43 @@ int32_t GfxDeviceD3D12Base::GetActiveRenderTargetCount()
     return m_Tracker.colorCount;
 }
 
+namespace
+{
+// A colour surface's view at the bound mip level (where the device renders
+// into mips), cube face or array slice: a cube and an array are arrays of
+// slices, a volume one of depth slices.
+D3D12_RENDER_TARGET_VIEW_DESC ColorTargetView(const D3D12ColorSurface& color, DXGI_FORMAT format,
+                                              const D3D12PipelineStateTracker& tracker)
+{
+    D3D12_RENDER_TARGET_VIEW_DESC desc = {};
+    desc.Format = format;
+    const UINT mip = GetGraphicsCaps().hasRenderToMipmaps && tracker.mipLevel > 0 ? UINT(tracker.mipLevel) : 0u;
+    const int32_t slice = color.dim == 4 ? tracker.cubemapFace : tracker.depthSlice;
+    const bool multisampled = color.samples > 1;
+    if (color.dim == 3)
+    {
+        desc.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE3D;
+        desc.Texture3D = {mip, slice >= 0 ? UINT(slice) : 0u, slice >= 0 ? 1u : UINT(-1)};
+    }
+    else if ((color.dim == 4 || color.dim == 5) && slice >= 0)
+    {
+        desc.ViewDimension = multisampled ? D3D12_RTV_DIMENSION_TEXTURE2DMSARRAY : D3D12_RTV_DIMENSION_TEXTURE2DARRAY;
+        if (multisampled)
+            desc.Texture2DMSArray = {UINT(slice), 1};
+        else
+            desc.Texture2DArray = {mip, UINT(slice), 1, 0};
+    }
+    else if (multisampled)
+        desc.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DMS;
+    else
+    {
+        desc.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
+        desc.Texture2D.MipSlice = mip;
+    }
+    return desc;
+}
+} // namespace
+
 bool GfxDeviceD3D12Base::ApplyRenderTargets(D3D12_CPU_DESCRIPTOR_HANDLE* colorViews, int& colorCount,
                                             D3D12_CPU_DESCRIPTOR_HANDLE* depthView)
 {
@@ -387,10 +426,9 @@ bool GfxDeviceD3D12Base::ApplyRenderTargets(D3D12_CPU_DESCRIPTOR_HANDLE* colorVi
         if (heap == nullptr)
             return false;
         D3D12_CPU_DESCRIPTOR_HANDLE view = {heap->cpuStart.ptr + static_cast<SIZE_T>(heap->used++) * heap->increment};
-        D3D12_RENDER_TARGET_VIEW_DESC desc = {};
         const bool srgb = GetSRGBWrite() && color->viewFormats[0] != 0;
-        desc.Format = static_cast<DXGI_FORMAT>(srgb ? color->viewFormats[0] : color->format);
-        desc.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
+        const D3D12_RENDER_TARGET_VIEW_DESC desc =
+            ColorTargetView(*color, static_cast<DXGI_FORMAT>(srgb ? color->viewFormats[0] : color->format), m_Tracker);
         device->CreateRenderTargetView(color->resource, &desc, view);
         m_CurrentContext->TrackResourceState(color->resource, D3D12_RESOURCE_STATE_RENDER_TARGET);
         colorViews[colorCount++] = view;
@@ -422,19 +460,32 @@ void GfxDeviceD3D12Base::Clear(uint32_t clearFlags, const ColorRGBA* color, floa
     int colorCount = 0;
     if (!ApplyRenderTargets(colorViews, colorCount, &depthView))
         return;
+    // As OpenGL clears: within the scissor rectangle while it is on (a
+    // camera's viewport), else the whole targets.
+    const RenderSurface* first = m_Tracker.colorCount > 0 ? m_Tracker.colors[0] : m_Tracker.depthSurface;
+    D3D12_RECT rect = {};
+    const bool scissored = IsScissorEnabled() && first != nullptr;
+    if (scissored)
+    {
+        const RectInt area = IntersectRects(ToTargetRect(m_Tracker.scissor), {0, 0, first->width, first->height});
+        if (area.width < 1 || area.height < 1)
+            return;
+        rect = {area.x, area.y, area.x + area.width, area.y + area.height};
+    }
+    const UINT rects = scissored ? 1u : 0u;
     ID3D12GraphicsCommandList* list = m_CurrentContext->GetCommandList();
     if ((clearFlags & 1) != 0 && color != nullptr)
     {
         const float rgba[4] = {color->r, color->g, color->b, color->a};
         for (int i = 0; i < colorCount; ++i)
-            list->ClearRenderTargetView(colorViews[i], rgba, 0, nullptr);
+            list->ClearRenderTargetView(colorViews[i], rgba, rects, scissored ? &rect : nullptr);
     }
     const UINT depthFlags =
         ((clearFlags & 2) != 0 ? D3D12_CLEAR_FLAG_DEPTH : 0) | ((clearFlags & 4) != 0 ? D3D12_CLEAR_FLAG_STENCIL : 0);
     // Depth is reversed: the engine's far value 1 is stored as 0.
     if (depthFlags != 0 && depthView.ptr != 0)
         list->ClearDepthStencilView(depthView, static_cast<D3D12_CLEAR_FLAGS>(depthFlags), 1.0f - depth,
-                                    static_cast<UINT8>(stencil), 0, nullptr);
+                                    static_cast<UINT8>(stencil), rects, scissored ? &rect : nullptr);
 }
 
 // ---------------------------------------------------------------------------

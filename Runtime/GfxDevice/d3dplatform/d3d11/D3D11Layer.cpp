@@ -264,9 +264,21 @@ D3D12_TEXTURE_COPY_LOCATION CopyLocation(ResourceCore& core, UINT subresource)
 
 void ContextImpl::ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4])
 {
+    ClearRenderTargetViewRects(view, color, 0, nullptr);
+}
+
+void ContextImpl::ClearRenderTargetViewRects(ID3D11RenderTargetView* view, const FLOAT color[4], UINT count,
+                                             const D3D11_RECT* rects)
+{
     auto* target = static_cast<RenderTargetViewImpl*>(view);
+    if (target == nullptr)
+        return;
+    std::vector<D3D12_RECT> clipped;
+    if (!ClipToView(*CoreOf(target->m_Resource), target->m_Subresources, count, rects, clipped))
+        return;
     TransitionView(*CoreOf(target->m_Resource), target->m_Subresources, D3D12_RESOURCE_STATE_RENDER_TARGET);
-    m_List->ClearRenderTargetView(target->Handle(), color, 0, nullptr);
+    m_List->ClearRenderTargetView(target->Handle(), color, static_cast<UINT>(clipped.size()),
+                                  clipped.empty() ? nullptr : clipped.data());
 }
 
 void ContextImpl::CopyResource(ID3D11Resource* destination, ID3D11Resource* source)

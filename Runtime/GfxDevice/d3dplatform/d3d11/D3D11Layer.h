@@ -341,6 +341,12 @@ struct ID3D11DeviceContext : public ID3D11DeviceChild
         ID3D11UnorderedAccessView* const* uavs, const UINT* initialCounts) = 0;
     virtual void STDMETHODCALLTYPE ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth,
                                                          UINT8 stencil) = 0;
+    // The two clears within rectangles of the view (clipped to it; none
+    // clears the whole view), as Direct3D 12's clears take them.
+    virtual void STDMETHODCALLTYPE ClearRenderTargetViewRects(ID3D11RenderTargetView* view, const FLOAT color[4],
+                                                              UINT count, const D3D11_RECT* rects) = 0;
+    virtual void STDMETHODCALLTYPE ClearDepthStencilViewRects(ID3D11DepthStencilView* view, UINT flags, FLOAT depth,
+                                                              UINT8 stencil, UINT count, const D3D11_RECT* rects) = 0;
     virtual void STDMETHODCALLTYPE ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource,
                                                       ID3D11Resource* source, UINT sourceSubresource,
                                                       DXGI_FORMAT format) = 0;

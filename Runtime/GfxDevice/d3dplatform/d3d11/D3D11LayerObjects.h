@@ -77,6 +77,12 @@ public:
 
 ResourceCore* CoreOf(ID3D11Resource* resource);
 
+// The rectangles clipped to the level of the view's subresources (the
+// empty list for none, which stands for the whole view); false when every
+// rectangle falls outside it.
+bool ClipToView(const ResourceCore& core, const std::vector<UINT>& subresources, UINT count, const D3D11_RECT* rects,
+                std::vector<D3D12_RECT>& clipped);
+
 // A typeless family format, which no clear value may name.
 inline bool IsTypelessFormat(DXGI_FORMAT format)
 {
@@ -341,6 +347,10 @@ public:
     void SetTargets(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth);
     void STDMETHODCALLTYPE ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth,
                                                  UINT8 stencil) override;
+    void STDMETHODCALLTYPE ClearRenderTargetViewRects(ID3D11RenderTargetView* view, const FLOAT color[4], UINT count,
+                                                      const D3D11_RECT* rects) override;
+    void STDMETHODCALLTYPE ClearDepthStencilViewRects(ID3D11DepthStencilView* view, UINT flags, FLOAT depth,
+                                                      UINT8 stencil, UINT count, const D3D11_RECT* rects) override;
     void STDMETHODCALLTYPE ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource,
                                               ID3D11Resource* source, UINT sourceSubresource,
                                               DXGI_FORMAT format) override;

@@ -307,11 +307,42 @@ bool ContextImpl::PrepareShaderResource(ID3D11ShaderResourceView* view, D3D12_CP
 
 void ContextImpl::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth, UINT8 stencil)
 {
+    ClearDepthStencilViewRects(view, flags, depth, stencil, 0, nullptr);
+}
+
+void ContextImpl::ClearDepthStencilViewRects(ID3D11DepthStencilView* view, UINT flags, FLOAT depth, UINT8 stencil,
+                                             UINT count, const D3D11_RECT* rects)
+{
     auto* target = static_cast<DepthStencilViewImpl*>(view);
     if (target == nullptr || (flags & (D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL)) == 0)
         return;
+    std::vector<D3D12_RECT> clipped;
+    if (!ClipToView(*CoreOf(target->m_Resource), target->m_Subresources, count, rects, clipped))
+        return;
     TransitionView(*CoreOf(target->m_Resource), target->m_Subresources, D3D12_RESOURCE_STATE_DEPTH_WRITE);
-    m_List->ClearDepthStencilView(target->Handle(), static_cast<D3D12_CLEAR_FLAGS>(flags), depth, stencil, 0, nullptr);
+    m_List->ClearDepthStencilView(target->Handle(), static_cast<D3D12_CLEAR_FLAGS>(flags), depth, stencil,
+                                  static_cast<UINT>(clipped.size()), clipped.empty() ? nullptr : clipped.data());
+}
+
+bool ClipToView(const ResourceCore& core, const std::vector<UINT>& subresources, UINT count, const D3D11_RECT* rects,
+                std::vector<D3D12_RECT>& clipped)
+{
+    clipped.clear();
+    if (count == 0 || rects == nullptr)
+        return true;
+    // The level of the view's first subresource bounds the rectangles.
+    const UINT levels = core.desc.MipLevels > 0 ? core.desc.MipLevels : 1;
+    const UINT level = subresources.empty() ? 0 : subresources[0] % levels;
+    const LONG width = static_cast<LONG>(std::max<UINT64>(core.desc.Width >> level, 1));
+    const LONG height = static_cast<LONG>(std::max<UINT>(core.desc.Height >> level, 1));
+    for (UINT i = 0; i < count; ++i)
+    {
+        const D3D12_RECT r = {std::max<LONG>(rects[i].left, 0), std::max<LONG>(rects[i].top, 0),
+                              std::min(rects[i].right, width), std::min(rects[i].bottom, height)};
+        if (r.right > r.left && r.bottom > r.top)
+            clipped.push_back(r);
+    }
+    return !clipped.empty();
 }
 
 void ContextImpl::ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource, ID3D11Resource* source,

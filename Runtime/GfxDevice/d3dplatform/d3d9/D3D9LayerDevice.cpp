@@ -597,7 +597,8 @@ public:
         return S_OK;
     }
 
-    // The whole bound targets; rectangles are not offered.
+    // The viewport of the bound targets, as Direct3D 9 clears; rectangles
+    // of its own are not offered.
     HRESULT STDMETHODCALLTYPE Clear(DWORD count, const void*, DWORD flags, DWORD color, float z, DWORD stencil) override
     {
         const UINT depthFlags = ((flags & D3DCLEAR_ZBUFFER) != 0 ? D3D11_CLEAR_DEPTH : 0) |
@@ -607,6 +608,11 @@ public:
         if (count != 0 || (depthFlags != 0 && (m_Depth == nullptr || m_Depth->DepthView() == nullptr)) ||
             ((flags & D3DCLEAR_STENCIL) != 0 && !HasStencil(m_Depth->Desc().Format)))
             return D3DERR_INVALIDCALL;
+        const D3D11_RECT viewport = {static_cast<LONG>(m_Viewport.X), static_cast<LONG>(m_Viewport.Y),
+                                     static_cast<LONG>(m_Viewport.X + m_Viewport.Width),
+                                     static_cast<LONG>(m_Viewport.Y + m_Viewport.Height)};
+        if (viewport.right <= viewport.left || viewport.bottom <= viewport.top)
+            return S_OK;
         if ((flags & D3DCLEAR_TARGET) != 0)
         {
             const FLOAT rgba[4] = {
@@ -614,10 +620,11 @@ public:
                 static_cast<float>(color & 0xff) / 255.0f, static_cast<float>((color >> 24) & 0xff) / 255.0f};
             for (Surface9* target : m_Targets)
                 if (target != nullptr && target->ColorView() != nullptr)
-                    m_Shared->context->ClearRenderTargetView(target->ColorView(), rgba);
+                    m_Shared->context->ClearRenderTargetViewRects(target->ColorView(), rgba, 1, &viewport);
         }
         if (depthFlags != 0)
-            m_Shared->context->ClearDepthStencilView(m_Depth->DepthView(), depthFlags, z, static_cast<UINT8>(stencil));
+            m_Shared->context->ClearDepthStencilViewRects(m_Depth->DepthView(), depthFlags, z,
+                                                          static_cast<UINT8>(stencil), 1, &viewport);
         return S_OK;
     }
 

@@ -27,7 +27,9 @@ constexpr D3D9LayerFormat kFormats[] = {
     {kD3D9FourCCATI2, DXGI_FORMAT_BC5_UNORM, kD3D9FormatTexture},
     {D3DFMT_D24S8, DXGI_FORMAT_D32_FLOAT_S8X24_UINT, kD3D9FormatDepth},
     {D3DFMT_D24X8, DXGI_FORMAT_D32_FLOAT_S8X24_UINT, kD3D9FormatDepth},
-    {D3DFMT_D16, DXGI_FORMAT_D16_UNORM, kD3D9FormatDepth},
+    // A D16 texture is the hardware shadow map: sampled, it reads its depth,
+    // which the programs compare themselves.
+    {D3DFMT_D16, DXGI_FORMAT_D16_UNORM, kD3D9FormatDepth | kD3D9FormatTexture},
     {kD3D9FourCCINTZ, DXGI_FORMAT_D32_FLOAT_S8X24_UINT, kD3D9FormatDepth | kD3D9FormatTexture},
     {kD3D9FourCCDF16, DXGI_FORMAT_D16_UNORM, kD3D9FormatDepth | kD3D9FormatTexture},
     // A colour target that holds nothing, for depth-only passes.
