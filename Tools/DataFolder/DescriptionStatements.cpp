@@ -194,9 +194,7 @@ void ReadSplashScreen(const Words& words, Context& context, std::string& complai
 
 void ReadShader(const Words& words, Context& context, std::string& complaint)
 {
-    if (words.size() == 3 && FindShaderKind(words[2]) == nullptr)
-        complaint = "unknown shader kind '" + words[2] + "': 'shader' takes a name and " + ShaderKindNames();
-    else if (words.size() != 3)
+    if (words.size() != 3 || FindShaderKind(words[2]) == nullptr)
         complaint = "'shader' takes a name and " + ShaderKindNames();
     else
         context.description.shaders.push_back({words[1], words[2]});

@@ -93,7 +93,7 @@ TEST(ComposerMessagesTest, UnknownKindsAndNumbersOutOfRangeAreRefusedWithTheirLi
         const char* complaint;
     } cases[] = {
         {"scene S\nobject Sun light 7 components Light\n", "line 2: 'light' takes 0 to 2"},
-        {"shader S glossy\n", "line 1: unknown shader kind 'glossy'"},
+        {"shader S glossy\n", "line 1: 'shader' takes a name and 'unlit', 'lit'"},
         {"scene S\nobject Cam clear 9 components Camera\n", "line 2: 'clear' takes 1 to 4"},
         {"scene S\nobject Cam background 0 0 2 1 components Camera\n", "line 2: 'background' takes 0 to 1"},
         {"scene S\nobject Speaker volume 1.5 components AudioSource\n", "line 2: 'volume' takes 0 to 1"},

@@ -137,7 +137,9 @@ Scene CameraCanvasScene()
 // Fog of the colour (0.2, 0.6, 0.9) over white cubes: an unlit one whose
 // face lies 3.5 units before the camera (low on the left), and far ones 37
 // units away, unlit on the right and lit on the left, that take the fog's
-// colour. The near face keeps the share of its colour that the mode gives.
+// colour, as do a burst of particles 40 units away (above the middle) and
+// the terrain below them. The near face keeps the share of its colour that
+// the mode gives.
 Scene FogScene(const char* mode, const std::string& words, float nearFactor)
 {
     const float fog[3] = {0.2f, 0.6f, 0.9f};
@@ -148,8 +150,12 @@ Scene FogScene(const char* mode, const std::string& words, float nearFactor)
             "product Picture\n" + SuiteAssemblies() +
                 "shader \"Picture/Unlit\" unlit\n"
                 "shader \"Picture/Lit\" lit\n"
+                "shader \"Picture/Particle\" particle\n"
                 "material White \"Picture/Unlit\" color 1 1 1 1\n"
                 "material Lit \"Picture/Lit\" color 1 1 1 1\n"
+                "material Puff \"Picture/Particle\" color 1 1 1 1\n"
+                "terrain Far resolution 33 size 40 1 40\n"
+                "terrain-layer Far color 1 1 1 1 tile 10 10\n"
                 "scene Assets/Scenes/Picture.sorvi\n"
                 "fog " +
                 words +
@@ -160,10 +166,16 @@ Scene FogScene(const char* mode, const std::string& words, float nearFactor)
                 "object FarUnlit position 10 0 40 scale 6 6 6 mesh Cube material White components MeshFilter "
                 "MeshRenderer\n"
                 "object FarLit position -10 0 40 scale 6 6 6 mesh Cube material Lit components MeshFilter "
-                "MeshRenderer\n",
+                "MeshRenderer\n"
+                "object Puffs position 0 6 40 particles duration 5 loop rate 0 lifetime 100 burst-time 0 burst-count "
+                "10 particle-start speed 0 size 4 particle-shape -1 0 0 particle-seed 7 material Puff components "
+                "ParticleSystem\n"
+                "object FarGround position -20 -8 30 terrain-data Far components Terrain\n",
             {{"near cube", 82, 175, nearColour},
              {"far unlit cube", 212, 120, fogColour},
              {"far lit cube", 108, 120, fogColour},
+             {"far particles", 160, 89, fogColour},
+             {"far terrain", 160, 165, fogColour},
              {"background", 300, 20, {0, 0, 0}}}};
 }
 
