@@ -189,7 +189,7 @@ Scene SkinScene()
                     "scene Assets/Scenes/Picture.sorvi\n"
                     "object \"Main Camera\" position 0 0 -5 clear 2 background 0 0 0 1 msaa 0 script GUISkinProbe "
                     "components Camera\n",
-                {{"off toggle", 27, 30, {46, 46, 46}},
+                {{"off toggle", 27, 30, {51, 51, 51}},
                  {"on toggle", 27, 60, {230, 230, 230}},
                  {"title bar", 180, 24, {80, 80, 80}},
                  {"window body", 230, 90, {34, 34, 34}},
