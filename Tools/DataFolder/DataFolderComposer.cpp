@@ -5,8 +5,10 @@
 #include "Tools/DataFolder/DataFolderComposerComponents.h"
 #include "Tools/DataFolder/DataFolderParsing.h"
 #include "Tools/DataFolder/DataFolderSceneAssets.h"
+#include "Tools/DataFolder/DescriptionKeywords.h"
 
 #include "Runtime/Mono/Runtime/AssemblyImageValidator.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Shell/Objects/AddComponent.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +26,63 @@ std::string ObjectPlace(const ComposedObject& object)
 }
 
 constexpr int32_t kForwardRenderingPath = 1;
+
+// The tag an object gets: its own, or "MainCamera" for a "Main Camera" with
+// a Camera and none of its own.
+std::string EffectiveTag(const ComposedObject& object)
+{
+    if (!object.tag.empty())
+        return object.tag;
+    const bool camera =
+        std::find(object.components.begin(), object.components.end(), "Camera") != object.components.end();
+    return object.name == "Main Camera" && camera ? "MainCamera" : "Untagged";
+}
+
+// The id of one of the engine's own tags, or -1.
+int32_t BuiltinTagID(const std::string& name)
+{
+    static const std::map<std::string, int32_t> builtins = []
+    {
+        std::map<std::string, int32_t> ids;
+        TagManager* tags = Object::Produce<TagManager>();
+        tags->Reset();
+        for (int32_t id = 0; id < TagManager::kFirstUserTag; ++id)
+            if (const String& tag = tags->TagName(id); !tag.Empty())
+                ids[tag.CStr()] = id;
+        DestroyObjectInstance(tags);
+        return ids;
+    }();
+    const auto found = builtins.find(name);
+    return found != builtins.end() ? found->second : -1;
+}
+
+// The tags the description's objects name that are not the engine's, in the
+// order they first appear: the tag manager's user tags.
+std::vector<std::string> ComposedUserTags(const DataFolderDescription& description)
+{
+    std::vector<std::string> tags;
+    auto add = [&](const ComposedObject& object)
+    {
+        const std::string tag = EffectiveTag(object);
+        if (BuiltinTagID(tag) < 0 && std::find(tags.begin(), tags.end(), tag) == tags.end())
+            tags.push_back(tag);
+    };
+    for (const ComposedScene& scene : description.scenes)
+        for (const ComposedObject& object : scene.objects)
+            add(object);
+    for (const ComposedObject& object : description.networkPrefabObjects.objects)
+        add(object);
+    return tags;
+}
+
+int32_t ComposedTagID(const DataFolderDescription& description, const ComposedObject& object)
+{
+    const std::string tag = EffectiveTag(object);
+    if (const int32_t builtin = BuiltinTagID(tag); builtin >= 0)
+        return builtin;
+    const std::vector<std::string> tags = ComposedUserTags(description);
+    return TagManager::kFirstUserTag + int32_t(std::find(tags.begin(), tags.end(), tag) - tags.begin());
+}
 
 // The engine assembly, the reserved empty name, then the game's assemblies.
 std::vector<String> AssemblyNames(const DataFolderDescription& description)
@@ -127,6 +186,12 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             connect->m_TestEventUrl = description.connectTestEventUrl.c_str();
             connect->m_CrashReportingSettings.m_Enabled = !description.crashReportUrl.empty();
             connect->m_CrashReportingSettings.m_EventUrl = description.crashReportUrl.c_str();
+        }
+        if (TagManager* tags = ObjectCast<TagManager>(manager))
+        {
+            const std::vector<std::string> userTags = ComposedUserTags(description);
+            for (size_t i = 0; i < userTags.size(); ++i)
+                tags->DefineTag(TagManager::kFirstUserTag + int32_t(i), userTags[i].c_str());
         }
         ApplyComposedCluster(description.cluster, manager);
         ApplyComposedNetworkPrefabs(description.networkPrefabs, prefabIDs, manager, file.Writer(), made);
@@ -245,7 +310,11 @@ std::string PathFrom(const Transform& ancestor, const Transform& transform)
 // nothing to bind them to, which the composer program warns about.
 bool CheckScriptClasses(const DataFolderDescription& description, std::string& error)
 {
-    if (description.assemblies.empty())
+    // Without the game's assembly there is nothing to check against (the
+    // composer program says the folder has no scripts).
+    if (std::none_of(description.assemblies.begin(), description.assemblies.end(),
+                     [&](const std::string& assembly)
+                     { return fs::path(assembly).filename() == description.scriptAssembly; }))
         return true;
     std::vector<std::string> classes;
     for (const std::string& assembly : description.assemblies)
@@ -313,6 +382,14 @@ GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& descrip
         return nullptr;
     }
     std::vector<std::string> names = description.components;
+    // GUIText and GUITexture are drawn by the GUILayer of the cameras.
+    const auto lists = [](const ComposedObject& object, const char* name)
+    { return std::find(object.components.begin(), object.components.end(), name) != object.components.end(); };
+    const bool guiElements = std::any_of(scene.objects.begin(), scene.objects.end(),
+                                         [&](const ComposedObject& object)
+                                         { return lists(object, "GUIText") || lists(object, "GUITexture"); });
+    if (guiElements && lists(description, "Camera") && !lists(description, "GUILayer"))
+        names.push_back("GUILayer");
     names.insert(names.end(), description.scripts.size(), "MonoBehaviour");
     for (size_t i = 0; i < names.size(); ++i)
     {
@@ -373,6 +450,80 @@ bool GiveAvatars(const ComposedScene& scene, const std::vector<GameObject*>& mad
     return true;
 }
 
+// The scene's fog into its render settings.
+void SetComposedFog(const ComposedFog& fog, RenderSettings& settings)
+{
+    settings.m_Fog = true;
+    settings.m_FogMode = fog.mode;
+    settings.m_FogColor = ColorRGBA(fog.color[0], fog.color[1], fog.color[2], fog.color[3]);
+    settings.m_FogDensity = fog.density;
+    settings.m_LinearFogStart = fog.start;
+    settings.m_LinearFogEnd = fog.end;
+}
+
+// Whether the game object has a component for one entry of an object word's
+// "sets" column: a class name (or a subclass of it), or one of the families.
+bool HasComponentFor(const GameObject& gameObject, const std::string& entry)
+{
+    static const std::pair<const char*, std::vector<const char*>> kFamilies[] = {
+        {"renderer", {"Renderer"}},
+        {"any collider", {"Collider", "Collider2D"}},
+        {"any 2D collider", {"Collider2D"}},
+        {"joint", {"Joint", "Joint2D"}},
+    };
+    std::vector<const char*> classes = {entry.c_str()};
+    for (const auto& [family, members] : kFamilies)
+        if (entry == family)
+            classes = members;
+    bool known = false;
+    for (const char* name : classes)
+    {
+        const TypeDescriptor* type = GetTypeRegistry()->FindByName(name);
+        known = known || type != nullptr;
+        for (size_t i = 0; type != nullptr && i < gameObject.GetComponentCount(); ++i)
+            if (gameObject.GetComponentAtIndex(i)->GetType()->IsDerivedFrom(type))
+                return true;
+    }
+    // A class this build does not have cannot be checked.
+    return !known;
+}
+
+// An object word sets a field of a component: without that component on the
+// object (listed, or required by one listed) the word does nothing, which the
+// composer says with the object's line.
+void WarnOfWordsWithoutComponents(const DataFolderDescription& folder, const ComposedObject& description,
+                                  const GameObject& gameObject)
+{
+    static const char* const kAlwaysThere[] = {"Transform", "GameObject", "MonoBehaviour", "the object"};
+    for (const std::string& word : description.words)
+    {
+        const ObjectWord* row = FindObjectWord(word);
+        if (row == nullptr)
+            continue;
+        std::vector<std::string> entries;
+        std::string sets = row->sets;
+        for (size_t start = 0; start <= sets.size();)
+        {
+            const size_t comma = std::min(sets.find(", ", start), sets.size());
+            entries.push_back(sets.substr(start, comma - start));
+            start = comma + 2;
+        }
+        bool fits = false;
+        for (const std::string& entry : entries)
+            fits = fits ||
+                   std::find(std::begin(kAlwaysThere), std::end(kAlwaysThere), entry) != std::end(kAlwaysThere) ||
+                   HasComponentFor(gameObject, entry);
+        if (const size_t last = sets.rfind(", "); last != std::string::npos)
+            sets.replace(last, 2, " or ");
+        const std::string warning = ObjectPlace(description) + ": '" + word + "' is for the " + sets +
+                                    ", which the object does not have: it does nothing (name the component after "
+                                    "'components')";
+        std::vector<std::string>& warnings = folder.warnings;
+        if (!fits && std::find(warnings.begin(), warnings.end(), warning) == warnings.end())
+            warnings.push_back(warning);
+    }
+}
+
 // objectIDs, when given, receives the local id of each object by name.
 bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene, const fs::path& path,
                 std::string& error, std::map<std::string, int64_t>* objectIDs = nullptr)
@@ -406,17 +557,22 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         }
     }
     RenderSettings* renderSettings = nullptr;
-    if (!scene.skyboxMaterial.empty())
+    if (!scene.skyboxMaterial.empty() || scene.fog)
     {
-        Material* sky = assets.GetMaterial(scene.skyboxMaterial, error);
-        if (sky == nullptr)
+        Material* sky = scene.skyboxMaterial.empty() ? nullptr : assets.GetMaterial(scene.skyboxMaterial, error);
+        if (!scene.skyboxMaterial.empty() && sky == nullptr)
         {
             error = "skybox: " + error;
             return false;
         }
+        // A new object holds the defaults; Reset would look for the spot
+        // cookie among built-in resources the composer does not load (the
+        // player finds it as the settings load).
         renderSettings = Object::Produce<RenderSettings>();
-        renderSettings->Reset();
-        renderSettings->SetSkyboxMaterial(sky);
+        if (sky != nullptr)
+            renderSettings->SetSkyboxMaterial(sky);
+        if (scene.fog)
+            SetComposedFog(*scene.fog, *renderSettings);
         file.Add(renderSettings, nextID++);
     }
     for (const ComposedObject& description : scene.objects)
@@ -429,6 +585,9 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             return false;
         }
         made.push_back(gameObject);
+        gameObject->SetTag(uint16_t(ComposedTagID(folder, description)));
+        if (description.layer)
+            gameObject->SetLayer(uint32_t(*description.layer));
         const float kDegrees = 3.14159265358979323846f / 180.0f;
         const Vector3f angles(description.rotationDegrees[0] * kDegrees, description.rotationDegrees[1] * kDegrees,
                               description.rotationDegrees[2] * kDegrees);
@@ -443,6 +602,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
                 DestroyObjectHierarchy(*built);
             return false;
         }
+        WarnOfWordsWithoutComponents(folder, description, *gameObject);
         ApplyNavigationComponents(description.navigation, *gameObject);
         ApplyComposedNetworkView(description.networkView, *gameObject);
         if (objectIDs != nullptr)

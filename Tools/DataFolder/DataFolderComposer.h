@@ -37,10 +37,16 @@ struct ComposedObject
     // The object (named earlier in the scene) under which this one hangs,
     // keeping its world pose; empty for a root.
     std::string parent;
+    // Its tag ("Untagged" when empty, but "MainCamera" for an object named
+    // "Main Camera" with a Camera) and layer (0 to 31, default 0).
+    std::string tag;
+    std::optional<int> layer;
     float position[3] = {0, 0, 0};
     float rotationDegrees[3] = {0, 0, 0}; // Euler angles, applied z, x, y
     float scale[3] = {1, 1, 1};
     std::vector<std::string> components; // class names beside the Transform
+    // The object words the line gave, in order (for the composer's warnings).
+    std::vector<std::string> words;
     // Script behaviours: the class names of the game's scripts, each bound to
     // a script asset of the game assembly.
     std::vector<std::string> scripts;
@@ -93,13 +99,16 @@ struct ComposedObject
     std::optional<float> stereoSeparation;
     // With a Camera: its viewport rectangle (x y width height, 0 to 1 of the screen).
     std::optional<std::vector<float>> viewport;
-    // With a Rigidbody: its mass. With a BoxCollider: its size; with a
-    // SphereCollider, CapsuleCollider or CharacterController: its radius; with
-    // any of these: its centre (x y z).
+    // With a Rigidbody: its mass. With a BoxCollider: its size (a
+    // BoxCollider2D's or CapsuleCollider2D's: x and y); with a SphereCollider,
+    // CapsuleCollider, CharacterController or CircleCollider2D: its radius;
+    // with any of these: its centre (x y z; a 2D collider's offset: x and
+    // y). A 2D collider's own offset (x y) goes before the centre.
     std::optional<float> mass;
     std::optional<std::vector<float>> colliderSize;
     std::optional<float> colliderRadius;
     std::optional<std::vector<float>> colliderCenter;
+    std::optional<std::vector<float>> colliderOffset;
     // With a MeshCollider (which takes the object's mesh): its hull instead of its triangles.
     std::optional<bool> colliderConvex;
     // With any collider ("collider-trigger 1"): a trigger, which only reports
@@ -341,12 +350,26 @@ std::vector<uint8_t> MakeComposedVideoClipBytes(const ComposedMovie& clip);
 void FillComposedVideoClip(const ComposedMovie& description, const std::string& resourceName, uint64_t offset,
                            uint64_t size, VideoClip& clip);
 
+// The fog of a scene's render settings ("fog <mode> [color r g b a]
+// [density d] [start s] [end e]"): mode 1 linear, 2 exponential, 3
+// exponential squared; the render settings' defaults where not given.
+struct ComposedFog
+{
+    int mode = 3;
+    float color[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    float density = 0.01f;
+    float start = 0.0f;
+    float end = 300.0f;
+};
+
 struct ComposedScene
 {
     std::string path; // the scene path listed in the build settings
     std::vector<ComposedObject> objects;
     // The material of the scene's sky (its render settings), when given.
     std::string skyboxMaterial;
+    // Its fog (its render settings), when given.
+    std::optional<ComposedFog> fog;
     // Its baked occlusion data (OcclusionComposer.h), when given.
     ComposedOcclusion occlusion;
     // Its baked navigation floor (NavigationComposer.h), when given.
@@ -397,6 +420,9 @@ struct DataFolderDescription
     // Files copied into Managed/ under their own names and listed, after the
     // engine assembly, in the scripting manager.
     std::vector<std::string> assemblies;
+    // What reading and composing found odd but let pass, each "line <n>:
+    // <what>", for the composer to say; composing adds to it.
+    mutable std::vector<std::string> warnings;
     // The game's run-on-load methods, each list in this order.
     std::vector<ComposedRunOnLoadMethod> runOnLoadMethods;
     // The player settings' cloud project and the connect settings' test mode.

@@ -5,7 +5,10 @@
 // description leaves out lets the component go on to the later rows.
 #include "Tools/DataFolder/DataFolderComposerComponents.h"
 
+#include <optional>
 #include <type_traits>
+
+#include "Runtime/Physics2D/Collider2D.h"
 
 namespace DataFolderComposing
 {
@@ -66,6 +69,27 @@ void ApplyColliderSettings(const ComposedObject& description, Collider& collider
         if (description.colliderCenter)
             character->SetCenter(ToVector(*description.colliderCenter));
     }
+}
+
+// The same words on a 2D collider: the trigger flag, the offset (or the
+// centre's x and y), a box's or capsule's size (x and y) and a circle's radius.
+void ApplyCollider2DSettings(const ComposedObject& description, Collider2D& collider)
+{
+    if (description.colliderTrigger)
+        collider.SetIsTrigger(*description.colliderTrigger);
+    if (const auto& offset = description.colliderOffset ? description.colliderOffset : description.colliderCenter)
+        collider.SetOffset(Vector2f((*offset)[0], (*offset)[1]));
+    const std::optional<Vector2f> size =
+        description.colliderSize
+            ? std::optional<Vector2f>(Vector2f((*description.colliderSize)[0], (*description.colliderSize)[1]))
+            : std::nullopt;
+    if (BoxCollider2D* box = ObjectCast<BoxCollider2D>(&collider); box != nullptr && size)
+        box->SetSize(*size);
+    else if (CapsuleCollider2D* capsule = ObjectCast<CapsuleCollider2D>(&collider); capsule != nullptr && size)
+        capsule->SetSize(*size);
+    else if (CircleCollider2D* circle = ObjectCast<CircleCollider2D>(&collider);
+             circle != nullptr && description.colliderRadius)
+        circle->SetRadius(*description.colliderRadius);
 }
 
 // A TextMesh's text, anchor, character size and colour from the description.
@@ -598,6 +622,7 @@ const ComponentSetting kComponentSettings[] = {
     Row<TerrainCollider, &SetTerrainCollider>("TerrainCollider", "the sloped terrain's data"),
     Row<MeshCollider, &SetMeshCollider>("MeshCollider", "convex, mesh, trigger"),
     Row<Collider, &ApplyColliderSettings>("Collider", "trigger, a primitive's size, radius and centre"),
+    Row<Collider2D, &ApplyCollider2DSettings>("Collider2D", "trigger, offset, a box's or capsule's size, radius"),
     Row<Light, &SetLight>("Light", "type, colour, intensity, shadows, range, spot angle"),
     Row<MeshFilter, &SetMeshFilter, &HasMesh>("MeshFilter", "mesh"),
     Row<MeshRenderer, &SetMeshRenderer, &HasMaterial<MeshRenderer>>("MeshRenderer", "material, receive shadows"),

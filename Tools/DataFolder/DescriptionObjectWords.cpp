@@ -1,7 +1,10 @@
 // The object words of the description language: what follows
 // "object <name>" up to "components", one row per word.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
+#include <type_traits>
 
 #include "Tools/DataFolder/DataFolderParsing.h"
 #include "Tools/DataFolder/DescriptionKeywords.h"
@@ -68,6 +71,56 @@ bool WholeInRange(const Words& words, size_t& at, ComposedObject& object, std::s
     return true;
 }
 
+// No upper bound.
+constexpr float kUnbounded = 3.0e38f;
+
+// "'volume' takes 0 to 1", "'mass' takes more than 0"...
+std::string RangeComplaint(const std::string& key, float lowest, float highest, bool aboveLowest)
+{
+    auto text = [](float v)
+    {
+        std::string t = std::to_string(v);
+        t.erase(t.find_last_not_of('0') + 1);
+        if (t.back() == '.')
+            t.pop_back();
+        return t;
+    };
+    if (highest >= kUnbounded)
+        return "'" + key + "' takes " + (aboveLowest ? "more than " : "") + text(lowest) +
+               (aboveLowest ? "" : " or more");
+    return "'" + key + "' takes " + text(lowest) + " to " + text(highest);
+}
+
+// Count numbers, each in Lowest..Highest (above Lowest when AboveLowest), into
+// an optional list (a single one into an optional number).
+template <auto Field, int Count, float Lowest, float Highest, bool AboveLowest = false>
+bool NumbersInRange(const Words& words, size_t& at, ComposedObject& object, std::string& error)
+{
+    const std::string key = words[at];
+    std::vector<float> values(Count);
+    if (!ReadFloats(words, at, values.data(), error, Count))
+        return false;
+    for (float value : values)
+        if (value < Lowest || value > Highest || (AboveLowest && value == Lowest))
+        {
+            error = RangeComplaint(key, Lowest, Highest, AboveLowest);
+            return false;
+        }
+    if constexpr (Count == 1 &&
+                  !std::is_same_v<std::remove_cvref_t<decltype(object.*Field)>, std::optional<std::vector<float>>>)
+        object.*Field = values[0];
+    else
+        object.*Field = values;
+    return true;
+}
+
+// A colour r g b a, each 0 to 1.
+template <auto Field> constexpr auto Colour = &NumbersInRange<Field, 4, 0.0f, 1.0f>;
+// A number of 0 or more, or above 0.
+template <auto Field> constexpr auto NotNegative = &NumbersInRange<Field, 1, 0.0f, kUnbounded>;
+template <auto Field> constexpr auto Positive = &NumbersInRange<Field, 1, 0.0f, kUnbounded, true>;
+template <auto Field> constexpr auto Fraction = &NumbersInRange<Field, 1, 0.0f, 1.0f>;
+
 // count numbers into an optional list.
 template <auto Field, int Count>
 bool Numbers(const Words& words, size_t& at, ComposedObject& object, std::string& error)
@@ -133,15 +186,6 @@ bool ReadLegacyMove(const Words& words, size_t& at, ComposedObject& object, std:
     return true;
 }
 
-bool ReadShadows(const Words& words, size_t& at, ComposedObject& object, std::string& error)
-{
-    float value = 0;
-    if (!ReadFloats(words, at, &value, error, 1))
-        return false;
-    object.lightShadows = int(value);
-    return true;
-}
-
 bool ReadJointMotions(const Words& words, size_t& at, ComposedObject& object, std::string& error)
 {
     std::vector<float> values(6);
@@ -162,6 +206,16 @@ bool ReadSprite(const Words& words, size_t& at, ComposedObject& object, std::str
     std::vector<float> values(17);
     if (!ReadFloats(words, at, values.data(), error, 17))
         return false;
+    if (!(values[0] > 0.0f))
+    {
+        error = "'sprite' takes a pixels-per-unit above 0";
+        return false;
+    }
+    if (std::any_of(values.begin() + 1, values.end(), [](float c) { return c < 0.0f || c > 1.0f; }))
+    {
+        error = "'sprite' takes colour values from 0 to 1";
+        return false;
+    }
     object.spritePixelsPerUnit = values[0];
     object.spriteTexels = std::vector<float>(values.begin() + 1, values.end());
     return true;
@@ -357,52 +411,56 @@ const ObjectWord kObjectWords[] = {
     {"scale", "x y z", "Transform", "local scale (default 1 1 1)", &Array<&O::scale, 3>},
     {"parent", "<object>", "Transform", "hangs under an object named earlier in the scene, keeping its world pose",
      &Name<&O::parent>},
+    {"tag", "<name>", "GameObject", "its tag (\"Main Camera\" with a Camera: MainCamera, else Untagged)",
+     &Name<&O::tag>},
+    {"layer", "0..31", "GameObject", "its layer (default 0)", &WholeInRange<&O::layer, 0, 31>},
     {"script", "<class>", "MonoBehaviour", "adds a script of the game's assembly (may repeat)", &ReadScript},
-    {"mesh", "<Cube|Sphere|Capsule|...>", "MeshFilter", "the primitive mesh drawn", &Name<&O::mesh>},
+    {"mesh", "<Cube|Sphere|Capsule|...>", "MeshFilter, MeshCollider, ParticleSystemRenderer",
+     "the primitive mesh drawn (or collided with)", &Name<&O::mesh>},
     {"material", "<material>", "renderer", "one of the description's materials", &Name<&O::material>},
     {"receive-shadows", "0|1", "MeshRenderer", "whether the renderer receives shadows", &Switch<&O::receiveShadows>},
     // Camera and reflection probe.
     {"clear", "<flags>", "Camera, ReflectionProbe", "clear flags: 1 skybox, 2 solid colour, 3 depth only, 4 nothing",
-     &Whole<&O::clearFlags>},
-    {"background", "r g b a", "Camera, ReflectionProbe", "background colour (0 to 1 each)",
-     &Numbers<&O::background, 4>},
+     &WholeInRange<&O::clearFlags, 1, 4>},
+    {"background", "r g b a", "Camera, ReflectionProbe", "background colour (0 to 1 each)", Colour<&O::background>},
     {"msaa", "0|1", "Camera", "whether the camera may render with MSAA", &ReadMSAA},
     {"rendering-path", "-1..3", "Camera",
      "-1 the graphics settings', 0 vertex lit, 1 forward, 2 legacy pre-pass, 3 deferred",
      &WholeInRange<&O::renderingPath, -1, 3>},
     {"orthographic", "<size>", "Camera", "orthographic, half the view's height in units",
-     &Number<&O::orthographicSize>},
+     Positive<&O::orthographicSize>},
     {"stereo-separation", "<distance>", "Camera", "distance between the eyes in stereo, in units",
      &Number<&O::stereoSeparation>},
     {"viewport", "x y w h", "Camera", "viewport rectangle, 0 to 1 of the screen (default 0 0 1 1)",
      &Numbers<&O::viewport, 4>},
-    {"probe-size", "x y z", "ReflectionProbe", "box size in units", &Numbers<&O::probeSize, 3>},
+    {"probe-size", "x y z", "ReflectionProbe", "box size in units",
+     &NumbersInRange<&O::probeSize, 3, 0.0f, kUnbounded>},
     {"probe-realtime", "", "ReflectionProbe", "rendered every frame without time slicing", &Flag<&O::probeRealtime>},
     // Light.
-    {"light", "<type>", "Light", "0 spot, 1 directional, 2 point", &Whole<&O::lightType>},
-    {"color", "r g b a", "Light", "light colour", &Numbers<&O::lightColor, 4>},
-    {"intensity", "<i>", "Light", "intensity", &Number<&O::lightIntensity>},
-    {"shadows", "0|1|2", "Light", "shadows: 0 none, 1 hard, 2 soft", &ReadShadows},
-    {"strength", "<s>", "Light", "shadow strength, 0 to 1", &Number<&O::shadowStrength>},
-    {"light-range", "<units>", "Light", "range of a point or spot light", &Number<&O::lightRange>},
-    {"spot-angle", "<degrees>", "Light", "spot light's cone angle", &Number<&O::spotAngle>},
+    {"light", "0..2", "Light", "0 spot, 1 directional, 2 point", &WholeInRange<&O::lightType, 0, 2>},
+    {"color", "r g b a", "Light", "light colour", Colour<&O::lightColor>},
+    {"intensity", "<i>", "Light", "intensity", NotNegative<&O::lightIntensity>},
+    {"shadows", "0|1|2", "Light", "shadows: 0 none, 1 hard, 2 soft", &WholeInRange<&O::lightShadows, 0, 2>},
+    {"strength", "<s>", "Light", "shadow strength, 0 to 1", Fraction<&O::shadowStrength>},
+    {"light-range", "<units>", "Light", "range of a point or spot light", NotNegative<&O::lightRange>},
+    {"spot-angle", "<degrees>", "Light", "spot light's cone angle", &NumbersInRange<&O::spotAngle, 1, 1.0f, 179.0f>},
     // Sound.
     {"clip", "<audio-clip>", "AudioSource", "one of the description's audio clips", &Name<&O::audioClip>},
-    {"volume", "<v>", "AudioSource", "volume, 0 to 1", &Number<&O::audioVolume>},
-    {"spatial-blend", "<b>", "AudioSource", "0 2D (the default) to 1 3D", &Number<&O::spatialBlend>},
+    {"volume", "<v>", "AudioSource", "volume, 0 to 1", Fraction<&O::audioVolume>},
+    {"spatial-blend", "<b>", "AudioSource", "0 2D (the default) to 1 3D", Fraction<&O::spatialBlend>},
     // Canvas, text and GUI.
     {"canvas-mode", "0..2", "Canvas", "0 screen overlay, 1 screen camera, 2 world space",
      &WholeInRange<&O::canvasRenderMode, 0, 2>},
     {"canvas-camera", "<object>", "Canvas", "the camera object of a screen-camera canvas", &Name<&O::canvasCamera>},
     {"plane-distance", "<units>", "Canvas", "distance of a screen-camera canvas from its camera",
-     &Number<&O::canvasPlaneDistance>},
-    {"group-alpha", "<a>", "CanvasGroup", "alpha of the group, 0 to 1", &Number<&O::groupAlpha>},
+     NotNegative<&O::canvasPlaneDistance>},
+    {"group-alpha", "<a>", "CanvasGroup", "alpha of the group, 0 to 1", Fraction<&O::groupAlpha>},
     {"text", "<text>", "TextMesh, GUIText", "the text (quote it for spaces)", &ReadText},
     {"text-anchor", "0..8", "TextMesh, GUIText", "anchor: 0 upper left ... 4 middle centre ... 8 lower right",
      &WholeInRange<&O::textAnchor, 0, 8>},
-    {"character-size", "<size>", "TextMesh", "character size (default 1)", &Number<&O::characterSize>},
-    {"text-color", "r g b a", "TextMesh, GUIText", "text colour (default white)", &Numbers<&O::textColor, 4>},
-    {"texture", "r g b a", "GUITexture", "colour of its 4 x 4 texture", &Numbers<&O::guiTextureColor, 4>},
+    {"character-size", "<size>", "TextMesh", "character size (default 1)", Positive<&O::characterSize>},
+    {"text-color", "r g b a", "TextMesh, GUIText", "text colour (default white)", Colour<&O::textColor>},
+    {"texture", "r g b a", "GUITexture", "colour of its 4 x 4 texture", Colour<&O::guiTextureColor>},
     // Animation.
     {"animator", "<controller>", "Animator", "one of the description's animator controllers",
      &Name<&O::animatorController>},
@@ -414,17 +472,20 @@ const ObjectWord kObjectWords[] = {
     {"legacy-cull-renderers", "", "Animation", "culls the animation by its renderers",
      &Flag<&O::legacyCullByRenderers>},
     // Physics.
-    {"mass", "<kg>", "Rigidbody", "mass", &Number<&O::mass>},
-    {"collider-size", "x y z", "BoxCollider", "box size in units", &Numbers<&O::colliderSize, 3>},
-    {"collider-radius", "<units>", "Sphere/CapsuleCollider, CharacterController", "radius",
-     &Number<&O::colliderRadius>},
-    {"collider-center", "x y z", "any collider", "centre in the object's space", &Numbers<&O::colliderCenter, 3>},
+    {"mass", "<kg>", "Rigidbody", "mass", Positive<&O::mass>},
+    {"collider-size", "x y z", "BoxCollider, BoxCollider2D, CapsuleCollider2D", "box size in units (2D: x and y)",
+     &NumbersInRange<&O::colliderSize, 3, 0.0f, kUnbounded>},
+    {"collider-radius", "<units>", "SphereCollider, CapsuleCollider, CharacterController, CircleCollider2D", "radius",
+     NotNegative<&O::colliderRadius>},
+    {"collider-center", "x y z", "any collider", "centre in the object's space (2D: the offset's x and y)",
+     &Numbers<&O::colliderCenter, 3>},
+    {"collider-offset", "x y", "any 2D collider", "offset in the object's space", &Numbers<&O::colliderOffset, 2>},
     {"collider-convex", "0|1", "MeshCollider", "its hull instead of its triangles", &Switch<&O::colliderConvex>},
     {"collider-trigger", "0|1", "any collider", "a trigger, which only reports what enters and leaves",
      &Switch<&O::colliderTrigger>},
     {"joint-anchor", "x y z", "HingeJoint, FixedJoint", "anchor in the object's space", &Numbers<&O::jointAnchor, 3>},
     {"joint-axis", "x y z", "HingeJoint, FixedJoint", "axis in the object's space", &Numbers<&O::jointAxis, 3>},
-    {"joint-break-force", "<newtons>", "joint", "force that breaks the joint", &Number<&O::jointBreakForce>},
+    {"joint-break-force", "<newtons>", "joint", "force that breaks the joint", NotNegative<&O::jointBreakForce>},
     {"joint-motions", "x y z ax ay az", "ConfigurableJoint", "each motion 0 locked, 1 limited, 2 free",
      &ReadJointMotions},
     // Terrain and trees.
@@ -442,11 +503,11 @@ const ObjectWord kObjectWords[] = {
     {"sprite-border", "left bottom right top", "SpriteRenderer", "9-slice border in pixels",
      &Array<&O::spriteBorder, 4>},
     {"sprite-mode", "mode w h", "SpriteRenderer", "draw mode (0 simple, 1 sliced, 2 tiled) and size", &ReadSpriteMode},
-    {"tint", "r g b a", "SpriteRenderer", "tint colour", &Numbers<&O::tint, 4>},
+    {"tint", "r g b a", "SpriteRenderer", "tint colour", Colour<&O::tint>},
     {"flip-x", "", "SpriteRenderer", "mirrors the sprite along x", &Flag<&O::flipX>},
     {"line-points", "n x y z ...", "LineRenderer", "n points in world space", &ReadLinePoints},
-    {"line-width", "<units>", "LineRenderer, TrailRenderer", "width", &Number<&O::lineWidth>},
-    {"trail-time", "<seconds>", "TrailRenderer", "lifetime of the trail's points", &Number<&O::trailTime>},
+    {"line-width", "<units>", "LineRenderer, TrailRenderer", "width", NotNegative<&O::lineWidth>},
+    {"trail-time", "<seconds>", "TrailRenderer", "lifetime of the trail's points", NotNegative<&O::trailTime>},
     // Particles.
     {"particles", "duration loop rate lifetime burst-time burst-count", "ParticleSystem",
      "main values, positional or named (particles rate 20 lifetime 2)", &ReadParticles},
@@ -520,6 +581,7 @@ bool ParseObject(const std::vector<std::string>& words, ComposedObject& object, 
             error = "unknown object word '" + words[at] + "'";
             return false;
         }
+        object.words.push_back(row->word);
         if (!row->read(words, at, object, error))
             return false;
     }

@@ -1,5 +1,6 @@
 // The statements of the description language, one row per word that begins
 // a line, and the help the composer prints from them.
+#include <algorithm>
 #include <filesystem>
 
 #include "Tools/Bundles/BundleComposer.h"
@@ -309,6 +310,65 @@ void ReadSkybox(const Words& words, Context& context, std::string& complaint)
         context.description.scenes.back().skyboxMaterial = words[1];
 }
 
+// fog <linear|exp|exp2> [color r g b a] [density d] [start s] [end e]: the
+// scene's fog; the density is 0 to 1, distances are not negative, the end
+// lies past the start and colours are 0 to 1.
+void ReadFog(const Words& words, Context& context, std::string& complaint)
+{
+    static const char* const kModes[] = {"linear", "exp", "exp2"};
+    ComposedScene* scene = LastScene(context);
+    if (scene == nullptr)
+    {
+        complaint = "fog before any scene";
+        return;
+    }
+    ComposedFog fog;
+    const auto mode = words.size() < 2 ? std::end(kModes) : std::find(std::begin(kModes), std::end(kModes), words[1]);
+    if (mode == std::end(kModes))
+    {
+        complaint = "'fog' takes a mode: linear, exp or exp2";
+        return;
+    }
+    fog.mode = int(mode - std::begin(kModes)) + 1;
+    for (size_t at = 2; at < words.size(); ++at)
+    {
+        const std::string key = words[at];
+        float* value = key == "density" ? &fog.density
+                       : key == "start" ? &fog.start
+                       : key == "end"   ? &fog.end
+                                        : nullptr;
+        if (key == "color")
+        {
+            if (!ReadFloats(words, at, fog.color, complaint, 4))
+                return;
+            for (float c : fog.color)
+                if (c < 0.0f || c > 1.0f)
+                {
+                    complaint = "'fog' takes colour values from 0 to 1";
+                    return;
+                }
+        }
+        else if (value == nullptr)
+        {
+            complaint = "unknown fog word '" + key + "'";
+            return;
+        }
+        else if (!ReadFloats(words, at, value, complaint, 1))
+            return;
+        else if (*value < 0.0f || (value == &fog.density && *value > 1.0f))
+        {
+            complaint = "'fog' takes a " + key + (value == &fog.density ? " from 0 to 1" : " of 0 or more");
+            return;
+        }
+    }
+    if (fog.end <= fog.start)
+    {
+        complaint = "'fog' takes an end past its start";
+        return;
+    }
+    scene->fog = fog;
+}
+
 void ReadNetworkPrefab(const Words& words, Context& context, std::string& complaint)
 {
     if (words.size() < 3)
@@ -429,6 +489,8 @@ const DescriptionStatement kStatements[] = {
     // The scene described last.
     {"object", "<name> <object words>...", "scene", "a game object; see the object words", &ReadObject},
     {"skybox", "<material>", "scene render settings", "the scene's skybox material", &ReadSkybox},
+    {"fog", "linear|exp|exp2 [color r g b a] [density d] [start s] [end e]", "scene render settings", "the scene's fog",
+     &ReadFog},
     {"legacy-curve", "<object> <path|.> <class> <attribute> <time> <value>...", "legacy animation clip",
      "a float curve of an object's legacy clip", &ReadLegacyCurve},
     {"navmesh-bake", "<object>... [agent-radius r] [agent-height h] [agent-climb c] [agent-slope deg] [cell-size s]",

@@ -1,8 +1,10 @@
 // sorvi-compose <description> <data folder> [assembly...]: writes the data
 // folder the description describes, with the assemblies in its Managed folder.
 // sorvi-compose --help: the usage and every word of the description language.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,11 +22,20 @@ namespace
 const char kUsage[] = "Usage: sorvi-compose <description> <data folder> [assembly...]\n"
                       "Writes the data folder; the assemblies go into its Managed folder.\n";
 
+constexpr char kEngineAssembly[] = "SorviEngine.dll";
+
+bool IsEngineAssembly(const std::string& path)
+{
+    return std::filesystem::path(path).filename() == kEngineAssembly;
+}
+
 // Scripts are classes of the game's assembly: without assemblies after the
 // data folder, the folder has none, and no script the description names runs.
 void WarnOfScriptsWithoutAssemblies(const DataFolderDescription& description, const char* file)
 {
-    if (!description.assemblies.empty())
+    if (std::any_of(description.assemblies.begin(), description.assemblies.end(),
+                    [&](const std::string& path)
+                    { return std::filesystem::path(path).filename() == description.scriptAssembly; }))
         return;
     for (const ComposedScene& scene : description.scenes)
         for (const ComposedObject& object : scene.objects)
@@ -36,6 +47,26 @@ void WarnOfScriptsWithoutAssemblies(const DataFolderDescription& description, co
                         file, object.line, object.name.c_str(), object.scripts[0].c_str());
                 return;
             }
+}
+// The player binds its engine classes to the engine assembly even in a game
+// without scripts: a description that names none gets the one built beside
+// the composer (Managed/ of the build); without it composing fails.
+bool AddEngineAssembly(DataFolderDescription& description, std::string& error)
+{
+    if (std::any_of(description.assemblies.begin(), description.assemblies.end(), &IsEngineAssembly))
+        return true;
+    std::error_code failed;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
+    const std::filesystem::path built = self.parent_path().parent_path() / "Managed" / kEngineAssembly;
+    if (failed || !std::filesystem::is_regular_file(built))
+    {
+        error = std::string("the engine assembly ") + kEngineAssembly +
+                " was not given after the data folder and is not in the composer's build (" + built.string() +
+                "); the player needs it even without scripts";
+        return false;
+    }
+    description.assemblies.push_back(built.string());
+    return true;
 }
 } // namespace
 
@@ -77,11 +108,13 @@ int main(int argc, char** argv)
     const bool parsedOk = ParseDataFolderDescription(text.str(), base, parsed, error);
     for (int i = 3; i < argc; ++i)
         parsed.assemblies.push_back(argv[i]);
-    if (!parsedOk || !ComposeDataFolder(parsed, argv[2], error))
+    if (!parsedOk || !AddEngineAssembly(parsed, error) || !ComposeDataFolder(parsed, argv[2], error))
     {
         fprintf(stderr, "sorvi-compose: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
+    for (const std::string& warning : parsed.warnings)
+        fprintf(stderr, "sorvi-compose: %s: warning: %s\n", argv[1], warning.c_str());
     WarnOfScriptsWithoutAssemblies(parsed, argv[1]);
     return 0;
 }

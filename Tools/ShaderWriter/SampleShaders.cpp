@@ -1,6 +1,7 @@
 #include "Tools/ShaderWriter/SampleShaders.h"
 
 #include "Tools/ShaderWriter/DeferredShaders.h"
+#include "Tools/ShaderWriter/FogVariants.h"
 #include "Tools/ShaderWriter/GLSLProgramWriter.h"
 
 namespace
@@ -15,6 +16,9 @@ constexpr float kCullBack = 2.0f;
 constexpr uint32_t kPositionChannel = 1u << 0;
 constexpr uint32_t kTexCoord0Channel = 1u << 3;
 constexpr uint32_t kColorChannel = 1u << 2;
+// The tags of a sub-shader drawn in the transparent queue.
+const std::vector<std::pair<std::string, std::string>> kTransparentTags = {
+    {"Queue", "Transparent"}, {"IgnoreProjector", "True"}, {"RenderType", "Transparent"}};
 // Blend factors.
 constexpr float kBlendOne = 1.0f;
 constexpr float kBlendSrcAlpha = 5.0f;
@@ -491,7 +495,9 @@ std::string GUIProgram(bool clip, bool text)
 
 ShaderText MakeUnlitColorShaderText(const char* name)
 {
-    return ColorShader(name, UnlitProgram(), false, nullptr);
+    ShaderText text = ColorShader(name, UnlitProgram(), false, nullptr);
+    AddFogVariants(text.subShaders[0].passes[0]);
+    return text;
 }
 
 ShaderText MakeReflectiveShaderText(const char* name)
@@ -531,12 +537,14 @@ ShaderText MakeVertexColorShaderText(const char* name)
 
 ShaderText MakeParticleShaderText(const char* name)
 {
-    return MakeVertexColorShaderText(name);
+    ShaderText text = MakeVertexColorShaderText(name);
+    AddFogVariants(text.subShaders[0].passes[0]);
+    return text;
 }
 
 ShaderText MakeLayeredParticleShaderText(const char* name)
 {
-    ShaderText text = MakeVertexColorShaderText(name);
+    ShaderText text = MakeParticleShaderText(name);
     text.subShaders[0].tags = {{"RenderType", "Transparent"}, {"Queue", "Transparent"}};
     text.subShaders[0].passes[0].state.zWrite = SerializedShaderFloatValue(0.0f);
     return text;
@@ -591,6 +599,7 @@ ShaderText MakeLitColorShaderText(const char* name)
             variant.channels.push_back({5, 5});
         base.stages[stage].push_back(variant);
     }
+    AddFogVariants(base);
     // The additional lights, added onto the base pass: a variant per light
     // kind (spot or not) and shadow (none, the light's depth map, or a point
     // light's cube).
@@ -620,6 +629,7 @@ ShaderText MakeLitColorShaderText(const char* name)
             variants.push_back(variant);
         }
     }
+    AddFogVariants(add, true);
     text.subShaders[0].passes.push_back(add);
     ShaderPassText caster = OnePass(ShadowCasterProgram(), kCompareLessEqual, true, kCullBack, 0);
     caster.state.m_Name = "SHADOWCASTER";
@@ -783,9 +793,12 @@ ShaderText MakeSpriteShaderText()
     ShaderText text;
     text.name = "Hidden/Internal-Sprite";
     text.properties = {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")};
+    // Sprites draw after the opaque objects, in the transparent order (sorting
+    // layer and order, then distance), hidden by nearer opaque ones.
     ShaderSubShaderText subShader;
+    subShader.tags = kTransparentTags;
     ShaderPassText pass =
-        OnePass(SpriteRendererProgram(), kCompareAlways, false, kCullOff, kPositionChannel | kTexCoord0Channel);
+        OnePass(SpriteRendererProgram(), kCompareLessEqual, false, kCullOff, kPositionChannel | kTexCoord0Channel);
     pass.state.rtBlend[0].srcBlend = SerializedShaderFloatValue(kBlendSrcAlpha);
     pass.state.rtBlend[0].destBlend = SerializedShaderFloatValue(kBlendOneMinusSrcAlpha);
     pass.state.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(kBlendSrcAlpha);
@@ -1049,6 +1062,7 @@ ShaderText OneSubShader(const char* name, std::vector<SerializedProperty> proper
 ShaderText MakeTerrainSplatShaderText(const char* name, const char* addPass, const char* baseMap)
 {
     ShaderText text = OneSubShader(name, SplatProperties(), TexturedLitPass(SplatProgram(), false, false, kCullBack));
+    AddFogVariants(text.subShaders[0].passes[0]);
     text.dependencies = {{"AddPassShader", addPass}, {"BaseMapShader", baseMap}};
     return text;
 }
@@ -1059,6 +1073,7 @@ ShaderText MakeTerrainAddPassShaderText(const char* name)
     pass.state.zWrite = SerializedShaderFloatValue(0.0f);
     pass.state.rtBlend[0].srcBlend = pass.state.rtBlend[0].destBlend = SerializedShaderFloatValue(kBlendOne);
     pass.state.rtBlend[0].srcBlendAlpha = pass.state.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(kBlendOne);
+    AddFogVariants(pass, true);
     return OneSubShader(name, SplatProperties(), pass);
 }
 
@@ -1077,6 +1092,7 @@ ShaderText MakeDiffuseShaderText(const char* name)
                                    {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
                                     MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
                                    TexturedLitPass(program, false, false, kCullBack));
+    AddFogVariants(text.subShaders[0].passes[0]);
     // The terrain's base map gives realtime GI its albedo through this.
     text.subShaders[0].passes.push_back(MetaPass(true));
     return text;
@@ -1108,10 +1124,12 @@ ShaderText MakeDetailShaderText(const char* name, bool billboard)
                     "    if (albedo.a < _Cutoff) discard;\n"
                     "    fragColor = vec4(Lit(albedo.rgb), 1.0);\n"
                     "}\n");
+    ShaderPassText pass = TexturedLitPass(program, true, billboard, kCullOff);
+    AddFogVariants(pass);
     return OneSubShader(name,
                         {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white"),
                          MakeShaderProperty("_Cutoff", kSerializedPropFloat, 0.5f)},
-                        TexturedLitPass(program, true, billboard, kCullOff));
+                        pass);
 }
 
 ShaderText MakeUIDefaultShaderText(const char* name)
@@ -1126,6 +1144,9 @@ ShaderText MakeUIDefaultShaderText(const char* name)
                                        "}\n");
     ShaderText shader = SpriteShaderOf(name, "_MainTex", program, kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
     shader.properties.push_back(MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1));
+    // Camera and world-space canvases draw with the scene's transparent
+    // objects, after its opaque ones, tested against their depth.
+    shader.subShaders[0].tags = kTransparentTags;
     shader.subShaders[0].passes[0].state.zTest.name.Init("sorvi_GUIZTestMode");
     return shader;
 }
@@ -1167,9 +1188,10 @@ ShaderText MakeBillboardTreeShaderText(const char* name)
                 "    if (texel.a < 0.3) discard;\n"
                 "    fragColor = vec4(texel.rgb * color.rgb, 1.0);\n"
                 "}\n");
-    return OneSubShader(name, {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
-                        OnePass(program, kCompareLessEqual, true, kCullOff,
-                                kPositionChannel | kColorChannel | kTexCoord0Channel | (1u << 4)));
+    ShaderPassText pass = OnePass(program, kCompareLessEqual, true, kCullOff,
+                                  kPositionChannel | kColorChannel | kTexCoord0Channel | (1u << 4));
+    AddFogVariants(pass);
+    return OneSubShader(name, {MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")}, pass);
 }
 
 namespace

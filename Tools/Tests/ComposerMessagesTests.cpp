@@ -83,6 +83,74 @@ TEST(ComposerMessagesTest, FaultyObjectsAreRefusedWithTheirLine)
     }
 }
 
+// Kinds the composer does not have and numbers out of their range are
+// refused with their line, before any folder is written.
+TEST(ComposerMessagesTest, UnknownKindsAndNumbersOutOfRangeAreRefusedWithTheirLine)
+{
+    const struct
+    {
+        const char* description;
+        const char* complaint;
+    } cases[] = {
+        {"scene S\nobject Sun light 7 components Light\n", "line 2: 'light' takes 0 to 2"},
+        {"shader S glossy\n", "line 1: 'shader' takes a name and 'unlit', 'lit'"},
+        {"scene S\nobject Cam clear 9 components Camera\n", "line 2: 'clear' takes 1 to 4"},
+        {"scene S\nobject Cam background 0 0 2 1 components Camera\n", "line 2: 'background' takes 0 to 1"},
+        {"scene S\nobject Speaker volume 1.5 components AudioSource\n", "line 2: 'volume' takes 0 to 1"},
+        {"scene S\nobject Crate mass 0 components Rigidbody\n", "line 2: 'mass' takes more than 0"},
+        {"scene S\nobject Lamp light 0 spot-angle 200 components Light\n", "line 2: 'spot-angle' takes 1 to 179"},
+        {"scene S\nobject Lamp shadows 3 components Light\n", "line 2: 'shadows' takes 0 to 2"},
+        {"scene S\nobject Ball collider-radius -1 components SphereCollider\n",
+         "line 2: 'collider-radius' takes 0 or more"},
+        {"scene S\nobject Dot sprite 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 components SpriteRenderer\n",
+         "line 2: 'sprite' takes a pixels-per-unit above 0"},
+        {"scene S\nfog thick\n", "line 2: 'fog' takes a mode: linear, exp or exp2"},
+        {"scene S\nfog linear start 10 end 5\n", "line 2: 'fog' takes an end past its start"},
+        {"scene S\nfog exp density 2\n", "line 2: 'fog' takes a density from 0 to 1"},
+    };
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        const ComposeRun run = Compose(folder, c.description);
+        EXPECT_EQ(run.exitCode, 1) << c.description << run.said;
+        EXPECT_NE(run.said.find(c.complaint), std::string::npos) << c.description << run.said;
+        EXPECT_FALSE(std::filesystem::exists(folder / "Game_Data/globalgamemanagers")) << c.description;
+    }
+}
+
+// An object word for a component the object does not have does nothing:
+// the composer says so with the line, and composes the rest.
+TEST(ComposerMessagesTest, ObjectWordsWithoutTheirComponentsAreWarnedOfWithTheirLine)
+{
+    TemporaryFolder folder;
+    const ComposeRun run = Compose(folder, "shader U unlit\n"
+                                           "material Red U color 1 0 0 1\n"
+                                           "scene S\n"
+                                           "object Bare mesh Cube material Red\n"
+                                           "object Zone collider-trigger 1 components BoxCollider2D\n"
+                                           "object Quiet volume 0.5 light 1 components Light\n");
+    EXPECT_EQ(run.exitCode, 0) << run.said;
+    for (const char* warning :
+         {"warning: line 4: 'Bare': 'mesh' is for the MeshFilter, MeshCollider or ParticleSystemRenderer, which the "
+          "object does not have: it does nothing (name the component after 'components')",
+          "warning: line 4: 'Bare': 'material' is for the renderer, which the object does not have",
+          "warning: line 6: 'Quiet': 'volume' is for the AudioSource, which the object does not have"})
+        EXPECT_NE(run.said.find(warning), std::string::npos) << warning << "\n" << run.said;
+    // A 2D collider takes the collider words; a light its type.
+    EXPECT_EQ(run.said.find("'Zone'"), std::string::npos) << run.said;
+    EXPECT_EQ(run.said.find("'light'"), std::string::npos) << run.said;
+}
+
+// The player needs the engine assembly even for a game without scripts: a
+// folder composed without it gets the one of the composer's build.
+TEST(ComposerMessagesTest, AFolderComposedWithoutAssembliesGetsTheEngines)
+{
+    TemporaryFolder folder;
+    const ComposeRun run = Compose(folder, "scene S\nobject Cam components Camera\n");
+    EXPECT_EQ(run.exitCode, 0) << run.said;
+    EXPECT_TRUE(std::filesystem::exists(folder / "Game_Data/Managed/SorviEngine.dll")) << run.said;
+}
+
 // A script of the given assembly composes; without assemblies the folder
 // would have no scripts, which the composer says while it still composes.
 TEST(ComposerMessagesTest, ScriptsAreCheckedAgainstTheGivenAssemblies)

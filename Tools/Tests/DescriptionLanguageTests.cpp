@@ -150,27 +150,34 @@ std::string Block(const std::string& page, const std::string& opening, int index
 
 // What the page promises of its example: its scripts compile against the
 // engine's assembly, the description composes silently, and the player
-// plays it until the walker has crossed the floor.
+// plays it: the main camera is the tagged one, the ball falls into the 2D
+// trigger, and the walker crosses the floor.
 TEST(DescriptionLanguageTest, ThePagesWorkedExampleComposesAndPlays)
 {
     const std::string page = Page();
     const std::string description = Block(page, "<!-- worked-example -->\n```");
     ASSERT_FALSE(description.empty());
     TemporaryFolder folder("description-example");
-    std::ofstream(folder / "Spin.cs") << Block(page, "```csharp", 0);
-    std::ofstream(folder / "Walk.cs") << Block(page, "```csharp", 1);
+    std::string sources;
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::string source = folder / ("Script" + std::to_string(i) + ".cs");
+        std::ofstream(source) << Block(page, "```csharp", i);
+        sources += " '" + source + "'";
+    }
     std::ofstream(folder / "Garden.game") << description;
     const std::string engine = (BuildFolder() / "Managed" / "SorviEngine.dll").string();
     const std::string scripts = folder / "Assembly-CSharp.dll";
     std::string said;
     ASSERT_EQ(RunCommand(std::string("'") + SORVI_MCS + "' -nologo -target:library -r:'" + engine + "' -out:'" +
-                             scripts + "' '" + (folder / "Spin.cs") + "' '" + (folder / "Walk.cs") + "'",
+                             scripts + "'" + sources,
                          folder, said),
               0)
         << said;
+    // As the page composes it: the composer brings the engine's assembly.
     const std::string data = folder / "Garden_Data";
     ASSERT_EQ(RunCommand("'" + (BuildFolder() / "Tools" / "sorvi-compose").string() + "' '" + (folder / "Garden.game") +
-                             "' '" + data + "' '" + engine + "' '" + scripts + "'",
+                             "' '" + data + "' '" + scripts + "'",
                          folder, said),
               0)
         << said;
@@ -179,6 +186,8 @@ TEST(DescriptionLanguageTest, ThePagesWorkedExampleComposesAndPlays)
     const std::string log =
         RunPlayerInBatchMode((BuildFolder() / "Player" / "SorviPlayer").string(), "-datafolder '" + data + "'");
     EXPECT_NE(log.find("Walker arrived at"), std::string::npos) << log;
+    EXPECT_NE(log.find("Main camera: Main Camera"), std::string::npos) << log;
+    EXPECT_NE(log.find("Goal: Ball fell in"), std::string::npos) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     // The trees' material is of a tree shader.
     EXPECT_EQ(log.find("must use the Nature/Soft Occlusion shader"), std::string::npos) << log;
