@@ -432,7 +432,7 @@ const ObjectWord kObjectWords[] = {
     {"stereo-separation", "<distance>", "Camera", "distance between the eyes in stereo, in units",
      &Number<&O::stereoSeparation>},
     {"viewport", "x y w h", "Camera", "viewport rectangle, 0 to 1 of the screen (default 0 0 1 1)",
-     &Numbers<&O::viewport, 4>},
+     &NumbersInRange<&O::viewport, 4, 0.0f, 1.0f>},
     {"probe-size", "x y z", "ReflectionProbe", "box size in units",
      &NumbersInRange<&O::probeSize, 3, 0.0f, kUnbounded>},
     {"probe-realtime", "", "ReflectionProbe", "rendered every frame without time slicing", &Flag<&O::probeRealtime>},
