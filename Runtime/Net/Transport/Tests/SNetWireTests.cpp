@@ -400,75 +400,19 @@ TEST(SNetWireTest, AConnectRequestFloodFromManyAddressesDoesNotKeepAClientOut)
     const SNetConnectionConfig config = Channels({0});
     SNetManager server{SNetGlobalConfig()};
     const int host = server.AddHost(SNetHostTopology(config, 8), "127.0.0.1", 0);
-    const sockaddr_in target = Loopback(server.GetHostPort(host));
-    std::atomic<bool> stop{false};
-    std::atomic<uint64_t> sent{0};
-    std::vector<std::thread> flooders;
-    for (int thread = 0; thread < 3; ++thread)
-        flooders.emplace_back(
-            [&, thread]
-            {
-                // Sockets on 127.0.0.2 .. 127.0.0.41, each from a port of its own.
-                std::vector<int> sockets;
-                for (int i = 0; i < 40; ++i)
-                {
-                    const int descriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-                    sockaddr_in local = {};
-                    local.sin_family = AF_INET;
-                    local.sin_addr.s_addr = htonl(0x7F000002u + static_cast<uint32_t>(i));
-                    if (bind(descriptor, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0)
-                        sockets.push_back(descriptor);
-                    else
-                        close(descriptor);
-                }
-                std::mt19937 random(static_cast<unsigned>(thread));
-                uint8_t request[kSNetConnectRequestSize];
-                uint8_t drain[64];
-                for (uint32_t n = 0; !stop.load(std::memory_order_relaxed); ++n)
-                {
-                    const int descriptor = sockets[n % sockets.size()];
-                    WriteSNetConnectRequest(request,
-                                            {static_cast<uint16_t>(random()), static_cast<uint16_t>(random() | 1),
-                                             static_cast<uint16_t>(random() % 60000 + 1), 0},
-                                            1, config.Resolved().ComputeChecksum());
-                    if (sendto(descriptor, request, sizeof(request), 0, reinterpret_cast<const sockaddr*>(&target),
-                               sizeof(target)) > 0)
-                        sent.fetch_add(1, std::memory_order_relaxed);
-                    while (recv(descriptor, drain, sizeof(drain), 0) > 0)
-                    {
-                    }
-                    // About 16,000 a second from each thread: a flood the host
-                    // reads, not one the kernel drops for it.
-                    if (n % 64 == 63)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(4));
-                }
-                for (int descriptor : sockets)
-                    close(descriptor);
-            });
-    struct StopFlood
-    {
-        std::atomic<bool>& stop;
-        std::vector<std::thread>& threads;
-        ~StopFlood()
-        {
-            stop = true;
-            for (std::thread& thread : threads)
-                thread.join();
-        }
-    } stopFlood{stop, flooders};
-    while (sent.load() < 10000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ConnectRequestFlood flood(server.GetHostPort(host), config.Resolved().ComputeChecksum());
+    flood.WaitForSent(10000);
 
     SNetManager client{SNetGlobalConfig()};
     const int clientHost = client.AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0);
     uint8_t error = 0;
     const auto start = std::chrono::steady_clock::now();
-    const uint64_t sentBefore = sent.load();
+    const uint64_t sentBefore = flood.Sent();
     ASSERT_GT(client.Connect(clientHost, "127.0.0.1", server.GetHostPort(host), 0, &error), 0);
     EXPECT_EQ(WaitFor(client, EventConnect, nullptr, nullptr, 2000), EventConnect);
     EXPECT_EQ(WaitFor(server, EventConnect, nullptr, nullptr, 2000), EventConnect);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_GT(sent.load(), sentBefore); // the flood went on meanwhile
+    EXPECT_GT(flood.Sent(), sentBefore); // the flood went on meanwhile
 }
 
 // A stranger who sends from the peer's address and knows its session, but
