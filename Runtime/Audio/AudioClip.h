@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -61,8 +62,9 @@ public:
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
     virtual uint32_t GetExpectedSize() const = 0;
-    // The bytes received so far (read under the lock).
-    virtual const uint8_t* GetData() const = 0;
+    // Copies count of the bytes received so far, from position (under the
+    // lock; the range lies within the received size).
+    virtual void CopyBytes(uint32_t position, void* out, uint32_t count) const = 0;
     virtual uint32_t GetReceivedSize() const = 0;
 };
 
@@ -79,7 +81,10 @@ public:
     void Lock() override { m_Lock.lock(); }
     void Unlock() override { m_Lock.unlock(); }
     uint32_t GetExpectedSize() const override { return m_Expected; }
-    const uint8_t* GetData() const override { return m_Bytes.data(); }
+    void CopyBytes(uint32_t position, void* out, uint32_t count) const override
+    {
+        std::memcpy(out, m_Bytes.data() + position, count);
+    }
     uint32_t GetReceivedSize() const override { return uint32_t(m_Bytes.size()); }
 
 private:

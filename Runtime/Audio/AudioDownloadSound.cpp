@@ -74,7 +74,7 @@ FMOD::RESULT DownloadRead(void* handle, void* buffer, unsigned int sizebytes, un
         return FMOD::ERR_NOT_READY;
     const uint32_t count = std::min(received - record->position, sizebytes);
     if (count > 0)
-        std::memcpy(buffer, stream.GetData() + record->position, count);
+        stream.CopyBytes(record->position, buffer, count);
     record->position += count;
     if (bytesread != nullptr)
         *bytesread = count;

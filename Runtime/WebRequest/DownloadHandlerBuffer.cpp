@@ -1,6 +1,8 @@
 #include "Runtime/WebRequest/DownloadHandlerBuffer.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
@@ -8,13 +10,55 @@
 #include "Runtime/Rendering/Textures/ImageLoading.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
+DownloadHandlerBuffer::~DownloadHandlerBuffer()
+{
+    FreeChunksLocked();
+}
+
+void DownloadHandlerBuffer::FreeChunksLocked()
+{
+    for (uint8_t* chunk : m_Chunks)
+        LabelFree(chunk, kMemWebRequest);
+    m_Chunks.ClearDealloc();
+    m_Length = 0;
+}
+
 size_t DownloadHandlerBuffer::OnReceiveData(const void* data, size_t length)
 {
     CriticalSection::AutoLock lock(m_Lock);
-    if (length > kMaxBodyLength - m_Data.Size() || !m_Data.Append(static_cast<const uint8_t*>(data), length))
+    if (RanOutOfMemory())
+        return 0;
+    if (length > m_MaxBodyLength - m_Length)
     {
+        m_PassedTheLimit = true;
+        std::snprintf(m_LimitText, sizeof(m_LimitText), "Out of memory: the body is longer than %zu bytes",
+                      m_MaxBodyLength);
+        FreeChunksLocked();
         SetOutOfMemory();
         return 0;
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    for (size_t left = length; left > 0;)
+    {
+        const size_t at = m_Length % kChunkSize;
+        if (at == 0)
+        {
+            void* chunk =
+                LabelAlloc(kChunkSize, 16, kMemWebRequest, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+            if (chunk == nullptr || m_Chunks.PushBack(static_cast<uint8_t*>(chunk)) == nullptr)
+            {
+                if (chunk != nullptr)
+                    LabelFree(chunk, kMemWebRequest);
+                FreeChunksLocked();
+                SetOutOfMemory();
+                return 0;
+            }
+        }
+        const size_t n = std::min(left, kChunkSize - at);
+        std::memcpy(m_Chunks[m_Length / kChunkSize] + at, bytes, n);
+        bytes += n;
+        left -= n;
+        m_Length += n;
     }
     AddReceivedBytes(length);
     return length;
@@ -24,14 +68,23 @@ void DownloadHandlerBuffer::OnReceiveContentLength(uint64_t length)
 {
     CriticalSection::AutoLock lock(m_Lock);
     m_AnnouncedLength = size_t(std::min<uint64_t>(length, SIZE_MAX));
-    // A failed reservation is not an error: the array grows as bytes arrive.
-    m_Data.Reserve(size_t(std::min<uint64_t>(length, kMaxReservation)));
+}
+
+const char* DownloadHandlerBuffer::GetErrorMessage()
+{
+    CriticalSection::AutoLock lock(m_Lock);
+    return m_PassedTheLimit ? m_LimitText : nullptr;
+}
+
+bool DownloadHandlerBuffer::LostTheBody()
+{
+    return RanOutOfMemory();
 }
 
 size_t DownloadHandlerBuffer::GetDataCapacity()
 {
     CriticalSection::AutoLock lock(m_Lock);
-    return m_Data.Capacity();
+    return m_Chunks.Size() * kChunkSize;
 }
 
 size_t DownloadHandlerBuffer::GetExpectedLength()
@@ -42,14 +95,14 @@ size_t DownloadHandlerBuffer::GetExpectedLength()
 
 size_t DownloadHandlerBuffer::ExpectedLengthLocked() const
 {
-    // The array grows past the announced length in steps of its own.
-    return m_AnnouncedLength != 0 && m_Data.Size() <= m_AnnouncedLength ? m_AnnouncedLength : m_Data.Capacity();
+    // Past the announced length the chunks' capacity takes over.
+    return m_AnnouncedLength != 0 && m_Length <= m_AnnouncedLength ? m_AnnouncedLength : m_Chunks.Size() * kChunkSize;
 }
 
 size_t DownloadHandlerBuffer::GetDataLength()
 {
     CriticalSection::AutoLock lock(m_Lock);
-    return m_Data.Size();
+    return m_Length;
 }
 
 float DownloadHandlerBuffer::GetProgress()
@@ -60,13 +113,37 @@ float DownloadHandlerBuffer::GetProgress()
     const size_t capacity = ExpectedLengthLocked();
     if (capacity == 0)
         return 0.0f;
-    return std::min(1.0f, static_cast<float>(double(m_Data.Size()) / double(capacity)));
+    return std::min(1.0f, static_cast<float>(double(m_Length) / double(capacity)));
+}
+
+void DownloadHandlerBuffer::CopyBytesLocked(size_t offset, void* out, size_t count) const
+{
+    uint8_t* to = static_cast<uint8_t*>(out);
+    while (count > 0)
+    {
+        const size_t at = offset % kChunkSize;
+        const size_t n = std::min(count, kChunkSize - at);
+        std::memcpy(to, m_Chunks[offset / kChunkSize] + at, n);
+        to += n;
+        offset += n;
+        count -= n;
+    }
+}
+
+size_t DownloadHandlerBuffer::CopyBytes(void* out, size_t count)
+{
+    CriticalSection::AutoLock lock(m_Lock);
+    count = std::min(count, m_Length);
+    CopyBytesLocked(0, out, count);
+    return count;
 }
 
 std::vector<uint8_t> DownloadHandlerBuffer::CopyData()
 {
     CriticalSection::AutoLock lock(m_Lock);
-    return std::vector<uint8_t>(m_Data.begin(), m_Data.end());
+    std::vector<uint8_t> bytes(m_Length);
+    CopyBytesLocked(0, bytes.data(), m_Length);
+    return bytes;
 }
 
 DownloadHandlerTexture::~DownloadHandlerTexture()
@@ -78,9 +155,12 @@ DownloadHandlerTexture::~DownloadHandlerTexture()
 
 void DownloadHandlerTexture::OnTransferSucceeded()
 {
-    CriticalSection::AutoLock lock(m_Lock);
-    if (m_Texture == nullptr && !m_Data.Empty())
-        m_Texture = CreateTextureFromImageData(m_Data.Data(), m_Data.Size(), m_NonReadable);
+    if (m_Texture != nullptr)
+        return;
+    // The image is decoded from the body joined once.
+    const std::vector<uint8_t> image = CopyData();
+    if (!image.empty())
+        m_Texture = CreateTextureFromImageData(image.data(), image.size(), m_NonReadable);
 }
 
 void DownloadHandlerTexture::OnCompleteContent()
@@ -109,7 +189,10 @@ public:
     {
         return static_cast<uint32_t>(std::min<size_t>(m_Handler->GetExpectedLength(), UINT32_MAX));
     }
-    const uint8_t* GetData() const override { return m_Handler->GetData(); }
+    void CopyBytes(uint32_t position, void* out, uint32_t count) const override
+    {
+        m_Handler->CopyBytesLocked(position, out, count);
+    }
     uint32_t GetReceivedSize() const override { return static_cast<uint32_t>(m_Handler->GetDataLength()); }
 
 private:

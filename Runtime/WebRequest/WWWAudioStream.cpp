@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/WebRequest/WWW.h"
@@ -27,7 +29,10 @@ public:
             return 0;
         return static_cast<uint32_t>(static_cast<double>(m_WWW.GetPartialSize()) / progress);
     }
-    const uint8_t* GetData() const override { return m_WWW.GetPartialData(); }
+    void CopyBytes(uint32_t position, void* out, uint32_t count) const override
+    {
+        std::memcpy(out, m_WWW.GetPartialData() + position, count);
+    }
     uint32_t GetReceivedSize() const override { return static_cast<uint32_t>(m_WWW.GetPartialSize()); }
 
 private:

@@ -450,14 +450,21 @@ bool Handler_get_isDone(ScriptingObjectPtr self)
     return handler != nullptr && handler->IsDone();
 }
 
-// The received bytes of a buffering handler as a new array.
+// The received bytes of a buffering handler as a new array, copied once
+// from the handler's chunks; null once the body was dropped (too long or
+// out of memory). The body only grows, so the length read first is there.
 ScriptingArrayPtr CopyHandlerDataToManagedArray(DownloadHandler* handler)
 {
     DownloadHandlerBuffer* buffer = dynamic_cast<DownloadHandlerBuffer*>(handler);
     if (buffer == nullptr)
         return handler != nullptr ? NewByteArray(nullptr, 0) : nullptr;
-    const std::vector<uint8_t> bytes = buffer->CopyData();
-    return NewByteArray(bytes.data(), bytes.size());
+    if (buffer->LostTheBody())
+        return nullptr;
+    const size_t length = buffer->GetDataLength();
+    ScriptingArrayPtr array = ScriptingArrayNew(ByteClass(), length);
+    if (array != nullptr && length > 0)
+        buffer->CopyBytes(ScriptingArrayElementPtr(array, 0, 1), length);
+    return array;
 }
 
 ScriptingArrayPtr Buffer_InternalGetData(ScriptingObjectPtr self)
@@ -468,7 +475,7 @@ ScriptingArrayPtr Buffer_InternalGetData(ScriptingObjectPtr self)
 ScriptingStringPtr Buffer_InternalGetText(ScriptingObjectPtr self)
 {
     DownloadHandlerBuffer* buffer = dynamic_cast<DownloadHandlerBuffer*>(HandlerOf(self, "DownloadHandlerBuffer"));
-    if (buffer == nullptr)
+    if (buffer == nullptr || buffer->LostTheBody())
         return nullptr;
     const std::vector<uint8_t> bytes = buffer->CopyData();
     return ScriptingStringNewLength(reinterpret_cast<const char*>(bytes.data()), bytes.size());

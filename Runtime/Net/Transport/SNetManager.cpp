@@ -519,10 +519,15 @@ int SNet::StartConnecting(SNetManagerState& state, int hostId, Host& hostRecord,
         }
     }
     else
-        // A worker may take a free slot for an incoming request meanwhile.
-        for (size_t id = static_cast<size_t>(specials) + 1; id < host->connections.size() && slot == nullptr; ++id)
-            if (TakeFreeSlot(host->connections[id]))
-                slot = &host->connections[id];
+    {
+        // A worker may take a free slot for an incoming request meanwhile;
+        // one offered to a requester lately is taken last.
+        const uint32_t now = SNetNowMs();
+        for (bool offeredToo : {false, true})
+            for (size_t id = static_cast<size_t>(specials) + 1; id < host->connections.size() && slot == nullptr; ++id)
+                if ((offeredToo || !RecentlyOffered(host->connections[id], now)) && TakeFreeSlot(host->connections[id]))
+                    slot = &host->connections[id];
+    }
     if (slot == nullptr)
     {
         LogWarning("No free connection");

@@ -21,6 +21,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/Net/Transport/SNetConnectCookie.h"
 #include "Runtime/Net/Transport/SNetEventBus.h"
 #include "Runtime/Net/Transport/SNetLineLimiter.h"
 #include "Runtime/Net/Transport/SNetManager.h"
@@ -269,6 +270,10 @@ struct Connection
     int relayAttemptsLeft = 0;
     // Asked of the worker that owns the half-open connection: free it for a new peer.
     std::atomic<bool> evict{false};
+    // While free: when an answer to a connect request last offered it, and
+    // to whom (a hash of the requester; 0 never offered). Written by any
+    // worker, read by everyone taking a slot.
+    std::atomic<uint32_t> offeredAt{0}, offerTag{0};
 
     int WindowBits() const { return config->AckWindowKind == 2 ? 64 : 32; }
     size_t HeaderSize() const { return config->AckWindowKind == 0 ? 6 : config->AckWindowKind == 1 ? 12 : 16; }
@@ -279,9 +284,13 @@ struct Connection
 bool IsSameAddress(const sockaddr_storage& address, unsigned length, const sockaddr_storage& from, unsigned fromLength,
                    bool withPort = true);
 
-// The half-open connections one source address (its port aside) may hold at
-// once; a connect request proves nothing of its sender.
-constexpr int kHalfOpenPerAddress = 4;
+// Whether an answer offered the free connection within ConnectTimeout: its
+// requester may be about to take it, so others look for another first.
+inline bool RecentlyOffered(const Connection& c, uint32_t now)
+{
+    return c.offerTag.load(std::memory_order_relaxed) != 0 &&
+           now - c.offeredAt.load(std::memory_order_relaxed) < c.config->ConnectTimeout;
+}
 
 // The user packet header with the acknowledgement block of the connection's
 // window; the packet counter moves on.
@@ -329,7 +338,8 @@ struct Host
     uint16_t largestPacket = 0;
     std::vector<Connection> connections;
     // Incoming connections accepted and not yet complete, oldest first, as
-    // the workers add and remove them.
+    // the workers add and remove them: those asked for through a relay
+    // (direct requests keep no state until they are answered).
     struct HalfOpen
     {
         int id;
@@ -339,6 +349,8 @@ struct Host
     };
     std::mutex halfOpenLock;
     std::deque<HalfOpen> halfOpen;
+    // Keys the answers to direct connect requests (SNetConnectCookie.h).
+    SNetCookieKey cookieKey = NewSNetCookieKey();
     // Each connection's worker as the reactor reads it (without the lock).
     std::unique_ptr<std::atomic<uint8_t>[]> workerOf;
     // Each connection's count of queued messages (Connection::queued).
@@ -559,16 +571,36 @@ struct SNetManagerState
     void HandleRelay(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
                      unsigned fromLength, uint32_t now);
     void RelayAttempt(int hostId, Host& host, Connection& c, uint32_t now);
-    // Takes the first free default-config slot for an incoming request.
+    // Takes the first free default-config slot for an incoming request, one
+    // no answer offered lately before the others.
     Connection* FreeIncomingSlot(Host& host);
-    // Takes a slot for a direct or relayed request from the address: the
-    // oldest half-open connection of an address at its limit, or the oldest
-    // of all when no slot is free, is freed first (at once when this worker
-    // owns it, else by its worker soon, and the request is refused).
-    Connection* TakeIncomingSlot(Host& host, const sockaddr_storage& from, unsigned fromLength, bool relayed);
-    // A repeated request of a half-open connection: answered again with a ping, no new slot.
-    bool IsRepeatedRequest(Host& host, const SNetRouting& routing, const sockaddr_storage& from, unsigned fromLength,
-                           uint32_t now);
+    // Takes a slot for a relayed request: at most half the default slots
+    // (at least one) wait half-open; at that cap, or when no slot is free,
+    // the oldest half-open connection is freed first (at once when this
+    // worker owns it, else by its worker soon, and the request is refused).
+    Connection* TakeIncomingSlot(Host& host);
+    // A direct connect request: refused with a disconnect, or answered with
+    // a ping that offers a free connection and keeps nothing.
+    void AnswerConnectRequest(Host& host, const uint8_t* data, const SNetRouting& routing, const sockaddr_storage& from,
+                              unsigned fromLength, uint32_t now);
+    // The free default connection to offer a requester (tag): the one
+    // offered to it already, else one no answer offered lately, else the
+    // one offered longest ago; 0 when none is free.
+    int OfferIncomingSlot(Host& host, uint32_t tag, uint32_t now);
+    // Whether the ping carries, at its offset 25, the session an answer of
+    // this or the last epoch gave its sender for the connection; the
+    // answer's fields then.
+    bool CarriesAnswer(const Host& host, const uint8_t* data, size_t size, const SNetRouting& routing,
+                       const sockaddr_storage& from, unsigned fromLength, uint32_t now, SNetCookie* cookie) const;
+    // A ping for a free connection carrying an answer's session: the
+    // connection is taken for its sender, waiting for this first ping, and
+    // true. A sender whose connection went to another meanwhile is told
+    // there is no room.
+    bool TakeAnsweredSlot(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size,
+                          const SNetRouting& routing, const sockaddr_storage& from, unsigned fromLength, uint32_t now);
+    // The disconnect that refuses an answered requester its connection.
+    void RefuseAnswered(Host& host, const SNetRouting& routing, const SNetCookie& cookie, const sockaddr_storage& from,
+                        unsigned fromLength);
     // Frees the half-open connection when this worker owns it; else asks its worker to.
     bool Evict(Host& host, int id);
     // A half-open connection goes without an event: the user never saw it.

@@ -572,44 +572,148 @@ bool SNetManagerState::Evict(Host& host, int id)
     return true;
 }
 
-bool SNetManagerState::IsRepeatedRequest(Host& host, const SNetRouting& routing, const sockaddr_storage& from,
-                                         unsigned fromLength, uint32_t now)
+Connection* SNetManagerState::TakeIncomingSlot(Host& host)
 {
-    int id = 0;
+    const size_t defaults = host.connections.size() - 1 - host.topology.SpecialConnectionConfigs.size();
+    const size_t cap = std::max<size_t>(defaults / 2, 1);
+    int oldest = 0;
+    size_t halfOpen = 0;
     {
         std::lock_guard<std::mutex> guard(host.halfOpenLock);
-        for (const Host::HalfOpen& entry : host.halfOpen)
-            if (entry.peerId == routing.senderConnection && entry.peerSession == routing.senderSession &&
-                IsSameAddress(entry.address, entry.length, from, fromLength))
-                id = entry.id;
-    }
-    if (id == 0)
-        return false;
-    // A request sent again because our ping was lost gets the ping again.
-    Connection& c = host.connections[static_cast<size_t>(id)];
-    if (OwnedHere(host, c) && c.state == kSlotAccepted)
-        SendPing(host, c, now);
-    return true;
-}
-
-Connection* SNetManagerState::TakeIncomingSlot(Host& host, const sockaddr_storage& from, unsigned fromLength,
-                                               bool relayed)
-{
-    int sameAddress = 0, oldestOfAddress = 0, oldest = 0;
-    {
-        std::lock_guard<std::mutex> guard(host.halfOpenLock);
-        if (!host.halfOpen.empty())
+        halfOpen = host.halfOpen.size();
+        if (halfOpen != 0)
             oldest = host.halfOpen.front().id;
-        // Relayed peers all come from the relay's address.
-        for (const Host::HalfOpen& entry : host.halfOpen)
-            if (!relayed && IsSameAddress(entry.address, entry.length, from, fromLength, false) && sameAddress++ == 0)
-                oldestOfAddress = entry.id;
     }
-    if (sameAddress >= kHalfOpenPerAddress && !Evict(host, oldestOfAddress))
-        return nullptr;
+    if (halfOpen >= cap)
+        return Evict(host, oldest) ? FreeIncomingSlot(host) : nullptr;
     if (Connection* slot = FreeIncomingSlot(host))
         return slot;
     return oldest != 0 && Evict(host, oldest) ? FreeIncomingSlot(host) : nullptr;
+}
+
+int SNetManagerState::OfferIncomingSlot(Host& host, uint32_t tag, uint32_t now)
+{
+    int unoffered = 0, longestAgo = 0;
+    uint32_t longestAge = 0;
+    for (size_t id = host.topology.SpecialConnectionConfigs.size() + 1; id < host.connections.size(); ++id)
+    {
+        Connection& c = host.connections[id];
+        if (c.state.load() != kSlotFree)
+            continue;
+        const bool recent = RecentlyOffered(c, now);
+        if (recent && c.offerTag.load(std::memory_order_relaxed) == tag)
+            return static_cast<int>(id); // the same requester asking again
+        const uint32_t age = now - c.offeredAt.load(std::memory_order_relaxed);
+        if (!recent && unoffered == 0)
+            unoffered = static_cast<int>(id);
+        else if (recent && (longestAgo == 0 || age > longestAge))
+        {
+            longestAgo = static_cast<int>(id);
+            longestAge = age;
+        }
+    }
+    const int chosen = unoffered != 0 ? unoffered : longestAgo;
+    if (chosen != 0)
+    {
+        Connection& c = host.connections[static_cast<size_t>(chosen)];
+        c.offeredAt.store(now, std::memory_order_relaxed);
+        c.offerTag.store(tag, std::memory_order_relaxed);
+    }
+    return chosen;
+}
+
+void SNetManagerState::AnswerConnectRequest(Host& host, const uint8_t* data, const SNetRouting& routing,
+                                            const sockaddr_storage& from, unsigned fromLength, uint32_t now)
+{
+    const SNetCookie requester =
+        MakeSNetCookie(host.cookieKey, from, fromLength, routing.senderConnection, routing.senderSession, 0, 0);
+    const uint32_t tag = (static_cast<uint32_t>(requester.packetId) << 16 | requester.session) | 1;
+    const int offered = OfferIncomingSlot(host, tag, now);
+    uint8_t refusal = ErrNone;
+    if (offered == 0)
+    {
+        strangerLines.Print("Warning: no free slot for incoming connection\n");
+        refusal = ErrNoResources;
+    }
+    else if (ReadLE32(data + 11) != kSNetLibraryVersionCurrent)
+        refusal = ErrVersionMismatch; // the old layout is read, never spoken
+    else if (ReadBE32(data + 15) != host.connections[static_cast<size_t>(offered)].config->ComputeChecksum())
+        refusal = ErrConfigMismatch;
+    if (refusal != ErrNone)
+    {
+        if (offered != 0)
+            host.connections[static_cast<size_t>(offered)].offerTag.store(0, std::memory_order_relaxed);
+        uint8_t answer[kSNetDisconnectSize];
+        // The request's packet id answers it: only the requester knows it.
+        WriteSNetDisconnect(answer, {routing.packetId, 0, 0, routing.senderConnection}, refusal);
+        SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, answer, sizeof(answer));
+        return;
+    }
+    const SNetCookie cookie =
+        MakeSNetCookie(host.cookieKey, from, fromLength, routing.senderConnection, routing.senderSession,
+                       static_cast<uint16_t>(offered), now / kSNetCookieEpochMs);
+    uint8_t ping[kSNetPingSize];
+    WriteSNetPing(ping, {cookie.packetId, cookie.session, static_cast<uint16_t>(offered), routing.senderConnection},
+                  {now, 0, 0, discardPercent.load(std::memory_order_relaxed), 0, routing.senderSession});
+    SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, ping, sizeof(ping));
+}
+
+bool SNetManagerState::CarriesAnswer(const Host& host, const uint8_t* data, size_t size, const SNetRouting& routing,
+                                     const sockaddr_storage& from, unsigned fromLength, uint32_t now,
+                                     SNetCookie* cookie) const
+{
+    if (data[2] != kSNetPing || size != kSNetPingSize ||
+        routing.receiverConnection <= host.topology.SpecialConnectionConfigs.size())
+        return false;
+    const uint16_t carried = static_cast<uint16_t>(data[26] << 8 | data[25]);
+    const uint32_t epoch = now / kSNetCookieEpochMs;
+    for (uint32_t e : {epoch, epoch - 1})
+    {
+        *cookie = MakeSNetCookie(host.cookieKey, from, fromLength, routing.senderConnection, routing.senderSession,
+                                 routing.receiverConnection, e);
+        if (cookie->session == carried)
+            return true;
+    }
+    return false;
+}
+
+void SNetManagerState::RefuseAnswered(Host& host, const SNetRouting& routing, const SNetCookie& cookie,
+                                      const sockaddr_storage& from, unsigned fromLength)
+{
+    // As the offered connection would: its session, the id after the answer's.
+    uint8_t refusal[kSNetDisconnectSize];
+    WriteSNetDisconnect(refusal,
+                        {static_cast<uint16_t>(cookie.packetId + 1), cookie.session, routing.receiverConnection,
+                         routing.senderConnection},
+                        ErrNoResources);
+    SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, refusal, sizeof(refusal));
+}
+
+bool SNetManagerState::TakeAnsweredSlot(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size,
+                                        const SNetRouting& routing, const sockaddr_storage& from, unsigned fromLength,
+                                        uint32_t now)
+{
+    SNetCookie cookie;
+    if (!CarriesAnswer(host, data, size, routing, from, fromLength, now, &cookie))
+        return false;
+    if (!TakeFreeSlot(c))
+    {
+        RefuseAnswered(host, routing, cookie, from, fromLength);
+        return false;
+    }
+    ResetConnection(c, now);
+    AssignWorker(hostId, c);
+    c.offerTag.store(0, std::memory_order_relaxed);
+    c.session.store(cookie.session);
+    c.packetCounter = cookie.packetId; // the answer was the connection's first packet
+    c.state = kSlotAccepted;
+    c.protocol = 1;
+    c.address = from;
+    c.addressLength = fromLength;
+    c.peerId = routing.senderConnection;
+    c.peerSession = routing.senderSession;
+    c.lastPacketAt = now;
+    return true;
 }
 
 bool SNetManagerState::CountDatagram(size_t size)
@@ -684,15 +788,20 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         strangerLines.Print("Warning: received system packet has wrong connection id\n");
         return;
     }
-    if (type == kSNetConnectRequest || type == kSNetRelayConnectRequest)
+    if (type == kSNetConnectRequest)
     {
-        const bool relayed = type == kSNetRelayConnectRequest;
-        if (size < (relayed ? kSNetRelayConnectRequestSize : kSNetConnectRequestSize))
-            return;
-        if (!relayed && IsRepeatedRequest(host, routing, from, fromLength, now))
+        if (size >= kSNetConnectRequestSize)
+            AnswerConnectRequest(host, data, routing, from, fromLength, now);
+        return;
+    }
+    if (type == kSNetRelayConnectRequest)
+    {
+        // Through a relay the answer cannot carry the relay's fields, so the
+        // request takes a slot (within the half-open cap).
+        if (size < kSNetRelayConnectRequestSize)
             return;
         uint8_t refusal = ErrNone;
-        Connection* slot = TakeIncomingSlot(host, from, fromLength, relayed);
+        Connection* slot = TakeIncomingSlot(host);
         if (slot == nullptr)
         {
             strangerLines.Print("Warning: no free slot for incoming connection\n");
@@ -710,22 +819,18 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
             // The request's packet id answers it: only the requester knows it.
             WriteSNetDisconnect(*reinterpret_cast<uint8_t(*)[kSNetDisconnectSize]>(answer + 4),
                                 {routing.packetId, 0, 0, routing.senderConnection}, refusal);
-            WriteBE16(answer, relayed ? ReadBE16(data + 21) : 0);
-            WriteBE16(answer + 2, relayed ? ReadBE16(data + 19) : 0);
-            const size_t skip = relayed ? 0 : 4;
-            SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, answer + skip, sizeof(answer) - skip);
+            WriteBE16(answer, ReadBE16(data + 21));
+            WriteBE16(answer + 2, ReadBE16(data + 19));
+            SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, answer, sizeof(answer));
             return;
         }
         Connection& c = *slot;
         ResetConnection(c, now);
         AssignWorker(hostId, c);
-        if (relayed)
-        {
-            c.relayMode = kRelayRouted;
-            c.relayOwnSlot = ReadBE16(data + 19);
-            c.relayPeerSlot = ReadBE16(data + 21);
-            c.networkId = ReadLE64(data + 23);
-        }
+        c.relayMode = kRelayRouted;
+        c.relayOwnSlot = ReadBE16(data + 19);
+        c.relayPeerSlot = ReadBE16(data + 21);
+        c.networkId = ReadLE64(data + 23);
         c.state = kSlotAccepted;
         c.protocol = 1;
         c.address = from;
@@ -746,12 +851,20 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         return;
     }
     Connection& c = host.connections[routing.receiverConnection];
+    // The first ping of a requester we answered takes the connection offered.
+    if (c.state == kSlotFree && !TakeAnsweredSlot(hostId, host, c, data, size, routing, from, fromLength, now))
+        return;
     if (c.state == kSlotFree || c.state == kSlotClosed || c.state == kSlotDisconnectRequested)
         return;
     if (!IsSameAddress(c.address, c.addressLength, from, fromLength) &&
         !TakesAnswerFrom(c, type, data, size, from, fromLength))
     {
-        strangerLines.Print("Warning: received packet from an address that is not the connection's peer\n");
+        // A requester we answered whose connection went to another meanwhile.
+        SNetCookie cookie;
+        if (CarriesAnswer(host, data, size, routing, from, fromLength, now, &cookie))
+            RefuseAnswered(host, routing, cookie, from, fromLength);
+        else
+            strangerLines.Print("Warning: received packet from an address that is not the connection's peer\n");
         return;
     }
     if (c.peerSession != 0 && routing.senderSession != c.peerSession)

@@ -125,12 +125,17 @@ void SNetManagerState::RoutePacket(PacketBuffer* packet, int hostId, uint32_t no
     const size_t owner = request                             ? static_cast<size_t>(FewestWorker())
                          : target >= host.connections.size() ? 0
                                                              : host.workerOf[target].load(std::memory_order_acquire);
-    // A packet for a connection no worker owns yet is dropped.
-    if (owner < workers.size())
+    // A packet for a connection no worker owns yet is dropped, but for a
+    // ping to a free one: it may be the first ping of a requester that was
+    // answered without a slot.
+    const bool pingToFree = connectionId == 0 && type == kSNetPing && packet->size == kSNetPingSize &&
+                            target < host.connections.size() && host.connections[target].state.load() == kSlotFree;
+    const size_t worker = owner >= workers.size() && pingToFree ? static_cast<size_t>(FewestWorker()) : owner;
+    if (worker < workers.size())
     {
         PacketPool::AddReference(packet);
-        workers[owner]->received.Push(packet);
-        woken[owner] = true;
+        workers[worker]->received.Push(packet);
+        woken[worker] = true;
     }
 }
 

@@ -174,9 +174,11 @@ int SNetManager::ConnectToNetworkPeer(int hostId, const char* address, int port,
 Connection* SNetManagerState::FreeIncomingSlot(Host& host)
 {
     // A caller's Connect may take a free slot meanwhile.
-    for (size_t id = host.topology.SpecialConnectionConfigs.size() + 1; id < host.connections.size(); ++id)
-        if (TakeFreeSlot(host.connections[id]))
-            return &host.connections[id];
+    const uint32_t now = SNetNowMs();
+    for (bool offeredToo : {false, true})
+        for (size_t id = host.topology.SpecialConnectionConfigs.size() + 1; id < host.connections.size(); ++id)
+            if ((offeredToo || !RecentlyOffered(host.connections[id], now)) && TakeFreeSlot(host.connections[id]))
+                return &host.connections[id];
     return nullptr;
 }
 

@@ -481,7 +481,9 @@ TEST(WWWTest, AudioStreamViewReadsTheBytesSoFarAndHoldsTheDownload)
     EXPECT_EQ(WWWCurl::ProgressCallback(www, 1600.0, 400.0, 0.0, 0.0), 0);
     stream->Lock();
     EXPECT_EQ(stream->GetReceivedSize(), 400u);
-    EXPECT_NE(stream->GetData(), nullptr);
+    char copied[400] = {1};
+    stream->CopyBytes(0, copied, sizeof(copied));
+    EXPECT_EQ(std::memcmp(copied, bytes, sizeof(bytes)), 0);
     stream->Unlock();
     EXPECT_EQ(stream->GetExpectedSize(), 1600u);
     www->Cancel();

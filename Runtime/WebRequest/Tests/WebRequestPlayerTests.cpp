@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/WebRequest/DownloadHandlerBuffer.h"
 #include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
@@ -81,7 +82,10 @@ std::string Respond(const RecordedRequest& r, const std::string& page)
 
 TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
 {
-    const std::string page(70000, 'p');
+    // Longer than a chunk of the body, and different in each.
+    std::string page(70000, 'p');
+    for (size_t i = 0; i < page.size(); ++i)
+        page[i] = static_cast<char>('a' + (i * 7 + i / DownloadHandlerBuffer::kChunkSize) % 26);
     std::atomic<bool> quit{false};
     LoopbackHttpServer server(LoopbackHttpServer::StreamingResponder(
                                   [&page, &quit](const RecordedRequest& r, const LoopbackHttpServer::Writer& write)
@@ -122,6 +126,11 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
         output = RunPlayerInBatchMode(player, "", "", &exitStatus);
     }
     EXPECT_NE(output.find("Fetched 200 70000"), std::string::npos) << output;
+    // "downloadHandler.data": the body, joined in its order.
+    int64_t hash = 0;
+    for (char c : page)
+        hash = (hash * 31 + static_cast<uint8_t>(c)) & 0x7FFFFFFF;
+    EXPECT_NE(output.find("Data 70000 " + std::to_string(hash) + "\n"), std::string::npos) << output;
     EXPECT_NE(output.find("Streamed 200 70000 bytes, completed True"), std::string::npos) << output;
     // Quitting ends the request that is still waiting, and the player with it.
     EXPECT_NE(output.find("Still waiting: True"), std::string::npos) << output;

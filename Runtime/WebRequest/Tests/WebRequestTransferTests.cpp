@@ -2,6 +2,7 @@
 // the refusals of the transfer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -451,18 +452,18 @@ TEST_F(WebRequestTransferTest, LyingContentLengthReservesNoMoreThanTheCap)
     request->SetDownloadHandler(buffer);
     Perform(request);
     EXPECT_EQ(request->GetState(), kWebRequestStateFailed);
-    EXPECT_LE(buffer->GetDataCapacity(), DownloadHandlerBuffer::kMaxReservation);
+    EXPECT_EQ(buffer->GetDataCapacity(), DownloadHandlerBuffer::kChunkSize);
     EXPECT_EQ(buffer->GetDataLength(), 5u);
     EXPECT_FALSE(buffer->IsDone());
     request->Release();
     buffer->Release();
 }
 
-TEST(DownloadHandlerBufferTest, ProgressPastTheReservationCapFollowsTheAnnouncedLength)
+TEST(DownloadHandlerBufferTest, ProgressFollowsTheAnnouncedLength)
 {
     DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
     buffer->OnReceiveContentLength(20000000);
-    EXPECT_LE(buffer->GetDataCapacity(), DownloadHandlerBuffer::kMaxReservation);
+    EXPECT_EQ(buffer->GetDataCapacity(), 0u); // nothing is held before bytes arrive
     EXPECT_EQ(buffer->GetExpectedLength(), 20000000u);
     const std::vector<uint8_t> piece(1000000, 7);
     for (int i = 0; i < 18; ++i)
@@ -471,7 +472,7 @@ TEST(DownloadHandlerBufferTest, ProgressPastTheReservationCapFollowsTheAnnounced
         EXPECT_NEAR(buffer->GetProgress(), (i + 1) / 20.0, 1e-4) << i;
     }
     EXPECT_EQ(buffer->GetExpectedLength(), 20000000u);
-    // A body longer than announced: the array's capacity takes over.
+    // A body longer than announced: the chunks' capacity takes over.
     for (int i = 0; i < 3; ++i)
         buffer->OnReceiveData(piece.data(), piece.size());
     EXPECT_GE(buffer->GetExpectedLength(), 21000000u);
@@ -549,7 +550,7 @@ TEST_F(WebRequestTransferTest, ScriptHandlerIsToldTheAnnouncedLengthOnlyWhenItFi
     }
 }
 
-TEST(DownloadHandlerBufferTest, ABodyNoScriptArrayCouldHoldFailsAsOutOfMemory)
+TEST(DownloadHandlerBufferTest, ABodyNoScriptArrayCouldHoldFailsAsOutOfMemoryAndIsFreed)
 {
     DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
     const char piece[16] = {};
@@ -557,8 +558,132 @@ TEST(DownloadHandlerBufferTest, ABodyNoScriptArrayCouldHoldFailsAsOutOfMemory)
     // Refused before a byte is read: the length alone is too long.
     EXPECT_EQ(buffer->OnReceiveData(piece, DownloadHandlerBuffer::kMaxBodyLength), 0u);
     EXPECT_TRUE(buffer->RanOutOfMemory());
-    EXPECT_EQ(buffer->GetDataLength(), sizeof(piece));
+    EXPECT_TRUE(buffer->LostTheBody());
+    EXPECT_EQ(buffer->GetDataLength(), 0u);
+    EXPECT_EQ(buffer->GetDataCapacity(), 0u);
+    EXPECT_EQ(buffer->OnReceiveData(piece, sizeof(piece)), 0u); // and takes nothing more
     buffer->Release();
+}
+
+// Bytes written across chunk borders in pieces of odd sizes read back the
+// same, whole or from any place.
+TEST(DownloadHandlerBufferTest, ChunksHoldTheBodyAcrossTheirBorders)
+{
+    DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+    std::vector<uint8_t> body(DownloadHandlerBuffer::kChunkSize * 3 + 123);
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<uint8_t>(i * 13 + i / 251);
+    for (size_t at = 0, piece = 1; at < body.size(); at += piece, piece = piece * 3 + 1)
+    {
+        const size_t n = std::min(piece, body.size() - at);
+        ASSERT_EQ(buffer->OnReceiveData(body.data() + at, n), n);
+    }
+    EXPECT_EQ(buffer->CopyData(), body);
+    EXPECT_EQ(buffer->GetDataCapacity(), DownloadHandlerBuffer::kChunkSize * 4);
+    std::vector<uint8_t> middle(DownloadHandlerBuffer::kChunkSize + 10);
+    buffer->Lock();
+    buffer->CopyBytesLocked(DownloadHandlerBuffer::kChunkSize - 5, middle.data(), middle.size());
+    buffer->Unlock();
+    EXPECT_TRUE(std::equal(middle.begin(), middle.end(), body.begin() + DownloadHandlerBuffer::kChunkSize - 5));
+    buffer->Release();
+}
+
+// A fixed-Huffman deflate stream of `length` copies of 'a' (a literal, then
+// matches of 258 at distance 1) in a gzip member: a few hundred bytes that
+// expand to the whole length.
+std::string GzipOfRepeatedA(size_t length)
+{
+    std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](uint32_t value, int n) // least significant bit first
+    {
+        bits |= value << count;
+        count += n;
+        while (count >= 8)
+        {
+            out += static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    auto putCode = [&](uint32_t code, int n) // Huffman codes go most significant bit first
+    {
+        for (int i = n - 1; i >= 0; --i)
+            put(code >> i & 1, 1);
+    };
+    put(1, 1);              // the last block
+    put(1, 2);              // fixed codes
+    putCode(0x30 + 'a', 8); // literal 'a'
+    size_t left = length - 1;
+    for (; left >= 258; left -= 258)
+    {
+        putCode(0xC5, 8); // length code 285: 258
+        putCode(0, 5);    // distance code 0: 1
+    }
+    for (; left > 0; --left)
+        putCode(0x30 + 'a', 8);
+    putCode(0, 7); // end of block
+    if (count > 0)
+        put(0, 8 - count);
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < length; ++i)
+    {
+        crc ^= 'a';
+        for (int k = 0; k < 8; ++k)
+            crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    crc = ~crc;
+    for (uint32_t word : {crc, static_cast<uint32_t>(length)})
+        for (int k = 0; k < 4; ++k)
+            out += static_cast<char>(word >> (8 * k) & 0xFF);
+    return out;
+}
+
+// A body past the handler's limit, sent as it is or gzip-encoded and
+// expanding past it, fails the request as out of memory, says why, and
+// leaves no bytes; a body within the limit arrives whole either way.
+TEST_F(WebRequestTransferTest, ABodyPastTheLimitFailsAndLeavesNoData)
+{
+    constexpr size_t kLimit = 300000;
+    LoopbackHttpServer server(
+        [](const RecordedRequest& r)
+        {
+            const size_t length = r.target.find("/long") != std::string::npos ? kLimit + 1 : kLimit;
+            if (r.target.rfind("/gzip", 0) == 0)
+                return HttpResponse(200, "OK", GzipOfRepeatedA(length), "Content-Encoding: gzip\r\n");
+            return HttpResponse(200, "OK", std::string(length, 'a'));
+        });
+    struct Case
+    {
+        const char* path;
+        bool fits;
+    };
+    for (const Case& c :
+         {Case{"/plain/long", false}, Case{"/gzip/long", false}, Case{"/plain/short", true}, Case{"/gzip/short", true}})
+    {
+        SorviWebRequest* request = NewGet(server.Url(c.path));
+        DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+        buffer->SetMaxBodyLength(kLimit);
+        request->SetDownloadHandler(buffer);
+        Perform(request);
+        if (c.fits)
+        {
+            EXPECT_EQ(request->GetState(), kWebRequestStateDone) << c.path << request->GetErrorText();
+            EXPECT_EQ(buffer->CopyData(), std::vector<uint8_t>(kLimit, 'a')) << c.path;
+        }
+        else
+        {
+            EXPECT_EQ(request->GetState(), kWebRequestStateFailed) << c.path;
+            EXPECT_EQ(request->GetErrorCode(), kWebRequestResultOutOfMemory) << c.path;
+            EXPECT_STREQ(request->GetErrorText(), "Out of memory: the body is longer than 300000 bytes") << c.path;
+            EXPECT_TRUE(buffer->LostTheBody()) << c.path;
+            EXPECT_EQ(buffer->GetDataLength(), 0u) << c.path;
+            EXPECT_EQ(buffer->GetDataCapacity(), 0u) << c.path;
+        }
+        request->Release();
+        buffer->Release();
+    }
 }
 
 TEST_F(WebRequestTransferTest, ScriptHandlerRefusingDataOrAbortedEndsTheRequest)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Runtime/Net/Legacy/Sockets.h"
+#include "Runtime/Net/Transport/SNetConnectCookie.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/SNetPacket.h"
 #include "Runtime/Net/Transport/Tests/SNetTestSupport.h"
@@ -316,6 +317,102 @@ TEST(SNetWireTest, ConnectRequestsOfOneSenderCannotLockOthersOut)
     answeringConnections();
     RawPeer peer(manager, host);
     EXPECT_TRUE(peer.Connect(config));
+}
+
+// The answer's session is a keyed hash of everything the request and the
+// offer name: any other requester, connection, epoch or key gives another.
+TEST(SNetCookieTest, TheAnswersSessionNamesTheRequesterTheOfferAndTheEpoch)
+{
+    // The SipHash-2-4 reference: key 00..0f, message 00..0e.
+    SNetCookieKey key{0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull};
+    uint8_t message[15];
+    for (uint8_t i = 0; i < 15; ++i)
+        message[i] = i;
+    EXPECT_EQ(SNetSipHash(key, message, sizeof(message)), 0xa129ca6149be45e5ull);
+
+    sockaddr_storage from = {}, other = {};
+    reinterpret_cast<sockaddr_in&>(from) = Loopback(4000);
+    reinterpret_cast<sockaddr_in&>(other) = Loopback(4001);
+    const SNetCookie base = MakeSNetCookie(key, from, sizeof(sockaddr_in), 1, 0x1235, 3, 77);
+    EXPECT_EQ(base.session & 1, 1);
+    const SNetCookie changed[] = {
+        MakeSNetCookie(key, other, sizeof(sockaddr_in), 1, 0x1235, 3, 77),
+        MakeSNetCookie(key, from, sizeof(sockaddr_in), 2, 0x1235, 3, 77),
+        MakeSNetCookie(key, from, sizeof(sockaddr_in), 1, 0x1237, 3, 77),
+        MakeSNetCookie(key, from, sizeof(sockaddr_in), 1, 0x1235, 4, 77),
+        MakeSNetCookie(key, from, sizeof(sockaddr_in), 1, 0x1235, 3, 78),
+        MakeSNetCookie({1, 2}, from, sizeof(sockaddr_in), 1, 0x1235, 3, 77),
+    };
+    for (const SNetCookie& cookie : changed)
+        EXPECT_FALSE(cookie.session == base.session && cookie.packetId == base.packetId);
+}
+
+// A connect request takes no connection: the host answers with a ping that
+// offers one, and only the first ping carrying the answer's session takes
+// it. A requester whose offer went to another meanwhile is told so.
+TEST(SNetWireTest, AConnectRequestTakesNoSlotUntilItsAnswerComesBack)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    const SNetConnectionConfig config = Channels({0});
+    const int host = manager.AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0);
+    RawPeer first(manager, host);
+    uint8_t request[kSNetConnectRequestSize];
+    WriteSNetConnectRequest(request, {1, RawPeer::kSession, 1, 0}, 1, config.Resolved().ComputeChecksum());
+    first.Send(Bytes(request, request + sizeof(request)));
+    const Bytes answer = ReceiveWithin(first.descriptor, 1000);
+    ASSERT_EQ(answer.size(), kSNetPingSize);
+    const SNetRouting offer = ReadSNetRouting(answer.data());
+    EXPECT_EQ(offer.receiverConnection, 1);
+    EXPECT_EQ(offer.senderConnection, 1);
+    // A ping naming another session, or sent from another address, takes nothing.
+    uint8_t ping[kSNetPingSize];
+    WriteSNetPing(ping, {100, RawPeer::kSession, 1, 1},
+                  {1, 0, 0, 0, 0, static_cast<uint16_t>(offer.senderSession ^ 2)});
+    first.Send(Bytes(ping, ping + sizeof(ping)));
+    RawPeer stranger(manager, host);
+    WriteSNetPing(ping, {100, RawPeer::kSession, 1, 1}, {1, 0, 0, 0, 0, offer.senderSession});
+    stranger.Send(Bytes(ping, ping + sizeof(ping)));
+    EXPECT_EQ(WaitFor(manager, EventConnect, nullptr, nullptr, 300), EventNothing);
+    // The only connection is still free for a peer that completes.
+    RawPeer second(manager, host);
+    ASSERT_TRUE(second.Connect(config));
+    EXPECT_EQ(second.connection, 1);
+    // The first requester's answer comes back too late: refused for want of room.
+    first.Send(Bytes(ping, ping + sizeof(ping)));
+    const Bytes refusal = ReceiveWithin(first.descriptor, 1000);
+    ASSERT_EQ(refusal.size(), kSNetDisconnectSize);
+    const SNetRouting refused = ReadSNetRouting(refusal.data());
+    EXPECT_EQ(refused.senderSession, offer.senderSession);
+    EXPECT_EQ(refused.packetId, static_cast<uint16_t>(offer.packetId + 1));
+    EXPECT_EQ(refusal[15], ErrNoResources);
+    // The connection the second peer holds is untouched.
+    second.SendUser({0, 1, 'y'});
+    Bytes data;
+    EXPECT_EQ(WaitFor(manager, EventData, &data), EventData);
+    EXPECT_EQ(data, Bytes{'y'});
+}
+
+// Connect requests from many addresses and ports, as fast as the senders
+// go, while a real client connects: the client's handshake completes at
+// once, and so does the host's side.
+TEST(SNetWireTest, AConnectRequestFloodFromManyAddressesDoesNotKeepAClientOut)
+{
+    const SNetConnectionConfig config = Channels({0});
+    SNetManager server{SNetGlobalConfig()};
+    const int host = server.AddHost(SNetHostTopology(config, 8), "127.0.0.1", 0);
+    ConnectRequestFlood flood(server.GetHostPort(host), config.Resolved().ComputeChecksum());
+    flood.WaitForSent(10000);
+
+    SNetManager client{SNetGlobalConfig()};
+    const int clientHost = client.AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0);
+    uint8_t error = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t sentBefore = flood.Sent();
+    ASSERT_GT(client.Connect(clientHost, "127.0.0.1", server.GetHostPort(host), 0, &error), 0);
+    EXPECT_EQ(WaitFor(client, EventConnect, nullptr, nullptr, 2000), EventConnect);
+    EXPECT_EQ(WaitFor(server, EventConnect, nullptr, nullptr, 2000), EventConnect);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_GT(flood.Sent(), sentBefore); // the flood went on meanwhile
 }
 
 // A stranger who sends from the peer's address and knows its session, but

@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Net/Legacy/Sockets.h"
 #include "Runtime/Net/Transport/SNetManager.h"
+#include "Runtime/Net/Transport/Tests/SNetTestSupport.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
 // The player's own start-up with a composed folder whose script starts the
@@ -29,6 +31,40 @@ TEST(TransportPlayerTest, AScriptsTwoHostsExchangeAMessageThroughThePlayer)
     EXPECT_NE(log.find("TransportProbe: received \"hello over the transport\" on channel 1 datagrams True dropped 0"),
               std::string::npos)
         << log;
+}
+
+// The same run while a flood of connect requests from many addresses hits
+// the receiving host's port: the script's connect still completes at once.
+TEST(TransportPlayerTest, AScriptsConnectCompletesDuringAConnectRequestFlood)
+{
+    TemporaryFolder folder("sorvi-transport-flood");
+    const std::string player = CopyPlayerInto(folder, "Courier");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeGameFor(player, "scene Assets/Scenes/Post.sorvi\nobject Courier script TransportProbe\n",
+                             TestBuildFolder() / "Player" / "TransportProbe" / "Assembly-CSharp.dll"),
+              "");
+    // A port free a moment ago, for the script's receiving host.
+    int port = 0;
+    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof(local)), 0);
+    port = GetBoundPort(probe);
+    close(probe);
+    SNetConnectionConfig config; // the script's channels
+    config.AddChannel(0);
+    config.AddChannel(3);
+    std::string log;
+    {
+        ConnectRequestFlood flood(port, config.Resolved().ComputeChecksum());
+        log = RunPlayerInBatchMode(player, "", "SORVI_TRANSPORT_RECEIVER_PORT=" + std::to_string(port));
+        EXPECT_GT(flood.Sent(), 1000u);
+    }
+    EXPECT_NE(log.find("TransportProbe: received \"hello over the transport\" on channel 1"), std::string::npos) << log;
+    const size_t took = log.find("TransportProbe: the connect took ");
+    ASSERT_NE(took, std::string::npos) << log;
+    EXPECT_LT(std::stoi(log.substr(took + 33)), 2000) << log;
 }
 
 // The player's WebSocket host connects to the test's, sends with Send, and

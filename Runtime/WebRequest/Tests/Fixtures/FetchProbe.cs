@@ -4,7 +4,8 @@
 // SORVI_HANG_URL, when set, is still waiting for its answer then. Each URL
 // of SORVI_POST_URLS (separated by blanks) gets a WWW post of "abc", and
 // SORVI_UNCHUNKED_URL an unchunked post of "abc". The page is asked for with
-// the headers "Zeta" and "alpha", in that order. Each URL of
+// the headers "Zeta" and "alpha", in that order, and its bytes are read once
+// and reported with a hash of them. Each URL of
 // SORVI_REDIRECT_URLS is fetched with a redirect limit of 3.
 using System;
 using SorviEngine;
@@ -110,6 +111,11 @@ public class FetchProbe : MonoBehaviour
         if (m_Page.error != null)
             Debug.Log("Fetch failed: " + m_Page.error);
         Debug.Log("Fetched " + m_Page.responseCode + " " + m_Page.downloadHandler.text.Length);
+        byte[] data = m_Page.downloadHandler.data;
+        long hash = 0;
+        foreach (byte b in data)
+            hash = (hash * 31 + b) & 0x7FFFFFFF;
+        Debug.Log("Data " + data.Length + " " + hash);
         Debug.Log("Streamed " + m_Streamed.responseCode + " " + m_Counter.received + " bytes, completed " +
                   m_Counter.completed);
         if (m_Hanging != null)

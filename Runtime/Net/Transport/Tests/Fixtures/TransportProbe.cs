@@ -1,6 +1,8 @@
 // The script of the transport player run: two hosts of the process-wide
 // transport on loopback, one connecting to the other and sending a message
 // once connected; the receiver says what arrived, then the player quits.
+// With SORVI_TRANSPORT_RECEIVER_PORT set the receiving host takes that port,
+// and the run says how long the connect took.
 using System;
 using System.Text;
 using SorviEngine;
@@ -11,6 +13,7 @@ public class TransportProbe : MonoBehaviour
     const int DataEvent = 0, ConnectEvent = 1, NothingEvent = 3;
     int m_Sender = -1, m_Receiver = -1, m_Connection;
     DateTime m_GiveUp = DateTime.UtcNow.AddSeconds(30);
+    DateTime m_ConnectStarted;
     byte[] m_Buffer = new byte[256];
 
     static int AddHostOnFreePort(HostTopologyInternal topology, out int port)
@@ -36,7 +39,15 @@ public class TransportProbe : MonoBehaviour
         HostTopologyInternal topology = new HostTopologyInternal(config, 2);
         int senderPort, receiverPort;
         m_Sender = AddHostOnFreePort(topology, out senderPort);
-        m_Receiver = AddHostOnFreePort(topology, out receiverPort);
+        string wanted = Environment.GetEnvironmentVariable("SORVI_TRANSPORT_RECEIVER_PORT");
+        if (string.IsNullOrEmpty(wanted))
+            m_Receiver = AddHostOnFreePort(topology, out receiverPort);
+        else
+        {
+            receiverPort = int.Parse(wanted);
+            m_Receiver = NetworkTransport.AddHost(topology, receiverPort, "127.0.0.1");
+        }
+        m_ConnectStarted = DateTime.UtcNow;
         byte error;
         m_Connection = NetworkTransport.Connect(m_Sender, "127.0.0.1", receiverPort, 0, out error);
         Debug.Log("TransportProbe: hosts " + m_Sender + " " + m_Receiver + " connect " + m_Connection + " error " + error);
@@ -51,6 +62,7 @@ public class TransportProbe : MonoBehaviour
             byte[] text = Encoding.ASCII.GetBytes("hello over the transport");
             NetworkTransport.Send(m_Sender, m_Connection, 1, text, text.Length, out error);
             Debug.Log("TransportProbe: connected, sent " + text.Length + " bytes error " + error);
+            Debug.Log("TransportProbe: the connect took " + (int)(DateTime.UtcNow - m_ConnectStarted).TotalMilliseconds + " ms");
         }
         int type;
         while ((type = NetworkTransport.ReceiveFromHost(m_Receiver, out connection, out channel, m_Buffer, m_Buffer.Length, out size, out error)) != NothingEvent)
