@@ -85,10 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         MemoryLabel label;
         if (!file.GetObjectInfo(ids[i], classID, script, label))
             continue;
+        Transform* made = nullptr;
         if (classID == kTransformClassID)
-            objects.push_back({ids[i], NewFuzzedObject<Transform>()});
+            made = NewFuzzedObject<Transform>();
         else if (classID == kRectTransformClassID)
-            objects.push_back({ids[i], NewFuzzedObject<RectTransform>()});
+            made = NewFuzzedObject<RectTransform>();
+        if (made == nullptr)
+            continue;
+        // Registered, so that the references the file's links become find it.
+        if (made->GetInstanceID() == 0)
+            Object::RegisterNewInstance(made);
+        objects.push_back({ids[i], made});
     }
     FileReferences references(objects);
     {
