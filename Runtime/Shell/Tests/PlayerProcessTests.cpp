@@ -999,3 +999,20 @@ TEST_F(PlayerProcessTest, ASecondQuitSignalOrTenSecondsEndAPlayerThatCannotQuit)
         }
     }
 }
+
+// "-log-memory <frames>" puts the allocators' figures into the log every that
+// many frames, and the help names the option.
+TEST_F(PlayerProcessTest, LogMemoryLogsTheAllocatorsFiguresEveryFewFrames)
+{
+    Compose(ScriptedGame("PlayerProbe"));
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-log-memory", "10"});
+    EXPECT_EQ(run.Finish(), 0) << run.Output();
+    const std::string& output = run.Output();
+    for (const char* text : {"Memory at frame 10:\n[ ", "Memory at frame 20:\n[ ", " ] used: "})
+        EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
+    EXPECT_EQ(output.find("Memory at frame 15:"), std::string::npos);
+
+    PlayerRun help(m_Player, {"--help"});
+    EXPECT_EQ(help.Finish(), 0);
+    EXPECT_NE(help.Output().find("-log-memory <frames>"), std::string::npos) << help.Output();
+}
