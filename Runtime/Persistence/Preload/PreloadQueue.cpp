@@ -5,7 +5,6 @@
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 
 namespace
@@ -283,10 +282,6 @@ void PreloadQueue::WaitForAllAsyncOperationsToComplete()
             steppedAfterItsThread = true;
             continue;
         }
-        // A quit asked for meanwhile is not kept waiting for the rest of the
-        // loads: the caller goes on, and the pump then quits the normal way.
-        if (QuitRequestSeam()->IsQuitRequested())
-            break;
         // Else the pause ends early when the thread finishes its part.
         ++m_WaitPauses;
         m_ProgressSemaphore.WaitForSignal(kWaitLoopSleepMilliseconds);

@@ -1,4 +1,3 @@
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -6,7 +5,6 @@
 
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Preload/Tests/PreloadTestSupport.h"
@@ -339,30 +337,6 @@ TEST_F(PreloadQueueTest, StopLetsAStartedOperationFinishFirst)
     queue.Stop();
     EXPECT_TRUE(running.IsDone());
     EXPECT_FALSE(queue.IsThreadRunning());
-}
-
-// A quit asked for while the main thread waits for every load ends the wait
-// (a load that never ends cannot hold the quit); the loads stay queued.
-TEST_F(PreloadQueueTest, AQuitRequestEndsTheWaitForEveryOperation)
-{
-    PreloadQueue& queue = GetPreloadQueue();
-    ScriptedOperation& endless = Make("endless");
-    endless.armed = false;
-    queue.AddToQueue(&endless);
-    struct Quit final : QuitRequestInterface
-    {
-        std::atomic<int> asked{0};
-        bool IsQuitRequested() override { return ++asked > 3; }
-    } quit;
-    {
-        ScopedSeamInstall<QuitRequestInterface> install(QuitRequestSeam(), &quit);
-        queue.WaitForAllAsyncOperationsToComplete();
-    }
-    EXPECT_FALSE(endless.IsDone());
-    EXPECT_TRUE(queue.IsLoadingAnything());
-    endless.armed = true;
-    queue.WaitForAllAsyncOperationsToComplete();
-    EXPECT_TRUE(endless.IsDone());
 }
 
 TEST(AsyncOperationTest, MarkDoneCompletesWithoutAQueue)
