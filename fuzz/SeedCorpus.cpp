@@ -23,6 +23,8 @@
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Media/Video/VideoClip.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
@@ -39,6 +41,7 @@
 #include "Runtime/Rendering/Textures/CubemapArray.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"
 #include "Runtime/Rendering/Textures/Texture3D.h"
+#include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
@@ -1109,6 +1112,54 @@ bool WriteTerrainDataSeeds()
     return ok;
 }
 
+// Transforms as a file holds them: a root with a child that has a child,
+// and a rect transform that is its own father (the loop the check breaks).
+bool WriteTransformHierarchySeeds()
+{
+    struct Stored
+    {
+        int64_t localID;
+        int32_t classID;
+        std::vector<int64_t> children;
+        int64_t father;
+    };
+    const Stored objects[] = {{1, 4, {2}, 0}, {2, 4, {3}, 1}, {3, 4, {}, 2}, {4, 224, {4}, 4}};
+    SerializedFileWriter::Options options;
+    options.version = 17;
+    SerializedFileWriter writer(options);
+    TypeTree transformTree(kMemSerialization), rectTree(kMemSerialization);
+    {
+        Transform transform(kMemBaseObject, kCreateObjectDefault);
+        TypeTreeBuildTransfer builder(transformTree, 0);
+        transform.TransferTypeTreeBuild(builder);
+        RectTransform rect(kMemBaseObject, kCreateObjectDefault);
+        TypeTreeBuildTransfer rectBuilder(rectTree, 0);
+        rect.TransferTypeTreeBuild(rectBuilder);
+    }
+    const auto reference = [](ByteWriter& out, int64_t pathID)
+    {
+        out.WriteI32(0);
+        out.WriteI64(pathID);
+    };
+    for (const Stored& object : objects)
+    {
+        ByteWriter out;
+        reference(out, 0); // game object
+        for (float value : {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 3.0f, 1.0f, 1.0f, 1.0f})
+            out.WriteFloat(value);
+        out.WriteI32(int32_t(object.children.size()));
+        for (int64_t child : object.children)
+            reference(out, child);
+        reference(out, object.father);
+        if (object.classID == 224)
+            for (float value : {0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 100.0f, 100.0f, 0.5f, 0.5f})
+                out.WriteFloat(value);
+        const int32_t type = writer.AddType(object.classID, object.classID == 4 ? &transformTree : &rectTree);
+        writer.AddObject(object.localID, type, out.TakeBytes());
+    }
+    return WriteSeed("transform_hierarchy", 0, writer.Write().bytes);
+}
+
 // A wind asset with every curve ramping, written by itself, behind the
 // plain and guided selectors; the same bytes reversed float by float behind
 // the byte-swapped one.
@@ -1799,6 +1850,7 @@ int main(int argc, char** argv)
         &WriteNavMeshDataSeeds,
         &WriteVisibilityDataSeeds,
         &WriteTerrainDataSeeds,
+        &WriteTransformHierarchySeeds,
         &WriteFontSeeds,
         &WriteSNetDatagramSeeds,
         &WriteWindAssetSeeds,

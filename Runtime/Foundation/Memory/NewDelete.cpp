@@ -10,16 +10,26 @@
 namespace
 {
 constexpr size_t kNewAlignment = 16;
+
+// The throwing forms never return null: the label's allocator has reported
+// the failure, and the caller gets std::bad_alloc as the language promises
+// (a container sized from a bad file would otherwise write through null).
+void* AllocateOrThrow(size_t size, size_t alignment, const char* what)
+{
+    if (void* p = LabelAlloc(size ? size : 4, alignment, kMemNewDelete, 0, what, 0))
+        return p;
+    throw std::bad_alloc();
 }
+} // namespace
 
 void* operator new(size_t size)
 {
-    return LabelAlloc(size ? size : 4, kNewAlignment, kMemNewDelete, 0, "Overloaded New", 0);
+    return AllocateOrThrow(size, kNewAlignment, "Overloaded New");
 }
 
 void* operator new[](size_t size)
 {
-    return LabelAlloc(size ? size : 4, kNewAlignment, kMemNewDelete, 0, "Overloaded New[]", 0);
+    return AllocateOrThrow(size, kNewAlignment, "Overloaded New[]");
 }
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept
@@ -34,12 +44,12 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept
 
 void* operator new(size_t size, std::align_val_t alignment)
 {
-    return LabelAlloc(size ? size : 4, static_cast<size_t>(alignment), kMemNewDelete, 0, "Overloaded New", 0);
+    return AllocateOrThrow(size, static_cast<size_t>(alignment), "Overloaded New");
 }
 
 void* operator new[](size_t size, std::align_val_t alignment)
 {
-    return LabelAlloc(size ? size : 4, static_cast<size_t>(alignment), kMemNewDelete, 0, "Overloaded New[]", 0);
+    return AllocateOrThrow(size, static_cast<size_t>(alignment), "Overloaded New[]");
 }
 
 void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept

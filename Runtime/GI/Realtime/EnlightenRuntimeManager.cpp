@@ -308,6 +308,7 @@ void EnlightenRuntimeManager::RemoveAll(bool unloadData)
 {
     SyncSystems(Hash128SortedSet(), unloadData);
     SyncProbeSets(Hash128SortedSet(), unloadData, m_ProbeSetIndex);
+    m_ReportedMissingOutputs.clear();
 }
 
 void EnlightenRuntimeManager::UnloadAll()

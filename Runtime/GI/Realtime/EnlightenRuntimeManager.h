@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
@@ -175,6 +176,9 @@ private:
     std::vector<SphericalHarmonicsL2> m_ProbeOutput;
     GIProbeSetIndex m_ProbeSetIndex;
     std::map<Hash128, GIAtlasRecord*, Hash128Compare> m_Atlases; // by atlas hash
+    // The radiosity hashes whose missing output was reported: once per
+    // system while it is registered, not every frame.
+    std::set<Hash128, Hash128Compare> m_ReportedMissingOutputs;
     GILightList m_Lights;
     Enlighten::FalloffTable* m_FalloffTable = nullptr;
     // The environment's identifier (kEnvironmentId) is carried by every

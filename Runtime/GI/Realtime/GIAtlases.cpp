@@ -225,7 +225,7 @@ void EnlightenRuntimeManager::PublishOutputTextures()
         if (system)
             for (int i = 0; i < 3; ++i)
                 textures[i] = GetSystemOutputTexture(system->radiositySystemHash, i);
-        if (!textures[0])
+        if (!textures[0] && m_ReportedMissingOutputs.insert(system ? system->radiositySystemHash : Hash128()).second)
             WarningString(FormatString("GI output for inputsystem: %s (%s) is missing.",
                                        system ? Hash128ToString(system->inputSystemHash).CStr() : "",
                                        system ? Hash128ToString(system->radiositySystemHash).CStr() : ""));

@@ -249,9 +249,10 @@ TEST_F(GISceneFixture, TheSolverWritesIntoTheSystemsAtlasUntilTheLastUseGoes)
     manager.RemoveAll(false);
     EXPECT_EQ(record->referenceCount.load(), 0);
     EXPECT_EQ(manager.GetAtlasCount(), 1u); // freed at the next frame
+    LogEntryCapture log;
     manager.Update();
     EXPECT_EQ(manager.GetAtlasCount(), 0u);
-    LogEntryCapture log;
+    // The frame's publication reports the system without output, once.
     manager.PublishOutputTextures();
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "GI output for inputsystem: 101112131415161718191a1b1c1d1e1f "
@@ -266,11 +267,30 @@ TEST_F(GISceneFixture, ASystemWithoutAnAtlasGetsNoTextures)
     EXPECT_EQ(manager.FindSystemOutput(radiosityHash)->atlas, nullptr);
     EXPECT_EQ(manager.GetSystemOutputTexture(radiosityHash, 0), nullptr);
     EXPECT_EQ(manager.GetAtlasCount(), 0u);
+    const std::string missing = "GI output for inputsystem: 101112131415161718191a1b1c1d1e1f "
+                                "(a0a1a2a3a4a5a6a7a8a9aaabacadaeaf) is missing.";
+    const auto reports = [&missing](const LogEntryCapture& log)
+    {
+        const std::vector<std::string> messages = log.Messages();
+        return std::count(messages.begin(), messages.end(), missing);
+    };
     LogEntryCapture log;
     manager.PublishOutputTextures();
     ASSERT_EQ(log.Count(), 1u);
-    EXPECT_EQ(log.Entries()[0].message, "GI output for inputsystem: 101112131415161718191a1b1c1d1e1f "
-                                        "(a0a1a2a3a4a5a6a7a8a9aaabacadaeaf) is missing.");
+    EXPECT_EQ(log.Entries()[0].message, missing);
+    // Reported once for the system, not at every publication of each frame.
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        manager.Update();
+        manager.PublishOutputTextures();
+    }
+    EXPECT_EQ(reports(log), 1);
+    // Removed and added again, the system is reported again.
+    manager.RemoveAll(false);
+    manager.LoadGIData(Folder());
+    manager.PublishOutputTextures();
+    manager.PublishOutputTextures();
+    EXPECT_EQ(reports(log), 2);
 }
 
 // A system whose 3 x 3 output does not lie inside its atlas gets no atlas
@@ -623,7 +643,20 @@ TEST_F(GISceneFixture, TheOutputFormatChoosesTheUpdaterAndSolutionSpaceCodes)
     atlas.atlasSize = 8;
     mapping.m_SystemAtlases.push_back(atlas);
     bool& rgb9e5 = GetGraphicsCaps().supportsTextureFormat[22];
-    const bool previous = rgb9e5;
+    // The output format is process-wide: the choice it had and the device's
+    // flag come back however the test ends.
+    struct Restore
+    {
+        bool& flag;
+        bool value = flag;
+        bool chosenRGB9e5 = IsGIOutputRGB9e5();
+        ~Restore()
+        {
+            flag = chosenRGB9e5;
+            ChooseGIOutputFormat();
+            flag = value;
+        }
+    } restore{rgb9e5};
     struct Case
     {
         bool rgb9e5;
@@ -653,8 +686,6 @@ TEST_F(GISceneFixture, TheOutputFormatChoosesTheUpdaterAndSolutionSpaceCodes)
         EXPECT_EQ(system->GetWrittenOutputs(), 3u);
         EXPECT_TRUE(manager.AreAllSystemsReady());
     }
-    rgb9e5 = previous;
-    ChooseGIOutputFormat();
 }
 
 namespace

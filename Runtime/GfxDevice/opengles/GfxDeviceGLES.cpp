@@ -406,6 +406,21 @@ void GfxDeviceGLES::EndFrame()
     m_RenderTarget.insideFrame = 0;
 }
 
+// The buffer pool's frame follows the buffer swaps. A frame that swapped
+// nothing (batch mode renders its cameras and shows no back buffer) ends the
+// pool's frame here, at the next frame of dynamic geometry: else every buffer
+// let go would stay in flight, and in the driver, for the whole run.
+void GfxDeviceGLES::SetDynamicGeometryFrame(int32_t frame)
+{
+    GfxDevice::SetDynamicGeometryFrame(frame);
+    if (!GLBufferPool::Exists())
+        return;
+    GLBufferPool& pool = GLBufferPool::Get();
+    if (pool.GetCurrentFrame() == m_BufferPoolFrame)
+        pool.AdvanceFrame();
+    m_BufferPoolFrame = pool.GetCurrentFrame();
+}
+
 void GfxDeviceGLES::PresentFrame()
 {
     PresentCurrentGraphicsContext();

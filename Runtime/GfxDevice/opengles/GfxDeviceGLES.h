@@ -121,6 +121,8 @@ private:
     GLContextRegistry* m_Contexts = nullptr;
     GLContextLevel m_Level = kGLContextLevelNone;
     bool m_InstalledPlatform = false;
+    // The buffer pool's frame when the last frame of dynamic geometry began.
+    uint32_t m_BufferPoolFrame = 0;
     class GLVertexDeclarationTracker* m_Declarations = nullptr;
     // What GetBackBufferColorSurface and GetBackBufferDepthSurface answer: stand-ins
     // marked as back buffer, which every context's framebuffers map to its own.

@@ -214,8 +214,9 @@ void SplatDatabase::GenerateBaseMap(bool duringLoad)
     const int size = std::clamp<int>(m_BaseMapResolution, 1, std::max(kMaximumResolution, heightmapSide));
     m_BaseMapResolution = size;
     DynamicArray<uint8_t> weights(kMemTempAlloc);
-    GetWeightBytes(weights, duringLoad);
-    const int resolution = std::max<int>(m_AlphamapResolution, 1);
+    // Without weights the maps are made from one texel of zero weights.
+    const bool weighted = GetWeightBytes(weights, duringLoad);
+    const int resolution = weighted ? std::max<int>(m_AlphamapResolution, 1) : 1;
     const int secondSize = std::max(1, std::min(size / 4, resolution));
     if (PrepareBaseMapTexture(m_BaseMap, size, duringLoad) == nullptr ||
         PrepareBaseMapTexture(m_SecondBaseMap, secondSize, duringLoad) == nullptr)

@@ -182,8 +182,19 @@ bool SplatDatabase::AllSplatTexturesValid() const
     return true;
 }
 
-void SplatDatabase::GetWeightBytes(DynamicArray<uint8_t>& out, bool duringLoad)
+bool SplatDatabase::GetWeightBytes(DynamicArray<uint8_t>& out, bool duringLoad)
 {
+    out.ClearDealloc();
+    // Layers whose alpha textures are all missing have no weights to read:
+    // one message, and nothing is sized from the stored resolution.
+    bool anyTexture = false;
+    for (const PPtr<Texture2D>& alpha : m_AlphaTextures)
+        anyTexture = anyTexture || ResolveAlpha(alpha, duringLoad) != nullptr;
+    if (!m_Splats.empty() && !anyTexture)
+    {
+        ErrorStringObject("splatdatabase alphamap 0 is null", m_Owner);
+        return false;
+    }
     int resolution = m_AlphamapResolution;
     for (size_t k = 0; k < m_AlphaTextures.size(); ++k)
     {
@@ -207,7 +218,6 @@ void SplatDatabase::GetWeightBytes(DynamicArray<uint8_t>& out, bool duringLoad)
     m_AlphamapResolution = resolution;
     const size_t layers = m_Splats.size();
     const size_t texels = size_t(std::max(resolution, 0)) * size_t(std::max(resolution, 0));
-    out.ClearDealloc();
     out.Resize(texels * layers, uint8_t(0));
     std::vector<ColorRGBA32> buffer(texels);
     for (size_t k = 0; k < m_AlphaTextures.size(); ++k)
@@ -229,4 +239,5 @@ void SplatDatabase::GetWeightBytes(DynamicArray<uint8_t>& out, bool duringLoad)
                 out[p * layers + 4 * k + c] = bytes[c];
         }
     }
+    return true;
 }

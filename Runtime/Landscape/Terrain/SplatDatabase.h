@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
         transfer.Transfer(m_Splats, "m_Splats");
         transfer.Transfer(m_AlphaTextures, "m_AlphaTextures");
         transfer.Transfer(m_AlphamapResolution, "m_AlphamapResolution");
+        // The stored resolution sizes the maps when its textures are gone:
+        // it is held to what the maps may be.
+        if constexpr (TransferFunction::IsReading())
+            m_AlphamapResolution = m_AlphamapResolution < 1 ? 1 : std::min(m_AlphamapResolution, kMaximumResolution);
         transfer.Transfer(m_BaseMapResolution, "m_BaseMapResolution");
         transfer.Transfer(m_ColorSpace, "m_ColorSpace");
         transfer.Transfer(m_MaterialRequiresMetallic, "m_MaterialRequiresMetallic");
@@ -65,8 +70,10 @@ public:
     void SetAlphamaps(int x, int y, int width, int height, const float* values);
     Texture2D* GetAlphamapTexture(int index) const;
     // R x R x layers weight bytes, pixel-major; R follows the first alpha
-    // texture's width when it disagrees with the stored resolution.
-    void GetWeightBytes(DynamicArray<uint8_t>& out, bool duringLoad);
+    // texture's width when it disagrees with the stored resolution. False
+    // (out empty) when there are layers but none of the alpha textures is
+    // there: no weights.
+    bool GetWeightBytes(DynamicArray<uint8_t>& out, bool duringLoad);
     bool AllSplatTexturesValid() const;
 
     // Base maps.

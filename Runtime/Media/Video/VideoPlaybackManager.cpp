@@ -95,6 +95,9 @@ VideoClipPlayback* VideoPlaybackManager::CreateUrlPlayback(const char* url, bool
 {
     if (url == nullptr || url[0] == '\0')
         return nullptr;
+    // A file URL plays its path: the decoders take paths and http URLs.
+    if (strncasecmp(url, "file://", 7) == 0)
+        url += 7;
     VideoClipPlayback* playback =
         GetOrCreate().Create(url, 0, 0, GetVideoMediaKind(url), gpuConversion, false, loopPoint, player);
     DestroyIfEmpty();

@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/FloatConversion.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
@@ -113,6 +114,9 @@ void Transform::BeforeDestroy()
 void Transform::OnCreatedOrLoaded(AwakeMode awakeMode)
 {
     Super::OnCreatedOrLoaded(awakeMode);
+    // A transform loaded on its own is checked before its father is read.
+    if (m_Tree == nullptr)
+        DetachFromFatherCycle();
     EnsureTree();
     if (awakeMode == kAwakeModeDefault && m_Tree != nullptr)
     {
@@ -132,6 +136,39 @@ void Transform::OnCreatedOrLoaded(AwakeMode awakeMode)
     }
 }
 
+void Transform::DetachFromFatherCycle()
+{
+    // Brent's cycle search up the fathers: it ends at a root, at this
+    // transform, or on a loop further up that does not pass through it (that
+    // loop is broken when one of its own members is checked).
+    const Transform* tortoise = this;
+    const Transform* hare = m_Father;
+    for (size_t power = 1, length = 1; hare != nullptr && hare != this; ++length)
+    {
+        if (hare == tortoise)
+            return;
+        if (power == length)
+        {
+            tortoise = hare;
+            power *= 2;
+            length = 0;
+        }
+        hare = hare->m_Father;
+    }
+    if (hare == nullptr)
+        return;
+    const char* name = GetName();
+    ErrorStringObject(FormatString("Transform '%s' is its own ancestor in the stored hierarchy; it is detached from "
+                                   "its parent",
+                                   name != nullptr ? name : ""),
+                      this);
+    DynamicArray<Transform*>& siblings = m_Father->m_Children;
+    for (size_t i = siblings.Size(); i-- > 0;)
+        if (siblings[i] == this)
+            siblings.Erase(i);
+    m_Father = nullptr;
+}
+
 void Transform::CheckConsistency()
 {
     Super::CheckConsistency();
@@ -148,6 +185,7 @@ void Transform::CheckConsistency()
         m_LocalRotation = Quaternionf(static_cast<float>(x / length), static_cast<float>(y / length),
                                       static_cast<float>(z / length), static_cast<float>(w / length));
 
+    DetachFromFatherCycle();
     if (m_Father != nullptr)
     {
         bool listed = false;

@@ -203,6 +203,10 @@ private:
     }
     void NotifyChanged(uint32_t flags);
     void RemoveChildLink(Transform* child);
+    // Read data may make a transform its own ancestor: such a transform is
+    // detached from its father (with an error naming it), so that walks up
+    // the hierarchy end.
+    void DetachFromFatherCycle();
     void MoveNodesForParentChange(Transform* oldParent, Transform* newParent, int newParentLastNode,
                                   TransformTree* freshTree, uint32_t& event);
     void UpdateSceneRootsAfterParentChange(Transform* oldParent, Transform* newParent);

@@ -320,26 +320,38 @@ object "Main Camera" position 0 1 -10 components Camera
 object Sparks position 0 1 0 particles 5 1 200 2 0 0 material Spark components ParticleSystem
 )";
 
-// The player's resident memory (kB) once it reached the frame in batch mode
-// without graphics (the frame's screenshot request, which fails there, marks
-// it); -1 when it did not get there.
-long ResidentKilobytesAtFrame(const std::string& player, const std::string& scratch, int frame)
+// The player's resident memory (kB) at two frames of one batch-mode run with
+// the arguments and environment (each frame's screenshot request, written or
+// failed, marks it); -1 for a frame it did not get to.
+std::pair<long, long> ResidentKilobytesAtFrames(const std::string& player, const std::string& scratch, int first,
+                                                int last, const std::string& arguments, const std::string& environment)
 {
-    const std::string log = scratch + "/frame" + std::to_string(frame) + ".log";
-    const std::string rss = scratch + "/frame" + std::to_string(frame) + ".rss";
-    const std::string command = "'" + player + "' -batchmode -nographics -screenshot " + std::to_string(frame) + " '" +
-                                scratch + "/unused.png' -logfile '" + log +
-                                "' >/dev/null 2>&1 & pid=$!; for i in $(seq 2400); do grep -q 'Screenshot of frame' '" +
-                                log + "' 2>/dev/null && break; sleep 0.05; done; grep VmRSS /proc/$pid/status > '" +
-                                rss + "'; kill $pid; wait $pid";
+    const std::string log = scratch + "/frames.log", rss = scratch + "/frames.rss";
+    const auto wait = [&log](int frame)
+    {
+        return "for i in $(seq 6000); do grep -q 'Screenshot of frame " + std::to_string(frame) + " ' '" + log +
+               "' 2>/dev/null && break; sleep 0.02; done; grep VmRSS /proc/$pid/status >> '";
+    };
+    std::remove(log.c_str());
+    std::remove(rss.c_str());
+    const std::string command =
+        environment + " '" + player + "' -batchmode " + arguments + " -screenshot " + std::to_string(first) + " '" +
+        scratch + "/first.png' -screenshot " + std::to_string(last) + " '" + scratch + "/last.png' -logfile '" + log +
+        "' >/dev/null 2>&1 & pid=$!; " + wait(first) + rss + "'; " + wait(last) + rss + "'; kill $pid; wait $pid";
     std::system(command.c_str());
-    const std::string text = ReadText(rss);
-    const size_t digits = text.find_first_of("0123456789");
-    return digits == std::string::npos ? -1 : std::atol(text.c_str() + digits);
+    std::istringstream lines(ReadText(rss));
+    long values[2] = {-1, -1};
+    std::string line;
+    for (long& value : values)
+        if (std::getline(lines, line) && line.find_first_of("0123456789") != std::string::npos)
+            value = std::atol(line.c_str() + line.find_first_of("0123456789"));
+    return {values[0], values[1]};
 }
 
-// Batch play without graphics renders no frame, yet each frame's particle
-// geometry is let go: resident memory stays flat from frame to frame.
+// Batch play keeps its memory flat from frame to frame, rendering or not:
+// each frame's particle geometry and the buffers it was drawn from are let
+// go, on the null device and on OpenGL headless (EGL), where no buffer swap
+// ends the device's frames.
 TEST(ParticlePlayerTest, BatchPlayWithParticlesKeepsItsMemoryFlat)
 {
 #if defined(SORVI_ASAN)
@@ -352,13 +364,26 @@ TEST(ParticlePlayerTest, BatchPlayWithParticlesKeepsItsMemoryFlat)
     const std::string player = CopyPlayerInto(folder, "Particles");
     ASSERT_FALSE(player.empty());
     ASSERT_EQ(Compose(kLongRunGame, player + "_Data", TestBuildFolder()), "");
-    constexpr int kFirst = 300, kLast = 1500;
-    const long first = ResidentKilobytesAtFrame(player, folder.Path(), kFirst);
-    const long last = ResidentKilobytesAtFrame(player, folder.Path(), kLast);
-    ASSERT_GT(first, 0);
-    ASSERT_GT(last, 0);
-    // Well under the geometry of one frame's particles (about 40 kB) a frame.
-    EXPECT_LT(double(last - first) / double(kLast - kFirst), 2.0)
-        << first << " kB at frame " << kFirst << ", " << last << " kB at frame " << kLast;
+    struct Case
+    {
+        const char* name;
+        const char* arguments;
+        double kilobytesPerFrame;
+    };
+    const char* const headless = "DISPLAY= EGL_PLATFORM=surfaceless";
+    // The null device: well under the geometry of one frame's particles
+    // (about 40 kB) a frame. Rendered: at most 0.2 kB a frame (a day of
+    // frames at 60 a second: 1 GB).
+    for (const Case& c : {Case{"null device", "-nographics", 2.0}, Case{"OpenGL", "", 0.2}})
+    {
+        SCOPED_TRACE(c.name);
+        constexpr int kFirst = 300, kLast = 1500;
+        const auto [first, last] =
+            ResidentKilobytesAtFrames(player, folder.Path(), kFirst, kLast, c.arguments, headless);
+        ASSERT_GT(first, 0);
+        ASSERT_GT(last, 0);
+        EXPECT_LT(double(last - first) / double(kLast - kFirst), c.kilobytesPerFrame)
+            << first << " kB at frame " << kFirst << ", " << last << " kB at frame " << kLast;
+    }
 }
 } // namespace

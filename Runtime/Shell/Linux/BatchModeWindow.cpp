@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <deque>
 #include <new>
+#include <unistd.h>
 
 #include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
@@ -18,13 +20,56 @@ BatchModeWindow* s_Window = nullptr;
 
 struct sigaction s_PreviousInt;
 struct sigaction s_PreviousTerm;
+struct sigaction s_PreviousAlarm;
 // Installs nest: the player holds the handlers from the top of its start-up
 // to its end, the windows inside that; the last removal restores them.
 int s_HandlerHolds = 0;
 
-void OnQuitSignal(int)
+// The first quit signal asks for the normal quit. Work that never reaches
+// the pump (a load that does not end) must not keep the process alive: a
+// second signal, or the time-out after the first, ends it at once, as the
+// signal would have without a handler.
+constexpr unsigned kForcedQuitSeconds = 10;
+volatile sig_atomic_t s_QuitSignals = 0;
+volatile sig_atomic_t s_FirstQuitSignal = SIGTERM;
+
+void WriteToStandardError(const char* text)
 {
-    RequestCloseFromSignal();
+    ssize_t ignored = write(STDERR_FILENO, text, strlen(text));
+    (void)ignored;
+}
+
+[[noreturn]] void EndAtOnce(int signal)
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
+void OnQuitSignal(int signal)
+{
+    if (s_QuitSignals++ == 0)
+    {
+        s_FirstQuitSignal = signal;
+        RequestCloseFromSignal();
+        alarm(kForcedQuitSeconds);
+        return;
+    }
+    WriteToStandardError("Quit signal received again: ending at once.\n");
+    EndAtOnce(signal);
+}
+
+void OnForcedQuitTimeout(int)
+{
+    WriteToStandardError("The quit asked for by a signal did not end the player in 10 seconds: ending at once.\n");
+    EndAtOnce(s_FirstQuitSignal);
 }
 
 // Long work before the pump runs sees a quit signal without taking it: the
@@ -87,6 +132,7 @@ void ClearPlayerMessages()
 {
     s_Messages.clear();
     s_CloseRequested = false;
+    s_QuitSignals = 0;
 }
 
 void RequestCloseFromSignal()
@@ -108,14 +154,20 @@ void InstallQuitSignalHandlers()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &s_PreviousInt);
     sigaction(SIGTERM, &action, &s_PreviousTerm);
+    action.sa_handler = &OnForcedQuitTimeout;
+    sigaction(SIGALRM, &action, &s_PreviousAlarm);
 }
 
 void RemoveQuitSignalHandlers()
 {
     if (s_HandlerHolds == 0 || --s_HandlerHolds > 0)
         return;
+    // The player has ended the normal way: the time-out is not needed.
+    alarm(0);
     sigaction(SIGINT, &s_PreviousInt, nullptr);
     sigaction(SIGTERM, &s_PreviousTerm, nullptr);
+    sigaction(SIGALRM, &s_PreviousAlarm, nullptr);
+    s_QuitSignals = 0;
 }
 
 BatchModeWindow* BatchModeWindow::Create(const String& title)

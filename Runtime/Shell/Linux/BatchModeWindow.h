@@ -37,7 +37,9 @@ void ClearPlayerMessages();
 
 // SIGINT and SIGTERM ask the batch-mode window (or the main window) to
 // close; installed while the player runs and while a window exists. Calls
-// nest: the last removal puts the earlier handlers back.
+// nest: the last removal puts the earlier handlers back. A second quit
+// signal, or 10 seconds after the first (SIGALRM), ends the process at once
+// by that signal.
 void InstallQuitSignalHandlers();
 void RemoveQuitSignalHandlers();
 // What the signal handler does, for tests.

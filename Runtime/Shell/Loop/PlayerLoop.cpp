@@ -1,8 +1,12 @@
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "Runtime/Foundation/Jobs/BackgroundJobScheduler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/BehaviourManager.h"
@@ -124,10 +128,36 @@ void CallVRAfterPresentHookPhase()
         RunPlayerLoopHook(PlayerLoopHook::kVRAfterPresent);
 }
 
+// With "-log-memory <frames>", every that many frames of the game the log
+// gets each memory allocator's used, peak and reserved bytes (the fallback
+// allocator's when no allocators of their own serve the labels).
+void LogMemoryFiguresWhenDue(MemorySystem& memory)
+{
+    static const long s_Interval =
+        std::max(0L, std::atol(GetCommandLineArgumentValue(CommandLineOption::LogMemory).CStr()));
+    static long s_Frames = 0;
+    if (s_Interval <= 0 || !IsGameRunning() || ++s_Frames % s_Interval != 0)
+        return;
+    String text = FormatString("Memory at frame %ld:", s_Frames);
+    const auto add = [&text](const LabelAllocator& allocator)
+    {
+        text += FormatString("\n[ %s ] used: %zuB | peak: %zuB | reserved: %zuB", allocator.GetName(),
+                             allocator.GetUsedBytes(), allocator.GetPeakUsedBytes(), allocator.GetReservedBytes());
+    };
+    for (int i = 0; i < memory.GetAllocatorCount(); ++i)
+        add(*memory.GetAllocator(i));
+    if (memory.GetAllocatorCount() == 0 && memory.GetFallbackAllocator() != nullptr)
+        add(*memory.GetFallbackAllocator());
+    LogString(text);
+}
+
 void MemoryMaintenancePhase()
 {
     if (MemorySystem* memory = GetMemorySystem())
+    {
         memory->FrameMaintenance(false);
+        LogMemoryFiguresWhenDue(*memory);
+    }
 }
 
 struct PlayerPhase

@@ -1,6 +1,7 @@
 // End-to-end runs of the player executable on composed data folders.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <csignal>
@@ -18,6 +19,7 @@
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/Testing/ProgramPlacement.h"
+#include "Tools/Testing/StoredObjectPatching.h"
 
 namespace fs = std::filesystem;
 
@@ -895,4 +897,122 @@ TEST_F(PlayerProcessTest, AnAgentOnABakedTerrainStandsOnTheNavMesh)
     PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_NE(run.Output().find("NavProbe: on navmesh True"), std::string::npos) << run.Output();
+}
+
+namespace
+{
+// The transforms of the composed scene that have a father (a reference other
+// than (0, 0) at the end of their bytes), with that father's local id.
+std::vector<std::pair<StoredObjectPlace, int64_t>> ChildTransforms(const std::string& data)
+{
+    std::vector<std::pair<StoredObjectPlace, int64_t>> children;
+    for (const StoredObjectPlace& place : FindStoredObjects(data, 4))
+    {
+        const std::vector<uint8_t> bytes = ReadStoredObjectBytes(place);
+        if (bytes.size() < 12)
+            continue;
+        int64_t father = 0;
+        std::memcpy(&father, bytes.data() + bytes.size() - 8, 8);
+        if (father != 0)
+            children.push_back({place, father});
+    }
+    return children;
+}
+} // namespace
+
+// A stored hierarchy with a loop (a transform its own father, or a father and
+// child each the other's father) is broken where it is read: the player
+// names the transform it detached, plays its frames and quits by itself.
+TEST_F(PlayerProcessTest, AStoredTransformCycleIsBrokenWithAMessage)
+{
+    for (const bool pair : {false, true})
+    {
+        SCOPED_TRACE(pair ? "pair" : "self");
+        DataFolderDescription description = ScriptedGame("PlayerProbe");
+        ComposedObject parent;
+        parent.name = "Holder";
+        ComposedObject child;
+        child.name = "Held";
+        child.parent = "Holder";
+        description.scenes[0].objects.push_back(parent);
+        description.scenes[0].objects.push_back(child);
+        fs::remove_all(DataFolder());
+        Compose(description);
+        const auto children = ChildTransforms(DataFolder());
+        ASSERT_EQ(children.size(), 1u);
+        const auto& [held, holder] = children[0];
+        if (pair)
+        {
+            bool patched = false;
+            for (const StoredObjectPlace& place : FindStoredObjects(DataFolder(), 4))
+                if (place.localID == holder)
+                    patched = PatchStoredObject(place, place.size - 8, held.localID);
+            ASSERT_TRUE(patched);
+        }
+        else
+            ASSERT_TRUE(PatchStoredObject(held, held.size - 8, held.localID));
+
+        PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+        EXPECT_EQ(run.Finish(), 0) << run.Output();
+        const std::string& output = run.Output();
+        EXPECT_NE(output.find("Probe: 30 updates over 30 frames"), std::string::npos) << output;
+        const size_t named = output.find("is its own ancestor in the stored hierarchy; it is detached from its parent");
+        ASSERT_NE(named, std::string::npos) << output;
+        EXPECT_TRUE(output.rfind("Transform 'Held'", named) != std::string::npos ||
+                    output.rfind("Transform 'Holder'", named) != std::string::npos)
+            << output;
+    }
+}
+
+// A first scene whose load never ends (a script's Awake that never returns):
+// the first quit signal cannot be taken, a second one ends the player at
+// once by that signal, and without a second one it ends 10 s after the first.
+TEST_F(PlayerProcessTest, ASecondQuitSignalOrTenSecondsEndAPlayerThatCannotQuit)
+{
+    Compose(ScriptedGame("HangProbe"));
+    for (const bool twice : {true, false})
+    {
+        SCOPED_TRACE(twice ? "second signal" : "time-out");
+        PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+        ASSERT_TRUE(run.WaitForLine("HangProbe: awake"));
+        const auto start = std::chrono::steady_clock::now();
+        run.Signal(SIGTERM);
+        usleep(500000);
+        int status = 0;
+        EXPECT_EQ(waitpid(run.Pid(), &status, WNOHANG), 0) << "ended by the first signal";
+        if (twice)
+            run.Signal(SIGTERM);
+        EXPECT_EQ(run.Finish(), -1) << run.Output();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (twice)
+        {
+            EXPECT_LT(seconds, 3.0);
+            EXPECT_NE(run.Output().find("Quit signal received again: ending at once."), std::string::npos)
+                << run.Output();
+        }
+        else
+        {
+            EXPECT_GT(seconds, 9.0);
+            EXPECT_LT(seconds, 14.0);
+            EXPECT_NE(run.Output().find("did not end the player in 10 seconds: ending at once."), std::string::npos)
+                << run.Output();
+        }
+    }
+}
+
+// "-log-memory <frames>" puts the allocators' figures into the log every that
+// many frames, and the help names the option.
+TEST_F(PlayerProcessTest, LogMemoryLogsTheAllocatorsFiguresEveryFewFrames)
+{
+    Compose(ScriptedGame("PlayerProbe"));
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-log-memory", "10"});
+    EXPECT_EQ(run.Finish(), 0) << run.Output();
+    const std::string& output = run.Output();
+    for (const char* text : {"Memory at frame 10:\n[ ", "Memory at frame 20:\n[ ", " ] used: "})
+        EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
+    EXPECT_EQ(output.find("Memory at frame 15:"), std::string::npos);
+
+    PlayerRun help(m_Player, {"--help"});
+    EXPECT_EQ(help.Finish(), 0);
+    EXPECT_NE(help.Output().find("-log-memory <frames>"), std::string::npos) << help.Output();
 }

@@ -599,6 +599,33 @@ TEST(MemoryEntryPointTest, GlobalNewAndDeleteGoThroughTheRouter)
     delete value;
     delete[] zero;
 }
+
+// A size no allocator can serve: the throwing forms throw after the report,
+// the nothrow forms return null; none hands back null to write through.
+TEST(MemoryEntryPointTest, GlobalNewThatCannotAllocateThrows)
+{
+    ProbeSleepRecorder sleeps;
+    MemoryLogRecorder log;
+    testing::internal::CaptureStdout();
+    const std::align_val_t aligned{64};
+    for (const size_t size : {kImpossibleSize, SIZE_MAX - 8})
+    {
+        SCOPED_TRACE(size);
+        EXPECT_THROW((void)::operator new(size), std::bad_alloc);
+        EXPECT_THROW((void)::operator new[](size), std::bad_alloc);
+        EXPECT_THROW((void)::operator new(size, aligned), std::bad_alloc);
+        EXPECT_THROW((void)::operator new[](size, aligned), std::bad_alloc);
+        EXPECT_EQ(::operator new(size, std::nothrow), nullptr);
+        EXPECT_EQ(::operator new[](size, std::nothrow), nullptr);
+        EXPECT_EQ(::operator new(size, aligned, std::nothrow), nullptr);
+        EXPECT_EQ(::operator new[](size, aligned, std::nothrow), nullptr);
+    }
+    EXPECT_THROW((void)std::vector<uint8_t>(kImpossibleSize), std::bad_alloc);
+    testing::internal::GetCapturedStdout();
+    // Before the router's allocators exist the fallback fails quietly.
+    if (GetMemorySystem()->IsInitialized())
+        EXPECT_GE(log.CountContaining("Could not allocate memory: System out of memory!"), 1u);
+}
 #endif
 
 // The entry points take a short path for temporary blocks at the top of the

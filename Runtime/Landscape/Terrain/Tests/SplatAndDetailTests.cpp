@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
+
 #include "Runtime/Landscape/Terrain/Tests/TerrainTestSupport.h"
 #include "Runtime/Persistence/Loading/QuitRequest.h"
 
@@ -78,6 +83,51 @@ TEST_F(SplatDatabaseTest, AlphaTexturesSmallerThanTheStoredResolutionWarnOnceAnd
     EXPECT_EQ(weights[0], 255);
     splats.GenerateBaseMap(false);
     EXPECT_EQ(log.Messages().size(), 1u);
+}
+
+// A stored resolution far past any map, with every alpha texture gone (as a
+// file whose textures could not be read): the resolution read is held to the
+// largest map, the layers have no weights, and the base map is made from
+// none, with one message.
+TEST_F(SplatDatabaseTest, AStoredResolutionWithoutItsTexturesSizesNothing)
+{
+    TerrainData& source = NewTerrainData(33);
+    SplatDatabase& stored = source.GetSplatDatabase();
+    Texture2D& grass = SolidTexture(4, ColorRGBA32(10, 200, 30, 255));
+    stored.SetAlphamapResolution(16);
+    stored.SetSplatPrototypes(Layers(5, &grass));
+    DynamicArray<uint8_t> bytes(kMemTempAlloc);
+    {
+        BinaryWriteTransfer writer(bytes, 0);
+        stored.Transfer(writer);
+    }
+    // The resolution comes before the base map's, the colour space and the
+    // two flags (aligned to 4).
+    int32_t resolution = 0;
+    ASSERT_GE(bytes.Size(), 16u);
+    std::memcpy(&resolution, bytes.Data() + bytes.Size() - 16, 4);
+    ASSERT_EQ(resolution, 16);
+    resolution = 0x20000000;
+    std::memcpy(bytes.Data() + bytes.Size() - 16, &resolution, 4);
+
+    TerrainData& data = NewTerrainData(33);
+    SplatDatabase& splats = data.GetSplatDatabase();
+    {
+        BinaryReadTransfer reader(bytes.Data(), bytes.Size(), 0, kMemBaseObject);
+        splats.Transfer(reader);
+    }
+    EXPECT_EQ(splats.GetAlphamapResolution(), SplatDatabase::kMaximumResolution);
+    for (PPtr<Texture2D>& alpha : splats.GetAlphaTextures())
+        alpha = nullptr;
+    LogCapture log;
+    DynamicArray<uint8_t> weights(kMemTempAlloc);
+    EXPECT_FALSE(splats.GetWeightBytes(weights, false));
+    EXPECT_EQ(weights.Size(), 0u);
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"splatdatabase alphamap 0 is null"});
+    splats.SetBaseMapResolution(16);
+    EXPECT_EQ(log.Messages().size(), 2u);
+    ASSERT_NE(splats.GetBaseMap(), nullptr);
+    EXPECT_EQ(splats.GetBaseMap()->GetDataWidth(), 16);
 }
 
 TEST_F(SplatDatabaseTest, ALoadTimeBaseMapWaitsForTexturesWhoseDataIsNotReadYet)

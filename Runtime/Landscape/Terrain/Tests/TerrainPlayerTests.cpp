@@ -1,7 +1,10 @@
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Tools/Testing/PlayerRunSupport.h"
+#include "Tools/Testing/StoredObjectPatching.h"
 
 // The player itself, started on a folder the composer program made (it
 // registers every engine class): a script makes a terrain game object
@@ -146,5 +150,74 @@ TEST(TerrainPlayerTest, AQuitSignalDuringALongTerrainLoadEndsThePlayerWithinASec
     // Sanitized players take longer to tear down than to be told.
     EXPECT_LT(quit.seconds, 1.0) << quit.output;
 #endif
+}
+
+// A terrain of two layers whose stored data was spoilt: its alpha texture
+// reference names no object and its alphamap resolution says 2^29. The
+// player sizes no map from that resolution (the alpha map it makes again for
+// the layers is of the largest size at most) and plays on to the script's
+// quit.
+TEST(TerrainPlayerTest, ATerrainWithoutItsAlphaTexturesAndAHugeResolutionPlaysOn)
+{
+    TemporaryFolder folder("sorvi-terrain-spoilt");
+    const std::string player = CopyPlayerInto(folder, "TerrainGame");
+    ASSERT_FALSE(player.empty());
+    const char* const game = R"(
+product TerrainGame
+terrain Field resolution 33 size 32 10 32 alphamap 32 base-map 272
+terrain-layer Field color 0.3 0.6 0.2 1 tile 10 10
+terrain-layer Field color 0.6 0.5 0.3 1 tile 10 10
+scene Assets/Scenes/Field.sorvi
+object Ground terrain-data Field script TerrainQuitProbe components Terrain
+)";
+    ASSERT_EQ(ComposeGameFor(player, game, TestBuildFolder() / kScripts), "");
+    const std::string data = player + "_Data";
+
+    std::vector<int64_t> alphaTextures;
+    for (const StoredObjectPlace& texture : FindStoredObjects(data, 28))
+    {
+        const std::vector<uint8_t> bytes = ReadStoredObjectBytes(texture);
+        const char kName[] = "SplatAlpha";
+        if (bytes.size() > 4 + sizeof(kName) && std::memcmp(bytes.data() + 4, kName, sizeof(kName) - 1) == 0)
+        {
+            alphaTextures.push_back(texture.localID);
+        }
+    }
+    ASSERT_EQ(alphaTextures.size(), 1u);
+    const std::vector<StoredObjectPlace> terrains = FindStoredObjects(data, 156);
+    ASSERT_EQ(terrains.size(), 1u);
+    const std::vector<uint8_t> bytes = ReadStoredObjectBytes(terrains[0]);
+    const auto find = [&bytes](const std::vector<uint8_t>& pattern)
+    {
+        const auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+        return at == bytes.end() ? -1 : int(at - bytes.begin());
+    };
+    const auto little = [](std::initializer_list<std::pair<uint64_t, int>> values)
+    {
+        std::vector<uint8_t> out;
+        for (const auto& [value, size] : values)
+            for (int i = 0; i < size; ++i)
+                out.push_back(uint8_t(value >> (8 * i)));
+        return out;
+    };
+    // The reference (file 0, the texture's local id); the resolution just
+    // before the base map's.
+    const int reference = find(little({{0, 4}, {uint64_t(alphaTextures[0]), 8}}));
+    const int resolution = find(little({{32, 4}, {272, 4}}));
+    ASSERT_GE(reference, 0);
+    ASSERT_GE(resolution, 0);
+    ASSERT_TRUE(PatchStoredObject(terrains[0], uint32_t(reference + 4), int64_t(0x7FFF0000)));
+    ASSERT_TRUE(PatchStoredObject(terrains[0], uint32_t(resolution), int32_t(0x20000000)));
+
+    int code = -2;
+    const std::string output = RunPlayerInBatchMode(player, "", "", &code);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("TerrainQuitProbe: first frame"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Could not allocate memory"), std::string::npos) << output;
+    // The alpha map made again for the layers is of the largest size at
+    // most (16 MB with its mips), not of a 16384-texel side (a gigabyte).
+    rusage children = {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_LT(children.ru_maxrss, 1500L * 1024L) << output;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "Runtime/Media/Video/VideoMediaDecoder.h"
 #include "Runtime/Rendering/Image/Image.h"
@@ -14,6 +15,7 @@ class FakeVideoDecoder final : public VideoMediaDecoder
 public:
     static inline uint64_t s_LastOffset = 0;
     static inline uint64_t s_LastSize = 0;
+    static inline std::string s_LastPath;
     static inline int64_t s_NextFrameCount = 10;
     static inline int s_NextTrackChannels = 0;
     static inline int s_SamplesPerFrame = 0;
@@ -51,8 +53,9 @@ public:
     int64_t GetFrameCount() const override { return m_FrameCount; }
     int64_t GetFrameAtTime(double time) const override { return int64_t(std::floor(time * 30.0 + 1e-6)); }
     double GetTimeOfFrame(int64_t frame) const override { return double(frame) / 30.0; }
-    bool OpenRange(const char*, uint64_t offset, uint64_t size, char, const VideoMediaInfo*) override
+    bool OpenRange(const char* path, uint64_t offset, uint64_t size, char, const VideoMediaInfo*) override
     {
+        s_LastPath = path != nullptr ? path : "";
         s_LastOffset = offset;
         s_LastSize = size;
         return true;

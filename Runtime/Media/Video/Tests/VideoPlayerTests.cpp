@@ -147,6 +147,25 @@ TEST_F(VideoPlayerTest, UrlsOfOtherKindsRaiseTheErrorAndChangeNothing)
     EXPECT_EQ(Count(VideoPlayerEvent::kErrorReceived), 1u);
 }
 
+// A file URL plays the file it names; the player keeps the URL as given.
+TEST_F(VideoPlayerTest, AFileUrlOpensItsPath)
+{
+    for (const char* url : {"file:///clips/clip.mp4", "FILE:///clips/clip.mp4", "/clips/clip.mp4"})
+    {
+        SCOPED_TRACE(url);
+        VideoPlayer& player = MakePlayer();
+        player.SetPlayOnAwake(false);
+        player.SetUrl(url);
+        FakeVideoDecoder::s_LastPath.clear();
+        player.Play();
+        ASSERT_NE(player.GetPlayback(), nullptr);
+        EXPECT_EQ(FakeVideoDecoder::s_LastPath, "/clips/clip.mp4");
+        EXPECT_STREQ(player.GetUrl().CStr(), url);
+        EXPECT_EQ(Count(VideoPlayerEvent::kErrorReceived), 0u);
+        player.Stop();
+    }
+}
+
 TEST_F(VideoPlayerTest, MissingSourceOrDecoderRaisesCantPlay)
 {
     VideoPlayer& player = MakePlayer();

@@ -343,6 +343,55 @@ TEST_F(TransformTest, CheckConsistencyRepairsLoadedLinksAndValues)
         DestroyObjectInstance(o);
 }
 
+// Stored links that make a transform its own ancestor: the transform whose
+// check finds the loop is detached from its father, named in the message,
+// and every walk up the hierarchy then ends.
+TEST_F(TransformTest, CheckConsistencyBreaksAFatherCycle)
+{
+    struct Case
+    {
+        const char* name;
+        int length; // transforms in the loop
+        bool childLists;
+    };
+    for (const Case& c : {Case{"self", 1, false}, Case{"pair", 2, true}, Case{"ring", 5, false}})
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Transform*> loop;
+        for (int i = 0; i < c.length; ++i)
+            loop.push_back(Object::Produce<Transform>());
+        // A transform hanging below the loop, whose own check finds no loop
+        // through itself and ends its walk all the same.
+        Transform* below = Object::Produce<Transform>();
+        below->SetParentForLoading(loop[0]);
+        for (int i = 0; i < c.length; ++i)
+        {
+            loop[size_t(i)]->SetParentForLoading(loop[size_t((i + 1) % c.length)]);
+            if (c.childLists)
+                loop[size_t((i + 1) % c.length)]->GetChildrenForLoading().PushBack(loop[size_t(i)]);
+        }
+        ObjectLogCapture log;
+        below->CheckConsistency();
+        EXPECT_TRUE(log.Messages().empty());
+        for (Transform* t : loop)
+            t->CheckConsistency();
+        EXPECT_EQ(log.Count("Transform 'Transform' is its own ancestor in the stored hierarchy; it is detached from "
+                            "its parent"),
+                  1u);
+        EXPECT_EQ(loop[0]->GetParent(), nullptr);
+        for (Transform* t : loop)
+        {
+            EXPECT_EQ(&t->GetRoot(), loop[0]);
+            for (Transform* child : t->GetChildren())
+                EXPECT_EQ(child->GetParent(), t);
+        }
+        EXPECT_EQ(&below->GetRoot(), loop[0]);
+        DestroyObjectInstance(below);
+        for (Transform* t : loop)
+            DestroyObjectInstance(t);
+    }
+}
+
 TEST_F(TransformTest, JoiningAnotherHierarchyGrowsItsTreeAndReportsMovedNodes)
 {
     TransformHierarchyChangeDispatch::Destroy();

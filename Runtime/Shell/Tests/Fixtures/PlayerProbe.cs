@@ -218,3 +218,16 @@ public class NavProbe : MonoBehaviour
         Application.Quit();
     }
 }
+
+// The quit-signal runs: an Awake that never returns, so the first scene's
+// load never ends and the pump never runs.
+public class HangProbe : MonoBehaviour
+{
+    void Awake()
+    {
+        Debug.Log("HangProbe: awake");
+        while (true)
+        {
+        }
+    }
+}
