@@ -7,10 +7,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <lz4.h>
 
 #include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Tools/Bundles/BundleComposer.h"
 #include "Tools/Testing/PlayerRunSupport.h"
+#include "Tools/Testing/StoredObjectPatching.h"
 
 // The player itself loads an asset bundle of its data folder: a script asks
 // for it asynchronously, takes the prefab and the material out of it and
@@ -44,6 +46,126 @@ TEST(BundlePlayerTest, AScriptLoadsABundleOfTheDataFolderAndCopiesItsPrefab)
               std::string::npos)
         << output;
     EXPECT_EQ(output.find("Required seam"), std::string::npos) << output;
+}
+
+// The nodes of a composed bundle archive, their blocks unpacked (the
+// composer's layout: a big-endian header and node table, LZ4 or stored
+// blocks); empty when the archive is not of that layout.
+std::vector<ComposedArchiveNode> UnpackComposedArchive(const std::vector<uint8_t>& archive)
+{
+    size_t at = 0;
+    const auto text = [&]
+    {
+        std::string out;
+        while (at < archive.size() && archive[at] != 0)
+            out += char(archive[at++]);
+        ++at;
+        return out;
+    };
+    const auto big = [&](int bytes)
+    {
+        uint64_t value = 0;
+        for (int i = 0; i < bytes && at < archive.size(); ++i)
+            value = value << 8 | archive[at++];
+        return value;
+    };
+    if (text() != "SorviFS")
+        return {};
+    big(4);
+    text();
+    text();
+    big(8);
+    big(4);
+    big(4);
+    big(4);
+    at += 16;
+    std::vector<std::pair<uint32_t, uint32_t>> blocks(size_t(big(4)));
+    for (auto& [unpacked, stored] : blocks)
+    {
+        unpacked = uint32_t(big(4));
+        stored = uint32_t(big(4));
+        big(2);
+    }
+    std::vector<ComposedArchiveNode> nodes(size_t(big(4)));
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    for (ComposedArchiveNode& node : nodes)
+    {
+        const uint64_t offset = big(8);
+        spans.push_back({offset, big(8)});
+        node.flags = uint32_t(big(4));
+        node.name = text();
+    }
+    std::vector<uint8_t> data;
+    for (const auto& [unpacked, stored] : blocks)
+    {
+        if (at + stored > archive.size())
+            return {};
+        const size_t start = data.size();
+        data.resize(start + unpacked);
+        if (stored == unpacked)
+            std::memcpy(data.data() + start, archive.data() + at, stored);
+        else if (LZ4_decompress_safe(reinterpret_cast<const char*>(archive.data() + at),
+                                     reinterpret_cast<char*>(data.data() + start), int(stored),
+                                     int(unpacked)) != int(unpacked))
+            return {};
+        at += stored;
+    }
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        if (spans[i].first + spans[i].second > data.size())
+            return {};
+        nodes[i].bytes.assign(data.begin() + ptrdiff_t(spans[i].first),
+                              data.begin() + ptrdiff_t(spans[i].first + spans[i].second));
+    }
+    return nodes;
+}
+
+// A bundle a script loads during play holds a prefab whose transform is its
+// own father: the hierarchy is broken where the bundle is read, with the
+// message naming the transform, and the script goes on with the prefab and
+// quits by itself.
+TEST(BundlePlayerTest, ATransformCycleInABundleIsBrokenWithAMessage)
+{
+    const fs::path scripts = TestBuildFolder() / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
+    TemporaryFolder folder("sorvi-bundle-cycle");
+    const std::string player = CopyPlayerInto(folder, "Props");
+    ASSERT_FALSE(player.empty());
+    const std::string data = player + "_Data";
+    ASSERT_EQ(ComposeGameFor(player, kGame, scripts), "");
+    const std::string path = data + "/bundles/props.sorvi3d";
+    std::vector<uint8_t> archive;
+    {
+        std::ifstream in(path, std::ios::binary);
+        archive.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<ComposedArchiveNode> nodes = UnpackComposedArchive(archive);
+    ASSERT_EQ(nodes.size(), 1u);
+
+    // The node's serialized file alone, where the transform's bytes are
+    // found and patched: its father reference (the last 8 bytes) names itself.
+    const std::string loose = folder.Path() + "/loose";
+    fs::create_directories(loose);
+    const std::string file = loose + "/" + nodes[0].name;
+    std::string error;
+    ASSERT_TRUE(WriteBundleArchiveFile(file, nodes[0].bytes, error)) << error;
+    const std::vector<StoredObjectPlace> transforms = FindStoredObjects(loose, 4);
+    ASSERT_EQ(transforms.size(), 1u);
+    ASSERT_TRUE(PatchStoredObject(transforms[0], transforms[0].size - 8, transforms[0].localID));
+    {
+        std::ifstream in(file, std::ios::binary);
+        nodes[0].bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_TRUE(WriteBundleArchiveFile(path, ComposeBundleArchive(nodes, ComposedBundleCompression::kStored), error))
+        << error;
+
+    int code = -2;
+    const std::string output = RunPlayerInBatchMode(player, "", "", &code);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("Transform 'Crate' is its own ancestor in the stored hierarchy; it is detached from its "
+                          "parent"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("BundleProbe: bundle props gave Crate, made Crate(Clone)"), std::string::npos) << output;
 }
 
 // A script loads a scene bundle of the data folder, is refused an asset load
