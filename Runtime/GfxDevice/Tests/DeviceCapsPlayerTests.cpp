@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -112,6 +113,24 @@ double MeanDifference(const ForcedRun& a, const ForcedRun& b)
     return double(sum) / double(a.pixels.size());
 }
 
+// The mean difference of the red channels of two screenshots' centre boxes
+// of 120 x 120 pixels, the second's red turned over (255 - red) when asked.
+double MeanRedDifference(const ForcedRun& a, const ForcedRun& b, bool turned)
+{
+    if (a.width != b.width || a.height != b.height || a.pixels.empty() || b.pixels.empty())
+        return 255.0;
+    constexpr uint32_t kSide = 120;
+    uint64_t sum = 0;
+    for (uint32_t y = a.height / 2 - kSide / 2; y < a.height / 2 + kSide / 2; ++y)
+        for (uint32_t x = a.width / 2 - kSide / 2; x < a.width / 2 + kSide / 2; ++x)
+        {
+            const size_t at = (size_t(y) * a.width + x) * 3;
+            const int other = turned ? 255 - int(b.pixels[at]) : int(b.pixels[at]);
+            sum += uint64_t(std::abs(int(a.pixels[at]) - other));
+        }
+    return double(sum) / double(kSide * kSide);
+}
+
 // A render texture of 512 x 512 with automatic mips, which a second camera
 // renders a finely checkered cube into, shown on a small cube: every device
 // keeps the mips, and Direct3D 9 samples their lower levels as Direct3D 11
@@ -152,6 +171,48 @@ TEST(DeviceCapsPlayerTest, AnAutomaticallyMipmappedRenderTextureGetsItsLowerLeve
         else if (request.name == "d3d9")
             EXPECT_LT(MeanDifference(run, d3d11), 0.1) << run.log;
     }
+}
+
+// A camera renders a turned cube into a render texture of the depth format,
+// shown on a square facing the main camera: the texture's red channel holds
+// the cube's depth on every device, as on Direct3D 12 (whose depth textures
+// were always native): turned over on Direct3D 9, whose depth is not
+// reversed. Direct3D 9 and lavapipe repeat depth in green and blue.
+TEST(DeviceCapsPlayerTest, ADepthRenderTextureHoldsDepthOnEveryDevice)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-device-caps");
+    const std::string player = CopyPlayerInto(folder, "Caps");
+    ASSERT_FALSE(player.empty());
+    const std::string game = "product Caps\nassembly " + BuiltEngineAssembly() + "\nassembly " + ProbeAssembly() +
+                             "\n" +
+                             "shader \"Sample/Unlit Color\" unlit\n"
+                             "shader \"Sample/Unlit Texture\" unlit-texture\n"
+                             "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+                             "material Screen \"Sample/Unlit Texture\"\n"
+                             "scene Assets/Scenes/Caps.sorvi\n"
+                             "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                             "object \"Depth Camera\" position 100 0 -2.5 clear 2 msaa 0 components Camera\n"
+                             "object Subject position 100 0 0 rotation 25 35 0 mesh Cube material Orange components "
+                             "MeshFilter MeshRenderer\n"
+                             "object Screen position 0 0 0 scale 2 2 2 mesh Cube material Screen script DepthScreen "
+                             "components MeshFilter MeshRenderer\n";
+    ASSERT_EQ(ComposeFolder(game, player + "_Data"), "");
+    std::map<std::string, ForcedRun> runs;
+    for (const Device& device : kDevices)
+    {
+        SCOPED_TRACE(device.name);
+        RunRequest request;
+        request.options = std::string("-batchmode ") + device.option;
+        request.environment = "EGL_PLATFORM=surfaceless";
+        request.name = device.option + 7;
+        ForcedRun run = RunPlayer(folder, player, request);
+        EXPECT_NE(run.log.find("Depth screen created: True"), std::string::npos) << run.log;
+        ASSERT_FALSE(run.pixels.empty()) << run.log;
+        runs[request.name] = std::move(run);
+    }
+    for (const char* name : {"vulkan", "d3d11", "d3d9"})
+        EXPECT_LT(MeanRedDifference(runs[name], runs["d3d12"], std::string(name) == "d3d9"), 1.0) << name;
 }
 
 TEST(DeviceCapsPlayerTest, AForcedDeviceTheBuildHasNoProgramsForFallsBackWithOneLine)

@@ -173,5 +173,8 @@ void ReadD3D9Caps(GraphicsCaps& caps)
                                static_cast<uint64_t>(identifier.DriverVersion), d3dCaps.PixelShaderVersion);
     caps.maxRenderTextureSize = std::min(caps.maxRenderTextureSize, caps.maxTextureSize);
     caps.maxCubeMapSize = std::min(caps.maxCubeMapSize, caps.maxTextureSize);
+    // Depth render textures are INTZ or DF16 depth textures sampled directly,
+    // where the adapter (and its driver) has them.
+    caps.hasNativeDepthTexture = caps.depthFormatCapsA;
     caps.shaderCaps = caps.shaderLevel = d3dCaps.PixelShaderVersion >= D3DPS_VERSION(3, 0) ? 30 : 20;
 }
