@@ -80,6 +80,15 @@ TEST(DeviceCapsPlayerTest, ARenderTextureOfThreeHundredByTwoHundredIsMadeOnEvery
                       });
 }
 
+// Each channel of the run's centre pixel is near the value.
+void ExpectCentreNear(const ForcedRun& run, int value)
+{
+    ASSERT_FALSE(run.pixels.empty()) << run.log;
+    std::istringstream centre(run.PixelAt(run.width / 2, run.height / 2));
+    for (int c = 0, channel = 0; c < 3 && centre >> channel; ++c)
+        EXPECT_NEAR(channel, value, 2) << run.PixelAt(run.width / 2, run.height / 2);
+}
+
 // In linear colour space every device plays as forced, and an unlit grey
 // that is 0.5 in linear terms (the material's colour is given in sRGB and
 // converted) is written out encoded, as about 188 of 255; without the sRGB
@@ -93,12 +102,39 @@ TEST(DeviceCapsPlayerTest, LinearColourSpacePlaysOnEveryDevice)
                               << run.log;
                           EXPECT_EQ(run.log.find("Your GPU"), std::string::npos) << run.log;
                           EXPECT_EQ(run.log.find("doesn't support linear rendering"), std::string::npos) << run.log;
-                          ASSERT_FALSE(run.pixels.empty()) << run.log;
-                          // The cube's centre, each channel.
-                          std::istringstream centre(run.PixelAt(run.width / 2, run.height / 2));
-                          for (int c = 0, value = 0; c < 3 && centre >> value; ++c)
-                              EXPECT_NEAR(value, 188, 2) << run.PixelAt(run.width / 2, run.height / 2);
+                          ExpectCentreNear(run, 188);
                       });
+}
+
+// In linear colour space an sRGB texture is read decoded: texels of 188 (0.5
+// in linear terms) on an unlit square come out as 188 again, not as 224.
+TEST(DeviceCapsPlayerTest, LinearColourSpaceReadsSRGBTexturesOnEveryDevice)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-device-caps");
+    const std::string player = CopyPlayerInto(folder, "Caps");
+    ASSERT_FALSE(player.empty());
+    const std::string game = "product Caps\nassembly " + BuiltEngineAssembly() + "\nassembly " + ProbeAssembly() +
+                             "\ncolor-space linear\n"
+                             "shader \"Sample/Unlit Texture\" unlit-texture\n"
+                             "material Screen \"Sample/Unlit Texture\"\n"
+                             "scene Assets/Scenes/Caps.sorvi\n"
+                             "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                             "object Screen position 0 0 0 scale 2 2 2 mesh Cube material Screen script GreyTexture "
+                             "components MeshFilter MeshRenderer\n";
+    ASSERT_EQ(ComposeFolder(game, player + "_Data"), "");
+    for (const Device& device : kDevices)
+    {
+        SCOPED_TRACE(device.name);
+        RunRequest request;
+        request.options = std::string("-batchmode ") + device.option;
+        request.environment = "EGL_PLATFORM=surfaceless";
+        request.name = device.option + 7;
+        const ForcedRun run = RunPlayer(folder, player, request);
+        EXPECT_NE(run.log.find("Grey texture given"), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("doesn't support linear rendering"), std::string::npos) << run.log;
+        ExpectCentreNear(run, 188);
+    }
 }
 
 // The mean channel difference of two screenshots of one size (255: of

@@ -107,12 +107,14 @@ D3DMULTISAMPLE_TYPE FindSupportedMultiSampleType(int32_t samples, D3DFORMAT form
     return D3DMULTISAMPLE_NONE;
 }
 
-// Puts a surface's texture under its id, with a reference of the entry's own.
+// Puts a surface's texture under its id, with a reference of the entry's own;
+// an sRGB surface, written encoded, is read decoded.
 void RegisterSurfaceTexture(const D3D9RenderSurface& surface)
 {
     if (surface.textureID.m_ID == 0 || surface.texture == nullptr)
         return;
     D3D9TextureEntry* entry = FindOrAddD3D9TextureEntry(surface.textureID);
+    entry->sRGB = (surface.flags & kFlagSRGB) != 0 ? 1 : 0;
     if (entry->texture != nullptr)
         entry->texture->Release();
     surface.texture->AddRef();
