@@ -9,6 +9,8 @@
 #include <string>
 
 #include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
+#include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+#include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
 
 namespace
 {
@@ -165,6 +167,31 @@ double MeanRedDifference(const ForcedRun& a, const ForcedRun& b, bool turned)
             sum += uint64_t(std::abs(int(a.pixels[at]) - other));
         }
     return double(sum) / double(kSide * kSide);
+}
+
+// Direct3D 9 in linear colour space shows the grey of 0.5 in linear terms
+// encoded in its window too, through the sRGB view of its swap chain.
+TEST(DeviceCapsPlayerTest, LinearColourSpaceShowsInADirect3D9Window)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "no X server could be started";
+    TemporaryFolder folder("sorvi-device-caps");
+    const std::string player = CopyPlayerInto(folder, "Caps");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeFolder(ProbeGame("color-space linear\n", "color 0.7354 0.7354 0.7354 1"), player + "_Data"), "");
+    RunRequest request;
+    request.options = "-force-d3d9";
+    request.display = xvfb.Display();
+    long long pixel = -1;
+    request.whileUp = [&] { pixel = WindowCentrePixel(xvfb.Display(), "Caps"); };
+    const ForcedRun run = RunPlayer(folder, player, request);
+    EXPECT_NE(run.log.find("Forcing GfxDevice: Direct3D 9"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("doesn't support linear rendering"), std::string::npos) << run.log;
+    ASSERT_GE(pixel, 0) << run.log;
+    for (int shift : {16, 8, 0})
+        EXPECT_NEAR(int((pixel >> shift) & 0xFF), 188, 2) << std::hex << pixel;
 }
 
 // A render texture of 512 x 512 with automatic mips, which a second camera
