@@ -3,9 +3,14 @@
 // two, linear rendering, and a forced device the build has no programs for.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
+#include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+#include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
 
 namespace
 {
@@ -28,27 +33,30 @@ std::string ProbeAssembly()
     return (TestBuildFolder() / "Player" / "DeviceCapsProbe" / "Assembly-CSharp.dll").string();
 }
 
-// An unlit cube before a camera whose script makes the 300 x 200 render
-// texture, with the extra statements (a colour space, say).
-std::string ProbeGame(const std::string& extra)
+// An unlit cube (orange unless a colour is given) before a camera whose
+// script makes the 300 x 200 render texture, with the extra statements (a
+// colour space, say).
+std::string ProbeGame(const std::string& extra, const std::string& colour = "color 1 0.5 0.2 1")
 {
     return "product Caps\nassembly " + BuiltEngineAssembly() + "\nassembly " + ProbeAssembly() + "\n" + extra +
            "shader \"Sample/Unlit Color\" unlit\n"
-           "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+           "material Paint \"Sample/Unlit Color\" " +
+           colour +
+           "\n"
            "scene Assets/Scenes/Caps.sorvi\n"
            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 script RenderTextureProbe components Camera\n"
-           "object Box position 0 0 0 mesh Cube material Orange components MeshFilter MeshRenderer\n";
+           "object Box position 0 0 0 mesh Cube material Paint components MeshFilter MeshRenderer\n";
 }
 
 // The composed game in a fresh folder, run headless in batch mode on each
 // device in turn; the check is given each run.
-template <class Check> void PlayOnEveryDevice(const std::string& extra, Check check)
+template <class Check> void PlayOnEveryDevice(const std::string& extra, const std::string& colour, Check check)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     TemporaryFolder folder("sorvi-device-caps");
     const std::string player = CopyPlayerInto(folder, "Caps");
     ASSERT_FALSE(player.empty());
-    ASSERT_EQ(ComposeFolder(ProbeGame(extra), player + "_Data"), "");
+    ASSERT_EQ(ComposeFolder(ProbeGame(extra, colour), player + "_Data"), "");
     for (const Device& device : kDevices)
     {
         SCOPED_TRACE(device.name);
@@ -58,37 +66,216 @@ template <class Check> void PlayOnEveryDevice(const std::string& extra, Check ch
         request.name = device.option + 7;
         const ForcedRun run = RunPlayer(folder, player, request);
         EXPECT_NE(run.log.find("Screenshot of frame"), std::string::npos) << run.log << run.printed;
-        check(device, run.log);
+        check(device, run);
     }
 }
 
 TEST(DeviceCapsPlayerTest, ARenderTextureOfThreeHundredByTwoHundredIsMadeOnEveryDevice)
 {
-    PlayOnEveryDevice("",
-                      [](const Device& device, const std::string& log)
+    PlayOnEveryDevice("", "color 1 0.5 0.2 1",
+                      [](const Device& device, const ForcedRun& run)
                       {
+                          const std::string& log = run.log;
                           EXPECT_NE(log.find(std::string("Forcing GfxDevice: ") + device.name), std::string::npos);
                           EXPECT_NE(log.find("RenderTexture 300 x 200 created: True"), std::string::npos) << log;
                           EXPECT_EQ(log.find("non-power-of-two"), std::string::npos) << log;
                       });
 }
 
-TEST(DeviceCapsPlayerTest, LinearColourSpaceStartsOnEveryDevice)
+// Each channel of the run's centre pixel is near the value.
+void ExpectCentreNear(const ForcedRun& run, int value)
 {
-    PlayOnEveryDevice("color-space linear\n",
-                      [](const Device& device, const std::string& log)
+    ASSERT_FALSE(run.pixels.empty()) << run.log;
+    std::istringstream centre(run.PixelAt(run.width / 2, run.height / 2));
+    for (int c = 0, channel = 0; c < 3 && centre >> channel; ++c)
+        EXPECT_NEAR(channel, value, 2) << run.PixelAt(run.width / 2, run.height / 2);
+}
+
+// In linear colour space every device plays as forced, and an unlit grey
+// that is 0.5 in linear terms (the material's colour is given in sRGB and
+// converted) is written out encoded, as about 188 of 255; without the sRGB
+// write it would be 128.
+TEST(DeviceCapsPlayerTest, LinearColourSpacePlaysOnEveryDevice)
+{
+    PlayOnEveryDevice("color-space linear\n", "color 0.7354 0.7354 0.7354 1",
+                      [](const Device& device, const ForcedRun& run)
                       {
-                          EXPECT_EQ(log.find("Your GPU"), std::string::npos) << log;
-                          const std::string fallback =
-                              std::string("Forced GfxDevice '") + device.name +
-                              "' doesn't support linear rendering, falling back to the next graphics API of the build";
-                          // The Direct3D 9 layer has no sRGB reads and writes:
-                          // that device gives way to the build's first.
-                          if (std::string(device.option) == "-force-d3d9")
-                              EXPECT_NE(log.find(fallback), std::string::npos) << log;
-                          else
-                              EXPECT_EQ(log.find(fallback), std::string::npos) << log;
+                          EXPECT_NE(run.log.find(std::string("Forcing GfxDevice: ") + device.name), std::string::npos)
+                              << run.log;
+                          EXPECT_EQ(run.log.find("Your GPU"), std::string::npos) << run.log;
+                          EXPECT_EQ(run.log.find("doesn't support linear rendering"), std::string::npos) << run.log;
+                          ExpectCentreNear(run, 188);
                       });
+}
+
+// In linear colour space an sRGB texture is read decoded: texels of 188 (0.5
+// in linear terms) on an unlit square come out as 188 again, not as 224.
+TEST(DeviceCapsPlayerTest, LinearColourSpaceReadsSRGBTexturesOnEveryDevice)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-device-caps");
+    const std::string player = CopyPlayerInto(folder, "Caps");
+    ASSERT_FALSE(player.empty());
+    const std::string game = "product Caps\nassembly " + BuiltEngineAssembly() + "\nassembly " + ProbeAssembly() +
+                             "\ncolor-space linear\n"
+                             "shader \"Sample/Unlit Texture\" unlit-texture\n"
+                             "material Screen \"Sample/Unlit Texture\"\n"
+                             "scene Assets/Scenes/Caps.sorvi\n"
+                             "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                             "object Screen position 0 0 0 scale 2 2 2 mesh Cube material Screen script GreyTexture "
+                             "components MeshFilter MeshRenderer\n";
+    ASSERT_EQ(ComposeFolder(game, player + "_Data"), "");
+    for (const Device& device : kDevices)
+    {
+        SCOPED_TRACE(device.name);
+        RunRequest request;
+        request.options = std::string("-batchmode ") + device.option;
+        request.environment = "EGL_PLATFORM=surfaceless";
+        request.name = device.option + 7;
+        const ForcedRun run = RunPlayer(folder, player, request);
+        EXPECT_NE(run.log.find("Grey texture given"), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("doesn't support linear rendering"), std::string::npos) << run.log;
+        ExpectCentreNear(run, 188);
+    }
+}
+
+// The mean channel difference of two screenshots of one size (255: of
+// different sizes).
+double MeanDifference(const ForcedRun& a, const ForcedRun& b)
+{
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty())
+        return 255.0;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        sum += uint64_t(std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+    return double(sum) / double(a.pixels.size());
+}
+
+// The mean difference of the red channels of two screenshots' centre boxes
+// of 120 x 120 pixels, the second's red turned over (255 - red) when asked.
+double MeanRedDifference(const ForcedRun& a, const ForcedRun& b, bool turned)
+{
+    if (a.width != b.width || a.height != b.height || a.pixels.empty() || b.pixels.empty())
+        return 255.0;
+    constexpr uint32_t kSide = 120;
+    uint64_t sum = 0;
+    for (uint32_t y = a.height / 2 - kSide / 2; y < a.height / 2 + kSide / 2; ++y)
+        for (uint32_t x = a.width / 2 - kSide / 2; x < a.width / 2 + kSide / 2; ++x)
+        {
+            const size_t at = (size_t(y) * a.width + x) * 3;
+            const int other = turned ? 255 - int(b.pixels[at]) : int(b.pixels[at]);
+            sum += uint64_t(std::abs(int(a.pixels[at]) - other));
+        }
+    return double(sum) / double(kSide * kSide);
+}
+
+// Direct3D 9 in linear colour space shows the grey of 0.5 in linear terms
+// encoded in its window too, through the sRGB view of its swap chain.
+TEST(DeviceCapsPlayerTest, LinearColourSpaceShowsInADirect3D9Window)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    ScopedXvfb xvfb;
+    if (xvfb.Display().empty())
+        GTEST_SKIP() << "no X server could be started";
+    TemporaryFolder folder("sorvi-device-caps");
+    const std::string player = CopyPlayerInto(folder, "Caps");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeFolder(ProbeGame("color-space linear\n", "color 0.7354 0.7354 0.7354 1"), player + "_Data"), "");
+    RunRequest request;
+    request.options = "-force-d3d9";
+    request.display = xvfb.Display();
+    long long pixel = -1;
+    request.whileUp = [&] { pixel = WindowCentrePixel(xvfb.Display(), "Caps"); };
+    const ForcedRun run = RunPlayer(folder, player, request);
+    EXPECT_NE(run.log.find("Forcing GfxDevice: Direct3D 9"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("doesn't support linear rendering"), std::string::npos) << run.log;
+    ASSERT_GE(pixel, 0) << run.log;
+    for (int shift : {16, 8, 0})
+        EXPECT_NEAR(int((pixel >> shift) & 0xFF), 188, 2) << std::hex << pixel;
+}
+
+// A render texture of 512 x 512 with automatic mips, which a second camera
+// renders a finely checkered cube into, shown on a small cube: every device
+// keeps the mips, and Direct3D 9 samples their lower levels as Direct3D 11
+// does over the same layers beneath (its first level alone would alias).
+TEST(DeviceCapsPlayerTest, AnAutomaticallyMipmappedRenderTextureGetsItsLowerLevelsOnEveryDevice)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-device-caps");
+    const std::string player = CopyPlayerInto(folder, "Caps");
+    ASSERT_FALSE(player.empty());
+    const std::string scripts = (TestBuildFolder() / "Player" / "DevicePictures" / "Assembly-CSharp.dll").string();
+    const std::string game = "product Caps\nassembly " + BuiltEngineAssembly() + "\nassembly " + scripts + "\n" +
+                             "shader \"Sample/Unlit Texture\" unlit-texture\n"
+                             "material Checker \"Sample/Unlit Texture\" procedural-checker 48 9\n"
+                             "material Screen \"Sample/Unlit Texture\"\n"
+                             "scene Assets/Scenes/Caps.sorvi\n"
+                             "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                             "object \"Texture Camera\" position 100 0 -1.2 clear 2 background 0.9 0.9 0.2 1 msaa 0 "
+                             "components Camera\n"
+                             "object Subject position 100 0 0 rotation 25 35 0 mesh Cube material Checker components "
+                             "MeshFilter MeshRenderer\n"
+                             "object Screen position 0 0 0 mesh Cube material Screen script MipScreen "
+                             "components MeshFilter MeshRenderer\n";
+    ASSERT_EQ(ComposeFolder(game, player + "_Data"), "");
+    ForcedRun d3d11;
+    for (const Device& device : kDevices)
+    {
+        SCOPED_TRACE(device.name);
+        RunRequest request;
+        request.options = std::string("-batchmode ") + device.option;
+        request.environment = "EGL_PLATFORM=surfaceless";
+        request.name = device.option + 7;
+        ForcedRun run = RunPlayer(folder, player, request);
+        EXPECT_NE(run.log.find("Mip screen: 512 x 512, mips True"), std::string::npos) << run.log;
+        ASSERT_FALSE(run.pixels.empty()) << run.log;
+        if (request.name == "d3d11")
+            d3d11 = std::move(run);
+        else if (request.name == "d3d9")
+            EXPECT_LT(MeanDifference(run, d3d11), 0.1) << run.log;
+    }
+}
+
+// A camera renders a turned cube into a render texture of the depth format,
+// shown on a square facing the main camera: the texture's red channel holds
+// the cube's depth on every device, as on Direct3D 12 (whose depth textures
+// were always native): turned over on Direct3D 9, whose depth is not
+// reversed. Direct3D 9 and lavapipe repeat depth in green and blue.
+TEST(DeviceCapsPlayerTest, ADepthRenderTextureHoldsDepthOnEveryDevice)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-device-caps");
+    const std::string player = CopyPlayerInto(folder, "Caps");
+    ASSERT_FALSE(player.empty());
+    const std::string game = "product Caps\nassembly " + BuiltEngineAssembly() + "\nassembly " + ProbeAssembly() +
+                             "\n" +
+                             "shader \"Sample/Unlit Color\" unlit\n"
+                             "shader \"Sample/Unlit Texture\" unlit-texture\n"
+                             "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+                             "material Screen \"Sample/Unlit Texture\"\n"
+                             "scene Assets/Scenes/Caps.sorvi\n"
+                             "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                             "object \"Depth Camera\" position 100 0 -2.5 clear 2 msaa 0 components Camera\n"
+                             "object Subject position 100 0 0 rotation 25 35 0 mesh Cube material Orange components "
+                             "MeshFilter MeshRenderer\n"
+                             "object Screen position 0 0 0 scale 2 2 2 mesh Cube material Screen script DepthScreen "
+                             "components MeshFilter MeshRenderer\n";
+    ASSERT_EQ(ComposeFolder(game, player + "_Data"), "");
+    std::map<std::string, ForcedRun> runs;
+    for (const Device& device : kDevices)
+    {
+        SCOPED_TRACE(device.name);
+        RunRequest request;
+        request.options = std::string("-batchmode ") + device.option;
+        request.environment = "EGL_PLATFORM=surfaceless";
+        request.name = device.option + 7;
+        ForcedRun run = RunPlayer(folder, player, request);
+        EXPECT_NE(run.log.find("Depth screen created: True"), std::string::npos) << run.log;
+        ASSERT_FALSE(run.pixels.empty()) << run.log;
+        runs[request.name] = std::move(run);
+    }
+    for (const char* name : {"vulkan", "d3d11", "d3d9"})
+        EXPECT_LT(MeanRedDifference(runs[name], runs["d3d12"], std::string(name) == "d3d9"), 1.0) << name;
 }
 
 TEST(DeviceCapsPlayerTest, AForcedDeviceTheBuildHasNoProgramsForFallsBackWithOneLine)

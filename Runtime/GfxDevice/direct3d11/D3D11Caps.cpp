@@ -234,6 +234,8 @@ void FillD3D11TargetCaps(ID3D11Device& device, int featureLevelClass, GraphicsCa
     caps.supportsDepthRenderTextures = caps.supportsRenderTextureFormat[1];
     caps.supportsDepthTextures =
         ten && caps.supportsRenderTextureFormat[1] && has(DXGI_FORMAT_D32_FLOAT, D3D11_FORMAT_SUPPORT_DEPTH_STENCIL);
+    // Depth render textures are those depth surfaces, sampled directly.
+    caps.hasNativeDepthTexture = caps.supportsDepthTextures;
     caps.supportsShadowCompare = ten && caps.supportsRenderTextureFormat[3] &&
                                  has(DXGI_FORMAT_R32_FLOAT, D3D11_FORMAT_SUPPORT_SHADER_SAMPLE_COMPARISON);
 }

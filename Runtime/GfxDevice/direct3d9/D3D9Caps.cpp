@@ -38,12 +38,34 @@ constexpr FormatCheck kVertexTextureCheck = {D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRT
 constexpr FormatCheck kDepthTextureCheck = {D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE};
 constexpr FormatCheck kRenderTargetSurfaceCheck = {D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE};
 constexpr FormatCheck kSurfaceCheck = {0, D3DRTYPE_SURFACE};
+constexpr FormatCheck kSRGBReadCheck = {D3DUSAGE_QUERY_SRGBREAD, D3DRTYPE_TEXTURE};
+constexpr FormatCheck kSRGBWriteCheck = {D3DUSAGE_QUERY_SRGBWRITE, D3DRTYPE_TEXTURE};
+constexpr FormatCheck kAutoMipTargetCheck = {D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP, D3DRTYPE_TEXTURE};
+// The engine formats whose textures must read sRGB for linear rendering.
+constexpr int32_t kSRGBReadFormats[] = {3, 4, 5, 8, 10, 11, 12};
+
+HRESULT CheckResult(const FormatCheck& check, D3DFORMAT format)
+{
+    return GetD3D9()->CheckDeviceFormat(GetD3D9AdapterIndex(), GetD3D9DeviceType(),
+                                        GetD3D9DeviceCombos().preferredDisplayFormat, check.usage, check.type, format);
+}
 
 bool Check(const FormatCheck& check, D3DFORMAT format)
 {
-    return SUCCEEDED(GetD3D9()->CheckDeviceFormat(GetD3D9AdapterIndex(), GetD3D9DeviceType(),
-                                                  GetD3D9DeviceCombos().preferredDisplayFormat, check.usage, check.type,
-                                                  format));
+    return SUCCEEDED(CheckResult(check, format));
+}
+
+// Linear rendering: every sRGB texture format reads decoded, and the
+// 32-bit colour target writes encoded.
+bool HasSRGBReadWrite()
+{
+    for (int32_t format : kSRGBReadFormats)
+    {
+        const D3D9TextureFormat* row = FindD3D9TextureFormatRow(format);
+        if (row == nullptr || row->d3dFormat == D3DFMT_UNKNOWN || !Check(kSRGBReadCheck, row->d3dFormat))
+            return false;
+    }
+    return Check(kSRGBWriteCheck, D3DFMT_A8R8G8B8);
 }
 } // namespace
 
@@ -96,6 +118,11 @@ void ReadD3D9Caps(GraphicsCaps& caps)
     caps.hasInstancing = false;
     caps.hasSeparateAlphaBlend = (d3dCaps.PrimitiveMiscCaps & D3DPMISCCAPS_SEPARATEALPHABLEND) != 0;
     caps.hasAutoMipmapGeneration = (d3dCaps.Caps2 & D3DCAPS2_CANAUTOGENMIPMAP) != 0;
+    caps.hasSRGB = HasSRGBReadWrite();
+    // Render textures keep their mips where the adapter makes the lower
+    // levels of the default target format itself (D3DOK_NOAUTOGEN: it does
+    // not); other levels are rendered into as surfaces of the chain.
+    caps.hasRenderToMipmaps = caps.hasAutoMipmapGeneration && CheckResult(kAutoMipTargetCheck, D3DFMT_A8R8G8B8) == S_OK;
 
     for (int32_t format = 0; format < kGraphicsCapsTextureFormatCount; ++format)
     {
@@ -146,5 +173,8 @@ void ReadD3D9Caps(GraphicsCaps& caps)
                                static_cast<uint64_t>(identifier.DriverVersion), d3dCaps.PixelShaderVersion);
     caps.maxRenderTextureSize = std::min(caps.maxRenderTextureSize, caps.maxTextureSize);
     caps.maxCubeMapSize = std::min(caps.maxCubeMapSize, caps.maxTextureSize);
+    // Depth render textures are INTZ or DF16 depth textures sampled directly,
+    // where the adapter (and its driver) has them.
+    caps.hasNativeDepthTexture = caps.depthFormatCapsA;
     caps.shaderCaps = caps.shaderLevel = d3dCaps.PixelShaderVersion >= D3DPS_VERSION(3, 0) ? 30 : 20;
 }

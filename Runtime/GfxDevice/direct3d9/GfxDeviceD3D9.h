@@ -14,6 +14,7 @@
 
 class D3D9GpuProgram;
 class GfxResourceTracker;
+struct D3D9TextureEntry;
 using D3D9GpuProgramPointer = D3D9GpuProgram*;
 
 // The Direct3D 9 device over our Direct3D 9 layer. It starts from the
@@ -140,6 +141,8 @@ public:
     void ResetBoundTextures();
     // The id gone from the samplers' caches (unbind: its samplers get none).
     void ForgetBoundTexture(DeviceTextureId texture, bool unbind);
+    // Records an upload's colour space on its texture's entry.
+    void NoteColorSpace(DeviceTextureId texture, D3D9TextureEntry& entry, int32_t colorSpace);
     int32_t GetBoundTexture(int32_t sampler) const { return m_BoundTextures[sampler]; }
 
 private:

@@ -15,6 +15,7 @@ namespace
 constexpr int32_t kFlagMipmapped = 0x2;
 constexpr int32_t kFlagSRGB = 0x4;
 constexpr int32_t kFlagShadowMap = 0x8;
+constexpr int32_t kFlagAutoMips = 0x80;
 constexpr int32_t kCubeDimension = 4;
 constexpr int32_t kMaxColorTargets = 8;
 
@@ -106,12 +107,14 @@ D3DMULTISAMPLE_TYPE FindSupportedMultiSampleType(int32_t samples, D3DFORMAT form
     return D3DMULTISAMPLE_NONE;
 }
 
-// Puts a surface's texture under its id, with a reference of the entry's own.
+// Puts a surface's texture under its id, with a reference of the entry's own;
+// an sRGB surface, written encoded, is read decoded.
 void RegisterSurfaceTexture(const D3D9RenderSurface& surface)
 {
     if (surface.textureID.m_ID == 0 || surface.texture == nullptr)
         return;
     D3D9TextureEntry* entry = FindOrAddD3D9TextureEntry(surface.textureID);
+    entry->sRGB = (surface.flags & kFlagSRGB) != 0 ? 1 : 0;
     if (entry->texture != nullptr)
         entry->texture->Release();
     surface.texture->AddRef();
@@ -280,17 +283,20 @@ bool GfxDeviceD3D9::CreateColorRenderSurfacePlatform(RenderSurface* record, int3
         RegisterSurfaceTexture(surface);
         return true;
     }
-    // Mips only for mipmapped colour (the layer makes no mips of its own).
+    // Mips only for mipmapped colour: made by the adapter from the first
+    // level with automatic generation (one level shown), else the full chain.
     UINT levels = 1;
-    if ((surface.flags & kFlagMipmapped) != 0 && format != 1 && format != 3)
+    DWORD usage = D3DUSAGE_RENDERTARGET;
+    if ((surface.flags & kFlagMipmapped) != 0 && format != 1 && format != 3 && (surface.flags & kFlagAutoMips) != 0)
+        usage |= D3DUSAGE_AUTOGENMIPMAP;
+    else if ((surface.flags & kFlagMipmapped) != 0 && format != 1 && format != 3)
         for (UINT largest = std::max(width, height); largest > 1; largest >>= 1)
             ++levels;
     HRESULT result = S_OK;
     if (surface.dim == 2)
     {
         IDirect3DTexture9* texture = nullptr;
-        result = device->CreateTexture(width, height, levels, D3DUSAGE_RENDERTARGET, d3dFormat, D3DPOOL_DEFAULT,
-                                       &texture, nullptr);
+        result = device->CreateTexture(width, height, levels, usage, d3dFormat, D3DPOOL_DEFAULT, &texture, nullptr);
         if (FAILED(result))
         {
             LogRenderTextureError("RenderTexture creation error: CreateTexture failed", result);
@@ -302,8 +308,7 @@ bool GfxDeviceD3D9::CreateColorRenderSurfacePlatform(RenderSurface* record, int3
     else if (surface.dim == kCubeDimension)
     {
         IDirect3DCubeTexture9* texture = nullptr;
-        result = device->CreateCubeTexture(width, levels, D3DUSAGE_RENDERTARGET, d3dFormat, D3DPOOL_DEFAULT, &texture,
-                                           nullptr);
+        result = device->CreateCubeTexture(width, levels, usage, d3dFormat, D3DPOOL_DEFAULT, &texture, nullptr);
         if (FAILED(result))
         {
             LogRenderTextureError("RenderTexture creation error: CreateCubeTexture failed", result);

@@ -335,9 +335,20 @@ D3D9TextureEntry* FindOrAddD3D9TextureEntry(DeviceTextureId texture)
     return entry;
 }
 
+// An upload's colour space (1: sRGB) is how its texture is sampled: decoded
+// through D3DSAMP_SRGBTEXTURE; a binding in place takes it at its next bind.
+void GfxDeviceD3D9::NoteColorSpace(DeviceTextureId texture, D3D9TextureEntry& entry, int32_t colorSpace)
+{
+    const uint8_t sRGB = colorSpace == 1 ? 1 : 0;
+    if (entry.sRGB == sRGB)
+        return;
+    entry.sRGB = sRGB;
+    ForgetBoundTexture(texture, false);
+}
+
 void GfxDeviceD3D9::UploadTexture2D(DeviceTextureId texture, int32_t dimension, const uint8_t* data, size_t,
                                     int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t,
-                                    int32_t usageMode, int32_t)
+                                    int32_t usageMode, int32_t colorSpace)
 {
     if (dimension != 2)
     {
@@ -353,6 +364,7 @@ void GfxDeviceD3D9::UploadTexture2D(DeviceTextureId texture, int32_t dimension, 
     auto* made = static_cast<IDirect3DTexture9*>(entry->texture);
     if (made == nullptr)
         return;
+    NoteColorSpace(texture, *entry, colorSpace);
     std::vector<uint8_t> scratch, convertScratch;
     for (UINT mip = 0; mip < levels; ++mip)
     {
@@ -373,7 +385,7 @@ void GfxDeviceD3D9::UploadTexture2D(DeviceTextureId texture, int32_t dimension, 
 }
 
 void GfxDeviceD3D9::UploadTextureCube(DeviceTextureId texture, const uint8_t* data, size_t, size_t faceDataSize,
-                                      int32_t width, int32_t format, int32_t mipCount, uint32_t, int32_t)
+                                      int32_t width, int32_t format, int32_t mipCount, uint32_t, int32_t colorSpace)
 {
     if (width == 0 || GetD3D9Device() == nullptr)
         return;
@@ -384,6 +396,7 @@ void GfxDeviceD3D9::UploadTextureCube(DeviceTextureId texture, const uint8_t* da
     auto* made = static_cast<IDirect3DCubeTexture9*>(entry->texture);
     if (made == nullptr)
         return;
+    NoteColorSpace(texture, *entry, colorSpace);
     std::vector<uint8_t> scratch, convertScratch;
     for (UINT face = 0; face < 6; ++face)
     {

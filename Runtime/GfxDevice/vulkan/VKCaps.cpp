@@ -202,6 +202,12 @@ void ReadFormatSupport(GraphicsCaps& caps, VkPhysicalDevice device)
         caps.renderTextureSampleMaskSRGB[format] = SampleMask(device, GetRenderTextureVkFormat(row, true), usage);
     }
     caps.supportsDepthTextures = caps.supportsRenderTextureFormat[1];
+    // Depth render textures are depth images sampled directly where the
+    // depth format is sampled.
+    caps.hasNativeDepthTexture =
+        caps.supportsDepthTextures &&
+        HasFeature(GetRenderTextureVkFormat(1, false), false, true,
+                   VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
     caps.supportsShadowCompare = caps.supportsRenderTextureFormat[3];
     // The renderer draws shadows only on a device with a native shadow-map
     // format: the comparing depth format.

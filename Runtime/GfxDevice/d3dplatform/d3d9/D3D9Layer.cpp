@@ -149,6 +149,20 @@ public:
             return D3DERR_INVALIDCALL;
         if (type != D3DDEVTYPE_HAL || !IsDisplayFormat(adapterFormat))
             return D3DERR_NOTAVAILABLE;
+        // sRGB reads and writes of the formats with an sRGB form beneath;
+        // automatic mips of the colour targets of 2D and cube textures.
+        const D3D9LayerFormat* entry = FindD3D9LayerFormat(format);
+        if ((usage & (D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_SRGBWRITE)) != 0 &&
+            (entry == nullptr || entry->srgb == DXGI_FORMAT_UNKNOWN))
+            return D3DERR_NOTAVAILABLE;
+        if ((usage & D3DUSAGE_AUTOGENMIPMAP) != 0)
+        {
+            const HRESULT plain =
+                CheckDeviceFormat(adapter, type, adapterFormat, usage & ~D3DUSAGE_AUTOGENMIPMAP, resourceType, format);
+            const bool made = resourceType != D3DRTYPE_VOLUMETEXTURE && (usage & D3DUSAGE_RENDERTARGET) != 0 &&
+                              entry != nullptr && entry->dxgi != DXGI_FORMAT_UNKNOWN;
+            return SUCCEEDED(plain) && !made ? D3DOK_NOAUTOGEN : plain;
+        }
         UINT needs = 0;
         if ((usage & D3DUSAGE_DEPTHSTENCIL) != 0)
             needs |= kD3D9FormatDepth;

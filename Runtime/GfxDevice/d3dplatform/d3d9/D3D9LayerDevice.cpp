@@ -26,6 +26,9 @@ class Surface9;
 struct DeviceShared final : public D3D9LayerHome
 {
     std::vector<Surface9*> defaultPool;
+    // D3DRS_SRGBWRITEENABLE: colour targets are bound through their sRGB
+    // views (of formats that have them).
+    bool sRGBWrite = false;
     IDirect3DSurface9* MakeLevelSurface(IDirect3DDevice9* owner, const D3DSURFACE_DESC& desc, ID3D11Texture2D* texture,
                                         const D3D9SurfaceLevel& level) override;
     ~DeviceShared()
@@ -56,8 +59,8 @@ public:
     {
         if (m_Tracked)
             std::erase(m_Shared->defaultPool, this);
-        for (IUnknown* object :
-             std::initializer_list<IUnknown*>{m_ColorView, m_DepthView, m_Texture, m_Level.container})
+        for (IUnknown* object : std::initializer_list<IUnknown*>{m_ColorViews[0], m_ColorViews[1], m_DepthView,
+                                                                 m_Texture, m_Level.container})
             if (object != nullptr)
                 object->Release();
     }
@@ -108,15 +111,44 @@ public:
     UINT Subresource() const { return m_Level.mip + m_Level.slice * m_Level.mipLevels; }
     const D3DSURFACE_DESC& Desc() const { return m_Desc; }
     std::vector<uint8_t>& Bytes() { return m_Bytes; }
+    // The view the device's sRGB write state asks for: sRGB or linear.
     ID3D11RenderTargetView* ColorView()
     {
-        if (m_ColorView == nullptr && m_Texture != nullptr && (m_Desc.Usage & D3DUSAGE_RENDERTARGET) != 0)
+        const D3D9LayerFormat* format = FindD3D9LayerFormat(m_Desc.Format);
+        if (m_Texture == nullptr || (m_Desc.Usage & D3DUSAGE_RENDERTARGET) == 0 || format == nullptr)
+            return nullptr;
+        D3D11_TEXTURE2D_DESC made = {};
+        m_Texture->GetDesc(&made);
+        const DXGI_FORMAT chosen = format->View(made.Format, m_Shared->sRGBWrite);
+        ID3D11RenderTargetView*& view = m_ColorViews[chosen == format->dxgi ? 0 : 1];
+        if (view == nullptr)
         {
-            const D3D11_RENDER_TARGET_VIEW_DESC view = {DXGI_FORMAT_UNKNOWN, 0, m_Level.mip, m_Level.slice, 1};
-            m_Shared->device->CreateRenderTargetView(m_Texture, &view, &m_ColorView);
+            const D3D11_RENDER_TARGET_VIEW_DESC desc = {chosen, 0, m_Level.mip, m_Level.slice, 1};
+            m_Shared->device->CreateRenderTargetView(m_Texture, &desc, &view);
         }
-        return m_ColorView;
+        return view;
     }
+    // A level of an automatically mipmapped texture makes the levels below
+    // it from what it holds.
+    void GenerateContainerMips()
+    {
+        const D3D9LayerFormat* format = FindD3D9LayerFormat(m_Desc.Format);
+        if (!m_Level.autoMips || m_Texture == nullptr || format == nullptr)
+            return;
+        D3D11_TEXTURE2D_DESC made = {};
+        m_Texture->GetDesc(&made);
+        D3D11_SHADER_RESOURCE_VIEW_DESC desc = {};
+        desc.Format = format->dxgi;
+        const bool cube = (made.MiscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE) != 0;
+        desc.ViewDimension = cube ? D3D11_SRV_DIMENSION_TEXTURECUBE : D3D11_SRV_DIMENSION_TEXTURE2D;
+        desc.Texture2D = {0, made.MipLevels};
+        ID3D11ShaderResourceView* view = nullptr;
+        if (FAILED(m_Shared->device->CreateShaderResourceView(m_Texture, &desc, &view)))
+            return;
+        m_Shared->context->GenerateMips(view);
+        view->Release();
+    }
+    IUnknown* Container() const { return m_Level.container; }
     ID3D11DepthStencilView* DepthView()
     {
         if (m_DepthView == nullptr && m_Texture != nullptr && (m_Desc.Usage & D3DUSAGE_DEPTHSTENCIL) != 0)
@@ -144,7 +176,8 @@ private:
     bool m_Tracked;
     D3D9SurfaceLevel m_Level;
     bool m_Locked = false;
-    ID3D11RenderTargetView* m_ColorView = nullptr;
+    // The linear view and the sRGB one.
+    ID3D11RenderTargetView* m_ColorViews[2] = {};
     ID3D11DepthStencilView* m_DepthView = nullptr;
     std::vector<uint8_t> m_Bytes;
 };
@@ -229,7 +262,8 @@ public:
             return D3DERR_INVALIDCALL;
         chosen.BackBufferCount = 1;
         const DXGI_SWAP_CHAIN_DESC desc = MakeD3D11SwapChainDesc(chosen.BackBufferWidth, chosen.BackBufferHeight,
-                                                                 static_cast<DXGIWindowHandle>(chosen.hDeviceWindow));
+                                                                 static_cast<DXGIWindowHandle>(chosen.hDeviceWindow),
+                                                                 D3D9LayerSwapChainFormat(chosen.BackBufferFormat));
         HRESULT result = CreateD3D11SwapChain(m_Shared->device, &desc, &m_SwapChain);
         if (FAILED(result))
             return result;
@@ -706,6 +740,11 @@ public:
         const HRESULT result = m_States->SetRenderState(state, value);
         const auto& v = m_States->RenderStates().values;
         m_Programs->SetAlphaTest(v[D3DRS_ALPHATESTENABLE] != 0, v[D3DRS_ALPHAFUNC], v[D3DRS_ALPHAREF]);
+        if (SUCCEEDED(result) && state == D3DRS_SRGBWRITEENABLE && m_Shared->sRGBWrite != (value != 0))
+        {
+            m_Shared->sRGBWrite = value != 0;
+            ApplyTargets();
+        }
         return result;
     }
     HRESULT STDMETHODCALLTYPE GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override
@@ -714,7 +753,10 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override
     {
-        return m_States->SetSamplerState(sampler, type, value);
+        const HRESULT result = m_States->SetSamplerState(sampler, type, value);
+        if (SUCCEEDED(result) && type == D3DSAMP_SRGBTEXTURE)
+            m_Draws->SetSamplerSRGB(sampler, value != 0);
+        return result;
     }
 
     HRESULT ApplyDrawState()
@@ -807,7 +849,7 @@ private:
                                            height,
                                            1,
                                            1,
-                                           entry->dxgi,
+                                           entry->Storage(),
                                            {sampleCount, 0},
                                            D3D11_USAGE_DEFAULT,
                                            (usage & D3DUSAGE_DEPTHSTENCIL) != 0
@@ -833,13 +875,21 @@ private:
             surface->AddRef();
             ++surface->bindings;
         }
-        if (slot != nullptr)
-        {
-            --slot->bindings;
-            slot->Release();
-        }
+        Surface9* left = slot;
         slot = surface;
         ApplyTargets();
+        if (left != nullptr)
+        {
+            // Rendering into an automatically mipmapped texture ends when no
+            // target slot holds a level of it any more.
+            if (left->Container() != nullptr &&
+                std::none_of(std::begin(m_Targets), std::end(m_Targets),
+                             [left](const Surface9* target)
+                             { return target != nullptr && target->Container() == left->Container(); }))
+                left->GenerateContainerMips();
+            --left->bindings;
+            left->Release();
+        }
     }
 
     void ApplyTargets()

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/d3dbytecode/DXBCContainer.h"
+#include "Runtime/GfxDevice/d3dplatform/d3d9/D3D9LayerFormats.h"
 
 namespace
 {
@@ -34,6 +35,40 @@ const DXGI_FORMAT kDeclFormats[D3DDECLTYPE_UNUSED] = {
 };
 
 constexpr UINT kFirstUserBufferSize = 64 * 1024;
+
+// The view of every level and face of a texture beneath in the form the
+// sampler reads it: linear, or sRGB when asked and the texture has that form.
+// Null (the resource's own format) for a texture without an sRGB form.
+const D3D11_SHADER_RESOURCE_VIEW_DESC* ViewOfWhole(ID3D11Resource* resource, bool sRGB,
+                                                   D3D11_SHADER_RESOURCE_VIEW_DESC& desc)
+{
+    D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+    resource->GetType(&dimension);
+    desc = {};
+    DXGI_FORMAT storage = DXGI_FORMAT_UNKNOWN;
+    if (dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+    {
+        D3D11_TEXTURE3D_DESC made = {};
+        static_cast<ID3D11Texture3D*>(resource)->GetDesc(&made);
+        storage = made.Format;
+        desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE3D;
+        desc.Texture3D = {0, made.MipLevels};
+    }
+    else if (dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+    {
+        D3D11_TEXTURE2D_DESC made = {};
+        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&made);
+        storage = made.Format;
+        const bool cube = (made.MiscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE) != 0;
+        desc.ViewDimension = cube ? D3D11_SRV_DIMENSION_TEXTURECUBE : D3D11_SRV_DIMENSION_TEXTURE2D;
+        desc.Texture2D = {0, made.MipLevels};
+    }
+    const D3D9LayerFormat* format = FindD3D9LayerFormatBeneath(storage);
+    if (format == nullptr || format->srgb == DXGI_FORMAT_UNKNOWN)
+        return nullptr;
+    desc.Format = format->View(storage, sRGB);
+    return &desc;
+}
 
 struct SignatureInput
 {
@@ -162,15 +197,32 @@ HRESULT D3D9LayerDraws::SetVertexDeclaration(IDirect3DVertexDeclaration9* declar
     return S_OK;
 }
 
-HRESULT D3D9LayerDraws::SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture)
+UINT D3D9LayerDraws::SlotOf(DWORD sampler)
 {
     if (sampler >= D3DVERTEXTEXTURESAMPLER0)
-        sampler = sampler - D3DVERTEXTEXTURESAMPLER0 + kD3D9PixelSamplers;
-    else if (sampler >= kD3D9PixelSamplers)
+        return std::min<UINT>(sampler - D3DVERTEXTEXTURESAMPLER0 + kD3D9PixelSamplers, kD3D9Samplers);
+    return sampler < kD3D9PixelSamplers ? sampler : kD3D9Samplers;
+}
+
+void D3D9LayerDraws::SetSamplerSRGB(DWORD sampler, bool sRGB)
+{
+    const UINT index = SlotOf(sampler);
+    if (index >= kD3D9Samplers || m_Samplers[index].sRGB == sRGB)
+        return;
+    Sampler& slot = m_Samplers[index];
+    slot.sRGB = sRGB;
+    if (slot.view != nullptr)
+        slot.view->Release();
+    slot.view = nullptr;
+    m_TexturesDirty = true;
+}
+
+HRESULT D3D9LayerDraws::SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture)
+{
+    const UINT index = SlotOf(sampler);
+    if (index >= kD3D9Samplers)
         return D3DERR_INVALIDCALL;
-    if (sampler >= kD3D9Samplers)
-        return D3DERR_INVALIDCALL;
-    Sampler& slot = m_Samplers[sampler];
+    Sampler& slot = m_Samplers[index];
     if (slot.texture == texture)
         return S_OK;
     Hold(slot.texture, texture);
@@ -193,7 +245,9 @@ void D3D9LayerDraws::BindTextures(ID3D11DeviceContext* context)
         {
             // System-memory textures have nothing beneath and sample as none.
             ID3D11Resource* beneath = GetD3D9LayerTexture(slot.texture);
-            if (beneath != nullptr && FAILED(m_Device->CreateShaderResourceView(beneath, nullptr, &slot.view)))
+            D3D11_SHADER_RESOURCE_VIEW_DESC desc;
+            if (beneath != nullptr &&
+                FAILED(m_Device->CreateShaderResourceView(beneath, ViewOfWhole(beneath, slot.sRGB, desc), &slot.view)))
                 slot.view = nullptr;
         }
         views[i] = slot.view;

@@ -33,6 +33,8 @@ public:
     HRESULT SetIndices(IDirect3DIndexBuffer9* buffer);
     HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration);
     HRESULT SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture);
+    // D3DSAMP_SRGBTEXTURE: the sampler's texture is viewed in its sRGB form.
+    void SetSamplerSRGB(DWORD sampler, bool sRGB);
 
     // Binds the geometry, the textures and the viewport (shifted half a
     // pixel, ShiftD3D9Viewport) for a draw with the bound vertex program's
@@ -58,7 +60,10 @@ private:
     {
         IDirect3DBaseTexture9* texture = nullptr;
         ID3D11ShaderResourceView* view = nullptr;
+        bool sRGB = false;
     };
+    // The slot of a sampler number (kD3D9Samplers: none).
+    static UINT SlotOf(DWORD sampler);
     static constexpr UINT kStreams = 16;
 
     ID3D11InputLayout* InputLayout(const std::vector<uint8_t>& vertexCode);

@@ -18,16 +18,37 @@ constexpr UINT kD3D9FormatDepth = 0x2;
 constexpr UINT kD3D9FormatTexture = 0x4;
 constexpr UINT kD3D9FormatBackBuffer = 0x8;
 
+// A format with an sRGB form (srgb not UNKNOWN) is made typeless beneath
+// (typeless), so that views of it read and write it linear (dxgi) or
+// through sRGB conversion (srgb), as the sRGB sampler and render states
+// choose at view time.
 struct D3D9LayerFormat
 {
     D3DFORMAT format;
     DXGI_FORMAT dxgi;
     UINT flags;
+    DXGI_FORMAT srgb = DXGI_FORMAT_UNKNOWN;
+    DXGI_FORMAT typeless = DXGI_FORMAT_UNKNOWN;
+
+    // The format the resource beneath is made in.
+    DXGI_FORMAT Storage() const { return srgb != DXGI_FORMAT_UNKNOWN ? typeless : dxgi; }
+    // The format a view of a resource made in `storage` takes: the sRGB form
+    // when asked and the resource is typeless, else the linear one.
+    DXGI_FORMAT View(DXGI_FORMAT storage, bool sRGB) const
+    {
+        return sRGB && srgb != DXGI_FORMAT_UNKNOWN && storage == typeless ? srgb : dxgi;
+    }
 };
 
 // Null for a format the layer cannot make.
 const D3D9LayerFormat* FindD3D9LayerFormat(D3DFORMAT format);
 bool D3D9LayerFormatHas(D3DFORMAT format, UINT flags);
+// The entry whose storage beneath is `storage` and linear view `dxgi` is
+// (null: none); what a view of a texture beneath is chosen by.
+const D3D9LayerFormat* FindD3D9LayerFormatBeneath(DXGI_FORMAT storage);
+// The format of a swap chain beneath whose back buffer has the format: the
+// sRGB one (its buffer made typeless) where the format writes sRGB.
+DXGI_FORMAT D3D9LayerSwapChainFormat(D3DFORMAT backBufferFormat);
 // The bytes of a texel of a colour format render targets are read back in
 // (32-bit colour, four halves, four floats); 0 for the others.
 UINT D3D9LayerReadbackTexelBytes(D3DFORMAT format);

@@ -18,6 +18,9 @@ struct D3D9SurfaceLevel
     UINT slice = 0;
     UINT mipLevels = 1;
     IUnknown* container = nullptr;
+    // The container's lower levels follow this one once rendering into it
+    // ends (D3DUSAGE_AUTOGENMIPMAP).
+    bool autoMips = false;
 };
 
 struct D3D9LayerHome : public std::enable_shared_from_this<D3D9LayerHome>

@@ -89,6 +89,9 @@ struct TextureDesc
     UINT levels;
     UINT faces;
     TexelSize size;
+    // The levels beneath: the full chain of an automatically mipmapped
+    // render target, whose one level Direct3D 9 shows, else `levels`.
+    UINT levelsBeneath;
 };
 
 class TextureStore
@@ -275,8 +278,9 @@ protected:
         if (face >= desc.faces || FAILED(m_Store.LevelDesc(mip, &level)) ||
             (desc.usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) == 0)
             return D3DERR_INVALIDCALL;
-        *surface = m_Entry.Home().MakeLevelSurface(m_Owner, level, static_cast<ID3D11Texture2D*>(m_Store.Resource()),
-                                                   {mip, face, desc.levels, this});
+        *surface =
+            m_Entry.Home().MakeLevelSurface(m_Owner, level, static_cast<ID3D11Texture2D*>(m_Store.Resource()),
+                                            {mip, face, desc.levelsBeneath, this, desc.levelsBeneath > desc.levels});
         return S_OK;
     }
 
@@ -495,7 +499,7 @@ HRESULT MakeTextureBeneath(ID3D11Device* device, const TextureDesc& desc, ID3D11
     if (desc.type == D3DRTYPE_VOLUMETEXTURE)
     {
         const D3D11_TEXTURE3D_DESC volume = {
-            desc.width, desc.height, desc.depth, desc.levels, desc.dxgi, D3D11_USAGE_DEFAULT, bind, 0, 0};
+            desc.width, desc.height, desc.depth, desc.levelsBeneath, desc.dxgi, D3D11_USAGE_DEFAULT, bind, 0, 0};
         ID3D11Texture3D* made = nullptr;
         result = device->CreateTexture3D(&volume, nullptr, &made);
         *resource = made;
@@ -503,16 +507,11 @@ HRESULT MakeTextureBeneath(ID3D11Device* device, const TextureDesc& desc, ID3D11
     else
     {
         const bool cube = desc.type == D3DRTYPE_CUBETEXTURE;
-        const D3D11_TEXTURE2D_DESC planar = {desc.width,
-                                             desc.height,
-                                             desc.levels,
-                                             desc.faces,
-                                             desc.dxgi,
-                                             {1, 0},
-                                             D3D11_USAGE_DEFAULT,
-                                             bind,
-                                             0,
-                                             cube ? static_cast<UINT>(D3D11_RESOURCE_MISC_TEXTURECUBE) : 0u};
+        const UINT misc = (cube ? static_cast<UINT>(D3D11_RESOURCE_MISC_TEXTURECUBE) : 0u) |
+                          (desc.levelsBeneath > desc.levels ? D3D11_RESOURCE_MISC_GENERATE_MIPS : 0u);
+        const D3D11_TEXTURE2D_DESC planar = {desc.width, desc.height, desc.levelsBeneath,  desc.faces,
+                                             desc.dxgi,  {1, 0},      D3D11_USAGE_DEFAULT, bind,
+                                             0,          misc};
         ID3D11Texture2D* made = nullptr;
         result = device->CreateTexture2D(&planar, nullptr, &made);
         *resource = made;
@@ -531,6 +530,10 @@ HRESULT CreateD3D9LayerTexture(const std::shared_ptr<D3D9LayerHome>& home, IDire
     const D3D9LayerFormat* entry = FindD3D9LayerFormat(format);
     const TexelSize* size = entry != nullptr ? FindTexelSize(entry->dxgi) : nullptr;
     const bool renders = (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0;
+    // Automatic mips are made of the colour a render target is given.
+    const bool autoMips = (usage & D3DUSAGE_AUTOGENMIPMAP) != 0;
+    if (autoMips && ((usage & D3DUSAGE_RENDERTARGET) == 0 || type == D3DRTYPE_VOLUMETEXTURE))
+        return D3DERR_INVALIDCALL;
     // Render targets and depth live in the default pool, and not in volumes.
     if (width == 0 || height == 0 || depth == 0 || size == nullptr ||
         (entry->flags & NeededFormatFlags(usage)) != NeededFormatFlags(usage) || pool == D3DPOOL_SCRATCH ||
@@ -538,17 +541,19 @@ HRESULT CreateD3D9LayerTexture(const std::shared_ptr<D3D9LayerHome>& home, IDire
         (size->block > 1 && type == D3DRTYPE_VOLUMETEXTURE))
         return D3DERR_INVALIDCALL;
     const UINT chain = FullChain(width, height, depth);
+    const UINT shown = autoMips ? 1u : (levels == 0 ? chain : std::min(levels, chain));
     const TextureDesc desc = {type,
                               format,
-                              entry->dxgi,
+                              entry->Storage(),
                               usage,
                               pool,
                               width,
                               height,
                               depth,
-                              levels == 0 ? chain : std::min(levels, chain),
+                              shown,
                               type == D3DRTYPE_CUBETEXTURE ? 6u : 1u,
-                              *size};
+                              *size,
+                              autoMips ? chain : shown};
     ID3D11Resource* resource = nullptr;
     const HRESULT result = MakeTextureBeneath(home->device, desc, &resource);
     if (FAILED(result))

@@ -15,6 +15,10 @@ constexpr UINT D3DPTEXTURECAPS_MIPVOLUMEMAP = 0x8000;
 constexpr UINT D3DPTEXTURECAPS_MIPCUBEMAP = 0x10000;
 
 constexpr UINT D3DUSAGE_WRITEONLY = 0x8;
+// A render target's lower levels made from its first; the texture shows one
+// level. The format check answers D3DOK_NOAUTOGEN where it cannot.
+constexpr UINT D3DUSAGE_AUTOGENMIPMAP = 0x400;
+constexpr HRESULT D3DOK_NOAUTOGEN = static_cast<HRESULT>(0x0876086F);
 constexpr UINT D3DUSAGE_DYNAMIC = 0x200;
 
 constexpr UINT D3DLOCK_READONLY = 0x10;

@@ -33,7 +33,8 @@ public:
     {
         const DXGI_SWAP_CHAIN_DESC desc =
             MakeD3D11SwapChainDesc(m_Parameters.BackBufferWidth, m_Parameters.BackBufferHeight,
-                                   static_cast<DXGIWindowHandle>(m_Parameters.hDeviceWindow));
+                                   static_cast<DXGIWindowHandle>(m_Parameters.hDeviceWindow),
+                                   D3D9LayerSwapChainFormat(m_Parameters.BackBufferFormat));
         HRESULT result = CreateD3D11SwapChain(m_Home->device, &desc, &m_SwapChain);
         if (FAILED(result))
             return result;

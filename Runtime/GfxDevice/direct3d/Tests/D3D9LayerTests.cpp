@@ -125,6 +125,22 @@ void IdentityScenario(void* module)
                                 D3DFMT_DXT1));
     ReportGLChildValue("codes", answers);
     answers.clear();
+    // sRGB reads and writes and automatic mips ("NA": D3DOK_NOAUTOGEN).
+    const auto check = [&](DWORD usage, D3DFORMAT format)
+    {
+        const HRESULT result =
+            d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, usage, D3DRTYPE_TEXTURE, format);
+        answers += result == D3DOK_NOAUTOGEN ? "NA " : SUCCEEDED(result) ? "OK " : "NO ";
+    };
+    for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_DXT1, D3DFMT_DXT5, D3DFMT_R16F})
+        check(D3DUSAGE_QUERY_SRGBREAD, format);
+    check(D3DUSAGE_QUERY_SRGBWRITE, D3DFMT_A8R8G8B8);
+    check(D3DUSAGE_QUERY_SRGBWRITE, D3DFMT_A16B16G16R16F);
+    check(D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8);
+    check(D3DUSAGE_AUTOGENMIPMAP, D3DFMT_DXT1);
+    check(D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP, D3DFMT_DXT1);
+    ReportGLChildValue("sRGBAndMips", answers);
+    answers.clear();
     for (D3DMULTISAMPLE_TYPE samples :
          {D3DMULTISAMPLE_NONE, D3DMULTISAMPLE_2_SAMPLES, D3DMULTISAMPLE_4_SAMPLES, D3DMULTISAMPLE_8_SAMPLES})
         note(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_A8R8G8B8, TRUE, samples, nullptr));
@@ -339,6 +355,27 @@ void TexturesScenario(void* module)
                                      std::to_string(ClearAndRead(device, level0, 0xFFFF0000)));
     IDirect3DSurface9* pastLast = nullptr;
     ReportGLChildValue("pastLastLevel", Code(target->GetSurfaceLevel(5, &pastLast)));
+    // sRGB writes encode a clear of 0x80 as 0xBC, until they are switched off.
+    device->SetRenderState(D3DRS_SRGBWRITEENABLE, TRUE);
+    const long long encoded = ClearAndRead(device, level0, 0xFF808080);
+    device->SetRenderState(D3DRS_SRGBWRITEENABLE, FALSE);
+    ReportGLChildValue("sRGBWrite",
+                       std::to_string(encoded) + " " + std::to_string(ClearAndRead(device, level0, 0xFF808080)));
+    // An automatically mipmapped target shows one level; rendering into it
+    // ends when the back buffer is bound again, its lower levels made then.
+    IDirect3DTexture9* autoMips = nullptr;
+    device->CreateTexture(16, 8, 0, D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                          &autoMips, nullptr);
+    ASSERT_NE(autoMips, nullptr);
+    IDirect3DSurface9* autoLevel = nullptr;
+    const long long autoLevel1 = Code(autoMips->GetSurfaceLevel(1, &autoLevel));
+    autoMips->GetSurfaceLevel(0, &autoLevel);
+    const long long autoCleared = ClearAndRead(device, autoLevel, 0xFF0000FF);
+    device->SetRenderTarget(0, backBuffer);
+    autoLevel->Release();
+    ReportGLChildValue("autoMips", std::to_string(autoMips->GetLevelCount()) + " " + std::to_string(autoLevel1) + " " +
+                                       std::to_string(autoCleared));
+    autoMips->Release();
     D3DLOCKED_RECT locked = {};
     ReportGLChildValue("lockRenderTexture", Code(target->LockRect(0, &locked, nullptr, 0)));
 
@@ -611,6 +648,9 @@ TEST_F(D3D9LayerTest, AdaptersModesAndChecksAnswerFromWhatTheLayerBeneathMakes)
     EXPECT_EQ(r.Get("depthFormats"), "OK OK OK OK OK NO NO ");
     // NULL, ATOC, ATI1, ATI2 accepted; RESZ refused; DXT1 is no render target.
     EXPECT_EQ(r.Get("codes"), "OK OK OK OK NO NO ");
+    // The 32-bit colours and DXT read sRGB, the colours write it; render
+    // targets make their own mips, other textures not.
+    EXPECT_EQ(r.Get("sRGBAndMips"), "OK OK OK OK NO OK NO OK NA NO ");
     EXPECT_EQ(r.Get("samples"), "OK NO OK NO OK ");
     EXPECT_EQ(r.Get("depthMatch"), "OK NO ");
     EXPECT_EQ(r.Get("combos"), "1");
@@ -667,6 +707,8 @@ TEST_F(D3D9LayerTest, TexturesRenderByLevelAndFaceLockByPoolAndKeepResetsRules)
     EXPECT_EQ(r.Get("levels"),
               std::to_string(0xFFFF0000u) + " " + std::to_string(0xFF0000FFu) + " " + std::to_string(0xFFFF0000u));
     EXPECT_EQ(r.Get("pastLastLevel"), std::to_string(0x8876086Cu));
+    EXPECT_EQ(r.Get("sRGBWrite"), std::to_string(0xFFBCBCBCu) + " " + std::to_string(0xFF808080u));
+    EXPECT_EQ(r.Get("autoMips"), "1 " + std::to_string(0x8876086Cu) + " " + std::to_string(0xFF0000FFu));
     EXPECT_EQ(r.Get("lockRenderTexture"), std::to_string(0x8876086Cu));
     EXPECT_EQ(r.Get("cube"), "0");
     // Face 5 is the sixth slice beneath, green in RGBA.
