@@ -145,6 +145,8 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     caps.maxTexUnits = c >= 3 ? 32 : 16;
     caps.npot = c >= 3 ? 2 : 1;
     caps.imageEffectsLevel = caps.npot;
+    // Render textures take the sizes textures take.
+    caps.npotRenderTextureSupport = caps.npot;
     caps.hasSeparateMRTBlend = c >= 4;
     caps.supports3DRenderTextures = c >= 5;
     caps.maxRandomWriteTargets = c >= 5 ? 8 : (c >= 3 ? 1 : 0);

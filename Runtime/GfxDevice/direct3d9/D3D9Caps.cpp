@@ -90,6 +90,8 @@ void ReadD3D9Caps(GraphicsCaps& caps)
     else
         caps.npot = (d3dCaps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) != 0 ? 1 : 0;
     caps.imageEffectsLevel = caps.npot;
+    // Render textures take the sizes textures take.
+    caps.npotRenderTextureSupport = caps.npot;
     caps.hasBlendMinMax = (d3dCaps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP) != 0;
     caps.hasInstancing = false;
     caps.hasSeparateAlphaBlend = (d3dCaps.PrimitiveMiscCaps & D3DPMISCCAPS_SEPARATEALPHABLEND) != 0;
