@@ -112,11 +112,6 @@ namespace SorviEngine
     public sealed class RPC : Attribute
     {
     }
-    public class SendMouseEvents
-    {
-        internal static void DoSendMouseEvents() {}
-        internal static void SetMouseMoved() {}
-    }
     public class TrackedReference
     {
     }
