@@ -24,3 +24,5 @@ void InstallRunOnLoadCalls();
 void InstallManagedFrameLookup();
 void InstallComponentScripting();
 void InstallLoadingScripts();
+// The frame's mouse events to scripts (a player loop phase).
+void InstallMouseEventsPhase();

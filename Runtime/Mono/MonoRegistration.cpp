@@ -44,6 +44,7 @@ void RegisterMonoArea(RegistrationLevel level)
         InstallManagedFrameLookup();
         InstallComponentScripting();
         InstallLoadingScripts();
+        InstallMouseEventsPhase();
         break;
     case RegistrationLevel::kScene:
     case RegistrationLevel::kCount:

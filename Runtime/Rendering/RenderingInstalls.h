@@ -97,6 +97,8 @@ void InstallVRCameraAccess();
 void InstallVRSplashScene();
 // The scriptable render loop as the camera registry's scripted pipeline.
 void InstallScriptableRenderHook();
+// Scripts' "OnRenderImage" as their cameras' image effects.
+void InstallScriptImageFilters();
 
 // kScene: the built-in render loops' passes the camera render runs.
 void InstallRenderLoopPasses();

@@ -90,6 +90,7 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallVRCameraAccess();
         InstallVRSplashScene();
         InstallScriptableRenderHook();
+        InstallScriptImageFilters();
         InstallMeshBatchingServices();
         InstallGfxAsyncUpload();
         InstallPreloadUploads();

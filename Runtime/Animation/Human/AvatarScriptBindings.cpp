@@ -190,17 +190,19 @@ void StoreHandler(ScriptingObjectPtr self, HumanPoseHandler* handler)
         std::memcpy(slot, &handler, sizeof(handler));
 }
 
+// Both may be null (a handler that reads the neutral pose, or one bound to no
+// transform).
 void HumanPoseHandler_Internal_HumanPoseHandler(ScriptingObjectPtr self, ScriptingObjectPtr avatar,
                                                 ScriptingObjectPtr root)
 {
-    const Avatar* nativeAvatar = NativeObjectOrRaise<Avatar>(avatar);
-    if (nativeAvatar == nullptr)
+    const Avatar* nativeAvatar = nullptr;
+    if (avatar != nullptr && (nativeAvatar = NativeObjectOrRaise<Avatar>(avatar)) == nullptr)
         return;
-    Transform* nativeRoot = NativeObjectOrRaise<Transform>(root);
-    if (nativeRoot == nullptr)
+    Transform* nativeRoot = nullptr;
+    if (root != nullptr && (nativeRoot = NativeObjectOrRaise<Transform>(root)) == nullptr)
         return;
     delete HandlerOf(self);
-    StoreHandler(self, HumanPoseHandler::Create(*nativeAvatar, *nativeRoot));
+    StoreHandler(self, HumanPoseHandler::Create(nativeAvatar, nativeRoot));
 }
 
 void HumanPoseHandler_Dispose(ScriptingObjectPtr self)

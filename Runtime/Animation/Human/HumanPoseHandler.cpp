@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Human/HumanPoseHandler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -43,10 +44,17 @@ HumanPoseHandler::HumanPoseHandler() : m_ConstantAllocator(ChainedBlockAllocator
 
 HumanPoseHandler* HumanPoseHandler::Create(const Avatar& avatar, Transform& root)
 {
-    if (!avatar.IsHuman() || !HasRequiredHumanBones(*avatar.GetAsset()->m_Human.Get()))
+    return Create(&avatar, &root);
+}
+
+HumanPoseHandler* HumanPoseHandler::Create(const Avatar* avatar, Transform* root)
+{
+    if (avatar == nullptr)
+        return new HumanPoseHandler();
+    if (!avatar->IsHuman() || !HasRequiredHumanBones(*avatar->GetAsset()->m_Human.Get()))
         return nullptr;
     HumanPoseHandler* handler = new HumanPoseHandler();
-    if (!handler->Bind(avatar, root))
+    if (!handler->Bind(*avatar, root))
     {
         delete handler;
         return nullptr;
@@ -54,15 +62,18 @@ HumanPoseHandler* HumanPoseHandler::Create(const Avatar& avatar, Transform& root
     return handler;
 }
 
-bool HumanPoseHandler::Bind(const Avatar& avatar, Transform& root)
+bool HumanPoseHandler::Bind(const Avatar& avatar, Transform* root)
 {
     size_t size = 0;
     m_Avatar = CopyBlob(const_cast<AvatarConstant&>(*avatar.GetAsset()), m_ConstantAllocator, size);
     if (m_Avatar == nullptr || m_Avatar->m_AvatarSkeleton.IsNull())
         return false;
-    m_RootID = root.GetInstanceID();
     std::map<uint32_t, int32_t> paths;
-    CollectPaths(root, String(kMemAnimation), paths);
+    if (root != nullptr)
+    {
+        m_RootID = root->GetInstanceID();
+        CollectPaths(*root, String(kMemAnimation), paths);
+    }
     const Skeleton& skeleton = *m_Avatar->m_AvatarSkeleton.Get();
     m_Bindings.assign(skeleton.m_Count, 0);
     for (uint32_t i = 0; i < skeleton.m_Count; ++i)
@@ -100,6 +111,13 @@ Transform* HumanPoseHandler::BoundTransform(uint32_t node) const
 
 void HumanPoseHandler::GetHumanPose(Vector3f& bodyPosition, Quaternionf& bodyRotation, float* muscles)
 {
+    if (m_Avatar == nullptr)
+    {
+        bodyPosition = Vector3f(0, 0, 0);
+        bodyRotation = Quaternionf::Identity();
+        std::fill(muscles, muscles + kMuscleCount, 0.0f);
+        return;
+    }
     const Skeleton& skeleton = *m_Avatar->m_AvatarSkeleton.Get();
     const Human& human = *m_Avatar->m_Human.Get();
     const Skeleton& humanSkeleton = *human.m_Skeleton.Get();
@@ -142,7 +160,7 @@ void HumanPoseHandler::GetHumanPose(Vector3f& bodyPosition, Quaternionf& bodyRot
 
 void HumanPoseHandler::SetHumanPose(const Vector3f& bodyPosition, const Quaternionf& bodyRotation, const float* muscles)
 {
-    Transform* root = ObjectCast<Transform>(Object::FindByInstanceID(m_RootID));
+    Transform* root = m_Avatar != nullptr ? ObjectCast<Transform>(Object::FindByInstanceID(m_RootID)) : nullptr;
     if (root == nullptr)
         return;
     const Skeleton& skeleton = *m_Avatar->m_AvatarSkeleton.Get();

@@ -25,6 +25,11 @@ public:
 
     // Null when the avatar is not a valid human avatar.
     static HumanPoseHandler* Create(const Avatar& avatar, Transform& root);
+    // Either may be missing: without an avatar the handler reads the neutral
+    // pose (no body offset or turn, every muscle 0) and writes nothing;
+    // without a root it binds no transform, reading the avatar's own pose.
+    // Null only for an avatar that is not a valid human one.
+    static HumanPoseHandler* Create(const Avatar* avatar, Transform* root);
     ~HumanPoseHandler();
     HumanPoseHandler(const HumanPoseHandler&) = delete;
     HumanPoseHandler& operator=(const HumanPoseHandler&) = delete;
@@ -34,7 +39,7 @@ public:
 
 private:
     HumanPoseHandler();
-    bool Bind(const Avatar& avatar, Transform& root);
+    bool Bind(const Avatar& avatar, Transform* root);
     Transform* BoundTransform(uint32_t node) const;
 
     ChainedBlockAllocator m_ConstantAllocator;

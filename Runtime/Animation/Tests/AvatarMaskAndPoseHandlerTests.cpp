@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -160,6 +161,41 @@ TEST_F(HumanPoseHandlerTest, ReadsBackTheMusclesItWrote)
     EXPECT_NEAR(position.y, 1.0f, 1e-3f);
     EXPECT_NEAR(rotation.w, 1.0f, 1e-4f) << "a zero body rotation reads back as identity";
     delete handler;
+}
+
+// Without avatar the handler reads the neutral pose and writes nothing;
+// without root it binds no transform.
+TEST_F(HumanPoseHandlerTest, MadeWithoutAvatarOrRootItReadsAPoseAndMovesNothing)
+{
+    HumanPoseHandler* neither = HumanPoseHandler::Create(nullptr, nullptr);
+    ASSERT_NE(neither, nullptr);
+    Vector3f position(5, 5, 5);
+    Quaternionf rotation(0, 0, 0, 0);
+    float muscles[95];
+    std::fill(muscles, muscles + 95, 7.0f);
+    neither->GetHumanPose(position, rotation, muscles);
+    EXPECT_EQ(position, Vector3f(0, 0, 0));
+    EXPECT_EQ(rotation.w, 1.0f);
+    EXPECT_EQ(*std::max_element(muscles, muscles + 95), 0.0f);
+    neither->SetHumanPose(Vector3f(1, 2, 3), Quaternionf::Identity(), muscles);
+    delete neither;
+
+    HumanDescription description;
+    GameObject* g = MakeHumanoid(HumanoidOptions(), description);
+    Avatar* avatar = NewAvatar();
+    ASSERT_STREQ(AvatarBuilder::BuildAvatar(*avatar, *g, description, kRigHuman, false).CStr(), "");
+    HumanPoseHandler* rootless = HumanPoseHandler::Create(avatar, nullptr);
+    ASSERT_NE(rootless, nullptr);
+    Transform* hips = T("Hips");
+    ASSERT_NE(hips, nullptr);
+    const Vector3f hipsBefore = hips->GetLocalPosition();
+    rootless->GetHumanPose(position, rotation, muscles);
+    EXPECT_NEAR(rotation.w, 1.0f, 1e-4f);
+    muscles[12] = 0.4f;
+    rootless->SetHumanPose(Vector3f(0, 3, 0), Quaternionf::Identity(), muscles);
+    EXPECT_EQ(hips->GetLocalPosition(), hipsBefore);
+    delete rootless;
+    EXPECT_EQ(HumanPoseHandler::Create(BuildGeneric(), nullptr), nullptr) << "a generic avatar is still refused";
 }
 
 TEST_F(HumanPoseHandlerTest, GenericAvatarIsRefused)

@@ -543,6 +543,7 @@ void MonoBehaviour::AddToManager()
         if (!Survived(id) || !IsInstanceAlive() || !GetEnabled())
             return;
     }
+    AddImageFilter();
 }
 
 bool MonoBehaviour::CallGUI(int32_t layoutFlag, int32_t skinMode, int32_t displayIndex)
@@ -557,6 +558,7 @@ bool MonoBehaviour::CallGUI(int32_t layoutFlag, int32_t skinMode, int32_t displa
 void MonoBehaviour::RemoveFromManager()
 {
     ApplyAudioCustomFilterBypass(true);
+    RemoveImageFilter();
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();

@@ -19,7 +19,7 @@ struct MonoScriptCache;
 // OnEnable, Start, Update, FixedUpdate, LateUpdate, OnDisable, OnDestroy and
 // the messages of the dispatch table); without one it hosts a scriptable
 // object.
-// STAND-IN: MonoBehaviour: no OnRenderObject list or image filters
+// STAND-IN: MonoBehaviour: no OnRenderObject list
 class MonoBehaviour : public Behaviour, public GUIBehaviour
 {
     SORVI_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
@@ -123,6 +123,15 @@ class MonoBehaviour : public Behaviour, public GUIBehaviour
     void* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
     // The audio module let go of the filter (it is going away).
     void ForgetAudioCustomFilter() { m_AudioCustomFilter = nullptr; }
+
+    // The script's image filter ("OnRenderImage"): registered with the Camera
+    // of its game object when the behaviour joins the update lists, removed
+    // when it leaves them.
+    void AddImageFilter();
+    void RemoveImageFilter();
+    // Runs OnRenderImage (source, destination) with the textures' wrappers;
+    // Start first when it has not run.
+    void RenderImageCallback(Object* source, Object* destination);
 
     // The GUI dispatch's side: OnGUI through the GUI module, the behaviour's
     // control ids and the displays its OnGUI targets.

@@ -7,10 +7,12 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Behaviours/Coroutine.h"
+#include "Runtime/Mono/Behaviours/ImageFilters.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
+#include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 
@@ -335,4 +337,40 @@ void MonoBehaviour::StopAllCoroutines()
     if (m_Coroutines == nullptr)
         return;
     StopMatchingCoroutines([](Coroutine*) { return true; }, true);
+}
+
+// ---- Image filter -------------------------------------------------------------
+
+void MonoBehaviour::AddImageFilter()
+{
+    if (m_ScriptCache == nullptr || !m_ScriptCache->HasMethod(kSlotRenderImageFilter) || GetGameObject() == nullptr)
+        return;
+    const ScriptingMethodHandle method = m_ScriptCache->GetMethod(kSlotRenderImageFilter).method;
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    auto marked = [method](ScriptingClassPtr attribute)
+    { return attribute != nullptr && ScriptingMethodHasAttribute(method, attribute); };
+    ImageFilterSeam()->AddImageFilter(*this, marked(common.ImageEffectTransformsToLDR),
+                                      marked(common.ImageEffectOpaque));
+}
+
+void MonoBehaviour::RemoveImageFilter()
+{
+    ImageFilterSeam()->RemoveImageFilter(*this);
+}
+
+void MonoBehaviour::RenderImageCallback(Object* source, Object* destination)
+{
+    if (EditModeBlocked() || GetInstance() == nullptr || m_ScriptCache == nullptr ||
+        !m_ScriptCache->HasMethod(kSlotRenderImageFilter))
+        return;
+    const int32_t id = GetInstanceID();
+    CallStart();
+    if (Object::FindByInstanceID(id) == nullptr || !IsInstanceAlive())
+        return;
+    ManagedCall call;
+    call.InitForObject(GetInstance(), m_ScriptCache->GetMethod(kSlotRenderImageFilter));
+    call.contextInstanceID = id;
+    call.AddObject(GetScriptingWrapper(source));
+    call.AddObject(GetScriptingWrapper(destination));
+    call.Invoke(nullptr);
 }

@@ -65,10 +65,14 @@ namespace SorviEngine
         public string comment { get { return m_Comment; } set { m_Comment = value; } }
         public string guid { get { return m_GUID; } set { m_GUID = value; } }
     }
-    public class ImageEffectOpaque
+    // On OnRenderImage: the effect runs right after the opaque objects and the skybox.
+    [AttributeUsage(AttributeTargets.Method)]
+    public sealed class ImageEffectOpaque : Attribute
     {
     }
-    public class ImageEffectTransformsToLDR
+    // On OnRenderImage: the effects after this one work in LDR.
+    [AttributeUsage(AttributeTargets.Method)]
+    public sealed class ImageEffectTransformsToLDR : Attribute
     {
     }
     public partial class LightmapData
@@ -107,11 +111,6 @@ namespace SorviEngine
     [AttributeUsage(AttributeTargets.Method, AllowMultiple = true)]
     public sealed class RPC : Attribute
     {
-    }
-    public class SendMouseEvents
-    {
-        internal static void DoSendMouseEvents() {}
-        internal static void SetMouseMoved() {}
     }
     public class TrackedReference
     {

@@ -68,4 +68,19 @@ TEST_F(AvatarBindingsTest, BuilderMakesAvatarsAndThePoseHandlerMovesTheRig)
     EXPECT_TRUE(Has(out, "null handler ArgumentException: HumanPoseHandler root Transform is null")) << out;
     EXPECT_TRUE(Has(out, "null avatar ArgumentException: HumanPoseHandler avatar is null")) << out;
 }
+
+// The native side makes a handler without avatar, root or both: without
+// avatar it reads the neutral pose and writes nothing; without root it reads
+// the avatar's reference pose and moves no transform.
+TEST_F(AvatarBindingsTest, ThePoseHandlerIsMadeWithANullAvatarOrRoot)
+{
+    const std::string out = Call("NullAvatarAndRoot");
+    EXPECT_TRUE(Has(out, "neither nothing held True")) << out;
+    EXPECT_TRUE(Has(out, "neutral 0,0,0 w 1 muscles 95 largest 0")) << out;
+    EXPECT_TRUE(Has(out, "set nothing")) << out;
+    EXPECT_TRUE(Has(out, "disposed held False")) << out;
+    EXPECT_TRUE(Has(out, "rootless held True w 1")) << out;
+    EXPECT_TRUE(Has(out, "rig untouched True")) << out;
+    EXPECT_TRUE(Has(out, "avatarless held True")) << out;
+}
 } // namespace

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/Behaviours/BehaviourEnabledBinding.h"
+#include "Runtime/Mono/Behaviours/ImageFilters.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
@@ -235,6 +236,39 @@ TEST_F(MonoBehaviourTest, MethodTableRules)
     world.Frame();
     EXPECT_EQ(RecordedCalls(), (Calls{"DerivedUpdate"}));
     EXPECT_TRUE(log.Messages().empty());
+}
+
+// The image filter joins its camera (through the seam the rendering area
+// fills) with the flags of its method's attributes while the behaviour is
+// enabled, and its callback runs Start before OnRenderImage.
+TEST_F(MonoBehaviourTest, AnImageFilterIsRegisteredWhileEnabled)
+{
+    struct Recorder final : ImageFilterInterface
+    {
+        void AddImageFilter(MonoBehaviour& behaviour, bool toLDR, bool opaque) override
+        {
+            calls.push_back(std::string("add ") + behaviour.GetScriptClassName().CStr() + (toLDR ? " ldr" : "") +
+                            (opaque ? " opaque" : ""));
+        }
+        void RemoveImageFilter(MonoBehaviour& behaviour) override
+        {
+            calls.push_back(std::string("remove ") + behaviour.GetScriptClassName().CStr());
+        }
+        Calls calls;
+    } recorder;
+    ScopedSeamInstall<ImageFilterInterface> install(ImageFilterSeam(), &recorder);
+    world.Add("DerivedUpdate");
+    EXPECT_TRUE(recorder.calls.empty()) << "a script without OnRenderImage is no filter";
+    MonoBehaviour* filter = world.Add("OpaqueLDRFilter");
+    EXPECT_EQ(recorder.calls, (Calls{"add OpaqueLDRFilter ldr opaque"}));
+    filter->SetEnabled(false);
+    filter->SetEnabled(true);
+    EXPECT_EQ(recorder.calls,
+              (Calls{"add OpaqueLDRFilter ldr opaque", "remove OpaqueLDRFilter", "add OpaqueLDRFilter ldr opaque"}));
+    RecordedCalls().clear();
+    filter->RenderImageCallback(nullptr, nullptr);
+    filter->RenderImageCallback(nullptr, nullptr);
+    EXPECT_EQ(RecordedCalls(), (Calls{"Start", "OnRenderImage True True", "OnRenderImage True True"}));
 }
 
 TEST_F(MonoBehaviourTest, MissingClassGivesNoInstance)

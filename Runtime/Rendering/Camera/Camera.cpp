@@ -1,4 +1,6 @@
 #include "Runtime/Rendering/Camera/Camera.h"
+
+#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Rendering/Camera/CameraLoops.h"
 #include "Runtime/Rendering/Lighting/CullingMaskField.h"
 
@@ -237,6 +239,13 @@ void Camera::OnCreatedOrLoaded(AwakeMode awakeMode)
     m_Settings.dirtyWorldToCamera = m_Settings.dirtyProjection = true;
     m_Settings.dirtyWorldToClip = m_Settings.dirtyNonObliqueProjection = true;
     ResetAspectIfImplicit();
+    // Scripts already enabled on the object (the camera came after them)
+    // become its image effects.
+    if (GameObject* gameObject = GetGameObject())
+        for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+            if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(gameObject->GetComponentAtIndex(i)))
+                if (behaviour->IsAddedToManager())
+                    behaviour->AddImageFilter();
 }
 
 // The list of constructed cameras and the LOD managers' per-camera states.

@@ -76,7 +76,13 @@ int32_t FillCameras(ScriptingArrayPtr array)
     uintptr_t index = 0;
     for (const std::vector<int32_t>* ids : {&registry->GetOnscreenCameraIDs(), &registry->GetOffscreenCameraIDs()})
         for (int32_t id : *ids)
-            ScriptingArraySetRef(array, index++, GetScriptingWrapper(ObjectCast<Camera>(Object::LoadByInstanceID(id))));
+        {
+            // In memory (a scene's camera, whatever the sign of its id), else loaded.
+            Object* object = Object::FindByInstanceID(id);
+            if (object == nullptr)
+                object = Object::LoadByInstanceID(id);
+            ScriptingArraySetRef(array, index++, GetScriptingWrapper(ObjectCast<Camera>(object)));
+        }
     return int32_t(index);
 }
 

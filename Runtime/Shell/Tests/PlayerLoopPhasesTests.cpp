@@ -150,14 +150,14 @@ TEST_F(PlayerLoopPhasesTest, TheOwnerCheckReportsRequiredRowsLeftEmptyAndEmptyRo
     ScopedPlayerLoopTable table;
     RegisterPlayerLoopPhases();
     SetPlayerLoopPhase(PlayerLoopPhase::kScriptUpdate, nullptr);
-    SetPlayerLoopPhase(PlayerLoopPhase::kManagedMouseEvents, &RecordPhase);
+    SetPlayerLoopPhase(PlayerLoopPhase::kAsyncUploadTimeSlice, &RecordPhase);
     LogEntryCapture log;
     const int faults = CheckPlayerLoopOwners();
     const std::vector<std::string>& messages = log.Messages();
     auto has = [&messages](const std::string& text)
     { return std::find(messages.begin(), messages.end(), text) != messages.end(); };
     EXPECT_TRUE(has("Player loop phase 54 (ScriptUpdate) is empty although its owner Shell is in the program"));
-    EXPECT_TRUE(has("Player loop phase 50 (ManagedMouseEvents) is listed as not filled in this player but holds a "
+    EXPECT_TRUE(has("Player loop phase 1 (AsyncUploadTimeSlice) is listed as not filled in this player but holds a "
                     "function"));
     // Every required row of an area in the program is reported while empty;
     // rows filled on demand are not.

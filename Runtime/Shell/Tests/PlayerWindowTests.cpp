@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -472,6 +473,92 @@ TEST_F(PlayerWindowTest, AClickOnTheSampleButtonReachesItsOnGUI)
     clickAt(250, 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(presses(), 1u) << Log();
+    EXPECT_TRUE(player->Running());
+    player->Signal(SIGTERM);
+    EXPECT_EQ(player->Wait(), 0) << player->Output();
+}
+
+// A game's collider under the mouse: the pointer moved onto the box's centre
+// through the X server reaches the input layer, and the box's script hears
+// it enter, a click (down, drag, up as a button, up) and a press dragged off
+// the box (down, drag, exit, up without a click).
+TEST_F(PlayerWindowTest, TheMouseOverAColliderSendsItsMouseMessages)
+{
+    const fs::path build = fs::path(BuiltPlayerPath()).parent_path().parent_path();
+    const std::string data = m_Folder.Path() + "/Mouse_Data";
+    const std::string game = m_Folder.Path() + "/Mouse.game";
+    std::ofstream(game) << "product \"Mouse Game\"\n"
+                           "assembly "
+                        << (build / "Managed" / "SorviEngine.dll").string()
+                        << "\n"
+                           "assembly "
+                        << (build / "Player" / "MouseProbe" / "Assembly-CSharp.dll").string()
+                        << "\n"
+                           "shader \"Sample/Unlit Color\" unlit\n"
+                           "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+                           "scene Assets/Scenes/Mouse.sorvi\n"
+                           "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                           "object Box mesh Cube material Orange collider-size 1 1 1 script MouseProbe "
+                           "components MeshFilter MeshRenderer BoxCollider\n";
+    const std::string compose = "'" + (build / "Tools" / "sorvi-compose").string() + "' '" + game + "' '" + data +
+                                "' > '" + m_Folder.Path() + "/compose.txt' 2>&1";
+    ASSERT_EQ(std::system(compose.c_str()), 0) << ReadFileText(m_Folder.Path() + "/compose.txt");
+    auto player =
+        Start({"-datafolder", data, "-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0"});
+    XConnection x(m_Xvfb.Display());
+    ASSERT_NE(x.Get(), nullptr);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(x.Get(), &eventBase, &errorBase, &major, &minor));
+    const Window window = WaitForWindow(x, *player, "Mouse Game");
+    ASSERT_NE(window, 0u);
+    auto moveTo = [&](int wx, int wy)
+    {
+        int rx = 0, ry = 0;
+        Window child = 0;
+        XTranslateCoordinates(x.Get(), window, DefaultRootWindow(x.Get()), wx, wy, &rx, &ry, &child);
+        XTestFakeMotionEvent(x.Get(), DefaultScreen(x.Get()), rx, ry, CurrentTime);
+        XSync(x.Get(), False);
+    };
+    auto button = [&](bool down)
+    {
+        XTestFakeButtonEvent(x.Get(), 1, down ? True : False, CurrentTime);
+        XSync(x.Get(), False);
+    };
+    // The messages the box heard, in order.
+    auto heard = [&]
+    {
+        std::vector<std::string> messages;
+        const std::string log = Log();
+        for (size_t at = log.find("Mouse: "); at != std::string::npos; at = log.find("Mouse: ", at + 1))
+            messages.push_back(log.substr(at + 7, log.find('\n', at) - at - 7));
+        return messages;
+    };
+    auto waitFor = [&](size_t count)
+    {
+        Eventually([&] { return !player->Running() || heard().size() >= count; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    moveTo(20, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(heard().empty()) << Log();
+    moveTo(160, 120);
+    waitFor(2);
+    // Held for some frames: dragged on the box, released over it (a click
+    // before the release).
+    button(true);
+    waitFor(4);
+    button(false);
+    waitFor(6);
+    // Pressed on the box, dragged off it, released beside it: no click.
+    button(true);
+    waitFor(8);
+    moveTo(20, 20);
+    waitFor(9);
+    button(false);
+    waitFor(10);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"enter Box", "over Box", "down Box", "drag Box", "click Box", "up Box",
+                                                 "down Box", "drag Box", "exit Box", "up Box"}))
+        << Log();
     EXPECT_TRUE(player->Running());
     player->Signal(SIGTERM);
     EXPECT_EQ(player->Wait(), 0) << player->Output();

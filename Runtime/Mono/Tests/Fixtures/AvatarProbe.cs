@@ -160,5 +160,68 @@ namespace GameCode
             Clean();
             return log.ToString();
         }
+
+        // A handler made by the native side without avatar, or without root,
+        // as the constructor never makes it.
+        static HumanPoseHandler Unbound(Avatar avatar, Transform root)
+        {
+            HumanPoseHandler handler = (HumanPoseHandler)System.Runtime.Serialization.FormatterServices
+                .GetUninitializedObject(typeof(HumanPoseHandler));
+            typeof(HumanPoseHandler)
+                .GetMethod("Internal_HumanPoseHandler",
+                           System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance)
+                .Invoke(handler, new object[] {avatar, root});
+            return handler;
+        }
+
+        static string Held(HumanPoseHandler handler)
+        {
+            System.Reflection.FieldInfo ptr = typeof(HumanPoseHandler).GetField(
+                "m_Ptr", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            return ((IntPtr)ptr.GetValue(handler) != IntPtr.Zero).ToString();
+        }
+
+        public static string NullAvatarAndRoot()
+        {
+            log.Length = 0;
+            HumanPoseHandler neither = null;
+            Line("neither " + Raised(() => neither = Unbound(null, null)) + " held " + Held(neither));
+            HumanPose pose = new HumanPose();
+            pose.bodyPosition = new Vector3(5, 5, 5);
+            neither.GetHumanPose(ref pose);
+            float largest = 0;
+            foreach (float m in pose.muscles)
+                largest = Math.Max(largest, Math.Abs(m));
+            Line("neutral " + pose.bodyPosition.x + "," + pose.bodyPosition.y + "," + pose.bodyPosition.z + " w "
+                 + pose.bodyRotation.w + " muscles " + pose.muscles.Length + " largest " + largest);
+            pose.muscles[3] = 0.5f;
+            Line("set " + Raised(() => neither.SetHumanPose(ref pose)));
+            neither.Dispose();
+            Line("disposed held " + Held(neither));
+
+            GameObject g;
+            HumanDescription d = Humanoid(out g);
+            Avatar human = AvatarBuilder.BuildHumanAvatar(g, d);
+            made.Add(human);
+            HumanPoseHandler rootless = Unbound(human, null);
+            HumanPose reference = new HumanPose();
+            rootless.GetHumanPose(ref reference);
+            Line("rootless held " + Held(rootless) + " w " + Math.Round(reference.bodyRotation.w, 3));
+            Vector3 hips = ((GameObject)made[1]).transform.localPosition;
+            Quaternion hipsTurn = ((GameObject)made[1]).transform.localRotation;
+            reference.muscles[HumanTrait.MuscleFromBone(13, 2)] = 0.4f;
+            reference.bodyPosition = new Vector3(0, 3, 0);
+            rootless.SetHumanPose(ref reference);
+            Vector3 hipsAfter = ((GameObject)made[1]).transform.localPosition;
+            Quaternion turnAfter = ((GameObject)made[1]).transform.localRotation;
+            Line("rig untouched " + (hipsAfter.x == hips.x && hipsAfter.y == hips.y && hipsAfter.z == hips.z
+                                     && turnAfter.w == hipsTurn.w && turnAfter.x == hipsTurn.x));
+            rootless.Dispose();
+            HumanPoseHandler avatarless = Unbound(null, g.transform);
+            Line("avatarless held " + Held(avatarless));
+            avatarless.Dispose();
+            Clean();
+            return log.ToString();
+        }
     }
 }

@@ -78,6 +78,16 @@ namespace GameCode
         void OnRenderImage(object source, RenderTexture destination) {}
     }
 
+    public class OpaqueLDRFilter : MonoBehaviour
+    {
+        void Start() { Calls.Record("Start"); }
+        [ImageEffectOpaque, ImageEffectTransformsToLDR]
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            Calls.Record("OnRenderImage " + (source == null) + " " + (destination == null));
+        }
+    }
+
     public class CoroutineStart : MonoBehaviour
     {
         IEnumerator Start()

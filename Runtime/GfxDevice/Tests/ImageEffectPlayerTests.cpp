@@ -1,0 +1,117 @@
+// A game's image effects played by the built player on every device: the
+// camera's scripts with "OnRenderImage" run as its effects, the opaque one
+// after the opaque objects, the two final ones chained through "ImageEffects
+// Temp", and the last one, which inverts the picture, shows on the
+// screenshot.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
+
+using namespace D3DPlayer;
+
+namespace
+{
+std::string EffectsGame()
+{
+    return "product Effects\n"
+           "assembly " +
+           BuiltEngineAssembly() + "\nassembly " +
+           (TestBuildFolder() / "Player" / "ImageEffects" / "Assembly-CSharp.dll").string() +
+           "\n"
+           "shader \"Sample/Unlit Color\" unlit\n"
+           "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+           "scene Assets/Scenes/Effects.sorvi\n"
+           "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 script FinalCopy script InvertPicture "
+           "script OpaqueCopy components Camera\n"
+           // Up and to the left: a picture turned over on the way shows.
+           "object Box position -1 0.6 0 scale 0.8 0.8 0.8 mesh Cube material Orange components MeshFilter "
+           "MeshRenderer\n";
+}
+
+struct Device
+{
+    const char* name;
+    const char* api;
+    // Why the effect's picture comes out upside down there (empty: it does not).
+    const char* turnedOver;
+};
+
+// The effect reads its source back with Texture2D.ReadPixels. These devices
+// render into render textures with their rows from the bottom (only the back
+// buffer's run from the top) but read every target back as if its rows ran
+// from the top, and the binding passes no flip: a render texture read back is
+// upside down there.
+constexpr char kMirroredReadback[] = "ReadPixels of a render texture comes back upside down";
+const Device kDevices[] = {{"OpenGL", "glcore", ""},
+                           {"Vulkan", "vulkan", kMirroredReadback},
+                           {"D3D12", "d3d12", kMirroredReadback},
+                           {"D3D11", "d3d11", kMirroredReadback},
+                           {"D3D9", "d3d9", kMirroredReadback}};
+
+// The pixel is within a few steps of the colour in every channel.
+::testing::AssertionResult Near(const ForcedRun& run, uint32_t x, uint32_t y, int r, int g, int b)
+{
+    const size_t at = (size_t(y) * run.width + x) * 3;
+    if (at + 2 >= run.pixels.size())
+        return ::testing::AssertionFailure() << "no pixel at " << x << ", " << y;
+    const int got[3] = {run.pixels[at], run.pixels[at + 1], run.pixels[at + 2]};
+    const int want[3] = {r, g, b};
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(got[c] - want[c]) > 6)
+            return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " is " << run.PixelAt(x, y)
+                                                 << ", not " << r << " " << g << " " << b;
+    return ::testing::AssertionSuccess();
+}
+
+class ImageEffectPlayerTest : public testing::TestWithParam<size_t>
+{
+};
+
+TEST_P(ImageEffectPlayerTest, TheCamerasScriptEffectsRunInOrderAndInvertThePicture)
+{
+    const Device& device = kDevices[GetParam()];
+    if (std::string(device.api) != "glcore")
+        SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-image-effects");
+    const std::string player = CopyPlayerInto(folder, "Effects");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeFolder(EffectsGame(), player + "_Data"), "");
+    RunRequest request;
+    request.options = std::string("-batchmode -force-") + device.api;
+    request.environment = "EGL_PLATFORM=surfaceless";
+    const ForcedRun run = RunPlayer(folder, player, request);
+    ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
+    EXPECT_NE(run.log.find("Forcing GfxDevice: "), std::string::npos) << run.log;
+
+    // One frame's calls, in the camera's order: the opaque effect (reading a
+    // copy of the texture it writes), then the final chain in component order.
+    const size_t opaque = run.log.find("Effect OpaqueCopy: ImageEffects Temp -> ");
+    const size_t copy = run.log.find("Effect FinalCopy: ");
+    const size_t invert = run.log.find("Effect InvertPicture: ImageEffects Temp -> ");
+    ASSERT_NE(opaque, std::string::npos) << run.log;
+    ASSERT_NE(copy, std::string::npos) << run.log;
+    ASSERT_NE(invert, std::string::npos) << run.log;
+    EXPECT_LT(opaque, copy) << run.log;
+    EXPECT_LT(copy, invert) << run.log;
+    const std::string copyLine = run.log.substr(copy, run.log.find('\n', copy) - copy);
+    EXPECT_NE(copyLine.find(" -> ImageEffects Temp"), std::string::npos) << copyLine;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("RenderTexture.Create failed"), std::string::npos) << run.log;
+
+    // The background (49, 77, 121) and the orange box (255, 128, 51),
+    // inverted, the box where it stands.
+    ASSERT_EQ(run.width, 320u);
+    ASSERT_EQ(run.height, 240u);
+    const bool turnedOver = device.turnedOver[0] != '\0';
+    const uint32_t boxRow = turnedOver ? 152 : 88;
+    EXPECT_TRUE(Near(run, 5, 5, 206, 178, 134));
+    EXPECT_TRUE(Near(run, 104, boxRow, 0, 127, 204)) << device.turnedOver;
+    EXPECT_TRUE(Near(run, 104, 240 - boxRow, 206, 178, 134)) << "the picture is upside down";
+    EXPECT_TRUE(Near(run, 216, boxRow, 206, 178, 134)) << "the picture is mirrored";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ImageEffectPlayerTest, testing::Range<size_t>(0, std::size(kDevices)),
+                         [](const testing::TestParamInfo<size_t>& info) { return kDevices[info.param].name; });
+} // namespace
