@@ -147,8 +147,6 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     // Render textures take the sizes textures take: from 10.0 any size.
     caps.npotRenderTextureSupport = caps.npot;
     caps.imageEffectsLevel = caps.npot;
-    // Render textures take the sizes textures take.
-    caps.npotRenderTextureSupport = caps.npot;
     caps.hasSeparateMRTBlend = c >= 4;
     caps.supports3DRenderTextures = c >= 5;
     caps.maxRandomWriteTargets = c >= 5 ? 8 : (c >= 3 ? 1 : 0);
