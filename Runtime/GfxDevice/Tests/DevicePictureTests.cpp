@@ -314,9 +314,6 @@ constexpr char kProbeShaders[] =
 constexpr char kScreenShadowShaders[] =
     "no shadow: waits for builtins: the built-in screen-space shadows shader carries OpenGL and Vulkan programs only "
     "(the mask stays unshadowed)";
-constexpr char kVulkanScreenShadows[] =
-    "crashes in the driver: the mask pass's _CameraDepthTexture is a texture the device does not know, so its binding "
-    "keeps the last draw's image, the mask it writes (not fixed yet)";
 constexpr char kD3D11ScreenShadows[] =
     "waits for caps: the screen-sized mask is a render texture whose sides are not powers of two, which the device "
     "refuses: the sun is lost";
@@ -325,7 +322,6 @@ const Entry kEntries[] = {
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
     {"D3D11", "HDR", "", {}, kPowerOfTwoTextures, true},
     {"D3D9", "HDR", "", {}, kPowerOfTwoTextures, true},
-    {"Vulkan", "ScreenShadows", "", {}, kVulkanScreenShadows, true},
     {"D3D12", "ScreenShadows", "", kWithoutSunShadow, kScreenShadowShaders},
     {"D3D11", "ScreenShadows", "", {}, kD3D11ScreenShadows, true},
     {"D3D9", "ScreenShadows", "", kWithoutSunShadow, kScreenShadowShaders},
