@@ -309,6 +309,8 @@ constexpr char kLinearRefused[] = "waits for caps: the device reports no sRGB an
 constexpr char kDeferredShaders[] =
     "waits for builtins: the built-in deferred and pre-pass shaders carry OpenGL programs only (other devices render "
     "forward, black or the sky)";
+constexpr char kVulkanDeferredSun[] = "the sun's light pass adds no light: the objects show their ambient and the "
+                                      "point light only (not fixed yet)";
 constexpr char kProbeShaders[] =
     "waits for builtins: the built-in cube blur and cube copy shaders carry OpenGL programs only (Shader Unsupported)";
 constexpr char kScreenShadowShaders[] =
@@ -327,11 +329,11 @@ const Entry kEntries[] = {
     {"D3D9", "ScreenShadows", "", kWithoutSunShadow, kScreenShadowShaders},
     {"Vulkan", "Linear", "", {}, kLinearRefused, true},
     {"D3D9", "Linear", "", {}, kLinearRefused, true},
-    {"Vulkan", "Deferred", "", {}, kDeferredShaders, true},
+    {"Vulkan", "Deferred", "", {}, kVulkanDeferredSun, true},
     {"D3D12", "Deferred", "", {}, kDeferredShaders, true},
     {"D3D11", "Deferred", "", {}, kDeferredShaders, true},
     {"D3D9", "Deferred", "", {}, kDeferredShaders, true},
-    {"Vulkan", "PrePass", "", {}, kDeferredShaders, true},
+    {"Vulkan", "PrePass", "", {}, kVulkanDeferredSun, true},
     {"D3D12", "PrePass", "", {}, kDeferredShaders, true},
     {"D3D11", "PrePass", "", {}, kDeferredShaders, true},
     {"D3D9", "PrePass", "", {}, kDeferredShaders, true},
