@@ -151,6 +151,13 @@ std::string TranslateStage(const std::string& body, bool vertex, const Translati
         out += line + "\n";
     }
     out = Replace(out, "gl_VertexID", "gl_VertexIndex");
+    // OpenGL's depth textures hold 0.5 + 0.5 z of the 0..1 clip depth;
+    // Vulkan's hold the clip depth itself. The screen-space shadow mask
+    // reads it at its quad's texture coordinates, whose rows run the other
+    // way from Vulkan's (coordinates from gl_FragCoord already agree).
+    out = Replace(out, "float z01 = 2.0 * texture(_CameraDepthTexture, uv).r - 1.0",
+                  "float z01 = texture(_CameraDepthTexture, vec2(uv.x, 1.0 - uv.y)).r");
+    out = Replace(out, "2.0 * texture(_CameraDepthTexture, uv).r - 1.0", "texture(_CameraDepthTexture, uv).r");
     if (vertex)
     {
         // Vulkan's clip space has y pointing down.

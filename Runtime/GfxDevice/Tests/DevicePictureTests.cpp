@@ -309,14 +309,13 @@ constexpr char kLinearRefused[] = "waits for caps: the device reports no sRGB an
 constexpr char kDeferredShaders[] =
     "waits for builtins: the built-in deferred and pre-pass shaders carry OpenGL programs only (other devices render "
     "forward, black or the sky)";
+constexpr char kVulkanDeferredSun[] = "the sun's light pass adds no light: the objects show their ambient and the "
+                                      "point light only (not fixed yet)";
 constexpr char kProbeShaders[] =
     "waits for builtins: the built-in cube blur and cube copy shaders carry OpenGL programs only (Shader Unsupported)";
 constexpr char kScreenShadowShaders[] =
     "no shadow: waits for builtins: the built-in screen-space shadows shader carries OpenGL and Vulkan programs only "
     "(the mask stays unshadowed)";
-constexpr char kVulkanScreenShadows[] =
-    "crashes in the driver: the mask pass's _CameraDepthTexture is a texture the device does not know, so its binding "
-    "keeps the last draw's image, the mask it writes (not fixed yet)";
 constexpr char kD3D11ScreenShadows[] =
     "waits for caps: the screen-sized mask is a render texture whose sides are not powers of two, which the device "
     "refuses: the sun is lost";
@@ -325,17 +324,16 @@ const Entry kEntries[] = {
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
     {"D3D11", "HDR", "", {}, kPowerOfTwoTextures, true},
     {"D3D9", "HDR", "", {}, kPowerOfTwoTextures, true},
-    {"Vulkan", "ScreenShadows", "", {}, kVulkanScreenShadows, true},
     {"D3D12", "ScreenShadows", "", kWithoutSunShadow, kScreenShadowShaders},
     {"D3D11", "ScreenShadows", "", {}, kD3D11ScreenShadows, true},
     {"D3D9", "ScreenShadows", "", kWithoutSunShadow, kScreenShadowShaders},
     {"Vulkan", "Linear", "", {}, kLinearRefused, true},
     {"D3D9", "Linear", "", {}, kLinearRefused, true},
-    {"Vulkan", "Deferred", "", {}, kDeferredShaders, true},
+    {"Vulkan", "Deferred", "", {}, kVulkanDeferredSun, true},
     {"D3D12", "Deferred", "", {}, kDeferredShaders, true},
     {"D3D11", "Deferred", "", {}, kDeferredShaders, true},
     {"D3D9", "Deferred", "", {}, kDeferredShaders, true},
-    {"Vulkan", "PrePass", "", {}, kDeferredShaders, true},
+    {"Vulkan", "PrePass", "", {}, kVulkanDeferredSun, true},
     {"D3D12", "PrePass", "", {}, kDeferredShaders, true},
     {"D3D11", "PrePass", "", {}, kDeferredShaders, true},
     {"D3D9", "PrePass", "", {}, kDeferredShaders, true},

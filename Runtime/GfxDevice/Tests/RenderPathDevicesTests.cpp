@@ -103,10 +103,13 @@ struct Entry
 
 constexpr char kForward[] = "renders forward: the device reports no deferred paths (it sets no shader level and "
                             "never derives its caps), and the forward loop lights the point light otherwise";
+constexpr char kVulkanNoSun[] =
+    "the sun's light pass adds no light on Vulkan: the ball shows its ambient and the point "
+    "light only (not fixed yet)";
 constexpr char kNoBall[] = "the ball is not drawn: the background shows where it stands";
 const Entry kEntries[] = {
-    {"Vulkan", "Deferred", "Forward", true, kForward},
-    {"Vulkan", "PrePass", "Forward", true, kForward},
+    {"Vulkan", "Deferred", "", true, kVulkanNoSun},
+    {"Vulkan", "PrePass", "", true, kVulkanNoSun},
     {"D3D11", "Deferred", "Forward", true, kForward},
     {"D3D11", "PrePass", "Forward", true, kForward},
     {"D3D9", "Deferred", "Forward", true, kForward},

@@ -405,6 +405,19 @@ GfxDeviceVK::GfxDeviceVK(MemoryLabel label, VKContext& context, const VKDevicePl
     // Point clamp, bilinear clamp, point repeat, bilinear repeat.
     for (int i = 0; i < 4; ++i)
         m_DefaultSamplers[i] = m_ImageManager->GetSampler(SamplerKey::Make(1, 1, uint32_t(i & 1), 2, i < 2, 0.0f));
+    {
+        CriticalSection::AutoLock lock(m_ResourceLock);
+        m_PlaceholderImage = m_ImageManager->CreateColorTargetImage(kVKDimension2D, 1, VkExtent3D{1, 1, 1}, 0, false, 1,
+                                                                    VK_IMAGE_USAGE_SAMPLED_BIT, 1);
+        if (m_PlaceholderImage != nullptr)
+        {
+            VKCommandRecorder* recorder = GetUploadRecorder();
+            m_PlaceholderImage->TransitionTo(recorder, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                                             VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+            m_PlaceholderImage->ClearColor(recorder, VkClearColorValue{});
+            m_PlaceholderImage->MarkUsed();
+        }
+    }
 
     SendGraphicsDeviceEventToPlugins(nullptr, kGfxApiVulkan, 0);
     if (m_GraphicsJobs)
@@ -501,6 +514,7 @@ void RecordVKGraphicsJob(void* data)
         worker->m_UniformRing = core->m_UniformRing;
         worker->m_RenderPassCache = core->m_RenderPassCache;
         worker->m_DefaultVertexBuffer = core->m_DefaultVertexBuffer;
+        worker->m_PlaceholderImage = core->m_PlaceholderImage;
         std::copy(core->m_DefaultSamplers, core->m_DefaultSamplers + 4, worker->m_DefaultSamplers);
         worker->ResetAppliedDrawState();
         job->recorder->Begin(kRecordingSecondaryInPass, job->renderPass, job->framebuffer);
@@ -585,6 +599,9 @@ GfxDeviceVK::~GfxDeviceVK()
         if (m_DefaultVertexBuffer != nullptr)
             DeleteLabelled(m_DefaultVertexBuffer, kMemGfxDevice);
         m_DefaultVertexBuffer = nullptr;
+        if (m_PlaceholderImage != nullptr)
+            m_PlaceholderImage->Release(false);
+        m_PlaceholderImage = nullptr;
     }
     m_Executor->Sync();
     if (m_PipelineCache != nullptr)

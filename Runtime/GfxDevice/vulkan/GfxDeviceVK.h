@@ -109,6 +109,14 @@ public:
     {
         return m_ComputeDescriptors;
     }
+    const VKDescriptorState& GetDrawDescriptorState() const
+    {
+        return m_Descriptors;
+    }
+    VKImage* GetPlaceholderImage() const
+    {
+        return m_PlaceholderImage;
+    }
     GpuProgramVK* GetCurrentProgram() const
     {
         return m_Program;
@@ -149,9 +157,14 @@ protected:
     VKRenderStateCache* m_RenderStateCache = nullptr;
     BufferVK* m_DefaultVertexBuffer = nullptr;
     VKSampler* m_DefaultSamplers[4] = {};
+    // A black 1 x 1 image bound where a texture is one the device does not
+    // know or one the current pass renders into.
+    VKImage* m_PlaceholderImage = nullptr;
+    bool m_WarnedPlaceholder = false;
     int32_t m_CurrentImageIndex = -1;
     uint32_t m_UniformAlignment = 256;
     RectInt ToTargetRect(const RectInt& rect) const;
+    bool IsPassAttachment(const VKImage* image) const;
 
     // Programs and constants.
     void WriteProgramValues(const uint8_t* stream, bool force);

@@ -1,6 +1,7 @@
 // Programs, constant data and draws of the Vulkan device.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Core/BuiltinShaderParamValues.h"
@@ -293,6 +294,23 @@ void GfxDeviceVKBase::BeforeDrawCall()
     }
 }
 
+// Whether the image is a colour or depth attachment of the targets set.
+bool GfxDeviceVKBase::IsPassAttachment(const VKImage* image) const
+{
+    if (m_RenderPassManager == nullptr)
+        return false;
+    const VKRenderTargetBinding& binding = m_RenderPassManager->GetBinding();
+    const auto holds = [image](const RenderSurfaceVK* surface)
+    {
+        return surface != nullptr &&
+               (surface->ownImage == image || (surface->texture != nullptr && surface->texture->image == image));
+    };
+    for (int i = 0; i < std::clamp(binding.colorCount, 0, 8); ++i)
+        if (holds(binding.color[i]))
+            return true;
+    return holds(binding.depth);
+}
+
 void GfxDeviceVKBase::SetTextures(int32_t, int32_t count, const GfxTextureBinding* bindings)
 {
     if (count <= 0 || bindings == nullptr || m_ImageManager == nullptr)
@@ -301,11 +319,29 @@ void GfxDeviceVKBase::SetTextures(int32_t, int32_t count, const GfxTextureBindin
     for (int32_t i = 0; i < count; ++i)
     {
         VKTexture* texture = m_ImageManager->FindTexture(bindings[i].texture.m_ID);
-        if (texture == nullptr || texture->image == nullptr)
-            continue;
+        VKImage* image = texture != nullptr ? texture->image : nullptr;
+        VKSampler* sampler = texture != nullptr ? texture->sampler : nullptr;
+        // A binding never keeps an earlier draw's image: an unknown texture,
+        // or one the pass renders into, samples the placeholder instead.
+        if (image == nullptr || IsPassAttachment(image))
+        {
+            if (m_PlaceholderImage == nullptr)
+                continue;
+            if (!m_WarnedPlaceholder)
+            {
+                m_WarnedPlaceholder = true;
+                WarningString(("Vulkan: texture " + std::to_string(bindings[i].texture.m_ID) +
+                               " is unknown to the device or is being rendered into; a black texture is sampled in "
+                               "its place")
+                                  .c_str());
+            }
+            image = m_PlaceholderImage;
+            if (sampler == nullptr)
+                sampler = m_ImageManager->GetDefaultSampler();
+        }
         const uint32_t word = uint32_t(bindings[i].textureRegister);
-        m_Descriptors.BindTextureSampler(m_CurrentRecorder, *texture->image, texture->sampler, BindWordSet(word),
-                                         BindWordBinding(word), BindWordStages(word));
+        m_Descriptors.BindTextureSampler(m_CurrentRecorder, *image, sampler, BindWordSet(word), BindWordBinding(word),
+                                         BindWordStages(word));
     }
 }
 

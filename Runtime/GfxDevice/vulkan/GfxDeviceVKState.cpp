@@ -55,6 +55,10 @@ void GfxDeviceVKBase::SetDepthState(const DeviceDepthState* state)
 
 void GfxDeviceVKBase::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
 {
+    // A pass without stencil settings keeps the state and reference set
+    // before it (the deferred objects' stencil marks, say).
+    if (state == nullptr)
+        return;
     m_PendingState.stencil = state;
     m_PendingState.stencilRef = stencilRef;
 }

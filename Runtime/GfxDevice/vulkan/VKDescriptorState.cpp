@@ -405,7 +405,8 @@ bool VKDescriptorState::BindTextureSampler(VKCommandRecorder* recorder, VKImage&
         image.TransitionTo(recorder, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, 0x1C00, stages);
     VkDescriptorImageInfo info = {};
     info.sampler = sampler != nullptr ? sampler->sampler : VK_NULL_HANDLE;
-    info.imageView = image.mainView;
+    // A depth-stencil image is sampled through its depth aspect alone.
+    info.imageView = image.GetView(kVKViewSampled, -1, -1, -1);
     info.imageLayout = image.layout;
     uint8_t payload[24] = {};
     memcpy(payload, &info, sizeof(info));

@@ -161,8 +161,10 @@ RenderPassKey MakeRenderPassKey(const VKRenderTargetBinding& binding, uint32_t c
         uint8_t* entry = key.Entry(count);
         entry[0] = uint8_t(SurfaceFormat(binding.depth, false));
         entry[1] = Log2(RoundSampleCount(binding.depth->samples));
-        const uint8_t load = (clearFlags & kVKClearDepth) != 0 ? 1 : LoadOp(binding.depthLoad);
-        const uint8_t stencilLoad = (clearFlags & kVKClearStencil) != 0 ? 1 : load;
+        // Depth and stencil each clear only when asked: a depth clear keeps the stencil.
+        const uint8_t kept = LoadOp(binding.depthLoad);
+        const uint8_t load = (clearFlags & kVKClearDepth) != 0 ? 1 : kept;
+        const uint8_t stencilLoad = (clearFlags & kVKClearStencil) != 0 ? 1 : kept;
         entry[2] = uint8_t(load | (stencilLoad << 2) | (binding.depthStore == 1 ? kStoreDontCare : 0));
     }
     key.bytes[1] = uint8_t(int8_t(binding.cubeFace));

@@ -251,6 +251,77 @@ void DrawThroughThePrograms(VKContext& context)
     DestroyDevice(device);
 }
 
+// The image view a draw binding of set 0 holds.
+VkImageView BoundView(GfxDeviceVK& device, uint32_t binding)
+{
+    VkDescriptorImageInfo info;
+    memcpy(&info, device.GetDrawDescriptorState().GetSet(0).slots[binding].payload, sizeof(info));
+    return info.imageView;
+}
+
+// Textures bound for a draw: a known one samples its image; an unknown id
+// and the texture of the target being rendered into sample the device's
+// placeholder, with one warning for all.
+void BindTexturesOfAPass()
+{
+    const bool ownMap = GetGfxResourceIdMap() == nullptr;
+    if (ownMap)
+        CreateGfxResourceIdMap();
+    GfxDeviceVK* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    VKImageManager& images = *device->GetImageManager();
+    ASSERT_NE(device->GetPlaceholderImage(), nullptr);
+    const VkImageView placeholder = device->GetPlaceholderImage()->GetView(kVKViewSampled, -1, -1, -1);
+    VKImage* target =
+        images.CreateColorTargetImage(kVKDimension2D, 1, {16, 16, 1}, 0, false, 1, VK_IMAGE_USAGE_SAMPLED_BIT, 1);
+    VKImage* other =
+        images.CreateColorTargetImage(kVKDimension2D, 1, {16, 16, 1}, 0, false, 1, VK_IMAGE_USAGE_SAMPLED_BIT, 1);
+    ASSERT_TRUE(target != nullptr && other != nullptr);
+    images.GetTexture(11)->SetImage(target);
+    images.GetTexture(12)->SetImage(other);
+    RenderSurfaceVK color{};
+    color.width = color.height = 16;
+    color.samples = 1;
+    color.colorSurface = 1;
+    color.format = 1;
+    color.textureID = DeviceTextureId{11};
+    color.texture = images.FindTexture(11);
+    RenderTargetSetup setup = {};
+    setup.colorCount = 1;
+    setup.color[0] = &color;
+    setup.cubemapFace = -1;
+    setup.depthSlice = -1;
+    device->SetRenderTargets(&setup);
+    const ColorRGBA black = {0, 0, 0, 1};
+    device->Clear(1, &black, 1.0f, 0);
+    const int32_t word = int32_t(1u | (2u << 27));
+    const GfxTextureBinding known[1] = {{word, 0, DeviceTextureId{12}}};
+    const GfxTextureBinding attachment[1] = {{word, 0, DeviceTextureId{11}}};
+    const GfxTextureBinding unknown[1] = {{word, 0, DeviceTextureId{42}}};
+    device->SetTextures(1, 1, known);
+    ReportGLChildValue("known", BoundView(*device, 1) == other->GetView(kVKViewSampled, -1, -1, -1) ? 1 : 0);
+    device->SetTextures(1, 1, attachment);
+    ReportGLChildValue("attachment", BoundView(*device, 1) == placeholder ? 1 : 0);
+    device->SetTextures(1, 1, known);
+    device->SetTextures(1, 1, unknown);
+    ReportGLChildValue("unknown", BoundView(*device, 1) == placeholder ? 1 : 0);
+
+    RenderSurface* back = device->GetBackBufferColorSurface().object;
+    RenderTargetSetup backSetup = {};
+    backSetup.colorCount = 1;
+    backSetup.color[0] = back;
+    backSetup.depth = device->GetBackBufferDepthSurface().object;
+    backSetup.cubemapFace = -1;
+    backSetup.depthSlice = -1;
+    device->SetRenderTargets(&backSetup);
+    device->Finish();
+    images.DeleteTexture(11);
+    images.DeleteTexture(12);
+    DestroyDevice(device);
+    if (ownMap)
+        DestroyGfxResourceIdMap();
+}
+
 ComputeBufferHandle Id(int32_t id)
 {
     return ComputeBufferHandle{reinterpret_cast<void*>(uintptr_t(id))};
@@ -357,6 +428,8 @@ TEST(VulkanDrawChild, DISABLED_Scenario)
         DrawThroughThePrograms(*context);
     else if (strcmp(scenario, "compute") == 0)
         ComputeOnTheDevice();
+    else if (strcmp(scenario, "textures") == 0)
+        BindTexturesOfAPass();
     vkDeviceWaitIdle(context->device);
     EXPECT_EQ(ValidationMessenger::count.load(), 0);
 }
@@ -431,4 +504,17 @@ TEST_F(VulkanDrawTest, DispatchesReadWrittenBuffersAfterOneBarrierAndBindImagesA
     EXPECT_EQ(r.values.at("bufferSlots"), "7 7 3");
     EXPECT_EQ(r.values.at("randomWrites"), "0");
     EXPECT_NE(r.output.find("Random write target index out of bounds"), std::string::npos) << r.output;
+}
+
+TEST_F(VulkanDrawTest, TexturesUnknownOrRenderedIntoSampleThePlaceholderWithOneWarning)
+{
+    const GLChildResult r = Run("textures");
+    ASSERT_TRUE(r.Has("unknown")) << r.output;
+    EXPECT_EQ(r.values.at("known"), "1");
+    EXPECT_EQ(r.values.at("attachment"), "1") << "the target's own texture is not sampled while rendered into";
+    EXPECT_EQ(r.values.at("unknown"), "1") << "the binding does not keep the earlier texture";
+    const std::string warning = "is unknown to the device or is being rendered into";
+    const size_t first = r.output.find(warning);
+    EXPECT_NE(first, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(warning, first + 1), std::string::npos) << "one warning";
 }
