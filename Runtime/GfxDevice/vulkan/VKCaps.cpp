@@ -212,9 +212,6 @@ void ReadFormatSupport(GraphicsCaps& caps, VkPhysicalDevice device)
     // The renderer draws shadows only on a device with a native shadow-map
     // format: the comparing depth format.
     caps.hasNativeShadowMap = caps.supportsShadowCompare;
-    // A depth render texture is a depth image the shaders sample, with no
-    // colour image of its own.
-    caps.hasNativeDepthTexture = caps.supportsDepthTextures;
     const VkFormat depthStencil = static_cast<VkFormat>(caps.vk.depthStencilFormat);
     caps.depthTextureHasStencil = caps.supportsRenderTextureFormat[1] && depthStencil != VK_FORMAT_UNDEFINED &&
                                   HasFeature(depthStencil, false, true, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
