@@ -5,7 +5,6 @@
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 
 namespace
@@ -283,12 +282,6 @@ void PreloadQueue::WaitForAllAsyncOperationsToComplete()
             steppedAfterItsThread = true;
             continue;
         }
-        // A quit asked for meanwhile does not wait for the loads not yet
-        // started: they are dropped as at the queue's stop. The started one
-        // is still integrated, so that what it read is awake (and hears the
-        // quit); its long steps ask for the quit themselves.
-        if (QuitRequestSeam()->IsQuitRequested())
-            DropQueuedOperations();
         // Else the pause ends early when the thread finishes its part.
         ++m_WaitPauses;
         m_ProgressSemaphore.WaitForSignal(kWaitLoopSleepMilliseconds);
@@ -321,11 +314,7 @@ void PreloadQueue::Stop()
     m_Thread.WaitForExit();
     delete m_QueueSemaphore;
     m_QueueSemaphore = new Semaphore();
-    DropQueuedOperations();
-}
 
-void PreloadQueue::DropQueuedOperations()
-{
     DynamicArray<AsyncOperation*> dropped(kMemDynamicArray);
     {
         CriticalSection::AutoLock lock(m_QueueLock);

@@ -117,8 +117,6 @@ public:
     // One main-thread step of the first started operation; true when an
     // operation was completed.
     bool UpdatePreloadingSingleStep(uint32_t mode, int32_t budgetMs);
-    // Runs every operation to completion; once a quit is asked for, those not
-    // yet started are dropped instead.
     void WaitForAllAsyncOperationsToComplete();
     bool IsLoadingAnything();
     // At quit: ends the thread after the started operations and releases the
@@ -142,9 +140,6 @@ private:
     // Moves the next operation from the queue to the processing list; null
     // when the queue is empty.
     AsyncOperation* TakeNextOperation();
-    // Releases the queued operations, not started, without running them;
-    // their waiters are let go without being resumed.
-    void DropQueuedOperations();
 
     Thread m_Thread;
     Semaphore* m_QueueSemaphore;

@@ -1,4 +1,3 @@
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -6,7 +5,6 @@
 
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Preload/Tests/PreloadTestSupport.h"
@@ -339,48 +337,6 @@ TEST_F(PreloadQueueTest, StopLetsAStartedOperationFinishFirst)
     queue.Stop();
     EXPECT_TRUE(running.IsDone());
     EXPECT_FALSE(queue.IsThreadRunning());
-}
-
-// A quit asked for while the main thread waits for every load drops the
-// loads not yet started (their waiters let go) and still completes the one
-// whose threaded part runs, without running the others.
-TEST_F(PreloadQueueTest, AQuitDuringTheWaitDropsTheLoadsNotStarted)
-{
-    PreloadQueue& queue = GetPreloadQueue();
-    ScriptedOperation& started = Make("started");
-    // The thread takes nothing more before it is integrated.
-    started.canProceed = false;
-    queue.AddToQueue(&started);
-    RunThreadedParts();
-    // Held on the main thread until the quit is asked for, so that the wait pauses.
-    started.armed = false;
-    Waiter waiter;
-    ScriptedOperation& later = Make("later");
-    later.SetCoroutineCallback(&Waiter::Completed, nullptr, &waiter, &Waiter::Released);
-    queue.AddToQueue(&later);
-    struct Quit final : QuitRequestInterface
-    {
-        ScriptedOperation* started = nullptr;
-        std::atomic<int> asked{0};
-        bool IsQuitRequested() override
-        {
-            if (++asked < 3)
-                return false;
-            started->armed = true;
-            return true;
-        }
-    } quit;
-    quit.started = &started;
-    {
-        ScopedSeamInstall<QuitRequestInterface> install(QuitRequestSeam(), &quit);
-        queue.WaitForAllAsyncOperationsToComplete();
-    }
-    EXPECT_TRUE(started.IsDone());
-    EXPECT_FALSE(later.IsDone());
-    EXPECT_FALSE(queue.IsLoadingAnything());
-    EXPECT_EQ(waiter.events, (std::vector<std::string>{"released"}));
-    EXPECT_EQ(Performed(), (std::vector<std::string>{"started"}));
-    EXPECT_EQ(later.GetRefCount(), 1);
 }
 
 TEST(AsyncOperationTest, MarkDoneCompletesWithoutAQueue)
