@@ -80,20 +80,25 @@
 //   GFX_OWN      the class declares the override; its body is in the device's sources
 //   GFX_NOTHING  the class deliberately does nothing: an explicit empty override
 //                whose result is value-initialised (0, false, null)
-// An unmarked operation keeps what the class's base does, so an unmarked pure
-// operation leaves the class abstract and a device that forgets one does not
-// compile. Inside the class, with GFX_OP defined as
+//   GFX_BASE     the class keeps what the class it derives from does, on purpose
+// Every operation is marked: an operation added to GfxDeviceOperations.def
+// fails the build of every device until its list says what it does. Inside
+// the class, with GFX_OP defined as
 //   GFX_DEVICE_OPERATION(PREFIX_##Name, Ret, Name __VA_OPT__(, ) __VA_ARGS__)
 // the operation list expands into the marked declarations.
 #define GFX_OWN ~, OWN
 #define GFX_NOTHING ~, NOTHING
+#define GFX_BASE ~, BASE
 #define GFX_DEVICE_OPERATION(mark, Ret, Name, ...)                                                                     \
     GFX_PP_CAT(GFX_DEVICE_OPERATION_, GFX_DEVICE_MARK(mark))(Ret, Name __VA_OPT__(, ) __VA_ARGS__)
-// The second element of a mark; KEEP for a name without one.
-#define GFX_DEVICE_MARK(...) GFX_DEVICE_MARK_I(__VA_ARGS__, KEEP, ~)
+// The second element of a mark; UNMARKED for a name without one.
+#define GFX_DEVICE_MARK(...) GFX_DEVICE_MARK_I(__VA_ARGS__, UNMARKED, ~)
 #define GFX_DEVICE_MARK_I(...) GFX_DEVICE_MARK_II(__VA_ARGS__)
 #define GFX_DEVICE_MARK_II(first, second, ...) second
-#define GFX_DEVICE_OPERATION_KEEP(Ret, Name, ...)
+#define GFX_DEVICE_OPERATION_BASE(Ret, Name, ...)
+#define GFX_DEVICE_OPERATION_UNMARKED(Ret, Name, ...)                                                                  \
+    static_assert(false, "the device's operation list does not mark " #Name                                           \
+                         ": GFX_OWN, GFX_NOTHING or GFX_BASE");
 #define GFX_DEVICE_OPERATION_OWN(Ret, Name, ...) GFX_OVERRIDE(Ret, Name __VA_OPT__(, ) __VA_ARGS__)
 #define GFX_DEVICE_OPERATION_NOTHING(Ret, Name, ...)                                                                   \
     Ret Name(GFX_TYPES(__VA_ARGS__)) override                                                                          \
