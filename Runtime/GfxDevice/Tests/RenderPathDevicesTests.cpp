@@ -103,14 +103,16 @@ struct Entry
 
 constexpr char kForward[] = "renders forward: the device reports no deferred paths (it sets no shader level and "
                             "never derives its caps), and the forward loop lights the point light otherwise";
+constexpr char kD3D9Forward[] = "renders forward: the Direct3D 9 device reports no depth textures (its caps read "
+                                "none from the layer), so neither deferred path, and says so once";
 constexpr char kNoBall[] = "the ball is not drawn: the background shows where it stands";
 const Entry kEntries[] = {
     {"Vulkan", "Deferred", "Forward", true, kForward},
     {"Vulkan", "PrePass", "Forward", true, kForward},
     {"D3D11", "Deferred", "Forward", true, kForward},
     {"D3D11", "PrePass", "Forward", true, kForward},
-    {"D3D9", "Deferred", "Forward", true, kForward},
-    {"D3D9", "PrePass", "Forward", true, kForward},
+    {"D3D9", "Deferred", "Forward", true, kD3D9Forward},
+    {"D3D9", "PrePass", "Forward", true, kD3D9Forward},
     {"D3D12", "Deferred", "", true, kNoBall},
     {"D3D12", "PrePass", "", true, kNoBall},
     {"D3D12", "ReflectionProbe", "", true, "the probe's cube reads black on the device"},
@@ -195,6 +197,16 @@ TEST_P(RenderPathDevicesTest, TheSceneDrawsAsOnOpenGLWithoutUnsupportedShaders)
     EXPECT_NE(run.log.find("Rendering path: " + path), std::string::npos)
         << (entry != nullptr ? entry->reason : "") << "\n"
         << run.log;
+    // A device without the camera's path says so once and renders forward.
+    if (path == "Forward" && std::string(scene.path) != "Forward")
+    {
+        const size_t said = run.log.find("rendering path; cameras render forward.");
+        EXPECT_NE(said, std::string::npos) << run.log;
+        if (said != std::string::npos)
+        {
+            EXPECT_EQ(run.log.find("rendering path; cameras render forward.", said + 1), std::string::npos) << run.log;
+        }
+    }
     if (entry != nullptr && entry->pictureUnchecked)
     {
         std::printf("%s %s: picture not compared: %s\n", device.name, scene.name, entry->reason);
