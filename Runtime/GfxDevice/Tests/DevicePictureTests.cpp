@@ -309,6 +309,11 @@ constexpr char kLinearRefused[] = "waits for caps: the device reports no sRGB an
 constexpr char kDeferredShaders[] =
     "waits for builtins: the built-in deferred and pre-pass shaders carry OpenGL programs only (other devices render "
     "forward, black or the sky)";
+constexpr char kD3D11DeferredUnlit[] =
+    "the objects show their ambient light only: the lights add nothing to the light buffer (not found yet); the "
+    "camera's depth texture waits for caps (native depth textures)";
+constexpr char kD3D9NoDeferred[] = "renders forward: the device reports no depth textures, so neither deferred path "
+                                   "(it says so once), and forward lighting differs from deferred";
 constexpr char kProbeShaders[] =
     "waits for builtins: the built-in cube blur and cube copy shaders carry OpenGL programs only (Shader Unsupported)";
 constexpr char kScreenShadowShaders[] =
@@ -333,12 +338,12 @@ const Entry kEntries[] = {
     {"D3D9", "Linear", "", {}, kLinearRefused, true},
     {"Vulkan", "Deferred", "", {}, kDeferredShaders, true},
     {"D3D12", "Deferred", "", {}, kDeferredShaders, true},
-    {"D3D11", "Deferred", "", {}, kDeferredShaders, true},
-    {"D3D9", "Deferred", "", {}, kDeferredShaders, true},
+    {"D3D11", "Deferred", "", {}, kD3D11DeferredUnlit, true},
+    {"D3D9", "Deferred", "", {}, kD3D9NoDeferred, true},
     {"Vulkan", "PrePass", "", {}, kDeferredShaders, true},
     {"D3D12", "PrePass", "", {}, kDeferredShaders, true},
-    {"D3D11", "PrePass", "", {}, kDeferredShaders, true},
-    {"D3D9", "PrePass", "", {}, kDeferredShaders, true},
+    {"D3D11", "PrePass", "", {}, kD3D11DeferredUnlit, true},
+    {"D3D9", "PrePass", "", {}, kD3D9NoDeferred, true},
     {"D3D9", "Viewports", "", kWithoutSunShadow, kD3D9Shadows},
     {"D3D9", "PointShadows", "", kWithoutLampShadows, kD3D9Shadows},
     {"D3D12", "Probe", "", {}, kProbeShaders, true},
