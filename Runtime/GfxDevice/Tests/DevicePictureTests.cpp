@@ -297,18 +297,17 @@ struct Entry
 // stand for work done elsewhere at the same time: the render-texture sizes,
 // sRGB and shadow capabilities of the devices ("caps"), and the built-in
 // shaders' programs for every device ("builtins").
-constexpr Tolerance kWithoutShadow = {0.8, 0.007, 0.005};
-constexpr Tolerance kWithoutLampShadows = {5.0, 0.025, 0.02};
 constexpr Tolerance kWithoutSunShadow = {2.0, 0.015, 0.012};
-constexpr char kD3D9Shadows[] =
-    "no shadow: waits for caps: the Direct3D 9 capabilities report neither depth render textures nor native shadow "
-    "maps (its layer has the D16 shadow-map format now)";
 constexpr char kPowerOfTwoTextures[] =
     "waits for caps: the device refuses render textures whose sides are not powers of two";
 constexpr char kLinearRefused[] = "waits for caps: the device reports no sRGB and refuses to start in linear colour";
 constexpr char kDeferredShaders[] =
     "waits for builtins: the built-in deferred and pre-pass shaders carry OpenGL programs only (other devices render "
     "forward, black or the sky)";
+constexpr Tolerance kD3D9ScreenShadow = {1.2, 0.01, 0.008};
+constexpr char kD3D9ScreenShadowEdge[] =
+    "the sun's screen-space shadow is drawn but differs from OpenGL's over about 0.7 % of the pixels, half of them "
+    "away from edges (not found yet)";
 constexpr char kD3D11DeferredUnlit[] =
     "the objects show their ambient light only: the lights add nothing to the light buffer (not found yet); the "
     "camera's depth texture waits for caps (native depth textures)";
@@ -326,14 +325,13 @@ constexpr char kD3D11ScreenShadows[] =
     "waits for caps: the screen-sized mask is a render texture whose sides are not powers of two, which the device "
     "refuses: the sun is lost";
 const Entry kEntries[] = {
-    {"D3D9", "Particles", "", kWithoutShadow, kD3D9Shadows},
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
     {"D3D11", "HDR", "", {}, kPowerOfTwoTextures, true},
     {"D3D9", "HDR", "", {}, kPowerOfTwoTextures, true},
     {"Vulkan", "ScreenShadows", "", {}, kVulkanScreenShadows, true},
     {"D3D12", "ScreenShadows", "", kWithoutSunShadow, kScreenShadowShaders},
     {"D3D11", "ScreenShadows", "", {}, kD3D11ScreenShadows, true},
-    {"D3D9", "ScreenShadows", "", kWithoutSunShadow, kScreenShadowShaders},
+    {"D3D9", "ScreenShadows", "", kD3D9ScreenShadow, kD3D9ScreenShadowEdge},
     {"Vulkan", "Linear", "", {}, kLinearRefused, true},
     {"D3D9", "Linear", "", {}, kLinearRefused, true},
     {"Vulkan", "Deferred", "", {}, kDeferredShaders, true},
@@ -344,8 +342,6 @@ const Entry kEntries[] = {
     {"D3D12", "PrePass", "", {}, kDeferredShaders, true},
     {"D3D11", "PrePass", "", {}, kD3D11DeferredUnlit, true},
     {"D3D9", "PrePass", "", {}, kD3D9NoDeferred, true},
-    {"D3D9", "Viewports", "", kWithoutSunShadow, kD3D9Shadows},
-    {"D3D9", "PointShadows", "", kWithoutLampShadows, kD3D9Shadows},
     {"D3D12", "Probe", "", {}, kProbeShaders, true},
     {"D3D11", "Probe", "", {}, kProbeShaders, true},
     {"D3D9", "Probe", "", {}, kProbeShaders, true},
