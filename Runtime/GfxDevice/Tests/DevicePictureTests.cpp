@@ -293,59 +293,33 @@ struct Entry
 };
 
 // Where a device draws a scene differently from OpenGL today. The first
-// entry that matches a case holds. Entries whose reason starts "waits for"
-// stand for work done elsewhere at the same time: the render-texture sizes,
-// sRGB and shadow capabilities of the devices ("caps"), and the built-in
-// shaders' programs for every device ("builtins").
-constexpr Tolerance kWithoutShadow = {0.8, 0.007, 0.005};
-constexpr Tolerance kWithoutLampShadows = {5.0, 0.025, 0.02};
-constexpr Tolerance kWithoutSunShadow = {2.0, 0.015, 0.012};
-constexpr char kD3D9Shadows[] =
-    "no shadow: waits for caps: the Direct3D 9 capabilities report neither depth render textures nor native shadow "
-    "maps (its layer has the D16 shadow-map format now)";
-constexpr char kPowerOfTwoTextures[] =
-    "waits for caps: the device refuses render textures whose sides are not powers of two";
-constexpr char kLinearRefused[] = "waits for caps: the device reports no sRGB and refuses to start in linear colour";
-constexpr char kDeferredShaders[] =
-    "waits for builtins: the built-in deferred and pre-pass shaders carry OpenGL programs only (other devices render "
-    "forward, black or the sky)";
+// entry that matches a case holds.
+constexpr char kD3D12DeferredNoBall[] =
+    "the ball is missing: the final pass's stencil test passes nowhere and the lights add nothing (not found yet)";
+constexpr char kD3D12ProbeBlack[] = "the probe's cube reads black on the device (not found yet)";
 constexpr char kVulkanDeferredSun[] = "the sun's light pass adds no light: the objects show their ambient and the "
                                       "point light only (not fixed yet)";
-constexpr char kProbeShaders[] =
-    "waits for builtins: the built-in cube blur and cube copy shaders carry OpenGL programs only (Shader Unsupported)";
-constexpr char kScreenShadowShaders[] =
-    "no shadow: waits for builtins: the built-in screen-space shadows shader carries OpenGL and Vulkan programs only "
-    "(the mask stays unshadowed)";
-constexpr char kD3D11ScreenShadows[] =
-    "waits for caps: the screen-sized mask is a render texture whose sides are not powers of two, which the device "
-    "refuses: the sun is lost";
+constexpr Tolerance kD3D9ScreenShadow = {1.2, 0.01, 0.008};
+constexpr char kD3D9ScreenShadowEdge[] =
+    "the sun's screen-space shadow is drawn but differs from OpenGL's over about 0.7 % of the pixels, half of them "
+    "away from edges (not found yet)";
+constexpr char kD3D11DeferredUnlit[] =
+    "the objects show their ambient light only: the lights add nothing to the light buffer (not found yet); the "
+    "camera's depth texture waits for caps (native depth textures)";
+constexpr char kD3D9NoDeferred[] = "renders forward: the device reports no depth textures, so neither deferred path "
+                                   "(it says so once), and forward lighting differs from deferred";
 const Entry kEntries[] = {
-    {"D3D9", "Particles", "", kWithoutShadow, kD3D9Shadows},
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
-    {"D3D11", "HDR", "", {}, kPowerOfTwoTextures, true},
-    {"D3D9", "HDR", "", {}, kPowerOfTwoTextures, true},
-    {"D3D12", "ScreenShadows", "", kWithoutSunShadow, kScreenShadowShaders},
-    {"D3D11", "ScreenShadows", "", {}, kD3D11ScreenShadows, true},
-    {"D3D9", "ScreenShadows", "", kWithoutSunShadow, kScreenShadowShaders},
-    {"Vulkan", "Linear", "", {}, kLinearRefused, true},
-    {"D3D9", "Linear", "", {}, kLinearRefused, true},
+    {"D3D9", "ScreenShadows", "", kD3D9ScreenShadow, kD3D9ScreenShadowEdge},
     {"Vulkan", "Deferred", "", {}, kVulkanDeferredSun, true},
-    {"D3D12", "Deferred", "", {}, kDeferredShaders, true},
-    {"D3D11", "Deferred", "", {}, kDeferredShaders, true},
-    {"D3D9", "Deferred", "", {}, kDeferredShaders, true},
+    {"D3D12", "Deferred", "", {}, kD3D12DeferredNoBall, true},
+    {"D3D11", "Deferred", "", {}, kD3D11DeferredUnlit, true},
+    {"D3D9", "Deferred", "", {}, kD3D9NoDeferred, true},
     {"Vulkan", "PrePass", "", {}, kVulkanDeferredSun, true},
-    {"D3D12", "PrePass", "", {}, kDeferredShaders, true},
-    {"D3D11", "PrePass", "", {}, kDeferredShaders, true},
-    {"D3D9", "PrePass", "", {}, kDeferredShaders, true},
-    {"D3D9", "Viewports", "", kWithoutSunShadow, kD3D9Shadows},
-    {"D3D9", "PointShadows", "", kWithoutLampShadows, kD3D9Shadows},
-    {"D3D12", "Probe", "", {}, kProbeShaders, true},
-    {"D3D11", "Probe", "", {}, kProbeShaders, true},
-    {"D3D9", "Probe", "", {}, kProbeShaders, true},
-    {"D3D11", "SizedTexture", "", {}, kPowerOfTwoTextures, true},
-    {"D3D9", "SizedTexture", "", {}, kPowerOfTwoTextures, true},
-    {"D3D11", "Video", "", {}, kPowerOfTwoTextures, true},
-    {"D3D9", "Video", "", {}, kPowerOfTwoTextures, true},
+    {"D3D12", "PrePass", "", {}, kD3D12DeferredNoBall, true},
+    {"D3D11", "PrePass", "", {}, kD3D11DeferredUnlit, true},
+    {"D3D9", "PrePass", "", {}, kD3D9NoDeferred, true},
+    {"D3D12", "Probe", "", {}, kD3D12ProbeBlack, true},
 };
 
 bool Matches(const char* pattern, const std::string& value)

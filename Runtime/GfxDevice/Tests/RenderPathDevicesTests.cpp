@@ -91,7 +91,8 @@ const Device kDevices[] = {
 
 // Where a device differs from OpenGL today, with the reason: the path its
 // camera renders with instead (or "" for the same), and whether the ball's
-// picture is left unchecked. The first entry that matches holds.
+// picture is left unchecked (and, if so, whether the ball still stands out
+// from the background). The first entry that matches holds.
 struct Entry
 {
     const char* device;
@@ -99,21 +100,25 @@ struct Entry
     const char* path;
     bool pictureUnchecked;
     const char* reason;
+    bool ballDrawn = false;
 };
 
-constexpr char kForward[] = "renders forward: the device reports no deferred paths (it sets no shader level and "
-                            "never derives its caps), and the forward loop lights the point light otherwise";
 constexpr char kVulkanNoSun[] =
     "the sun's light pass adds no light on Vulkan: the ball shows its ambient and the point "
     "light only (not fixed yet)";
+constexpr char kD3D11Unlit[] =
+    "the ball shows its ambient light only (the lights add nothing to the light buffer, not found yet); until the "
+    "device reports native depth textures its camera depth texture fails too (\"fmt 1\")";
+constexpr char kD3D9Forward[] = "renders forward: the Direct3D 9 device reports no depth textures (its caps read "
+                                "none from the layer), so neither deferred path, and says so once";
 constexpr char kNoBall[] = "the ball is not drawn: the background shows where it stands";
 const Entry kEntries[] = {
     {"Vulkan", "Deferred", "", true, kVulkanNoSun},
     {"Vulkan", "PrePass", "", true, kVulkanNoSun},
-    {"D3D11", "Deferred", "Forward", true, kForward},
-    {"D3D11", "PrePass", "Forward", true, kForward},
-    {"D3D9", "Deferred", "Forward", true, kForward},
-    {"D3D9", "PrePass", "Forward", true, kForward},
+    {"D3D11", "Deferred", "", true, kD3D11Unlit, true},
+    {"D3D11", "PrePass", "", true, kD3D11Unlit, true},
+    {"D3D9", "Deferred", "Forward", true, kD3D9Forward},
+    {"D3D9", "PrePass", "Forward", true, kD3D9Forward},
     {"D3D12", "Deferred", "", true, kNoBall},
     {"D3D12", "PrePass", "", true, kNoBall},
     {"D3D12", "ReflectionProbe", "", true, "the probe's cube reads black on the device"},
@@ -198,9 +203,29 @@ TEST_P(RenderPathDevicesTest, TheSceneDrawsAsOnOpenGLWithoutUnsupportedShaders)
     EXPECT_NE(run.log.find("Rendering path: " + path), std::string::npos)
         << (entry != nullptr ? entry->reason : "") << "\n"
         << run.log;
+    // A device without the camera's path says so once and renders forward.
+    if (path == "Forward" && std::string(scene.path) != "Forward")
+    {
+        const size_t said = run.log.find("rendering path; cameras render forward.");
+        EXPECT_NE(said, std::string::npos) << run.log;
+        if (said != std::string::npos)
+        {
+            EXPECT_EQ(run.log.find("rendering path; cameras render forward.", said + 1), std::string::npos) << run.log;
+        }
+    }
     if (entry != nullptr && entry->pictureUnchecked)
     {
         std::printf("%s %s: picture not compared: %s\n", device.name, scene.name, entry->reason);
+        // The objects' stencil marks survive their passes: the last pass
+        // draws them, not the background.
+        if (entry->ballDrawn)
+        {
+            int offCorner = 0;
+            for (int c = 0; c < 3; ++c)
+                offCorner = std::max(offCorner, std::abs(int(run.pixels[centre * 3 + c]) - int(run.pixels[c])));
+            EXPECT_GT(offCorner, kThreshold) << "the ball's centre is " << run.PixelAt(gl.width / 2, gl.height / 2)
+                                             << ", the background " << run.PixelAt(0, 0);
+        }
         return;
     }
     EXPECT_LE(PixelDifference(run, gl, centre), kThreshold)

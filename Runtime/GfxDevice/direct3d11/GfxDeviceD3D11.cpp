@@ -417,6 +417,10 @@ void GfxDeviceD3D11::SetDepthState(const DeviceDepthState* state)
 
 void GfxDeviceD3D11::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
 {
+    // A pass drawn without the stencil flag (a G-buffer object's) passes no
+    // state: the stencil state and reference the render loop set stay.
+    if (state == nullptr)
+        return;
     m_CurrentStencil = state;
     m_StencilRef = stencilRef;
 }

@@ -171,6 +171,10 @@ void ReadD3D9Caps(GraphicsCaps& caps)
     d3d->GetAdapterIdentifier(GetD3D9AdapterIndex(), 0, &identifier);
     ApplyD3D9DriverWorkarounds(caps, static_cast<uint32_t>(caps.vendorID),
                                static_cast<uint64_t>(identifier.DriverVersion), d3dCaps.PixelShaderVersion);
+    // Shadows and depth render textures as the adapter (after its
+    // workarounds) has them: the D16 shadow map, the DF16 or INTZ depth.
+    caps.hasNativeShadowMap = caps.shadowMapFormatCapsB;
+    caps.supportsDepthRenderTextures = caps.supportsRenderTextureFormat[kDepthRenderTexture];
     caps.maxRenderTextureSize = std::min(caps.maxRenderTextureSize, caps.maxTextureSize);
     caps.maxCubeMapSize = std::min(caps.maxCubeMapSize, caps.maxTextureSize);
     // Depth render textures are INTZ or DF16 depth textures sampled directly,

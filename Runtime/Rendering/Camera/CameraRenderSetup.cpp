@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
@@ -277,6 +278,16 @@ int Camera::GetRenderingPath() const
         return path;
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool supported = path == 2 ? caps.hasDeferredLighting : caps.hasDeferredShading;
+    // A path the device lacks falls back to forward, said once per path.
+    static bool s_FallbackSaid[2] = {false, false};
+    if (!supported && !s_FallbackSaid[path - 2])
+    {
+        s_FallbackSaid[path - 2] = true;
+        WarningString(path == 2 ? "The graphics device does not support the deferred lighting (pre-pass) rendering "
+                                  "path; cameras render forward."
+                                : "The graphics device does not support the deferred shading rendering path; cameras "
+                                  "render forward.");
+    }
     const Matrix4x4f& projection = GetProjectionMatrix();
     const bool plainPerspective = !m_Settings.orthographic && projection[2] == 0.0f && projection[6] == 0.0f;
     return supported && plainPerspective ? path : 1;
