@@ -317,6 +317,9 @@ constexpr char kScreenShadowShaders[] =
 constexpr char kVulkanScreenShadows[] =
     "crashes in the driver: the mask pass's _CameraDepthTexture is a texture the device does not know, so its binding "
     "keeps the last draw's image, the mask it writes (not fixed yet)";
+constexpr char kD3D12ScreenShadows[] =
+    "shadows misplaced: a camera drawing to the screen reads the mask at gl_FragCoord, whose origin is the top on "
+    "the device while the mask is stored bottom-up as on OpenGL (not fixed yet)";
 constexpr char kD3D11ScreenShadows[] =
     "waits for caps: the screen-sized mask is a render texture whose sides are not powers of two, which the device "
     "refuses: the sun is lost";
@@ -326,22 +329,19 @@ const Entry kEntries[] = {
     {"D3D11", "HDR", "", {}, kPowerOfTwoTextures, true},
     {"D3D9", "HDR", "", {}, kPowerOfTwoTextures, true},
     {"Vulkan", "ScreenShadows", "", {}, kVulkanScreenShadows, true},
-    {"D3D12", "ScreenShadows", "", kWithoutSunShadow, kScreenShadowShaders},
+    {"D3D12", "ScreenShadows", "", kWithoutSunShadow, kD3D12ScreenShadows},
     {"D3D11", "ScreenShadows", "", {}, kD3D11ScreenShadows, true},
     {"D3D9", "ScreenShadows", "", kWithoutSunShadow, kScreenShadowShaders},
     {"Vulkan", "Linear", "", {}, kLinearRefused, true},
     {"D3D9", "Linear", "", {}, kLinearRefused, true},
     {"Vulkan", "Deferred", "", {}, kDeferredShaders, true},
-    {"D3D12", "Deferred", "", {}, kDeferredShaders, true},
     {"D3D11", "Deferred", "", {}, kDeferredShaders, true},
     {"D3D9", "Deferred", "", {}, kDeferredShaders, true},
     {"Vulkan", "PrePass", "", {}, kDeferredShaders, true},
-    {"D3D12", "PrePass", "", {}, kDeferredShaders, true},
     {"D3D11", "PrePass", "", {}, kDeferredShaders, true},
     {"D3D9", "PrePass", "", {}, kDeferredShaders, true},
     {"D3D9", "Viewports", "", kWithoutSunShadow, kD3D9Shadows},
     {"D3D9", "PointShadows", "", kWithoutLampShadows, kD3D9Shadows},
-    {"D3D12", "Probe", "", {}, kProbeShaders, true},
     {"D3D11", "Probe", "", {}, kProbeShaders, true},
     {"D3D9", "Probe", "", {}, kProbeShaders, true},
     {"D3D11", "SizedTexture", "", {}, kPowerOfTwoTextures, true},

@@ -103,7 +103,8 @@ struct Entry
 
 constexpr char kForward[] = "renders forward: the device reports no deferred paths (it sets no shader level and "
                             "never derives its caps), and the forward loop lights the point light otherwise";
-constexpr char kNoBall[] = "the ball is not drawn: the background shows where it stands";
+// One case a line.
+// clang-format off
 const Entry kEntries[] = {
     {"Vulkan", "Deferred", "Forward", true, kForward},
     {"Vulkan", "PrePass", "Forward", true, kForward},
@@ -111,10 +112,8 @@ const Entry kEntries[] = {
     {"D3D11", "PrePass", "Forward", true, kForward},
     {"D3D9", "Deferred", "Forward", true, kForward},
     {"D3D9", "PrePass", "Forward", true, kForward},
-    {"D3D12", "Deferred", "", true, kNoBall},
-    {"D3D12", "PrePass", "", true, kNoBall},
-    {"D3D12", "ReflectionProbe", "", true, "the probe's cube reads black on the device"},
 };
+// clang-format on
 
 const Entry* EntryFor(const std::string& device, const std::string& scene)
 {
