@@ -72,8 +72,11 @@ constexpr char kWorldFromDepth[] =
     "vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }\n"
     "vec3 CameraForward() { return normalize(hlslcc_mtx4x4sorvi_CameraToWorld[2].xyz); }\n"
     "bool Orthographic() { return sorvi_OrthoParams.w > 0.5; }\n"
+    // OpenGL's depth texture holds 0.5 + 0.5 z of the 0..1 clip depth; a
+    // device with reversed depth (_ZBufferParams.x above 0) holds z itself.
+    "float ClipDepth(float stored) { return _ZBufferParams.x > 0.0 ? stored : 2.0 * stored - 1.0; }\n"
     "vec3 WorldAt(vec2 uv) {\n"
-    "    float d = 2.0 * texture(_CameraDepthTexture, uv).r - 1.0;\n"
+    "    float d = ClipDepth(texture(_CameraDepthTexture, uv).r);\n"
     "    vec3 forward = CameraForward();\n"
     "    float along = dot(ray, forward);\n"
     "    if (Orthographic()) {\n"
@@ -451,7 +454,9 @@ ShaderText MakeCombineDepthNormalsShaderText()
              "in vec2 uv;\n"
              "out vec4 fragColor;\n"
              "void main() {\n"
-             "    float d = 2.0 * texture(_CameraDepthTexture, uv).r - 1.0;\n"
+             "    float stored = texture(_CameraDepthTexture, uv).r;\n"
+             // Reversed depth (_ZBufferParams.x above 0) stores the clip depth itself.
+             "    float d = _ZBufferParams.x > 0.0 ? stored : 2.0 * stored - 1.0;\n"
              "    float linear01 = 1.0 / (_ZBufferParams.x * d + _ZBufferParams.y);\n"
              "    vec3 n = texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0;\n"
              "    vec3 v = (hlslcc_mtx4x4sorvi_MatrixV[0] * n.x + hlslcc_mtx4x4sorvi_MatrixV[1] * n.y + "

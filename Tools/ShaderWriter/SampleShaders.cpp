@@ -855,11 +855,15 @@ std::string ScreenSpaceShadowsProgram(bool soft)
             "out vec4 fragColor;\n"
             "vec4 Shadow(vec4 m[4], vec4 p) { return m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * p.w; }\n"
             "void main() {\n"
-            // The depth texture holds 0.5 + 0.5 z of the device's 0..1 clip depth.
-            "    float z01 = 2.0 * texture(_CameraDepthTexture, uv).r - 1.0;\n"
+            // OpenGL's depth texture holds 0.5 + 0.5 z of the 0..1 clip depth; a
+            // device with reversed depth (_ZBufferParams.x above 0) holds z itself.
+            "    float stored = texture(_CameraDepthTexture, uv).r;\n"
+            "    bool reversed = _ZBufferParams.x > 0.0;\n"
+            "    float z01 = reversed ? stored : 2.0 * stored - 1.0;\n"
             "    float n = _ProjectionParams.y, f = _ProjectionParams.z;\n"
             "    bool ortho = sorvi_OrthoParams.w > 0.5;\n"
-            "    float eye = ortho ? mix(n, f, z01) : 1.0 / (_ZBufferParams.z * z01 + _ZBufferParams.w);\n"
+            "    float eye = ortho ? (reversed ? mix(f, n, z01) : mix(n, f, z01))\n"
+            "                      : 1.0 / (_ZBufferParams.z * z01 + _ZBufferParams.w);\n"
             "    vec3 view = ortho ? vec3(ray.xy, eye) : ray * (eye / f);\n"
             "    vec4 world = hlslcc_mtx4x4sorvi_CameraToWorld[0] * view.x + hlslcc_mtx4x4sorvi_CameraToWorld[1] "
             "* view.y +\n"

@@ -198,6 +198,14 @@ void Lowering::Declare(uint32_t id, const Instruction& in)
             m_Values[id].pointer.slot = 0;
             return; // the pixel stage always declares v0
         }
+        if (builtIn == BuiltInFragDepth && !input && !m_Vertex)
+        {
+            // The lowered programs write no depth output: the pixel keeps
+            // its rasterised depth, and the stores land in a scratch temp.
+            v.pointer.file = File::Temp;
+            v.pointer.slot = NewTemps(1);
+            return;
+        }
         if ((builtIn == BuiltInVertexIndex || builtIn == BuiltInInstanceIndex) && input && m_Vertex)
         {
             const bool vertexId = builtIn == BuiltInVertexIndex;

@@ -170,6 +170,7 @@ enum : uint32_t
 
     BuiltInPosition = 0,
     BuiltInFragCoord = 15,
+    BuiltInFragDepth = 22,
     BuiltInVertexIndex = 42,
     BuiltInInstanceIndex = 43,
 };

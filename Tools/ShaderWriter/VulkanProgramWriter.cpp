@@ -62,6 +62,85 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.compare(0, strlen(prefix), prefix) == 0;
 }
 
+// The name X of a condition "defined(X)" or "X" (an "#ifdef"); empty for
+// any other condition.
+std::string ConditionName(const std::string& condition, bool ifdef)
+{
+    std::string c = condition;
+    c.erase(0, c.find_first_not_of(" \t"));
+    c.erase(c.find_last_not_of(" \t\r") + 1);
+    if (ifdef)
+        return c.find_first_of(" \t()|&!") == std::string::npos ? c : std::string();
+    if (!StartsWith(c, "defined(") || c.back() != ')')
+        return {};
+    const std::string name = c.substr(8, c.size() - 9);
+    return name.find_first_of(" \t()|&!") == std::string::npos ? name : std::string();
+}
+
+// The stage with the blocks of "#if defined(X)", "#ifdef X", "#elif
+// defined(X)" and "#else" decided by the variant's defines: the
+// declarations move out of the text into one block for both stages, so a
+// uniform or sampler of a branch the variant does not take must not be
+// seen. Conditions of other forms stay in the text as they are.
+std::string ResolveConditionals(const std::string& body, const std::vector<std::string>& defined)
+{
+    struct Frame
+    {
+        bool decided; // a condition of the known forms
+        bool taken;   // a branch of this block was taken already
+        bool active;  // the current branch is kept
+    };
+    std::vector<Frame> frames;
+    auto outerActive = [&] { return frames.empty() || frames.back().active; };
+    auto isDefined = [&](const std::string& name)
+    { return std::find(defined.begin(), defined.end(), name) != defined.end(); };
+    std::string out;
+    for (const std::string& line : Lines(body))
+    {
+        std::string directive = line;
+        directive.erase(0, directive.find_first_not_of(" \t"));
+        const bool ifdef = StartsWith(directive, "#ifdef "), ifLine = StartsWith(directive, "#if ");
+        if (ifdef || ifLine)
+        {
+            const bool enclosing = outerActive();
+            const std::string name = ConditionName(directive.substr(ifdef ? 7 : 4), ifdef);
+            if (!name.empty())
+            {
+                const bool yes = isDefined(name);
+                frames.push_back({true, yes, enclosing && yes});
+                continue;
+            }
+            frames.push_back({false, false, enclosing});
+        }
+        else if (!frames.empty() && frames.back().decided &&
+                 (StartsWith(directive, "#elif ") || StartsWith(directive, "#else") || StartsWith(directive, "#endif")))
+        {
+            Frame& frame = frames.back();
+            const bool enclosing = frames.size() < 2 || frames[frames.size() - 2].active;
+            if (StartsWith(directive, "#endif"))
+                frames.pop_back();
+            else if (StartsWith(directive, "#else"))
+            {
+                frame.active = enclosing && !frame.taken;
+                frame.taken = true;
+            }
+            else
+            {
+                const std::string name = ConditionName(directive.substr(6), false);
+                const bool yes = !frame.taken && (name.empty() || isDefined(name));
+                frame.active = enclosing && yes;
+                frame.taken = frame.taken || yes;
+            }
+            continue;
+        }
+        else if (!frames.empty() && !frames.back().decided && StartsWith(directive, "#endif"))
+            frames.pop_back();
+        if (outerActive())
+            out += line + "\n";
+    }
+    return out;
+}
+
 // "uniform vec4 name[4];" -> type "vec4", name "name", count 4 (0 without brackets).
 struct Declaration
 {
@@ -171,7 +250,17 @@ std::string TranslateStage(const std::string& body, bool vertex, const Translati
 VulkanProgramSource TranslateToVulkanGLSL(const std::string& glsl330)
 {
     VulkanProgramSource result;
-    const std::string vertex = Section(glsl330, "VERTEX"), fragment = Section(glsl330, "FRAGMENT");
+    // A variant's keywords are "#define" lines before its stages.
+    std::vector<std::string> defined;
+    for (const std::string& line : Lines(glsl330.substr(0, glsl330.find("#ifdef VERTEX\n"))))
+    {
+        std::istringstream words(line);
+        std::string directive, name;
+        if (words >> directive >> name && directive == "#define")
+            defined.push_back(name);
+    }
+    const std::string vertex = ResolveConditionals(Section(glsl330, "VERTEX"), defined);
+    const std::string fragment = ResolveConditionals(Section(glsl330, "FRAGMENT"), defined);
     if (vertex.empty() || fragment.empty())
         return result;
     Translation shared;

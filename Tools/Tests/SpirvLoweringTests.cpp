@@ -113,6 +113,38 @@ TEST(SpirvLoweringTest, TheLitProgramsTakeChannelSemanticsAndNumberedVaryings)
     EXPECT_EQ(targets, (std::vector<SignatureEntry>{{"SV_Target", 0, 0, 0, 0xF}}));
 }
 
+// A variant's keyword defines decide its blocks before the declarations
+// move out: a branch it does not take declares nothing (here a sampler of
+// the same name and another kind), and its depth write lowers to a program
+// without a depth output.
+TEST(SpirvLoweringTest, AVariantsDefinesDecideItsBlocks)
+{
+    const std::string text = "#version 330\n#define LIGHT_DIRECTIONAL 1\n#define WRITE_DEPTH 1\n"
+                             "#ifdef VERTEX\nin vec4 in_POSITION0;\n"
+                             "void main() { gl_Position = in_POSITION0; }\n#endif\n"
+                             "#ifdef FRAGMENT\n"
+                             "#if defined(LIGHT_POINT)\nuniform samplerCube _Map;\n"
+                             "#elif defined(LIGHT_DIRECTIONAL)\nuniform sampler2D _Map;\n"
+                             "#else\nuniform sampler3D _Map;\n#endif\n"
+                             "out vec4 fragColor;\n"
+                             "void main() {\n"
+                             "#ifdef LIGHT_DIRECTIONAL\n    fragColor = texture(_Map, vec2(0.5));\n"
+                             "#else\n    fragColor = vec4(1.0);\n#endif\n"
+                             "#if defined(WRITE_DEPTH)\n    gl_FragDepth = 0.5;\n#endif\n"
+                             "}\n#endif\n";
+    const VulkanProgramSource source = TranslateToVulkanGLSL(text);
+    EXPECT_NE(source.fragment.find("uniform sampler2D _Map;"), std::string::npos) << source.fragment;
+    EXPECT_EQ(source.fragment.find("samplerCube"), std::string::npos) << source.fragment;
+    EXPECT_EQ(source.fragment.find("sampler3D"), std::string::npos) << source.fragment;
+    EXPECT_EQ(source.fragment.find("vec4(1.0)"), std::string::npos) << source.fragment;
+    EXPECT_EQ(source.fragment.find("#if"), std::string::npos) << source.fragment;
+    if (!VulkanCompilerAvailable())
+        GTEST_SKIP() << "glslangValidator is not installed";
+    const SpirvLoweredProgram pixel = LowerSpirvToDXBC(CompileVulkanGLSL(source.fragment, "frag"), false);
+    ASSERT_FALSE(pixel.blob.empty()) << pixel.error;
+    EXPECT_EQ(Signature(pixel.blob, kDXBCOutputSignature), (std::vector<SignatureEntry>{{"SV_Target", 0, 0, 0, 0xF}}));
+}
+
 TEST(SpirvLoweringTest, MalformedCodeIsRefusedWithAReason)
 {
     EXPECT_EQ(LowerSpirvToDXBC({}, true).error, "not SPIR-V");

@@ -294,11 +294,6 @@ struct Entry
 
 // Where a device draws a scene differently from OpenGL today. The first
 // entry that matches a case holds.
-constexpr char kD3D12DeferredNoBall[] =
-    "the ball is missing: the final pass's stencil test passes nowhere and the lights add nothing (not found yet)";
-constexpr char kD3D12ProbeBlack[] = "the probe's cube reads black on the device (not found yet)";
-constexpr char kVulkanDeferredSun[] = "the sun's light pass adds no light: the objects show their ambient and the "
-                                      "point light only (not fixed yet)";
 constexpr Tolerance kD3D9ScreenShadow = {1.2, 0.01, 0.008};
 constexpr char kD3D9ScreenShadowEdge[] =
     "the sun's screen-space shadow is drawn but differs from OpenGL's over about 0.7 % of the pixels, half of them "
@@ -308,18 +303,16 @@ constexpr char kD3D11DeferredUnlit[] =
     "camera's depth texture waits for caps (native depth textures)";
 constexpr char kD3D9NoDeferred[] = "renders forward: the device reports no depth textures, so neither deferred path "
                                    "(it says so once), and forward lighting differs from deferred";
+constexpr Tolerance kWithoutSunShadow = {2.0, 0.015, 0.012};
+constexpr char kD3D12ScreenShadows[] =
+    "shadows misplaced: a camera drawing to the screen reads the mask at gl_FragCoord, whose origin is the top on "
+    "the device while the mask is stored bottom-up as on OpenGL (not fixed yet)";
 const Entry kEntries[] = {
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
+    {"D3D12", "ScreenShadows", "", kWithoutSunShadow, kD3D12ScreenShadows},
     {"D3D9", "ScreenShadows", "", kD3D9ScreenShadow, kD3D9ScreenShadowEdge},
-    {"Vulkan", "Deferred", "", {}, kVulkanDeferredSun, true},
-    {"D3D12", "Deferred", "", {}, kD3D12DeferredNoBall, true},
-    {"D3D11", "Deferred", "", {}, kD3D11DeferredUnlit, true},
     {"D3D9", "Deferred", "", {}, kD3D9NoDeferred, true},
-    {"Vulkan", "PrePass", "", {}, kVulkanDeferredSun, true},
-    {"D3D12", "PrePass", "", {}, kD3D12DeferredNoBall, true},
-    {"D3D11", "PrePass", "", {}, kD3D11DeferredUnlit, true},
     {"D3D9", "PrePass", "", {}, kD3D9NoDeferred, true},
-    {"D3D12", "Probe", "", {}, kD3D12ProbeBlack, true},
 };
 
 bool Matches(const char* pattern, const std::string& value)

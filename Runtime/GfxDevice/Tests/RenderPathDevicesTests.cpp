@@ -103,26 +103,18 @@ struct Entry
     bool ballDrawn = false;
 };
 
-constexpr char kVulkanNoSun[] =
-    "the sun's light pass adds no light on Vulkan: the ball shows its ambient and the point "
-    "light only (not fixed yet)";
 constexpr char kD3D11Unlit[] =
     "the ball shows its ambient light only (the lights add nothing to the light buffer, not found yet); until the "
     "device reports native depth textures its camera depth texture fails too (\"fmt 1\")";
 constexpr char kD3D9Forward[] = "renders forward: the Direct3D 9 device reports no depth textures (its caps read "
                                 "none from the layer), so neither deferred path, and says so once";
-constexpr char kNoBall[] = "the ball is not drawn: the background shows where it stands";
+// One case a line.
+// clang-format off
 const Entry kEntries[] = {
-    {"Vulkan", "Deferred", "", true, kVulkanNoSun},
-    {"Vulkan", "PrePass", "", true, kVulkanNoSun},
-    {"D3D11", "Deferred", "", true, kD3D11Unlit, true},
-    {"D3D11", "PrePass", "", true, kD3D11Unlit, true},
     {"D3D9", "Deferred", "Forward", true, kD3D9Forward},
     {"D3D9", "PrePass", "Forward", true, kD3D9Forward},
-    {"D3D12", "Deferred", "", true, kNoBall},
-    {"D3D12", "PrePass", "", true, kNoBall},
-    {"D3D12", "ReflectionProbe", "", true, "the probe's cube reads black on the device"},
 };
+// clang-format on
 
 const Entry* EntryFor(const std::string& device, const std::string& scene)
 {

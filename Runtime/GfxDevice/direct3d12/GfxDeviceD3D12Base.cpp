@@ -160,6 +160,11 @@ void GfxDeviceD3D12Base::SetDepthState(const DeviceDepthState* state)
 }
 void GfxDeviceD3D12Base::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
 {
+    // No state keeps the current one and its reference, as OpenGL does: a
+    // pass without a stencil block drawn inside a render loop's stencil
+    // state (the G-buffer's, the light passes') leaves the loop's in place.
+    if (state == nullptr)
+        return;
     m_Tracker.stencil = state;
     m_Tracker.stencilRef = stencilRef;
 }

@@ -39,9 +39,16 @@ D3D12_STENCIL_OP StencilOp(uint8_t engine)
     return static_cast<D3D12_STENCIL_OP>(engine < 8 ? engine + 1 : 1);
 }
 
+// Stencil comparisons keep their order (depth alone is reversed); 0, off,
+// always passes.
+D3D12_COMPARISON_FUNC StencilCompare(uint8_t engine)
+{
+    return static_cast<D3D12_COMPARISON_FUNC>(engine >= 1 && engine <= 8 ? engine : 8);
+}
+
 D3D12_DEPTH_STENCILOP_DESC Face(uint8_t func, uint8_t pass, uint8_t fail, uint8_t zfail)
 {
-    return {StencilOp(fail), StencilOp(zfail), StencilOp(pass), TranslateCompareFunction(func)};
+    return {StencilOp(fail), StencilOp(zfail), StencilOp(pass), StencilCompare(func)};
 }
 
 bool IsBlendOff(const BlendTargetDesc& t)

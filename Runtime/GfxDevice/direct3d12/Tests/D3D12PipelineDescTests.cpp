@@ -74,6 +74,7 @@ TEST(D3D12PipelineDescTest, DepthAndStencilRecordsTranslate)
     stencil.frontFunc = 3;
     stencil.frontPass = 2;
     stencil.backFail = 7;
+    stencil.backFunc = 2;
     BuildDepthStencilDesc(&depth, &stencil, desc);
     EXPECT_TRUE(desc.DepthEnable);
     EXPECT_EQ(desc.DepthWriteMask, D3D12_DEPTH_WRITE_MASK_ZERO);
@@ -83,6 +84,8 @@ TEST(D3D12PipelineDescTest, DepthAndStencilRecordsTranslate)
     EXPECT_EQ(desc.FrontFace.StencilFunc, D3D12_COMPARISON_FUNC_EQUAL);
     EXPECT_EQ(desc.FrontFace.StencilPassOp, D3D12_STENCIL_OP_REPLACE);
     EXPECT_EQ(desc.BackFace.StencilFailOp, D3D12_STENCIL_OP_DECR);
+    // Depth comparisons are reversed, stencil ones are not.
+    EXPECT_EQ(desc.BackFace.StencilFunc, D3D12_COMPARISON_FUNC_LESS);
 }
 
 TEST(D3D12PipelineDescTest, RasterStateCombinesWindingCullingWireframeAndBiases)
