@@ -304,12 +304,14 @@ constexpr char kD3D11DeferredUnlit[] =
 constexpr char kD3D9NoDeferred[] = "renders forward: the device reports no depth textures, so neither deferred path "
                                    "(it says so once), and forward lighting differs from deferred";
 constexpr Tolerance kWithoutSunShadow = {2.0, 0.015, 0.012};
-constexpr char kD3D12ScreenShadows[] =
+constexpr char kTopOriginScreenShadows[] =
     "shadows misplaced: a camera drawing to the screen reads the mask at gl_FragCoord, whose origin is the top on "
     "the device while the mask is stored bottom-up as on OpenGL (not fixed yet)";
 const Entry kEntries[] = {
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
-    {"D3D12", "ScreenShadows", "", kWithoutSunShadow, kD3D12ScreenShadows},
+    {"Vulkan", "ScreenShadows", "", kWithoutSunShadow, kTopOriginScreenShadows},
+    {"D3D12", "ScreenShadows", "", kWithoutSunShadow, kTopOriginScreenShadows},
+    {"D3D11", "ScreenShadows", "", kWithoutSunShadow, kTopOriginScreenShadows},
     {"D3D9", "ScreenShadows", "", kD3D9ScreenShadow, kD3D9ScreenShadowEdge},
     {"D3D9", "Deferred", "", {}, kD3D9NoDeferred, true},
     {"D3D9", "PrePass", "", {}, kD3D9NoDeferred, true},
