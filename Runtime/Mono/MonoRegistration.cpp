@@ -44,9 +44,11 @@ void RegisterMonoArea(RegistrationLevel level)
         InstallManagedFrameLookup();
         InstallComponentScripting();
         InstallLoadingScripts();
-        InstallMouseEventsPhase();
         break;
     case RegistrationLevel::kScene:
+        // What the player's frame runs.
+        InstallMouseEventsPhase();
+        break;
     case RegistrationLevel::kCount:
         break;
     }
