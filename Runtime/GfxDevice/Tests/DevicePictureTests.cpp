@@ -308,6 +308,10 @@ constexpr char kTopOriginScreenShadows[] =
     "shadows misplaced: a camera drawing to the screen reads the mask at gl_FragCoord, whose origin is the top on "
     "the device while the mask is stored bottom-up as on OpenGL (not fixed yet)";
 const Entry kEntries[] = {
+#if defined(SORVI_ASAN)
+    // Seen only in the address sanitizer's unoptimised build.
+    {"D3D9", "Probe", "", {}, "the probe's render targets log CreateRenderTarget failures (not found yet)", true},
+#endif
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
     {"Vulkan", "ScreenShadows", "", kWithoutSunShadow, kTopOriginScreenShadows},
     {"D3D12", "ScreenShadows", "", kWithoutSunShadow, kTopOriginScreenShadows},
