@@ -227,7 +227,8 @@ function(sorvi_add_pending_tests)
     target_link_libraries(${exe} PRIVATE ${_tools} GTest::gmock ${_main} ${_extra})
     sorvi_precompile_test_headers(${exe})
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${name} TIMEOUT ${SORVI_TEST_TIMEOUT})
+      PROPERTIES LABELS ${name} TIMEOUT ${SORVI_TEST_TIMEOUT}
+      ENVIRONMENT SORVI_SHADER_CACHE=${CMAKE_BINARY_DIR}/shader-cache)
   endforeach()
 endfunction()
 

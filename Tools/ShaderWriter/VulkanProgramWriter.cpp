@@ -11,7 +11,15 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -353,9 +361,124 @@ bool VulkanCompilerAvailable()
     return access(kCompiler, X_OK) == 0;
 }
 
+namespace
+{
+// Compiled modules outlive the process: every composed data folder holds the
+// same built-in programs, so a folder composed after the first one takes
+// them from this folder instead of running the compiler again. An entry
+// holds its whole key and is used only when the key matches, so a hash that
+// collides costs a compile, never a wrong module. SORVI_SHADER_CACHE names
+// the folder ("" turns the cache off); otherwise it lies in the user's
+// cache folder.
+std::string ModuleCacheFolder()
+{
+    if (const char* chosen = getenv("SORVI_SHADER_CACHE"))
+        return chosen;
+    if (const char* xdg = getenv("XDG_CACHE_HOME"); xdg != nullptr && *xdg == '/')
+        return std::string(xdg) + "/sorvi/spirv";
+    if (const char* home = getenv("HOME"); home != nullptr && *home == '/')
+        return std::string(home) + "/.cache/sorvi/spirv";
+    return {};
+}
+
+// The compiler's identity is part of every key: an upgraded compiler
+// compiles everything again.
+std::string CompilerIdentity()
+{
+    struct stat info = {};
+    if (stat(kCompiler, &info) != 0)
+        return {};
+    return std::to_string(uint64_t(info.st_size)) + ":" + std::to_string(int64_t(info.st_mtime));
+}
+
+uint64_t KeyHash(const std::string& key)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : key)
+        hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+    return hash;
+}
+
+std::string CacheEntryPath(const std::string& folder, const std::string& key)
+{
+    char name[32];
+    snprintf(name, sizeof(name), "%016llx.spv", (unsigned long long)KeyHash(key));
+    return folder + "/" + name;
+}
+
+bool ReadCachedModule(const std::string& path, const std::string& key, std::vector<uint32_t>& words)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The key, a newline-free length line before it, then the module.
+    const size_t line = bytes.find('\n');
+    if (line == std::string::npos || line > 20)
+        return false;
+    const unsigned long long length = strtoull(bytes.substr(0, line).c_str(), nullptr, 10);
+    if (length != key.size() || bytes.size() < line + 1 + length || bytes.compare(line + 1, length, key) != 0)
+        return false;
+    const size_t moduleBytes = bytes.size() - line - 1 - length;
+    if (moduleBytes == 0 || moduleBytes % 4 != 0)
+        return false;
+    words.resize(moduleBytes / 4);
+    memcpy(words.data(), bytes.data() + line + 1 + length, moduleBytes);
+    return true;
+}
+
+// Written under a name of its own and renamed, so a process reading the entry
+// while another writes it sees the whole entry or none.
+void WriteCachedModule(const std::string& folder, const std::string& path, const std::string& key,
+                       const std::vector<uint32_t>& words)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::string partial = path + "." + std::to_string(getpid()) + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << key.size() << '\n' << key;
+        out.write(reinterpret_cast<const char*>(words.data()), std::streamsize(words.size() * 4));
+        if (!out.good())
+        {
+            out.close();
+            unlink(partial.c_str());
+            return;
+        }
+    }
+    if (rename(partial.c_str(), path.c_str()) != 0)
+        unlink(partial.c_str());
+}
+
+// Runs the compiler on one file, its output and diagnostics in files of the
+// same folder; no shell reads the paths.
+bool RunCompiler(const std::string& input, const std::string& output, const std::string& log)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::string arguments[] = {kCompiler, "-V", "--target-env", "vulkan1.0", "-o", output, input};
+    char* argv[8] = {};
+    for (size_t i = 0; i < 7; ++i)
+        argv[i] = arguments[i].data();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, kCompiler, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+} // namespace
+
 std::vector<uint32_t> CompileVulkanGLSL(const std::string& source, const char* stage, std::string* error)
 {
-    // Each source is compiled once per process.
+    // Each source is compiled once per process, and once per compiler while
+    // the cache folder keeps it.
     static std::mutex mutex;
     static std::map<std::string, std::vector<uint32_t>> compiled;
     const std::string key = std::string(stage) + "\n" + source;
@@ -371,19 +494,31 @@ std::vector<uint32_t> CompileVulkanGLSL(const std::string& source, const char* s
             *error = "glslangValidator is not installed";
         return {};
     }
+    static const std::string identity = CompilerIdentity();
+    const std::string cacheFolder = ModuleCacheFolder();
+    const std::string cacheKey = identity + "\n" + key;
+    const std::string cachePath = cacheFolder.empty() ? std::string() : CacheEntryPath(cacheFolder, cacheKey);
+    std::vector<uint32_t> words;
+    if (!cachePath.empty() && ReadCachedModule(cachePath, cacheKey, words))
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        compiled[key] = words;
+        return words;
+    }
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/sorvi-spirv-XXXXXX";
     std::vector<char> folder(pattern.begin(), pattern.end());
     folder.push_back('\0');
     if (mkdtemp(folder.data()) == nullptr)
+    {
+        if (error != nullptr)
+            *error = "cannot make a folder for the shader compiler under " + pattern;
         return {};
+    }
     const std::string base(folder.data());
     const std::string input = base + "/shader." + stage, output = base + "/shader.spv", log = base + "/log.txt";
     std::ofstream(input) << source;
-    const std::string command =
-        std::string(kCompiler) + " -V --target-env vulkan1.0 -o '" + output + "' '" + input + "' > '" + log + "' 2>&1";
-    std::vector<uint32_t> words;
-    if (std::system(command.c_str()) == 0)
+    if (RunCompiler(input, output, log))
     {
         std::ifstream in(output, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -407,6 +542,8 @@ std::vector<uint32_t> CompileVulkanGLSL(const std::string& source, const char* s
     rmdir(base.c_str());
     if (!words.empty())
     {
+        if (!cachePath.empty())
+            WriteCachedModule(cacheFolder, cachePath, cacheKey, words);
         std::lock_guard<std::mutex> lock(mutex);
         compiled[key] = words;
     }

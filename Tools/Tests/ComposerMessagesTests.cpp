@@ -1,9 +1,11 @@
 // What the composer program says to someone writing a game description: the
 // line of a faulty object, scripts its assemblies do not hold, a missing
 // assembly, and nothing at all for a sound description.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -190,5 +192,52 @@ TEST(ComposerMessagesTest, ASoundDescriptionComposesSilently)
                                            "object Hills terrain-data Hills components Terrain TerrainCollider\n");
     EXPECT_EQ(run.exitCode, 0) << run.said;
     EXPECT_EQ(run.said, "");
+}
+// The compiled programs outlive the composer: a second folder takes them from
+// the shader cache, and an entry whose key is not the program's (a hash that
+// collides, a cut-off write) is compiled again, so both folders come out the
+// same byte for byte.
+TEST(ComposerShaderCacheTest, AFolderComposedAgainTakesTheCachedProgramsButNeverAForeignEntry)
+{
+    TemporaryFolder folder;
+    const std::string cache = folder / "cache";
+    const char* before = getenv("SORVI_SHADER_CACHE");
+    const std::optional<std::string> kept = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    setenv("SORVI_SHADER_CACHE", cache.c_str(), 1);
+    const std::filesystem::path data = folder / "Game_Data";
+    auto folderBytes = [&]()
+    {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(data))
+            if (entry.is_regular_file())
+                files.emplace_back(
+                    entry.path().lexically_relative(data).string(),
+                    (std::stringstream() << std::ifstream(entry.path(), std::ios::binary).rdbuf()).str());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const char* description = "scene S\nobject Cam components Camera\n";
+    const ComposeRun first = Compose(folder, description);
+    ASSERT_EQ(first.exitCode, 0) << first.said;
+    const auto composed = folderBytes();
+    std::vector<std::filesystem::path> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(cache))
+        entries.push_back(entry.path());
+    EXPECT_GT(entries.size(), 10u) << "the built-in programs are kept";
+
+    const ComposeRun cached = Compose(folder, description);
+    ASSERT_EQ(cached.exitCode, 0) << cached.said;
+    EXPECT_EQ(folderBytes(), composed);
+
+    for (size_t i = 0; i < entries.size(); ++i)
+        std::ofstream(entries[i], std::ios::binary | std::ios::trunc)
+            << (i % 2 == 0 ? std::string("5\nforgeABCDEFGH") : std::string("99999\ncut"));
+    const ComposeRun forged = Compose(folder, description);
+    if (kept)
+        setenv("SORVI_SHADER_CACHE", kept->c_str(), 1);
+    else
+        unsetenv("SORVI_SHADER_CACHE");
+    ASSERT_EQ(forged.exitCode, 0) << forged.said;
+    EXPECT_EQ(folderBytes(), composed);
 }
 } // namespace
