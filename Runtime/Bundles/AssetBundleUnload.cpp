@@ -9,7 +9,7 @@
 #include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/ObjectLoadBlocks.h"
+#include "Runtime/Objects/Lifetime/ObjectLoadBlocks.h"
 
 #include <atomic>
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/FixedBlockPool.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectInternals.h"
 
 // A node of an object's event-callback list. A node stays linked while any

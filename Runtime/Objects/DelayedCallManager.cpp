@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/FixedBlockPool.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ObjectInternals.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Objects/PersistentObjectStore.h"
+#include "Runtime/Objects/Lifetime/PersistentObjectStore.h"
 
 namespace
 {

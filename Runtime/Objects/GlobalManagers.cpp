@@ -7,7 +7,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Objects/PersistentObjectStore.h"
+#include "Runtime/Objects/Lifetime/PersistentObjectStore.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/UserInterface/CanvasBatchGeometry.h"
 #include "Runtime/UserInterface/CanvasUtility.h"
 

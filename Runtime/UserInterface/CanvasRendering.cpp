@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/GlobalManagers.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Navigation/System/NavMeshObstacle.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"
 #include "Runtime/Navigation/System/OffMeshLink.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "modules/AI/NavMeshScriptingClasses.h"
 

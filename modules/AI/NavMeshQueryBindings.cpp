@@ -16,7 +16,7 @@
 #include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 #include "modules/AI/NavMeshScriptingClasses.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/WebRequest/DownloadHandlerBuffer.h"

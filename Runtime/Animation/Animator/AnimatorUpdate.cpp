@@ -24,7 +24,7 @@
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
 #include "Runtime/Playables/AnimationPlayableOutput.h"

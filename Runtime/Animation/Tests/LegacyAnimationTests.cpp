@@ -12,7 +12,7 @@
 #include "Runtime/Animation/Legacy/LegacyAnimationUpdate.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Effects/LensFlare.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"

@@ -20,7 +20,7 @@
 #include "Runtime/Audio/Kit/Tests/KitTestSupport.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Foundation/Registry/Seam.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
 

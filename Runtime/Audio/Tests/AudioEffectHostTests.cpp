@@ -19,7 +19,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"

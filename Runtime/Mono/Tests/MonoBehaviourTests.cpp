@@ -22,7 +22,7 @@
 #include "Runtime/Mono/Behaviours/ScriptMessagesByName.h"
 #include "Runtime/Mono/Tests/BehaviourTestSupport.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"

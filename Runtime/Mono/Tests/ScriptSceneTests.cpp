@@ -13,7 +13,7 @@
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Tests/BehaviourTestSupport.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform/Transform.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Mono/Runtime/MonoRuntimeHeaders.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/FloatConversion.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 
 void NavMeshHeightSampler::AddSurface(int32_t key, float halfWidth, float heightOffset,
                                       const HeightMeshTile* heightMeshes, size_t heightMeshCount,

@@ -17,7 +17,7 @@
 #include "Runtime/Navigation/System/NavigationSystem.h"
 #include "Runtime/Navigation/System/OffMeshLink.h"
 #include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"

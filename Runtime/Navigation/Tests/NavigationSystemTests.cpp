@@ -21,7 +21,7 @@
 #include "Runtime/Navigation/System/OffMeshLink.h"
 #include "Runtime/Navigation/Tests/MeshFilterTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Shell/Objects/AddComponent.h"

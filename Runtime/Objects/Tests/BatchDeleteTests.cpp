@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"

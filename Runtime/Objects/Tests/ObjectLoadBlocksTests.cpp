@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Memory/SystemHeapBlocks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/TextAsset.h"
-#include "Runtime/Objects/ObjectLoadBlocks.h"
+#include "Runtime/Objects/Lifetime/ObjectLoadBlocks.h"
 
 namespace
 {

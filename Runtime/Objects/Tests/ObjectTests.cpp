@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/EditorExtension.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/TextAsset.h"

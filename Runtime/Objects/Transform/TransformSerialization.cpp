@@ -5,9 +5,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Runtime/Objects/ObjectLoadBlocks.h"
+#include "Runtime/Objects/Lifetime/ObjectLoadBlocks.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/StoredReferenceRun.h"
+#include "Runtime/Objects/Lifetime/StoredReferenceRun.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/Loading/PendingObjectTable.h"
 #include "Runtime/Persistence/Serialize/Remapper.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Memory/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/Objects/PersistentObjectStore.h"
+#include "Runtime/Objects/Lifetime/PersistentObjectStore.h"
 #include "Runtime/Persistence/Serialize/FileIdentifier.h"
 
 class Object;

@@ -23,7 +23,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"

@@ -4,7 +4,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Shell/Objects/AddComponent.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 
 class Object;
 

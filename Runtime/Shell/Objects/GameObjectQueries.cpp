@@ -6,7 +6,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/ScriptBehaviourInterface.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform/Transform.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Shell/Tests/GameObjectUtilityTestSupport.h"
 
 #include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/Transform/Transform.h"
 

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/LoadObjectsOperation.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"

@@ -17,7 +17,7 @@
 #include "Runtime/Navigation/System/NavMeshAgent.h"
 #include "Runtime/Navigation/System/NavMeshObstacle.h"
 #include "Runtime/Navigation/System/NavigationSystem.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Shell/Objects/AddComponent.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Human/Avatar.h"
 #include "Runtime/Animation/Human/AvatarBuilder.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"

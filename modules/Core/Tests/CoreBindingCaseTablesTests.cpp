@@ -31,7 +31,7 @@
 #include "Runtime/Net/Legacy/NetworkBitStreamBindings.h"
 #include "Runtime/Net/Legacy/NetworkView.h"
 #include "Runtime/Net/Legacy/Tests/MasterServerTestSupport.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/ProceduralMaterials/ProceduralMaterial.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Transform/Transform.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/UserInterface/Text/Font.h"
 #include "Runtime/UserInterface/Text/GUIText.h"
 

@@ -8,7 +8,7 @@
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/UserInterface/Canvas.h"
 #include "Runtime/UserInterface/CanvasRenderer.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Landscape/Terrain/TreeRenderer.h"
 #include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Landscape/Wind/WindManager.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Renderers/Billboards/BillboardAsset.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Landscape/Wind/WindManager.h"
 #include "Runtime/Landscape/Wind/WindZone.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"

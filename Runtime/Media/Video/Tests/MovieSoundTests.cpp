@@ -15,7 +15,7 @@
 #include "Runtime/Media/Video/MoviePlayback.h"
 #include "Runtime/Media/Video/MovieTexture.h"
 #include "Runtime/Media/Video/Tests/PartialDownload.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
 #include "Tools/Media/OggTheoraTestWriter.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Media/Video/VideoPlayer.h"
 #include "Runtime/Media/Video/VideoPlayerManager.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"

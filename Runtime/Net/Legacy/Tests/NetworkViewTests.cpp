@@ -3,7 +3,7 @@
 #include "Runtime/Net/Legacy/NetworkView.h"
 #include "Runtime/Net/Legacy/NetworkViewIDAllocator.h"
 #include "Runtime/Net/Legacy/Tests/LegacyNetTestSupport.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 

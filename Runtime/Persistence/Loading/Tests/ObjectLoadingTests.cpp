@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Memory/SystemHeapBlocks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/Loading/PendingObjectTable.h"

@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"

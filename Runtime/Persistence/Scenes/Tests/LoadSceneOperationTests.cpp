@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/GlobalManagers.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"

@@ -4,11 +4,11 @@
 
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Objects/ObjectLoadBlocks.h"
+#include "Runtime/Objects/Lifetime/ObjectLoadBlocks.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
 
 #include <atomic>
 #include <new>
@@ -11,7 +11,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Objects/PersistentObjectStore.h"
+#include "Runtime/Objects/Lifetime/PersistentObjectStore.h"
 
 namespace
 {

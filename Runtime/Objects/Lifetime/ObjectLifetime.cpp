@@ -2,10 +2,10 @@
 #include <cstdarg>
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectInternals.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/PersistentObjectStore.h"
+#include "Runtime/Objects/Lifetime/PersistentObjectStore.h"
 
 Object* Object::ProduceFromType(const TypeDescriptor* type, int32_t instanceID, MemoryLabel label,
                                 ObjectCreationMode mode)
