@@ -17,10 +17,10 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Registry/Seam.h"
-#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Core/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11.h"

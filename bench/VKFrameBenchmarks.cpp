@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/Core/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"

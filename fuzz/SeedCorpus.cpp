@@ -34,7 +34,7 @@
 #include "Runtime/Persistence/Serialize/EngineTypeConversions.h"
 #include "Runtime/Rendering/Image/DXTCompression.h"
 #include "Runtime/Rendering/Image/ImageCodecs.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Physics3D/Kit/KitCookedBytes.h"
 #include "Runtime/Rendering/Shaders/SorviPropertySheet.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Hash128.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 
 class Object;
 class Texture2D;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GI/Realtime/EnlightenWorkerGroup.h"
 #include "Runtime/GI/Realtime/GIDebugVisualisation.h"
 #include "Runtime/GI/Realtime/HLRTManager.h"

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
-#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
 
 // One built-in texture entry: the texture id, then four words read by the
 // shader value packing (the second is the entry's property name id: its index

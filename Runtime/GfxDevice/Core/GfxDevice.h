@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/Core/GfxDeviceBatching.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceOperationMacros.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceStats.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 
 // What the base class does for an operation.
 enum GfxDeviceBaseKind : uint8_t

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/Core/PropertySheetData.h"
 

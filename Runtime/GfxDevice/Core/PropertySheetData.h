@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 
 // The kinds of a property sheet, in the order of their ranges.
 enum ShaderPropertyKind : int32_t

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
 
 namespace
 {

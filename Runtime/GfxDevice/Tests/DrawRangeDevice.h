@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 
 // A null device that keeps the ranges its draws were given and the stride of

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceBatching.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"

@@ -2,8 +2,8 @@
 
 #include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 
 // Lists the OpenGL program types in the capabilities while it lives, as an
 // OpenGL device does when it starts.

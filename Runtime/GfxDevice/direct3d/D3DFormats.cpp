@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Core/GfxImageServices.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 
 namespace
 {

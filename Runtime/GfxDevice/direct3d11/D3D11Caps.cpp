@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/UTF8.h"
-#include "Runtime/GfxDevice/Core/GpuVendorNames.h"
+#include "Runtime/GfxDevice/Types/GpuVendorNames.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Formats.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11Layer.h"
 
 // What the Direct3D 11 device knows of itself beside the shared

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11RenderSurfaces.h"
 
 namespace

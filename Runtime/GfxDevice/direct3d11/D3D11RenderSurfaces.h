@@ -11,7 +11,7 @@ int ChooseD3D11RenderTextureSampleCount(ID3D11Device& device, DXGI_FORMAT format
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 
 // The device's records of render surfaces. A colour surface keeps its
 // texture, the view shaders read it by, the view mips are generated from, a

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11SparseTiles.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11Tiled.h"
 

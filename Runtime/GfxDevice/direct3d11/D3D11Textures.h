@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11States.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11Layer.h"
 

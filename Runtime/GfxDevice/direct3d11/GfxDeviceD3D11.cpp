@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/D3DFrameQueryWait.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Caps.h"

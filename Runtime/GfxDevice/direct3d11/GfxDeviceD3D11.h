@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Types/GfxBuffer.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/direct3d/D3DGfxDeviceBase.h"
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11Operations.def"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11Layer.h"
 
 // A compute buffer of the Direct3D 11 device, under its buffer id: the

@@ -6,11 +6,11 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/Core/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/Core/PropertySheetData.h"
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/GfxShaderBinding.h"
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11Compute.h"
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11ConstantBuffers.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11Programs.h"
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11States.h"
 

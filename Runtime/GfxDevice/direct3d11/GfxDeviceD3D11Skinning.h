@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/Core/GpuSkinningInfo.h"
+#include "Runtime/GfxDevice/Types/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11Layer.h"
 
 // The skinning object of a renderer: its bones, three float4 rows each, in a

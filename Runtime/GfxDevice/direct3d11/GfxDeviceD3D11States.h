@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11Layer.h"
 
 // How the Direct3D 11 device turns the engine's state descriptions into

@@ -2,7 +2,7 @@
 // per-stage records that skip a binding already in place.
 #include <algorithm>
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11RenderSurfaces.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Textures.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/GfxDevice/Core/GfxImageServices.h"
 #include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/D3DFormats.h"
 #include "Runtime/GfxDevice/direct3d/D3DTextureUpload.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Bootstrap.h"

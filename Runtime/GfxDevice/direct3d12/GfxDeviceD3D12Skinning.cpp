@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/GfxDevice/Core/GpuSkinningInfo.h"
+#include "Runtime/GfxDevice/Types/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/Buffers/D3D12Buffer.h"
 #include "Runtime/GfxDevice/direct3d12/Memory/D3D12BufferResource.h"

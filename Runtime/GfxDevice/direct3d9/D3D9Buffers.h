@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Types/GfxBuffer.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d9/D3D9Layer.h"
 
 class GfxDevice;

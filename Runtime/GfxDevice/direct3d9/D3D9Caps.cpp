@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Module.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Workarounds.h"

@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Workarounds.h"
 #include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
 

@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Buffers.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Caps.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Displays.h"

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Buffers.h"
 #include "Runtime/GfxDevice/direct3d9/GfxDeviceD3D9.h"

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <map>
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d9/GfxDeviceD3D9.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Core/GfxImageServices.h"
 #include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d/D3DTextureUpload.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Utilities.h"

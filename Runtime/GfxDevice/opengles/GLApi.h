@@ -7,7 +7,7 @@
 
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/GfxDevice/Core/GLContextLevel.h"
+#include "Runtime/GfxDevice/Types/GLContextLevel.h"
 
 class GLEnumTables;
 class GLDeviceState;

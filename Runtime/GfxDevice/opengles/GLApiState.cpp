@@ -2,7 +2,7 @@
 // last told and issues its call only when the value changes.
 #include <cstring>
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
 #include "Runtime/GfxDevice/opengles/GLDeviceState.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Types/GfxBuffer.h"
 #include "Runtime/GfxDevice/opengles/GLDefinitions.h"
 
 class GLApi;

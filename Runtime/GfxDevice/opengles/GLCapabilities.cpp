@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Utilities/SplitString.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/Core/GLContextLevel.h"
+#include "Runtime/GfxDevice/Types/GLContextLevel.h"
 
 class GLApi;
 struct GraphicsCaps;

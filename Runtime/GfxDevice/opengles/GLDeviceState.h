@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <set>
 
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GLDefinitions.h"
 
 class GLApi;

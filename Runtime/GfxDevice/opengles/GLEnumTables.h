@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/Core/GLContextLevel.h"
+#include "Runtime/GfxDevice/Types/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLDefinitions.h"
 
 struct GraphicsCaps;

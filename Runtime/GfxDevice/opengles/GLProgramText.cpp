@@ -7,7 +7,7 @@
 
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 
 namespace
 {

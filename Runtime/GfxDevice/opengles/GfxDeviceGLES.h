@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLBuffers.h"
-#include "Runtime/GfxDevice/Core/GLContextLevel.h"
+#include "Runtime/GfxDevice/Types/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLDeviceState.h"
 #include "Runtime/GfxDevice/opengles/GLFramebuffer.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESOperations.def"

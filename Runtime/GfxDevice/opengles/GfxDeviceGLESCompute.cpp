@@ -6,9 +6,9 @@
 
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/Core/ComputeKernelRecord.h"
+#include "Runtime/GfxDevice/Types/ComputeKernelRecord.h"
 #include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLCompute.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"
 #include "Runtime/GfxDevice/opengles/GLGpuProgram.h"

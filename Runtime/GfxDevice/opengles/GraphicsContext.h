@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/Core/GLContextLevel.h"
+#include "Runtime/GfxDevice/Types/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
 #include "Runtime/Foundation/Strings/WString.h"
 

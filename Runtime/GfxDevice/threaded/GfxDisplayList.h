@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/Core/ShaderValuePacking.h"
 
 // A recorded run of device commands that can be replayed many times.

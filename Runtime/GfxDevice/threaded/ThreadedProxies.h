@@ -5,8 +5,8 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/Core/GpuSkinningInfo.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GpuSkinningInfo.h"
 
 // Client-side stand-ins for device objects that the worker creates later.
 // The client hands a proxy out at once; the worker (or the client itself

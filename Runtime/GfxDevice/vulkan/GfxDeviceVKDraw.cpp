@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Core/BuiltinShaderParamValues.h"
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/GfxShaderBinding.h"
 #include "Runtime/GfxDevice/Core/PropertySheetData.h"
 #include "Runtime/GfxDevice/Core/ShaderValuePacking.h"

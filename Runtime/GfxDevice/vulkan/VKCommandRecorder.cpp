@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Core/VKEntryPoints.h"
 
 using namespace VulkanEntryPoints;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
 #include "Runtime/GfxDevice/Core/VKIncludes.h"
 

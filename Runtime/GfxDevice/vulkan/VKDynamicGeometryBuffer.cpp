@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
-#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/GfxBuffer.h"
 #include "Runtime/GfxDevice/Core/DynamicGeometryRecords.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/vulkan/VKFormats.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Core/VKEntryPoints.h"
 
 using namespace VulkanEntryPoints;

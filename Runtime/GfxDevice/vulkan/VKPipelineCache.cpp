@@ -16,7 +16,7 @@
 #include "Runtime/Foundation/Files/PrivateFolders.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/StaticInit/StartupGlobals.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Core/VKEntryPoints.h"
 
 using namespace VulkanEntryPoints;

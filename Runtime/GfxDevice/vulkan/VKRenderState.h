@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Threads/ReadWriteLock.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/Core/VKIncludes.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
 

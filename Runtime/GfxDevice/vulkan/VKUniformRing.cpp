@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 
 UniformUploadRing::UniformUploadRing(VKBufferManager* manager, VkBufferUsageFlags usage, uint32_t firstPageSize,

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector4.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Landscape/Details/PerlinNoise.h"
 #include "Runtime/Landscape/Terrain/DetailDatabase.h"
 #include "Runtime/Landscape/Terrain/Heightmap.h"

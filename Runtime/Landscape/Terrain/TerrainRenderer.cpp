@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Types/GfxBuffer.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Mono/Json/JsonWriteTransfer.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsPlatform.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "Runtime/Foundation/Utilities/ProcessorFeatures.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Foundation/Utilities/MD5.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Mono/Json/JsonReadTransfer.h"
 #include "Runtime/Mono/Json/JsonWriteTransfer.h"
 #include "Runtime/Objects/GlobalManagers.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 
 namespace

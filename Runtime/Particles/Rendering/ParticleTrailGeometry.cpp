@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Rendering/ParticleTrailGeometry.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 
 class Camera;

@@ -2,10 +2,10 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"

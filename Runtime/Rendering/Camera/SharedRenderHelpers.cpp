@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Image/Image.h"

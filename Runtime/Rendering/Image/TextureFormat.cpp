@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Image/TextureFormat.h"
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 
 #include <algorithm>
 

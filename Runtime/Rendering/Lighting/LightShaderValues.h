@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/GfxDevice/Core/BuiltinShaderParamValues.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/Rendering/Lighting/RenderHelpers.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 

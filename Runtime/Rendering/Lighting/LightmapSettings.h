@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"

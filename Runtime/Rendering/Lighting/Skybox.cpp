@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
-#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/GfxBuffer.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"

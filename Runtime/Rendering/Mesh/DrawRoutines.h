@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 
 class Matrix4x4f;
 class Mesh;

@@ -5,12 +5,12 @@
 #include <new>
 
 #include "Runtime/Foundation/Threads/CurrentThread.h"
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
-#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/GfxBuffer.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshIndexUtility.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 
 class VertexDeclaration;

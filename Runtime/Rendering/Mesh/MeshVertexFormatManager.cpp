@@ -8,7 +8,7 @@
 
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
-#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Types/GfxBuffer.h"
 
 class MeshSharedState;
 struct BlendShapeData;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectOrdering.h"
 
 class RenderTexture;

@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Core/InstancingLayout.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Rendering/Scene/CameraAccess.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 
 // The engine side of a script compute buffer: count elements of stride bytes
 // on the device. Every operation checks the handle, which is 0 once released.

@@ -4,8 +4,8 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
-#include "Runtime/GfxDevice/Core/ComputeKernelRecord.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/ComputeKernelRecord.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Rendering/Shaders/SerializedShader.h"
 

@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Utilities/SpinReadWriteGuard.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"
 #include "Runtime/GfxDevice/Core/BuiltinShaderParamValues.h"
-#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
 
 // The devices keep built-in texture entries named by the same flag.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Types/GfxBuffer.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/Core/GfxAsyncUpload.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Rendering/Image/CrunchDecompression.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 

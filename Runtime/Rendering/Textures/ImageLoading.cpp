@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Rendering/Image/DXTCompression.h"
 #include "Runtime/Rendering/Image/ImageCodecs.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Serialize/TransferProtocol.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Persistence/Serialize/StreamingInfo.h"
 #include "Runtime/Rendering/Image/Image.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Rendering/Image/CrunchDecompression.h"
 #include "Runtime/Rendering/Image/DXTCompression.h"
 #include "Runtime/Rendering/Image/ImageCodecs.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Geometry/RectanglePacker.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace

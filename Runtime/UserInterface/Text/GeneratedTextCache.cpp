@@ -8,7 +8,7 @@
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/UserInterface/Text/Font.h"
 #include "Runtime/UserInterface/Text/TextMeshGenerator.h"

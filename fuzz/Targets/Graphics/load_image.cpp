@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Rendering/Image/ImageCodecs.h"
 #include "Runtime/Rendering/Textures/ImageLoading.h"

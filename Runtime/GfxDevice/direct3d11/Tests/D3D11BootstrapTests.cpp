@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Caps.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Formats.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
-#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/Core/ShaderValuePacking.h"
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11Programs.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Types/GfxBuffer.h"
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11Skinning.h"
 #include "Runtime/GfxDevice/direct3d11/Tests/D3D11TestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Core/GfxImageServices.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11SparseTextures.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Textures.h"
 #include "Runtime/GfxDevice/direct3d11/Tests/D3D11TestSupport.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/direct3d12/Memory/D3D12DescriptorHeaps.h"
 
 // A compute buffer's resource: a default-heap buffer with unordered access,

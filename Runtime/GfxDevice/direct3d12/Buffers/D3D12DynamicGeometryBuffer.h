@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/Core/DynamicGeometryRecords.h"
 #include "Runtime/GfxDevice/direct3d12/Memory/D3D12UploadMemory.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/d3dplatform/D3D12Includes.h"
 
 // The Direct3D 12 descriptions of the engine's state records, and the root

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12Samplers.h"
 #include "Runtime/GfxDevice/direct3d12/Textures/D3D12TextureMemory.h"
 

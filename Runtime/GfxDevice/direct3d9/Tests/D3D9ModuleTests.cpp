@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Caps.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Module.h"
 #include "Runtime/GfxDevice/direct3d9/Tests/D3D9ForwardingDirect3D9.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Workarounds.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d9/D3D9Layer.h"
 

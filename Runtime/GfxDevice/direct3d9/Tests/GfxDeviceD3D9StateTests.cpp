@@ -10,7 +10,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d9/GfxDeviceD3D9.h"
 #include "Runtime/GfxDevice/direct3d9/D3D9Textures.h"
 #include "Runtime/GfxDevice/direct3d9/GfxDeviceD3D9Programs.h"

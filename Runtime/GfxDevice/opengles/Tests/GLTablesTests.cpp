@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLCapabilities.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 
 namespace
 {

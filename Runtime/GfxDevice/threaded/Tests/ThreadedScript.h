@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 
 // One frame's worth of device calls touching every kind of command: state

@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/GfxShaderBinding.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
-#include "Runtime/GfxDevice/Core/GpuSkinningInfo.h"
+#include "Runtime/GfxDevice/Types/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/Core/PropertySheetData.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VKFakeDriver.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VKTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
-#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/GfxBuffer.h"
 #include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKDynamicGeometryBuffer.h"
 

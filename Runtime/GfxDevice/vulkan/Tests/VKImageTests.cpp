@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VKFakeDriver.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VKTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"

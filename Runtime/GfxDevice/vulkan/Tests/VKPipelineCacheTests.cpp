@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VKFakeDriver.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VKTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/VKPipelineCache.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
 #include "Runtime/GfxDevice/Core/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKFormats.h"

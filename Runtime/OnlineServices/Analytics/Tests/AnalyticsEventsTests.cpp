@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsEvents.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsHandler.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsSessionService.h"

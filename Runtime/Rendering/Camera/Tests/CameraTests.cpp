@@ -2,7 +2,7 @@
 
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Scene/CameraCullSetup.h"
 #include "Runtime/Rendering/Renderers/Billboards/BillboardFacing.h"

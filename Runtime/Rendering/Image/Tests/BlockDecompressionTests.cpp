@@ -7,7 +7,7 @@
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Image/ImageDecompression.h"
 #include "Runtime/GfxDevice/Core/GfxImageServices.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 
 namespace
 {

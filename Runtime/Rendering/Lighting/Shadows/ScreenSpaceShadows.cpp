@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/Rendering/Scene/CameraAccess.h"
 #include "Runtime/Rendering/Scene/GraphicsSettingsAccess.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowRendering.h"

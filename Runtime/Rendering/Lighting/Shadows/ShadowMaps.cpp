@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 

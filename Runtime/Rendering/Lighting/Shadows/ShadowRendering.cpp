@@ -6,10 +6,10 @@
 
 #include "Runtime/Foundation/Geometry/Intersection.h"
 #include "Runtime/Foundation/Math/ColorRGBA.h"
-#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Rendering/Scene/GraphicsSettingsAccess.h"
 #include "Runtime/Rendering/Lighting/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Lighting/ReplacementSubShader.h"

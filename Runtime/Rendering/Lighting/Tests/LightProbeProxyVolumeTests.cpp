@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"

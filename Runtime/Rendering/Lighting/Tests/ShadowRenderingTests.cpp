@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
 #include "Runtime/Rendering/Lighting/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowRendering.h"
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"

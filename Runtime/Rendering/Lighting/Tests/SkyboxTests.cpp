@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/Skybox.h"

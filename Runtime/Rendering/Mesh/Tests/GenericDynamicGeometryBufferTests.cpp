@@ -9,11 +9,11 @@
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
-#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Types/GfxBuffer.h"
 #include "Runtime/Rendering/Mesh/GenericDynamicGeometryBuffer.h"
 
 namespace

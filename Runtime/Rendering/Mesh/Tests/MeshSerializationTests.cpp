@@ -379,7 +379,7 @@ TEST(MeshSerializationTest, VersionFiveMeshesReadTheirOldArrays)
 }
 } // namespace
 
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 
 class RenderTexture;
 

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Scene/CameraAccess.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderSurfaceOwnerMap.h"

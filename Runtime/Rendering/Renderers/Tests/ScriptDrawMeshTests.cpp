@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
-#include "Runtime/GfxDevice/Core/DrawBuffersTypes.h"
+#include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/DrawRangeDevice.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
 #include "Runtime/Rendering/Shaders/ShaderProgramParameters.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
 #include "Runtime/Rendering/Shaders/ShaderProgram.h"
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Rendering/Shaders/Tests/ProgramTestDevice.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"

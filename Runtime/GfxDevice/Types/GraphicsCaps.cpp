@@ -1,9 +1,9 @@
-#include "Runtime/GfxDevice/Core/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/GfxDevice/Core/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/Shell/System/SystemInfo.h"
 
 GraphicsCaps& GetGraphicsCaps()

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/Core/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
 
 #include <algorithm>
 #include <cstring>

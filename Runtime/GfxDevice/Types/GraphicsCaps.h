@@ -4,8 +4,8 @@
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/GfxDevice/Core/GLCapsRecord.h"
-#include "Runtime/GfxDevice/Core/VKCapsRecord.h"
+#include "Runtime/GfxDevice/Types/GLCapsRecord.h"
+#include "Runtime/GfxDevice/Types/VKCapsRecord.h"
 
 // Texture format numbers 0 to 61 and the render-texture formats the devices
 // report on.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/Core/GLContextLevel.h"
+#include "Runtime/GfxDevice/Types/GLContextLevel.h"
 
 // The OpenGL device's own section of the graphics capabilities: zeroed with
 // the record, filled once when the device starts and read by the rest of the

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/Core/GpuVendorNames.h"
+#include "Runtime/GfxDevice/Types/GpuVendorNames.h"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
-#include "Runtime/GfxDevice/Core/GfxBuffer.h"
+#include "Runtime/GfxDevice/Types/GfxBuffer.h"
 
 // The value types that travel through the GfxDevice operations. Objects that
 // belong to one device (state objects, buffers, programs, declarations) are
