@@ -50,7 +50,7 @@ def totals(path):
 
 
 # Bodies defined above the header that declares them, by the same kinds.
-MOST_DEFINED = {"between areas": 0, "into a root": 0, "inside Rendering": 17, "inside another area": 0}
+MOST_DEFINED = {"between areas": 0, "into a root": 0, "inside Rendering": 0, "inside another area": 0}
 
 
 class ExceptionListTest(unittest.TestCase):

@@ -170,8 +170,6 @@ public:
     virtual void Run(Camera& camera, int renderingPath, CullResults* cullResults) = 0;
     virtual ~CameraRenderLoopFunction() = default;
 };
-// The process-wide default, made on first use.
-CameraRenderLoopFunction& GetDefaultCameraRenderLoopFunction();
 
 // A camera. Requires a Transform. Registered as "Camera", 20.
 // While enabled and active it is registered with the camera registry.
@@ -323,22 +321,17 @@ public:
     // register none of the other types, which answer null.
     RenderTexture* GetBuiltinRenderTexture(int type) const;
 
-    // Rendering (main thread).
-    void Render(CullResults& cullResults, ShaderGlobalState& context, const CameraMatrices* matrices, uint32_t flags,
-                CameraRenderLoopFunction* renderLoop = nullptr);
-    void DoRender(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags,
-                  CameraRenderLoopFunction& renderLoop);
-    void AfterRender(ShaderGlobalState& context, uint32_t flags);
+    // The camera-side steps of a render (main thread); the render itself is
+    // the render loops' (CameraRendering).
     void Clear(bool colorOnly = false);
     void RenderSkybox(ShaderGlobalState& context);
-    void RenderDepthTextures(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags);
-    void RenderDepthTexture(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags);
-    void RenderDepthNormalsTexture(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags);
-    void RenderFlares(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags);
-    void RenderGUILayer(ShaderGlobalState& context, uint32_t flags);
-    void RenderImageEffects(ShaderGlobalState& context, bool opaque);
-    void CleanupAfterRendering(CullResults* cullResults);
     std::vector<String> GetCameraBufferWarnings() const;
+    // The state a render keeps on the camera while it runs.
+    void SetRendering(bool value) { m_IsRendering = value; }
+    void SetDeviceWorldToClipMatrix(const Matrix4x4f& matrix) { m_DeviceWorldToClip = matrix; }
+    void SetDepthTextureTemp(RenderTexture* texture) { m_DepthTextureTemp = texture; }
+    RenderTexture* GetDepthNormalsTextureTemp() const { return m_DepthNormalsTextureTemp; }
+    void SetDepthNormalsTextureTemp(RenderTexture* texture) { m_DepthNormalsTextureTemp = texture; }
     // The skybox material the camera clears to: its enabled Skybox's, else
     // the render settings'.
     class Material* GetSkyboxMaterial() const;
@@ -438,10 +431,6 @@ public:
     static const DynamicArray<Camera*>& GetConstructedCameras();
 
 private:
-    void RenderDepthPass(const struct CameraDepthPassDesc& desc, RenderTexture*& texture, CullResults& cullResults,
-                         ShaderGlobalState& context, uint32_t flags,
-                         void (*draw)(CullResults&, struct CameraFrameShared&, ShaderGlobalState&, void*),
-                         void* drawData);
     bool IsVRDriven() const;
     void MarkProjectionDirty();
     void ResetAspectIfImplicit();

@@ -75,14 +75,14 @@ struct CullResults
     // With occlusion: one shadow query workspace per caster record, for the cull.
     std::vector<void*> shadowQueryWorkspaces;
 
-    // The rendering data of this cull, made on first request (the results
-    // hold one reference until they are destroyed).
+    // The rendering data of this cull, made on first request by the render
+    // loops' PrepareSharedRenderData (the results hold one reference until
+    // they are destroyed).
     CameraFrameShared* sharedRenderData = nullptr;
 
     // Culling joins its jobs inside Camera::Cull; this only covers a cull
     // that was left early.
     void WaitForAllJobs() { WaitForJobGroup(occlusionFence); }
-    CameraFrameShared& PrepareSharedRenderData();
 };
 
 namespace CameraCulling

@@ -35,7 +35,7 @@ struct CameraFovState
     bool implicitFieldOfView = true;
 };
 
-// The registry's eye render: Camera::Render with the default loop.
+// The registry's eye render: the render loops' camera render with the default loop.
 void RenderCameraEyeDefault(Camera& camera, CullResults& cullResults, uint32_t flags, void* userData);
 
 // Right, up and forward axes of the six cube faces (+X, -X, +Y, -Y, +Z, -Z).

@@ -13,8 +13,7 @@ struct CullResults;
 struct ShaderGlobalState;
 
 // What a camera reaches of the built-in render loops that draw it: they stand
-// above the cameras and install it. Each method is the loops' own (or the
-// camera's method of the same name, whose body is the loops').
+// above the cameras and install it. Each method is the loops' own.
 class CameraLoopsInterface
 {
 public:
@@ -22,7 +21,8 @@ public:
     virtual CameraRenderLoop* CreateRenderLoop(Camera& camera) = 0;
     virtual void DestroyRenderLoop(CameraRenderLoop* loop) = 0;
     virtual bool HasImageEffects(const CameraRenderLoop& loop) = 0;
-    // Camera::Render and Camera::CleanupAfterRendering.
+    // The loops' render of one culled camera (the default loop function for
+    // null) and the release of its temporaries.
     virtual void Render(Camera& camera, CullResults& cullResults, ShaderGlobalState& context,
                         const CameraMatrices* matrices, uint32_t flags, CameraRenderLoopFunction* renderLoop) = 0;
     virtual void CleanupAfterRendering(Camera& camera, CullResults* cullResults) = 0;

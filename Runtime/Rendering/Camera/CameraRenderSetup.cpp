@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/Skybox.h"
 #include "Runtime/Rendering/Lighting/RenderHelpers.h"
@@ -24,6 +26,11 @@
 
 namespace
 {
+// Device clear mask bits.
+constexpr uint32_t kClearColor = 1, kClearDepth = 2, kClearStencil = 4;
+constexpr uint32_t kClearAll = kClearColor | kClearDepth | kClearStencil;
+constexpr uint32_t kClearDepthStencil = kClearDepth | kClearStencil;
+
 Matrix4x4f ScaleMatrix(float x, float y, float z)
 {
     Matrix4x4f m;
@@ -303,4 +310,98 @@ Material* Camera::GetSkyboxMaterial() const
                 return material;
     const RenderSettings* settings = GetRenderSettings();
     return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
+}
+
+void Camera::ExecuteRenderEvent(int event, ShaderGlobalState& context, RenderNodeQueue* queue)
+{
+    if (m_RenderEvents.Get(event) == nullptr || m_RenderEvents.Get(event)->Empty())
+        return;
+    ShaderPassContext passContext;
+    passContext.keywords = context.keywords;
+    passContext.properties = &context.properties;
+    m_RenderEvents.Execute(event, 0xFFFFFFFFu, passContext, queue);
+    context.keywords = passContext.keywords;
+}
+
+void Camera::Clear(bool colorOnly)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    const uint32_t flags = m_Settings.m_ClearFlags;
+    if (flags == 4)
+        return;
+    const bool skybox = GetSkyboxMaterial() != nullptr;
+    ColorRGBA color = m_Settings.m_BackGroundColor;
+    if (flags == 1 && skybox)
+        color = ColorRGBA(0, 0, 0, 0);
+    else if (GetActiveColorSpace() == 1)
+        color =
+            ColorRGBA(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
+    uint32_t mask = kClearAll;
+    // Devices here keep their colour contents between frames, so a skybox
+    // clear need not clear colour.
+    if (flags == 1 && skybox)
+        mask = kClearDepthStencil;
+    else if (flags == 3)
+        mask = kClearDepthStencil;
+    if (colorOnly)
+        mask &= ~kClearDepthStencil;
+
+    const RectInt rect = RectfToRectInt(GetRenderRect());
+    const int stereoMode = device->GetSinglePassStereo() ? GetGraphicsCaps().stereoRenderingKind : 0;
+    ShaderGlobalState* context = GetShaderGlobalState();
+    const bool stereoKeyword = context != nullptr && context->IsKeywordEnabled("SORVI_SINGLE_PASS_STEREO");
+    if (stereoMode != 0)
+    {
+        device->SetSinglePassStereo(0);
+        if (stereoKeyword)
+            context->DisableKeyword("SORVI_SINGLE_PASS_STEREO");
+    }
+    device->SetScissorRect(&rect);
+    device->Clear(mask, &color, 1.0f, 0);
+    device->DisableScissor();
+    if (stereoMode != 0)
+    {
+        device->SetSinglePassStereo(stereoMode);
+        if (stereoKeyword)
+            context->EnableKeyword("SORVI_SINGLE_PASS_STEREO");
+    }
+}
+
+void Camera::RenderSkybox(ShaderGlobalState& context)
+{
+    if (m_Settings.m_ClearFlags != 1)
+        return;
+    Material* material = GetSkyboxMaterial();
+    if (material == nullptr)
+        return;
+    ExecuteRenderEvent(kCameraEventBeforeSkybox, context, nullptr);
+    DrawSkybox(material, *this);
+    ExecuteRenderEvent(kCameraEventAfterSkybox, context, nullptr);
+}
+
+std::vector<String> Camera::GetCameraBufferWarnings() const
+{
+    std::vector<String> warnings;
+    const QualitySettings* quality = GetQualitySettings();
+    const bool msaaOff = quality == nullptr || quality->GetCurrent().antiAliasing == 0;
+    if (msaaOff && m_Settings.m_AllowMSAA)
+        warnings.push_back(String("MSAA is requested by the camera but not enabled in quality settings. This camera "
+                                  "will render without MSAA buffers. If you want MSAA enable it in the quality "
+                                  "settings."));
+    if (!msaaOff && m_Settings.m_AllowMSAA)
+    {
+        const int path = GetRenderingPath();
+        if (path == 2 || path == 3)
+            warnings.push_back(String("Deferred and MultisampleAntiAliasing is not supported. This camera will render "
+                                      "without MSAA buffers. Disable Deferred if you want to use MSAA."));
+    }
+    const int hdrFormat = GetDefaultHDRRenderTextureFormat();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (hdrFormat < 0 || hdrFormat >= kGraphicsCapsRenderTextureFormatCount ||
+        !caps.supportsRenderTextureFormat[hdrFormat])
+        warnings.push_back(String("HDR RenderTexture format is not supported on this platform. This camera will "
+                                  "render without HDR buffers."));
+    return warnings;
 }

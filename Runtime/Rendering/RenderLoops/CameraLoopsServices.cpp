@@ -4,6 +4,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraLoops.h"
+#include "Runtime/Rendering/RenderLoops/CameraRendering.h"
 #include "Runtime/Rendering/RenderLoops/DepthPassRendering.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/MotionVectors.h"
@@ -21,11 +22,11 @@ public:
     void Render(Camera& camera, CullResults& cullResults, ShaderGlobalState& context, const CameraMatrices* matrices,
                 uint32_t flags, CameraRenderLoopFunction* renderLoop) override
     {
-        camera.Render(cullResults, context, matrices, flags, renderLoop);
+        CameraRendering::Render(camera, cullResults, context, matrices, flags, renderLoop);
     }
     void CleanupAfterRendering(Camera& camera, CullResults* cullResults) override
     {
-        camera.CleanupAfterRendering(cullResults);
+        CameraRendering::CleanupAfterRendering(camera, cullResults);
     }
     void ReleaseFrameShared(CameraFrameShared& shared) override { shared.Release(); }
 };

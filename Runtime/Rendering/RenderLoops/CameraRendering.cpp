@@ -1,9 +1,9 @@
 // Rendering one culled camera: the script hooks around it, the depth
 // textures, the built-in render loop, flares, image effects, the GUI layer,
-// the camera events and the clean-up; and the camera-side steps the render
-// loops call (clearing, the skybox).
+// the camera events and the clean-up; and the cull's shared frame data.
 
-#include <cmath>
+#include "Runtime/Rendering/RenderLoops/CameraRendering.h"
+
 #include <new>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -51,10 +51,8 @@ constexpr int kDepthFormat24 = 2;
 constexpr int kColorFormatDepth = 1;
 constexpr int kColorFormatARGB32 = 0;
 constexpr const char* kSoftParticlesKeyword = "SOFTPARTICLES_ON";
-// Device clear mask bits.
-constexpr uint32_t kClearColor = 1, kClearDepth = 2, kClearStencil = 4;
-constexpr uint32_t kClearAll = kClearColor | kClearDepth | kClearStencil;
-constexpr uint32_t kClearDepthStencil = kClearDepth | kClearStencil;
+// The device clear mask of colour, depth and stencil.
+constexpr uint32_t kClearAll = 1 | 2 | 4;
 
 // The default render loop: the built-in loop with the camera's own state.
 class BuiltinRenderLoopFunction final : public CameraRenderLoopFunction
@@ -135,10 +133,10 @@ CameraRenderLoopFunction& GetDefaultCameraRenderLoopFunction()
     return s_Default;
 }
 
-CameraFrameShared& CullResults::PrepareSharedRenderData()
+CameraFrameShared& PrepareSharedRenderData(CullResults& cullResults)
 {
-    if (sharedRenderData != nullptr)
-        return *sharedRenderData;
+    if (cullResults.sharedRenderData != nullptr)
+        return *cullResults.sharedRenderData;
     CameraFrameShared* shared = CreateCameraFrameShared();
     if (shared == nullptr)
     {
@@ -146,8 +144,8 @@ CameraFrameShared& CullResults::PrepareSharedRenderData()
         shared = new CameraFrameShared();
         shared->fromHeap = true;
     }
-    sharedRenderData = shared;
-    RenderNodeQueue::Prepare(output, 0, shared->nodeQueue);
+    cullResults.sharedRenderData = shared;
+    RenderNodeQueue::Prepare(cullResults.output, 0, shared->nodeQueue);
     if (const ReflectionProbeRegistry* probes = GetReflectionProbeRegistry())
     {
         shared->reflectionProbes = probes->GetCullingData();
@@ -157,23 +155,24 @@ CameraFrameShared& CullResults::PrepareSharedRenderData()
     if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
         shared->proxyVolumes = volumes->GetRecords();
     // Light culling ran to its end inside the cull; copy its records.
+    const ActiveLights& culled = cullResults.activeLights;
     ActiveLights& lights = shared->lights;
-    for (size_t i = 0; i < activeLights.Size(); ++i)
+    for (size_t i = 0; i < culled.Size(); ++i)
     {
-        lights.Append() = activeLights[i];
-        if (activeLights[i].lightData != nullptr)
-            activeLights[i].lightData->AddRef();
+        lights.Append() = culled[i];
+        if (culled[i].lightData != nullptr)
+            culled[i].lightData->AddRef();
     }
-    lights.hasMainLight = activeLights.hasMainLight;
-    lights.numDirLights = activeLights.numDirLights;
-    lights.numOnscreenSpotLights = activeLights.numOnscreenSpotLights;
-    lights.numOnscreenPointLights = activeLights.numOnscreenPointLights;
-    lights.numOffscreenSpotLights = activeLights.numOffscreenSpotLights;
-    lights.numOffscreenPointLights = activeLights.numOffscreenPointLights;
-    lights.hasDirectionalShadowLights = activeLights.hasDirectionalShadowLights;
-    lights.hasDirectionalShadowMask = activeLights.hasDirectionalShadowMask;
-    lights.hasOnscreenShadowMask = activeLights.hasOnscreenShadowMask;
-    ScheduleRendererLightLists(scene.renderingPath, shared->nodeQueue, lights, GetGraphicsCaps().maxMRTs,
+    lights.hasMainLight = culled.hasMainLight;
+    lights.numDirLights = culled.numDirLights;
+    lights.numOnscreenSpotLights = culled.numOnscreenSpotLights;
+    lights.numOnscreenPointLights = culled.numOnscreenPointLights;
+    lights.numOffscreenSpotLights = culled.numOffscreenSpotLights;
+    lights.numOffscreenPointLights = culled.numOffscreenPointLights;
+    lights.hasDirectionalShadowLights = culled.hasDirectionalShadowLights;
+    lights.hasDirectionalShadowMask = culled.hasDirectionalShadowMask;
+    lights.hasOnscreenShadowMask = culled.hasOnscreenShadowMask;
+    ScheduleRendererLightLists(cullResults.scene.renderingPath, shared->nodeQueue, lights, GetGraphicsCaps().maxMRTs,
                                shared->lightLists);
     shared->lightLists.complete = true;
 
@@ -184,40 +183,29 @@ CameraFrameShared& CullResults::PrepareSharedRenderData()
     lighting.hasDirectionalShadowLights = lights.hasDirectionalShadowLights;
     lighting.directionalShadowMask = lights.hasDirectionalShadowMask;
     lighting.onscreenShadowMask = lights.hasOnscreenShadowMask;
-    if (hasShadowCullData)
+    if (cullResults.hasShadowCullData)
     {
-        shared->shadowCull = shadowCullData;
+        shared->shadowCull = cullResults.shadowCullData;
         shared->hasShadowCull = true;
-        lighting.shadowFadeCenter = shadowCullData.fadeSphereCenter;
-        lighting.sphericalShadowFade = shadowCullData.useFadeSphere;
-        lighting.shadowDistance = shadowCullData.shadowDistance;
+        lighting.shadowFadeCenter = cullResults.shadowCullData.fadeSphereCenter;
+        lighting.sphericalShadowFade = cullResults.shadowCullData.useFadeSphere;
+        lighting.shadowDistance = cullResults.shadowCullData.shadowDistance;
     }
     if (const RenderSettings* settings = GetRenderSettings())
         shared->settings.fog = settings->m_Fog;
     return *shared;
 }
 
-void Camera::ExecuteRenderEvent(int event, ShaderGlobalState& context, RenderNodeQueue* queue)
+void CameraRendering::Render(Camera& camera, CullResults& cullResults, ShaderGlobalState& context,
+                             const CameraMatrices* matrices, uint32_t flags, CameraRenderLoopFunction* renderLoop)
 {
-    if (m_RenderEvents.Get(event) == nullptr || m_RenderEvents.Get(event)->Empty())
+    if (!camera.IsValid() || !cullResults.valid)
         return;
-    ShaderPassContext passContext;
-    passContext.keywords = context.keywords;
-    passContext.properties = &context.properties;
-    m_RenderEvents.Execute(event, 0xFFFFFFFFu, passContext, queue);
-    context.keywords = passContext.keywords;
-}
-
-void Camera::Render(CullResults& cullResults, ShaderGlobalState& context, const CameraMatrices* matrices,
-                    uint32_t flags, CameraRenderLoopFunction* renderLoop)
-{
-    if (!IsValid() || !cullResults.valid)
-        return;
-    if (m_IsRendering)
+    if (camera.IsRendering())
     {
         WarningStringObject("Attempting to render from a camera that is currently rendering. Create a copy of the "
                             "camera (Camera.CopyFrom) if you wish to do this.",
-                            this);
+                            &camera);
         return;
     }
     GfxDevice* device = GetGfxDevice();
@@ -225,175 +213,119 @@ void Camera::Render(CullResults& cullResults, ShaderGlobalState& context, const 
         return;
     if (!device->IsInsideFrame())
         device->BeginFrame();
-    m_IsRendering = true;
+    camera.SetRendering(true);
 
     if ((flags & kRenderFlagReplacementShader) == 0)
     {
-        const bool hadFlag = (GetHideFlags() & kHideFlagRendering) != 0;
-        SetHideFlags(GetHideFlags() | kHideFlagRendering);
-        if (GameObject* gameObject = GetGameObject())
+        const bool hadFlag = (camera.GetHideFlags() & kHideFlagRendering) != 0;
+        camera.SetHideFlags(camera.GetHideFlags() | kHideFlagRendering);
+        if (GameObject* gameObject = camera.GetGameObject())
             gameObject->SendMessage(kOnPreRender);
-        FireManagedCameraCallback(&CommonScriptingClasses::Camera_FireOnPreRender, *this);
+        FireManagedCameraCallback(&CommonScriptingClasses::Camera_FireOnPreRender, camera);
         if (!hadFlag)
-            SetHideFlags(GetHideFlags() & ~kHideFlagRendering);
+            camera.SetHideFlags(camera.GetHideFlags() & ~kHideFlagRendering);
     }
-    if (!IsValid())
+    if (!camera.IsValid())
     {
-        WarningStringObject("After executing OnPreRender callback Camera is no longer valid to render.", this);
-        m_IsRendering = false;
+        WarningStringObject("After executing OnPreRender callback Camera is no longer valid to render.", &camera);
+        camera.SetRendering(false);
         return;
     }
     UpdateRenderersForRendering();
 
-    cullResults.PrepareSharedRenderData();
-    m_CurrentTargetTexture = GetTargetTexture();
+    PrepareSharedRenderData(cullResults);
+    camera.SetCurrentTargetTexture(camera.GetTargetTexture());
 
     // The explicit matrices are read only by a scriptable pipeline, which
     // sets its cameras up itself.
     (void)matrices;
     CameraRenderLoopFunction& loop = renderLoop != nullptr ? *renderLoop : GetDefaultCameraRenderLoopFunction();
-    Camera* self = this;
+    Camera* self = &camera;
     // The scripted pipeline, when one is installed and takes the camera.
-    const bool scripted = m_Settings.cameraType != 4 && ScriptableCameraRenderSeam()->Render(&self, 1);
-    const bool drawsExtras = (flags & kRenderFlagExplicit) != 0 || GetEnabled();
+    const bool scripted = camera.GetCameraType() != 4 && ScriptableCameraRenderSeam()->Render(&self, 1);
+    const bool drawsExtras = (flags & kRenderFlagExplicit) != 0 || camera.GetEnabled();
     if (!scripted)
     {
-        RenderDepthTextures(cullResults, context, flags);
+        RenderDepthTextures(camera, cullResults, context, flags);
         if (CameraStackState* stack = CurrentStackState())
-            m_CurrentTargetTexture = CameraStacks::GetStackTarget(*stack);
-        SetupRenderDefault(context, flags);
-        DoRender(cullResults, context, flags, loop);
+            camera.SetCurrentTargetTexture(CameraStacks::GetStackTarget(*stack));
+        camera.SetupRenderDefault(context, flags);
+        DoRender(camera, cullResults, context, flags, loop);
     }
     if (drawsExtras && !scripted)
     {
-        SetupStereoEyes(*device, context, flags);
+        camera.SetupStereoEyes(*device, context, flags);
         if (cullResults.replacementShader == nullptr)
-            RenderFlares(cullResults, context, flags);
-        RenderImageEffects(context, false);
-        EndStereoEyes(*device, context, flags);
+            RenderFlares(camera, cullResults, context, flags);
+        RenderImageEffects(camera, context, false);
+        camera.EndStereoEyes(*device, context, flags);
     }
 
-    m_CurrentTargetTexture = GetTargetTexture();
-    m_IsRendering = false;
+    camera.SetCurrentTargetTexture(camera.GetTargetTexture());
+    camera.SetRendering(false);
     // The next render's motion vectors start from this view-projection.
-    m_DeviceWorldToClip = GetNonJitteredViewProjection(*this);
+    camera.SetDeviceWorldToClipMatrix(GetNonJitteredViewProjection(camera));
     if (drawsExtras)
     {
         if (cullResults.replacementShader == nullptr)
         {
-            SetupStereoEyes(*device, context, flags);
-            RenderGUILayer(context, flags);
-            EndStereoEyes(*device, context, flags);
+            camera.SetupStereoEyes(*device, context, flags);
+            RenderGUILayer(camera, context, flags);
+            camera.EndStereoEyes(*device, context, flags);
         }
         RenderNodeQueue queue(kMemTempJobAlloc);
-        ExecuteRenderEvent(kCameraEventAfterEverything, context, &queue);
+        camera.ExecuteRenderEvent(kCameraEventAfterEverything, context, &queue);
     }
     cullResults.WaitForAllJobs();
-    CleanupAfterRendering(&cullResults);
+    CleanupAfterRendering(camera, &cullResults);
 }
 
-void Camera::DoRender(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags,
-                      CameraRenderLoopFunction& renderLoop)
+void CameraRendering::DoRender(Camera& camera, CullResults& cullResults, ShaderGlobalState& context, uint32_t flags,
+                               CameraRenderLoopFunction& renderLoop)
 {
-    if (!IsValid())
+    if (!camera.IsValid())
         return;
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    CreateRenderLoopContext(*this, cullResults.PrepareSharedRenderData(), *m_RenderLoop);
-    SetupStereoEyes(*device, context, flags);
+    CreateRenderLoopContext(camera, PrepareSharedRenderData(cullResults), camera.GetRenderLoop());
+    camera.SetupStereoEyes(*device, context, flags);
     const CameraStackState* stack = CurrentStackState();
+    const uint32_t clearFlags = camera.GetClearFlags();
     if (stack != nullptr && (stack->kind == kCameraStackIntermediate || stack->kind == kCameraStackStereo) &&
-        stack->currentCamera == stack->firstCamera && (m_Settings.m_ClearFlags == 3 || m_Settings.m_ClearFlags == 4))
-        CameraStacks::GrabScreenIntoIntermediate(*this);
-    renderLoop.Run(*this, GetRenderingPath(), &cullResults);
-    AfterRender(context, flags);
+        stack->currentCamera == stack->firstCamera && (clearFlags == 3 || clearFlags == 4))
+        CameraStacks::GrabScreenIntoIntermediate(camera);
+    renderLoop.Run(camera, camera.GetRenderingPath(), &cullResults);
+    AfterRender(camera, context, flags);
 }
 
-void Camera::AfterRender(ShaderGlobalState& context, uint32_t flags)
+void CameraRendering::AfterRender(Camera& camera, ShaderGlobalState& context, uint32_t flags)
 {
     if ((flags & kRenderFlagReplacementShader) == 0)
     {
-        if (GameObject* gameObject = GetGameObject())
+        if (GameObject* gameObject = camera.GetGameObject())
             gameObject->SendMessage(kOnPostRender);
-        FireManagedCameraCallback(&CommonScriptingClasses::Camera_FireOnPostRender, *this);
+        FireManagedCameraCallback(&CommonScriptingClasses::Camera_FireOnPostRender, camera);
     }
     if ((flags & kRenderFlagReplacementShader) == 0)
         if (RealtimeGIInterface* gi = GetRealtimeGIInterface())
             gi->DrawGIDebugVisualisation();
     if (GfxDevice* device = GetGfxDevice())
     {
-        EndStereoEyes(*device, context, flags);
+        camera.EndStereoEyes(*device, context, flags);
         device->SetInvertedWorldWinding(false);
     }
     ProcessQueuedShaderRepairs();
 }
 
-void Camera::Clear(bool colorOnly)
-{
-    GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
-        return;
-    const uint32_t flags = m_Settings.m_ClearFlags;
-    if (flags == 4)
-        return;
-    const bool skybox = GetSkyboxMaterial() != nullptr;
-    ColorRGBA color = m_Settings.m_BackGroundColor;
-    if (flags == 1 && skybox)
-        color = ColorRGBA(0, 0, 0, 0);
-    else if (GetActiveColorSpace() == 1)
-        color =
-            ColorRGBA(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
-    uint32_t mask = kClearAll;
-    // Devices here keep their colour contents between frames, so a skybox
-    // clear need not clear colour.
-    if (flags == 1 && skybox)
-        mask = kClearDepthStencil;
-    else if (flags == 3)
-        mask = kClearDepthStencil;
-    if (colorOnly)
-        mask &= ~kClearDepthStencil;
-
-    const RectInt rect = RectfToRectInt(GetRenderRect());
-    const int stereoMode = device->GetSinglePassStereo() ? GetGraphicsCaps().stereoRenderingKind : 0;
-    ShaderGlobalState* context = GetShaderGlobalState();
-    const bool stereoKeyword = context != nullptr && context->IsKeywordEnabled("SORVI_SINGLE_PASS_STEREO");
-    if (stereoMode != 0)
-    {
-        device->SetSinglePassStereo(0);
-        if (stereoKeyword)
-            context->DisableKeyword("SORVI_SINGLE_PASS_STEREO");
-    }
-    device->SetScissorRect(&rect);
-    device->Clear(mask, &color, 1.0f, 0);
-    device->DisableScissor();
-    if (stereoMode != 0)
-    {
-        device->SetSinglePassStereo(stereoMode);
-        if (stereoKeyword)
-            context->EnableKeyword("SORVI_SINGLE_PASS_STEREO");
-    }
-}
-
-void Camera::RenderSkybox(ShaderGlobalState& context)
-{
-    if (m_Settings.m_ClearFlags != 1)
-        return;
-    Material* material = GetSkyboxMaterial();
-    if (material == nullptr)
-        return;
-    ExecuteRenderEvent(kCameraEventBeforeSkybox, context, nullptr);
-    DrawSkybox(material, *this);
-    ExecuteRenderEvent(kCameraEventAfterSkybox, context, nullptr);
-}
-
-void Camera::RenderDepthTextures(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
+void CameraRendering::RenderDepthTextures(Camera& camera, CullResults& cullResults, ShaderGlobalState& context,
+                                          uint32_t flags)
 {
     context.DisableKeyword(kSoftParticlesKeyword);
     const QualitySettings* quality = GetQualitySettings();
-    const bool softParticles = !m_Settings.orthographic && quality != nullptr && quality->GetCurrent().softParticles;
-    int bits = m_Settings.depthTextureMode;
-    const int path = GetRenderingPath();
+    const bool softParticles = !camera.GetOrthographic() && quality != nullptr && quality->GetCurrent().softParticles;
+    int bits = camera.GetDepthTextureMode();
+    const int path = camera.GetRenderingPath();
     const bool deferred = path == 2 || path == 3;
     if (softParticles && deferred)
         context.EnableKeyword(kSoftParticlesKeyword);
@@ -418,27 +350,30 @@ void Camera::RenderDepthTextures(CullResults& cullResults, ShaderGlobalState& co
         bits &= ~2;
     }
     const bool canRenderDepth = caps.supportsRenderTextureFormat[kColorFormatDepth];
-    if (bits == 0 || !canRenderDepth || !IsValid())
+    if (bits == 0 || !canRenderDepth || !camera.IsValid())
         return;
     if (softParticles && (bits & 1) != 0)
         context.EnableKeyword(kSoftParticlesKeyword);
     bool rendered = false;
     if ((bits & 1) != 0)
     {
-        RenderDepthTexture(cullResults, context, flags);
+        RenderDepthTexture(camera, cullResults, context, flags);
         rendered = true;
     }
     if ((bits & 2) != 0)
     {
-        RenderDepthNormalsTexture(cullResults, context, flags);
+        RenderDepthNormalsTexture(camera, cullResults, context, flags);
         rendered = true;
     }
     GfxDevice* device = GetGfxDevice();
     if (rendered && device != nullptr && IsOpenGLFamily(device->GetRenderer()))
-        RenderTexture::SetActive(m_CurrentTargetTexture);
+        RenderTexture::SetActive(camera.GetCurrentTargetTexture());
 }
 
-// One camera depth pass: its texture, clear colour, events and global names.
+namespace
+{
+// One camera depth pass: its texture (the camera keeps it for the render),
+// clear colour, events and global names.
 struct CameraDepthPassDesc
 {
     int colorFormat;
@@ -447,51 +382,65 @@ struct CameraDepthPassDesc
     int beforeEvent, afterEvent;
     const char* globalName;
     const char* lastGlobalName;
+    RenderTexture* (Camera::*getTexture)() const;
+    void (Camera::*setTexture)(RenderTexture*);
 };
 
-namespace
-{
 const CameraDepthPassDesc kDepthPass{kColorFormatDepth,
                                      "Camera DepthTexture",
                                      ColorRGBA(1, 1, 1, 1),
                                      kCameraEventBeforeDepthTexture,
                                      kCameraEventAfterDepthTexture,
                                      "_CameraDepthTexture",
-                                     "_LastCameraDepthTexture"};
+                                     "_LastCameraDepthTexture",
+                                     &Camera::GetDepthTextureTemp,
+                                     &Camera::SetDepthTextureTemp};
 const CameraDepthPassDesc kDepthNormalsPass{kColorFormatARGB32,
                                             "Camera DepthNormalsTexture",
                                             ColorRGBA(0.5f, 0.5f, 1.0f, 1.0f),
                                             kCameraEventBeforeDepthNormalsTexture,
                                             kCameraEventAfterDepthNormalsTexture,
                                             "_CameraDepthNormalsTexture",
-                                            "_LastCameraDepthNormalsTexture"};
-} // namespace
+                                            "_LastCameraDepthNormalsTexture",
+                                            &Camera::GetDepthNormalsTextureTemp,
+                                            &Camera::SetDepthNormalsTextureTemp};
 
-void Camera::RenderDepthPass(const CameraDepthPassDesc& desc, RenderTexture*& texture, CullResults& cullResults,
-                             ShaderGlobalState& context, uint32_t flags,
-                             void (*draw)(CullResults&, CameraFrameShared&, ShaderGlobalState&, void*), void* drawData)
+// Gives the pass's texture of the camera back to the pool.
+void ReleaseDepthPassTexture(Camera& camera, const CameraDepthPassDesc& desc)
 {
+    RenderTexture* texture = (camera.*desc.getTexture)();
     ReleaseTemporary(texture);
+    (camera.*desc.setTexture)(texture);
+}
+
+void RenderDepthPass(Camera& camera, const CameraDepthPassDesc& desc, CullResults& cullResults,
+                     ShaderGlobalState& context, uint32_t flags,
+                     void (*draw)(CullResults&, CameraFrameShared&, ShaderGlobalState&, void*), void* drawData)
+{
+    ReleaseDepthPassTexture(camera, desc);
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    texture = GetDepthPassTexture(desc.colorFormat, flags, desc.name);
+    RenderTexture* texture = GetDepthPassTexture(desc.colorFormat, flags, desc.name);
+    (camera.*desc.setTexture)(texture);
     if (texture == nullptr)
         return;
     RenderTexture::SetActive(texture);
     device->Clear(kClearAll, &desc.clearColor, 1.0f, 0);
-    SetupRender(context, GetRenderMatrices(), 0);
-    SetupStereoEyes(*device, context, flags);
-    CameraFrameShared& shared = cullResults.PrepareSharedRenderData();
-    ExecuteRenderEvent(desc.beforeEvent, context, &shared.loopQueue);
+    camera.SetupRender(context, camera.GetRenderMatrices(), 0);
+    camera.SetupStereoEyes(*device, context, flags);
+    CameraFrameShared& shared = PrepareSharedRenderData(cullResults);
+    camera.ExecuteRenderEvent(desc.beforeEvent, context, &shared.loopQueue);
     draw(cullResults, shared, context, drawData);
-    EndStereoEyes(*device, context, flags);
+    camera.EndStereoEyes(*device, context, flags);
     device->SetInvertedWorldWinding(false);
     SetGlobalTexturePair(context, desc.globalName, desc.lastGlobalName, texture);
-    ExecuteRenderEvent(desc.afterEvent, context, &shared.loopQueue);
+    camera.ExecuteRenderEvent(desc.afterEvent, context, &shared.loopQueue);
 }
+} // namespace
 
-void Camera::RenderDepthTexture(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
+void CameraRendering::RenderDepthTexture(Camera& camera, CullResults& cullResults, ShaderGlobalState& context,
+                                         uint32_t flags)
 {
     auto draw = [](CullResults& results, CameraFrameShared& shared, ShaderGlobalState& passContext, void*)
     {
@@ -500,10 +449,11 @@ void Camera::RenderDepthTexture(CullResults& cullResults, ShaderGlobalState& con
         replacement.tagID = results.replacementTagID;
         RenderLoopPassesSeam()->RenderCameraDepthOnly(shared, replacement, false, passContext);
     };
-    RenderDepthPass(kDepthPass, m_DepthTextureTemp, cullResults, context, flags, draw, nullptr);
+    RenderDepthPass(camera, kDepthPass, cullResults, context, flags, draw, nullptr);
 }
 
-void Camera::RenderDepthNormalsTexture(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
+void CameraRendering::RenderDepthNormalsTexture(Camera& camera, CullResults& cullResults, ShaderGlobalState& context,
+                                                uint32_t flags)
 {
     Shader* shader = GetEnabledBuiltinShader(kBuiltinShaderDepthNormals);
     if (shader == nullptr)
@@ -511,15 +461,15 @@ void Camera::RenderDepthNormalsTexture(CullResults& cullResults, ShaderGlobalSta
     auto draw = [](CullResults&, CameraFrameShared& shared, ShaderGlobalState& passContext, void* data) {
         RenderLoopPassesSeam()->RenderCameraDepthNormals(shared, static_cast<Shader*>(data), "RenderType", passContext);
     };
-    RenderDepthPass(kDepthNormalsPass, m_DepthNormalsTextureTemp, cullResults, context, flags, draw, shader);
+    RenderDepthPass(camera, kDepthNormalsPass, cullResults, context, flags, draw, shader);
 }
 
-void Camera::RenderFlares(CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
+void CameraRendering::RenderFlares(Camera& camera, CullResults& cullResults, ShaderGlobalState& context, uint32_t flags)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    GameObject* gameObject = GetGameObject();
+    GameObject* gameObject = camera.GetGameObject();
     const FlareLayer* flareLayer = gameObject != nullptr ? gameObject->FindComponent<FlareLayer>() : nullptr;
     const bool showsFlares = flareLayer != nullptr && flareLayer->GetEnabled();
     const auto draw = [&](const Matrix4x4f& view)
@@ -534,24 +484,24 @@ void Camera::RenderFlares(CullResults& cullResults, ShaderGlobalState& context, 
         for (int eye = 0; eye < 2; ++eye)
         {
             device->SetStereoActiveEye(eye + 1);
-            draw(GetStereoViewMatrix(eye));
+            draw(camera.GetStereoViewMatrix(eye));
         }
         device->SetStereoActiveEye(3);
     }
     else
-        draw(GetWorldToCameraMatrix());
+        draw(camera.GetWorldToCameraMatrix());
 }
 
-void Camera::RenderGUILayer(ShaderGlobalState& context, uint32_t)
+void CameraRendering::RenderGUILayer(Camera& camera, ShaderGlobalState& context, uint32_t)
 {
-    GameObject* gameObject = GetGameObject();
+    GameObject* gameObject = camera.GetGameObject();
     GUILayer* layer = gameObject != nullptr ? gameObject->FindComponent<GUILayer>() : nullptr;
     if (layer == nullptr || !layer->GetEnabled())
         return;
-    GUILayer::Render(GetPixelRect(), GetCullingMask(), context);
+    GUILayer::Render(camera.GetPixelRect(), camera.GetCullingMask(), context);
 }
 
-void Camera::CleanupAfterRendering(CullResults* cullResults)
+void CameraRendering::CleanupAfterRendering(Camera& camera, CullResults* cullResults)
 {
     if (cullResults != nullptr)
     {
@@ -562,36 +512,11 @@ void Camera::CleanupAfterRendering(CullResults* cullResults)
                 if (SharedLightData* light = cullResults->activeLights[index].lightData)
                     light->m_CommandBuffers.ReleaseTemporaries();
         }
-        m_RenderEvents.ReleaseTemporaries();
+        camera.GetRenderEvents().ReleaseTemporaries();
     }
-    ReleaseRenderLoopContext(*m_RenderLoop);
-    ReleaseTemporary(m_DepthTextureTemp);
-    ReleaseTemporary(m_DepthNormalsTextureTemp);
-    if (!IsStereoEnabled())
-        m_ShadowMapCache->ReleaseTemporaries();
-}
-
-std::vector<String> Camera::GetCameraBufferWarnings() const
-{
-    std::vector<String> warnings;
-    const QualitySettings* quality = GetQualitySettings();
-    const bool msaaOff = quality == nullptr || quality->GetCurrent().antiAliasing == 0;
-    if (msaaOff && m_Settings.m_AllowMSAA)
-        warnings.push_back(String("MSAA is requested by the camera but not enabled in quality settings. This camera "
-                                  "will render without MSAA buffers. If you want MSAA enable it in the quality "
-                                  "settings."));
-    if (!msaaOff && m_Settings.m_AllowMSAA)
-    {
-        const int path = GetRenderingPath();
-        if (path == 2 || path == 3)
-            warnings.push_back(String("Deferred and MultisampleAntiAliasing is not supported. This camera will render "
-                                      "without MSAA buffers. Disable Deferred if you want to use MSAA."));
-    }
-    const int hdrFormat = GetDefaultHDRRenderTextureFormat();
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    if (hdrFormat < 0 || hdrFormat >= kGraphicsCapsRenderTextureFormatCount ||
-        !caps.supportsRenderTextureFormat[hdrFormat])
-        warnings.push_back(String("HDR RenderTexture format is not supported on this platform. This camera will "
-                                  "render without HDR buffers."));
-    return warnings;
+    ReleaseRenderLoopContext(camera.GetRenderLoop());
+    ReleaseDepthPassTexture(camera, kDepthPass);
+    ReleaseDepthPassTexture(camera, kDepthNormalsPass);
+    if (!camera.IsStereoEnabled())
+        camera.GetShadowMapCache().ReleaseTemporaries();
 }

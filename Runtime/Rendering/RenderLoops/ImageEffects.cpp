@@ -7,6 +7,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
+#include "Runtime/Rendering/RenderLoops/CameraRendering.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
@@ -159,7 +160,7 @@ RenderTexture* RunFinalImageEffects(CameraRenderLoop& loop, ShaderGlobalState& c
     return kind == kCameraStackDirect ? nullptr : camera.GetTargetTexture();
 }
 
-void Camera::RenderImageEffects(ShaderGlobalState& context, bool opaque)
+void CameraRendering::RenderImageEffects(Camera& camera, ShaderGlobalState& context, bool opaque)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
@@ -169,11 +170,13 @@ void Camera::RenderImageEffects(ShaderGlobalState& context, bool opaque)
     if (stereo)
         pool->SetDefaultVRUsageFromRenderFlags(kRenderFlagSinglePassStereo);
     RenderNodeQueue empty(kMemTempJobAlloc);
-    ExecuteRenderEvent(opaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects, context, &empty);
-    m_CurrentTargetTexture =
-        opaque ? RunOpaqueImageEffects(*m_RenderLoop, context) : RunFinalImageEffects(*m_RenderLoop, context);
-    SetupRenderDefault(context, kRenderFlagBindTarget);
-    ExecuteRenderEvent(opaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects, context, &empty);
+    camera.ExecuteRenderEvent(opaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects, context,
+                              &empty);
+    camera.SetCurrentTargetTexture(opaque ? RunOpaqueImageEffects(camera.GetRenderLoop(), context)
+                                          : RunFinalImageEffects(camera.GetRenderLoop(), context));
+    camera.SetupRenderDefault(context, kRenderFlagBindTarget);
+    camera.ExecuteRenderEvent(opaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects, context,
+                              &empty);
     if (stereo)
         pool->SetDefaultVRUsageFromRenderFlags(0);
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
+#include "Runtime/Rendering/RenderLoops/CameraRendering.h"
 #include "Runtime/Rendering/RenderLoops/DeferredShading.h"
 #include "Runtime/Rendering/RenderLoops/DepthPassRendering.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
@@ -286,7 +287,7 @@ void DoRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults& cullRe
         return;
     RenderPassContext& context = *contextPointer;
     Camera& camera = *context.camera;
-    CameraFrameShared& shared = cullResults.PrepareSharedRenderData();
+    CameraFrameShared& shared = PrepareSharedRenderData(cullResults);
     context.lighting = shared.lighting;
     context.shadowCull = shared.shadowCull;
     context.shadowMapCache = shadowMapCache;
@@ -314,7 +315,7 @@ void DoRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults& cullRe
 
     camera.RenderSkybox(*passContext);
     RenderLoopPassesSeam()->RenderMotionVectors(context, cullResults);
-    camera.RenderImageEffects(*passContext, true);
+    CameraRendering::RenderImageEffects(camera, *passContext, true);
 
     SetupTransparentMatrices(camera, camera.GetUseJitteredProjectionForTransparent());
     RenderForward(context, context.transparentObjects, cullResults, false, false, false, 0);

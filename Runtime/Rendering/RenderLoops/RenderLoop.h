@@ -55,7 +55,7 @@ struct CameraFrameRenderSettings
 };
 
 // The rendering data of one cull that every render loop reads; made by
-// CullResults::PrepareSharedRenderData in temporary job memory and reference
+// PrepareSharedRenderData in temporary job memory and reference
 // counted (the cull results hold the first reference).
 struct CameraFrameShared
 {
@@ -92,6 +92,9 @@ struct CameraFrameShared
 
 // Allocates, constructs and returns new shared data with one reference.
 CameraFrameShared* CreateCameraFrameShared();
+// The cull's shared data, made on first request: its render nodes, probes,
+// light copies and light lists; later requests answer the same data.
+CameraFrameShared& PrepareSharedRenderData(CullResults& cullResults);
 
 // What the depth-only pass uses instead of each object's own shader: a
 // replacement shader (null: each object's own) and its tag id (-1: none).

@@ -180,14 +180,14 @@ CullResults* Cull(const CullingParameters& parameters, ScriptableRenderLoop& loo
     request.scriptShadowDistance = parameters.shadowDistance;
     CameraCulling::Cull(*camera, request, *results);
     results->valid = true;
-    results->PrepareSharedRenderData();
+    PrepareSharedRenderData(*results);
     loop.AddCull(results);
 
     lights.resize(results->activeLights.Size());
     for (size_t i = 0; i < lights.size(); ++i)
         if (results->activeLights[i].lightData != nullptr)
             FillVisibleLight(results->activeLights[i], lights[i]);
-    FillVisibleProbes(parameters.probeSortOrder, results->PrepareSharedRenderData(), probes);
+    FillVisibleProbes(parameters.probeSortOrder, PrepareSharedRenderData(*results), probes);
     return results;
 }
 
@@ -215,13 +215,13 @@ bool GetShadowCasterBounds(CullResults& cull, int lightIndex, AABB& bounds)
 
 int GetLightIndicesCount(CullResults& cull)
 {
-    CameraFrameShared& shared = cull.PrepareSharedRenderData();
+    CameraFrameShared& shared = PrepareSharedRenderData(cull);
     return static_cast<int>(shared.lightLists.entries.size());
 }
 
 void FillLightIndices(CullResults& cull, ComputeBuffer* buffer)
 {
-    CameraFrameShared& shared = cull.PrepareSharedRenderData();
+    CameraFrameShared& shared = PrepareSharedRenderData(cull);
     const size_t count = shared.lightLists.entries.size();
     if (buffer == nullptr ||
         static_cast<size_t>(buffer->GetCount()) * static_cast<size_t>(buffer->GetStride()) < count * 4)

@@ -297,7 +297,7 @@ DrawRenderersJobData* PrepareDrawRenderers(ScriptableRenderLoop& loop, const Dra
         ErrorString("A valid CullResults must be assigned to DrawRenderers");
         return nullptr;
     }
-    CameraFrameShared& shared = settings.cullResults->PrepareSharedRenderData();
+    CameraFrameShared& shared = PrepareSharedRenderData(*settings.cullResults);
     const int n = shared.nodeQueue.GetMainNodeCount();
     if (n == 0)
         return nullptr;

@@ -6,6 +6,7 @@
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
+#include "Runtime/Rendering/RenderLoops/CameraRendering.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
@@ -113,7 +114,7 @@ protected:
     {
         CullResults results;
         results.valid = true;
-        camera->Render(results, *context, nullptr, flags, loop);
+        CameraRendering::Render(*camera, results, *context, nullptr, flags, loop);
     }
     std::vector<std::string> ClearLines() const
     {
@@ -232,7 +233,7 @@ void ReenteringLoop::Run(Camera& camera, int path, CullResults* results)
     ++runs;
     CullResults again;
     again.valid = true;
-    camera.Render(again, *GetShaderGlobalState(), nullptr, 0, this);
+    CameraRendering::Render(camera, again, *GetShaderGlobalState(), nullptr, 0, this);
     GetDefaultCameraRenderLoopFunction().Run(camera, path, results);
 }
 
@@ -249,7 +250,7 @@ TEST_F(CameraRenderingTest, RenderingACameraThatIsRenderingWarnsAndDrawsNothing)
     // An invalid camera or cull result renders nothing at all.
     s_Trace.clear();
     CullResults invalid;
-    camera->Render(invalid, *context, nullptr, 0);
+    CameraRendering::Render(*camera, invalid, *context, nullptr, 0);
     camera->SetNear(0.0f);
     RenderCamera();
     EXPECT_TRUE(s_Trace.empty());
@@ -500,7 +501,7 @@ TEST_F(CameraRenderingTest, ObjectsReachTheDepthTexturesOnlyWhenTheCameraAsks)
     GetGraphicsCaps().hasRenderToTexture = true;
     CullResults results;
     results.valid = true;
-    CameraFrameShared& shared = results.PrepareSharedRenderData();
+    CameraFrameShared& shared = PrepareSharedRenderData(results);
     RenderPassContext* passContext = CreateRenderLoopContext(*camera, shared, camera->GetRenderLoop());
     ASSERT_NE(passContext, nullptr);
     EXPECT_EQ(shared.refCount.load(), 2);
@@ -561,7 +562,7 @@ TEST_F(CameraRenderingTest, TransparentSortingFollowsTheCameraOrTheSettings)
     CullResults results;
     results.valid = true;
     RenderPassContext* passContext =
-        CreateRenderLoopContext(*camera, results.PrepareSharedRenderData(), camera->GetRenderLoop());
+        CreateRenderLoopContext(*camera, PrepareSharedRenderData(results), camera->GetRenderLoop());
     ASSERT_NE(passContext, nullptr);
     // Implicit: the graphics settings' mode; 0 becomes 1 for perspective, 2 for orthographic.
     settings->SetTransparencySortMode(0);
@@ -600,8 +601,8 @@ TEST_F(CameraRenderingTest, SharedFrameDataHoldsItsOwnLightReferencesUntilTheLas
         light->AddRef(); // the cull's own reference
         results.activeLights.hasMainLight = true;
         results.activeLights.numDirLights = 1;
-        CameraFrameShared& shared = results.PrepareSharedRenderData();
-        EXPECT_EQ(&results.PrepareSharedRenderData(), &shared);
+        CameraFrameShared& shared = PrepareSharedRenderData(results);
+        EXPECT_EQ(&PrepareSharedRenderData(results), &shared);
         ASSERT_EQ(shared.lights.Size(), 1u);
         EXPECT_EQ(shared.lights[0].lightData, light);
         EXPECT_EQ(light->GetRefCount(), 3);

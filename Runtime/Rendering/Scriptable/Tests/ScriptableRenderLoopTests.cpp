@@ -246,7 +246,7 @@ TEST_F(ScriptableRenderLoopTest, DirectionalShadowsRefuseBadCascades)
 TEST_F(ScriptableRenderLoopTest, LightIndicesNeedABufferLargeEnough)
 {
     CullResults results;
-    CameraFrameShared& shared = results.PrepareSharedRenderData();
+    CameraFrameShared& shared = PrepareSharedRenderData(results);
     shared.lightLists.entries = {{4, 1.0f}, {2, 1.0f}, {9, 1.0f}};
     EXPECT_EQ(ScriptableCulling::GetLightIndicesCount(results), 3);
     const std::string message =
