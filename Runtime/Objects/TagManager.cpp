@@ -203,6 +203,12 @@ void TagManager::ApplyReadData(const TransferVector<String>& tags, const Transfe
     EnsureDefaultSortingLayer();
 }
 
+void TagManager::SetSortingLayers(const std::vector<SortingLayerEntry>& layers)
+{
+    m_SortingLayers.assign(layers.begin(), layers.end());
+    EnsureDefaultSortingLayer();
+}
+
 void TagManager::EnsureDefaultSortingLayer()
 {
     for (size_t i = 0; i < m_SortingLayers.size(); ++i)

@@ -66,6 +66,9 @@ class TagManager : public GlobalGameManager
     String SortingLayerNameFromId(uint32_t id) const;
     String SortingLayerNameFromValue(int value) const;
     int GetDefaultSortingLayerIndex() const { return m_DefaultSortingLayerIndex; }
+    // The sorting layers in drawing order, as stored settings give them: the
+    // entry of id 0 is the default layer; without one, "Default" comes first.
+    void SetSortingLayers(const std::vector<SortingLayerEntry>& layers);
 
     static void RegisterClass(TypeRegistry& registry);
 

@@ -84,6 +84,17 @@ int32_t ComposedTagID(const DataFolderDescription& description, const ComposedOb
     return TagManager::kFirstUserTag + int32_t(std::find(tags.begin(), tags.end(), tag) - tags.begin());
 }
 
+// The tag manager's sorting layers: the description's in order, "Default"
+// (id 0) first when it is not among them, the others numbered from 1.
+std::vector<SortingLayerEntry> ComposedSortingLayers(const DataFolderDescription& description)
+{
+    std::vector<SortingLayerEntry> layers;
+    uint32_t nextID = 1;
+    for (const std::string& name : description.sortingLayers)
+        layers.push_back({String(name.c_str()), name == "Default" ? 0u : nextID++});
+    return layers;
+}
+
 // The engine assembly, the reserved empty name, then the game's assemblies.
 std::vector<String> AssemblyNames(const DataFolderDescription& description)
 {
@@ -192,6 +203,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             const std::vector<std::string> userTags = ComposedUserTags(description);
             for (size_t i = 0; i < userTags.size(); ++i)
                 tags->DefineTag(TagManager::kFirstUserTag + int32_t(i), userTags[i].c_str());
+            tags->SetSortingLayers(ComposedSortingLayers(description));
         }
         ApplyComposedCluster(description.cluster, manager);
         ApplyComposedNetworkPrefabs(description.networkPrefabs, prefabIDs, manager, file.Writer(), made);
@@ -524,6 +536,57 @@ void WarnOfWordsWithoutComponents(const DataFolderDescription& folder, const Com
     }
 }
 
+// The sorting layer and order a description gives an object's renderers and
+// canvas. A renderer takes its layer by id against the tag manager the
+// folder will hold, installed while it does; a canvas stores the id.
+bool ApplyComposedSorting(const DataFolderDescription& folder, const ComposedObject& description,
+                          GameObject& gameObject, std::string& error)
+{
+    if (description.sortingLayer.empty() && !description.sortingOrder)
+        return true;
+    const std::vector<SortingLayerEntry> layers = ComposedSortingLayers(folder);
+    uint32_t layerID = 0;
+    if (!description.sortingLayer.empty() && description.sortingLayer != "Default")
+    {
+        const auto found = std::find_if(layers.begin(), layers.end(),
+                                        [&](const SortingLayerEntry& layer)
+                                        { return layer.name == description.sortingLayer.c_str(); });
+        if (found == layers.end())
+        {
+            error = ObjectPlace(description) + ": unknown sorting layer '" + description.sortingLayer +
+                    "' (Default or one the 'sorting-layers' line names)";
+            return false;
+        }
+        layerID = found->uniqueID;
+    }
+    TagManager* tags = Object::Produce<TagManager>();
+    tags->Reset();
+    tags->SetSortingLayers(layers);
+    Object* const before = GlobalManagerSlots::GetManager(kTagManagerSlot);
+    GlobalManagerSlots::SetManager(kTagManagerSlot, tags);
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentAtIndex(i);
+        if (Renderer* renderer = ObjectCast<Renderer>(component))
+        {
+            if (!description.sortingLayer.empty())
+                renderer->SetSortingLayerID(layerID);
+            if (description.sortingOrder)
+                renderer->SetSortingOrder(*description.sortingOrder);
+        }
+        else if (Canvas* canvas = ObjectCast<Canvas>(component))
+        {
+            if (!description.sortingLayer.empty())
+                canvas->SetStoredSortingLayerID(int32_t(layerID));
+            if (description.sortingOrder)
+                canvas->SetSortingOrder(int16_t(*description.sortingOrder));
+        }
+    }
+    GlobalManagerSlots::SetManager(kTagManagerSlot, before);
+    DestroyObjectInstance(tags);
+    return true;
+}
+
 // objectIDs, when given, receives the local id of each object by name.
 bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene, const fs::path& path,
                 std::string& error, std::map<std::string, int64_t>* objectIDs = nullptr)
@@ -596,7 +659,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             Vector3f(description.position[0], description.position[1], description.position[2]),
             EulerToQuaternion(angles, kOrderZXY),
             Vector3f(description.scale[0], description.scale[1], description.scale[2]));
-        if (!ApplyComponentSettings(description, *gameObject, assets, error))
+        if (!ApplyComponentSettings(description, *gameObject, assets, error) ||
+            !ApplyComposedSorting(folder, description, *gameObject, error))
         {
             for (GameObject* built : made)
                 DestroyObjectHierarchy(*built);

@@ -41,6 +41,9 @@ struct ComposedObject
     // "Main Camera" with a Camera) and layer (0 to 31, default 0).
     std::string tag;
     std::optional<int> layer;
+    // The renderers' and the canvas's sorting layer (by name) and order.
+    std::string sortingLayer;
+    std::optional<int> sortingOrder;
     float position[3] = {0, 0, 0};
     float rotationDegrees[3] = {0, 0, 0}; // Euler angles, applied z, x, y
     float scale[3] = {1, 1, 1};
@@ -434,6 +437,9 @@ struct DataFolderDescription
     std::string crashReportUrl;
     // Global manager classes left out (to compose broken folders).
     std::vector<std::string> omittedManagers;
+    // The sorting layers in drawing order, "Default" among them (first when
+    // not named).
+    std::vector<std::string> sortingLayers;
     // The audio settings' switch that keeps the sound system off.
     bool disableAudio = false;
     bool omitGlobalGameManagers = false;

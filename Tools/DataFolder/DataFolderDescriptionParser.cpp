@@ -1,6 +1,7 @@
 #include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/DataFolder/DataFolderParsing.h"
 #include "Tools/DataFolder/DescriptionKeywords.h"
+#include "Tools/DataFolder/DescriptionRanges.h"
 #include "Tools/DataFolder/SceneBundleComposer.h"
 
 #include <algorithm>
@@ -193,7 +194,15 @@ bool ParseTransition(const std::vector<std::string>& words, ComposedAnimatorCont
             transition.conditions.push_back({parameter, key == "greater" ? 3u : 4u, value});
         }
         else if ((key == "exit-time" || key == "duration") && ReadFloats(words, at, &value, complaint, 1))
+        {
+            if (!(value >= 0.0f))
+            {
+                complaint = std::string("'animator-transition' takes ") + (key == "exit-time" ? "an " : "a ") + key +
+                            " of 0 or more";
+                return false;
+            }
             (key == "exit-time" ? transition.exitTime : transition.duration) = value;
+        }
         else
         {
             if (complaint.empty())
@@ -281,7 +290,11 @@ void ParseMovie(const std::vector<std::string>& words, std::vector<ComposedMovie
             ReadInt(words, at, movie.framesPerSecond, complaint);
         else if (word == "size")
         {
-            if (ReadFloats(words, at, values, complaint, 2))
+            // Frames of 16 to 4096 pixels a side.
+            static constexpr DescriptionRanges::ValueRange kSize[] = {
+                DescriptionRanges::WholeWithin("width", 16, 4096), DescriptionRanges::WholeWithin("height", 16, 4096)};
+            if (ReadFloats(words, at, values, complaint, 2) &&
+                DescriptionRanges::CheckRanges(statement, values, kSize, 2, complaint))
             {
                 movie.width = int(values[0]);
                 movie.height = int(values[1]);
@@ -289,14 +302,19 @@ void ParseMovie(const std::vector<std::string>& words, std::vector<ComposedMovie
         }
         else if (word == "color")
         {
-            if (ReadFloats(words, at, values, complaint, 3))
-                movie.colors.push_back({uint8_t(std::clamp(values[0], 0.0f, 255.0f)),
-                                        uint8_t(std::clamp(values[1], 0.0f, 255.0f)),
-                                        uint8_t(std::clamp(values[2], 0.0f, 255.0f))});
+            static constexpr DescriptionRanges::ValueRange kByte = DescriptionRanges::WholeWithin(nullptr, 0, 255);
+            static constexpr DescriptionRanges::ValueRange kBytes[] = {kByte, kByte, kByte};
+            if (ReadFloats(words, at, values, complaint, 3) &&
+                DescriptionRanges::CheckRanges(statement, values, kBytes, 3, complaint))
+                movie.colors.push_back({uint8_t(values[0]), uint8_t(values[1]), uint8_t(values[2])});
         }
         else if (word == "sound" && statement == "movie")
         {
-            if (ReadFloats(words, at, values, complaint, 2))
+            static constexpr DescriptionRanges::ValueRange kSound[] = {
+                DescriptionRanges::WholeWithin("channel count", 1, 8),
+                DescriptionRanges::WholeWithin("rate", 1, 1.0e9f)};
+            if (ReadFloats(words, at, values, complaint, 2) &&
+                DescriptionRanges::CheckRanges(statement, values, kSound, 2, complaint))
             {
                 movie.soundChannels = int(values[0]);
                 movie.soundRate = int(values[1]);

@@ -2,17 +2,21 @@
 // "object <name>" up to "components", one row per word.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <type_traits>
 
 #include "Tools/DataFolder/DataFolderParsing.h"
 #include "Tools/DataFolder/DescriptionKeywords.h"
+#include "Tools/DataFolder/DescriptionRanges.h"
 
 namespace DataFolderParsing
 {
 namespace
 {
+namespace R = DescriptionRanges;
 using Words = std::vector<std::string>;
 
 // The shapes most words share, each for one field of the object.
@@ -71,24 +75,13 @@ bool WholeInRange(const Words& words, size_t& at, ComposedObject& object, std::s
     return true;
 }
 
-// No upper bound.
-constexpr float kUnbounded = 3.0e38f;
+using DescriptionRanges::kUnbounded;
+using DescriptionRanges::ValueRange;
 
 // "'volume' takes 0 to 1", "'mass' takes more than 0"...
 std::string RangeComplaint(const std::string& key, float lowest, float highest, bool aboveLowest)
 {
-    auto text = [](float v)
-    {
-        std::string t = std::to_string(v);
-        t.erase(t.find_last_not_of('0') + 1);
-        if (t.back() == '.')
-            t.pop_back();
-        return t;
-    };
-    if (highest >= kUnbounded)
-        return "'" + key + "' takes " + (aboveLowest ? "more than " : "") + text(lowest) +
-               (aboveLowest ? "" : " or more");
-    return "'" + key + "' takes " + text(lowest) + " to " + text(highest);
+    return DescriptionRanges::RangeComplaint(key, {nullptr, lowest, highest, aboveLowest});
 }
 
 // Count numbers, each in Lowest..Highest (above Lowest when AboveLowest), into
@@ -129,6 +122,34 @@ bool Numbers(const Words& words, size_t& at, ComposedObject& object, std::string
     if (!ReadFloats(words, at, values.data(), error, Count))
         return false;
     object.*Field = values;
+    return true;
+}
+
+// Numbers each held to its range, into an optional list.
+template <auto Field, const auto& Ranges>
+bool Checked(const Words& words, size_t& at, ComposedObject& object, std::string& error)
+{
+    constexpr int kCount = int(std::size(Ranges));
+    const std::string key = words[at];
+    std::vector<float> values(kCount);
+    if (!ReadFloats(words, at, values.data(), error, kCount) ||
+        !DescriptionRanges::CheckRanges(key, values.data(), Ranges, kCount, error))
+        return false;
+    object.*Field = values;
+    return true;
+}
+
+// The same into a fixed array of the object.
+template <auto Field, const auto& Ranges>
+bool CheckedArray(const Words& words, size_t& at, ComposedObject& object, std::string& error)
+{
+    constexpr int kCount = int(std::size(Ranges));
+    const std::string key = words[at];
+    float values[kCount];
+    if (!ReadFloats(words, at, values, error, kCount) ||
+        !DescriptionRanges::CheckRanges(key, values, Ranges, kCount, error))
+        return false;
+    std::copy_n(values, kCount, object.*Field);
     return true;
 }
 
@@ -221,12 +242,18 @@ bool ReadSprite(const Words& words, size_t& at, ComposedObject& object, std::str
     return true;
 }
 
+constexpr ValueRange kSpriteModeRanges[] = {R::WholeWithin("mode", 0, 2), R::NotNegative("size"),
+                                            R::NotNegative("size")};
+
 bool ReadSpriteMode(const Words& words, size_t& at, ComposedObject& object, std::string& error)
 {
-    int mode = 0;
-    if (!ReadInt(words, at, mode, error) || !ReadFloats(words, at, object.spriteSize, error, 2))
+    const std::string key = words[at];
+    float values[3] = {};
+    if (!ReadFloats(words, at, values, error, 3) ||
+        !DescriptionRanges::CheckRanges(key, values, kSpriteModeRanges, 3, error))
         return false;
-    object.spriteDrawMode = mode;
+    object.spriteDrawMode = int(values[0]);
+    std::copy_n(values + 1, 2, object.spriteSize);
     return true;
 }
 
@@ -258,11 +285,32 @@ struct NamedValue
     const char* name;
     int count; // numbers after the name; 0: a switch, its one value 1 when named
     float defaults[4];
+    ValueRange range = {}; // of each of its numbers
 };
 
 int Slots(const NamedValue& name)
 {
     return name.count == 0 ? 1 : name.count;
+}
+
+// Each value against the range of its name: "'particles' takes a rate of 0 or more".
+bool CheckNamedValues(const std::string& key, std::span<const NamedValue> names, const std::vector<float>& values,
+                      std::string& error)
+{
+    size_t first = 0;
+    for (const NamedValue& name : names)
+    {
+        ValueRange range = name.range;
+        range.what = name.name;
+        for (int slot = 0; slot < Slots(name); ++slot)
+            if (!DescriptionRanges::IsWithin(values[first + size_t(slot)], range))
+            {
+                error = DescriptionRanges::RangeComplaint(key, range);
+                return false;
+            }
+        first += size_t(Slots(name));
+    }
+    return true;
 }
 
 bool ReadNamedOrPositional(const Words& words, size_t& at, std::span<const NamedValue> names,
@@ -280,10 +328,10 @@ bool ReadNamedOrPositional(const Words& words, size_t& at, std::span<const Named
         total += Slots(name);
     values.assign(size_t(total), 0.0f);
     size_t offset = 0;
-    if (at + 1 >= words.size() || find(at + 1, offset) == names.size())
-        return ReadFloats(words, at, values.data(), error, total);
-
     const std::string key = words[at];
+    if (at + 1 >= words.size() || find(at + 1, offset) == names.size())
+        return ReadFloats(words, at, values.data(), error, total) && CheckNamedValues(key, names, values, error);
+
     std::vector<bool> given(names.size());
     for (size_t i = 0, first = 0; i < names.size(); first += size_t(Slots(names[i])), ++i)
         std::copy_n(names[i].defaults, Slots(names[i]), values.begin() + long(first));
@@ -301,16 +349,22 @@ bool ReadNamedOrPositional(const Words& words, size_t& at, std::span<const Named
         else if (!ReadFloats(words, at, values.data() + offset, error, names[i].count))
             return false;
     }
-    return true;
+    return CheckNamedValues(key, names, values, error);
 }
 
 // The engine's own defaults of a new particle system, but for "loop", which
 // a named form says when it wants it.
-const NamedValue kParticlesNames[] = {{"duration", 1, {5}}, {"loop", 0, {0}},       {"rate", 1, {10}},
-                                      {"lifetime", 1, {5}}, {"burst-time", 1, {0}}, {"burst-count", 1, {0}}};
+// The system keeps a duration of at least 0.1 s; counts are whole.
+constexpr ValueRange kCount = R::WholeWithin(nullptr, 0, 1.0e9f);
+const NamedValue kParticlesNames[] = {{"duration", 1, {5}, R::Within(nullptr, 0.1f, kUnbounded)},
+                                      {"loop", 0, {0}},
+                                      {"rate", 1, {10}, R::NotNegative()},
+                                      {"lifetime", 1, {5}, R::Positive()},
+                                      {"burst-time", 1, {0}, R::NotNegative()},
+                                      {"burst-count", 1, {0}, kCount}};
 const NamedValue kParticleStartNames[] = {
-    {"speed", 1, {5}}, {"size", 1, {1}}, {"color", 4, {1, 1, 1, 1}}, {"gravity", 1, {0}}, {"max-particles", 1, {1000}},
-    {"world", 1, {0}}};
+    {"speed", 1, {5}},   {"size", 1, {1}, R::NotNegative()},   {"color", 4, {1, 1, 1, 1}, R::Fraction()},
+    {"gravity", 1, {0}}, {"max-particles", 1, {1000}, kCount}, {"world", 1, {0}}};
 
 bool ReadParticles(const Words& words, size_t& at, ComposedObject& object, std::string& error)
 {
@@ -330,12 +384,22 @@ bool ReadParticleStart(const Words& words, size_t& at, ComposedObject& object, s
     return true;
 }
 
+// A seed is read as a whole number itself: a float would round the large ones.
 bool ReadParticleSeed(const Words& words, size_t& at, ComposedObject& object, std::string& error)
 {
-    float value = 0;
-    if (!ReadFloats(words, at, &value, error, 1))
+    std::string word;
+    if (!ReadWord(words, at, word, error))
         return false;
-    object.particleSeed = uint32_t(value);
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long seed = std::strtoull(word.c_str(), &end, 10);
+    if (word.empty() || !std::isdigit(static_cast<unsigned char>(word[0])) || *end != '\0' || errno != 0 ||
+        seed > 0xFFFFFFFFull)
+    {
+        error = "'particle-seed' takes a whole number from 0 to 4294967295";
+        return false;
+    }
+    object.particleSeed = uint32_t(seed);
     return true;
 }
 
@@ -361,6 +425,11 @@ bool ReadLods(const Words& words, size_t& at, ComposedObject& object, std::strin
         float height = 0;
         if (!ReadFloats(words, at, &height, error, 1))
             return false;
+        if (!(height >= 0.0f && height <= 1.0f))
+        {
+            error = "'lods' takes screen heights from 0 to 1";
+            return false;
+        }
         object.lodLevels.emplace_back(name, height);
     }
     if (at >= words.size())
@@ -402,6 +471,21 @@ bool ReadComponents(const Words& words, size_t& at, ComposedObject& object, std:
 }
 
 using O = ComposedObject;
+constexpr ValueRange kBorder[] = {R::NotNegative(), R::NotNegative(), R::NotNegative(), R::NotNegative()};
+constexpr ValueRange kTerrainSlope[] = {R::WholeWithin("sample count", 2, 4097), R::Positive("size"),
+                                        R::NotNegative("height")};
+constexpr ValueRange kTreeDistances[] = {R::NotNegative("tree distance"), R::NotNegative("billboard start"),
+                                         R::NotNegative("fade length")};
+constexpr ValueRange kTreeWind[] = {R::NotNegative("global height"), R::NotNegative("strength response"),
+                                    R::NotNegative("direction response")};
+// A negative kind: no shape. Cone angles lie in 0 to 90.
+constexpr ValueRange kParticleShape[] = {R::WholeWithin("kind", -kUnbounded, 16), R::Within("angle", 0, 90),
+                                         R::NotNegative("radius")};
+constexpr ValueRange kParticleRender[] = {R::WholeWithin("render mode", 0, 5), R::WholeWithin("sort mode", 0, 3),
+                                          R::Any("mesh")};
+constexpr ValueRange kLegacyEmitter[] = {R::Any("one-shot"), R::NotNegative("emission"), R::NotNegative("energy"),
+                                         R::NotNegative("size"), R::NotNegative("radius")};
+constexpr ValueRange kBillboard[] = {R::Positive("width"), R::Positive("height"), R::Any("bottom")};
 
 const ObjectWord kObjectWords[] = {
     // Placement.
@@ -419,6 +503,11 @@ const ObjectWord kObjectWords[] = {
      "the primitive mesh drawn (or collided with)", &Name<&O::mesh>},
     {"material", "<material>", "renderer", "one of the description's materials", &Name<&O::material>},
     {"receive-shadows", "0|1", "MeshRenderer", "whether the renderer receives shadows", &Switch<&O::receiveShadows>},
+    {"sorting-layer", "<name>", "renderer, Canvas",
+     "its sorting layer: Default or one of the 'sorting-layers' line (default Default)", &Name<&O::sortingLayer>},
+    {"sorting-order", "-32768..32767", "renderer, Canvas",
+     "its order within the sorting layer, drawn over lower orders (default 0)",
+     &WholeInRange<&O::sortingOrder, -32768, 32767>},
     // Camera and reflection probe.
     {"clear", "<flags>", "Camera, ReflectionProbe", "clear flags: 1 skybox, 2 solid colour, 3 depth only, 4 nothing",
      &WholeInRange<&O::clearFlags, 1, 4>},
@@ -430,7 +519,7 @@ const ObjectWord kObjectWords[] = {
     {"orthographic", "<size>", "Camera", "orthographic, half the view's height in units",
      Positive<&O::orthographicSize>},
     {"stereo-separation", "<distance>", "Camera", "distance between the eyes in stereo, in units",
-     &Number<&O::stereoSeparation>},
+     NotNegative<&O::stereoSeparation>},
     {"viewport", "x y w h", "Camera", "viewport rectangle, 0 to 1 of the screen (default 0 0 1 1)",
      &NumbersInRange<&O::viewport, 4, 0.0f, 1.0f>},
     {"probe-size", "x y z", "ReflectionProbe", "box size in units",
@@ -492,16 +581,16 @@ const ObjectWord kObjectWords[] = {
     {"terrain-data", "<terrain>", "Terrain, TerrainCollider", "one of the description's terrains",
      &Name<&O::terrainData>},
     {"terrain-slope", "n size height", "TerrainCollider", "n x n samples rising along x to the height",
-     &Numbers<&O::terrainSlope, 3>},
+     &Checked<&O::terrainSlope, kTerrainSlope>},
     {"tree-distances", "tree billboard fade", "Terrain", "tree distance, billboard start, cross-fade length",
-     &Numbers<&O::treeDistances, 3>},
+     &Checked<&O::treeDistances, kTreeDistances>},
     {"tree-wind", "height strength direction", "Tree",
-     "wind asset: global height, strength response, direction response", &Numbers<&O::treeWind, 3>},
+     "wind asset: global height, strength response, direction response", &Checked<&O::treeWind, kTreeWind>},
     // 2D, lines and trails.
     {"sprite", "ppu r g b a x4", "SpriteRenderer",
      "a 2 x 2 sprite at ppu pixels per unit: bottom left, bottom right, top left, top right colours", &ReadSprite},
     {"sprite-border", "left bottom right top", "SpriteRenderer", "9-slice border in pixels",
-     &Array<&O::spriteBorder, 4>},
+     &CheckedArray<&O::spriteBorder, kBorder>},
     {"sprite-mode", "mode w h", "SpriteRenderer", "draw mode (0 simple, 1 sliced, 2 tiled) and size", &ReadSpriteMode},
     {"tint", "r g b a", "SpriteRenderer", "tint colour", Colour<&O::tint>},
     {"flip-x", "", "SpriteRenderer", "mirrors the sprite along x", &Flag<&O::flipX>},
@@ -514,16 +603,18 @@ const ObjectWord kObjectWords[] = {
     {"particle-start", "speed size r g b a gravity max-particles world", "ParticleSystem",
      "start values, positional or named (particle-start speed 2 color 1 0 0 1)", &ReadParticleStart},
     {"particle-shape", "kind angle radius", "ParticleSystem", "shape: 0 sphere, 4 cone, negative none",
-     &Numbers<&O::particleShape, 3>},
+     &Checked<&O::particleShape, kParticleShape>},
     {"particle-seed", "<seed>", "ParticleSystem", "a fixed random seed", &ReadParticleSeed},
     {"particle-world-collision", "", "ParticleSystem", "particles collide with 3D colliders and tell scripts",
      &Flag<&O::particleWorldCollision>},
     {"death-sub-emitter", "<object>", "ParticleSystem", "that object's system emits where a particle dies",
      &Name<&O::deathSubEmitter>},
     {"particle-render", "mode sort mesh", "ParticleSystemRenderer",
-     "render mode (0 billboard ... 4 mesh), sort mode, non-zero: the object's mesh", &Numbers<&O::particleRender, 3>},
+     "render mode (0 billboard ... 4 mesh), sort mode, non-zero: the object's mesh",
+     &Checked<&O::particleRender, kParticleRender>},
     {"legacy-emitter", "one-shot emission energy size radius", "EllipsoidParticleEmitter",
-     "legacy emitter: one shot, emission, energy, size, ellipsoid half-axes", &Numbers<&O::legacyEmitter, 5>},
+     "legacy emitter: one shot, emission, energy, size, ellipsoid half-axes",
+     &Checked<&O::legacyEmitter, kLegacyEmitter>},
     // Video.
     {"video-clip", "<video-clip>", "VideoPlayer", "plays that clip on start through the renderer's material",
      &Name<&O::videoClip>},
@@ -533,7 +624,8 @@ const ObjectWord kObjectWords[] = {
     {"bones", "<object>... ;", "SkinnedMeshRenderer", "the bone objects in bind-pose order, ended by ';'", &ReadBones},
     {"root-bone", "<object>", "SkinnedMeshRenderer", "the root bone", &Name<&O::rootBone>},
     {"cloth-pin-top", "", "Cloth", "fixes the particles at the box's top", &Flag<&O::clothPinTop>},
-    {"billboard", "width height bottom", "BillboardRenderer", "a square billboard asset", &Numbers<&O::billboard, 3>},
+    {"billboard", "width height bottom", "BillboardRenderer", "a square billboard asset",
+     &Checked<&O::billboard, kBillboard>},
     {"lods", "<object> <height>... ;", "LODGroup", "levels, highest detail first, ended by ';'", &ReadLods},
     // Navigation.
     {"agent-speed", "<units/s>", "NavMeshAgent", "top speed", &ReadNavigation},

@@ -7,6 +7,7 @@
 #include "Tools/DataFolder/ClusterComposer.h"
 #include "Tools/DataFolder/DataFolderParsing.h"
 #include "Tools/DataFolder/DescriptionKeywords.h"
+#include "Tools/DataFolder/DescriptionRanges.h"
 #include "Tools/DataFolder/NavigationComposer.h"
 #include "Tools/DataFolder/NetworkViewComposer.h"
 #include "Tools/DataFolder/OcclusionComposer.h"
@@ -20,6 +21,19 @@ namespace
 {
 using Words = std::vector<std::string>;
 using Context = StatementContext;
+namespace R = DescriptionRanges;
+
+// Colour values lie in 0 to 1.
+bool ColourWithin(const std::string& key, const float* colour, std::string& complaint)
+{
+    for (int i = 0; i < 4; ++i)
+        if (!(colour[i] >= 0.0f && colour[i] <= 1.0f))
+        {
+            complaint = "'" + key + "' takes colour values from 0 to 1";
+            return false;
+        }
+    return true;
+}
 
 // A statement of one value: words[1] into the field.
 template <void (*Store)(Context&, const std::string&)>
@@ -167,6 +181,15 @@ void ReadShadowQuality(const Words& words, Context& context, std::string& compla
         complaint = "'shadow-quality' takes a resolution, a projection, a cascade count and a distance";
         return;
     }
+    static constexpr R::ValueRange kRanges[] = {R::WholeWithin("resolution", 0, 3), R::WholeWithin("projection", 0, 1),
+                                                R::WholeWithin("cascade count", 1, 4), R::NotNegative("distance")};
+    if (!R::CheckRanges(words[0], values, kRanges, 4, complaint))
+        return;
+    if (values[2] == 3.0f)
+    {
+        complaint = "'shadow-quality' takes a cascade count of 1, 2 or 4";
+        return;
+    }
     DataFolderDescription::ShadowQuality shadows;
     shadows.resolution = int(values[0]);
     shadows.projection = int(values[1]);
@@ -186,10 +209,28 @@ void ReadSplashScreen(const Words& words, Context& context, std::string& complai
             std::string fault;
             if (!ReadNumber(words[i], value, fault))
                 complaint = "'splash-screen background' takes four numbers";
+            else if (!(value >= 0.0f && value <= 1.0f))
+                complaint = "'splash-screen' takes colour values from 0 to 1";
             description.splashBackground.push_back(value);
         }
     else if (words.size() != 1)
         complaint = "'splash-screen' takes nothing or 'background r g b a'";
+}
+
+// sorting-layers <name>...: the sorting layers in drawing order, each once;
+// "Default" stands among them or, when not named, first.
+void ReadSortingLayers(const Words& words, Context& context, std::string& complaint)
+{
+    std::vector<std::string>& layers = context.description.sortingLayers;
+    if (!layers.empty())
+        complaint = "a second 'sorting-layers' line";
+    else if (words.size() < 2)
+        complaint = "'sorting-layers' takes one or more layer names";
+    for (size_t i = 1; i < words.size() && complaint.empty(); ++i)
+        if (std::find(words.begin() + 1, words.begin() + long(i), words[i]) != words.begin() + long(i))
+            complaint = "'sorting-layers' names '" + words[i] + "' twice";
+    if (complaint.empty())
+        layers.assign(words.begin() + 1, words.end());
 }
 
 void ReadShader(const Words& words, Context& context, std::string& complaint)
@@ -208,23 +249,32 @@ void ReadMaterial(const Words& words, Context& context, std::string& complaint)
     for (size_t at = 3; at < words.size() && complaint.empty(); ++at)
     {
         float number = 0.0f;
+        // A checker of 1 to 64 cells a side, 2^0 to 2^12 pixels; loading
+        // behaviours 0 (none) to 5 (none, cached).
+        static constexpr R::ValueRange kChecker[] = {R::WholeWithin("cell count", 1, 64),
+                                                     R::WholeWithin("log2-size", 0, 12)};
+        static constexpr R::ValueRange kLoading = R::WholeWithin(nullptr, 0, 5);
+        float checker[2] = {};
         if (words[at] == "color")
         {
-            if (!ReadFloats(words, at, material.color, complaint, 4))
+            if (!ReadFloats(words, at, material.color, complaint, 4) ||
+                !ColourWithin("material", material.color, complaint))
                 break;
         }
         else if (words[at] == "procedural-checker" && at + 2 < words.size() &&
                  ReadNumber(words[at + 1], number, complaint))
         {
-            material.checkerCells = int(number);
-            if (!ReadNumber(words[at + 2], number, complaint))
+            if (!ReadFloats(words, at, checker, complaint, 2) ||
+                !R::CheckRanges("procedural-checker", checker, kChecker, 2, complaint))
                 break;
-            material.checkerLog2Size = int(number);
-            at += 2;
+            material.checkerCells = int(checker[0]);
+            material.checkerLog2Size = int(checker[1]);
         }
         else if (words[at] == "loading-behavior" && at + 1 < words.size() &&
                  ReadNumber(words[at + 1], number, complaint))
         {
+            if (!R::CheckRanges("loading-behavior", &number, &kLoading, 1, complaint))
+                break;
             material.loadingBehavior = int(number);
             ++at;
         }
@@ -272,6 +322,15 @@ void ReadAudioClip(const Words& words, Context& context, std::string& complaint)
             complaint = "unknown audio-clip word '" + key + "'";
         else if (ReadFloats(words, at, &value, complaint, 1))
         {
+            // A tone of 0 Hz or more at an amplitude of 0 to 1; whole
+            // channel counts and rates.
+            const R::ValueRange range = key == "tone"        ? R::NotNegative()
+                                        : key == "amplitude" ? R::Fraction()
+                                        : key == "seconds"   ? R::Positive()
+                                        : key == "channels"  ? R::WholeWithin(nullptr, 1, 8)
+                                                             : R::WholeWithin(nullptr, 1, 1.0e9f);
+            if (!R::CheckRanges(key, &value, &range, 1, complaint))
+                break;
             if (key == "tone")
                 clip.toneHz = value;
             else if (key == "amplitude")
@@ -435,6 +494,8 @@ const DescriptionStatement kStatements[] = {
      &ReadMaximumTimestep},
     {"shadow-quality", "resolution projection cascades distance", "quality settings", "shadows of every quality level",
      &ReadShadowQuality},
+    {"sorting-layers", "<name>...", "tag manager",
+     "the sorting layers in drawing order, Default among them (first when not named)", &ReadSortingLayers},
     {"light-flags", "[linear-intensity] [cct]", "graphics settings", "lights' linear intensity and colour temperature",
      &ReadLightFlags},
     {"color-space", "gamma|linear", "player settings", "the colour space (default gamma)", &ReadColorSpace},

@@ -1,5 +1,6 @@
 #include "Tools/DataFolder/NavigationComposer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,6 +17,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Tools/DataFolder/DescriptionRanges.h"
 
 namespace
 {
@@ -45,6 +47,22 @@ bool ReadValues(const std::vector<std::string>& words, size_t& at, float* out, i
     return true;
 }
 
+// Reads count numbers, each held to the range.
+bool ReadValuesWithin(const std::vector<std::string>& words, size_t& at, float* out, int count,
+                      const DescriptionRanges::ValueRange& range, std::string& error)
+{
+    const std::string key = words[at];
+    if (!ReadValues(words, at, out, count, error))
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!DescriptionRanges::IsWithin(out[i], range))
+        {
+            error = DescriptionRanges::RangeComplaint(key, range);
+            return false;
+        }
+    return true;
+}
+
 // The bake covers the walkables generously: everything within 500 units.
 const AABB kBakeBounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(500.0f, 500.0f, 500.0f));
 } // namespace
@@ -71,15 +89,24 @@ bool ParseNavigationStatement(const std::vector<std::string>& words, ComposedNav
     read.present = true;
     for (size_t at = 1; at < words.size(); ++at)
     {
-        float* setting = words[at] == "agent-radius"   ? &read.agentRadius
-                         : words[at] == "agent-height" ? &read.agentHeight
-                         : words[at] == "agent-climb"  ? &read.agentClimb
-                         : words[at] == "agent-slope"  ? &read.agentSlope
-                         : words[at] == "cell-size"    ? &read.cellSize
-                                                       : nullptr;
-        if (setting == nullptr)
+        // The bake's agent is never thinner or lower than nothing, and it
+        // walks slopes of at most 60 degrees.
+        namespace R = DescriptionRanges;
+        const struct
+        {
+            const char* word;
+            float* setting;
+            R::ValueRange range;
+        } kSettings[] = {{"agent-radius", &read.agentRadius, R::Positive()},
+                         {"agent-height", &read.agentHeight, R::Positive()},
+                         {"agent-climb", &read.agentClimb, R::NotNegative()},
+                         {"agent-slope", &read.agentSlope, R::Within(nullptr, 0, 60)},
+                         {"cell-size", &read.cellSize, R::Positive()}};
+        const auto* setting = std::find_if(std::begin(kSettings), std::end(kSettings),
+                                           [&](const auto& row) { return words[at] == row.word; });
+        if (setting == std::end(kSettings))
             read.walkables.push_back(words[at]);
-        else if (!ReadValues(words, at, setting, 1, complaint))
+        else if (!ReadValuesWithin(words, at, setting->setting, 1, setting->range, complaint))
             return false;
     }
     if (read.walkables.empty())
@@ -100,17 +127,21 @@ bool IsNavigationObjectWord(const std::string& word)
 bool ParseNavigationObjectWord(const std::vector<std::string>& words, size_t& at,
                                ComposedNavigationComponents& components, std::string& error)
 {
-    const std::string& key = words[at];
+    namespace R = DescriptionRanges;
+    const std::string key = words[at];
     if (key == "obstacle-size")
     {
         std::vector<float> size(3);
-        if (!ReadValues(words, at, size.data(), 3, error))
+        if (!ReadValuesWithin(words, at, size.data(), 3, R::NotNegative(), error))
             return false;
         components.obstacleSize = size;
         return true;
     }
+    const R::ValueRange range = key == "agent-speed"    ? R::NotNegative()
+                                : key == "agent-radius" ? R::Positive()
+                                                        : R::WholeWithin(nullptr, 0, 1);
     float value = 0.0f;
-    if (!ReadValues(words, at, &value, 1, error))
+    if (!ReadValuesWithin(words, at, &value, 1, range, error))
         return false;
     if (key == "agent-speed")
         components.agentSpeed = value;

@@ -126,6 +126,11 @@ bool ParseHeights(Words& in, ComposedTerrain& terrain, std::string& error)
     terrain.heights.assign(count, 0.0f);
     if (!in.Numbers(terrain.heights.data(), int(count), error))
         return false;
+    if (std::any_of(terrain.heights.begin(), terrain.heights.end(), [](float h) { return !(h >= 0.0f && h <= 1.0f); }))
+    {
+        error = "'terrain-heights list' takes heights from 0 to 1";
+        return false;
+    }
     if (!in.Done())
         error = "'terrain-heights list' takes exactly resolution x resolution heights";
     return in.Done();
@@ -141,7 +146,14 @@ bool ParseColor(Words& in, std::array<float, 4>& color, std::string& error)
         error = "'color r g b a' expected";
         return false;
     }
-    return in.Numbers(color.data(), 4, error);
+    if (!in.Numbers(color.data(), 4, error))
+        return false;
+    if (std::any_of(color.begin(), color.end(), [](float c) { return !(c >= 0.0f && c <= 1.0f); }))
+    {
+        error = "'color' takes colour values from 0 to 1";
+        return false;
+    }
+    return true;
 }
 
 bool ParseLayer(Words& in, ComposedTerrain& terrain, std::string& error)
@@ -174,6 +186,12 @@ bool ParsePaint(Words& in, ComposedTerrain& terrain, std::string& error)
         error = "'terrain-paint' names a layer the terrain does not have (yet)";
         return false;
     }
+    if (std::any_of(std::begin(paint.rect), std::end(paint.rect), [](float v) { return !(v >= 0.0f && v <= 1.0f); }) ||
+        paint.rect[2] < paint.rect[0] || paint.rect[3] < paint.rect[1])
+    {
+        error = "'terrain-paint' takes a rectangle x0 z0 x1 z1 from 0 to 1, x1 not before x0 nor z1 before z0";
+        return false;
+    }
     terrain.paints.push_back(paint);
     return true;
 }
@@ -192,6 +210,22 @@ bool ParseTree(Words& in, ComposedTerrain& terrain, std::string& error)
             error = "'terrain-tree' takes 'scale w h' after its place";
             return false;
         }
+    }
+    if (tree.prototype < 0 || size_t(tree.prototype) >= terrain.treePrefabs.size())
+    {
+        error = "'terrain-tree' names a prototype the terrain does not have (yet): give its index, from 0, among "
+                "the terrain's 'terrain-tree-prototype' lines";
+        return false;
+    }
+    if (!(tree.x >= 0.0f && tree.x <= 1.0f && tree.z >= 0.0f && tree.z <= 1.0f))
+    {
+        error = "'terrain-tree' takes a place x z from 0 to 1 across the terrain";
+        return false;
+    }
+    if (!(tree.width > 0.0f && tree.height > 0.0f))
+    {
+        error = "'terrain-tree' takes a scale above 0";
+        return false;
     }
     terrain.trees.push_back(tree);
     return true;

@@ -66,6 +66,8 @@ TEST(ComposerMessagesTest, FaultyObjectsAreRefusedWithTheirLine)
         {"scene S\nobject Box material Missing components MeshRenderer\n", false,
          "line 2: 'Box': unknown material 'Missing'"},
         {"scene S\nobject Box components MeshFilter Bogus\n", false, "line 2: 'Box': unknown component class 'Bogus'"},
+        {"sorting-layers Back Front\nscene S\nobject Dot sorting-layer Middle components SpriteRenderer\n", false,
+         "line 3: 'Dot': unknown sorting layer 'Middle' (Default or one the 'sorting-layers' line names)"},
         {"scene S\nobject Cam components Camera scene T\n", false,
          "line 2: 'components' ends the object line: 'scene' is a statement and takes a line of its own"},
         {"scene S\nobject Cam components Camera position 0 1 0\n", false,
@@ -109,6 +111,81 @@ TEST(ComposerMessagesTest, UnknownKindsAndNumbersOutOfRangeAreRefusedWithTheirLi
         {"scene S\nfog thick\n", "line 2: 'fog' takes a mode: linear, exp or exp2"},
         {"scene S\nfog linear start 10 end 5\n", "line 2: 'fog' takes an end past its start"},
         {"scene S\nfog exp density 2\n", "line 2: 'fog' takes a density from 0 to 1"},
+        // Particles: named and positional values, shape, seed and renderer.
+        {"scene S\nobject P particles rate -1 components ParticleSystem\n",
+         "line 2: 'particles' takes a rate of 0 or more"},
+        {"scene S\nobject P particles 5 1 10 0 0 0 components ParticleSystem\n",
+         "line 2: 'particles' takes a lifetime above 0"},
+        {"scene S\nobject P particles burst-count 2.5 components ParticleSystem\n",
+         "line 2: 'particles' takes a whole burst-count from 0 to 1000000000"},
+        {"scene S\nobject P particle-start color 1 2 1 1 components ParticleSystem\n",
+         "line 2: 'particle-start' takes a color from 0 to 1"},
+        {"scene S\nobject P particle-start max-particles -5 components ParticleSystem\n",
+         "line 2: 'particle-start' takes a whole max-particles from 0 to 1000000000"},
+        {"scene S\nobject P particle-shape 17 0 0 components ParticleSystem\n",
+         "line 2: 'particle-shape' takes a whole kind of 16 or less"},
+        {"scene S\nobject P particle-shape 4 95 1 components ParticleSystem\n",
+         "line 2: 'particle-shape' takes an angle from 0 to 90"},
+        {"scene S\nobject P particle-seed -3 components ParticleSystem\n",
+         "line 2: 'particle-seed' takes a whole number from 0 to 4294967295"},
+        {"scene S\nobject P particle-seed 4294967296 components ParticleSystem\n",
+         "line 2: 'particle-seed' takes a whole number from 0 to 4294967295"},
+        {"scene S\nobject P particle-render 0 4 0 components ParticleSystemRenderer\n",
+         "line 2: 'particle-render' takes a whole sort mode from 0 to 3"},
+        {"scene S\nobject P legacy-emitter 0 -20 2 0.3 0.5 components EllipsoidParticleEmitter\n",
+         "line 2: 'legacy-emitter' takes an emission of 0 or more"},
+        // Navigation: the agent, the obstacle and the bake.
+        {"scene S\nobject A agent-speed -2 components NavMeshAgent\n", "line 2: 'agent-speed' takes 0 or more"},
+        {"scene S\nobject A agent-radius 0 components NavMeshAgent\n", "line 2: 'agent-radius' takes more than 0"},
+        {"scene S\nobject O obstacle-size 1 -2 1 components NavMeshObstacle\n",
+         "line 2: 'obstacle-size' takes 0 or more"},
+        {"scene S\nobject O obstacle-shape 2 components NavMeshObstacle\n",
+         "line 2: 'obstacle-shape' takes a whole number from 0 to 1"},
+        {"scene S\nobject F components MeshFilter\nnavmesh-bake F agent-slope 80\n",
+         "line 3: 'agent-slope' takes 0 to 60"},
+        {"scene S\nobject F components MeshFilter\nnavmesh-bake F cell-size 0\n",
+         "line 3: 'cell-size' takes more than 0"},
+        // Terrains: heights, colours, rectangles, tree prototypes and places.
+        {"terrain T resolution 33 size 10 1 10\nterrain-tree T 0 0.5 0.5\n",
+         "line 2: 'terrain-tree' names a prototype the terrain does not have (yet)"},
+        {"terrain T resolution 33 size 10 1 10\nterrain-tree-prototype T Pine\nterrain-tree T 0 10 10\n",
+         "line 3: 'terrain-tree' takes a place x z from 0 to 1 across the terrain"},
+        {"terrain T resolution 33 size 10 1 10\nterrain-tree-prototype T Pine\nterrain-tree T 0 0.5 0.5 scale 0 1\n",
+         "line 3: 'terrain-tree' takes a scale above 0"},
+        {"terrain T resolution 33 size 10 1 10\nterrain-layer T color 1 1 3 1 tile 1 1\n",
+         "line 2: 'color' takes colour values from 0 to 1"},
+        {"terrain T resolution 33 size 10 1 10\nterrain-layer T color 1 1 1 1 tile 1 1\nterrain-paint T 0 0.5 0 0.2 "
+         "1\n",
+         "line 3: 'terrain-paint' takes a rectangle x0 z0 x1 z1 from 0 to 1"},
+        {"scene S\nobject Hill terrain-slope 33 0 5 components TerrainCollider\n",
+         "line 2: 'terrain-slope' takes a size above 0"},
+        {"scene S\nobject Hill tree-distances 200 -1 5 components Terrain\n",
+         "line 2: 'tree-distances' takes a billboard start of 0 or more"},
+        // Sprites, sorting, cameras, level of detail and the network.
+        {"scene S\nobject Dot sprite-mode 3 1 1 components SpriteRenderer\n",
+         "line 2: 'sprite-mode' takes a whole mode from 0 to 2"},
+        {"scene S\nobject Dot sprite-border 0 -1 0 0 components SpriteRenderer\n",
+         "line 2: 'sprite-border' takes 0 or more"},
+        {"scene S\nobject Dot sorting-order 40000 components SpriteRenderer\n",
+         "line 2: 'sorting-order' takes -32768 to 32767"},
+        {"sorting-layers Back Front Back\n", "line 1: 'sorting-layers' names 'Back' twice"},
+        {"scene S\nobject Cam stereo-separation -0.1 components Camera\n",
+         "line 2: 'stereo-separation' takes 0 or more"},
+        {"scene S\nobject Oak lods Near 1.5 ; components LODGroup\n",
+         "line 2: 'lods' takes screen heights from 0 to 1"},
+        {"scene S\nobject Ship network-group 32 components NetworkView\n",
+         "line 2: 'network-group' takes a number from 0 to 31"},
+        // Settings and assets.
+        {"shadow-quality 1 1 3 10\n", "line 1: 'shadow-quality' takes a cascade count of 1, 2 or 4"},
+        {"shadow-quality 5 1 2 10\n", "line 1: 'shadow-quality' takes a whole resolution from 0 to 3"},
+        {"shader U unlit\nmaterial M U procedural-checker 100 7\n",
+         "line 2: 'procedural-checker' takes a whole cell count from 1 to 64"},
+        {"shader U unlit\nmaterial M U color 0 0 0 2\n", "line 2: 'material' takes colour values from 0 to 1"},
+        {"audio-clip A amplitude 3\n", "line 1: 'amplitude' takes 0 to 1"},
+        {"movie M color 300 0 0\n", "line 1: 'movie' takes a whole number from 0 to 255"},
+        {"animation-clip C\nanimator-controller K\nanimator-state K A C\nanimator-state K B C\n"
+         "animator-transition K A B duration -1\n",
+         "line 5: 'animator-transition' takes a duration of 0 or more"},
     };
     for (const auto& c : cases)
     {
@@ -188,7 +265,7 @@ TEST(ComposerMessagesTest, ASoundDescriptionComposesSilently)
                                            "object Label parent UI components CanvasRenderer\n"
                                            "terrain Hills resolution 33 size 40 6 40\n"
                                            "terrain-tree-prototype Hills Pine\n"
-                                           "terrain-tree Hills 0 10 10\n"
+                                           "terrain-tree Hills 0 0.5 0.5\n"
                                            "object Hills terrain-data Hills components Terrain TerrainCollider\n");
     EXPECT_EQ(run.exitCode, 0) << run.said;
     EXPECT_EQ(run.said, "");

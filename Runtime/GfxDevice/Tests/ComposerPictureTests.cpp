@@ -1,8 +1,9 @@
 // What a game maker composes, as the built player draws it on OpenGL core,
 // Vulkan, Direct3D 12, 11 and 9 (software rasterisers, in batch mode without
 // a display, or for the GUI in a window of a private X server): sprites and
-// a world-space canvas in front of a farther wall, a screen-camera canvas in
-// front of it too, cubes in the scene's fog, the far ones taking its
+// a world-space canvas in front of a farther wall, sprites by their sorting
+// layer and order before their distance, a screen-camera canvas in front of
+// the wall too, cubes in the scene's fog, the far ones taking its
 // colour, in each fog mode, and the built-in GUI skin's toggles, window and
 // box. Each picture is probed where its objects are and compared with
 // OpenGL's; the figures of every device are printed as a table.
@@ -78,6 +79,8 @@ constexpr Colour kWall = {77, 77, 77};    // 0.3 grey
 constexpr Colour kCanvas = {0, 128, 255}; // the canvas quad's (0, 0.5, 1)
 constexpr Colour kRed = {255, 0, 0};
 constexpr Colour kGreen = {0, 255, 0};
+constexpr Colour kBlue = {0, 0, 255};
+constexpr Colour kYellow = {255, 255, 0};
 
 // A 2 x 2 sprite of one colour, 2 units a side.
 std::string SolidSprite(const char* rgba)
@@ -114,6 +117,43 @@ Scene SpritesScene()
              {"green sprite", 120, 60, kGreen},
              {"green over red", 80, 120, kGreen},
              {"world canvas", 243, 120, kCanvas},
+             {"wall", 300, 20, kWall}}};
+}
+
+// Sprites drawn by sorting layer and order before distance: on the left a
+// red sprite 6 units away with order 1 over a green one 5 units away with
+// order 0; on the right a blue sprite 6 units away on the later layer
+// "Front" (order -5) over a yellow one 5 units away on "Default" (order 10).
+// By distance alone the nearer ones would cover the overlaps.
+Scene SortingScene()
+{
+    return {"SpritesBySortingLayerAndOrder",
+            "product Picture\n" + SuiteAssemblies() +
+                "shader \"Picture/Unlit\" unlit\n"
+                "material Wall \"Picture/Unlit\" color 0.3 0.3 0.3 1\n"
+                "sorting-layers Back Default Front\n"
+                "scene Assets/Scenes/Picture.sorvi\n"
+                "object \"Main Camera\" position 0 0 -5 clear 2 background 0 0 0 1 msaa 0 components Camera\n"
+                "object Red position -1.5 0 1 sorting-order 1 " +
+                SolidSprite("1 0 0 1") +
+                " components SpriteRenderer\n"
+                "object Green position -1 0.6 0 " +
+                SolidSprite("0 1 0 1") +
+                " components SpriteRenderer\n"
+                "object Blue position 1.5 0 1 sorting-layer Front sorting-order -5 " +
+                SolidSprite("0 0 1 1") +
+                " components SpriteRenderer\n"
+                "object Yellow position 1 0.6 0 sorting-layer Default sorting-order 10 " +
+                SolidSprite("1 1 0 1") +
+                " components SpriteRenderer\n"
+                "object Wall position 0 0 5 scale 30 30 0.2 mesh Cube material Wall components MeshFilter "
+                "MeshRenderer\n",
+            {{"farther red of the higher order over green", 110, 110, kRed},
+             {"red alone", 110, 148, kRed},
+             {"green alone", 120, 65, kGreen},
+             {"farther blue of the later layer over yellow", 210, 110, kBlue},
+             {"blue alone", 210, 148, kBlue},
+             {"yellow alone", 200, 65, kYellow},
              {"wall", 300, 20, kWall}}};
 }
 
@@ -219,6 +259,7 @@ std::vector<Scene> Scenes()
     // The near face's share of its own colour: linear from 5 to 20 units
     // keeps all of it, exponential exp(-0.15 * 3.5), squared exp(-(0.1 * 3.5)^2).
     return {SpritesScene(),
+            SortingScene(),
             CameraCanvasScene(),
             FogScene("FogLinear", "linear start 5 end 20", 1.0f),
             FogScene("FogExp", "exp density 0.15", std::exp(-0.15f * 3.5f)),

@@ -191,7 +191,7 @@ TEST_P(PlayerPictureTest, ATreesScriptSeesItsWindAssetAndTheWindItsRendererDraws
     } kFaults[] = {
         {"object Pine tree-wind 10 5 2.5 components MeshFilter\n", "'Pine': tree-wind needs a Tree component"},
         {"object Pine tree-wind 10 -1 2.5 components Tree\n",
-         "'Pine': tree-wind takes a global height and two responses, none below 0"},
+         "line 3: 'tree-wind' takes a strength response of 0 or more"},
     };
     for (const auto& fault : kFaults)
         EXPECT_NE(ComposeFolderFromDescription(std::string("product Picture\nscene Assets/Scenes/Windy.sorvi\n") +
