@@ -443,18 +443,6 @@ bool Renderer::SetLightmapIndex(int index, int which)
     return StoreLightmapIndex(which == 0 ? m_NodeData.lightmapIndex : m_NodeData.realtimeLightmapIndex, index);
 }
 
-bool StoreLightmapIndex(uint16_t& slot, int index)
-{
-    uint16_t value = kNoLightmapIndex;
-    if (index >= 0 && index <= 65535)
-        value = static_cast<uint16_t>(index);
-    else if (index != -1)
-        ErrorString(FormatString("Lightmap index must be less than %d", 65535));
-    const bool changed = slot != value;
-    slot = value;
-    return changed;
-}
-
 int Renderer::GetLightmapIndex(int which) const
 {
     const uint16_t value = which == 0 ? m_NodeData.lightmapIndex : m_NodeData.realtimeLightmapIndex;
@@ -550,19 +538,6 @@ const TransformInfo& Renderer::GetTransformInfo()
 PropertyValueSheet& Renderer::GetWritablePropertyBlock()
 {
     return MakeWritablePropertySheet(m_NodeData.propertyBlock);
-}
-
-PropertyValueSheet& MakeWritablePropertySheet(PropertyValueSheet*& sheet)
-{
-    if (sheet != nullptr && sheet->GetRefCount() != 1)
-    {
-        PropertyValueSheet* copy = new PropertyValueSheet(kMemRenderer, *sheet);
-        sheet->Release();
-        sheet = copy;
-    }
-    else if (sheet == nullptr)
-        sheet = new PropertyValueSheet(kMemRenderer);
-    return *sheet;
 }
 
 void Renderer::SetPropertyBlock(PropertyValueSheet* block)

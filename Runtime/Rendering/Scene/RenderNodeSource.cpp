@@ -1,7 +1,10 @@
 #include "Runtime/Rendering/Scene/RenderNodeSource.h"
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
+#include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
 
 namespace
 {
@@ -37,4 +40,29 @@ void RenderNodeSource::PrepareForCamera()
     Matrix4x4f worldToCamera;
     worldToCamera.SetIdentity();
     GetRendererPrepareCallbacks(GetKind()).Invoke(&self, 1, camera, worldToCamera);
+}
+
+bool StoreLightmapIndex(uint16_t& slot, int index)
+{
+    uint16_t value = kNoLightmapIndex;
+    if (index >= 0 && index <= 65535)
+        value = static_cast<uint16_t>(index);
+    else if (index != -1)
+        ErrorString(FormatString("Lightmap index must be less than %d", 65535));
+    const bool changed = slot != value;
+    slot = value;
+    return changed;
+}
+
+PropertyValueSheet& MakeWritablePropertySheet(PropertyValueSheet*& sheet)
+{
+    if (sheet != nullptr && sheet->GetRefCount() != 1)
+    {
+        PropertyValueSheet* copy = new PropertyValueSheet(kMemRenderer, *sheet);
+        sheet->Release();
+        sheet = copy;
+    }
+    else if (sheet == nullptr)
+        sheet = new PropertyValueSheet(kMemRenderer);
+    return *sheet;
 }
