@@ -8,13 +8,13 @@
 #include <sstream>
 #include <string>
 
-#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 #include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
+#include "Tools/Testing/DevicePlayerRun.h"
 
 namespace
 {
-using namespace D3DPlayer;
+using namespace DevicePlayer;
 
 struct Device
 {
