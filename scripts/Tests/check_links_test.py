@@ -172,6 +172,22 @@ class DefinitionCheckTest(unittest.TestCase):
         self.assertEqual(self.run_check("High Low 2  # moving down\n"), [])
         self.assertIn("now defines 2 function(s)", self.run_check("High Low 3  # moving down\n")[0])
 
+    def test_a_later_run_sees_a_changed_header_and_a_rebuilt_object(self):
+        # The check keeps what it read of each file and object in the build
+        # folder: the second and third runs read it there.
+        self.assertIn("High defines 2 function(s)", self.run_check("")[0])
+        header = os.path.join(self.root, "Runtime/Low/Thing.h")
+        with open(header, "w", encoding="utf-8") as f:
+            f.write(self.FILES["Runtime/Low/Thing.h"].replace("int Helper(int value);\n", ""))
+        self.assertIn("High defines 1 function(s)", self.run_check("")[0])
+        high = os.path.join(self.root, "Runtime/High/High.cpp")
+        with open(high, "w", encoding="utf-8") as f:
+            f.write('#include "Runtime/Low/Thing.h"\nint Own() { return Inline(); }\n')
+        obj = os.path.join(self.build, "Runtime/High", "CMakeFiles", "SorviHigh.dir", ".", "High.cpp.o")
+        subprocess.run(["g++", "-c", "-I", self.root, high, "-o", obj], check=True)
+        self.assertEqual(self.run_check(""), [])
+        self.assertTrue(os.listdir(os.path.join(self.build, "check-cache")))
+
 
 if __name__ == "__main__":
     if "--count" in sys.argv:

@@ -18,10 +18,10 @@
 #include <functional>
 #include <memory>
 
-#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+#include "Tools/Testing/PictureComparison.h"
 
-using namespace D3DPlayer;
+using namespace DevicePlayer;
 
 namespace
 {
@@ -59,8 +59,6 @@ Colour At(const ForcedRun& run, uint32_t x, uint32_t y)
     return {run.pixels[at], run.pixels[at + 1], run.pixels[at + 2]};
 }
 
-// A channel difference above this counts a pixel as different from OpenGL's.
-constexpr int kThreshold = 24;
 // How far a probe may be from its colour.
 constexpr int kProbeTolerance = 8;
 
@@ -267,35 +265,9 @@ std::vector<Scene> Scenes()
             SkinScene()};
 }
 
-struct Device
-{
-    const char* name;
-    const char* api;
-};
-
-const Device kDevices[] = {
-    {"OpenGL", "glcore"}, {"Vulkan", "vulkan"}, {"D3D12", "d3d12"}, {"D3D11", "d3d11"}, {"D3D9", "d3d9"}};
-
 int Distance(Colour a, Colour b)
 {
     return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
-
-// The share of pixels whose largest channel difference from the reference
-// is above kThreshold.
-double ShareDifferent(const ForcedRun& run, const ForcedRun& reference)
-{
-    if (run.pixels.size() != reference.pixels.size() || reference.pixels.empty())
-        return 1.0;
-    size_t over = 0;
-    for (size_t p = 0; p < reference.pixels.size(); p += 3)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(int(run.pixels[p + c]) - int(reference.pixels[p + c])) > kThreshold)
-            {
-                ++over;
-                break;
-            }
-    return double(over) / double(reference.pixels.size() / 3);
 }
 
 class ComposerPictureTest : public testing::TestWithParam<size_t>
@@ -335,7 +307,7 @@ TEST_P(ComposerPictureTest, ThePictureShowsWhatWasComposedOnEveryDevice)
             GTEST_SKIP() << "Xvfb is not available: the GUI is drawn over a window's picture";
     }
     ForcedRun reference;
-    for (const Device& device : kDevices)
+    for (const PictureDevice& device : kPictureDevices)
     {
         if (std::string(device.api) != "glcore" && !D3D12LavapipeInstalled())
         {
@@ -366,7 +338,7 @@ TEST_P(ComposerPictureTest, ThePictureShowsWhatWasComposedOnEveryDevice)
         }
         if (scene.check)
             scene.check(run, device.name, line);
-        const double different = ShareDifferent(run, reference);
+        const double different = ComparePictures(run, reference).over;
         std::snprintf(row, sizeof(row), " differing %.3f%%", different * 100.0);
         line += row;
         Rows().push_back(line);

@@ -5,16 +5,19 @@
 
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 #include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
+#include "Tools/Testing/DevicePlayerRun.h"
 
 namespace
 {
-using namespace D3DPlayer;
+using namespace DevicePlayer;
 
 struct Device
 {
@@ -48,38 +51,20 @@ std::string ProbeGame(const std::string& extra, const std::string& colour = "col
            "object Box position 0 0 0 mesh Cube material Paint components MeshFilter MeshRenderer\n";
 }
 
-// The composed game in a fresh folder, run headless in batch mode on each
-// device in turn; the check is given each run.
-template <class Check> void PlayOnEveryDevice(const std::string& extra, const std::string& colour, Check check)
+// The built player placed in the folder as "Caps" with the game composed as
+// its data folder; player stays empty (and the test has failed) when either
+// went wrong.
+void ComposeCaps(const TemporaryFolder& folder, const std::string& game, std::string& player)
 {
-    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
-    TemporaryFolder folder("sorvi-device-caps");
-    const std::string player = CopyPlayerInto(folder, "Caps");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(ComposeFolder(ProbeGame(extra, colour), player + "_Data"), "");
-    for (const Device& device : kDevices)
-    {
-        SCOPED_TRACE(device.name);
-        RunRequest request;
-        request.options = std::string("-batchmode ") + device.option;
-        request.environment = "EGL_PLATFORM=surfaceless";
-        request.name = device.option + 7;
-        const ForcedRun run = RunPlayer(folder, player, request);
-        EXPECT_NE(run.log.find("Screenshot of frame"), std::string::npos) << run.log << run.printed;
-        check(device, run);
-    }
+    const std::string placed = CopyPlayerInto(folder, "Caps");
+    ASSERT_FALSE(placed.empty());
+    ASSERT_EQ(ComposeFolder(game, placed + "_Data"), "");
+    player = placed;
 }
 
-TEST(DeviceCapsPlayerTest, ARenderTextureOfThreeHundredByTwoHundredIsMadeOnEveryDevice)
+void ExpectScreenshot(const ForcedRun& run)
 {
-    PlayOnEveryDevice("", "color 1 0.5 0.2 1",
-                      [](const Device& device, const ForcedRun& run)
-                      {
-                          const std::string& log = run.log;
-                          EXPECT_NE(log.find(std::string("Forcing GfxDevice: ") + device.name), std::string::npos);
-                          EXPECT_NE(log.find("RenderTexture 300 x 200 created: True"), std::string::npos) << log;
-                          EXPECT_EQ(log.find("non-power-of-two"), std::string::npos) << log;
-                      });
+    EXPECT_NE(run.log.find("Screenshot of frame"), std::string::npos) << run.log << run.printed;
 }
 
 // Each channel of the run's centre pixel is near the value.
@@ -89,54 +74,6 @@ void ExpectCentreNear(const ForcedRun& run, int value)
     std::istringstream centre(run.PixelAt(run.width / 2, run.height / 2));
     for (int c = 0, channel = 0; c < 3 && centre >> channel; ++c)
         EXPECT_NEAR(channel, value, 2) << run.PixelAt(run.width / 2, run.height / 2);
-}
-
-// In linear colour space every device plays as forced, and an unlit grey
-// that is 0.5 in linear terms (the material's colour is given in sRGB and
-// converted) is written out encoded, as about 188 of 255; without the sRGB
-// write it would be 128.
-TEST(DeviceCapsPlayerTest, LinearColourSpacePlaysOnEveryDevice)
-{
-    PlayOnEveryDevice("color-space linear\n", "color 0.7354 0.7354 0.7354 1",
-                      [](const Device& device, const ForcedRun& run)
-                      {
-                          EXPECT_NE(run.log.find(std::string("Forcing GfxDevice: ") + device.name), std::string::npos)
-                              << run.log;
-                          EXPECT_EQ(run.log.find("Your GPU"), std::string::npos) << run.log;
-                          EXPECT_EQ(run.log.find("doesn't support linear rendering"), std::string::npos) << run.log;
-                          ExpectCentreNear(run, 188);
-                      });
-}
-
-// In linear colour space an sRGB texture is read decoded: texels of 188 (0.5
-// in linear terms) on an unlit square come out as 188 again, not as 224.
-TEST(DeviceCapsPlayerTest, LinearColourSpaceReadsSRGBTexturesOnEveryDevice)
-{
-    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
-    TemporaryFolder folder("sorvi-device-caps");
-    const std::string player = CopyPlayerInto(folder, "Caps");
-    ASSERT_FALSE(player.empty());
-    const std::string game = "product Caps\nassembly " + BuiltEngineAssembly() + "\nassembly " + ProbeAssembly() +
-                             "\ncolor-space linear\n"
-                             "shader \"Sample/Unlit Texture\" unlit-texture\n"
-                             "material Screen \"Sample/Unlit Texture\"\n"
-                             "scene Assets/Scenes/Caps.sorvi\n"
-                             "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
-                             "object Screen position 0 0 0 scale 2 2 2 mesh Cube material Screen script GreyTexture "
-                             "components MeshFilter MeshRenderer\n";
-    ASSERT_EQ(ComposeFolder(game, player + "_Data"), "");
-    for (const Device& device : kDevices)
-    {
-        SCOPED_TRACE(device.name);
-        RunRequest request;
-        request.options = std::string("-batchmode ") + device.option;
-        request.environment = "EGL_PLATFORM=surfaceless";
-        request.name = device.option + 7;
-        const ForcedRun run = RunPlayer(folder, player, request);
-        EXPECT_NE(run.log.find("Grey texture given"), std::string::npos) << run.log;
-        EXPECT_EQ(run.log.find("doesn't support linear rendering"), std::string::npos) << run.log;
-        ExpectCentreNear(run, 188);
-    }
 }
 
 // The mean channel difference of two screenshots of one size (255: of
@@ -169,6 +106,181 @@ double MeanRedDifference(const ForcedRun& a, const ForcedRun& b, bool turned)
     return double(sum) / double(kSide * kSide);
 }
 
+// A game composed once and played headless in batch mode on each of the
+// devices in turn: what each run must show (a run without a screenshot ends
+// the case when it needs the picture), then what the runs show together,
+// each by the name of its option after "-force-".
+struct EveryDeviceCase
+{
+    const char* name;
+    std::string (*game)();
+    void (*check)(const Device& device, const ForcedRun& run);
+    bool needsPicture = false;
+    void (*compare)(std::map<std::string, ForcedRun>& runs) = nullptr;
+    std::vector<Device> devices = {std::begin(kDevices), std::end(kDevices)};
+};
+
+const EveryDeviceCase kEveryDeviceCases[] = {
+    {"ARenderTextureOfThreeHundredByTwoHundredIsMadeOnEveryDevice", [] { return ProbeGame("", "color 1 0.5 0.2 1"); },
+     [](const Device& device, const ForcedRun& run)
+     {
+         ExpectScreenshot(run);
+         const std::string& log = run.log;
+         EXPECT_NE(log.find(std::string("Forcing GfxDevice: ") + device.name), std::string::npos);
+         EXPECT_NE(log.find("RenderTexture 300 x 200 created: True"), std::string::npos) << log;
+         EXPECT_EQ(log.find("non-power-of-two"), std::string::npos) << log;
+     }},
+    // In linear colour space every device plays as forced, and an unlit grey
+    // that is 0.5 in linear terms (the material's colour is given in sRGB and
+    // converted) is written out encoded, as about 188 of 255; without the sRGB
+    // write it would be 128.
+    {"LinearColourSpacePlaysOnEveryDevice",
+     [] { return ProbeGame("color-space linear\n", "color 0.7354 0.7354 0.7354 1"); },
+     [](const Device& device, const ForcedRun& run)
+     {
+         ExpectScreenshot(run);
+         EXPECT_NE(run.log.find(std::string("Forcing GfxDevice: ") + device.name), std::string::npos) << run.log;
+         EXPECT_EQ(run.log.find("Your GPU"), std::string::npos) << run.log;
+         EXPECT_EQ(run.log.find("doesn't support linear rendering"), std::string::npos) << run.log;
+         ExpectCentreNear(run, 188);
+     }},
+    // In linear colour space an sRGB texture is read decoded: texels of 188
+    // (0.5 in linear terms) on an unlit square come out as 188 again, not as
+    // 224.
+    {"LinearColourSpaceReadsSRGBTexturesOnEveryDevice",
+     []
+     {
+         return "product Caps\nassembly " + BuiltEngineAssembly() + "\nassembly " + ProbeAssembly() +
+                "\ncolor-space linear\n"
+                "shader \"Sample/Unlit Texture\" unlit-texture\n"
+                "material Screen \"Sample/Unlit Texture\"\n"
+                "scene Assets/Scenes/Caps.sorvi\n"
+                "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                "object Screen position 0 0 0 scale 2 2 2 mesh Cube material Screen script GreyTexture "
+                "components MeshFilter MeshRenderer\n";
+     },
+     [](const Device&, const ForcedRun& run)
+     {
+         EXPECT_NE(run.log.find("Grey texture given"), std::string::npos) << run.log;
+         EXPECT_EQ(run.log.find("doesn't support linear rendering"), std::string::npos) << run.log;
+         ExpectCentreNear(run, 188);
+     }},
+    // A render texture of 512 x 512 with automatic mips, which a second camera
+    // renders a finely checkered cube into, shown on a small cube: every
+    // device keeps the mips, and Direct3D 9 samples their lower levels as
+    // Direct3D 11 does over the same layers beneath (its first level alone
+    // would alias).
+    {"AnAutomaticallyMipmappedRenderTextureGetsItsLowerLevelsOnEveryDevice",
+     []
+     {
+         const std::string scripts = (TestBuildFolder() / "Player" / "DevicePictures" / "Assembly-CSharp.dll").string();
+         return "product Caps\nassembly " + BuiltEngineAssembly() + "\nassembly " + scripts + "\n" +
+                "shader \"Sample/Unlit Texture\" unlit-texture\n"
+                "material Checker \"Sample/Unlit Texture\" procedural-checker 48 9\n"
+                "material Screen \"Sample/Unlit Texture\"\n"
+                "scene Assets/Scenes/Caps.sorvi\n"
+                "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                "object \"Texture Camera\" position 100 0 -1.2 clear 2 background 0.9 0.9 0.2 1 msaa 0 "
+                "components Camera\n"
+                "object Subject position 100 0 0 rotation 25 35 0 mesh Cube material Checker components "
+                "MeshFilter MeshRenderer\n"
+                "object Screen position 0 0 0 mesh Cube material Screen script MipScreen "
+                "components MeshFilter MeshRenderer\n";
+     },
+     [](const Device&, const ForcedRun& run)
+     { EXPECT_NE(run.log.find("Mip screen: 512 x 512, mips True"), std::string::npos) << run.log; },
+     true,
+     [](std::map<std::string, ForcedRun>& runs)
+     { EXPECT_LT(MeanDifference(runs["d3d9"], runs["d3d11"]), 0.1) << runs["d3d9"].log; }},
+    // A camera renders a turned cube into a render texture of the depth
+    // format, shown on a square facing the main camera: the texture's red
+    // channel holds the cube's depth on every device, as on Direct3D 12 (whose
+    // depth textures were always native): turned over on Direct3D 9, whose
+    // depth is not reversed. Direct3D 9 and lavapipe repeat depth in green and
+    // blue.
+    {"ADepthRenderTextureHoldsDepthOnEveryDevice",
+     []
+     {
+         return "product Caps\nassembly " + BuiltEngineAssembly() + "\nassembly " + ProbeAssembly() + "\n" +
+                "shader \"Sample/Unlit Color\" unlit\n"
+                "shader \"Sample/Unlit Texture\" unlit-texture\n"
+                "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+                "material Screen \"Sample/Unlit Texture\"\n"
+                "scene Assets/Scenes/Caps.sorvi\n"
+                "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                "object \"Depth Camera\" position 100 0 -2.5 clear 2 msaa 0 components Camera\n"
+                "object Subject position 100 0 0 rotation 25 35 0 mesh Cube material Orange components "
+                "MeshFilter MeshRenderer\n"
+                "object Screen position 0 0 0 scale 2 2 2 mesh Cube material Screen script DepthScreen "
+                "components MeshFilter MeshRenderer\n";
+     },
+     [](const Device&, const ForcedRun& run)
+     { EXPECT_NE(run.log.find("Depth screen created: True"), std::string::npos) << run.log; },
+     true,
+     [](std::map<std::string, ForcedRun>& runs)
+     {
+         for (const char* name : {"vulkan", "d3d11", "d3d9"})
+             EXPECT_LT(MeanRedDifference(runs[name], runs["d3d12"], std::string(name) == "d3d9"), 1.0) << name;
+     }},
+    // A forced device the build has no programs for falls back with one line.
+    {"AForcedDeviceTheBuildHasNoProgramsForFallsBackWithOneLine",
+     [] { return ProbeGame(""); },
+     [](const Device&, const ForcedRun& run)
+     {
+         ExpectScreenshot(run);
+         const std::string line = "' was not built from editor, falling back to the next graphics API of the build";
+         const size_t at = run.log.find(line);
+         EXPECT_NE(at, std::string::npos) << run.log;
+         EXPECT_EQ(run.log.find(line, at + 1), std::string::npos) << "one line";
+         EXPECT_EQ(run.log.find("shaders will not be available"), std::string::npos) << run.log;
+         EXPECT_NE(run.log.find("RenderTexture 300 x 200 created: True"), std::string::npos) << run.log;
+     },
+     false,
+     nullptr,
+     {{"-force-gles", "-force-gles"}, {"-force-gles20", "-force-gles20"}}},
+};
+
+void PrintTo(const EveryDeviceCase& game, std::ostream* out)
+{
+    *out << game.name;
+}
+
+class DeviceCapsEveryDeviceTest : public testing::TestWithParam<EveryDeviceCase>
+{
+};
+
+TEST_P(DeviceCapsEveryDeviceTest, PlaysOnEachDevice)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const EveryDeviceCase& game = GetParam();
+    TemporaryFolder folder("sorvi-device-caps");
+    std::string player;
+    ComposeCaps(folder, game.game(), player);
+    if (player.empty())
+        return;
+    std::map<std::string, ForcedRun> runs;
+    for (const Device& device : game.devices)
+    {
+        SCOPED_TRACE(device.name);
+        RunRequest request;
+        request.options = std::string("-batchmode ") + device.option;
+        request.environment = "EGL_PLATFORM=surfaceless";
+        request.name = device.option + 7;
+        ForcedRun run = RunPlayer(folder, player, request);
+        game.check(device, run);
+        if (game.needsPicture)
+        {
+            ASSERT_FALSE(run.pixels.empty()) << run.log;
+        }
+        runs[request.name] = std::move(run);
+    }
+    if (game.compare != nullptr)
+        game.compare(runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, DeviceCapsEveryDeviceTest, testing::ValuesIn(kEveryDeviceCases),
+                         [](const testing::TestParamInfo<EveryDeviceCase>& info) { return info.param.name; });
+
 // Direct3D 9 in linear colour space shows the grey of 0.5 in linear terms
 // encoded in its window too, through the sRGB view of its swap chain.
 TEST(DeviceCapsPlayerTest, LinearColourSpaceShowsInADirect3D9Window)
@@ -178,9 +290,10 @@ TEST(DeviceCapsPlayerTest, LinearColourSpaceShowsInADirect3D9Window)
     if (xvfb.Display().empty())
         GTEST_SKIP() << "no X server could be started";
     TemporaryFolder folder("sorvi-device-caps");
-    const std::string player = CopyPlayerInto(folder, "Caps");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(ComposeFolder(ProbeGame("color-space linear\n", "color 0.7354 0.7354 0.7354 1"), player + "_Data"), "");
+    std::string player;
+    ComposeCaps(folder, ProbeGame("color-space linear\n", "color 0.7354 0.7354 0.7354 1"), player);
+    if (player.empty())
+        return;
     RunRequest request;
     request.options = "-force-d3d9";
     request.display = xvfb.Display();
@@ -194,112 +307,4 @@ TEST(DeviceCapsPlayerTest, LinearColourSpaceShowsInADirect3D9Window)
         EXPECT_NEAR(int((pixel >> shift) & 0xFF), 188, 2) << std::hex << pixel;
 }
 
-// A render texture of 512 x 512 with automatic mips, which a second camera
-// renders a finely checkered cube into, shown on a small cube: every device
-// keeps the mips, and Direct3D 9 samples their lower levels as Direct3D 11
-// does over the same layers beneath (its first level alone would alias).
-TEST(DeviceCapsPlayerTest, AnAutomaticallyMipmappedRenderTextureGetsItsLowerLevelsOnEveryDevice)
-{
-    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
-    TemporaryFolder folder("sorvi-device-caps");
-    const std::string player = CopyPlayerInto(folder, "Caps");
-    ASSERT_FALSE(player.empty());
-    const std::string scripts = (TestBuildFolder() / "Player" / "DevicePictures" / "Assembly-CSharp.dll").string();
-    const std::string game = "product Caps\nassembly " + BuiltEngineAssembly() + "\nassembly " + scripts + "\n" +
-                             "shader \"Sample/Unlit Texture\" unlit-texture\n"
-                             "material Checker \"Sample/Unlit Texture\" procedural-checker 48 9\n"
-                             "material Screen \"Sample/Unlit Texture\"\n"
-                             "scene Assets/Scenes/Caps.sorvi\n"
-                             "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
-                             "object \"Texture Camera\" position 100 0 -1.2 clear 2 background 0.9 0.9 0.2 1 msaa 0 "
-                             "components Camera\n"
-                             "object Subject position 100 0 0 rotation 25 35 0 mesh Cube material Checker components "
-                             "MeshFilter MeshRenderer\n"
-                             "object Screen position 0 0 0 mesh Cube material Screen script MipScreen "
-                             "components MeshFilter MeshRenderer\n";
-    ASSERT_EQ(ComposeFolder(game, player + "_Data"), "");
-    ForcedRun d3d11;
-    for (const Device& device : kDevices)
-    {
-        SCOPED_TRACE(device.name);
-        RunRequest request;
-        request.options = std::string("-batchmode ") + device.option;
-        request.environment = "EGL_PLATFORM=surfaceless";
-        request.name = device.option + 7;
-        ForcedRun run = RunPlayer(folder, player, request);
-        EXPECT_NE(run.log.find("Mip screen: 512 x 512, mips True"), std::string::npos) << run.log;
-        ASSERT_FALSE(run.pixels.empty()) << run.log;
-        if (request.name == "d3d11")
-            d3d11 = std::move(run);
-        else if (request.name == "d3d9")
-            EXPECT_LT(MeanDifference(run, d3d11), 0.1) << run.log;
-    }
-}
-
-// A camera renders a turned cube into a render texture of the depth format,
-// shown on a square facing the main camera: the texture's red channel holds
-// the cube's depth on every device, as on Direct3D 12 (whose depth textures
-// were always native): turned over on Direct3D 9, whose depth is not
-// reversed. Direct3D 9 and lavapipe repeat depth in green and blue.
-TEST(DeviceCapsPlayerTest, ADepthRenderTextureHoldsDepthOnEveryDevice)
-{
-    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
-    TemporaryFolder folder("sorvi-device-caps");
-    const std::string player = CopyPlayerInto(folder, "Caps");
-    ASSERT_FALSE(player.empty());
-    const std::string game = "product Caps\nassembly " + BuiltEngineAssembly() + "\nassembly " + ProbeAssembly() +
-                             "\n" +
-                             "shader \"Sample/Unlit Color\" unlit\n"
-                             "shader \"Sample/Unlit Texture\" unlit-texture\n"
-                             "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
-                             "material Screen \"Sample/Unlit Texture\"\n"
-                             "scene Assets/Scenes/Caps.sorvi\n"
-                             "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
-                             "object \"Depth Camera\" position 100 0 -2.5 clear 2 msaa 0 components Camera\n"
-                             "object Subject position 100 0 0 rotation 25 35 0 mesh Cube material Orange components "
-                             "MeshFilter MeshRenderer\n"
-                             "object Screen position 0 0 0 scale 2 2 2 mesh Cube material Screen script DepthScreen "
-                             "components MeshFilter MeshRenderer\n";
-    ASSERT_EQ(ComposeFolder(game, player + "_Data"), "");
-    std::map<std::string, ForcedRun> runs;
-    for (const Device& device : kDevices)
-    {
-        SCOPED_TRACE(device.name);
-        RunRequest request;
-        request.options = std::string("-batchmode ") + device.option;
-        request.environment = "EGL_PLATFORM=surfaceless";
-        request.name = device.option + 7;
-        ForcedRun run = RunPlayer(folder, player, request);
-        EXPECT_NE(run.log.find("Depth screen created: True"), std::string::npos) << run.log;
-        ASSERT_FALSE(run.pixels.empty()) << run.log;
-        runs[request.name] = std::move(run);
-    }
-    for (const char* name : {"vulkan", "d3d11", "d3d9"})
-        EXPECT_LT(MeanRedDifference(runs[name], runs["d3d12"], std::string(name) == "d3d9"), 1.0) << name;
-}
-
-TEST(DeviceCapsPlayerTest, AForcedDeviceTheBuildHasNoProgramsForFallsBackWithOneLine)
-{
-    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
-    TemporaryFolder folder("sorvi-device-caps");
-    const std::string player = CopyPlayerInto(folder, "Caps");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(ComposeFolder(ProbeGame(""), player + "_Data"), "");
-    for (const char* option : {"-force-gles", "-force-gles20"})
-    {
-        SCOPED_TRACE(option);
-        RunRequest request;
-        request.options = std::string("-batchmode ") + option;
-        request.environment = "EGL_PLATFORM=surfaceless";
-        request.name = option + 1;
-        const ForcedRun run = RunPlayer(folder, player, request);
-        EXPECT_NE(run.log.find("Screenshot of frame"), std::string::npos) << run.log << run.printed;
-        const std::string line = "' was not built from editor, falling back to the next graphics API of the build";
-        const size_t at = run.log.find(line);
-        EXPECT_NE(at, std::string::npos) << run.log;
-        EXPECT_EQ(run.log.find(line, at + 1), std::string::npos) << "one line";
-        EXPECT_EQ(run.log.find("shaders will not be available"), std::string::npos) << run.log;
-        EXPECT_NE(run.log.find("RenderTexture 300 x 200 created: True"), std::string::npos) << run.log;
-    }
-}
 } // namespace

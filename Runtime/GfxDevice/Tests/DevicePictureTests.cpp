@@ -21,16 +21,13 @@
 #include <tuple>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
+#include "Tools/Testing/PictureComparison.h"
 
-using namespace D3DPlayer;
+using namespace DevicePlayer;
 
 namespace
 {
-// A channel difference above this counts the pixel as different.
-constexpr int kThreshold = 24;
-
 enum class Output
 {
     kWindow,
@@ -260,15 +257,6 @@ const Scene kScenes[] = {{"Sample", &SampleScene, 20},
                          {"SizedTexture", &SizedRenderTextureScene, kFrame, "Sized screen: 300 x 200, created True"},
                          {"Video", &VideoScene, kFrame}};
 
-struct Device
-{
-    const char* name;
-    const char* api;
-};
-
-const Device kDevices[] = {
-    {"OpenGL", "glcore"}, {"Vulkan", "vulkan"}, {"D3D12", "d3d12"}, {"D3D11", "d3d11"}, {"D3D9", "d3d9"}};
-
 // How far a run may be from the reference: the mean channel difference, the
 // share of pixels over kThreshold, and the share of those away from the
 // reference's edges (where rasterisers and resolves may place a pixel
@@ -332,65 +320,6 @@ const Entry* EntryFor(const std::string& device, const std::string& scene, const
         if (Matches(entry.device, device) && Matches(entry.scene, scene) && Matches(entry.output, output))
             return &entry;
     return nullptr;
-}
-
-struct Difference
-{
-    double mean = 0;
-    int largest = 0;
-    double over = 0;
-    double inside = 0;
-};
-
-// The largest channel difference of two pixels of the images.
-int PixelDifference(const ForcedRun& a, size_t p, const ForcedRun& b, size_t q)
-{
-    int most = 0;
-    for (int c = 0; c < 3; ++c)
-        most = std::max(most, std::abs(int(a.pixels[p * 3 + c]) - int(b.pixels[q * 3 + c])));
-    return most;
-}
-
-// Whether a pixel of the image differs by more than kThreshold from one of
-// its eight neighbours.
-bool OnAnEdge(const ForcedRun& image, uint32_t x, uint32_t y)
-{
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-        {
-            const uint32_t nx = uint32_t(std::clamp(int(x) + dx, 0, int(image.width) - 1));
-            const uint32_t ny = uint32_t(std::clamp(int(y) + dy, 0, int(image.height) - 1));
-            if (PixelDifference(image, size_t(y) * image.width + x, image, size_t(ny) * image.width + nx) > kThreshold)
-                return true;
-        }
-    return false;
-}
-
-Difference Compare(const ForcedRun& run, const ForcedRun& reference)
-{
-    Difference d;
-    const size_t pixels = size_t(reference.width) * reference.height;
-    if (pixels == 0)
-        return d;
-    uint64_t sum = 0;
-    size_t over = 0, inside = 0;
-    for (uint32_t y = 0; y < reference.height; ++y)
-        for (uint32_t x = 0; x < reference.width; ++x)
-        {
-            const size_t p = size_t(y) * reference.width + x;
-            for (int c = 0; c < 3; ++c)
-                sum += uint64_t(std::abs(int(run.pixels[p * 3 + c]) - int(reference.pixels[p * 3 + c])));
-            const int most = PixelDifference(run, p, reference, p);
-            d.largest = std::max(d.largest, most);
-            if (most <= kThreshold)
-                continue;
-            ++over;
-            inside += !OnAnEdge(reference, x, y);
-        }
-    d.mean = double(sum) / double(pixels * 3);
-    d.over = double(over) / double(pixels);
-    d.inside = double(inside) / double(pixels);
-    return d;
 }
 
 // The share of pixels that differ from the top-left one by more than
@@ -462,7 +391,7 @@ TEST_P(DevicePictureTest, ThePictureMatchesOpenGLs)
 {
     const auto [sceneIndex, deviceIndex, output] = GetParam();
     const Scene& scene = kScenes[sceneIndex];
-    const Device& device = kDevices[deviceIndex];
+    const PictureDevice& device = kPictureDevices[deviceIndex];
     const std::string outputName = output == Output::kWindow ? "window" : "batch";
     const Entry* entry = EntryFor(device.name, scene.name, outputName);
     char row[400];
@@ -522,7 +451,7 @@ TEST_P(DevicePictureTest, ThePictureMatchesOpenGLs)
     ASSERT_EQ(run.width, gl.width);
     ASSERT_EQ(run.height, gl.height);
 
-    const Difference difference = Compare(run, gl);
+    const PictureDifference difference = ComparePictures(run, gl);
     const Tolerance tolerance = entry != nullptr ? entry->tolerance : Tolerance();
     std::snprintf(row, sizeof(row), "%-8s %-14s %-7s %7.3f %4d %7.3f%% %7.3f%%   %.2f, %.2f%%, %.2f%%%s%s", device.name,
                   scene.name, outputName.c_str(), difference.mean, difference.largest, difference.over * 100.0,
@@ -537,13 +466,13 @@ TEST_P(DevicePictureTest, ThePictureMatchesOpenGLs)
 std::string CaseName(const testing::TestParamInfo<PictureCase>& info)
 {
     const auto [scene, device, output] = info.param;
-    return std::string(kScenes[scene].name) + "_" + kDevices[device].name + "_" +
+    return std::string(kScenes[scene].name) + "_" + kPictureDevices[device].name + "_" +
            (output == Output::kWindow ? "Window" : "Batch");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, DevicePictureTest,
                          testing::Combine(testing::Range<size_t>(0, std::size(kScenes)),
-                                          testing::Range<size_t>(0, std::size(kDevices)),
+                                          testing::Range<size_t>(0, std::size(kPictureDevices)),
                                           testing::Values(Output::kWindow, Output::kBatch)),
                          CaseName);
 } // namespace

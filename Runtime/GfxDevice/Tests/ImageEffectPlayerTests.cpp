@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
+#include "Tools/Testing/DevicePlayerRun.h"
 
-using namespace D3DPlayer;
+using namespace DevicePlayer;
 
 namespace
 {

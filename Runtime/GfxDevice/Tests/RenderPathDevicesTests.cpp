@@ -15,9 +15,9 @@
 #include <string>
 #include <tuple>
 
-#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
+#include "Tools/Testing/DevicePlayerRun.h"
 
-using namespace D3DPlayer;
+using namespace DevicePlayer;
 
 namespace
 {

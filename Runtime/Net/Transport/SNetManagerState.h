@@ -598,6 +598,13 @@ struct SNetManagerState
     // there is no room.
     bool TakeAnsweredSlot(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size,
                           const SNetRouting& routing, const sockaddr_storage& from, unsigned fromLength, uint32_t now);
+    // Why a connect request is refused, the connection it would take given
+    // (null: none is free), or ErrNone when it is not.
+    uint8_t RefusalOf(const uint8_t* data, const Connection* slot);
+    // The disconnect that refuses a connect request its connection, sent to
+    // its sender, through the relay it came by when relayed.
+    void RefuseRequest(Host& host, const uint8_t* data, const SNetRouting& routing, const sockaddr_storage& from,
+                       unsigned fromLength, uint8_t refusal, bool relayed);
     // The disconnect that refuses an answered requester its connection.
     void RefuseAnswered(Host& host, const SNetRouting& routing, const SNetCookie& cookie, const sockaddr_storage& from,
                         unsigned fromLength);

@@ -622,6 +622,37 @@ int SNetManagerState::OfferIncomingSlot(Host& host, uint32_t tag, uint32_t now)
     return chosen;
 }
 
+uint8_t SNetManagerState::RefusalOf(const uint8_t* data, const Connection* slot)
+{
+    if (slot == nullptr)
+    {
+        strangerLines.Print("Warning: no free slot for incoming connection\n");
+        return ErrNoResources;
+    }
+    if (ReadLE32(data + 11) != kSNetLibraryVersionCurrent)
+        return ErrVersionMismatch; // the old layout is read, never spoken
+    if (ReadBE32(data + 15) != slot->config->ComputeChecksum())
+        return ErrConfigMismatch;
+    return ErrNone;
+}
+
+void SNetManagerState::RefuseRequest(Host& host, const uint8_t* data, const SNetRouting& routing,
+                                     const sockaddr_storage& from, unsigned fromLength, uint8_t refusal, bool relayed)
+{
+    uint8_t answer[4 + kSNetDisconnectSize];
+    const size_t head = relayed ? 4 : 0;
+    // The request's packet id answers it: only the requester knows it.
+    WriteSNetDisconnect(*reinterpret_cast<uint8_t(*)[kSNetDisconnectSize]>(answer + head),
+                        {routing.packetId, 0, 0, routing.senderConnection}, refusal);
+    if (relayed)
+    {
+        // Back through the relay: the request's two slots, turned round.
+        WriteBE16(answer, ReadBE16(data + 21));
+        WriteBE16(answer + 2, ReadBE16(data + 19));
+    }
+    SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, answer, head + kSNetDisconnectSize);
+}
+
 void SNetManagerState::AnswerConnectRequest(Host& host, const uint8_t* data, const SNetRouting& routing,
                                             const sockaddr_storage& from, unsigned fromLength, uint32_t now)
 {
@@ -629,24 +660,12 @@ void SNetManagerState::AnswerConnectRequest(Host& host, const uint8_t* data, con
         MakeSNetCookie(host.cookieKey, from, fromLength, routing.senderConnection, routing.senderSession, 0, 0);
     const uint32_t tag = (static_cast<uint32_t>(requester.packetId) << 16 | requester.session) | 1;
     const int offered = OfferIncomingSlot(host, tag, now);
-    uint8_t refusal = ErrNone;
-    if (offered == 0)
-    {
-        strangerLines.Print("Warning: no free slot for incoming connection\n");
-        refusal = ErrNoResources;
-    }
-    else if (ReadLE32(data + 11) != kSNetLibraryVersionCurrent)
-        refusal = ErrVersionMismatch; // the old layout is read, never spoken
-    else if (ReadBE32(data + 15) != host.connections[static_cast<size_t>(offered)].config->ComputeChecksum())
-        refusal = ErrConfigMismatch;
+    const uint8_t refusal = RefusalOf(data, offered != 0 ? &host.connections[static_cast<size_t>(offered)] : nullptr);
     if (refusal != ErrNone)
     {
         if (offered != 0)
             host.connections[static_cast<size_t>(offered)].offerTag.store(0, std::memory_order_relaxed);
-        uint8_t answer[kSNetDisconnectSize];
-        // The request's packet id answers it: only the requester knows it.
-        WriteSNetDisconnect(answer, {routing.packetId, 0, 0, routing.senderConnection}, refusal);
-        SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, answer, sizeof(answer));
+        RefuseRequest(host, data, routing, from, fromLength, refusal, false);
         return;
     }
     const SNetCookie cookie =
@@ -800,28 +819,13 @@ void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data,
         // request takes a slot (within the half-open cap).
         if (size < kSNetRelayConnectRequestSize)
             return;
-        uint8_t refusal = ErrNone;
         Connection* slot = TakeIncomingSlot(host);
-        if (slot == nullptr)
-        {
-            strangerLines.Print("Warning: no free slot for incoming connection\n");
-            refusal = ErrNoResources;
-        }
-        else if (ReadLE32(data + 11) != kSNetLibraryVersionCurrent)
-            refusal = ErrVersionMismatch; // the old layout is read, never spoken
-        else if (ReadBE32(data + 15) != slot->config->ComputeChecksum())
-            refusal = ErrConfigMismatch;
+        const uint8_t refusal = RefusalOf(data, slot);
         if (refusal != ErrNone)
         {
             if (slot != nullptr)
                 slot->state.store(kSlotFree); // untouched, free again
-            uint8_t answer[4 + kSNetDisconnectSize];
-            // The request's packet id answers it: only the requester knows it.
-            WriteSNetDisconnect(*reinterpret_cast<uint8_t(*)[kSNetDisconnectSize]>(answer + 4),
-                                {routing.packetId, 0, 0, routing.senderConnection}, refusal);
-            WriteBE16(answer, ReadBE16(data + 21));
-            WriteBE16(answer + 2, ReadBE16(data + 19));
-            SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, answer, sizeof(answer));
+            RefuseRequest(host, data, routing, from, fromLength, refusal, true);
             return;
         }
         Connection& c = *slot;

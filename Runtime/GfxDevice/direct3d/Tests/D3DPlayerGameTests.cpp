@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
+#include "Tools/Testing/DevicePlayerRun.h"
 
-using namespace D3DPlayer;
+using namespace DevicePlayer;
 
 namespace
 {

@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 #include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
+#include "Tools/Testing/DevicePlayerRun.h"
 
-using namespace D3DPlayer;
+using namespace DevicePlayer;
 
 namespace
 {

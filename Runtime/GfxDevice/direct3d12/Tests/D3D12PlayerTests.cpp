@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 #include "Runtime/Shell/Linux/Tests/X11WindowPixel.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
+#include "Tools/Testing/DevicePlayerRun.h"
 
-using namespace D3DPlayer;
+using namespace DevicePlayer;
 
 namespace
 {

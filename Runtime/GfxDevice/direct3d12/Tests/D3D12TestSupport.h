@@ -10,32 +10,12 @@
 #include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
+#include "Tools/Testing/LavapipeHost.h"
 
 // What the Direct3D 12 tests on lavapipe share. Each case runs in a child
 // process of its own (vkd3d and the loader keep process-wide state), with
 // lavapipe pinned; the child switches the validation layer on through the
 // device's instance hook and counts every validation warning or error.
-inline constexpr char kD3D12LavapipeIcd[] = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
-inline constexpr char kD3D12ValidationManifest[] = "/usr/share/vulkan/explicit_layer.d/VkLayer_khronos_validation.json";
-
-inline bool D3D12LavapipeInstalled()
-{
-    return access(kD3D12LavapipeIcd, R_OK) == 0 && access(kD3D12ValidationManifest, R_OK) == 0 &&
-           access("/usr/lib/x86_64-linux-gnu/libvkd3d.so.1", R_OK) == 0;
-}
-
-// Skips a test whose machine lacks what it needs, unless the run demands it.
-#define SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE()                                                                            \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!D3D12LavapipeInstalled())                                                                                 \
-        {                                                                                                              \
-            if (getenv("SORVI_REQUIRE_DISPLAY") != nullptr)                                                            \
-                FAIL() << "lavapipe, the validation layer or vkd3d is missing";                                        \
-            GTEST_SKIP() << "lavapipe, the validation layer or vkd3d is not installed";                                \
-        }                                                                                                              \
-    } while (0)
-
 inline std::vector<std::string> D3D12Environment(const std::string& scenario, const std::string& arguments = "")
 {
     return {std::string("VK_ICD_FILENAMES=") + kD3D12LavapipeIcd, "SORVI_D3D12_SCENARIO=" + scenario,

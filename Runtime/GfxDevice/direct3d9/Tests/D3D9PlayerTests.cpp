@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d/Tests/D3DPlayerRun.h"
+#include "Tools/Testing/DevicePlayerRun.h"
 
-using namespace D3DPlayer;
+using namespace DevicePlayer;
 
 namespace
 {

@@ -3,7 +3,7 @@
 // A built player run on a composed data folder as a user runs it, on
 // lavapipe, headless or in a window of a given X display: its log, what it
 // printed, and the screenshot of one frame as RGB rows from the top (empty
-// when it wrote none). Every Direct3D player test and the picture suite run
+// when it wrote none). The devices' player tests and the picture suites run
 // the player through here.
 #include <png.h>
 
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Tools/Testing/LavapipeHost.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
-namespace D3DPlayer
+namespace DevicePlayer
 {
 constexpr int kFrame = 10;
 
@@ -158,4 +158,4 @@ inline ForcedRun RunForcedPlayer(TemporaryFolder& folder, const std::string& des
     request.screen = screen;
     return RunComposedPlayer(folder, description, request);
 }
-} // namespace D3DPlayer
+} // namespace DevicePlayer
