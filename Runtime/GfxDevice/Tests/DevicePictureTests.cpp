@@ -300,10 +300,6 @@ constexpr char kD3D11DeferredUnlit[] =
 constexpr char kD3D9NoDeferred[] = "renders forward: the device reports no depth textures, so neither deferred path "
                                    "(it says so once), and forward lighting differs from deferred";
 const Entry kEntries[] = {
-#if defined(SORVI_ASAN)
-    // Seen only in the address sanitizer's unoptimised build.
-    {"D3D9", "Probe", "", {}, "the probe's render targets log CreateRenderTarget failures (not found yet)", true},
-#endif
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
     {"D3D9", "Deferred", "", {}, kD3D9NoDeferred, true},
     {"D3D9", "PrePass", "", {}, kD3D9NoDeferred, true},
