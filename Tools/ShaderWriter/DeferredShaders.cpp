@@ -69,14 +69,11 @@ constexpr char kWorldFromDepth[] =
     "uniform vec4 _WorldSpaceCameraPos;\n"
     "uniform vec4 hlslcc_mtx4x4sorvi_CameraToWorld[4];\n"
     "in vec3 ray;\n"
-    "vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }\n"
+    "vec2 ScreenUV() { return SorviScreenUV(_ScreenParams, _ProjectionParams); }\n"
     "vec3 CameraForward() { return normalize(hlslcc_mtx4x4sorvi_CameraToWorld[2].xyz); }\n"
     "bool Orthographic() { return sorvi_OrthoParams.w > 0.5; }\n"
-    // OpenGL's depth texture holds 0.5 + 0.5 z of the 0..1 clip depth; a
-    // device with reversed depth (_ZBufferParams.x above 0) holds z itself.
-    "float ClipDepth(float stored) { return _ZBufferParams.x > 0.0 ? stored : 2.0 * stored - 1.0; }\n"
     "vec3 WorldAt(vec2 uv) {\n"
-    "    float d = ClipDepth(texture(_CameraDepthTexture, uv).r);\n"
+    "    float d = SorviClipDepth(texture(_CameraDepthTexture, uv).r);\n"
     "    vec3 forward = CameraForward();\n"
     "    float along = dot(ray, forward);\n"
     "    if (Orthographic()) {\n"
@@ -290,7 +287,8 @@ ShaderText OneSubShader(const char* name, std::vector<ShaderPassText> passes)
 // The light passes: albedo from the G-buffer (deferred) or 1 (pre-pass).
 std::string LightProgram(const std::vector<std::string>& keywords, bool deferred, bool multiplied)
 {
-    std::string fragment = std::string(kWorldFromDepth) + kLightAt + kShadowAt + "out vec4 fragColor;\n";
+    std::string fragment =
+        std::string(kDeviceConventionsGLSL) + kWorldFromDepth + kLightAt + kShadowAt + "out vec4 fragColor;\n";
     if (deferred)
         fragment += "uniform sampler2D _CameraGBufferTexture0;\nuniform sampler2D _CameraGBufferTexture2;\n";
     else
@@ -385,7 +383,7 @@ ShaderText MakeDeferredReflectionsShaderText()
 {
     const std::string probe =
         GLSL("", kRayVertex,
-             std::string(kWorldFromDepth) +
+             std::string(kDeviceConventionsGLSL) + kWorldFromDepth +
                  "uniform samplerCube sorvi_SpecCube0;\n"
                  "uniform vec4 sorvi_SpecCube0_BoxMin;\n"
                  "uniform vec4 sorvi_SpecCube0_BoxMax;\n"
@@ -410,8 +408,9 @@ ShaderText MakeDeferredReflectionsShaderText()
     auto composite = [](const std::vector<std::string>& keywords)
     {
         return GLSL(Has(keywords, "SORVI_HDR_ON") ? "#define HDR 1\n" : "", PlacedVertex(),
-                    std::string("uniform vec4 _ScreenParams;\n"
-                                "vec2 ScreenUV() { return gl_FragCoord.xy / _ScreenParams.xy; }\n") +
+                    std::string("uniform vec4 _ScreenParams;\nuniform vec4 _ProjectionParams;\n") +
+                        kDeviceConventionsGLSL +
+                        "vec2 ScreenUV() { return SorviScreenUV(_ScreenParams, _ProjectionParams); }\n" +
                         "uniform sampler2D _CameraReflectionsTexture;\n"
                         "uniform sampler2D _CameraGBufferTexture1;\n"
                         "out vec4 fragColor;\n"
@@ -452,18 +451,17 @@ ShaderText MakeCombineDepthNormalsShaderText()
              "uniform vec4 _ZBufferParams;\n"
              "uniform vec4 hlslcc_mtx4x4sorvi_MatrixV[4];\n"
              "in vec2 uv;\n"
-             "out vec4 fragColor;\n"
-             "void main() {\n"
-             "    float stored = texture(_CameraDepthTexture, uv).r;\n"
-             // Reversed depth (_ZBufferParams.x above 0) stores the clip depth itself.
-             "    float d = _ZBufferParams.x > 0.0 ? stored : 2.0 * stored - 1.0;\n"
-             "    float linear01 = 1.0 / (_ZBufferParams.x * d + _ZBufferParams.y);\n"
-             "    vec3 n = texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0;\n"
-             "    vec3 v = (hlslcc_mtx4x4sorvi_MatrixV[0] * n.x + hlslcc_mtx4x4sorvi_MatrixV[1] * n.y + "
-             "hlslcc_mtx4x4sorvi_MatrixV[2] * n.z).xyz;\n"
-             "    float high = floor(linear01 * 255.0) / 255.0;\n"
-             "    fragColor = vec4(v.xy * 0.5 + 0.5, high, (linear01 - high) * 255.0);\n"
-             "}\n");
+             "out vec4 fragColor;\n" +
+                 std::string(kDeviceConventionsGLSL) +
+                 "void main() {\n"
+                 "    float d = SorviClipDepth(texture(_CameraDepthTexture, uv).r);\n"
+                 "    float linear01 = 1.0 / (_ZBufferParams.x * d + _ZBufferParams.y);\n"
+                 "    vec3 n = texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0;\n"
+                 "    vec3 v = (hlslcc_mtx4x4sorvi_MatrixV[0] * n.x + hlslcc_mtx4x4sorvi_MatrixV[1] * n.y + "
+                 "hlslcc_mtx4x4sorvi_MatrixV[2] * n.z).xyz;\n"
+                 "    float high = floor(linear01 * 255.0) / 255.0;\n"
+                 "    fragColor = vec4(v.xy * 0.5 + 0.5, high, (linear01 - high) * 255.0);\n"
+                 "}\n");
     return OneSubShader("Hidden/Internal-CombineDepthNormals",
                         {PassOf(
                             {{}}, [&](const std::vector<std::string>&) { return program; }, kAlways, false, kNoCull,
@@ -515,7 +513,7 @@ std::string CameraMotionProgram(bool writeDepth)
                     "    ray = in_NORMAL0 - _WorldSpaceCameraPos.xyz;\n"
                     "    gl_Position = PlaceOnScreen(vec4(in_POSITION0.xyz, 1.0));\n"
                     "}\n",
-                std::string(kWorldFromDepth) +
+                std::string(kDeviceConventionsGLSL) + kWorldFromDepth +
                     "uniform mat4 _NonJitteredVP;\nuniform mat4 _PreviousVP;\nout vec4 fragColor;\n"
                     "void main() {\n"
                     "    vec2 uv = ScreenUV();\n"
@@ -658,20 +656,23 @@ void AddDeferredLitPasses(ShaderText& litShader)
         [&](const std::vector<std::string>& k)
         {
             return GLSL(defines(k), litVertex(),
-                        std::string(common) + "uniform sampler2D _LightBuffer;\n"
-                                              "uniform vec4 _ScreenParams;\n"
-                                              "out vec4 fragColor;\n"
-                                              "void main() {\n"
-                                              "    vec3 stored = texture(_LightBuffer, gl_FragCoord.xy / "
-                                              "_ScreenParams.xy).rgb;\n"
-                                              "#if defined(HDR)\n"
-                                              "    vec3 light = stored;\n"
-                                              "#else\n"
-                                              "    vec3 light = -log2(stored);\n"
-                                              "#endif\n"
-                                              "    fragColor = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + "
-                                              "light), _Color.a);\n"
-                                              "}\n");
+                        std::string(common) +
+                            "uniform sampler2D _LightBuffer;\n"
+                            "uniform vec4 _ScreenParams;\n"
+                            "uniform vec4 _ProjectionParams;\n"
+                            "out vec4 fragColor;\n" +
+                            kDeviceConventionsGLSL +
+                            "void main() {\n"
+                            "    vec3 stored = texture(_LightBuffer, SorviScreenUV(_ScreenParams, "
+                            "_ProjectionParams)).rgb;\n"
+                            "#if defined(HDR)\n"
+                            "    vec3 light = stored;\n"
+                            "#else\n"
+                            "    vec3 light = -log2(stored);\n"
+                            "#endif\n"
+                            "    fragColor = vec4(_Color.rgb * (glstate_lightmodel_ambient.rgb + "
+                            "light), _Color.a);\n"
+                            "}\n");
         },
         kLessEqual, false, kBackCull, kVertexChannel | kNormalChannel);
     final.state.m_Name = "PREPASS";

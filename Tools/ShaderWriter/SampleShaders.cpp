@@ -106,10 +106,12 @@ std::string ShadowAttenuationCode(const std::string& mode)
                "    return texture(_ShadowMapTexture, v).r < mine ? _LightShadowData.x : 1.0;\n"
                "}\n";
     if (mode == "SHADOWS_SCREEN")
-        return "uniform sampler2D _ShadowMapTexture;\n"
-               "uniform vec4 _ScreenParams;\n"
+        return std::string("uniform sampler2D _ShadowMapTexture;\n"
+                           "uniform vec4 _ScreenParams;\n"
+                           "uniform vec4 _ProjectionParams;\n") +
+               kDeviceConventionsGLSL +
                "float ShadowAttenuation() {\n"
-               "    return texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
+               "    return texture(_ShadowMapTexture, SorviScreenUV(_ScreenParams, _ProjectionParams)).r;\n"
                "}\n";
     return "float ShadowAttenuation() { return 1.0; }\n";
 }
@@ -853,13 +855,12 @@ std::string ScreenSpaceShadowsProgram(bool soft)
             "uniform vec4 _ShadowOffsets2;\nuniform vec4 _ShadowOffsets3;\n"
             "in vec2 uv;\nin vec3 ray;\n"
             "out vec4 fragColor;\n"
-            "vec4 Shadow(vec4 m[4], vec4 p) { return m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * p.w; }\n"
+            "vec4 Shadow(vec4 m[4], vec4 p) { return m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * p.w; }\n" +
+            kDeviceConventionsGLSL +
             "void main() {\n"
-            // OpenGL's depth texture holds 0.5 + 0.5 z of the 0..1 clip depth; a
-            // device with reversed depth (_ZBufferParams.x above 0) holds z itself.
-            "    float stored = texture(_CameraDepthTexture, uv).r;\n"
+            // A device with reversed depth has _ZBufferParams.x above 0.
             "    bool reversed = _ZBufferParams.x > 0.0;\n"
-            "    float z01 = reversed ? stored : 2.0 * stored - 1.0;\n"
+            "    float z01 = SorviClipDepth(texture(_CameraDepthTexture, uv).r);\n"
             "    float n = _ProjectionParams.y, f = _ProjectionParams.z;\n"
             "    bool ortho = sorvi_OrthoParams.w > 0.5;\n"
             "    float eye = ortho ? (reversed ? mix(f, n, z01) : mix(n, f, z01))\n"

@@ -1,6 +1,7 @@
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
 #include "Tools/ShaderWriter/D3DProgramWriter.h"
+#include "Tools/ShaderWriter/GLSLProgramWriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -238,13 +239,6 @@ std::string TranslateStage(const std::string& body, bool vertex, const Translati
         out += line + "\n";
     }
     out = Replace(out, "gl_VertexID", "gl_VertexIndex");
-    // OpenGL's depth textures hold 0.5 + 0.5 z of the 0..1 clip depth;
-    // Vulkan's hold the clip depth itself. The screen-space shadow mask
-    // reads it at its quad's texture coordinates, whose rows run the other
-    // way from Vulkan's (coordinates from gl_FragCoord already agree).
-    out = Replace(out, "float z01 = 2.0 * texture(_CameraDepthTexture, uv).r - 1.0",
-                  "float z01 = texture(_CameraDepthTexture, vec2(uv.x, 1.0 - uv.y)).r");
-    out = Replace(out, "2.0 * texture(_CameraDepthTexture, uv).r - 1.0", "texture(_CameraDepthTexture, uv).r");
     if (vertex)
     {
         // Vulkan's clip space has y pointing down.
@@ -258,8 +252,9 @@ std::string TranslateStage(const std::string& body, bool vertex, const Translati
 VulkanProgramSource TranslateToVulkanGLSL(const std::string& glsl330)
 {
     VulkanProgramSource result;
-    // A variant's keywords are "#define" lines before its stages.
-    std::vector<std::string> defined;
+    // The device conventions, which the built-in shaders' helpers read, and
+    // the variant's keywords: "#define" lines before its stages.
+    std::vector<std::string> defined = {kUVStartsAtTopKeyword, kDepthTextureHoldsClipDepthKeyword};
     for (const std::string& line : Lines(glsl330.substr(0, glsl330.find("#ifdef VERTEX\n"))))
     {
         std::istringstream words(line);

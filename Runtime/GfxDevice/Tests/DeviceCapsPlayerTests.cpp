@@ -307,4 +307,71 @@ TEST(DeviceCapsPlayerTest, LinearColourSpaceShowsInADirect3D9Window)
         EXPECT_NEAR(int((pixel >> shift) & 0xFF), 188, 2) << std::hex << pixel;
 }
 
+// The channels a read-back line of the log gives ("Read back <what>: low r g
+// b high r g b"), the low texel's first; empty when there is none.
+std::vector<int> ReadBackChannels(const std::string& log, const std::string& what)
+{
+    const std::string line = "Read back " + what + ": ";
+    const size_t at = log.find(line);
+    if (at == std::string::npos)
+        return {};
+    std::istringstream words(log.substr(at + line.size(), log.find('\n', at) - at - line.size()));
+    std::vector<int> channels(6);
+    std::string low, high;
+    words >> low >> channels[0] >> channels[1] >> channels[2] >> high >> channels[3] >> channels[4] >> channels[5];
+    return words && low == "low" && high == "high" ? channels : std::vector<int>();
+}
+
+// An unlit orange cube in the upper half of the picture over a blue
+// background: Texture2D.ReadPixels of the screen and of a render texture the
+// camera renders into keeps the picture's rows from the bottom on every
+// device, in batch mode and in a window, as on OpenGL: the texel at three
+// quarters of the height is the cube's, the one at a quarter the
+// background's.
+TEST(DeviceCapsPlayerTest, ReadPixelsKeepsThePicturesRowsFromTheBottomOnEveryDevice)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    ScopedXvfb xvfb;
+    TemporaryFolder folder("sorvi-device-caps");
+    const std::string player = CopyPlayerInto(folder, "Caps");
+    ASSERT_FALSE(player.empty());
+    const std::string game = "product Caps\nassembly " + BuiltEngineAssembly() + "\nassembly " + ProbeAssembly() +
+                             "\n"
+                             "shader \"Sample/Unlit Color\" unlit\n"
+                             "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+                             "scene Assets/Scenes/Caps.sorvi\n"
+                             "object \"Main Camera\" position 0 0 -4 clear 2 background 0.2 0.3 0.6 1 msaa 0 script "
+                             "ReadbackProbe components Camera\n"
+                             "object Box position 0 1 0 mesh Cube material Orange components MeshFilter MeshRenderer\n";
+    ASSERT_EQ(ComposeFolder(game, player + "_Data"), "");
+    // The background's texel (0.2 0.3 0.6), then the cube's (1 0.5 0.2).
+    const int expected[6] = {51, 77, 153, 255, 128, 51};
+    for (const bool window : {false, true})
+    {
+        if (window && xvfb.Display().empty())
+        {
+            ADD_FAILURE() << "no X server could be started for the windowed runs";
+            break;
+        }
+        for (const Device& device : kDevices)
+        {
+            SCOPED_TRACE(std::string(device.name) + (window ? " in a window" : " in batch mode"));
+            RunRequest request;
+            request.options = std::string(window ? "" : "-batchmode ") + device.option;
+            request.environment = window ? "" : "EGL_PLATFORM=surfaceless";
+            request.display = window ? xvfb.Display() : "";
+            request.name = std::string(device.option + 7) + (window ? "-window" : "-batch");
+            const ForcedRun run = RunPlayer(folder, player, request);
+            EXPECT_NE(run.log.find(std::string("Forcing GfxDevice: ") + device.name), std::string::npos) << run.log;
+            for (const char* what : {"screen", "texture"})
+            {
+                const std::vector<int> channels = ReadBackChannels(run.log, what);
+                ASSERT_EQ(channels.size(), 6u) << what << "\n" << run.log;
+                for (int c = 0; c < 6; ++c)
+                    EXPECT_NEAR(channels[c], expected[c], 2) << what << " channel " << c;
+            }
+            EXPECT_EQ(run.log.find("ReadPixels outside"), std::string::npos) << run.log;
+        }
+    }
+}
 } // namespace

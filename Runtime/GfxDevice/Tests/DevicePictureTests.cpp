@@ -282,29 +282,13 @@ struct Entry
 
 // Where a device draws a scene differently from OpenGL today. The first
 // entry that matches a case holds.
-constexpr Tolerance kD3D9ScreenShadow = {1.2, 0.01, 0.008};
-constexpr char kD3D9ScreenShadowEdge[] =
-    "the sun's screen-space shadow is drawn but differs from OpenGL's over about 0.7 % of the pixels, half of them "
-    "away from edges (not found yet)";
 constexpr char kD3D11DeferredUnlit[] =
     "the objects show their ambient light only: the lights add nothing to the light buffer (not found yet); the "
     "camera's depth texture waits for caps (native depth textures)";
 constexpr char kD3D9NoDeferred[] = "renders forward: the device reports no depth textures, so neither deferred path "
                                    "(it says so once), and forward lighting differs from deferred";
-constexpr Tolerance kWithoutSunShadow = {2.0, 0.015, 0.012};
-constexpr char kTopOriginScreenShadows[] =
-    "shadows misplaced: a camera drawing to the screen reads the mask at gl_FragCoord, whose origin is the top on "
-    "the device while the mask is stored bottom-up as on OpenGL (not fixed yet)";
 const Entry kEntries[] = {
-#if defined(SORVI_ASAN)
-    // Seen only in the address sanitizer's unoptimised build.
-    {"D3D9", "Probe", "", {}, "the probe's render targets log CreateRenderTarget failures (not found yet)", true},
-#endif
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
-    {"Vulkan", "ScreenShadows", "", kWithoutSunShadow, kTopOriginScreenShadows},
-    {"D3D12", "ScreenShadows", "", kWithoutSunShadow, kTopOriginScreenShadows},
-    {"D3D11", "ScreenShadows", "", kWithoutSunShadow, kTopOriginScreenShadows},
-    {"D3D9", "ScreenShadows", "", kD3D9ScreenShadow, kD3D9ScreenShadowEdge},
     {"D3D9", "Deferred", "", {}, kD3D9NoDeferred, true},
     {"D3D9", "PrePass", "", {}, kD3D9NoDeferred, true},
 };

@@ -34,21 +34,12 @@ struct Device
 {
     const char* name;
     const char* api;
-    // Why the effect's picture comes out upside down there (empty: it does not).
-    const char* turnedOver;
 };
 
-// The effect reads its source back with Texture2D.ReadPixels. These devices
-// render into render textures with their rows from the bottom (only the back
-// buffer's run from the top) but read every target back as if its rows ran
-// from the top, and the binding passes no flip: a render texture read back is
-// upside down there.
-constexpr char kMirroredReadback[] = "ReadPixels of a render texture comes back upside down";
-const Device kDevices[] = {{"OpenGL", "glcore", ""},
-                           {"Vulkan", "vulkan", kMirroredReadback},
-                           {"D3D12", "d3d12", kMirroredReadback},
-                           {"D3D11", "d3d11", kMirroredReadback},
-                           {"D3D9", "d3d9", kMirroredReadback}};
+// The effect reads its source back with Texture2D.ReadPixels, which keeps a
+// render texture's rows from the bottom on every device.
+const Device kDevices[] = {
+    {"OpenGL", "glcore"}, {"Vulkan", "vulkan"}, {"D3D12", "d3d12"}, {"D3D11", "d3d11"}, {"D3D9", "d3d9"}};
 
 // The pixel is within a few steps of the colour in every channel.
 ::testing::AssertionResult Near(const ForcedRun& run, uint32_t x, uint32_t y, int r, int g, int b)
@@ -104,10 +95,9 @@ TEST_P(ImageEffectPlayerTest, TheCamerasScriptEffectsRunInOrderAndInvertThePictu
     // inverted, the box where it stands.
     ASSERT_EQ(run.width, 320u);
     ASSERT_EQ(run.height, 240u);
-    const bool turnedOver = device.turnedOver[0] != '\0';
-    const uint32_t boxRow = turnedOver ? 152 : 88;
+    const uint32_t boxRow = 88;
     EXPECT_TRUE(Near(run, 5, 5, 206, 178, 134));
-    EXPECT_TRUE(Near(run, 104, boxRow, 0, 127, 204)) << device.turnedOver;
+    EXPECT_TRUE(Near(run, 104, boxRow, 0, 127, 204));
     EXPECT_TRUE(Near(run, 104, 240 - boxRow, 206, 178, 134)) << "the picture is upside down";
     EXPECT_TRUE(Near(run, 216, boxRow, 206, 178, 134)) << "the picture is mirrored";
 }

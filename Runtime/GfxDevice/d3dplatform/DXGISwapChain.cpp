@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/d3dplatform/DXGICounted.h"
 #include "Runtime/GfxDevice/d3dplatform/D3D12FenceResignal.h"
+#include "Runtime/GfxDevice/d3dplatform/DXGIBufferImages.h"
 #include "Runtime/GfxDevice/d3dplatform/DXGIWindowPresenter.h"
 
 namespace
@@ -30,6 +31,7 @@ public:
         if (m_Fence != nullptr)
             m_Fence->Release();
         delete m_Presenter;
+        delete m_Images;
         m_Queue->Release();
         m_Device->Release();
     }
@@ -114,6 +116,22 @@ public:
         if (m_Presenter != nullptr)
         {
             const HRESULT made = m_Presenter->CreateBuffers(m_Desc, m_Buffers, kBufferCount);
+            if (FAILED(made))
+            {
+                ReleaseBuffers();
+                return made;
+            }
+            m_Current = 0;
+            ++m_Record.bufferCreations;
+            return InitializeLayouts();
+        }
+        // Without a window the buffers are images of our own too where the
+        // format allows, so that they take views of the other colour space.
+        if (m_Images == nullptr && DXGIBufferImages::Makes(m_Desc.Format))
+            m_Images = DXGIBufferImages::Create(m_Device);
+        if (m_Images != nullptr && DXGIBufferImages::Makes(m_Desc.Format))
+        {
+            const HRESULT made = m_Images->Make(m_Desc, m_Buffers, kBufferCount, false);
             if (FAILED(made))
             {
                 ReleaseBuffers();
@@ -217,6 +235,8 @@ private:
         }
         if (m_Presenter != nullptr)
             m_Presenter->ReleaseBuffers();
+        if (m_Images != nullptr)
+            m_Images->Release();
     }
 
     ID3D12Device* m_Device;
@@ -228,6 +248,9 @@ private:
     DXGI_SWAP_CHAIN_DESC1 m_Desc;
     DXGIWindow m_Window;
     ID3D12Resource* m_Buffers[kBufferCount] = {};
+    // The images of the buffers without a window (null where they are
+    // committed resources).
+    DXGIBufferImages* m_Images = nullptr;
     UINT m_Current = 0;
 
 public:

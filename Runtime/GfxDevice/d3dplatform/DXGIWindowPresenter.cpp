@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/d3dplatform/D3D12FenceResignal.h"
+#include "Runtime/GfxDevice/d3dplatform/DXGIBufferImages.h"
 #include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
 #include "Runtime/GfxDevice/Core/VKEntryPoints.h"
 
@@ -16,20 +17,13 @@
     X(vkGetPhysicalDeviceSurfaceSupportKHR)                                                                            \
     X(vkGetPhysicalDeviceSurfaceCapabilitiesKHR)                                                                       \
     X(vkGetPhysicalDeviceSurfaceFormatsKHR)                                                                            \
-    X(vkGetPhysicalDeviceSurfacePresentModesKHR)                                                                       \
-    X(vkGetPhysicalDeviceMemoryProperties)
+    X(vkGetPhysicalDeviceSurfacePresentModesKHR)
 #define DXGI_PRESENT_DEVICE_COMMANDS(X)                                                                                \
     X(vkCreateSwapchainKHR)                                                                                            \
     X(vkDestroySwapchainKHR)                                                                                           \
     X(vkGetSwapchainImagesKHR)                                                                                         \
     X(vkAcquireNextImageKHR)                                                                                           \
     X(vkQueuePresentKHR)                                                                                               \
-    X(vkCreateImage)                                                                                                   \
-    X(vkDestroyImage)                                                                                                  \
-    X(vkGetImageMemoryRequirements)                                                                                    \
-    X(vkAllocateMemory)                                                                                                \
-    X(vkFreeMemory)                                                                                                    \
-    X(vkBindImageMemory)                                                                                               \
     X(vkCreateCommandPool)                                                                                             \
     X(vkDestroyCommandPool)                                                                                            \
     X(vkAllocateCommandBuffers)                                                                                        \
@@ -97,6 +91,9 @@ bool DXGIWindowPresenter::Initialize(ID3D12Device* device, ID3D12CommandQueue* q
     m_Physical = vkd3d.getVkPhysicalDevice(device);
     m_VkDevice = vkd3d.getVkDevice(device);
     m_QueueFamily = vkd3d.getQueueFamilyIndex(queue);
+    m_Buffers = DXGIBufferImages::Create(device);
+    if (m_Buffers == nullptr)
+        return false;
     m_Vk = new Functions();
     bool complete = true;
 #define DXGI_PRESENT_INSTANCE(name)                                                                                    \
@@ -176,6 +173,7 @@ DXGIWindowPresenter::~DXGIWindowPresenter()
         if (m_Pool != VK_NULL_HANDLE)
             m_Vk->vkDestroyCommandPool(m_VkDevice, m_Pool, nullptr);
     }
+    delete m_Buffers;
     if (m_Surface != VK_NULL_HANDLE)
         m_Vk->vkDestroySurfaceKHR(m_Instance, m_Surface, nullptr);
     delete m_Vk;
@@ -189,84 +187,19 @@ DXGIWindowPresenter::~DXGIWindowPresenter()
 
 HRESULT DXGIWindowPresenter::CreateBuffers(const DXGI_SWAP_CHAIN_DESC1& desc, ID3D12Resource** buffers, uint32_t count)
 {
+    // The blit of Present reads R8G8B8A8 images.
     if (count != kBufferCount ||
         (desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM && desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM_SRGB))
         return DXGI_ERROR_INVALID_CALL;
-    VkPhysicalDeviceMemoryProperties memory = {};
-    m_Vk->vkGetPhysicalDeviceMemoryProperties(m_Physical, &memory);
-    VkImageCreateInfo imageInfo = {};
-    imageInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    // The image is UNORM whatever the buffer's format, so that the blit of
-    // Present copies the encoded values of sRGB buffers unconverted; their
-    // views (and sRGB views of UNORM buffers) need the mutable format.
-    imageInfo.flags = VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
-    imageInfo.imageType = VK_IMAGE_TYPE_2D;
-    imageInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
-    imageInfo.extent = {desc.Width, desc.Height, 1};
-    imageInfo.mipLevels = 1;
-    imageInfo.arrayLayers = 1;
-    imageInfo.samples = VK_SAMPLE_COUNT_1_BIT;
-    imageInfo.tiling = VK_IMAGE_TILING_OPTIMAL;
-    imageInfo.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
-                      VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-    imageInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    imageInfo.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    for (uint32_t i = 0; i < kBufferCount; ++i)
-    {
-        if (m_Vk->vkCreateImage(m_VkDevice, &imageInfo, nullptr, &m_BufferImages[i]) != VK_SUCCESS)
-            return E_OUTOFMEMORY;
-        VkMemoryRequirements requirements = {};
-        m_Vk->vkGetImageMemoryRequirements(m_VkDevice, m_BufferImages[i], &requirements);
-        uint32_t type = memory.memoryTypeCount;
-        for (uint32_t t = 0; t < memory.memoryTypeCount && type == memory.memoryTypeCount; ++t)
-            if ((requirements.memoryTypeBits & (1u << t)) != 0 &&
-                (memory.memoryTypes[t].propertyFlags & VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT) != 0)
-                type = t;
-        VkMemoryAllocateInfo allocation = {};
-        allocation.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-        allocation.allocationSize = requirements.size;
-        allocation.memoryTypeIndex = type;
-        if (type == memory.memoryTypeCount ||
-            m_Vk->vkAllocateMemory(m_VkDevice, &allocation, nullptr, &m_BufferMemory[i]) != VK_SUCCESS ||
-            m_Vk->vkBindImageMemory(m_VkDevice, m_BufferImages[i], m_BufferMemory[i], 0) != VK_SUCCESS)
-            return E_OUTOFMEMORY;
-        // The common (present) state is the Vulkan present layout, which the
-        // blit of Present reads from.
-        vkd3d_image_resource_create_info wrap = {};
-        wrap.type = VKD3D_STRUCTURE_TYPE_IMAGE_RESOURCE_CREATE_INFO;
-        wrap.vk_image = m_BufferImages[i];
-        wrap.desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-        wrap.desc.Width = desc.Width;
-        wrap.desc.Height = desc.Height;
-        wrap.desc.DepthOrArraySize = 1;
-        wrap.desc.MipLevels = 1;
-        wrap.desc.Format = desc.Format;
-        wrap.desc.SampleDesc.Count = 1;
-        wrap.desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
-        wrap.flags = VKD3D_RESOURCE_INITIAL_STATE_TRANSITION | VKD3D_RESOURCE_PRESENT_STATE_TRANSITION;
-        wrap.present_state = D3D12_RESOURCE_STATE_PRESENT;
-        const HRESULT result = GetVkd3dPresentEntries()->createImageResource(m_Device, &wrap, &buffers[i]);
-        if (FAILED(result))
-            return result;
-    }
-    m_BufferWidth = desc.Width;
-    m_BufferHeight = desc.Height;
-    return S_OK;
+    return m_Buffers->Make(desc, buffers, count, true);
 }
 
 void DXGIWindowPresenter::ReleaseBuffers()
 {
     // The swap chain has released the Direct3D 12 resources and waited for
     // the queue: the images are unused.
-    for (uint32_t i = 0; i < kBufferCount; ++i)
-    {
-        if (m_BufferImages[i] != VK_NULL_HANDLE)
-            m_Vk->vkDestroyImage(m_VkDevice, m_BufferImages[i], nullptr);
-        if (m_BufferMemory[i] != VK_NULL_HANDLE)
-            m_Vk->vkFreeMemory(m_VkDevice, m_BufferMemory[i], nullptr);
-        m_BufferImages[i] = VK_NULL_HANDLE;
-        m_BufferMemory[i] = VK_NULL_HANDLE;
-    }
+    if (m_Buffers != nullptr)
+        m_Buffers->Release();
 }
 
 VkPresentModeKHR DXGIWindowPresenter::ChooseMode(uint32_t syncInterval) const
@@ -292,7 +225,7 @@ VkResult DXGIWindowPresenter::CreateSwapchain(VkPresentModeKHR mode)
         return result;
     m_Extent = caps.currentExtent;
     if (m_Extent.width == 0xFFFFFFFFu)
-        m_Extent = {m_BufferWidth, m_BufferHeight};
+        m_Extent = {m_Buffers->Width(), m_Buffers->Height()};
     if (m_Extent.width == 0 || m_Extent.height == 0)
         return VK_ERROR_OUT_OF_DATE_KHR;
     VkSwapchainCreateInfoKHR info = {};
@@ -337,7 +270,7 @@ void DXGIWindowPresenter::DestroySwapchain()
 
 HRESULT DXGIWindowPresenter::Present(uint32_t index, uint32_t syncInterval)
 {
-    if (index >= kBufferCount || m_BufferImages[index] == VK_NULL_HANDLE)
+    if (index >= kBufferCount || m_Buffers->Image(index) == VK_NULL_HANDLE)
         return DXGI_ERROR_INVALID_CALL;
     // What the queue drew into the buffer is done before the blit reads it.
     if (FAILED(m_Queue->Signal(m_Fence, ++m_FenceValue)))
@@ -376,7 +309,7 @@ HRESULT DXGIWindowPresenter::Present(uint32_t index, uint32_t syncInterval)
         begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
         begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
         m_Vk->vkBeginCommandBuffer(m_Commands, &begin);
-        const VkImage source = m_BufferImages[index];
+        const VkImage source = m_Buffers->Image(index);
         const VkImage target = m_Images[image];
         const VkImageMemoryBarrier before[2] = {
             ImageBarrier(source, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
@@ -385,8 +318,8 @@ HRESULT DXGIWindowPresenter::Present(uint32_t index, uint32_t syncInterval)
                          VK_ACCESS_TRANSFER_WRITE_BIT)};
         m_Vk->vkCmdPipelineBarrier(m_Commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0,
                                    nullptr, 0, nullptr, 2, before);
-        const int32_t width = static_cast<int32_t>(std::min(m_Extent.width, m_BufferWidth));
-        const int32_t height = static_cast<int32_t>(std::min(m_Extent.height, m_BufferHeight));
+        const int32_t width = static_cast<int32_t>(std::min(m_Extent.width, m_Buffers->Width()));
+        const int32_t height = static_cast<int32_t>(std::min(m_Extent.height, m_Buffers->Height()));
         VkImageBlit region = {};
         region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         region.srcOffsets[1] = {width, height, 1};

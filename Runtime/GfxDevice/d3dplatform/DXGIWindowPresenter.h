@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/d3dplatform/DXGISwapChain.h"
 
+class DXGIBufferImages;
+
 // The Vulkan side of a swap chain on an X11 window: a VkSurfaceKHR and
 // VkSwapchainKHR on the instance and device under vkd3d's, and three back
 // buffers that are Vulkan images of our own handed to Direct3D 12 through
@@ -57,8 +59,5 @@ private:
     VkFence m_Done = VK_NULL_HANDLE;
     VkFence m_Acquired = VK_NULL_HANDLE;
     static constexpr uint32_t kBufferCount = 3;
-    VkImage m_BufferImages[kBufferCount] = {};
-    VkDeviceMemory m_BufferMemory[kBufferCount] = {};
-    uint32_t m_BufferWidth = 0;
-    uint32_t m_BufferHeight = 0;
+    DXGIBufferImages* m_Buffers = nullptr;
 };

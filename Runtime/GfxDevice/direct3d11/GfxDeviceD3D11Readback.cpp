@@ -283,8 +283,13 @@ bool GfxDeviceD3D11::ReadbackImage(GfxImageDestination* image, int32_t x, int32_
     const bool sRGB = desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB || desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM_SRGB;
     if (!FindReadSource(texture, desc, subresource, sRGB))
         return false;
-    const D3D11_BOX box = {static_cast<UINT>(x),         static_cast<UINT>(targetHeight - y - height), 0,
-                           static_cast<UINT>(x + width), static_cast<UINT>(targetHeight - y),          1};
+    // The back buffer's rows run from the picture's top; a render texture,
+    // drawn with the projection inverted, holds them from the bottom as the
+    // image and the rectangle do.
+    const bool topDown = color->backBuffer != 0;
+    const int32_t top = topDown ? targetHeight - y - height : y;
+    const D3D11_BOX box = {static_cast<UINT>(x),         static_cast<UINT>(top),          0,
+                           static_cast<UINT>(x + width), static_cast<UINT>(top + height), 1};
     ID3D11Texture2D* staging = CopyToStaging(texture, subresource, format->staging, box, "Readback-Texture2D-%dx%d");
     if (staging == nullptr)
         return false;
@@ -293,12 +298,11 @@ bool GfxDeviceD3D11::ReadbackImage(GfxImageDestination* image, int32_t x, int32_
     bool done = SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped));
     if (done)
     {
-        // Staging rows run from the top; the image's from the bottom.
         for (int32_t row = 0; row < height && done; ++row)
-            done = CopyReadbackPixelsToImage(*image, destinationX, destinationY + height - 1 - row, width, 1,
-                                             static_cast<const uint8_t*>(mapped.pData) +
-                                                 static_cast<size_t>(row) * mapped.RowPitch,
-                                             mapped.RowPitch, format->bgra, format->half);
+            done = CopyReadbackPixelsToImage(
+                *image, destinationX, destinationY + (topDown ? height - 1 - row : row), width, 1,
+                static_cast<const uint8_t*>(mapped.pData) + static_cast<size_t>(row) * mapped.RowPitch, mapped.RowPitch,
+                format->bgra, format->half);
         context->Unmap(staging, 0);
     }
     staging->Release();

@@ -267,6 +267,10 @@ public:
     {
         DXGI_FORMAT copy = DXGI_FORMAT_UNKNOWN;
         int32_t height = 0;
+        // The target holds the picture's rows from the top (the back
+        // buffer); a render texture, drawn with the projection inverted,
+        // holds them from the bottom as the rectangle counts them.
+        bool topDown = false;
     };
     // Copies a rectangle of the current colour target (resolved first when
     // multisampled) to the CPU: rows top-down at pitch. False when the

@@ -159,9 +159,11 @@ void ConvertRow(const ReadbackSource& source, const ReadbackImageLayout& layout,
 }
 
 // Render target 0 read into system memory: the rows of (x, y, width, height)
-// with y from the bottom, handed out from the bottom row up. A multisampled
-// target is resolved first.
-bool ReadRenderTarget(int32_t x, int32_t y, int32_t width, int32_t height, D3DFORMAT& format,
+// with y from the bottom of the picture, handed out with their row from the
+// bottom. A top-down target (the back buffer) holds the picture's rows from
+// the top; a render texture, drawn with the projection inverted, from the
+// bottom. A multisampled target is resolved first.
+bool ReadRenderTarget(int32_t x, int32_t y, int32_t width, int32_t height, bool topDown, D3DFORMAT& format,
                       const std::function<void(const uint8_t* row, int32_t fromBottom)>& take)
 {
     IDirect3DDevice9* device = GetD3D9Device();
@@ -201,14 +203,14 @@ bool ReadRenderTarget(int32_t x, int32_t y, int32_t width, int32_t height, D3DFO
                                                            &copy, nullptr)) &&
              SUCCEEDED(device->GetRenderTargetData(target, copy)))
     {
-        const RECT rect = {x, targetHeight - y - height, x + width, targetHeight - y};
+        const int32_t top = topDown ? targetHeight - y - height : y;
+        const RECT rect = {x, top, x + width, top + height};
         D3DLOCKED_RECT locked = {};
         if (SUCCEEDED(copy->LockRect(&locked, &rect, D3DLOCK_READONLY)))
         {
-            // The lock's first row is the top of the area: the last from the bottom.
             for (int32_t row = 0; row < height; ++row)
                 take(static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(row) * locked.Pitch,
-                     height - 1 - row);
+                     topDown ? height - 1 - row : row);
             copy->UnlockRect();
             done = true;
         }
@@ -228,8 +230,10 @@ bool GfxDeviceD3D9::ReadbackImage(GfxImageDestination* image, int32_t x, int32_t
     const ReadbackImageLayout* layout = FindReadbackImageLayout(image->format);
     D3DFORMAT format = D3DFMT_UNKNOWN;
     bool converts = true;
+    const RenderSurface* active = GetActiveRenderColorSurface(0).object;
+    const bool topDown = active == nullptr || active->backBuffer != 0;
     const bool read = ReadRenderTarget(
-        x, y, width, height, format,
+        x, y, width, height, topDown, format,
         [&](const uint8_t* row, int32_t fromBottom)
         {
             const ReadbackSource* source = FindReadbackSource(format);
@@ -260,7 +264,7 @@ bool GfxDeviceD3D9::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32
     D3DFORMAT format = D3DFMT_UNKNOWN;
     bool converts = true;
     const bool read = ReadRenderTarget(
-        x, y, width, height, format,
+        x, y, width, height, true, format,
         [&](const uint8_t* row, int32_t fromBottom)
         {
             const ReadbackSource* source = FindReadbackSource(format);

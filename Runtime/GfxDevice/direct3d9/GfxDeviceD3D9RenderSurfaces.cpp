@@ -273,12 +273,8 @@ bool GfxDeviceD3D9::CreateColorRenderSurfacePlatform(RenderSurface* record, int3
             dummy ? (GetGraphicsCaps().d3d9.hasNullRenderTarget ? kD3D9FourCCNULL : D3DFMT_A8R8G8B8) : d3dFormat;
         const D3DMULTISAMPLE_TYPE samples =
             dummy ? D3DMULTISAMPLE_NONE : FindSupportedMultiSampleType(surface.samples, d3dFormat);
-        HRESULT result = device->CreateRenderTarget(width, height, made, samples, 0, FALSE, &surface.surface, nullptr);
-        // A device that lists the NULL format but cannot make it gets the
-        // plain colour surface a dummy target takes without it.
-        if (FAILED(result) && dummy && made != D3DFMT_A8R8G8B8)
-            result = device->CreateRenderTarget(width, height, D3DFMT_A8R8G8B8, samples, 0, FALSE, &surface.surface,
-                                                nullptr);
+        const HRESULT result =
+            device->CreateRenderTarget(width, height, made, samples, 0, FALSE, &surface.surface, nullptr);
         if (FAILED(result))
         {
             LogRenderTextureError("RenderTexture creation error: CreateRenderTarget failed", result);

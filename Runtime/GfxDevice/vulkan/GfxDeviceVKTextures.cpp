@@ -283,8 +283,9 @@ bool GfxDeviceVK::ReadbackImage(GfxImageDestination* destination, int32_t x, int
     VKImage* source = GetSurfaceImage(surface, m_CurrentImageIndex);
     if (source == nullptr)
         return false;
-    VKBuffer* buffer =
-        ReadRenderTargetRegion(m_CurrentRecorder, *source, m_BufferManager, m_ImageManager, x, y, width, height);
+    const bool topDown = surface->backBuffer != 0;
+    VKBuffer* buffer = ReadRenderTargetRegion(m_CurrentRecorder, *source, m_BufferManager, m_ImageManager, x, y, width,
+                                              height, topDown);
     if (buffer == nullptr)
         return false;
     SubmitAndWait();
@@ -293,11 +294,12 @@ bool GfxDeviceVK::ReadbackImage(GfxImageDestination* destination, int32_t x, int
     const uint8_t* mapped = static_cast<const uint8_t*>(buffer->Map(kMemoryMapReadOnly));
     if (mapped != nullptr && format != 0)
     {
-        // The buffer's rows run from the top; the engine's from the bottom.
+        // The engine's rows run from the bottom of the picture.
         const size_t rowBytes = size_t(width) * GetVkFormatInfo(source->format).bytesPerBlock;
         std::vector<uint8_t> flipped(rowBytes * size_t(height));
         for (int row = 0; row < height; ++row)
-            memcpy(flipped.data() + size_t(row) * rowBytes, mapped + size_t(height - 1 - row) * rowBytes, rowBytes);
+            memcpy(flipped.data() + size_t(row) * rowBytes,
+                   mapped + size_t(topDown ? height - 1 - row : row) * rowBytes, rowBytes);
         GfxImageServicesInterface* services = GfxImageServicesSeam().Installed();
         if (destination->format == format)
         {

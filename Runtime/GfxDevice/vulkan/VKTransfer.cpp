@@ -507,7 +507,7 @@ VKBuffer* ReadImageRegionToBuffer(VKCommandRecorder* recorder, VKImage& image, V
 }
 
 VKBuffer* ReadRenderTargetRegion(VKCommandRecorder* recorder, VKImage& image, VKBufferManager* buffers,
-                                 VKImageManager* images, int x, int y, int width, int height)
+                                 VKImageManager* images, int x, int y, int width, int height, bool topDown)
 {
     if (recorder == nullptr || image.image == VK_NULL_HANDLE || width <= 0 || height <= 0)
         return nullptr;
@@ -527,8 +527,7 @@ VKBuffer* ReadRenderTargetRegion(VKCommandRecorder* recorder, VKImage& image, VK
         resolved->MarkUsed();
         source = resolved;
     }
-    // Engine rows count from the bottom.
-    const VkOffset3D offset = {x, int32_t(source->extent.height) - y - height, 0};
+    const VkOffset3D offset = {x, topDown ? int32_t(source->extent.height) - y - height : y, 0};
     const VkExtent3D extent = {uint32_t(width), uint32_t(height), 1};
     VKBuffer* buffer = nullptr;
     if (GetGraphicsCaps().vk.readbackThroughCopy && (offset.x != 0 || offset.y != 0) && images != nullptr)

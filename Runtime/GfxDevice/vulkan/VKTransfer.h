@@ -78,8 +78,10 @@ void GenerateMipsByBlit(VKCommandRecorder* recorder, VKImage& image, int layer);
 VKBuffer* ReadImageRegionToBuffer(VKCommandRecorder* recorder, VKImage& image, VKBufferManager* buffers,
                                   VkOffset3D offset, VkExtent3D extent);
 // The region of a render target in engine coordinates (rows counted from the
-// bottom), resolved first when the target is multisampled.
+// bottom of the picture), resolved first when the target is multisampled.
+// A top-down target (the back buffer) holds the picture's rows from the top;
+// a render texture, drawn with the projection inverted, from the bottom.
 VKBuffer* ReadRenderTargetRegion(VKCommandRecorder* recorder, VKImage& image, VKBufferManager* buffers,
-                                 VKImageManager* images, int x, int y, int width, int height);
+                                 VKImageManager* images, int x, int y, int width, int height, bool topDown);
 // The engine format of pixels read from an image of the format; 0 for none.
 int GetReadbackTextureFormat(VkFormat format);

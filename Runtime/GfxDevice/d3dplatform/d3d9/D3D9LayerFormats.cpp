@@ -3,6 +3,8 @@
 namespace
 {
 // What each format the layer can make becomes beneath, and what it may be.
+// The "NULL" colour format (a target that holds nothing) is not among them:
+// a depth-only pass binds a plain colour target here.
 // Colour surfaces of both 32-bit layouts are RGBA beneath (as the swap chain
 // is); surfaces locked on the CPU show them in Direct3D 9's BGRA order. The
 // 32-bit colours and the DXT formats read (and the colours write) sRGB.
@@ -37,8 +39,6 @@ constexpr D3D9LayerFormat kFormats[] = {
     {D3DFMT_D16, DXGI_FORMAT_D16_UNORM, kD3D9FormatDepth | kD3D9FormatTexture},
     {kD3D9FourCCINTZ, DXGI_FORMAT_D32_FLOAT_S8X24_UINT, kD3D9FormatDepth | kD3D9FormatTexture},
     {kD3D9FourCCDF16, DXGI_FORMAT_D16_UNORM, kD3D9FormatDepth | kD3D9FormatTexture},
-    // A colour target that holds nothing, for depth-only passes.
-    {kD3D9FourCCNULL, DXGI_FORMAT_UNKNOWN, kD3D9FormatColor},
     // Alpha to coverage is a render state here, asked as a surface format.
     {kD3D9FourCCATOC, DXGI_FORMAT_UNKNOWN, kD3D9FormatColor | kD3D9FormatTexture},
 };

@@ -196,6 +196,11 @@ void DeviceScenario(void* module)
     IDirect3DSurface9* target = nullptr;
     ReportGLChildValue("target", Code(device->CreateRenderTarget(64, 32, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE,
                                                                  &target, nullptr)));
+    // The NULL format, which the layer does not report, is not made either.
+    IDirect3DSurface9* nothing = nullptr;
+    const HRESULT nullMade =
+        device->CreateRenderTarget(64, 32, kD3D9FourCCNULL, D3DMULTISAMPLE_NONE, 0, FALSE, &nothing, nullptr);
+    ReportGLChildValue("nullTarget", std::to_string(Code(nullMade)) + (nothing == nullptr ? " none" : " made"));
     IDirect3DSurface9* backBuffer = nullptr;
     device->GetRenderTarget(0, &backBuffer);
     device->SetRenderTarget(0, target);
@@ -646,8 +651,9 @@ TEST_F(D3D9LayerTest, AdaptersModesAndChecksAnswerFromWhatTheLayerBeneathMakes)
     EXPECT_EQ(r.Get("deviceType"), "OK OK NO NO ");
     // D24S8 D24X8 D16 INTZ DF16 take depth; D32 and RESZ do not.
     EXPECT_EQ(r.Get("depthFormats"), "OK OK OK OK OK NO NO ");
-    // NULL, ATOC, ATI1, ATI2 accepted; RESZ refused; DXT1 is no render target.
-    EXPECT_EQ(r.Get("codes"), "OK OK OK OK NO NO ");
+    // ATOC, ATI1, ATI2 accepted; NULL (which the layer does not make) and
+    // RESZ refused; DXT1 is no render target.
+    EXPECT_EQ(r.Get("codes"), "NO OK OK OK NO NO ");
     // The 32-bit colours and DXT read sRGB, the colours write it; render
     // targets make their own mips, other textures not.
     EXPECT_EQ(r.Get("sRGBAndMips"), "OK OK OK OK NO OK NO OK NA NO ");
@@ -673,6 +679,7 @@ TEST_F(D3D9LayerTest, TheDeviceClearsPresentsQueriesResetsAndRecoversFromLoss)
     EXPECT_EQ(r.Get("red"), std::to_string(0xFFFF0000u));
     EXPECT_EQ(r.Get("present"), "0");
     EXPECT_EQ(r.Get("target"), "0");
+    EXPECT_EQ(r.Get("nullTarget"), std::to_string(Code(D3DERR_INVALIDCALL)) + " none");
     EXPECT_EQ(r.Get("green"), std::to_string(0xFF00FF00u));
     EXPECT_EQ(r.Get("viewport"), "64x32");
     EXPECT_EQ(r.Get("nullFirstTarget"), std::to_string(0x8876086Cu));

@@ -429,8 +429,9 @@ TEST(D3D11TextureChild, DISABLED_Surfaces)
     const bool outside = device.ReadbackImage(&image, 1, 0, 4, 4, 0, 0);
     ReportGLChildValue("readback", std::to_string(inside) + std::to_string(outside) + " " + Bytes(&rgbaImage[60], 4));
 
-    // A B8G8R8A8 target cleared red with a blue pixel at the top left, read
-    // into RGB24: the lowest target row comes first.
+    // A B8G8R8A8 target cleared red with a blue pixel in its first row, read
+    // into RGB24: a render texture holds the picture's rows from the bottom,
+    // as the image does, so the blue pixel stays first.
     RenderSurfaceHandle bgraTarget = device.CreateRenderColorSurface(DeviceTextureId{31}, 4, 4, 1, 1, 2, 20, 0);
     setup = Targets(bgraTarget.object, nullptr);
     device.SetRenderTargets(&setup);
@@ -526,7 +527,7 @@ TEST(D3D11TextureTest, RenderSurfacesBindClearResolveAndGiveWayToTheBackBuffer)
     EXPECT_NE(r.output.find("[d3d11] attempting to ReadPixels outside of RenderTexture bounds! Reading (1, 0, 5, 4) "
                             "from (4, 4)"),
               std::string::npos);
-    EXPECT_EQ(r.Get("bgraReadback"), "1 255 0 0 | 0 0 255");
+    EXPECT_EQ(r.Get("bgraReadback"), "1 0 0 255 | 255 0 0");
     EXPECT_NE(r.output.find("Graphics.CopyTexture can only copy between same texture format groups (d3d11 base "
                             "formats: src=27 dst=90)"),
               std::string::npos);

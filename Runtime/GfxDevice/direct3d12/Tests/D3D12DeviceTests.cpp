@@ -138,6 +138,18 @@ void RunClear(GfxDeviceD3D12& device)
     device.PresentFrame();
     device.Finish();
     ReportGLChildValue("clearedPixel", ReadPixel(device, device.GetSwapChain()->GetBackBuffer(index)));
+    // With sRGB writes (linear colour space) the UNORM back buffer is drawn
+    // through its sRGB view: a linear half is stored encoded.
+    device.SetSRGBWrite(true);
+    const uint32_t grey = device.GetSwapChain()->GetCurrentIndex();
+    color = device.GetBackBufferColorSurface().object;
+    SetRenderTargetsFromSurfaces(device, 1, &color, device.GetBackBufferDepthSurface().object, 0, -1, -1, 0);
+    const ColorRGBA half = {0.5f, 0.5f, 0.5f, 1.0f};
+    device.Clear(7, &half, 1.0f, 0);
+    device.PresentFrame();
+    device.Finish();
+    device.SetSRGBWrite(false);
+    ReportGLChildValue("sRGBClearedPixel", ReadPixel(device, device.GetSwapChain()->GetBackBuffer(grey)));
     DXGISwapChainRecord record;
     GetDXGISwapChainRecord(device.GetSwapChain()->GetDXGISwapChain(), record);
     const uint32_t creations = record.bufferCreations;
@@ -504,6 +516,7 @@ TEST(D3D12DeviceTest, FramesClearPresentCapsAndStateInEveryThreadingMode)
         EXPECT_EQ(r.Get("backBufferIndices"), "0 1 2 0 1");
         // A red clear presented reads red from the headless back buffer.
         EXPECT_EQ(r.Get("clearedPixel"), "ff0000ff");
+        EXPECT_EQ(r.Get("sRGBClearedPixel"), "ffbcbcbc");
         EXPECT_EQ(r.Get("headless"), "1");
         EXPECT_EQ(r.Get("sameSizeRecreations"), "0");
         EXPECT_EQ(r.Get("presentFlags"), "0");

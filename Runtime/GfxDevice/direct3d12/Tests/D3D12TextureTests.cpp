@@ -755,11 +755,12 @@ TEST(D3D12TextureTest, ReadbacksScreenshotsAndCopiesOfTheCurrentTarget)
     const GLChildResult r = RunGLChildTest("D3D12TextureChild.DISABLED_Scenario", D3D12Environment("readback"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
-    // The top row of the target (value 0) lands in the last output row.
+    // A render texture holds the picture's rows from the bottom, as the
+    // output does: the target's first row (value 0) stays first.
     EXPECT_EQ(r.Get("screenshot"), "1");
-    EXPECT_EQ(r.Get("screenshotRows"), "ffffffff 000000ff");
+    EXPECT_EQ(r.Get("screenshotRows"), "000000ff ffffffff");
     EXPECT_EQ(r.Get("readbackWhole"), "1");
-    EXPECT_EQ(r.Get("readbackRows"), "ffffffff 000000ff");
+    EXPECT_EQ(r.Get("readbackRows"), "000000ff ffffffff");
     EXPECT_EQ(r.Get("readbackPast"), "0");
     EXPECT_NE(r.output.find("[d3d12] attempting to ReadPixels outside of RenderTexture bounds! Reading (0, 0, 257, "
                             "256) from (256, 256)"),

@@ -144,8 +144,9 @@ bool GfxDeviceD3D12::ReadTarget(int32_t x, int32_t y, int32_t width, int32_t hei
     to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
     to.PlacedFootprint.Footprint = {request.copy, UINT(width), UINT(height), 1, pitch};
     const UINT targetHeight = UINT(request.height);
-    // The rectangle counts its rows from the bottom of the target.
-    const D3D12_BOX box = {UINT(x), targetHeight - UINT(y + height), 0, UINT(x + width), targetHeight - UINT(y), 1};
+    // The rectangle counts its rows from the bottom of the picture.
+    const UINT top = request.topDown ? targetHeight - UINT(y + height) : UINT(y);
+    const D3D12_BOX box = {UINT(x), top, 0, UINT(x + width), top + UINT(height), 1};
     m_CurrentContext->GetCommandList()->CopyTextureRegion(&to, 0, 0, 0, &from, &box);
     ExecuteAndWait(m_CurrentContext);
     m_Tracker.targetsApplied = false;
@@ -186,6 +187,7 @@ bool GfxDeviceD3D12::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int3
     else
         return false;
     request.height = target->height;
+    request.topDown = target->backBuffer != 0;
     std::vector<uint8_t> rows;
     uint32_t pitch = 0;
     if (!ReadTarget(x, y, width, height, request, rows, pitch))
@@ -194,7 +196,7 @@ bool GfxDeviceD3D12::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int3
     for (int32_t row = 0; row < height; ++row)
     {
         const uint8_t* in = rows.data() + size_t(row) * pitch;
-        uint8_t* out = outPixels + size_t(height - 1 - row) * size_t(width) * 4;
+        uint8_t* out = outPixels + size_t(request.topDown ? height - 1 - row : row) * size_t(width) * 4;
         for (int32_t i = 0; i < width; ++i)
         {
             const uint8_t* p = in + i * 4;
@@ -221,6 +223,7 @@ bool GfxDeviceD3D12::ReadbackImage(GfxImageDestination* image, int32_t x, int32_
     CopyFormatRequest request;
     request.copy = format.copy;
     request.height = int32_t(desc.Height);
+    request.topDown = target->backBuffer != 0;
     std::vector<uint8_t> rows;
     uint32_t pitch = 0;
     if (!ReadTarget(x, y, width, height, request, rows, pitch))
@@ -228,8 +231,9 @@ bool GfxDeviceD3D12::ReadbackImage(GfxImageDestination* image, int32_t x, int32_
     // The image's rows go up from the bottom, as the rectangle's do.
     bool copied = true;
     for (int32_t row = 0; row < height && copied; ++row)
-        copied = CopyReadbackPixelsToImage(*image, destinationX, destinationY + height - 1 - row, width, 1,
-                                           rows.data() + size_t(row) * pitch, pitch, format.swap, format.half);
+        copied =
+            CopyReadbackPixelsToImage(*image, destinationX, destinationY + (request.topDown ? height - 1 - row : row),
+                                      width, 1, rows.data() + size_t(row) * pitch, pitch, format.swap, format.half);
     return copied;
 }
 

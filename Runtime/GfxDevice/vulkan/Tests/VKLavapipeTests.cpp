@@ -793,8 +793,9 @@ void TransfersThroughTheDevice(VKContext&)
     device.UploadTexture2D(rgb, 2, rgbTexels, sizeof(rgbTexels), 4, 4, 3, 1, 0, 0, 0);
     ReportGLChildValue("rgbFormat", static_cast<long long>(images.FindTexture(rgb.m_ID)->image->format));
     device.CopyTexture(rgb, targetId);
-    // Image rows 0-3 are engine rows 96-99; the first row read is image row 3.
-    const std::vector<uint32_t> converted = ReadBound(device, 0, 96, 4, 4);
+    // A render texture holds its rows from the bottom: the copy fills engine
+    // rows 0-3.
+    const std::vector<uint32_t> converted = ReadBound(device, 0, 0, 4, 4);
     ReportGLChildValue("converted", static_cast<long long>(converted[1] & 0xFFFFFF));
     ReportGLChildValue("convertedAlpha", static_cast<long long>(converted[1] >> 24));
 
@@ -817,7 +818,7 @@ void TransfersThroughTheDevice(VKContext&)
     ReportGLChildValue("partialCopied", images.FindTexture(chain.m_ID)->image != chainBefore ? 1 : 0);
     ReportGLChildValue("partialCopies", Count(VKCallCounter::k_vkCmdCopyImage) - copiesBefore);
     device.CopyTexture(chain, targetId);
-    const std::vector<uint32_t> patched = ReadBound(device, 0, 92, 8, 8);
+    const std::vector<uint32_t> patched = ReadBound(device, 0, 0, 8, 8);
     ReportGLChildValue("patchInside", static_cast<long long>(patched[4 * 8 + 3] & 0xFF));
     ReportGLChildValue("patchOutside", static_cast<long long>(patched[7 * 8 + 0] & 0xFF));
 
@@ -869,7 +870,7 @@ void TransfersThroughTheDevice(VKContext&)
     device.CopyTexture(msaaId, targetId);
     setup = TargetSetup(target.object);
     device.SetRenderTargets(&setup);
-    ReportGLChildValue("resolved", static_cast<long long>(ReadBound(device, 0, 84, 16, 16)[0] & 0xFFFFFF));
+    ReportGLChildValue("resolved", static_cast<long long>(ReadBound(device, 0, 0, 16, 16)[0] & 0xFFFFFF));
 
     // A copy of the multisampled surface's record renders into the same
     // image: what it clears the original reads, also after the copy is gone.
@@ -1595,19 +1596,20 @@ TEST_F(VulkanLavapipeTest, TexturesAreUploadedCopiedAndReadBackWithGraphicsJobsO
         EXPECT_EQ(r.output.find("the mip chain needs 0 bytes"), std::string::npos) << r.output;
         EXPECT_EQ(r.GetInt("unsupportedImage"), 0);
         EXPECT_EQ(r.GetInt("targetOwnImage"), 0);
-        // Rows 92 to 99 from the top, the bottom one first.
-        EXPECT_EQ(r.GetInt("bandRow0"), 99);
-        EXPECT_EQ(r.GetInt("bandRow7"), 92);
+        // A render texture holds its rows from the bottom, as the engine
+        // counts them: rows 0 to 7, the first one first.
+        EXPECT_EQ(r.GetInt("bandRow0"), 0);
+        EXPECT_EQ(r.GetInt("bandRow7"), 7);
         EXPECT_EQ(r.GetInt("bandColumn"), 5);
-        // The grab takes engine rows 84-99, which are image rows 0-15; read
-        // back bottom first.
-        EXPECT_EQ(r.GetInt("grabRow0"), 15);
-        EXPECT_EQ(r.GetInt("grabRow15"), 0);
+        // The grab takes image rows 0-15 (it counts the rectangle's rows
+        // from the top of the image), read back in their own order.
+        EXPECT_EQ(r.GetInt("grabRow0"), 0);
+        EXPECT_EQ(r.GetInt("grabRow15"), 15);
         EXPECT_EQ(r.GetInt("backBufferGrabs"), 0);
         // RGB24 is not sampled by lavapipe: converted into RGBA with opaque alpha.
         EXPECT_EQ(r.GetInt("rgbFormat"), int(VK_FORMAT_R8G8B8A8_UNORM));
-        // The first row read is image row 3: texel 13 of the upload.
-        EXPECT_EQ(r.GetInt("converted"), 0x090782);
+        // The first row read is the upload's first row: its texel 1.
+        EXPECT_EQ(r.GetInt("converted"), 0x09070A);
         EXPECT_EQ(r.GetInt("convertedAlpha"), 0xFF);
         EXPECT_EQ(r.GetInt("chainMips"), 4);
         EXPECT_EQ(r.GetInt("wholeReplaced"), 1);

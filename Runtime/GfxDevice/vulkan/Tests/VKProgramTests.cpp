@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
 #include "Runtime/GfxDevice/vulkan/VKGpuProgram.h"
 #include "Tools/ShaderWriter/DeferredShaders.h"
+#include "Tools/ShaderWriter/GLSLProgramWriter.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
 namespace
@@ -244,6 +245,40 @@ TEST(VulkanProgramWriterTest, TheGLSLProgramsOfOurShadersBecomeOneBlockAndSample
     EXPECT_NE(blob.code[0], nullptr);
     EXPECT_NE(blob.code[1], nullptr);
     EXPECT_EQ(blob.code[2], nullptr);
+}
+
+// The built-in shaders' helpers read the pixel's place and the camera depth
+// by the device's conventions: the translation takes the top-origin branches
+// (rows turned over on the screen, depth samples as they are), which the
+// OpenGL text leaves to its own compiler.
+TEST(VulkanProgramWriterTest, TheHelpersTakeTheConventionsOfTheTopOriginDevices)
+{
+    const std::string text = std::string("#version 330\n"
+                                         "#ifdef VERTEX\n"
+                                         "in vec4 in_POSITION0;\n"
+                                         "void main() { gl_Position = in_POSITION0; }\n"
+                                         "#endif\n"
+                                         "#ifdef FRAGMENT\n"
+                                         "uniform sampler2D _CameraDepthTexture;\n"
+                                         "uniform vec4 _ScreenParams;\nuniform vec4 _ProjectionParams;\n"
+                                         "out vec4 fragColor;\n") +
+                             kDeviceConventionsGLSL +
+                             "void main() {\n"
+                             "    vec2 uv = SorviScreenUV(_ScreenParams, _ProjectionParams);\n"
+                             "    fragColor = vec4(SorviClipDepth(texture(_CameraDepthTexture, uv).r));\n"
+                             "}\n"
+                             "#endif\n";
+    const VulkanProgramSource source = TranslateToVulkanGLSL(text);
+    EXPECT_NE(source.fragment.find("if (projectionParams.x > 0.0) uv.y = 1.0 - uv.y;"), std::string::npos)
+        << source.fragment;
+    EXPECT_NE(source.fragment.find("return stored;"), std::string::npos) << source.fragment;
+    EXPECT_EQ(source.fragment.find("2.0 * stored - 1.0"), std::string::npos) << source.fragment;
+    EXPECT_EQ(source.fragment.find("#if"), std::string::npos) << source.fragment;
+    if (!VulkanCompilerAvailable())
+        return;
+    ShaderProgramText program;
+    std::string error;
+    EXPECT_TRUE(MakeVulkanProgram(text, program, &error)) << error;
 }
 
 // The programs that rebuild positions from the depth texture (lights, shadowed

@@ -105,16 +105,12 @@ void DrawScreenSpaceShadowQuad(GfxDevice& device, Camera& camera, int channels)
     Matrix4x4f view;
     MultiplyMatrices4x4(flip, access.GetWorldToCameraMatrix(camera), view);
     static const float kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    // A device that flips render textures stores the quad's lower corners at
-    // the top: their rays are those of the upper screen corners (the depth
-    // texture is flipped alike, so the texture coordinates stay).
-    const bool flipped = device.GetInvertProjectionMatrix();
+    // A device that flips render textures flips the mask, the quad and the
+    // depth texture alike: each corner keeps its own ray.
     Vector3f rays[4];
     for (int i = 0; i < 4; ++i)
-    {
-        const float y = flipped ? 1.0f - kCorners[i][1] : kCorners[i][1];
-        rays[i] = view.MultiplyPoint3(access.ViewportToWorldPoint(camera, Vector3f(kCorners[i][0], y, far)));
-    }
+        rays[i] =
+            view.MultiplyPoint3(access.ViewportToWorldPoint(camera, Vector3f(kCorners[i][0], kCorners[i][1], far)));
     Matrix4x4f ortho, identity;
     ortho.SetOrtho(0, 1, 0, 1, -1, 100);
     identity.SetIdentity();
