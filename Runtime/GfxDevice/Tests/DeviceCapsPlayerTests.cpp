@@ -1,6 +1,7 @@
 // What a game meets of each device's capabilities, through the built player
 // on composed data folders: a render texture whose sides are not powers of
-// two, linear rendering, and a forced device the build has no programs for.
+// two, linear rendering, a forced device the build has no programs for, and
+// the rows ReadPixels reads.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
