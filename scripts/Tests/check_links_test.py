@@ -172,6 +172,27 @@ class DefinitionCheckTest(unittest.TestCase):
         self.assertEqual(self.run_check("High Low 2  # moving down\n"), [])
         self.assertIn("now defines 2 function(s)", self.run_check("High Low 3  # moving down\n")[0])
 
+    def test_a_declaration_reached_through_another_header_is_found(self):
+        # High includes only Outer.h, which reaches Inner.h (and Inner.h
+        # Outer.h again): Deep is declared two includes away.
+        files = {
+            "Runtime/Low/Outer.h": '#pragma once\n#include "Runtime/Low/Inner.h"\n',
+            "Runtime/Low/Inner.h": '#pragma once\n#include "Runtime/Low/Outer.h"\nint Deep(int value);\n',
+            "Runtime/High/High.cpp": '#include "Runtime/Low/Outer.h"\nint Deep(int value) { return value; }\n'
+                                     "int Own() { return 2; }\n",
+        }
+        for rel, text in files.items():
+            with open(os.path.join(self.root, rel), "w", encoding="utf-8") as f:
+                f.write(text)
+        obj = os.path.join(self.build, "Runtime/High", "CMakeFiles", "SorviHigh.dir", ".", "High.cpp.o")
+        high = os.path.join(self.root, "Runtime/High/High.cpp")
+        subprocess.run(["g++", "-c", "-I", self.root, high, "-o", obj], check=True)
+        problems = self.run_check("")
+        self.assertEqual(len(problems), 2, problems)
+        self.assertIn("High defines 1 function(s) that Low declares", problems[0])
+        self.assertIn("Deep(int)", problems[1])
+        self.assertIn("declared in Runtime/Low/Inner.h", problems[1])
+
     def test_a_later_run_sees_a_changed_header_and_a_rebuilt_object(self):
         # The check keeps what it read of each file and object in the build
         # folder: the second and third runs read it there.
