@@ -141,7 +141,9 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        return Answer(iid, out, {&SORVI_IID(IDXGIAdapter3), &SORVI_IID(IDXGIAdapter), &SORVI_IID(IUnknown)});
+        return Answer(
+            iid, out,
+            {&SORVI_IID(IDXGIAdapter3), &SORVI_IID(IDXGIAdapter1), &SORVI_IID(IDXGIAdapter), &SORVI_IID(IUnknown)});
     }
 
     HRESULT STDMETHODCALLTYPE EnumOutputs(UINT index, IDXGIOutput** output) override
@@ -177,6 +179,17 @@ public:
             desc->DedicatedVideoMemory = local;
         else
             desc->SharedSystemMemory = local;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_ADAPTER_DESC1* desc) override
+    {
+        *desc = {};
+        GetDesc(desc);
+        VkPhysicalDeviceProperties properties = {};
+        VulkanEntryPoints::vkGetPhysicalDeviceProperties(m_Device, &properties);
+        desc->Flags =
+            properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU ? DXGI_ADAPTER_FLAG_SOFTWARE : DXGI_ADAPTER_FLAG_NONE;
         return S_OK;
     }
 

@@ -36,6 +36,18 @@ struct DXGI_ADAPTER_DESC
     LUID AdapterLuid;
 };
 
+// DXGI_ADAPTER_DESC1's flags.
+enum DXGI_ADAPTER_FLAG
+{
+    DXGI_ADAPTER_FLAG_NONE = 0,
+    DXGI_ADAPTER_FLAG_SOFTWARE = 2,
+};
+
+struct DXGI_ADAPTER_DESC1 : DXGI_ADAPTER_DESC
+{
+    UINT Flags;
+};
+
 struct DXGI_QUERY_VIDEO_MEMORY_INFO
 {
     UINT64 Budget;
@@ -64,7 +76,14 @@ struct IDXGIAdapter : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE GetDesc(DXGI_ADAPTER_DESC* desc) = 0;
 };
 
-struct IDXGIAdapter3 : public IDXGIAdapter
+// A software adapter (a CPU-type Vulkan device) carries
+// DXGI_ADAPTER_FLAG_SOFTWARE.
+struct IDXGIAdapter1 : public IDXGIAdapter
+{
+    virtual HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_ADAPTER_DESC1* desc) = 0;
+};
+
+struct IDXGIAdapter3 : public IDXGIAdapter1
 {
     virtual HRESULT STDMETHODCALLTYPE QueryVideoMemoryInfo(UINT node, DXGI_MEMORY_SEGMENT_GROUP group,
                                                            DXGI_QUERY_VIDEO_MEMORY_INFO* info) = 0;
@@ -86,6 +105,7 @@ struct IDXGIFactory5 : public IDXGIFactory4
 // Identifiers of our own for the interfaces above.
 __CRT_UUID_DECL(IDXGIOutput, 0x5d1e0a01, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x10, 0x01)
 __CRT_UUID_DECL(IDXGIAdapter, 0x5d1e0a01, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x10, 0x02)
+__CRT_UUID_DECL(IDXGIAdapter1, 0x5d1e0a01, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x10, 0x06)
 __CRT_UUID_DECL(IDXGIAdapter3, 0x5d1e0a01, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x10, 0x03)
 __CRT_UUID_DECL(IDXGIFactory4, 0x5d1e0a01, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x10, 0x04)
 __CRT_UUID_DECL(IDXGIFactory5, 0x5d1e0a01, 0x6c2f, 0x4b37, 0x9a, 0x61, 0x0e, 0x3f, 0x52, 0x7c, 0x10, 0x05)

@@ -35,6 +35,7 @@ D3D12Module s_Module;
 D3D12VideoMemorySettings s_VideoMemory;
 bool s_DebugLayer = false;
 bool s_Warp = false;
+bool s_Software = false;
 bool s_Tearing = false;
 int32_t s_AdapterIndex = 0;
 int32_t s_OutputIndex = 0;
@@ -96,6 +97,9 @@ bool ChooseAdapter()
     adapter->Release();
     if (FAILED(result))
         return FailWith("d3d12: QueryInterface failed for IDXGIAdapter3 (0x%08x).\n", result);
+    DXGI_ADAPTER_DESC1 desc = {};
+    s_Software =
+        s_Warp || (SUCCEEDED(s_Module.adapter->GetDesc1(&desc)) && (desc.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) != 0);
     return true;
 }
 
@@ -330,6 +334,10 @@ IDXGIOutput* GetDXGIOutput()
 bool IsD3D12WarpDevice()
 {
     return s_Warp;
+}
+bool IsD3D12SoftwareAdapter()
+{
+    return s_Software;
 }
 bool IsD3D12TearingSupported()
 {

@@ -38,6 +38,9 @@ IDXGIFactory4* GetDXGIFactory();
 IDXGIAdapter3* GetDXGIAdapter();
 IDXGIOutput* GetDXGIOutput();
 bool IsD3D12WarpDevice();
+// The adapter renders in software (WARP, or a CPU-type device behind it):
+// its GPU work runs on the machine's cores and may take far longer.
+bool IsD3D12SoftwareAdapter();
 bool IsD3D12TearingSupported();
 PFN_D3D12_SERIALIZE_ROOT_SIGNATURE_ENTRY GetD3D12SerializeRootSignature();
 

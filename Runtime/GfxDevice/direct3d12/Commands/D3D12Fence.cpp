@@ -70,7 +70,7 @@ uint64_t D3D12Fence::Wait(uint64_t value)
     // event did not end, the last value is signalled again, as vkd3d can lose
     // a completion (D3D12FenceResignal.h). Such a slice counts whole, so that
     // a clock a test puts in the wait's place still reaches the timeout.
-    const uint32_t timeout = IsD3D12WarpDevice() ? kD3D12WarpFenceTimeout : kD3D12FenceTimeout;
+    const uint32_t timeout = IsD3D12SoftwareAdapter() ? kD3D12WarpFenceTimeout : kD3D12FenceTimeout;
     uint32_t remaining = timeout;
     while (true)
     {

@@ -40,7 +40,8 @@ private:
     D3D12Event m_Event;
 };
 
-// Milliseconds a fence wait gives the GPU (WARP is slower by far).
+// Milliseconds a fence wait gives the GPU (a software adapter is slower by
+// far, the more so on a busy machine).
 constexpr uint32_t kD3D12FenceTimeout = 3000;
 constexpr uint32_t kD3D12WarpFenceTimeout = 60000;
 

@@ -115,6 +115,7 @@ TEST(D3D12FenceChild, DISABLED_Scenario)
         D3D12Fence never(0);
         ReportGLChildValue("timedOut", static_cast<long long>(never.Wait(5)));
         ReportGLChildValue("elapsed", clock.elapsed);
+        ReportGLChildValue("software", IsD3D12SoftwareAdapter() ? 1 : 0);
         ReportGLChildValue("lost", IsD3D12DeviceLost() ? 1 : 0);
         // Lost: later waits return at once and report nothing more.
         ReportGLChildValue("again", static_cast<long long>(never.Wait(6)));
@@ -144,11 +145,14 @@ TEST(D3D12FenceTest, WaitsReturnTheCompletedValueAndATimeoutMarksTheDeviceLostOn
     EXPECT_EQ(r.Get("completed"), "7");
     EXPECT_EQ(r.Get("completedWaits"), "0");
     EXPECT_EQ(r.Get("timedOut"), "0");
-    EXPECT_EQ(r.Get("elapsed"), "3000");
+    // Lavapipe is a CPU-type device: a software adapter, whose waits take the
+    // longer time.
+    EXPECT_EQ(r.Get("software"), "1");
+    EXPECT_EQ(r.Get("elapsed"), std::to_string(kD3D12WarpFenceTimeout));
     EXPECT_EQ(r.Get("lost"), "1");
     EXPECT_EQ(r.Get("again"), "0");
     // The timed-out wait went in slices of the resignal interval.
-    EXPECT_EQ(r.Get("waits"), std::to_string(3000 / kD3D12FenceResignalMilliseconds));
+    EXPECT_EQ(r.Get("waits"), std::to_string(kD3D12WarpFenceTimeout / kD3D12FenceResignalMilliseconds));
     const std::string line = "D3D12Fence::Wait(5) error: got 0. Possible device removal.\n";
     const size_t first = r.output.find(line);
     EXPECT_NE(first, std::string::npos) << r.output;
