@@ -936,6 +936,8 @@ void GfxDeviceVK::PresentFrame()
     m_Recorders->RetirePrimaryRecorder(GetCurrentFrame(), m_FrameRecorder);
     AdvanceFrame(device);
     RecycleCompletedFrame();
+    if (m_UniformRing != nullptr)
+        m_UniformRing->EndFrame(m_UploadRecorder);
     const bool hadImage = m_SwapChain->GetHandle() != VK_NULL_HANDLE;
     if (hadImage)
         AcquireNextImage();
