@@ -64,11 +64,11 @@ UniformRingAllocation UniformUploadRing::Allocate(uint32_t size, VKCommandRecord
     return TryAllocate(size);
 }
 
-void UniformUploadRing::EndFrame(VKCommandRecorder* recorder)
+bool UniformUploadRing::EndFrame(VKCommandRecorder* recorder)
 {
     CriticalSection::AutoLock guard(m_Lock);
     if (m_Current == nullptr || m_Current->buffer == nullptr || m_Current->used.load() == 0)
-        return;
+        return false;
     UniformRingPage* next = nullptr;
     if (m_Retired.empty())
     {
@@ -76,7 +76,7 @@ void UniformUploadRing::EndFrame(VKCommandRecorder* recorder)
         if (next->buffer == nullptr || next->mapped == nullptr)
         {
             ReleasePage(next);
-            return;
+            return false;
         }
     }
     else
@@ -87,10 +87,10 @@ void UniformUploadRing::EndFrame(VKCommandRecorder* recorder)
             // A page without a buffer is not worth keeping.
             m_Retired.pop_front();
             ReleasePage(front);
-            return;
+            return false;
         }
         if (front->size < m_Current->size || front->buffer->GetUsage().IsInFlight())
-            return;
+            return false;
         m_Retired.pop_front();
         front->used = 0;
         front->flushed = 0;
@@ -99,6 +99,7 @@ void UniformUploadRing::EndFrame(VKCommandRecorder* recorder)
     Flush(recorder);
     m_Retired.push_back(m_Current);
     m_Current = next;
+    return true;
 }
 
 UniformRingPage* UniformUploadRing::GetPage(uint32_t size)

@@ -53,8 +53,9 @@ public:
     void FlushLocked(VKCommandRecorder* recorder);
     // At a frame's end (nothing records): a used page is retired and the
     // oldest retired page takes its place once its frames are complete; a
-    // ring of one page gets its second here.
-    void EndFrame(VKCommandRecorder* recorder);
+    // ring of one page gets its second here. True when the page changed:
+    // constant data kept for later frames must then move to the new page.
+    bool EndFrame(VKCommandRecorder* recorder);
 
     const UniformRingPage* GetCurrentPage() const { return m_Current; }
     size_t GetRetiredCount() const { return m_Retired.size(); }

@@ -393,12 +393,12 @@ TEST_F(VulkanUniformRingTest, FrameEndsTakeTurnsOnTwoPagesOnceTheirFramesComplet
     const size_t madeBefore = made.buffers.size();
     UniformUploadRing ring(&manager, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, 4096, 256);
     const VkBuffer first = ring.GetCurrentPage()->buffer->buffer;
-    ring.EndFrame(nullptr);
+    EXPECT_FALSE(ring.EndFrame(nullptr));
     EXPECT_EQ(ring.GetCurrentPage()->buffer->buffer, first) << "an unused page is kept";
 
     SetFrames(5, 2);
     ring.Allocate(64, nullptr);
-    ring.EndFrame(nullptr);
+    EXPECT_TRUE(ring.EndFrame(nullptr));
     const VkBuffer second = ring.GetCurrentPage()->buffer->buffer;
     EXPECT_NE(second, first);
     EXPECT_EQ(ring.GetRetiredCount(), 1u);
@@ -413,7 +413,7 @@ TEST_F(VulkanUniformRingTest, FrameEndsTakeTurnsOnTwoPagesOnceTheirFramesComplet
     {
         SetFrames(step.current, step.completed);
         EXPECT_EQ(ring.Allocate(64, nullptr).buffer, second) << step.current;
-        ring.EndFrame(nullptr);
+        EXPECT_EQ(ring.EndFrame(nullptr), step.backToFirst) << step.current;
         EXPECT_EQ(ring.GetCurrentPage()->buffer->buffer, step.backToFirst ? first : second) << step.current;
     }
     const UniformRingAllocation again = ring.Allocate(64, nullptr);
