@@ -936,12 +936,15 @@ void GfxDeviceVK::PresentFrame()
     m_Recorders->RetirePrimaryRecorder(GetCurrentFrame(), m_FrameRecorder);
     AdvanceFrame(device);
     RecycleCompletedFrame();
+    const bool movedPage = m_UniformRing != nullptr && m_UniformRing->EndFrame(m_UploadRecorder);
     const bool hadImage = m_SwapChain->GetHandle() != VK_NULL_HANDLE;
     if (hadImage)
         AcquireNextImage();
     m_FrameRecorder = m_Recorders->AcquirePrimaryRecorder();
     m_Executor->SetCommandBuffer(m_FrameRecorder);
     EnsureRecording(kRecordingSecondaryOutsidePass);
+    if (movedPage)
+        MoveConstantsToCurrentPage();
     PrepareAcquiredImage();
     // The next frame starts on the back buffer, on the window's new image or
     // on the device's own image without a window.

@@ -172,6 +172,9 @@ protected:
     // An equal write to a buffer the last draw read is dropped; a changed one
     // moves the buffer to a fresh slice of the frame ring first.
     void WriteConstant(int buffer, const void* data, uint32_t size, uint32_t offset, bool force);
+    // Moves the bound program's constant data to the ring's current page (the
+    // ring changed page at a frame's end) and binds it again at the next draw.
+    void MoveConstantsToCurrentPage();
     void UpdateDerivedMatrices();
     void WriteBuiltinMatrices();
     void BindProgramBuffer(uint32_t bindWord, int32_t computeBufferId);

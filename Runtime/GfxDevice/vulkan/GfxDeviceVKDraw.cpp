@@ -210,6 +210,29 @@ void GfxDeviceVKBase::WriteConstant(int buffer, const void* data, uint32_t size,
     memcpy(slot.data + offset, data, size);
 }
 
+void GfxDeviceVKBase::MoveConstantsToCurrentPage()
+{
+    std::vector<uint8_t> bytes;
+    for (VKConstantSlot& slot : m_Constants)
+    {
+        if (slot.data == nullptr || m_UniformRing == nullptr)
+            continue;
+        bytes.assign(slot.data, slot.data + slot.size);
+        const UniformRingAllocation fresh = m_UniformRing->Allocate(slot.size, m_CurrentRecorder);
+        if (fresh.pointer == nullptr)
+        {
+            slot.data = nullptr;
+            slot.buffer = VK_NULL_HANDLE;
+            continue;
+        }
+        memcpy(fresh.pointer, bytes.data(), slot.size);
+        slot.data = static_cast<uint8_t*>(fresh.pointer);
+        slot.buffer = fresh.buffer;
+        slot.offset = fresh.offset;
+        slot.dirty = true;
+    }
+}
+
 void GfxDeviceVKBase::UpdateDerivedMatrices()
 {
     // A view or projection change since the last draw leaves the

@@ -64,6 +64,44 @@ UniformRingAllocation UniformUploadRing::Allocate(uint32_t size, VKCommandRecord
     return TryAllocate(size);
 }
 
+bool UniformUploadRing::EndFrame(VKCommandRecorder* recorder)
+{
+    CriticalSection::AutoLock guard(m_Lock);
+    if (m_Current == nullptr || m_Current->buffer == nullptr || m_Current->used.load() == 0)
+        return false;
+    UniformRingPage* next = nullptr;
+    if (m_Retired.empty())
+    {
+        next = GetPage(m_Current->size);
+        if (next->buffer == nullptr || next->mapped == nullptr)
+        {
+            ReleasePage(next);
+            return false;
+        }
+    }
+    else
+    {
+        UniformRingPage* front = m_Retired.front();
+        if (front->buffer == nullptr)
+        {
+            // A page without a buffer is not worth keeping.
+            m_Retired.pop_front();
+            ReleasePage(front);
+            return false;
+        }
+        if (front->size < m_Current->size || front->buffer->GetUsage().IsInFlight())
+            return false;
+        m_Retired.pop_front();
+        front->used = 0;
+        front->flushed = 0;
+        next = front;
+    }
+    Flush(recorder);
+    m_Retired.push_back(m_Current);
+    m_Current = next;
+    return true;
+}
+
 UniformRingPage* UniformUploadRing::GetPage(uint32_t size)
 {
     if (!m_Retired.empty())

@@ -34,7 +34,10 @@ struct UniformRingAllocation
 
 // The linear allocator constant data is written into: an atomic add on the
 // page being filled, a new page under the lock when it is full. Full pages
-// are reused once the GPU has finished the frames that read them.
+// are reused once the GPU has finished the frames that read them, and at
+// each frame's end the ring moves on to a page the GPU is done with, so a
+// light frame rate keeps rewriting the same few kilobytes instead of
+// touching a page's memory a frame's worth at a time.
 class UniformUploadRing
 {
 public:
@@ -48,6 +51,11 @@ public:
     // (non-coherent memory only). Flush is for callers holding the lock.
     void Flush(VKCommandRecorder* recorder);
     void FlushLocked(VKCommandRecorder* recorder);
+    // At a frame's end (nothing records): a used page is retired and the
+    // oldest retired page takes its place once its frames are complete; a
+    // ring of one page gets its second here. True when the page changed:
+    // constant data kept for later frames must then move to the new page.
+    bool EndFrame(VKCommandRecorder* recorder);
 
     const UniformRingPage* GetCurrentPage() const { return m_Current; }
     size_t GetRetiredCount() const { return m_Retired.size(); }

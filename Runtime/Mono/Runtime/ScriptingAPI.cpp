@@ -405,6 +405,15 @@ void ScriptingFieldSetValue(ScriptingObjectPtr object, ScriptingFieldPtr field, 
     SORVI_MONO.mono_field_set_value(object, field, value);
 }
 
+bool ScriptingFieldGetStaticValue(ScriptingClassPtr klass, ScriptingFieldPtr field, void* value)
+{
+    MonoVTable* vtable = SORVI_MONO.mono_class_vtable(SORVI_MONO.mono_domain_get(), klass);
+    if (vtable == nullptr)
+        return false;
+    SORVI_MONO.mono_field_static_get_value(vtable, field, value);
+    return true;
+}
+
 uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field)
 {
     return SORVI_MONO.mono_field_get_flags(field);

@@ -114,6 +114,9 @@ uint32_t ScriptingFieldGetOffset(ScriptingFieldPtr field);
 // seen by the collector); value points at the field's value (for a reference,
 // at the reference).
 void ScriptingFieldSetValue(ScriptingObjectPtr object, ScriptingFieldPtr field, void* value);
+// Reads a static field of the class in the current domain into value (for a
+// reference, the reference); false when the class has no storage there.
+bool ScriptingFieldGetStaticValue(ScriptingClassPtr klass, ScriptingFieldPtr field, void* value);
 uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field);
 bool ScriptingFieldHasAttribute(ScriptingClassPtr klass, ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
 

@@ -350,8 +350,10 @@ std::pair<long, long> ResidentKilobytesAtFrames(const std::string& player, const
 
 // Batch play keeps its memory flat from frame to frame, rendering or not:
 // each frame's particle geometry and the buffers it was drawn from are let
-// go, on the null device and on OpenGL headless (EGL), where no buffer swap
-// ends the device's frames.
+// go, on the null device, on OpenGL headless (EGL), where no buffer swap
+// ends the device's frames, and on Vulkan, whose constant data goes round
+// pages the GPU is done with; and no frame makes script objects when no
+// script render pipeline is installed.
 TEST(ParticlePlayerTest, BatchPlayWithParticlesKeepsItsMemoryFlat)
 {
 #if defined(SORVI_ASAN)
@@ -374,7 +376,8 @@ TEST(ParticlePlayerTest, BatchPlayWithParticlesKeepsItsMemoryFlat)
     // The null device: well under the geometry of one frame's particles
     // (about 40 kB) a frame. Rendered: at most 0.2 kB a frame (a day of
     // frames at 60 a second: 1 GB).
-    for (const Case& c : {Case{"null device", "-nographics", 2.0}, Case{"OpenGL", "", 0.2}})
+    for (const Case& c : {Case{"null device", "-nographics", 2.0}, Case{"OpenGL", "", 0.2},
+                          Case{"Vulkan", "-force-vulkan -force-gfx-without-build", 0.2}})
     {
         SCOPED_TRACE(c.name);
         constexpr int kFirst = 300, kLast = 1500;

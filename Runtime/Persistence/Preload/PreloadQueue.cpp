@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
+#include "Runtime/Persistence/Loading/QuitRequest.h"
 
 namespace
 {
@@ -99,15 +100,16 @@ void PreloadQueue::AddToQueue(AsyncOperation* operation)
     m_QueueSemaphore->Signal();
 }
 
-AsyncOperation* PreloadQueue::TakeNextOperation()
+AsyncOperation* PreloadQueue::TakeNextOperation(bool mustCompleteOnly)
 {
     CriticalSection::AutoLock lock(m_QueueLock);
-    if (m_Queue.Empty())
-        return nullptr;
-    size_t best = 0;
-    for (size_t i = 1; i < m_Queue.Size(); ++i)
-        if (m_Queue[i]->GetPriority() > m_Queue[best]->GetPriority())
+    size_t best = m_Queue.Size();
+    for (size_t i = 0; i < m_Queue.Size(); ++i)
+        if ((!mustCompleteOnly || m_Queue[i]->MustCompleteNextFrame()) &&
+            (best == m_Queue.Size() || m_Queue[i]->GetPriority() > m_Queue[best]->GetPriority()))
             best = i;
+    if (best == m_Queue.Size())
+        return nullptr;
     AsyncOperation* operation = m_Queue[best];
     m_Queue.Erase(best);
     m_ProcessingList.PushBack(operation);
@@ -131,7 +133,23 @@ void PreloadQueue::ThreadLoop()
         GetGlobalCallbacks().preloadThread.Invoke();
         if (m_Thread.IsQuitSignaled())
             break;
-        if (AsyncOperation* operation = TakeNextOperation())
+        const bool quitAsked = m_WaitsForEverything.load() == 0 && QuitRequestSeam()->IsQuitRequested();
+        AsyncOperation* operation = TakeNextOperation(quitAsked);
+        bool leftQueued = false;
+        if (operation == nullptr && quitAsked)
+        {
+            CriticalSection::AutoLock lock(m_QueueLock);
+            leftQueued = !m_Queue.Empty();
+        }
+        if (leftQueued)
+        {
+            // The operation this signal was for waits: the signal stays for
+            // when the quit is taken or refused.
+            m_QueueSemaphore->Signal();
+            ThreadSleep(kWaitLoopSleepSeconds);
+            continue;
+        }
+        if (operation != nullptr)
         {
             const int64_t start = GetTimeTicks();
             operation->SetStartTime(start);
@@ -235,7 +253,7 @@ void PreloadQueue::UpdateTimeSlice()
     }
     if (mustComplete)
     {
-        WaitForAllAsyncOperationsToComplete();
+        WaitForAllAsyncOperationsToComplete(true);
         return;
     }
 
@@ -251,8 +269,10 @@ void PreloadQueue::UpdateTimeSlice()
     }
 }
 
-void PreloadQueue::WaitForAllAsyncOperationsToComplete()
+void PreloadQueue::WaitForAllAsyncOperationsToComplete(bool leaveForQuit)
 {
+    if (!leaveForQuit)
+        m_WaitsForEverything.fetch_add(1);
     const int32_t savedPriority = GetPriority();
     SetPriority(Thread::kHighPriority);
     // Set when the first operation, its threaded part done, has had its one
@@ -261,6 +281,8 @@ void PreloadQueue::WaitForAllAsyncOperationsToComplete()
     for (;;)
     {
         bool threadedDone = false;
+        if (leaveForQuit && QuitRequestSeam()->IsQuitRequested() && OnlyLeavableOperationsLeft())
+            break;
         {
             CriticalSection::AutoLock lock(m_QueueLock);
             if (m_Queue.Empty() && m_ProcessingList.Empty())
@@ -286,7 +308,20 @@ void PreloadQueue::WaitForAllAsyncOperationsToComplete()
         ++m_WaitPauses;
         m_ProgressSemaphore.WaitForSignal(kWaitLoopSleepMilliseconds);
     }
+    if (!leaveForQuit)
+        m_WaitsForEverything.fetch_sub(1);
     SetPriority(savedPriority);
+}
+
+bool PreloadQueue::OnlyLeavableOperationsLeft()
+{
+    CriticalSection::AutoLock lock(m_QueueLock);
+    if (!m_ProcessingList.Empty())
+        return false;
+    for (AsyncOperation* operation : m_Queue)
+        if (operation->MustCompleteNextFrame())
+            return false;
+    return true;
 }
 
 bool PreloadQueue::IsLoadingAnything()

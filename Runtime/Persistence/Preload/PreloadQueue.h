@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Registry/Seam.h"
@@ -117,10 +118,18 @@ public:
     // One main-thread step of the first started operation; true when an
     // operation was completed.
     bool UpdatePreloadingSingleStep(uint32_t mode, int32_t budgetMs);
-    void WaitForAllAsyncOperationsToComplete();
+    // Runs every operation to its end. With leaveForQuit, once a quit is
+    // asked (the quit-request seam) the wait ends when only queued operations
+    // that need not complete are left: what was started, and what must
+    // complete (a synchronous scene load), is finished first, so no object is
+    // left half made. Without it everything is run, quit or not.
+    void WaitForAllAsyncOperationsToComplete(bool leaveForQuit = false);
     bool IsLoadingAnything();
     // At quit: ends the thread after the started operations and releases the
-    // queued ones without running them.
+    // queued ones without running them. While a quit is asked the thread
+    // starts only operations that must complete (any, while a wait without
+    // leaveForQuit runs); the others wait for the quit, or for the frames
+    // after it when the quit is refused.
     void Stop();
 
     // The background loading priority: the thread's priority (0 lowest, 1
@@ -137,9 +146,13 @@ public:
 private:
     static void* ThreadEntry(void* self);
     void ThreadLoop();
-    // Moves the next operation from the queue to the processing list; null
-    // when the queue is empty.
-    AsyncOperation* TakeNextOperation();
+    // Moves the next operation from the queue to the processing list (with
+    // mustCompleteOnly, the next of those that must complete); null when there
+    // is none.
+    AsyncOperation* TakeNextOperation(bool mustCompleteOnly);
+    // Nothing is started and nothing queued must complete: a quit may leave
+    // the queue as it is.
+    bool OnlyLeavableOperationsLeft();
 
     Thread m_Thread;
     Semaphore* m_QueueSemaphore;
@@ -156,6 +169,8 @@ private:
     // The scripting domain the thread attaches to.
     void* m_ScriptingDomain = nullptr;
     uint32_t m_WaitPauses = 0;
+    // Waits running that must see every operation done.
+    std::atomic<int32_t> m_WaitsForEverything{0};
 };
 
 // The process's queue, created on first use.

@@ -319,7 +319,8 @@ SceneRecord* SceneManager::LoadSceneSync(const String& scenePath, const String& 
         CreateSceneAndQueueLoad(scenePath, filePath, sharedAssetsPath, guid, buildIndex, mode, true, &record);
     if (operation != nullptr)
     {
-        GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
+        // A quit asked meanwhile leaves the loads the scene's scripts queued.
+        GetPreloadQueue().WaitForAllAsyncOperationsToComplete(true);
         operation->Release();
     }
     return record;

@@ -26,12 +26,37 @@
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
+namespace
+{
+// The script side's installed pipeline (the loop's static renderPipeline) is
+// set; a runtime that cannot say is asked through the hand-off.
+bool HasInstalledRenderPipeline(const ScriptingMethod& handOff)
+{
+    static ScriptingFieldPtr s_Field = nullptr;
+    static ScriptingClassPtr s_Class = nullptr;
+    if (s_Class != ScriptingMethodGetClass(handOff.method))
+    {
+        s_Class = ScriptingMethodGetClass(handOff.method);
+        s_Field = s_Class != nullptr ? ScriptingClassGetFieldFromName(s_Class, "renderPipeline") : nullptr;
+    }
+    ScriptingObjectPtr pipeline = nullptr;
+    if (s_Field == nullptr || !ScriptingFieldGetStaticValue(s_Class, s_Field, &pipeline))
+        return true;
+    return pipeline != nullptr;
+}
+} // namespace
+
 bool ScriptableRenderLoop::Render(Camera* const* cameras, int count)
 {
     if (GetMonoManager() == nullptr)
         return false;
     const CommonScriptingClasses* classes = PeekCommonScriptingClasses();
     if (classes == nullptr || classes->RenderLoop_PrepareRenderLoop_Internal.IsNull() || classes->Camera == nullptr)
+        return false;
+    // Without an installed pipeline the cameras render the built-in way: the
+    // hand-off, which makes the camera array and boxes the answer every
+    // frame, is not made.
+    if (!HasInstalledRenderPipeline(classes->RenderLoop_PrepareRenderLoop_Internal))
         return false;
     ScriptableRenderLoop loop;
     ScriptingArrayPtr array = ScriptingArrayNew(classes->Camera, static_cast<uintptr_t>(count));

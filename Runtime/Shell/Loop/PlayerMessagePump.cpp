@@ -71,7 +71,7 @@ void FirstSceneLoadingTick()
     if (splash.IsSplashPastFirstStage() && s_State.firstSceneOperation != nullptr)
     {
         s_State.firstSceneOperation->SetAllowSceneActivation(true);
-        GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
+        GetPreloadQueue().WaitForAllAsyncOperationsToComplete(true);
         s_State.firstSceneOperation->Release();
         s_State.firstSceneOperation = nullptr;
         ResendPauseAndFocus();

@@ -1000,6 +1000,43 @@ TEST_F(PlayerProcessTest, ASecondQuitSignalOrTenSecondsEndAPlayerThatCannotQuit)
     }
 }
 
+// A quit signal during the first scene's load, whose script queues the
+// build's second scene, quits once the first scene is in: the first scene's
+// scripts get OnApplicationQuit and the queued load is not started. Without
+// the signal the first load waits for the second scene as well.
+TEST_F(PlayerProcessTest, AQuitSignalDuringTheFirstLoadLeavesTheLoadsItsScriptsQueued)
+{
+    DataFolderDescription description = ScriptedGame("LoadOnAwakeProbe");
+    ComposedScene second;
+    second.path = "Assets/Scenes/Second.sorvi";
+    ComposedObject slow;
+    slow.name = "Slow";
+    slow.scripts = {"SlowAwakeProbe"};
+    second.objects.push_back(slow);
+    description.scenes.push_back(second);
+    Compose(description);
+
+    PlayerRun whole(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    EXPECT_EQ(whole.Finish(), 0) << whole.Output();
+    const size_t slowAwake = whole.Output().find("SlowAwakeProbe: awake");
+    EXPECT_NE(slowAwake, std::string::npos) << whole.Output();
+    EXPECT_NE(whole.Output().find("LoadOnAwakeProbe: first frame", slowAwake), std::string::npos) << whole.Output();
+
+    PlayerRun quit(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+    ASSERT_TRUE(quit.WaitForLine("Initialize engine version"));
+    const auto signalled = std::chrono::steady_clock::now();
+    quit.Signal(SIGTERM);
+    EXPECT_EQ(quit.Finish(), 0) << quit.Output();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    const std::string& output = quit.Output();
+    EXPECT_NE(output.find("LoadOnAwakeProbe: awake"), std::string::npos) << output;
+    EXPECT_NE(output.find("LoadOnAwakeProbe: OnApplicationQuit"), std::string::npos) << output;
+    EXPECT_EQ(output.find("SlowAwakeProbe: awake"), std::string::npos) << output;
+    EXPECT_EQ(output.find("LoadOnAwakeProbe: first frame"), std::string::npos) << output;
+    // Well before the second scene's Awake (six seconds) could have ended.
+    EXPECT_LT(seconds, 5.0) << output;
+}
+
 // "-log-memory <frames>" puts the allocators' figures into the log every that
 // many frames, and the help names the option.
 TEST_F(PlayerProcessTest, LogMemoryLogsTheAllocatorsFiguresEveryFewFrames)

@@ -384,6 +384,45 @@ TEST_F(VulkanUniformRingTest, PagesGrowForLargeMissesAndAreReusedOnceComplete)
     EXPECT_EQ(queue.Size(), queuedBefore + 1);
 }
 
+// A frame's end moves the ring on to a page whose frames are complete, so a
+// long run of light frames keeps rewriting the start of two pages: one frame
+// beside a fresh ring's page makes the second, later ends wait for the
+// retired page's frames, an unused page stays.
+TEST_F(VulkanUniformRingTest, FrameEndsTakeTurnsOnTwoPagesOnceTheirFramesComplete)
+{
+    const size_t madeBefore = made.buffers.size();
+    UniformUploadRing ring(&manager, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, 4096, 256);
+    const VkBuffer first = ring.GetCurrentPage()->buffer->buffer;
+    EXPECT_FALSE(ring.EndFrame(nullptr));
+    EXPECT_EQ(ring.GetCurrentPage()->buffer->buffer, first) << "an unused page is kept";
+
+    SetFrames(5, 2);
+    ring.Allocate(64, nullptr);
+    EXPECT_TRUE(ring.EndFrame(nullptr));
+    const VkBuffer second = ring.GetCurrentPage()->buffer->buffer;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(ring.GetRetiredCount(), 1u);
+
+    struct Step
+    {
+        uint64_t current, completed;
+        bool backToFirst;
+    };
+    // The first page was used in frame 5: it comes back once frame 5 is done.
+    for (const Step& step : {Step{6, 3, false}, Step{7, 4, false}, Step{8, 5, true}})
+    {
+        SetFrames(step.current, step.completed);
+        EXPECT_EQ(ring.Allocate(64, nullptr).buffer, second) << step.current;
+        EXPECT_EQ(ring.EndFrame(nullptr), step.backToFirst) << step.current;
+        EXPECT_EQ(ring.GetCurrentPage()->buffer->buffer, step.backToFirst ? first : second) << step.current;
+    }
+    const UniformRingAllocation again = ring.Allocate(64, nullptr);
+    EXPECT_EQ(again.buffer, first);
+    EXPECT_EQ(again.offset, 0u);
+    EXPECT_EQ(ring.GetRetiredCount(), 1u);
+    EXPECT_EQ(made.buffers.size(), madeBefore + 2);
+}
+
 TEST_F(VulkanUniformRingTest, NonCoherentPagesFlushWhatWasWrittenInAtoms)
 {
     VkPhysicalDeviceLimits limits = {};

@@ -1,10 +1,13 @@
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Preload/Tests/PreloadTestSupport.h"
@@ -308,6 +311,43 @@ TEST_F(PreloadQueueTest, CompletionResumesTheWaiterWithItsObjectOnce)
     queue.WaitForAllAsyncOperationsToComplete();
     EXPECT_EQ(orphan.events, (std::vector<std::string>{"released"}));
     DestroyObjectInstance(owner);
+}
+
+// A quit asked while the queue is waited for lets the started operation and
+// those that must complete finish, and leaves the others queued, not started
+// (the quit releases them); a wait for everything still runs them.
+TEST_F(PreloadQueueTest, AQuitAskedDuringAWaitLeavesTheOperationsThatNeedNotComplete)
+{
+    struct AskedQuit final : QuitRequestInterface
+    {
+        bool IsQuitRequested() override { return asked.load(); }
+        std::atomic<bool> asked{false};
+    } quit;
+    ScopedSeamInstall<QuitRequestInterface> install(QuitRequestSeam(), &quit);
+    PreloadQueue& queue = GetPreloadQueue();
+    ScriptedOperation& started = Make("started");
+    queue.AddToQueue(&started);
+    RunThreadedParts();
+    ScriptedOperation& later = Make("later", 2);
+    ScriptedOperation& urgent = Make("urgent");
+    urgent.mustComplete = true;
+    quit.asked = true;
+    queue.AddToQueue(&later);
+    queue.AddToQueue(&urgent);
+
+    queue.WaitForAllAsyncOperationsToComplete(true);
+    EXPECT_EQ(Performed(), (std::vector<std::string>{"started", "urgent"}));
+    EXPECT_EQ(Integrated(), (std::vector<std::string>{"started", "urgent"}));
+    EXPECT_FALSE(later.IsDone());
+    EXPECT_TRUE(queue.IsLoadingAnything());
+    // Nothing more starts while the quit is asked.
+    queue.UpdateTimeSlice();
+    ThreadSleep(0.05);
+    EXPECT_EQ(Performed().size(), 2u);
+
+    queue.WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(later.IsDone());
+    EXPECT_FALSE(queue.IsLoadingAnything());
 }
 
 TEST_F(PreloadQueueTest, StopReleasesQueuedOperationsWithoutRunningThem)

@@ -231,3 +231,37 @@ public class HangProbe : MonoBehaviour
         }
     }
 }
+
+// The quit-signal runs of a first load whose script queues another: the
+// first scene's Awake takes a second, then adds the build's second scene,
+// and the first frame quits.
+public class LoadOnAwakeProbe : MonoBehaviour
+{
+    void Awake()
+    {
+        Debug.Log("LoadOnAwakeProbe: awake");
+        System.Threading.Thread.Sleep(1000);
+        SceneManager.LoadSceneAsync(1, LoadSceneMode.Additive);
+    }
+
+    void Update()
+    {
+        Debug.Log("LoadOnAwakeProbe: first frame");
+        Application.Quit();
+    }
+
+    void OnApplicationQuit()
+    {
+        Debug.Log("LoadOnAwakeProbe: OnApplicationQuit");
+    }
+}
+
+// The second scene's slow Awake.
+public class SlowAwakeProbe : MonoBehaviour
+{
+    void Awake()
+    {
+        Debug.Log("SlowAwakeProbe: awake");
+        System.Threading.Thread.Sleep(6000);
+    }
+}
