@@ -8,7 +8,7 @@
 #include "Runtime/IMGUI/GUIResources.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
+#include "Runtime/Rendering/ScreenGUI/GUITextureDrawing.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 

@@ -2,7 +2,7 @@
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
-#include "Runtime/Rendering/Camera/PlayerRenderingServices.h"
+#include "Runtime/Rendering/PlayerRenderingServices.h"
 #include "Runtime/Rendering/OcclusionCulling/OcclusionCullingModule.h"
 #include "Runtime/Rendering/RenderLoops/MotionVectors.h"
 #include "Runtime/Rendering/Scene/RendererSet.h"

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Mesh/Skinning.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
-#include "Runtime/Rendering/Camera/CanvasBatchIntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/UserInterface/CanvasBatchData.h"
 #include "Runtime/UserInterface/CanvasBatchGeometry.h"
 #include "Runtime/UserInterface/CanvasUtility.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/CanvasBatchIntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
 #include "Runtime/Rendering/Mesh/Skinning.h"

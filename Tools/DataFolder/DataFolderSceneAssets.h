@@ -60,7 +60,7 @@
 #include "Runtime/UserInterface/CanvasGroup.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/GUITexture.h"
+#include "Runtime/Rendering/ScreenGUI/GUITexture.h"
 #include "Runtime/UserInterface/Text/GUIText.h"
 #include "Runtime/UserInterface/Text/TextMesh.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"

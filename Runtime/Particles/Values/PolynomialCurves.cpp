@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Rendering/Lighting/RenderHelpers.h"
+#include "Runtime/Rendering/Image/RenderHelpers.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"
 #include "Runtime/Rendering/Lighting/Skybox.h"
-#include "Runtime/Rendering/Lighting/RenderHelpers.h"
+#include "Runtime/Rendering/Image/RenderHelpers.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/Billboards/BillboardFacing.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"

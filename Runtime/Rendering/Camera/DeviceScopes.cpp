@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Lighting/RenderHelpers.h"
+#include "Runtime/Rendering/Image/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/GfxDevice/Core/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
-#include "Runtime/Rendering/Lighting/RenderHelpers.h"
+#include "Runtime/Rendering/Image/RenderHelpers.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 
 class GfxDevice;

@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/Rendering/RenderLoops/DeferredStencil.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
-#include "Runtime/Rendering/Lighting/RenderLoopDrawState.h"
+#include "Runtime/Rendering/Lighting/DrawState/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 
 class Material;

@@ -12,7 +12,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
-#include "Runtime/Rendering/Camera/SharedRenderHelpers.h"
+#include "Runtime/Rendering/Lighting/DrawState/SharedRenderHelpers.h"
 #include "Runtime/Rendering/Scene/RenderNodeSource.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"

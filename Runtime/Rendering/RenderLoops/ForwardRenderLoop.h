@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
-#include "Runtime/Rendering/Lighting/RenderLoopDrawState.h"
+#include "Runtime/Rendering/Lighting/DrawState/RenderLoopDrawState.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectOrdering.h"
 #include "Runtime/Rendering/Lighting/ForwardLights.h"
 #include "Runtime/Rendering/Lighting/LightShaderValues.h"

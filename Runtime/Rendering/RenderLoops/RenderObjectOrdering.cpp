@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 
-#include "Runtime/Rendering/Lighting/ReplacementSubShader.h"
+#include "Runtime/Rendering/Shaders/ReplacementSubShader.h"
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"

@@ -22,7 +22,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Mesh/DrawRoutines.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
-#include "Runtime/Rendering/Camera/GraphicsHelpers.h"
+#include "Runtime/Rendering/ImmediateDrawing/GraphicsHelpers.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Lighting/LightShaderValues.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
-#include "Runtime/Rendering/Camera/CubemapFiltering.h"
+#include "Runtime/Rendering/TextureDrawing/CubemapFiltering.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/RenderingInstalls.h"

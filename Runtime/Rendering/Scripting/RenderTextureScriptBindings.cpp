@@ -7,7 +7,7 @@
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
-#include "Runtime/Rendering/Camera/GraphicsHelpers.h"
+#include "Runtime/Rendering/ImmediateDrawing/GraphicsHelpers.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"
 #include "Runtime/Rendering/RenderingInstalls.h"

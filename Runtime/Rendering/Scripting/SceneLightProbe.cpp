@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Rendering/Lighting/RenderLoopDrawState.h"
+#include "Runtime/Rendering/Lighting/DrawState/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/RenderSettings.h"

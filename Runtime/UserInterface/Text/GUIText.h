@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Camera/GUIElement.h"
+#include "Runtime/Rendering/ScreenGUI/GUIElement.h"
 
 class Font;
 class GeneratedText;

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
-#include "Runtime/Rendering/Lighting/RenderLoopDrawState.h"
+#include "Runtime/Rendering/Lighting/DrawState/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"

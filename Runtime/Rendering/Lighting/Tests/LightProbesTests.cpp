@@ -245,7 +245,7 @@ TEST_F(LightProbesTest, ProbeSetsAreFoundByHash)
 }
 } // namespace
 
-#include "Runtime/Rendering/Lighting/RenderLoopDrawState.h"
+#include "Runtime/Rendering/Lighting/DrawState/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/Rendering/Camera/CubemapFiltering.h"
+#include "Runtime/Rendering/TextureDrawing/CubemapFiltering.h"
 #include "Runtime/Rendering/RenderLoops/DeferredStencil.h"
 
 namespace

@@ -19,7 +19,7 @@
 #include "Runtime/GfxDevice/Core/InstancingLayout.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
-#include "Runtime/Rendering/Lighting/RenderLoopDrawState.h"
+#include "Runtime/Rendering/Lighting/DrawState/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Lighting/RendererLightLists.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
-#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
+#include "Runtime/Rendering/ScreenGUI/GUITextureDrawing.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Sprites/Sprite.h"

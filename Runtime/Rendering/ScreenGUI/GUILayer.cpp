@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/GUILayer.h"
+#include "Runtime/Rendering/ScreenGUI/GUILayer.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,7 +11,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/GUIElement.h"
+#include "Runtime/Rendering/ScreenGUI/GUIElement.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Lighting/ReplacementSubShader.h"
+#include "Runtime/Rendering/Shaders/ReplacementSubShader.h"
 
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"

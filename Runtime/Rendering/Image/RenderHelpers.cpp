@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Lighting/RenderHelpers.h"
+#include "Runtime/Rendering/Image/RenderHelpers.h"
 
 #include <cmath>
 #include <cstdint>

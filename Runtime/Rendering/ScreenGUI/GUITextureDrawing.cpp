@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
+#include "Runtime/Rendering/ScreenGUI/GUITextureDrawing.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/CubemapFiltering.h"
+#include "Runtime/Rendering/TextureDrawing/CubemapFiltering.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeCapture.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/CubemapFiltering.h"
+#include "Runtime/Rendering/TextureDrawing/CubemapFiltering.h"
 
 #include <algorithm>
 #include <cmath>

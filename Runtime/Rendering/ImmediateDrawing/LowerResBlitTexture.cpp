@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/LowerResBlitTexture.h"
+#include "Runtime/Rendering/ImmediateDrawing/LowerResBlitTexture.h"
 
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"

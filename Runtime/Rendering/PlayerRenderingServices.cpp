@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/PlayerRenderingServices.h"
+#include "Runtime/Rendering/PlayerRenderingServices.h"
 
 #include <map>
 #include <vector>
@@ -11,8 +11,8 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraRenderHooks.h"
-#include "Runtime/Rendering/Camera/DevelopmentBuildMarker.h"
-#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
+#include "Runtime/Rendering/ScreenGUI/DevelopmentBuildMarker.h"
+#include "Runtime/Rendering/ScreenGUI/GUITextureDrawing.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexturePool.h"

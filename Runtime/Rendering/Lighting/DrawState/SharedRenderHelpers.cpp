@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/SharedRenderHelpers.h"
+#include "Runtime/Rendering/Lighting/DrawState/SharedRenderHelpers.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Lighting/RenderLoopDrawState.h"
+#include "Runtime/Rendering/Lighting/DrawState/RenderLoopDrawState.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"

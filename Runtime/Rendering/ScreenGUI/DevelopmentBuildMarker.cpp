@@ -1,10 +1,10 @@
-#include "Runtime/Rendering/Camera/DevelopmentBuildMarker.h"
+#include "Runtime/Rendering/ScreenGUI/DevelopmentBuildMarker.h"
 
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
-#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
+#include "Runtime/Rendering/ScreenGUI/GUITextureDrawing.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/SerializeUtility.h"
-#include "Runtime/Rendering/Camera/CubemapFiltering.h"
+#include "Runtime/Rendering/TextureDrawing/CubemapFiltering.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"

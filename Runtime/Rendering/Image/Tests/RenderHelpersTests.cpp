@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
-#include "Runtime/Rendering/Lighting/RenderHelpers.h"
+#include "Runtime/Rendering/Image/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Devices/SoftwareCursor.h"
-#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
+#include "Runtime/Rendering/ScreenGUI/GUITextureDrawing.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 

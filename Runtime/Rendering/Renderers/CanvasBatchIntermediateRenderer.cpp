@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/CanvasBatchIntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/CanvasBatchIntermediateRenderer.h"
 
 #include <new>
 

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/DrawRangeDevice.h"
-#include "Runtime/Rendering/Camera/CanvasBatchIntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Mesh/Skinning.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"

@@ -2,11 +2,11 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
-#include "Runtime/Rendering/Camera/DevelopmentBuildMarker.h"
+#include "Runtime/Rendering/ScreenGUI/DevelopmentBuildMarker.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Camera/GUILayer.h"
-#include "Runtime/Rendering/Camera/GUITexture.h"
-#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
+#include "Runtime/Rendering/ScreenGUI/GUILayer.h"
+#include "Runtime/Rendering/ScreenGUI/GUITexture.h"
+#include "Runtime/Rendering/ScreenGUI/GUITextureDrawing.h"
 #include "Runtime/Rendering/Sprites/SpriteVertex.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"

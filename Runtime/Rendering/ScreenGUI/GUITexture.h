@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Camera/GUIElement.h"
+#include "Runtime/Rendering/ScreenGUI/GUIElement.h"
 
 class Texture;
 class TypeRegistry;

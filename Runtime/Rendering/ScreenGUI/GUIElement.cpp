@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/GUIElement.h"
+#include "Runtime/Rendering/ScreenGUI/GUIElement.h"
 
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"

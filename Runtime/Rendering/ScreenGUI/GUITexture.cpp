@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/GUITexture.h"
+#include "Runtime/Rendering/ScreenGUI/GUITexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
-#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
+#include "Runtime/Rendering/ScreenGUI/GUITextureDrawing.h"
 #include "Runtime/Rendering/Sprites/SpriteVertex.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Texture.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
-#include "Runtime/Rendering/Camera/GUITextureDrawing.h"
+#include "Runtime/Rendering/ScreenGUI/GUITextureDrawing.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Camera/GraphicsHelpers.h"
+#include "Runtime/Rendering/ImmediateDrawing/GraphicsHelpers.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Mesh/DrawRoutines.h"
-#include "Runtime/Rendering/Camera/GraphicsHelpers.h"
+#include "Runtime/Rendering/ImmediateDrawing/GraphicsHelpers.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Mesh/MeshRenderingData.h"
