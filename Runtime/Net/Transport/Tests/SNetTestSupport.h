@@ -76,10 +76,17 @@ public:
     ConnectRequestFlood& operator=(const ConnectRequestFlood&) = delete;
 
     uint64_t Sent() const { return m_Sent.load(); }
-    void WaitForSent(uint64_t count) const
+    // False when the flood has not sent that many within the time.
+    bool WaitForSent(uint64_t count, int milliseconds = 10000) const
     {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (m_Sent.load() < count)
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
 private:

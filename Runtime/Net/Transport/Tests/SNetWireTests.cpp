@@ -401,7 +401,7 @@ TEST(SNetWireTest, AConnectRequestFloodFromManyAddressesDoesNotKeepAClientOut)
     SNetManager server{SNetGlobalConfig()};
     const int host = server.AddHost(SNetHostTopology(config, 8), "127.0.0.1", 0);
     ConnectRequestFlood flood(server.GetHostPort(host), config.Resolved().ComputeChecksum());
-    flood.WaitForSent(10000);
+    ASSERT_TRUE(flood.WaitForSent(10000));
 
     SNetManager client{SNetGlobalConfig()};
     const int clientHost = client.AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0);
@@ -412,7 +412,9 @@ TEST(SNetWireTest, AConnectRequestFloodFromManyAddressesDoesNotKeepAClientOut)
     EXPECT_EQ(WaitFor(client, EventConnect, nullptr, nullptr, 2000), EventConnect);
     EXPECT_EQ(WaitFor(server, EventConnect, nullptr, nullptr, 2000), EventConnect);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_GT(flood.Sent(), sentBefore); // the flood went on meanwhile
+    // The flood went on meanwhile and goes on still (its senders pause a few
+    // milliseconds now and then, which a quick handshake can fall within).
+    EXPECT_TRUE(flood.WaitForSent(sentBefore + 64, 1000));
 }
 
 // A stranger who sends from the peer's address and knows its session, but
