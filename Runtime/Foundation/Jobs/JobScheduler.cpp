@@ -557,7 +557,13 @@ void JobScheduler::WorkerLoop()
             continue;
         }
         if (m_QuitMode.load(std::memory_order_seq_cst) == kQuitWhenIdle)
-            break;
+        {
+            // The looks above may predate the stop: what was queued before
+            // it shows now, and runs before the worker leaves.
+            if (!HasQueuedWork())
+                break;
+            continue;
+        }
         if (idle.Spin())
             continue;
         if (m_PendingJobs.load(std::memory_order_relaxed) < m_ActiveWorkers.load(std::memory_order_relaxed))

@@ -539,3 +539,23 @@ TEST(JobSemaphoreConcurrencyTest, ReleaseWakesAsManySleepersAsItWasAskedFor)
     EXPECT_EQ(semaphore.GetCount(), 3) << "the rest of the release is kept, up to the maximum";
 }
 } // namespace
+
+// A worker that looked for work just before the groups were queued and the
+// stop came sees the stop next: it still runs what was queued before it.
+TEST(JobSchedulerConcurrencyTest, StopWhenIdleRightAfterQueuingRunsEveryGroup)
+{
+    CreateJobPools();
+    for (int round = 0; round < 1000; ++round)
+    {
+        std::atomic<int> count{0};
+        JobScheduler scheduler(1, 0x10000, -1, 0, "Test Queue", "Test Worker");
+        // Some rounds let the worker settle into its idle wait first.
+        if (round % 2)
+            std::this_thread::sleep_for(std::chrono::microseconds(round % 7 * 100));
+        for (int i = 0; i < 20; ++i)
+            scheduler.SubmitGroup(CountJob, &count, scheduler.GetDefaultDependency(), 0);
+        scheduler.Shutdown(JobScheduler::kQuitWhenIdle);
+        ASSERT_EQ(count.load(), 20) << "round " << round;
+    }
+    DestroyJobPools();
+}
