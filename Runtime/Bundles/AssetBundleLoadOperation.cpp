@@ -400,7 +400,12 @@ bool AssetBundleStreamLoadOperation::FeedConverter(const void* data, size_t leng
         return false;
     if (m_Converter == nullptr)
     {
-        m_Converter = new ArchiveConverter(this, m_BlockingFeed);
+        ArchiveConverter* converter = new ArchiveConverter(this, m_BlockingFeed);
+        {
+            CriticalSection::AutoLock lock(m_ConverterLock);
+            m_Converter = converter;
+        }
+        // A priority set before the converter was published is read here.
         m_Converter->SetWorkerPriority(GetPriority());
     }
     if (length != 0 && (borrowed ? m_Converter->FeedBorrowed(data, length) : m_Converter->Feed(data, length)) < 0)
@@ -431,8 +436,12 @@ bool AssetBundleStreamLoadOperation::FinishConversion()
         return false;
     std::optional<uint32_t> crc;
     const bool finished = m_Converter->Finish(&crc);
-    delete m_Converter;
-    m_Converter = nullptr;
+    ArchiveConverter* converter = m_Converter;
+    {
+        CriticalSection::AutoLock lock(m_ConverterLock);
+        m_Converter = nullptr;
+    }
+    delete converter;
     m_LockFile.Close();
     if (!finished || m_DataFolderPath.Empty())
         return false;
@@ -533,17 +542,20 @@ float AssetBundleStreamLoadOperation::GetProgress() const
 void AssetBundleStreamLoadOperation::SetPriority(int32_t priority)
 {
     AsyncOperation::SetPriority(priority);
+    CriticalSection::AutoLock lock(m_ConverterLock);
     if (m_Converter != nullptr)
         m_Converter->SetWorkerPriority(priority);
 }
 
 uint64_t AssetBundleStreamLoadOperation::GetDecompressedSize() const
 {
+    CriticalSection::AutoLock lock(m_ConverterLock);
     return m_Converter != nullptr ? uint64_t(double(m_Converter->GetEstimatedSize()) * m_Converter->GetProgress()) : 0;
 }
 
 uint64_t AssetBundleStreamLoadOperation::GetEstimatedSize() const
 {
+    CriticalSection::AutoLock lock(m_ConverterLock);
     return m_Converter != nullptr ? m_Converter->GetEstimatedSize() : 0;
 }
 

@@ -144,7 +144,11 @@ protected:
     bool FinishConversion();
     bool PrepareMemoryTarget(const ArchiveNodes& nodes);
 
+    // Made and deleted on the feeding thread; other threads (a priority
+    // change, the size queries) use it under m_ConverterLock, which its
+    // making and its removal take too.
     ArchiveConverter* m_Converter = nullptr;
+    mutable CriticalSection m_ConverterLock;
     File m_LockFile;
     String m_CacheEntryPath;
     std::atomic<float> m_ConversionProgress{0.0f};

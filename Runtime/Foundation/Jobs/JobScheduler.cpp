@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 
 #include <chrono>
+#include <mutex>
 #include <new>
 
 #include "Runtime/Foundation/Jobs/IdleSpin.h"
@@ -89,6 +90,12 @@ LockFreeStack* g_JobNodePool = nullptr; // JobNodes
 // Changes whenever the pools are destroyed, so that thread caches of an
 // earlier job system free their nodes instead of returning them.
 std::atomic<uint32_t> g_PoolGeneration{1};
+// Every scheduler holds the pools from its construction until its workers
+// stopped, as does each CreateJobPools call until its DestroyJobPools: a job
+// system stopped and started again while another queue still runs (or the
+// other way round) never pulls the pools from under it.
+std::mutex g_PoolHoldersMutex;
+int g_PoolHolders = 0;
 
 // Marks the dependents that are waiting threads rather than jobs; never run.
 void WaiterMarker(void* semaphore)
@@ -292,10 +299,11 @@ struct JobChain
 
 void CreateJobPools()
 {
-    if (!g_GroupPool)
-        g_GroupPool = LockFreeStack::Create();
-    if (!g_JobNodePool)
-        g_JobNodePool = LockFreeStack::Create();
+    std::lock_guard<std::mutex> lock(g_PoolHoldersMutex);
+    if (g_PoolHolders++ > 0)
+        return;
+    g_GroupPool = LockFreeStack::Create();
+    g_JobNodePool = LockFreeStack::Create();
 }
 
 namespace
@@ -317,6 +325,9 @@ void DestroyPool(LockFreeStack*& pool, void (*freeNode)(LockFreeNode*))
 
 void DestroyJobPools()
 {
+    std::lock_guard<std::mutex> lock(g_PoolHoldersMutex);
+    if (g_PoolHolders == 0 || --g_PoolHolders > 0)
+        return;
     t_JobNodeCache.Release();
     t_GroupNodeCache.Release();
     DestroyPool(g_GroupPool, FreeGroupNodeMemory);
@@ -546,7 +557,13 @@ void JobScheduler::WorkerLoop()
             continue;
         }
         if (m_QuitMode.load(std::memory_order_seq_cst) == kQuitWhenIdle)
-            break;
+        {
+            // The looks above may predate the stop: what was queued before
+            // it shows now, and runs before the worker leaves.
+            if (!HasQueuedWork())
+                break;
+            continue;
+        }
         if (idle.Spin())
             continue;
         if (m_PendingJobs.load(std::memory_order_relaxed) < m_ActiveWorkers.load(std::memory_order_relaxed))
@@ -1073,6 +1090,7 @@ void JobScheduler::Shutdown(int quitMode)
     LockFreeStack::Destroy(m_ReadyStack);
     m_GroupQueue = nullptr;
     m_ReadyStack = nullptr;
+    DestroyJobPools();
 }
 
 void JobScheduler::RecycleLeftovers()

@@ -174,7 +174,8 @@ private:
     uint8_t m_Flag;
 };
 
-// The global pools of groups and job nodes, shared by every scheduler. They
-// are made before the first scheduler and freed after the last one stopped.
+// The global pools of groups and job nodes, shared by every scheduler. Each
+// scheduler holds them while it runs, and each CreateJobPools holds them
+// until its DestroyJobPools; they are freed when the last hold goes.
 void CreateJobPools();
 void DestroyJobPools();

@@ -49,21 +49,20 @@ uint32_t* MessageRingBuffer::Reserve(uint32_t size)
     // A record must leave at least one word free, or it would wrap onto itself.
     if (recordSize >= m_Capacity)
         return nullptr;
-    const uint32_t mask = m_Capacity - 1;
     for (;;)
     {
+        // The positions count every byte ever reserved and read, so a stale
+        // look at them never matches again a lap later: the exchange below
+        // succeeds only while nothing was reserved since this look, and the
+        // read position only moves on, making room.
         uint32_t r = m_ReservePosition.load(std::memory_order_seq_cst);
-        uint32_t q = m_ReadPosition.load(std::memory_order_seq_cst);
-        if (q - r == 1 || (q == 0 && r == mask))
+        const uint32_t q = m_ReadPosition.load(std::memory_order_seq_cst);
+        if (uint64_t(r - q) + recordSize >= m_Capacity)
             return nullptr;
-        uint64_t n = r + recordSize;
-        uint32_t w = static_cast<uint32_t>(n & mask);
-        bool wraps = n != w;
-        if ((r >= q && wraps && w >= q) || (r < q && n >= q))
-            return nullptr;
-        if (m_ReservePosition.compare_exchange_weak(r, w, std::memory_order_seq_cst))
+        if (m_ReservePosition.compare_exchange_weak(r, static_cast<uint32_t>(r + recordSize),
+                                                    std::memory_order_seq_cst))
         {
-            uint32_t* record = reinterpret_cast<uint32_t*>(m_Buffer + r);
+            uint32_t* record = reinterpret_cast<uint32_t*>(m_Buffer + (r & (m_Capacity - 1)));
             *record = size;
             return record;
         }
@@ -103,12 +102,15 @@ void MessageRingBuffer::Commit(uint32_t* record, const void* data, uint32_t size
     const uint32_t mask = m_Capacity - 1;
     const uint32_t offset = static_cast<uint32_t>(reinterpret_cast<char*>(record) - m_Buffer);
     CopyIn((offset + 4) & mask, data, size);
-    const uint32_t next = static_cast<uint32_t>((offset + 4 + PaddedSize(size)) & mask);
+    const uint32_t recordSize = static_cast<uint32_t>(4 + PaddedSize(size));
     // Records become readable in reservation order: wait for the ones before.
+    // Less than a lap is reserved past the commit position, so the record's
+    // offset names its place in the count.
     for (;;)
     {
-        uint32_t expected = offset;
-        if (m_CommitPosition.compare_exchange_weak(expected, next, std::memory_order_seq_cst))
+        uint32_t committed = m_CommitPosition.load(std::memory_order_seq_cst);
+        if ((committed & mask) == offset &&
+            m_CommitPosition.compare_exchange_weak(committed, committed + recordSize, std::memory_order_seq_cst))
             return;
         ThreadSleep(0);
     }
@@ -119,12 +121,12 @@ bool MessageRingBuffer::Read(void* destination)
     if (!m_Buffer)
         return false;
     const uint32_t mask = m_Capacity - 1;
-    uint32_t q = m_ReadPosition.load(std::memory_order_relaxed);
+    const uint32_t q = m_ReadPosition.load(std::memory_order_relaxed);
     if (q == m_CommitPosition.load(std::memory_order_seq_cst))
         return false;
-    uint32_t size = *reinterpret_cast<const uint32_t*>(m_Buffer + q);
-    uint32_t padded = static_cast<uint32_t>(PaddedSize(size));
+    const uint32_t size = *reinterpret_cast<const uint32_t*>(m_Buffer + (q & mask));
+    const uint32_t padded = static_cast<uint32_t>(PaddedSize(size));
     CopyOut((q + 4) & mask, destination, padded);
-    m_ReadPosition.store(static_cast<uint32_t>((q + 4 + padded) & mask), std::memory_order_seq_cst);
+    m_ReadPosition.store(q + 4 + padded, std::memory_order_seq_cst);
     return true;
 }

@@ -40,6 +40,9 @@ private:
     char* m_Buffer = nullptr;
     char* m_End = nullptr;
     uint32_t m_Capacity = 0;
+    // Bytes read, committed and reserved since the start, counted on past
+    // the capacity (wrapping at 2^32); a record sits at its count modulo the
+    // capacity.
     alignas(64) std::atomic<uint32_t> m_ReadPosition{0};
     alignas(64) std::atomic<uint32_t> m_CommitPosition{0};
     alignas(64) std::atomic<uint32_t> m_ReservePosition{0};

@@ -63,12 +63,8 @@ protected:
         for (NavMeshData* data : m_Data)
             DestroyObjectInstance(data);
         EXPECT_EQ(Queue().GetPendingCount(), 0u);
-        // The builder's thread takes job nodes from the pools the job system
-        // frees: a system the program started is made afresh before that.
-        if (m_Started || GetParam() > 0)
+        if (m_Started)
             CleanupNavigationModule();
-        if (!m_Started && GetParam() > 0)
-            InitializeNavigationModule();
         if (GetParam() > 0)
             ShutdownJobSystem();
     }

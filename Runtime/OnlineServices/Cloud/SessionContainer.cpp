@@ -30,9 +30,14 @@ bool SessionContainer::Start(const String& header, int32_t eventThreshold, int32
         return false;
     if (state == kRunning)
         return true;
-    m_Header = header;
-    m_EventThreshold = eventThreshold;
-    m_SessionTimeout = sessionTimeout;
+    {
+        // Events queued while paused or ready may be taking a slot (and the
+        // header with it) on the cloud worker right now.
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Header = header;
+    }
+    m_EventThreshold.store(eventThreshold, std::memory_order_relaxed);
+    m_SessionTimeout.store(sessionTimeout, std::memory_order_relaxed);
     Disarm();
     m_TimedSession.store(0, std::memory_order_release);
     m_SeenTimedSession = 0;
@@ -145,7 +150,8 @@ void SessionContainer::AddEvent(CloudEventRecord& record)
         }
     }
     session->AddEvent(&record);
-    bool close = m_EventThreshold > 0 && session->GetEventCount() >= static_cast<size_t>(m_EventThreshold);
+    const int32_t threshold = m_EventThreshold.load(std::memory_order_relaxed);
+    bool close = threshold > 0 && session->GetEventCount() >= static_cast<size_t>(threshold);
     if (IsRunningOrPaused())
     {
         if ((record.flags & 1u) != 0)
@@ -191,7 +197,7 @@ void SessionContainer::Update()
         m_SeenTimedSession = timed;
         m_TimedSince = now;
     }
-    if (now - m_TimedSince < m_SessionTimeout)
+    if (now - m_TimedSince < m_SessionTimeout.load(std::memory_order_relaxed))
         return;
     if (m_TimeoutArmed.exchange(0, std::memory_order_acq_rel) == 0)
         return;

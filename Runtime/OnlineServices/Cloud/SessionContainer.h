@@ -76,8 +76,10 @@ private:
     void CloseSession(uint32_t slot);
 
     std::atomic<int> m_State{kNone};
-    int32_t m_EventThreshold = 0;
-    int32_t m_SessionTimeout = 0;
+    // Set on the main thread when the session starts; read by the event
+    // jobs on the cloud worker (the header under m_Lock).
+    std::atomic<int32_t> m_EventThreshold{0};
+    std::atomic<int32_t> m_SessionTimeout{0};
     String m_Header;
     std::mutex m_Lock;
     CloudJobQueue* m_Queue = nullptr;

@@ -454,6 +454,54 @@ TEST(JobSchedulerConcurrencyTest, StopNowLeavesQueuedJobsUnrunAndTheirFencesDone
     DestroyJobPools();
 }
 
+// A queue of its own (a subsystem's builder thread, say) shares the pools of
+// nodes with the job system: stopping and starting the job system again
+// beside it, or stopping the queue while the job system runs, leaves the
+// other one working. Each queue runs a round of jobs after every step.
+TEST(JobSchedulerConcurrencyTest, QueuesStopAndStartInAnyOrderBesideEachOther)
+{
+    std::atomic<int> count{0};
+    int expected = 0;
+    auto roundOn = [&](JobScheduler& scheduler)
+    {
+        JobGroupHandle fence = scheduler.ScheduleParallelGroup([](void* data, unsigned) { CountJob(data); }, &count, 50,
+                                                               nullptr, JobGroupHandle(), kJobStartNow);
+        scheduler.WaitForGroup(fence.group, fence.version);
+        expected += 50;
+        EXPECT_EQ(count.load(), expected);
+    };
+    auto roundOnMain = [&]
+    {
+        JobGroupHandle fence;
+        SubmitParallelJob(
+            fence, [](void* data, unsigned) { CountJob(data); }, &count, 50, nullptr);
+        WaitForJobGroup(fence);
+        expected += 50;
+        EXPECT_EQ(count.load(), expected);
+    };
+
+    auto own = std::make_unique<JobScheduler>(1, 0x10000, -1, 0, "Test Queue", "Test Worker");
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        InitializeJobSystem(3);
+        roundOnMain();
+        roundOn(*own);
+        ShutdownJobSystem();
+        roundOn(*own);
+    }
+    InitializeJobSystem(3);
+    own.reset();
+    roundOnMain();
+    own = std::make_unique<JobScheduler>(1, 0x10000, -1, 0, "Test Queue", "Test Worker");
+    roundOn(*own);
+    ShutdownJobSystem();
+    roundOn(*own);
+    own.reset();
+    InitializeJobSystem(3);
+    roundOnMain();
+    ShutdownJobSystem();
+}
+
 TEST(JobSemaphoreTest, CountNeverExceedsTheMaximum)
 {
     JobSemaphore semaphore(4);
@@ -491,3 +539,23 @@ TEST(JobSemaphoreConcurrencyTest, ReleaseWakesAsManySleepersAsItWasAskedFor)
     EXPECT_EQ(semaphore.GetCount(), 3) << "the rest of the release is kept, up to the maximum";
 }
 } // namespace
+
+// A worker that looked for work just before the groups were queued and the
+// stop came sees the stop next: it still runs what was queued before it.
+TEST(JobSchedulerConcurrencyTest, StopWhenIdleRightAfterQueuingRunsEveryGroup)
+{
+    CreateJobPools();
+    for (int round = 0; round < 1000; ++round)
+    {
+        std::atomic<int> count{0};
+        JobScheduler scheduler(1, 0x10000, -1, 0, "Test Queue", "Test Worker");
+        // Some rounds let the worker settle into its idle wait first.
+        if (round % 2)
+            std::this_thread::sleep_for(std::chrono::microseconds(round % 7 * 100));
+        for (int i = 0; i < 20; ++i)
+            scheduler.SubmitGroup(CountJob, &count, scheduler.GetDefaultDependency(), 0);
+        scheduler.Shutdown(JobScheduler::kQuitWhenIdle);
+        ASSERT_EQ(count.load(), 20) << "round " << round;
+    }
+    DestroyJobPools();
+}

@@ -138,4 +138,51 @@ TEST(MessageRingBufferConcurrencyTest, ManyProducersOneConsumerLoseNothing)
     for (std::thread& t : producers)
         t.join();
 }
+// A ring of a few records laps many times a millisecond: a producer held
+// up between its look at the positions and its reservation must not take
+// room the ring no longer has. Every message arrives whole and in order.
+TEST(MessageRingBufferConcurrencyTest, ASmallRingThatLapsConstantlyKeepsEveryMessageWhole)
+{
+    MessageRingBuffer ring;
+    ASSERT_TRUE(ring.Create(64));
+    constexpr uint32_t kProducers = 6, kEach = 4000;
+    std::atomic<uint32_t> finished{0};
+    std::vector<std::thread> producers;
+    for (uint32_t p = 0; p < kProducers; ++p)
+        producers.emplace_back(
+            [&ring, &finished, p]
+            {
+                for (uint32_t i = 0; i < kEach; ++i)
+                {
+                    const uint32_t message[3] = {p, i, ~(p * 1000003u + i)};
+                    while (!Post(ring, message, 8 + (i % 2) * 4))
+                        std::this_thread::yield();
+                }
+                finished.fetch_add(1);
+            });
+    std::vector<uint32_t> next(kProducers, 0);
+    uint32_t received = 0, faults = 0;
+    for (;;)
+    {
+        const bool allPosted = finished.load() == kProducers;
+        uint32_t message[3] = {};
+        if (!ring.Read(message))
+        {
+            if (allPosted)
+                break;
+            std::this_thread::yield();
+            continue;
+        }
+        ++received;
+        const uint32_t p = message[0];
+        if (p >= kProducers || message[1] != next[p] || (message[1] % 2 && message[2] != ~(p * 1000003u + message[1])))
+            ++faults;
+        else
+            ++next[p];
+    }
+    for (std::thread& t : producers)
+        t.join();
+    EXPECT_EQ(faults, 0u);
+    EXPECT_EQ(received, kProducers * kEach);
+}
 } // namespace

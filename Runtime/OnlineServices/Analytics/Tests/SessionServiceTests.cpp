@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,37 @@ struct ScopedJobSystem
             ShutdownJobSystem();
     }
     bool own;
+};
+
+// The command line keeps the argument array it is given, not a copy: the
+// test's arrays live until the test ends, and the program's own arguments
+// are put back from an array that outlives every test.
+class ScopedCommandLine
+{
+public:
+    ScopedCommandLine()
+    {
+        for (int i = 0; i < GetCommandLineArgumentCount(); ++i)
+            m_Saved.push_back(GetCommandLineArgument(i));
+    }
+    ~ScopedCommandLine()
+    {
+        static std::vector<const char*> restored;
+        restored = m_Saved;
+        SetupCommandLine(int(restored.size()), restored.data());
+    }
+    ScopedCommandLine(const ScopedCommandLine&) = delete;
+    ScopedCommandLine& operator=(const ScopedCommandLine&) = delete;
+
+    void Use(std::initializer_list<const char*> arguments)
+    {
+        m_Arrays.emplace_back(arguments);
+        SetupCommandLine(int(m_Arrays.back().size()), m_Arrays.back().data());
+    }
+
+private:
+    std::vector<const char*> m_Saved;
+    std::deque<std::vector<const char*>> m_Arrays;
 };
 
 // A service started in test mode with its cloud service in a folder of the
@@ -119,23 +152,20 @@ TEST_F(SessionServiceTest, AnAppliedConfigurationRunsTheSessionAndRecordsTheInst
 // service that goes while it waits leaves the queue.
 TEST_F(SessionServiceTest, OnlyThePlatformWithAnAdvertisingIdentifierAsksForItAfterATransition)
 {
-    std::vector<std::string> saved;
-    for (int i = 0; i < GetCommandLineArgumentCount(); ++i)
-        saved.push_back(GetCommandLineArgument(i));
-    auto useCommandLine = [](std::vector<const char*> args) { SetupCommandLine(int(args.size()), args.data()); };
+    ScopedCommandLine commandLine;
     AdvertisingIdentifierQueue& queue = GetAdvertisingIdentifierQueue();
     queue.Reset();
-    useCommandLine({"player"});
+    commandLine.Use({"player"});
     Announce(PlayerSessionTracker::kStarted, 77, 0);
     EXPECT_EQ(service->GetState(), AnalyticsSessionService::kConfigRequested);
     EXPECT_EQ(queue.GetWaitingListenerCount(), 0u);
     EXPECT_EQ(queue.GetRequestState(), 0);
 
-    useCommandLine({"player", "-batchmode"});
+    commandLine.Use({"player", "-batchmode"});
     service->RequestAdvertisingIdentifierFor(kAdvertisingIdentifierPlatformId);
     EXPECT_EQ(queue.GetRequestState(), 0);
 
-    useCommandLine({"player"});
+    commandLine.Use({"player"});
     queue.SetResult(String("ad-1"), true, String(), GetHighResolutionTime());
     service->RequestAdvertisingIdentifierFor(kAdvertisingIdentifierPlatformId);
     const std::vector<String> pending = service->GetPendingTexts();
@@ -150,10 +180,6 @@ TEST_F(SessionServiceTest, OnlyThePlatformWithAnAdvertisingIdentifierAsksForItAf
     service = nullptr;
     EXPECT_EQ(queue.GetWaitingListenerCount(), 0u);
     queue.Reset();
-    std::vector<const char*> args;
-    for (const std::string& arg : saved)
-        args.push_back(arg.c_str());
-    useCommandLine(args);
 }
 
 TEST(SessionServiceStartTest, WithoutConnectSettingsNothingStarts)
