@@ -740,7 +740,7 @@ TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingTh
     // machine) comes first; a leak grows in every window alike.
     ASSERT_TRUE(WaitForFileSize(log, 10u << 20));
     const long early = ResidentKilobytes(run.Pid());
-    ASSERT_TRUE(WaitForFileSize(log, 18u << 20));
+    ASSERT_TRUE(WaitForFileSize(log, 26u << 20));
     const long late = ResidentKilobytes(run.Pid());
     run.Signal(SIGTERM);
     run.Finish();
@@ -750,8 +750,10 @@ TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingTh
     while (std::getline(in, line) && failures < 2)
         failures += line.find("Could not load file or assembly 'MissingHelper") != std::string::npos;
     EXPECT_EQ(failures, 2) << "the failure is logged every frame";
-    // Before the failure was remembered the player grew by about 3.5 MB here.
-    EXPECT_LT(late - early, 2048) << early << " kB, then " << late << " kB";
+    // Before the failure was remembered the player grew by about 3.5 MB per
+    // 8 MB of log, 7 MB over this window; a busy machine's arenas move by
+    // about 2 MB.
+    EXPECT_LT(late - early, 3072) << early << " kB, then " << late << " kB";
 }
 
 TEST_F(PlayerProcessTest, DataFolderOption)
