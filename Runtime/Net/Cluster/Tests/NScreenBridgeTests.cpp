@@ -10,7 +10,9 @@
 #include "Runtime/Net/Cluster/NScreenSharedMem.h"
 #include "Runtime/Objects/GlobalManagers.h"
 
+#include <string>
 #include <sys/mman.h>
+#include <unistd.h>
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
@@ -18,6 +20,18 @@
 namespace
 {
 const TypeSystemTestRegistration s_Classes([](TypeRegistry& registry) { NScreenBridge::RegisterClass(registry); });
+
+// A screen id of this process's own: tests run side by side in processes of
+// their own, and the block's name follows the id.
+int32_t ProcessScreenId(int32_t which)
+{
+    return 10000 + static_cast<int32_t>(getpid() % 100000) * 4 + which;
+}
+
+std::string BlockName(int32_t id)
+{
+    return "/SorviRemoteGameNScreen" + std::to_string(id);
+}
 
 // The command line keeps the argument array: it lives as long as the program.
 void SetArguments(std::initializer_list<const char*> arguments)
@@ -39,28 +53,30 @@ TEST(NScreenBridgeTest, WithoutTheOptionNoBridgeIsMade)
 
 TEST(NScreenBridgeTest, TheOptionMakesTheBridgeAndOpensItsBlock)
 {
-    SetArguments({"-nscreenid", "907"});
+    const int32_t id = ProcessScreenId(0);
+    const std::string idText = std::to_string(id);
+    SetArguments({"-nscreenid", idText.c_str()});
     SetupNScreenBridge();
     NScreenBridge* bridge = GetNScreenBridge();
     ASSERT_NE(bridge, nullptr);
     EXPECT_EQ(Object::FindByInstanceID(bridge->GetInstanceID()), bridge);
     EXPECT_EQ(bridge->GetHideFlags(), 61u);
     EXPECT_TRUE(bridge->IsOpen());
-    EXPECT_EQ(bridge->GetScreenId(), 907);
+    EXPECT_EQ(bridge->GetScreenId(), id);
     ASSERT_NE(bridge->GetSharedMem(), nullptr);
-    EXPECT_EQ(bridge->GetSharedMem()->GetName(), String("/SorviRemoteGameNScreen907"));
+    EXPECT_EQ(bridge->GetSharedMem()->GetName(), String(BlockName(id).c_str()));
     EXPECT_NE(GetPlayerLoopPhase(PlayerLoopPhase::kScreenBridgeUpdate), nullptr);
     GetApplicationQuitCallbacks().Invoke();
     EXPECT_FALSE(bridge->IsOpen());
     EXPECT_FALSE(bridge->ExchangeFrame());
 
-    const int32_t id = bridge->GetInstanceID();
+    const int32_t instance = bridge->GetInstanceID();
     CleanupNScreenBridge();
     EXPECT_EQ(GetNScreenBridge(), nullptr);
-    EXPECT_EQ(Object::FindByInstanceID(id), nullptr);
+    EXPECT_EQ(Object::FindByInstanceID(instance), nullptr);
     EXPECT_EQ(GetPlayerLoopPhase(PlayerLoopPhase::kScreenBridgeUpdate), nullptr);
     EXPECT_EQ(GetApplicationQuitCallbacks().Count(), 0);
-    shm_unlink("/SorviRemoteGameNScreen907");
+    shm_unlink(BlockName(id).c_str());
     SetArguments({});
 }
 
@@ -72,21 +88,22 @@ protected:
     {
         ASSERT_TRUE(m_Host.Open());
         m_Bridge = Object::Produce<NScreenBridge>(0, kMemBaseObject);
-        ASSERT_TRUE(m_Bridge->OpenSharedScreen(908));
+        ASSERT_TRUE(m_Bridge->OpenSharedScreen(m_Id));
     }
     void TearDown() override
     {
         DestroyObjectInstance(m_Bridge);
         GetGUIEventManager().Clear();
         m_Host.Close();
-        shm_unlink("/SorviRemoteGameNScreen908");
+        shm_unlink(BlockName(m_Id).c_str());
     }
     void Key(int i, int32_t code, int32_t kind)
     {
         m_Host.WriteWord(NScreenLayout::kKeyCodes + 4 * i, code);
         m_Host.WriteWord(NScreenLayout::kKeyKinds + 4 * i, kind);
     }
-    NScreenSharedMem m_Host{908, true};
+    const int32_t m_Id = ProcessScreenId(1);
+    NScreenSharedMem m_Host{m_Id, true};
     ManagerInSlot<InputManager> m_Input{kInputManagerSlot};
     NScreenBridge* m_Bridge = nullptr;
 };
