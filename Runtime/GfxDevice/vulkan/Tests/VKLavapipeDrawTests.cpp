@@ -23,6 +23,17 @@
 
 namespace
 {
+// Binds the one colour surface as the device's render target.
+void BindColorTarget(GfxDeviceVK& device, RenderSurfaceVK& color)
+{
+    RenderTargetSetup setup = {};
+    setup.colorCount = 1;
+    setup.color[0] = &color;
+    setup.cubemapFace = -1;
+    setup.depthSlice = -1;
+    device.SetRenderTargets(&setup);
+}
+
 using namespace VulkanEntryPoints;
 
 // The arguments of the draws and vertex binds recorded, for the parent.
@@ -162,12 +173,7 @@ void DrawThroughThePrograms(VKContext& context)
     color.format = 1;
     color.ownImage =
         device->GetImageManager()->CreateColorTargetImage(kVKDimension2D, 1, {64, 32, 1}, 0, false, 1, 0, 1);
-    RenderTargetSetup setup = {};
-    setup.colorCount = 1;
-    setup.color[0] = &color;
-    setup.cubemapFace = -1;
-    setup.depthSlice = -1;
-    device->SetRenderTargets(&setup);
+    BindColorTarget(*device, color);
     const ColorRGBA red = {1, 0, 0, 1};
     device->Clear(1, &red, 1.0f, 0);
 
@@ -243,7 +249,7 @@ void DrawThroughThePrograms(VKContext& context)
 
     device->DeleteBuffer(vertexBuffer);
     device->DeleteBuffer(indexBuffer);
-    device->SetRenderTargets(&setup);
+    BindColorTarget(*device, color);
     device->DestroyGpuProgram(program);
     device->Finish();
     color.ownImage->Release(false);
@@ -286,12 +292,7 @@ void BindTexturesOfAPass()
     color.format = 1;
     color.textureID = DeviceTextureId{11};
     color.texture = images.FindTexture(11);
-    RenderTargetSetup setup = {};
-    setup.colorCount = 1;
-    setup.color[0] = &color;
-    setup.cubemapFace = -1;
-    setup.depthSlice = -1;
-    device->SetRenderTargets(&setup);
+    BindColorTarget(*device, color);
     const ColorRGBA black = {0, 0, 0, 1};
     device->Clear(1, &black, 1.0f, 0);
     const int32_t word = int32_t(1u | (2u << 27));
