@@ -512,8 +512,9 @@ TEST_F(PlayerWindowTest, AClickOnTheSampleButtonReachesItsOnGUI)
 // the box (down, drag, exit, up without a click).
 TEST_F(PlayerWindowTest, TheMouseOverAColliderSendsItsMouseMessages)
 {
-    const std::string data = ComposeScriptGame("Mouse Game", "object Box mesh Cube material Orange collider-size 1 1 1 script MouseProbe "
-                                                              "components MeshFilter MeshRenderer BoxCollider\n");
+    const std::string data =
+        ComposeScriptGame("Mouse Game", "object Box mesh Cube material Orange collider-size 1 1 1 script MouseProbe "
+                                        "components MeshFilter MeshRenderer BoxCollider\n");
     ASSERT_FALSE(data.empty());
     auto player =
         Start({"-datafolder", data, "-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0"});
@@ -582,9 +583,10 @@ TEST_F(PlayerWindowTest, TheMouseOverAColliderSendsItsMouseMessages)
 // starts beside the box is heard only when it moves onto it.
 TEST_F(PlayerWindowTest, TheMousePositionIsThePointersPlaceFromTheFirstFrame)
 {
-    const std::string data = ComposeScriptGame("Pointer Game", "object Box mesh Cube material Orange collider-size 1 1 1 "
-                                                               "script PointerProbe components MeshFilter MeshRenderer "
-                                                               "BoxCollider\n");
+    const std::string data =
+        ComposeScriptGame("Pointer Game", "object Box mesh Cube material Orange collider-size 1 1 1 "
+                                          "script PointerProbe components MeshFilter MeshRenderer "
+                                          "BoxCollider\n");
     ASSERT_FALSE(data.empty());
     // Held for the whole test: the server puts the pointer back in the
     // middle of the screen when its last client leaves.
@@ -602,11 +604,12 @@ TEST_F(PlayerWindowTest, TheMousePositionIsThePointersPlaceFromTheFirstFrame)
         m_LogName = "pointer-" + std::to_string(c.rootX) + "-" + std::to_string(c.rootY) + ".log";
         XTestFakeMotionEvent(x.Get(), DefaultScreen(x.Get()), c.rootX, c.rootY, CurrentTime);
         XSync(x.Get(), False);
-        auto player = Start(
-            {"-datafolder", data, "-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0"});
+        auto player =
+            Start({"-datafolder", data, "-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0"});
         const Window window = WaitForWindow(x, *player, "Pointer Game");
         ASSERT_NE(window, 0u);
-        ASSERT_TRUE(Eventually([&] { return !player->Running() || Log().find("Pointer: frame 1") != std::string::npos; }));
+        ASSERT_TRUE(
+            Eventually([&] { return !player->Running() || Log().find("Pointer: frame 1") != std::string::npos; }));
         // The engine's place: from the window's bottom-left corner, y up.
         int wx = 0, wy = 0;
         Window child = 0;
@@ -625,7 +628,8 @@ TEST_F(PlayerWindowTest, TheMousePositionIsThePointersPlaceFromTheFirstFrame)
             XTranslateCoordinates(x.Get(), window, DefaultRootWindow(x.Get()), 160, 120, &rx, &ry, &child);
             XTestFakeMotionEvent(x.Get(), DefaultScreen(x.Get()), rx, ry, CurrentTime);
             XSync(x.Get(), False);
-            EXPECT_TRUE(Eventually([&] { return !player->Running() || Log().find("Pointer: enter") != std::string::npos; }));
+            EXPECT_TRUE(
+                Eventually([&] { return !player->Running() || Log().find("Pointer: enter") != std::string::npos; }));
             const std::string moved = Log();
             const size_t enter = moved.find("Pointer: enter at frame ");
             ASSERT_NE(enter, std::string::npos) << moved;

@@ -66,8 +66,8 @@ const CallCase kCases[] = {
     {"Vector3.Reflect", "(1.000, 1.000, 0.000)"},
     // Hue 0 is red, hue 0.25 at value 0.5 is (0.25, 0.5, 0), hue 0.5 half saturated
     // is (0.5, 1, 1), and hue 1 comes round to red.
-    {"Color.HSVToRGB",
-     "(1.000, 0.000, 0.000, 1.000) (0.250, 0.500, 0.000, 1.000) (0.500, 1.000, 1.000, 1.000) (1.000, 0.000, 0.000, 1.000)"},
+    {"Color.HSVToRGB", "(1.000, 0.000, 0.000, 1.000) (0.250, 0.500, 0.000, 1.000) (0.500, 1.000, 1.000, 1.000) (1.000, "
+                       "0.000, 0.000, 1.000)"},
     // 0.299 + 0.587 * 0.5 + 0.114 * 0.25, and white's weights add up to 1.
     {"Color.grayscale", "0.621 1.000"},
     // Default (0) and Water (4): 1 + 16; Ignore Raycast (2) and an unknown name: 4; none: 0.
@@ -107,9 +107,9 @@ TEST(EverydayCallsPlayerTest, TheEverydayCallsOfAGameScriptAnswerTheirWorkedValu
     ASSERT_TRUE(fs::exists(scripts)) << scripts;
     ASSERT_EQ(ComposeGameFor(player, kGame, scripts), "");
     int status = -1;
-    const std::string log = RunPlayer(player, "-screen-width 160 -screen-height 120 -screen-fullscreen 0 -audio-output none",
-                                      "DISPLAY= EGL_PLATFORM=surfaceless XDG_CONFIG_HOME='" + (folder / "config") + "'",
-                                      &status);
+    const std::string log =
+        RunPlayer(player, "-screen-width 160 -screen-height 120 -screen-fullscreen 0 -audio-output none",
+                  "DISPLAY= EGL_PLATFORM=surfaceless XDG_CONFIG_HOME='" + (folder / "config") + "'", &status);
     EXPECT_EQ(status, 0) << log;
     for (const CallCase& c : kCases)
         EXPECT_EQ(Logged(log, c.call), c.value) << c.call;
