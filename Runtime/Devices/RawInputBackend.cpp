@@ -50,6 +50,8 @@ bool RawInputBackend::Initialize(PlatformInputSource* target)
     if (window != nullptr)
         Shutdown();
     window = target;
+    // The pointer is where it is from the start, before it first moves.
+    ReadCursorPosition();
     // Devices present at start-up are taken without announcing them.
     RescanJoysticks();
     PrintfConsole("<RI> Input initialized.\r\n");
@@ -68,6 +70,7 @@ void RawInputBackend::Shutdown()
 bool RawInputBackend::SetWindow(bool, PlatformInputSource* target)
 {
     window = target;
+    ReadCursorPosition();
     return true;
 }
 

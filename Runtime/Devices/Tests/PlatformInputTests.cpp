@@ -208,6 +208,30 @@ TEST_F(PlatformInputTest, MouseMovesButtonsWheelAndRawMotion)
     EXPECT_EQ(m_Window.ungrabs, 1);
 }
 
+// The pointer's place is read from the window system when a window is
+// attached, before it first moves and before the first frame; a window not
+// yet shown is read at the first frame.
+TEST_F(PlatformInputTest, ThePointerIsWhereItIsFromTheMomentAWindowIsAttached)
+{
+    m_Window.cursor[0] = 100 + 20;
+    m_Window.cursor[1] = 50 + 30;
+    InitializeInput(&m_Window);
+    EXPECT_EQ(m_Input->mousePosition[0], 20.0f);
+    EXPECT_EQ(m_Input->mousePosition[1], 480.0f - 30.0f - 1.0f);
+
+    FakeInputWindow hidden;
+    hidden.visible = false;
+    hidden.cursor[0] = 100 + 5;
+    hidden.cursor[1] = 50 + 400;
+    AttachInputWindow(&hidden);
+    EXPECT_EQ(m_Input->mousePosition[0], 20.0f) << "an unshown window has no place for the pointer yet";
+    hidden.visible = true;
+    Frame();
+    EXPECT_EQ(m_Input->mousePosition[0], 5.0f);
+    EXPECT_EQ(m_Input->mousePosition[1], 480.0f - 400.0f - 1.0f);
+    AttachInputWindow(&m_Window);
+}
+
 TEST_F(PlatformInputTest, TextKeepsBackspaceTabAndLineBreaksOnly)
 {
     Start();

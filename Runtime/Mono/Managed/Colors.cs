@@ -25,6 +25,36 @@ namespace SorviEngine
             return new Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t);
         }
 
+        // The perceived brightness: the channels weighted 0.299, 0.587 and 0.114.
+        public float grayscale { get { return 0.299f * r + 0.587f * g + 0.114f * b; } }
+
+        // Hue (0..1 around the wheel from red), saturation and value to an
+        // opaque colour; without hdr each channel is held to 0..1.
+        public static Color HSVToRGB(float H, float S, float V) { return HSVToRGB(H, S, V, true); }
+        public static Color HSVToRGB(float H, float S, float V, bool hdr)
+        {
+            Color c = new Color(V, V, V, 1f);
+            if (S != 0f && V != 0f)
+            {
+                float sector = (H - (float)Math.Floor(H)) * 6f;
+                int i = (int)Math.Floor(sector);
+                float f = sector - i;
+                float p = V * (1f - S), q = V * (1f - S * f), t = V * (1f - S * (1f - f));
+                switch (i % 6)
+                {
+                case 0: c = new Color(V, t, p, 1f); break;
+                case 1: c = new Color(q, V, p, 1f); break;
+                case 2: c = new Color(p, V, t, 1f); break;
+                case 3: c = new Color(p, q, V, 1f); break;
+                case 4: c = new Color(t, p, V, 1f); break;
+                default: c = new Color(V, p, q, 1f); break;
+                }
+            }
+            if (!hdr)
+                c = new Color(Mathf.Clamp01(c.r), Mathf.Clamp01(c.g), Mathf.Clamp01(c.b), 1f);
+            return c;
+        }
+
         public static Color operator +(Color a, Color b) { return new Color(a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a); }
         public static Color operator -(Color a, Color b) { return new Color(a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a); }
         public static Color operator *(Color a, Color b) { return new Color(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a); }

@@ -80,7 +80,7 @@ namespace SorviEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct Ray { public Vector3 m_Origin, m_Direction; }
+    public partial struct Ray { public Vector3 m_Origin, m_Direction; }
 
     public partial struct Vector3
     {

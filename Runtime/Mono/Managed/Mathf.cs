@@ -89,6 +89,13 @@ namespace SorviEngine
             t = Repeat(t, length * 2f);
             return length - Math.Abs(t - length);
         }
+        // From from to to along an ease-in, ease-out curve (3t^2 - 2t^3), t held to 0..1.
+        public static float SmoothStep(float from, float to, float t)
+        {
+            t = Clamp01(t);
+            t = -2f * t * t * t + 3f * t * t;
+            return to * t + from * (1f - t);
+        }
         // The shortest signed difference between two angles in degrees.
         public static float DeltaAngle(float current, float target)
         {

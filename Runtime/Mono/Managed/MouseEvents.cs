@@ -46,7 +46,8 @@ namespace SorviEngine
         {
             for (int i = 0; i < s_CurrentHit.Length; ++i)
                 s_CurrentHit[i] = new HitInfo();
-            if (!s_MouseUsed)
+            // Without a pointer (a batch-mode player has none) nothing lies under it.
+            if (!s_MouseUsed && Input.mousePresent)
                 FindHits(Input.mousePosition, skipRTCameras != 0);
             for (int i = 0; i < s_CurrentHit.Length; ++i)
                 SendEvents(i, s_CurrentHit[i]);

@@ -57,6 +57,9 @@ namespace SorviEngine.SceneManagement
         public static AsyncOperation LoadSceneAsync(string sceneName, LoadSceneMode mode) { return LoadSceneAsyncNameIndexInternal(sceneName, -1, mode == LoadSceneMode.Additive, false); }
         public static AsyncOperation LoadSceneAsync(string sceneName) { return LoadSceneAsync(sceneName, LoadSceneMode.Single); }
         public static AsyncOperation LoadSceneAsync(int sceneBuildIndex, LoadSceneMode mode) { return LoadSceneAsyncNameIndexInternal(null, sceneBuildIndex, mode == LoadSceneMode.Additive, false); }
+        // Without a mode the scene replaces the loaded ones.
+        public static void LoadScene(string sceneName) { LoadScene(sceneName, LoadSceneMode.Single); }
+        public static void LoadScene(int sceneBuildIndex) { LoadScene(sceneBuildIndex, LoadSceneMode.Single); }
         public static void LoadScene(string sceneName, LoadSceneMode mode) { LoadSceneAsyncNameIndexInternal(sceneName, -1, mode == LoadSceneMode.Additive, true); }
         public static void LoadScene(int sceneBuildIndex, LoadSceneMode mode) { LoadSceneAsyncNameIndexInternal(null, sceneBuildIndex, mode == LoadSceneMode.Additive, true); }
         public static AsyncOperation UnloadSceneAsync(string sceneName) { bool done; return UnloadSceneNameIndexInternal(sceneName, -1, false, out done); }

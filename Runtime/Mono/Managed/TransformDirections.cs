@@ -59,6 +59,7 @@ namespace SorviEngine
             return Component.Typed<T>(GetComponentsInChildren(typeof(T), includeInactive));
         }
         public Component[] GetComponentsInChildren(Type type) { return GetComponentsInChildren(type, false); }
+        public T[] GetComponents<T>() where T : class { return Component.Typed<T>(GetComponents(typeof(T))); }
         public void BroadcastMessage(string methodName, object parameter) { BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver); }
         public void BroadcastMessage(string methodName, SendMessageOptions options) { BroadcastMessage(methodName, null, options); }
     }
@@ -73,6 +74,8 @@ namespace SorviEngine
         public Component[] GetComponentsInChildren(Type type) { return gameObject.GetComponentsInChildren(type, false); }
         public T[] GetComponentsInChildren<T>() where T : class { return gameObject.GetComponentsInChildren<T>(false); }
         public T[] GetComponentsInChildren<T>(bool includeInactive) where T : class { return gameObject.GetComponentsInChildren<T>(includeInactive); }
+        public Component[] GetComponents(Type type) { return gameObject.GetComponents(type); }
+        public T[] GetComponents<T>() where T : class { return gameObject.GetComponents<T>(); }
         public void BroadcastMessage(string methodName) { BroadcastMessage(methodName, null, SendMessageOptions.RequireReceiver); }
         public void BroadcastMessage(string methodName, object parameter) { BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver); }
         public void BroadcastMessage(string methodName, SendMessageOptions options) { BroadcastMessage(methodName, null, options); }

@@ -84,6 +84,20 @@ namespace SorviEngine
     {
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string LayerToName(int layer);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int NameToLayer(string layerName);
+        // The mask of the named layers; a name no layer has adds nothing.
+        public static int GetMask(params string[] layerNames)
+        {
+            int mask = 0;
+            if (layerNames == null)
+                return mask;
+            foreach (string name in layerNames)
+            {
+                int layer = NameToLayer(name);
+                if (layer >= 0 && layer < 32)
+                    mask |= 1 << layer;
+            }
+            return mask;
+        }
     }
 
     public partial struct SortingLayer

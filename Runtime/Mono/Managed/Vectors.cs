@@ -59,6 +59,53 @@ namespace SorviEngine
                 return 0f;
             return (float)Math.Acos(Mathf.Clamp(Dot(from, to) / lengths, -1f, 1f)) * Mathf.Rad2Deg;
         }
+        // The vector less its part along the plane's normal: its shadow on the plane.
+        public static Vector3 ProjectOnPlane(Vector3 vector, Vector3 planeNormal)
+        {
+            float normalLength = Dot(planeNormal, planeNormal);
+            if (normalLength < Mathf.Epsilon)
+                return vector;
+            return vector - planeNormal * (Dot(vector, planeNormal) / normalLength);
+        }
+        // The direction bounced off a surface of that (unit) normal.
+        public static Vector3 Reflect(Vector3 inDirection, Vector3 inNormal)
+        {
+            return inDirection - 2f * Dot(inNormal, inDirection) * inNormal;
+        }
+
+        // Mathf.SmoothDamp for a point: the spring pulls along the line to the
+        // target, its step held to maxSpeed, and it never passes the target.
+        public static Vector3 SmoothDamp(Vector3 current, Vector3 target, ref Vector3 currentVelocity, float smoothTime, float maxSpeed,
+                                         float deltaTime)
+        {
+            smoothTime = Mathf.Max(0.0001f, smoothTime);
+            float omega = 2f / smoothTime;
+            float x = omega * deltaTime;
+            float decay = 1f / (1f + x + 0.48f * x * x + 0.235f * x * x * x);
+            Vector3 goal = target;
+            Vector3 change = current - target;
+            float maxChange = maxSpeed * smoothTime;
+            if (change.sqrMagnitude > maxChange * maxChange)
+                change = change.normalized * maxChange;
+            target = current - change;
+            Vector3 pull = (currentVelocity + omega * change) * deltaTime;
+            currentVelocity = (currentVelocity - omega * pull) * decay;
+            Vector3 result = target + (change + pull) * decay;
+            if (Dot(goal - current, result - goal) > 0f)
+            {
+                result = goal;
+                currentVelocity = zero;
+            }
+            return result;
+        }
+        public static Vector3 SmoothDamp(Vector3 current, Vector3 target, ref Vector3 currentVelocity, float smoothTime, float maxSpeed)
+        {
+            return SmoothDamp(current, target, ref currentVelocity, smoothTime, maxSpeed, Time.deltaTime);
+        }
+        public static Vector3 SmoothDamp(Vector3 current, Vector3 target, ref Vector3 currentVelocity, float smoothTime)
+        {
+            return SmoothDamp(current, target, ref currentVelocity, smoothTime, Mathf.Infinity, Time.deltaTime);
+        }
 
         public static Vector3 operator -(Vector3 a, Vector3 b) { return new Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
         public static Vector3 operator -(Vector3 a) { return new Vector3(-a.x, -a.y, -a.z); }
@@ -122,6 +169,11 @@ namespace SorviEngine
             if (lengths < 1e-15f)
                 return 0f;
             return (float)Math.Acos(Mathf.Clamp(Dot(from, to) / lengths, -1f, 1f)) * Mathf.Rad2Deg;
+        }
+        // Angle with the sign of the turn: positive counterclockwise from from to to.
+        public static float SignedAngle(Vector2 from, Vector2 to)
+        {
+            return Angle(from, to) * Mathf.Sign(from.x * to.y - from.y * to.x);
         }
 
         public static Vector2 operator +(Vector2 a, Vector2 b) { return new Vector2(a.x + b.x, a.y + b.y); }

@@ -225,17 +225,43 @@ protected:
 
     std::unique_ptr<WindowedPlayer> Start(const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> words = {"-logfile", m_Folder.Path() + "/player.log"};
+        std::vector<std::string> words = {"-logfile", m_Folder.Path() + "/" + m_LogName};
         words.insert(words.end(), arguments.begin(), arguments.end());
         auto player = std::make_unique<WindowedPlayer>(
             m_Player, words,
             std::vector<std::string>{"DISPLAY=" + m_Xvfb.Display(), "XDG_CONFIG_HOME=" + m_Config,
                                      "XDG_DATA_HOME=" + m_Folder.Path() + "/data"},
-            m_Folder.Path() + "/output.txt");
+            m_Folder.Path() + "/output-" + m_LogName);
         EXPECT_TRUE(player->Started());
         return player;
     }
-    std::string Log() const { return ReadFileText(m_Folder.Path() + "/player.log"); }
+    std::string Log() const { return ReadFileText(m_Folder.Path() + "/" + m_LogName); }
+
+    // A game of the window tests' scripts (the MouseProbe assembly) in the
+    // test's folder: a camera at (0, 0, -4) looking at the objects given as
+    // description lines, an orange unlit material for them. Its data folder,
+    // or empty with a failed expectation.
+    std::string ComposeScriptGame(const std::string& product, const std::string& objects)
+    {
+        const fs::path build = fs::path(BuiltPlayerPath()).parent_path().parent_path();
+        std::string folder = product;
+        std::erase(folder, ' ');
+        const std::string data = m_Folder.Path() + "/" + folder + "_Data";
+        const std::string game = m_Folder.Path() + "/" + folder + ".game";
+        std::ofstream(game) << "product \"" << product << "\"\n"
+                            << "assembly " << (build / "Managed" / "SorviEngine.dll").string() << "\n"
+                            << "assembly " << (build / "Player" / "MouseProbe" / "Assembly-CSharp.dll").string() << "\n"
+                            << "shader \"Sample/Unlit Color\" unlit\n"
+                               "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+                               "scene Assets/Scenes/Game.sorvi\n"
+                               "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
+                            << objects;
+        const std::string compose = "'" + (build / "Tools" / "sorvi-compose").string() + "' '" + game + "' '" + data +
+                                    "' > '" + m_Folder.Path() + "/compose.txt' 2>&1";
+        const bool composed = std::system(compose.c_str()) == 0;
+        EXPECT_TRUE(composed) << ReadFileText(m_Folder.Path() + "/compose.txt");
+        return composed ? data : std::string();
+    }
 
     // The bundled sample in a small window.
     std::unique_ptr<WindowedPlayer> StartSampleWindow(const std::string& sample)
@@ -316,6 +342,8 @@ protected:
 
     ScopedXvfb m_Xvfb;
     TemporaryFolder m_Folder;
+    // The run's own log (and output) in the folder.
+    std::string m_LogName = "player.log";
     std::string m_Player;
     std::string m_Config;
 };
@@ -484,25 +512,10 @@ TEST_F(PlayerWindowTest, AClickOnTheSampleButtonReachesItsOnGUI)
 // the box (down, drag, exit, up without a click).
 TEST_F(PlayerWindowTest, TheMouseOverAColliderSendsItsMouseMessages)
 {
-    const fs::path build = fs::path(BuiltPlayerPath()).parent_path().parent_path();
-    const std::string data = m_Folder.Path() + "/Mouse_Data";
-    const std::string game = m_Folder.Path() + "/Mouse.game";
-    std::ofstream(game) << "product \"Mouse Game\"\n"
-                           "assembly "
-                        << (build / "Managed" / "SorviEngine.dll").string()
-                        << "\n"
-                           "assembly "
-                        << (build / "Player" / "MouseProbe" / "Assembly-CSharp.dll").string()
-                        << "\n"
-                           "shader \"Sample/Unlit Color\" unlit\n"
-                           "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
-                           "scene Assets/Scenes/Mouse.sorvi\n"
-                           "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 components Camera\n"
-                           "object Box mesh Cube material Orange collider-size 1 1 1 script MouseProbe "
-                           "components MeshFilter MeshRenderer BoxCollider\n";
-    const std::string compose = "'" + (build / "Tools" / "sorvi-compose").string() + "' '" + game + "' '" + data +
-                                "' > '" + m_Folder.Path() + "/compose.txt' 2>&1";
-    ASSERT_EQ(std::system(compose.c_str()), 0) << ReadFileText(m_Folder.Path() + "/compose.txt");
+    const std::string data =
+        ComposeScriptGame("Mouse Game", "object Box mesh Cube material Orange collider-size 1 1 1 script MouseProbe "
+                                        "components MeshFilter MeshRenderer BoxCollider\n");
+    ASSERT_FALSE(data.empty());
     auto player =
         Start({"-datafolder", data, "-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0"});
     XConnection x(m_Xvfb.Display());
@@ -562,6 +575,94 @@ TEST_F(PlayerWindowTest, TheMouseOverAColliderSendsItsMouseMessages)
     EXPECT_TRUE(player->Running());
     player->Signal(SIGTERM);
     EXPECT_EQ(player->Wait(), 0) << player->Output();
+}
+
+// Where the pointer is at start: Input.mousePosition is the pointer's real
+// place (moved there through the X server before the player starts) from
+// Awake on. A box under it hears it enter at the first frame; a pointer that
+// starts beside the box is heard only when it moves onto it.
+TEST_F(PlayerWindowTest, TheMousePositionIsThePointersPlaceFromTheFirstFrame)
+{
+    const std::string data =
+        ComposeScriptGame("Pointer Game", "object Box mesh Cube material Orange collider-size 1 1 1 "
+                                          "script PointerProbe components MeshFilter MeshRenderer "
+                                          "BoxCollider\n");
+    ASSERT_FALSE(data.empty());
+    // Held for the whole test: the server puts the pointer back in the
+    // middle of the screen when its last client leaves.
+    XConnection x(m_Xvfb.Display());
+    ASSERT_NE(x.Get(), nullptr);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(x.Get(), &eventBase, &errorBase, &major, &minor));
+    const struct
+    {
+        int rootX, rootY; // where the pointer starts, on the screen
+        bool onTheBox;    // the box fills the middle of the 320 x 240 window
+    } cases[] = {{40, 40, false}, {160, 120, true}, {300, 20, false}};
+    for (const auto& c : cases)
+    {
+        m_LogName = "pointer-" + std::to_string(c.rootX) + "-" + std::to_string(c.rootY) + ".log";
+        XTestFakeMotionEvent(x.Get(), DefaultScreen(x.Get()), c.rootX, c.rootY, CurrentTime);
+        XSync(x.Get(), False);
+        auto player =
+            Start({"-datafolder", data, "-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0"});
+        const Window window = WaitForWindow(x, *player, "Pointer Game");
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(
+            Eventually([&] { return !player->Running() || Log().find("Pointer: frame 1") != std::string::npos; }));
+        // The engine's place: from the window's bottom-left corner, y up.
+        int wx = 0, wy = 0;
+        Window child = 0;
+        XTranslateCoordinates(x.Get(), DefaultRootWindow(x.Get()), window, c.rootX, c.rootY, &wx, &wy, &child);
+        const std::string place = std::to_string(wx) + "," + std::to_string(240 - wy - 1);
+        const std::string log = Log();
+        EXPECT_NE(log.find("Pointer: awake " + place + "\n"), std::string::npos) << place << "\n" << log;
+        EXPECT_NE(log.find("Pointer: frame 1 " + place + " present True"), std::string::npos) << place << "\n" << log;
+        if (c.onTheBox)
+            EXPECT_NE(log.find("Pointer: enter at frame 1 " + place), std::string::npos) << log;
+        else
+        {
+            EXPECT_EQ(log.find("Pointer: enter"), std::string::npos) << log;
+            // Onto the box: heard then, at the pointer's new place.
+            int rx = 0, ry = 0;
+            XTranslateCoordinates(x.Get(), window, DefaultRootWindow(x.Get()), 160, 120, &rx, &ry, &child);
+            XTestFakeMotionEvent(x.Get(), DefaultScreen(x.Get()), rx, ry, CurrentTime);
+            XSync(x.Get(), False);
+            EXPECT_TRUE(
+                Eventually([&] { return !player->Running() || Log().find("Pointer: enter") != std::string::npos; }));
+            const std::string moved = Log();
+            const size_t enter = moved.find("Pointer: enter at frame ");
+            ASSERT_NE(enter, std::string::npos) << moved;
+            const std::string line = moved.substr(enter, moved.find('\n', enter) - enter);
+            EXPECT_EQ(line.find("Pointer: enter at frame 1 "), std::string::npos) << line;
+            EXPECT_NE(line.find(" 160,119"), std::string::npos) << line;
+        }
+        EXPECT_TRUE(player->Running());
+        player->Signal(SIGTERM);
+        EXPECT_EQ(player->Wait(), 0) << player->Output();
+    }
+}
+
+// A batch-mode player has no pointer: Input.mousePresent is false,
+// Input.mousePosition stays (0, 0, 0), and a collider covering the screen's
+// bottom-left corner hears no mouse message.
+TEST_F(PlayerWindowTest, InBatchModeThereIsNoPointerAndNoMouseMessage)
+{
+    const std::string data = ComposeScriptGame("Batch Pointer", "object Box scale 20 20 1 mesh Cube material Orange "
+                                                                "collider-size 1 1 1 script PointerProbe components "
+                                                                "MeshFilter MeshRenderer BoxCollider\n");
+    ASSERT_FALSE(data.empty());
+    for (const char* device : {"-nographics", "-force-glcore"})
+    {
+        m_LogName = std::string("batch") + device + ".log";
+        auto player = Start({"-batchmode", device, "-datafolder", data});
+        EXPECT_EQ(player->Wait(), 0) << player->Output();
+        const std::string log = Log();
+        EXPECT_NE(log.find("Pointer: awake 0,0\n"), std::string::npos) << device << "\n" << log;
+        EXPECT_NE(log.find("Pointer: frame 1 0,0 present False"), std::string::npos) << device << "\n" << log;
+        EXPECT_NE(log.find("Pointer: none after 30 frames"), std::string::npos) << device << "\n" << log;
+        EXPECT_EQ(log.find("Pointer: enter"), std::string::npos) << device << "\n" << log;
+    }
 }
 
 // The windowed start-up installs every required seam as well.

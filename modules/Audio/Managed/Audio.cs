@@ -194,6 +194,22 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void PlayOneShot(AudioClip clip, float volumeScale);
         public void PlayOneShot(AudioClip clip) { PlayOneShot(clip, 1.0f); }
+        // The clip on a new game object "One shot audio" at the point, fully
+        // 3D, removed once the clip has played (in game time).
+        public static void PlayClipAtPoint(AudioClip clip, Vector3 position) { PlayClipAtPoint(clip, position, 1.0f); }
+        public static void PlayClipAtPoint(AudioClip clip, Vector3 position, float volume)
+        {
+            if (clip == null)
+                throw new System.ArgumentNullException("clip");
+            GameObject player = new GameObject("One shot audio");
+            player.transform.position = position;
+            AudioSource source = player.AddComponent<AudioSource>();
+            source.clip = clip;
+            source.spatialBlend = 1.0f;
+            source.volume = volume;
+            source.Play();
+            Object.Destroy(player, clip.length * (Time.timeScale < 0.01f ? 0.01f : Time.timeScale));
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetCustomCurve(AudioSourceCurveType type, AnimationCurve curve);
         [MethodImpl(MethodImplOptions.InternalCall)]

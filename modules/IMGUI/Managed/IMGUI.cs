@@ -437,6 +437,7 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void InternalRepaintEditorWindow();
 
         public static void Label(Rect position, string text) { Label(position, new GUIContent(text), skin.label); }
+        public static void Label(Rect position, string text, GUIStyle style) { Label(position, new GUIContent(text), style); }
         public static void Label(Rect position, GUIContent content, GUIStyle style)
         {
             INTERNAL_CALL_DoLabel(ref position, Text(content), Tooltip(content), content == null, style.m_Ptr);

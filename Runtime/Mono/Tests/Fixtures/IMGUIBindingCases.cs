@@ -96,7 +96,7 @@ namespace GameCode
             if (e.type != EventType.KeyDown)
                 return "display 42 " + (int)e.type;
             // Outside a GUI pass the controls draw nothing; a null content is still reported.
-            GUI.Label(new Rect(0, 0, 10, 10), null, new GUIStyle());
+            GUI.Label(new Rect(0, 0, 10, 10), (GUIContent)null, new GUIStyle());
             if (GUI.Button(new Rect(0, 0, 10, 10), null, new GUIStyle()))
                 return "a button outside a GUI pass was pressed";
             if (Math.Abs(new GUISettings().cursorFlashSpeed - 1000f / 530f) > 1e-5)
