@@ -62,3 +62,27 @@ public class InvertPicture : MonoBehaviour
         Graphics.Blit(m_Picture, destination);
     }
 }
+
+// Draws the renderer material of the object "Swatch" over the whole
+// destination, straight from the camera's picture.
+public class MaterialBlit : MonoBehaviour
+{
+    void OnRenderImage(RenderTexture source, RenderTexture destination)
+    {
+        EffectTrace.Say("MaterialBlit", source, destination);
+        Graphics.Blit(source, destination, GameObject.Find("Swatch").GetComponent<Renderer>().sharedMaterial);
+    }
+}
+
+// The same material into a temporary texture first, then plainly on.
+public class MaterialBlitThroughTemporary : MonoBehaviour
+{
+    void OnRenderImage(RenderTexture source, RenderTexture destination)
+    {
+        EffectTrace.Say("MaterialBlitThroughTemporary", source, destination);
+        RenderTexture temporary = RenderTexture.GetTemporary(source.width, source.height);
+        Graphics.Blit(source, temporary, GameObject.Find("Swatch").GetComponent<Renderer>().sharedMaterial);
+        Graphics.Blit(temporary, destination);
+        RenderTexture.ReleaseTemporary(temporary);
+    }
+}
