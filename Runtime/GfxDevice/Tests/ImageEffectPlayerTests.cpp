@@ -174,9 +174,7 @@ TEST_P(MaterialBlitPlayerTest, TheMaterialCoversTheScreen)
 INSTANTIATE_TEST_SUITE_P(Devices, MaterialBlitPlayerTest,
                          testing::Combine(testing::Range<size_t>(0, std::size(kDevices)),
                                           testing::Values("MaterialBlit", "MaterialBlitThroughTemporary")),
-                         [](const testing::TestParamInfo<BlitCase>& info)
-                         {
-                             return std::string(kDevices[std::get<0>(info.param)].name) + "_" +
-                                    std::get<1>(info.param);
+                         [](const testing::TestParamInfo<BlitCase>& info) {
+                             return std::string(kDevices[std::get<0>(info.param)].name) + "_" + std::get<1>(info.param);
                          });
 } // namespace
