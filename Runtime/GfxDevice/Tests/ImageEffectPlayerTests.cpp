@@ -2,7 +2,7 @@
 // camera's scripts with "OnRenderImage" run as its effects, the opaque one
 // after the opaque objects, the two final ones chained through "ImageEffects
 // Temp", and the last one, which inverts the picture, shows on the
-// screenshot.
+// screenshot. A last effect that blits a scene material covers the screen.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,14 +15,18 @@ using namespace DevicePlayer;
 
 namespace
 {
+// The description's first lines: the product, the engine's assembly and the
+// effects' scripts, the unlit shader.
+std::string EffectsHead(const char* product)
+{
+    return std::string("product ") + product + "\nassembly " + BuiltEngineAssembly() + "\nassembly " +
+           (TestBuildFolder() / "Player" / "ImageEffects" / "Assembly-CSharp.dll").string() +
+           "\nshader \"Sample/Unlit Color\" unlit\n";
+}
+
 std::string EffectsGame()
 {
-    return "product Effects\n"
-           "assembly " +
-           BuiltEngineAssembly() + "\nassembly " +
-           (TestBuildFolder() / "Player" / "ImageEffects" / "Assembly-CSharp.dll").string() +
-           "\n"
-           "shader \"Sample/Unlit Color\" unlit\n"
+    return EffectsHead("Effects") +
            "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
            "scene Assets/Scenes/Effects.sorvi\n"
            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 script FinalCopy script InvertPicture "
@@ -58,6 +62,17 @@ const Device kDevices[] = {
     return ::testing::AssertionSuccess();
 }
 
+// The composed game played headless on the device, its files named after the run.
+ForcedRun PlayHeadless(TemporaryFolder& folder, const std::string& player, const Device& device,
+                       const std::string& name)
+{
+    RunRequest request;
+    request.options = std::string("-batchmode -force-") + device.api;
+    request.environment = "EGL_PLATFORM=surfaceless";
+    request.name = name;
+    return RunPlayer(folder, player, request);
+}
+
 class ImageEffectPlayerTest : public testing::TestWithParam<size_t>
 {
 };
@@ -71,10 +86,7 @@ TEST_P(ImageEffectPlayerTest, TheCamerasScriptEffectsRunInOrderAndInvertThePictu
     const std::string player = CopyPlayerInto(folder, "Effects");
     ASSERT_FALSE(player.empty());
     ASSERT_EQ(ComposeFolder(EffectsGame(), player + "_Data"), "");
-    RunRequest request;
-    request.options = std::string("-batchmode -force-") + device.api;
-    request.environment = "EGL_PLATFORM=surfaceless";
-    const ForcedRun run = RunPlayer(folder, player, request);
+    const ForcedRun run = PlayHeadless(folder, player, device, "player");
     ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
     EXPECT_NE(run.log.find("Forcing GfxDevice: "), std::string::npos) << run.log;
 
@@ -108,17 +120,12 @@ INSTANTIATE_TEST_SUITE_P(Devices, ImageEffectPlayerTest, testing::Range<size_t>(
                          [](const testing::TestParamInfo<size_t>& info) { return kDevices[info.param].name; });
 
 // A flat green material blitted by the camera's last effect, straight onto
-// the screen or through a temporary texture: either way the screen is green
-// (the material's pass culls back faces and tests depth, as a scene
-// material does).
+// the screen or through a temporary texture: either way the screen is green.
+// The material's pass culls back faces and tests depth, as a scene
+// material does, against a back buffer whose depth no camera has cleared.
 std::string MaterialBlitGame(const char* script)
 {
-    return "product Blits\n"
-           "assembly " +
-           BuiltEngineAssembly() + "\nassembly " +
-           (TestBuildFolder() / "Player" / "ImageEffects" / "Assembly-CSharp.dll").string() +
-           "\n"
-           "shader \"Sample/Unlit Color\" unlit\n"
+    return EffectsHead("Blits") +
            "material Green \"Sample/Unlit Color\" color 0 1 0 1\n"
            "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
            "scene Assets/Scenes/Blits.sorvi\n"
@@ -130,7 +137,10 @@ std::string MaterialBlitGame(const char* script)
            "object Swatch position 0 0 -10 mesh Cube material Green components MeshFilter MeshRenderer\n";
 }
 
-using BlitCase = std::tuple<size_t, const char*>;
+// The two effects of the fixture's assembly.
+const char* const kBlitScripts[] = {"MaterialBlit", "MaterialBlitThroughTemporary"};
+
+using BlitCase = std::tuple<size_t, size_t>;
 
 class MaterialBlitPlayerTest : public testing::TestWithParam<BlitCase>
 {
@@ -138,19 +148,16 @@ class MaterialBlitPlayerTest : public testing::TestWithParam<BlitCase>
 
 TEST_P(MaterialBlitPlayerTest, TheMaterialCoversTheScreen)
 {
-    const auto [deviceIndex, script] = GetParam();
+    const auto [deviceIndex, scriptIndex] = GetParam();
     const Device& device = kDevices[deviceIndex];
+    const char* script = kBlitScripts[scriptIndex];
     if (std::string(device.api) != "glcore")
         SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     TemporaryFolder folder("sorvi-material-blit");
     const std::string player = CopyPlayerInto(folder, "Blits");
     ASSERT_FALSE(player.empty());
     ASSERT_EQ(ComposeFolder(MaterialBlitGame(script), player + "_Data"), "");
-    RunRequest request;
-    request.options = std::string("-batchmode -force-") + device.api;
-    request.environment = "EGL_PLATFORM=surfaceless";
-    request.name = std::string(device.api) + script;
-    const ForcedRun run = RunPlayer(folder, player, request);
+    const ForcedRun run = PlayHeadless(folder, player, device, std::string(device.api) + script);
     ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
     const size_t said = run.log.find(std::string("Effect ") + script + ": ");
     ASSERT_NE(said, std::string::npos) << run.log;
@@ -173,8 +180,9 @@ TEST_P(MaterialBlitPlayerTest, TheMaterialCoversTheScreen)
 
 INSTANTIATE_TEST_SUITE_P(Devices, MaterialBlitPlayerTest,
                          testing::Combine(testing::Range<size_t>(0, std::size(kDevices)),
-                                          testing::Values("MaterialBlit", "MaterialBlitThroughTemporary")),
+                                          testing::Range<size_t>(0, std::size(kBlitScripts))),
                          [](const testing::TestParamInfo<BlitCase>& info) {
-                             return std::string(kDevices[std::get<0>(info.param)].name) + "_" + std::get<1>(info.param);
+                             return std::string(kDevices[std::get<0>(info.param)].name) + "_" +
+                                    kBlitScripts[std::get<1>(info.param)];
                          });
 } // namespace

@@ -1,6 +1,7 @@
 // The image effect runs' scripts on the camera: an opaque copy, a final copy
-// and a final effect that inverts the picture. On frame 5 each says what it
-// read and wrote, in the order the camera ran them.
+// and a final effect that inverts the picture; and two that blit a scene
+// material onto the screen. On frame 5 each says what it read and wrote, in
+// the order the camera ran them.
 using SorviEngine;
 
 public static class EffectTrace
