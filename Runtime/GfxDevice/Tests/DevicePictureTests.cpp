@@ -285,12 +285,8 @@ struct Entry
 constexpr char kD3D11DeferredUnlit[] =
     "the objects show their ambient light only: the lights add nothing to the light buffer (not found yet); the "
     "camera's depth texture waits for caps (native depth textures)";
-constexpr char kD3D9NoDeferred[] = "renders forward: the device reports no depth textures, so neither deferred path "
-                                   "(it says so once), and forward lighting differs from deferred";
 const Entry kEntries[] = {
     {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
-    {"D3D9", "Deferred", "", {}, kD3D9NoDeferred, true},
-    {"D3D9", "PrePass", "", {}, kD3D9NoDeferred, true},
 };
 
 bool Matches(const char* pattern, const std::string& value)

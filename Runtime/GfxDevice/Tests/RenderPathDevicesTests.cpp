@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "Tools/Testing/DevicePlayerRun.h"
 
@@ -106,15 +108,8 @@ struct Entry
 constexpr char kD3D11Unlit[] =
     "the ball shows its ambient light only (the lights add nothing to the light buffer, not found yet); until the "
     "device reports native depth textures its camera depth texture fails too (\"fmt 1\")";
-constexpr char kD3D9Forward[] = "renders forward: the Direct3D 9 device reports no depth textures (its caps read "
-                                "none from the layer), so neither deferred path, and says so once";
-// One case a line.
-// clang-format off
-const Entry kEntries[] = {
-    {"D3D9", "Deferred", "Forward", true, kD3D9Forward},
-    {"D3D9", "PrePass", "Forward", true, kD3D9Forward},
-};
-// clang-format on
+// One case a line; every device draws every scene as OpenGL does today.
+const std::vector<Entry> kEntries = {};
 
 const Entry* EntryFor(const std::string& device, const std::string& scene)
 {
@@ -188,6 +183,15 @@ TEST_P(RenderPathDevicesTest, TheSceneDrawsAsOnOpenGLWithoutUnsupportedShaders)
     const ForcedRun run = Run(folder, player, device.api);
     ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
     ExpectCleanLog(run);
+    // Direct3D 9 plays the deferred paths by its INTZ depth textures and
+    // four targets, as its start-up reports them.
+    if (std::string(device.api) == "d3d9")
+    {
+        EXPECT_NE(run.log.find("\n    Caps:     Shader=30 DepthRT=1 NativeDepth=1 NativeShadow=1 DF16=1 INTZ=1 NULL=0 "
+                               "RESZ=0 SlowINTZ=0 ATOC=1 BC4=1 BC5=1\n"),
+                  std::string::npos)
+            << run.log;
+    }
     ASSERT_EQ(run.width, gl.width);
     ASSERT_EQ(run.height, gl.height);
     const Entry* entry = EntryFor(device.name, scene.name);
@@ -223,7 +227,9 @@ TEST_P(RenderPathDevicesTest, TheSceneDrawsAsOnOpenGLWithoutUnsupportedShaders)
     EXPECT_LE(PixelDifference(run, gl, centre), kThreshold)
         << "the ball's centre is " << run.PixelAt(gl.width / 2, gl.height / 2) << ", on OpenGL "
         << gl.PixelAt(gl.width / 2, gl.height / 2);
-    EXPECT_LT(ShareOver(run, gl), 0.01);
+    const double share = ShareOver(run, gl);
+    std::printf("%s %s: %.3f %% of the pixels differ from OpenGL's\n", device.name, scene.name, 100.0 * share);
+    EXPECT_LT(share, 0.01);
 }
 
 std::string CaseName(const testing::TestParamInfo<PathCase>& info)

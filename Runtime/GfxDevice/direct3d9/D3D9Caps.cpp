@@ -26,6 +26,10 @@ constexpr int kDepthRenderTexture = 1;
 constexpr int kShadowMapRenderTexture = 3;
 constexpr int kAlwaysRenderTexture = 7;
 constexpr int kNeverRenderTexture = 9;
+// The engine texture formats of the two-channel and one-channel block
+// compressions the caps line reports.
+constexpr int kBC4TextureFormat = 26;
+constexpr int kBC5TextureFormat = 27;
 
 struct FormatCheck
 {
@@ -180,5 +184,15 @@ void ReadD3D9Caps(GraphicsCaps& caps)
     // Depth render textures are INTZ or DF16 depth textures sampled directly,
     // where the adapter (and its driver) has them.
     caps.hasNativeDepthTexture = caps.depthFormatCapsA;
+    // The camera's depth texture (and with it the deferred paths) is such a
+    // depth surface sampled as a texture; without one this device has none.
+    caps.supportsDepthTextures = caps.hasNativeDepthTexture && caps.supportsDepthRenderTextures;
     caps.shaderCaps = caps.shaderLevel = d3dCaps.PixelShaderVersion >= D3DPS_VERSION(3, 0) ? 30 : 20;
+    PrintfConsole("    Caps:     Shader=%i DepthRT=%i NativeDepth=%i NativeShadow=%i DF16=%i INTZ=%i NULL=%i RESZ=%i "
+                  "SlowINTZ=%i ATOC=%i BC4=%i BC5=%i\n",
+                  caps.shaderCaps, int(caps.supportsRenderTextureFormat[kDepthRenderTexture]),
+                  int(caps.depthFormatCapsA), int(caps.shadowMapFormatCapsB), int(caps.d3d9.hasDF16),
+                  int(caps.d3d9.hasINTZ), int(caps.d3d9.hasNullRenderTarget), int(caps.d3d9.hasRESZ),
+                  int(caps.d3d9.slowINTZ), int(caps.d3d9.hasATOC), int(caps.supportsTextureFormat[kBC4TextureFormat]),
+                  int(caps.supportsTextureFormat[kBC5TextureFormat]));
 }

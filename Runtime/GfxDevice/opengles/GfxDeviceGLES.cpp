@@ -448,10 +448,24 @@ void GfxDeviceGLES::ReadBackBufferSize()
     GLFramebufferManager& framebuffers = GetFramebuffers();
     framebuffers.ReadBackBufferSize();
     const GLRenderSurface& back = *framebuffers.GetBackBufferColor();
+    const bool remade = back.width != m_BackBufferDepthRecord.width || back.height != m_BackBufferDepthRecord.height;
     for (GLRenderSurface* record : {&m_BackBufferColorRecord, &m_BackBufferDepthRecord})
     {
         record->width = back.width;
         record->height = back.height;
+    }
+    // A drawable of a new size starts with whatever its memory held (an
+    // off-screen one on a software rasteriser reads depth 0): its depth and
+    // stencil start cleared, so that draws into a back buffer no camera has
+    // cleared (the last image effect's, after the camera rendered into a
+    // texture) test against the far plane.
+    if (remade && back.width > 0 && back.height > 0)
+    {
+        const RenderTargetSetup pending = framebuffers.GetPendingSetup();
+        const float black[4] = {0, 0, 0, 0};
+        framebuffers.SetRenderTargets(framebuffers.GetDefaultSetup());
+        framebuffers.Clear(6, black, 1.0f, 0);
+        framebuffers.SetRenderTargets(pending);
     }
 }
 

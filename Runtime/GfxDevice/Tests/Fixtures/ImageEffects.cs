@@ -1,6 +1,7 @@
 // The image effect runs' scripts on the camera: an opaque copy, a final copy
-// and a final effect that inverts the picture. On frame 5 each says what it
-// read and wrote, in the order the camera ran them.
+// and a final effect that inverts the picture; and two that blit a scene
+// material onto the screen. On frame 5 each says what it read and wrote, in
+// the order the camera ran them.
 using SorviEngine;
 
 public static class EffectTrace
@@ -60,5 +61,29 @@ public class InvertPicture : MonoBehaviour
         m_Picture.SetPixels32(pixels);
         m_Picture.Apply(false);
         Graphics.Blit(m_Picture, destination);
+    }
+}
+
+// Draws the renderer material of the object "Swatch" over the whole
+// destination, straight from the camera's picture.
+public class MaterialBlit : MonoBehaviour
+{
+    void OnRenderImage(RenderTexture source, RenderTexture destination)
+    {
+        EffectTrace.Say("MaterialBlit", source, destination);
+        Graphics.Blit(source, destination, GameObject.Find("Swatch").GetComponent<Renderer>().sharedMaterial);
+    }
+}
+
+// The same material into a temporary texture first, then plainly on.
+public class MaterialBlitThroughTemporary : MonoBehaviour
+{
+    void OnRenderImage(RenderTexture source, RenderTexture destination)
+    {
+        EffectTrace.Say("MaterialBlitThroughTemporary", source, destination);
+        RenderTexture temporary = RenderTexture.GetTemporary(source.width, source.height);
+        Graphics.Blit(source, temporary, GameObject.Find("Swatch").GetComponent<Renderer>().sharedMaterial);
+        Graphics.Blit(temporary, destination);
+        RenderTexture.ReleaseTemporary(temporary);
     }
 }

@@ -862,7 +862,15 @@ private:
             return D3DERR_OUTOFVIDEOMEMORY;
         const D3DSURFACE_DESC surfaceDesc = {format, D3DRTYPE_SURFACE, usage, D3DPOOL_DEFAULT, samples, 0, width,
                                              height};
-        *surface = new Surface9(m_Shared, this, surfaceDesc, texture, true);
+        Surface9* made = new Surface9(m_Shared, this, surfaceDesc, texture, true);
+        // A new depth surface holds the far plane and stencil 0, as a
+        // driver's freshly made one reads: draws testing against a depth
+        // surface nothing has cleared yet (the back buffer's, under a camera
+        // that renders into a texture) pass as against a cleared one.
+        if ((usage & D3DUSAGE_DEPTHSTENCIL) != 0 && made->DepthView() != nullptr)
+            m_Shared->context->ClearDepthStencilView(made->DepthView(), D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f,
+                                                     0);
+        *surface = made;
         return S_OK;
     }
 

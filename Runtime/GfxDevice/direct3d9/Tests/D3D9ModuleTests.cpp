@@ -77,6 +77,8 @@ TEST(D3D9ModuleChild, DISABLED_Scenario)
                         " " + std::to_string(caps.d3d9.hasINTZ) + " " + std::to_string(caps.d3d9.maxVSyncCount) + " " +
                         std::to_string(caps.maxMRTs) + " " + std::to_string(caps.maxSimultaneousTextures));
         ReportGLChildValue("vram", caps.videoMemoryMB >= 32.0f ? 1 : 0);
+        ReportGLChildValue("depthTextures", std::to_string(caps.supportsDepthTextures) + " " +
+                                                std::to_string(caps.hasNativeDepthTexture));
         std::string renderTextures;
         for (int32_t format = 0; format < kGraphicsCapsRenderTextureFormatCount; ++format)
             renderTextures += caps.supportsRenderTextureFormat[format] ? "1" : "0";
@@ -117,6 +119,13 @@ TEST_F(D3D9ModuleTest, LoadsOnLavapipeFallsBackToAdapterZeroAndReportsTheAdapter
               std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("    Vendor:   Unknown (ID=10005)\n"), std::string::npos) << r.output;
+    // INTZ and DF16 depth textures, sampled as they are (so camera depth
+    // textures and the deferred paths); the D16 shadow map; no NULL target.
+    EXPECT_NE(r.output.find("\n    Caps:     Shader=30 DepthRT=1 NativeDepth=1 NativeShadow=1 DF16=1 INTZ=1 NULL=0 "
+                            "RESZ=0 SlowINTZ=0 ATOC=1 BC4=1 BC5=1\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.Get("depthTextures"), "1 1");
     EXPECT_EQ(r.Get("shutDown"), "1");
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }
@@ -159,4 +168,10 @@ TEST_F(D3D9ModuleTest, RenderTextureFormatsAreCheckedAsRenderTargetsExceptTheDep
     // Nor the entries without a format, nor those beyond the table.
     EXPECT_EQ(formats.substr(17, 6), "000000");
     EXPECT_EQ(formats.find('1', 24), std::string::npos) << formats;
+    // Its depth render textures are not depth surfaces sampled directly: the
+    // device has no depth textures.
+    EXPECT_NE(r.output.find("    Caps:     Shader=30 DepthRT=1 NativeDepth=0 NativeShadow=1 DF16=0 INTZ=0 "),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.Get("depthTextures"), "0 0");
 }
