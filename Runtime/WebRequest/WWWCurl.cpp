@@ -13,6 +13,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Memory/SystemMemory.h"
 #include "Runtime/Foundation/StaticInit/StartupGlobals.h"
 #include "Runtime/WebRequest/CurlTransfer.h"
 #include "Runtime/WebRequest/DownloadBundleStream.h"
@@ -96,9 +97,6 @@ void SetUpProxy(CURL* curl, const char* url)
     }
 }
 
-// The largest body buffer a "Content-Length" reserves ahead; a larger body
-// grows the buffer as its bytes arrive.
-constexpr size_t kMaxReservedLength = 16u << 20;
 // The longest body kept: the most bytes a script's array holds.
 constexpr size_t kMaxBodyLength = 0x7FFFFFFF;
 
@@ -161,7 +159,7 @@ WWWCurl::~WWWCurl()
 {
     m_Abort.store(true, std::memory_order_relaxed);
     m_Thread.WaitForExit(true);
-    LabelFree(m_Data, kMemWebRequest);
+    ReleaseGrowableRange(m_Data, kMaxBodyLength);
     LabelFree(m_PostData, kMemWebRequest);
     LabelFree(m_Url, kMemWebRequest);
 }
@@ -330,42 +328,39 @@ size_t WWWCurl::WriteCallback(char* data, size_t size, size_t count, void* self)
     return appended;
 }
 
-bool WWWCurl::GrowData(size_t capacity)
+void WWWCurl::DropBodyLocked(const char* text)
 {
-    void* grown =
-        LabelRealloc(m_Data, capacity, 16, kMemWebRequest, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-    if (grown == nullptr)
-    {
-        ErrorString("WWW: out of memory");
-        return false;
-    }
-    m_Data = static_cast<uint8_t*>(grown);
-    m_Capacity = capacity;
-    return true;
+    ReleaseGrowableRange(m_Data, kMaxBodyLength);
+    m_Data = nullptr;
+    m_Size = 0;
+    m_LostTheBody.store(true, std::memory_order_relaxed);
+    SetError(text);
 }
 
 size_t WWWCurl::AppendData(const char* bytes, size_t n)
 {
     CriticalSection::AutoLock lock(m_DataLock);
+    if (m_LostTheBody.load(std::memory_order_relaxed))
+        return 0;
     if (n > kMaxBodyLength - m_Size)
     {
-        // No script could take the bytes as one array.
+        // No script could take the bytes as one array: an endless body or a
+        // decompression bomb ends here, with nothing held.
         ErrorString("WWW: out of memory");
+        DropBodyLocked("Out of memory: the body is longer than 2147483647 bytes");
         return 0;
     }
-    if (m_Size + n > m_Capacity)
+    if (n == 0)
+        return 0;
+    if (m_Data == nullptr)
     {
-        // Without a content length the bundle stream's estimate (the size the
-        // archive header declares) sizes the buffer.
-        size_t target = m_ExpectedLength.load(std::memory_order_relaxed);
-        if (target == 0 && GetBundleStream() != nullptr)
-            target = size_t(std::min<uint64_t>(GetBundleStream()->GetEstimatedSize(), SIZE_MAX));
-        const size_t capacity =
-            m_Capacity + n <= target
-                ? target
-                : static_cast<size_t>(static_cast<double>(m_Capacity) * 1.5 + static_cast<double>(n));
-        if (!GrowData(std::max(capacity, m_Size + n)))
+        m_Data = static_cast<uint8_t*>(ReserveGrowableRange(kMaxBodyLength));
+        if (m_Data == nullptr)
+        {
+            ErrorString("WWW: out of memory");
+            DropBodyLocked("Out of memory");
             return 0;
+        }
     }
     memcpy(m_Data + m_Size, bytes, n);
     m_Size += n;
@@ -381,13 +376,8 @@ size_t WWWCurl::HeaderCallback(char* line, size_t size, size_t count, void* self
     String text(line, length, kMemWebRequest);
     unsigned long contentLength = 0;
     CriticalSection::AutoLock lock(www.m_DataLock);
-    if (sscanf(text.CStr(), "Content-Length:%lu", &contentLength) == 1 && contentLength > www.m_Capacity)
-    {
+    if (sscanf(text.CStr(), "Content-Length:%lu", &contentLength) == 1)
         www.m_ExpectedLength.store(contentLength, std::memory_order_relaxed);
-        const size_t reserve = std::min<size_t>(contentLength, kMaxReservedLength);
-        if (reserve > www.m_Capacity && !www.GrowData(reserve))
-            return 0;
-    }
     // Each response of a followed redirect starts with its own status line.
     if (strncmp(text.CStr(), "HTTP", 4) == 0)
         www.m_StatusLineOffset = www.m_ResponseHeaders.Length();

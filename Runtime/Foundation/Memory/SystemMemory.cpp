@@ -288,3 +288,18 @@ void PrefaultPagesForWriting(void* begin, size_t size)
     (void)size;
 #endif
 }
+
+void* ReserveGrowableRange(size_t limit)
+{
+    if (limit == 0 || limit > SIZE_MAX - PageSize())
+        return nullptr;
+    void* p = mmap(nullptr, MappedLength(limit), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void ReleaseGrowableRange(void* p, size_t limit)
+{
+    if (p != nullptr)
+        munmap(p, MappedLength(limit));
+}
