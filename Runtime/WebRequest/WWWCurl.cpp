@@ -255,6 +255,7 @@ void WWWCurl::Transfer()
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "identity");
+    curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     WWWHeaders headers = m_RequestHeaders;
     if (m_PostLength >= 0)
     {
@@ -296,6 +297,11 @@ void WWWCurl::Transfer()
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WWWCurl::HeaderCallback);
     SetUpProxy(curl, m_Url);
     const CURLcode result = curl_easy_perform(curl);
+    const ContentDecoder::Status decoded = m_Decoder.Finish();
+    if (result == CURLE_OK && decoded == ContentDecoder::kDecoding)
+        SetError(GetWebRequestResultMessage(kWebRequestResultReceiveError));
+    else if (result == CURLE_WRITE_ERROR && decoded == ContentDecoder::kCorrupt)
+        SetError(GetWebRequestResultMessage(kWebRequestResultContentEncoding));
     long finalCode = 0;
     if (result == CURLE_OK && curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &finalCode) == CURLE_OK &&
         IsFollowableRedirect(static_cast<int32_t>(finalCode)))
@@ -323,9 +329,15 @@ size_t WWWCurl::WriteCallback(char* data, size_t size, size_t count, void* self)
     WWWCurl& www = *static_cast<WWWCurl*>(self);
     if (www.m_Abort.load(std::memory_order_relaxed))
         return static_cast<size_t>(-1);
-    const size_t appended = www.AppendData(data, size * count);
+    const size_t length = size * count;
+    const bool taken = www.m_Decoder.Feed(data, length, &WWWCurl::TakeDecodedBytes, &www);
     www.FeedBundleStream(false);
-    return appended;
+    return taken ? length : 0;
+}
+
+size_t WWWCurl::TakeDecodedBytes(const char* data, size_t size, void* self)
+{
+    return static_cast<WWWCurl*>(self)->AppendData(data, size);
 }
 
 void WWWCurl::DropBodyLocked(const char* text)
@@ -378,9 +390,17 @@ size_t WWWCurl::HeaderCallback(char* line, size_t size, size_t count, void* self
     CriticalSection::AutoLock lock(www.m_DataLock);
     if (sscanf(text.CStr(), "Content-Length:%lu", &contentLength) == 1)
         www.m_ExpectedLength.store(contentLength, std::memory_order_relaxed);
-    // Each response of a followed redirect starts with its own status line.
+    // Each response of a followed redirect starts with its own status line,
+    // and names its own coding.
     if (strncmp(text.CStr(), "HTTP", 4) == 0)
+    {
         www.m_StatusLineOffset = www.m_ResponseHeaders.Length();
+        www.m_ContentEncoding.Clear();
+    }
+    else if (length > 17 && strncasecmp(line, "Content-Encoding:", 17) == 0)
+        www.m_ContentEncoding = String(line + 17, length - 17, kMemWebRequest);
+    else if ((length == 2 && line[0] == '\r' && line[1] == '\n') || (length == 1 && line[0] == '\n'))
+        www.m_Decoder.Begin(www.m_ContentEncoding.Empty() ? nullptr : www.m_ContentEncoding.CStr());
     www.m_ResponseHeaders.Append(text);
     www.m_ResponseHeaders.Append("\r\n");
     www.CheckHttpStatus();

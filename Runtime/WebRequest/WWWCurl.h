@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/WebRequest/ContentDecoder.h"
 #include "Runtime/WebRequest/WWW.h"
 
 // Seconds of a monotonic clock as the downloads see them: the steady clock,
@@ -87,6 +88,7 @@ private:
     static void* TransferThread(void* self);
     void Transfer();
     size_t AppendData(const char* bytes, size_t n);
+    static size_t TakeDecodedBytes(const char* data, size_t size, void* self);
     // Drops the body (under the data lock), failing the download with text.
     void DropBodyLocked(const char* text);
     void CheckHttpStatus();
@@ -101,6 +103,10 @@ private:
     size_t m_Size = 0;
     uint8_t* m_Data = nullptr;
     std::atomic<bool> m_LostTheBody{false};
+    // The current response's Content-Encoding and the body's decoder (a
+    // server may send a coding even to a request for identity).
+    String m_ContentEncoding;
+    ContentDecoder m_Decoder;
     std::atomic<bool> m_Abort{false};
     std::atomic<float> m_Progress{0.0f};
     std::atomic<float> m_UploadProgress{0.0f};
