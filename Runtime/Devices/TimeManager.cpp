@@ -80,7 +80,8 @@ void TimeManager::CheckConsistency()
     if (!(m_TimeScale >= 0.0f && m_TimeScale <= kMaximumTimeScale))
     {
         const float held = std::isnan(m_TimeScale) ? 1.0f : std::clamp(m_TimeScale, 0.0f, kMaximumTimeScale);
-        ErrorString(FormatString("The stored time scale (%g) is out of range (0 to 100); using %g.", m_TimeScale, held));
+        ErrorString(
+            FormatString("The stored time scale (%g) is out of range (0 to 100); using %g.", m_TimeScale, held));
         m_TimeScale = held;
     }
 }

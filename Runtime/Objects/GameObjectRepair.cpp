@@ -125,9 +125,10 @@ void GameObject::CheckConsistency()
     // Every reader of the layer shifts a mask by it.
     if (m_Layer > kMaxLayer)
     {
-        ErrorStringObject(FormatString("Game object '%s' has the stored layer %u, outside 0 to 31; it is put in layer 0.",
-                                       GetName(), m_Layer),
-                          this);
+        ErrorStringObject(
+            FormatString("Game object '%s' has the stored layer %u, outside 0 to 31; it is put in layer 0.", GetName(),
+                         m_Layer),
+            this);
         m_Layer = 0;
     }
 

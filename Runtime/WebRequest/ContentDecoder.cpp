@@ -113,9 +113,9 @@ bool ContentDecoder::Feed(const char* data, size_t size, Sink sink, void* contex
     if (m_DeflateMayBeRaw && !m_ReadAny && size > 0)
     {
         m_ReadAny = true;
-        const bool wrapped = size >= 2 && ((static_cast<unsigned char>(data[0]) << 8) |
-                                           static_cast<unsigned char>(data[1])) % 31 == 0 &&
-                             (static_cast<unsigned char>(data[0]) & 0x0F) == 8;
+        const bool wrapped =
+            size >= 2 && ((static_cast<unsigned char>(data[0]) << 8) | static_cast<unsigned char>(data[1])) % 31 == 0 &&
+            (static_cast<unsigned char>(data[0]) & 0x0F) == 8;
         if (!wrapped && inflateReset2(m_Stream, kRawWindowBits) != Z_OK)
         {
             m_Status = kCorrupt;

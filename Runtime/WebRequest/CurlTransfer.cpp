@@ -239,7 +239,8 @@ int32_t CurlTransfer::ConfigureAndPerform(const CurlHopRequest& request)
     m_Hop = nullptr;
     const int32_t result = CurlResultToWebError(curlResult);
     if (result == kWebRequestResultUnknown)
-        m_UnknownErrorDetail = String(m_CurlError[0] != '\0' ? m_CurlError : curl_easy_strerror(curlResult), kMemWebRequest);
+        m_UnknownErrorDetail =
+            String(m_CurlError[0] != '\0' ? m_CurlError : curl_easy_strerror(curlResult), kMemWebRequest);
     if (result == kWebRequestResultWriteError && m_Download != nullptr && m_Download->RanOutOfMemory())
         return kWebRequestResultOutOfMemory;
     const ContentDecoder::Status decoded = m_Decoder.Finish();

@@ -75,8 +75,8 @@ void AddSerializedValueParams(const TransferVector<VectorParameter>& vectors,
                               int32_t cbIndex, PropertyNameSet* names)
 {
     for (const VectorParameter& v : vectors)
-        parameters.AddVectorParam(v.m_Name.CStr(), v.m_Index, HeldArraySize(v.m_Name, v.m_ArraySize), v.m_Type,
-                                  v.m_Dim, cbIndex, names);
+        parameters.AddVectorParam(v.m_Name.CStr(), v.m_Index, HeldArraySize(v.m_Name, v.m_ArraySize), v.m_Type, v.m_Dim,
+                                  cbIndex, names);
     for (const MatrixParameter& m : matrices)
         parameters.AddMatrixParam(m.m_Name.CStr(), m.m_Index, HeldArraySize(m.m_Name, m.m_ArraySize), m.m_Type,
                                   m.m_RowCount, cbIndex, names);

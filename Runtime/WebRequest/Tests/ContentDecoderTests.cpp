@@ -38,7 +38,8 @@ size_t Collect(const char* data, size_t size, void* out)
     return size;
 }
 
-const std::string kText = [] {
+const std::string kText = []
+{
     std::string text;
     for (int i = 0; i < 4000; ++i)
         text += "line " + std::to_string(i) + "\n";
@@ -107,9 +108,8 @@ std::string GzipResponse(const std::string& body)
 TEST_F(ContentCodingTransferTest, ACutCompressedBodyFailsTheRequestAndTheLegacyDownload)
 {
     const std::string gzip = Compressed(kText, 15 + 16);
-    LoopbackHttpServer server(
-        [&](const RecordedRequest& r)
-        { return GzipResponse(r.target == "/cut" ? gzip.substr(0, gzip.size() / 2) : gzip); });
+    LoopbackHttpServer server([&](const RecordedRequest& r)
+                              { return GzipResponse(r.target == "/cut" ? gzip.substr(0, gzip.size() / 2) : gzip); });
 
     for (const char* path : {"/whole", "/cut"})
     {
@@ -147,8 +147,9 @@ TEST_F(ContentCodingTransferTest, ACutCompressedBodyFailsTheRequestAndTheLegacyD
 // Error" (code 2), and its text says what libcurl found.
 TEST_F(ContentCodingTransferTest, AnUnknownErrorKeepsLibcurlsWords)
 {
-    LoopbackHttpServer server([](const RecordedRequest&)
-                              { return std::string("HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nabc"); });
+    LoopbackHttpServer server(
+        [](const RecordedRequest&)
+        { return std::string("HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nabc"); });
     SorviWebRequest* request = NewGet(server.Url("/short"));
     DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
     request->SetDownloadHandler(buffer);

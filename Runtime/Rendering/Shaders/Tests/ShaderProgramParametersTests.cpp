@@ -170,8 +170,8 @@ TEST_F(ShaderProgramParametersTest, ChannelBindingRules)
 TEST_F(ShaderProgramParametersTest, StoredArraySizesOutsideTheirRangeAreHeldWhenRead)
 {
     SerializedSubProgram record;
-    for (const auto& [name, size] : {std::pair{"_Huge", 0x7fffffff}, std::pair{"_Negative", -3},
-                                     std::pair{"_Largest", 4096}})
+    for (const auto& [name, size] :
+         {std::pair{"_Huge", 0x7fffffff}, std::pair{"_Negative", -3}, std::pair{"_Largest", 4096}})
     {
         VectorParameter vector;
         vector.m_Name = String(name);
