@@ -25,3 +25,7 @@ target_compile_options(sorvi_lzma_enc PRIVATE -w)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 target_link_libraries(sorvi_third_party INTERFACE PkgConfig::CURL PkgConfig::OPENSSL)
+
+# zlib for the web downloads' own decoding of gzip and deflate bodies.
+pkg_check_modules(ZLIB_PC REQUIRED IMPORTED_TARGET zlib)
+target_link_libraries(sorvi_third_party INTERFACE PkgConfig::ZLIB_PC)

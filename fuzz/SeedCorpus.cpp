@@ -210,6 +210,18 @@ bool WriteTextSeeds()
     for (const std::string& seed : {"HTTP/1.1 200 OK\r\n", "Content-Type: text/html\r\n", "X-Empty:\r\n", "   \r\n",
                                     "Set-Cookie:  a=1  \r\nSet-Cookie: b=2\r\n", "no colon here\n", ":\r\n"})
         ok &= WriteSeed("http_header_line", n++, TextBytes(seed));
+    // Coding selector, piece size, then a body: gzip and zlib-wrapped deflate
+    // of a short text, whole and cut, and a plain one.
+    n = 0;
+    for (const std::string& seed : {
+             std::string("\x00\x10\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\xcb\x48\xcd\xc9\xc9\x07\x00\x86\xa6"
+                         "\x10\x36\x05\x00\x00\x00",
+                         27),
+             std::string("\x00\x03\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff\xcb\x48\xcd", 15),
+             std::string("\x01\x08\x78\x9c\xcb\x48\xcd\xc9\xc9\x07\x00\x06\x2c\x02\x15", 15),
+             std::string("\x02\x40plain body"),
+         })
+        ok &= WriteSeed("content_decoder", n++, TextBytes(seed));
     n = 0;
     // Comment flag, name, NUL, value.
     const auto header = [](char flag, const std::string& name, const std::string& value)

@@ -5,6 +5,7 @@
 
 #include "Runtime/Devices/SyncStateStream.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -17,6 +18,7 @@ namespace
 {
 constexpr float kMinimumFixedStep = 0.0001f;
 constexpr float kMaximumFixedStep = 10.0f;
+constexpr float kMaximumTimeScale = 100.0f;
 constexpr float kDefaultMaximumDeltaTime = 1.0f / 3.0f;
 constexpr float kDefaultMaximumParticleDeltaTime = 0.03f;
 // Clock readings the limiter's spin takes before it checks that the clock moves.
@@ -73,6 +75,15 @@ void TimeManager::CheckConsistency()
     fixedClock.deltaTime = ClampFixedStep(fixedClock.deltaTime);
     maximumDeltaTime = AtLeastFixedStep(maximumDeltaTime, fixedClock.deltaTime);
     maximumParticleDeltaTime = AtLeastFixedStep(maximumParticleDeltaTime, fixedClock.deltaTime);
+    // A stored scale outside the setter's range would make one frame's fixed
+    // catch-up endless (infinity, not a number) or practically so (3.4e38).
+    if (!(m_TimeScale >= 0.0f && m_TimeScale <= kMaximumTimeScale))
+    {
+        const float held = std::isnan(m_TimeScale) ? 1.0f : std::clamp(m_TimeScale, 0.0f, kMaximumTimeScale);
+        ErrorString(
+            FormatString("The stored time scale (%g) is out of range (0 to 100); using %g.", m_TimeScale, held));
+        m_TimeScale = held;
+    }
 }
 
 void TimeManager::Reset()
@@ -275,7 +286,7 @@ void TimeManager::SetPause(bool paused)
 
 void TimeManager::SetTimeScale(float scale)
 {
-    if (scale >= 0.0f && scale <= 100.0f)
+    if (scale >= 0.0f && scale <= kMaximumTimeScale)
         m_TimeScale = scale;
     else
         ErrorString("Time.timeScale is out of range. Needs to be between 0 and 100.");

@@ -122,6 +122,16 @@ void GameObject::CheckConsistency()
 {
     Super::CheckConsistency();
 
+    // Every reader of the layer shifts a mask by it.
+    if (m_Layer > kMaxLayer)
+    {
+        ErrorStringObject(
+            FormatString("Game object '%s' has the stored layer %u, outside 0 to 31; it is put in layer 0.", GetName(),
+                         m_Layer),
+            this);
+        m_Layer = 0;
+    }
+
     // Later entries of a component listed more than once.
     for (size_t i = 0; i < m_Components.Size(); ++i)
     {

@@ -1,6 +1,7 @@
 #include "Runtime/WebRequest/CurlTransfer.h"
 
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -193,7 +194,15 @@ int32_t CurlTransfer::ConfigureAndPerform(const CurlHopRequest& request)
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::OnCurlProgress);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnCurlWrite);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    // The codings asked for are decoded here (ContentDecoder), not by libcurl.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    static_assert(sizeof(m_CurlError) >= CURL_ERROR_SIZE);
+    m_CurlError[0] = '\0';
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_CurlError);
+    m_UnknownErrorDetail.Clear();
+    m_ContentEncoding.Clear();
+    m_Decoder.Begin(nullptr);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -229,8 +238,17 @@ int32_t CurlTransfer::ConfigureAndPerform(const CurlHopRequest& request)
     const CURLcode curlResult = curl_easy_perform(curl);
     m_Hop = nullptr;
     const int32_t result = CurlResultToWebError(curlResult);
+    if (result == kWebRequestResultUnknown)
+        m_UnknownErrorDetail =
+            String(m_CurlError[0] != '\0' ? m_CurlError : curl_easy_strerror(curlResult), kMemWebRequest);
     if (result == kWebRequestResultWriteError && m_Download != nullptr && m_Download->RanOutOfMemory())
         return kWebRequestResultOutOfMemory;
+    const ContentDecoder::Status decoded = m_Decoder.Finish();
+    if (result == kWebRequestResultWriteError && decoded == ContentDecoder::kCorrupt)
+        return kWebRequestResultContentEncoding;
+    // A body cut inside its compressed stream did not arrive whole.
+    if (result == kWebRequestResultOK && decoded == ContentDecoder::kDecoding)
+        return kWebRequestResultReceiveError;
     return result;
 }
 
@@ -243,7 +261,12 @@ size_t CurlTransfer::OnCurlWrite(char* data, size_t size, size_t count, void* tr
     if (IsRedirectStatus(self.GetResponseCode()) || self.m_Download == nullptr)
         return bytes;
     self.m_Download->SetReceiving();
-    return self.m_Download->OnReceiveData(data, bytes);
+    return self.m_Decoder.Feed(data, bytes, &CurlTransfer::TakeDecodedBytes, &self) ? bytes : 0;
+}
+
+size_t CurlTransfer::TakeDecodedBytes(const char* data, size_t size, void* transfer)
+{
+    return Self(transfer).m_Download->OnReceiveData(data, size);
 }
 
 size_t CurlTransfer::OnCurlHeader(char* data, size_t size, size_t count, void* transfer)
@@ -261,6 +284,14 @@ size_t CurlTransfer::OnCurlHeader(char* data, size_t size, size_t count, void* t
     // when there is one, is known now (a redirect's or an interim response's
     // is not the body's).
     const bool blank = (bytes == 2 && data[0] == '\r' && data[1] == '\n') || (bytes == 1 && data[0] == '\n');
+    // Each response (an interim one, a redirect, the final one) names its
+    // own coding; its body is decoded by it.
+    if (bytes >= 5 && strncmp(data, "HTTP/", 5) == 0)
+        self.m_ContentEncoding.Clear();
+    else if (bytes > 17 && strncasecmp(data, "Content-Encoding:", 17) == 0)
+        self.m_ContentEncoding = String(data + 17, bytes - 17, kMemWebRequest);
+    if (blank)
+        self.m_Decoder.Begin(self.m_ContentEncoding.Empty() ? nullptr : self.m_ContentEncoding.CStr());
     const int32_t code = blank ? self.GetResponseCode() : 0;
     if (blank && !self.m_ContentLengthReported && self.m_Download != nullptr && code >= 200 && !IsRedirectStatus(code))
     {

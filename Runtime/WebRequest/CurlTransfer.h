@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Strings/String.h"
+#include "Runtime/WebRequest/ContentDecoder.h"
 #include "Runtime/WebRequest/HttpHeaderMap.h"
 
 class CriticalSection;
@@ -82,6 +83,9 @@ public:
     int32_t FreeHeaderList();
     // A CA bundle file to verify TLS peers against instead of the system's.
     void SetCAFile(const String& path) { m_CAFile = path; }
+    // What libcurl said of the last hop that ended in a result without a
+    // code of its own ("Unknown Error"); empty otherwise.
+    const String& GetUnknownErrorDetail() const { return m_UnknownErrorDetail; }
 
     static size_t OnCurlWrite(char* data, size_t size, size_t count, void* transfer);
     static size_t OnCurlHeader(char* data, size_t size, size_t count, void* transfer);
@@ -92,6 +96,8 @@ public:
 private:
     int32_t ConfigureMethod(const CurlHopRequest& request, int64_t& bodySize);
     void AppendHeaderLine(const char* line);
+    // The decoder's sink: the download handler of the hop.
+    static size_t TakeDecodedBytes(const char* data, size_t size, void* transfer);
 
     std::atomic<uint8_t> m_Abort{0};
     void* m_Easy = nullptr;
@@ -102,6 +108,11 @@ private:
     UploadHandler* m_Upload = nullptr;
     DownloadHandler* m_Download = nullptr;
     String m_CAFile;
+    // The current response's Content-Encoding and the body's decoder.
+    String m_ContentEncoding;
+    ContentDecoder m_Decoder;
+    char m_CurlError[256] = {};
+    String m_UnknownErrorDetail;
 };
 
 // The process-wide count of libcurl users: its first acquire runs libcurl's

@@ -448,6 +448,13 @@ const char* SorviWebRequest::GetErrorText() const
     if (m_DownloadHandler != nullptr)
         if (const char* text = m_DownloadHandler->GetErrorMessage())
             return text;
+    // A libcurl failure without a code of its own keeps libcurl's words.
+    if (GetResult() == kWebRequestResultUnknown && !m_Transfer.GetUnknownErrorDetail().Empty())
+    {
+        if (m_UnknownErrorText.Empty())
+            m_UnknownErrorText = String("Unknown Error: ", kMemWebRequest) + m_Transfer.GetUnknownErrorDetail();
+        return m_UnknownErrorText.CStr();
+    }
     return GetWebRequestResultMessage(GetResult());
 }
 

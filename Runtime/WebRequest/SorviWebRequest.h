@@ -172,6 +172,8 @@ private:
 
     std::atomic<int32_t> m_RefCount{1};
     CurlTransfer m_Transfer;
+    // "Unknown Error" with what libcurl said, made when first asked for.
+    mutable String m_UnknownErrorText;
     RedirectCounter m_Redirects;
     HttpHeaderMap m_RequestHeaders;
     std::vector<WebRequestHop> m_Hops;

@@ -67,6 +67,9 @@ public:
     virtual void SetAudioClip(AudioClip* clip) { m_AudioClip = clip; }
     // True when no download thread runs (any more).
     virtual bool IsDownloadFinished() const = 0;
+    // The body was dropped for passing the longest a script's array holds
+    // (or for want of memory): the download failed and readers get none.
+    virtual bool LostTheBody() const { return false; }
 
     enum Type
     {

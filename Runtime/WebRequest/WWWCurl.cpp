@@ -13,6 +13,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Foundation/Memory/SystemMemory.h"
 #include "Runtime/Foundation/StaticInit/StartupGlobals.h"
 #include "Runtime/WebRequest/CurlTransfer.h"
 #include "Runtime/WebRequest/DownloadBundleStream.h"
@@ -96,9 +97,6 @@ void SetUpProxy(CURL* curl, const char* url)
     }
 }
 
-// The largest body buffer a "Content-Length" reserves ahead; a larger body
-// grows the buffer as its bytes arrive.
-constexpr size_t kMaxReservedLength = 16u << 20;
 // The longest body kept: the most bytes a script's array holds.
 constexpr size_t kMaxBodyLength = 0x7FFFFFFF;
 
@@ -161,7 +159,7 @@ WWWCurl::~WWWCurl()
 {
     m_Abort.store(true, std::memory_order_relaxed);
     m_Thread.WaitForExit(true);
-    LabelFree(m_Data, kMemWebRequest);
+    ReleaseGrowableRange(m_Data, kMaxBodyLength);
     LabelFree(m_PostData, kMemWebRequest);
     LabelFree(m_Url, kMemWebRequest);
 }
@@ -257,6 +255,7 @@ void WWWCurl::Transfer()
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "identity");
+    curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     WWWHeaders headers = m_RequestHeaders;
     if (m_PostLength >= 0)
     {
@@ -298,6 +297,11 @@ void WWWCurl::Transfer()
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WWWCurl::HeaderCallback);
     SetUpProxy(curl, m_Url);
     const CURLcode result = curl_easy_perform(curl);
+    const ContentDecoder::Status decoded = m_Decoder.Finish();
+    if (result == CURLE_OK && decoded == ContentDecoder::kDecoding)
+        SetError(GetWebRequestResultMessage(kWebRequestResultReceiveError));
+    else if (result == CURLE_WRITE_ERROR && decoded == ContentDecoder::kCorrupt)
+        SetError(GetWebRequestResultMessage(kWebRequestResultContentEncoding));
     long finalCode = 0;
     if (result == CURLE_OK && curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &finalCode) == CURLE_OK &&
         IsFollowableRedirect(static_cast<int32_t>(finalCode)))
@@ -325,47 +329,50 @@ size_t WWWCurl::WriteCallback(char* data, size_t size, size_t count, void* self)
     WWWCurl& www = *static_cast<WWWCurl*>(self);
     if (www.m_Abort.load(std::memory_order_relaxed))
         return static_cast<size_t>(-1);
-    const size_t appended = www.AppendData(data, size * count);
+    const size_t length = size * count;
+    const bool taken = www.m_Decoder.Feed(data, length, &WWWCurl::TakeDecodedBytes, &www);
     www.FeedBundleStream(false);
-    return appended;
+    return taken ? length : 0;
 }
 
-bool WWWCurl::GrowData(size_t capacity)
+size_t WWWCurl::TakeDecodedBytes(const char* data, size_t size, void* self)
 {
-    void* grown =
-        LabelRealloc(m_Data, capacity, 16, kMemWebRequest, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-    if (grown == nullptr)
-    {
-        ErrorString("WWW: out of memory");
-        return false;
-    }
-    m_Data = static_cast<uint8_t*>(grown);
-    m_Capacity = capacity;
-    return true;
+    return static_cast<WWWCurl*>(self)->AppendData(data, size);
+}
+
+void WWWCurl::DropBodyLocked(const char* text)
+{
+    ReleaseGrowableRange(m_Data, kMaxBodyLength);
+    m_Data = nullptr;
+    m_Size = 0;
+    m_LostTheBody.store(true, std::memory_order_relaxed);
+    SetError(text);
 }
 
 size_t WWWCurl::AppendData(const char* bytes, size_t n)
 {
     CriticalSection::AutoLock lock(m_DataLock);
+    if (m_LostTheBody.load(std::memory_order_relaxed))
+        return 0;
     if (n > kMaxBodyLength - m_Size)
     {
-        // No script could take the bytes as one array.
+        // No script could take the bytes as one array: an endless body or a
+        // decompression bomb ends here, with nothing held.
         ErrorString("WWW: out of memory");
+        DropBodyLocked("Out of memory: the body is longer than 2147483647 bytes");
         return 0;
     }
-    if (m_Size + n > m_Capacity)
+    if (n == 0)
+        return 0;
+    if (m_Data == nullptr)
     {
-        // Without a content length the bundle stream's estimate (the size the
-        // archive header declares) sizes the buffer.
-        size_t target = m_ExpectedLength.load(std::memory_order_relaxed);
-        if (target == 0 && GetBundleStream() != nullptr)
-            target = size_t(std::min<uint64_t>(GetBundleStream()->GetEstimatedSize(), SIZE_MAX));
-        const size_t capacity =
-            m_Capacity + n <= target
-                ? target
-                : static_cast<size_t>(static_cast<double>(m_Capacity) * 1.5 + static_cast<double>(n));
-        if (!GrowData(std::max(capacity, m_Size + n)))
+        m_Data = static_cast<uint8_t*>(ReserveGrowableRange(kMaxBodyLength));
+        if (m_Data == nullptr)
+        {
+            ErrorString("WWW: out of memory");
+            DropBodyLocked("Out of memory");
             return 0;
+        }
     }
     memcpy(m_Data + m_Size, bytes, n);
     m_Size += n;
@@ -381,16 +388,19 @@ size_t WWWCurl::HeaderCallback(char* line, size_t size, size_t count, void* self
     String text(line, length, kMemWebRequest);
     unsigned long contentLength = 0;
     CriticalSection::AutoLock lock(www.m_DataLock);
-    if (sscanf(text.CStr(), "Content-Length:%lu", &contentLength) == 1 && contentLength > www.m_Capacity)
-    {
+    if (sscanf(text.CStr(), "Content-Length:%lu", &contentLength) == 1)
         www.m_ExpectedLength.store(contentLength, std::memory_order_relaxed);
-        const size_t reserve = std::min<size_t>(contentLength, kMaxReservedLength);
-        if (reserve > www.m_Capacity && !www.GrowData(reserve))
-            return 0;
-    }
-    // Each response of a followed redirect starts with its own status line.
+    // Each response of a followed redirect starts with its own status line,
+    // and names its own coding.
     if (strncmp(text.CStr(), "HTTP", 4) == 0)
+    {
         www.m_StatusLineOffset = www.m_ResponseHeaders.Length();
+        www.m_ContentEncoding.Clear();
+    }
+    else if (length > 17 && strncasecmp(line, "Content-Encoding:", 17) == 0)
+        www.m_ContentEncoding = String(line + 17, length - 17, kMemWebRequest);
+    else if ((length == 2 && line[0] == '\r' && line[1] == '\n') || (length == 1 && line[0] == '\n'))
+        www.m_Decoder.Begin(www.m_ContentEncoding.Empty() ? nullptr : www.m_ContentEncoding.CStr());
     www.m_ResponseHeaders.Append(text);
     www.m_ResponseHeaders.Append("\r\n");
     www.CheckHttpStatus();

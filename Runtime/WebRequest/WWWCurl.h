@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/WebRequest/ContentDecoder.h"
 #include "Runtime/WebRequest/WWW.h"
 
 // Seconds of a monotonic clock as the downloads see them: the steady clock,
@@ -61,12 +62,12 @@ public:
     void SetThreadPriority(int priority) override;
     int GetType() const override { return kPlainDownload; }
     bool IsDownloadFinished() const override { return !m_Thread.IsRunning(); }
+    bool LostTheBody() const override { return m_LostTheBody.load(std::memory_order_relaxed); }
 
     const WWWHeaders& GetRequestHeaders() const { return m_RequestHeaders; }
     // The libcurl result of the transfer, -1 when the request was refused.
     int GetResult() const { return m_Result.load(std::memory_order_acquire); }
     size_t GetExpectedLength() const { return m_ExpectedLength.load(std::memory_order_relaxed); }
-    size_t GetCapacity() const { return m_Capacity; }
 
     // libcurl callbacks; the user data is the download.
     static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
@@ -87,16 +88,25 @@ private:
     static void* TransferThread(void* self);
     void Transfer();
     size_t AppendData(const char* bytes, size_t n);
-    bool GrowData(size_t capacity);
+    static size_t TakeDecodedBytes(const char* data, size_t size, void* self);
+    // Drops the body (under the data lock), failing the download with text.
+    void DropBodyLocked(const char* text);
     void CheckHttpStatus();
     // Hands the bytes received since the previous call to the bundle stream
     // under the data lock (see FeedBundleStreamBytes).
     void FeedBundleStream(bool final);
 
+    // The body grows in place inside a range reserved for the longest body
+    // kept: it never moves nor is copied while it grows, and only the pages
+    // written hold memory.
     CriticalSection m_DataLock;
-    size_t m_Capacity = 0;
     size_t m_Size = 0;
     uint8_t* m_Data = nullptr;
+    std::atomic<bool> m_LostTheBody{false};
+    // The current response's Content-Encoding and the body's decoder (a
+    // server may send a coding even to a request for identity).
+    String m_ContentEncoding;
+    ContentDecoder m_Decoder;
     std::atomic<bool> m_Abort{false};
     std::atomic<float> m_Progress{0.0f};
     std::atomic<float> m_UploadProgress{0.0f};

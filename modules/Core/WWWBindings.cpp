@@ -177,6 +177,9 @@ ScriptingArrayPtr WWW_get_bytes(ScriptingObjectPtr self)
     WWW* www = LiveRecord(self);
     if (www == nullptr || RefusesData(*www))
         return nullptr;
+    // A body dropped for its length is gone: the script gets none.
+    if (www->IsDone() && www->LostTheBody())
+        return nullptr;
     // A failed download still hands out the body it received (an error
     // page); CanAccessData logs the error.
     const bool failed = !www->GetError().Empty();

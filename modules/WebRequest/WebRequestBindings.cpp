@@ -49,17 +49,28 @@ template <class T> void SetNative(ScriptingObjectPtr self, T* native)
 // handler attached to a request reads back as the same managed object, and
 // a strong handle from a handler onto its own owner would keep the owner
 // from ever being finalised.
-std::unordered_map<const void*, std::unique_ptr<ManagedHandle>>& HandlerObjects()
+void Upload_InternalDestroy(ScriptingObjectPtr self);
+void Handler_InternalDestroy(ScriptingObjectPtr self);
+
+// Each entry also names the managed destructor of its kind, which lets the
+// shut-down release what scripts still own.
+struct HandlerObjectEntry
 {
-    static std::unordered_map<const void*, std::unique_ptr<ManagedHandle>> s_Objects;
+    std::unique_ptr<ManagedHandle> handle;
+    void (*destroy)(ScriptingObjectPtr self) = nullptr;
+};
+
+std::unordered_map<const void*, HandlerObjectEntry>& HandlerObjects()
+{
+    static std::unordered_map<const void*, HandlerObjectEntry> s_Objects;
     return s_Objects;
 }
 
-void RememberHandlerObject(const void* handler, ScriptingObjectPtr object)
+void RememberHandlerObject(const void* handler, ScriptingObjectPtr object, void (*destroy)(ScriptingObjectPtr))
 {
     auto handle = std::make_unique<ManagedHandle>();
     handle->Acquire(object, ManagedHandle::kWeak);
-    HandlerObjects()[handler] = std::move(handle);
+    HandlerObjects()[handler] = HandlerObjectEntry{std::move(handle), destroy};
 }
 
 void ForgetHandlerObject(const void* handler)
@@ -67,14 +78,14 @@ void ForgetHandlerObject(const void* handler)
     auto found = HandlerObjects().find(handler);
     if (found == HandlerObjects().end())
         return;
-    found->second->Release();
+    found->second.handle->Release();
     HandlerObjects().erase(found);
 }
 
 ScriptingObjectPtr HandlerObject(const void* handler)
 {
     auto found = HandlerObjects().find(handler);
-    return found != HandlerObjects().end() ? found->second->GetTarget() : nullptr;
+    return found != HandlerObjects().end() ? found->second.handle->GetTarget() : nullptr;
 }
 
 // The handle rule: the native object of a handle class, or the
@@ -348,7 +359,7 @@ void Upload_InternalCreateRaw(ScriptingObjectPtr self, ScriptingArrayPtr data)
     else
         handler = NewWebRequestHandler<UploadHandlerRaw>();
     SetNative(self, handler);
-    RememberHandlerObject(handler, self);
+    RememberHandlerObject(handler, self, &Upload_InternalDestroy);
     handler->OnBindScriptingObject(self);
 }
 
@@ -403,7 +414,7 @@ DownloadHandler* HandlerOf(ScriptingObjectPtr self, const char* className)
 void BindNewHandler(ScriptingObjectPtr self, DownloadHandler* handler)
 {
     SetNative(self, handler);
-    RememberHandlerObject(handler, self);
+    RememberHandlerObject(handler, self, &Handler_InternalDestroy);
     handler->OnBindScriptingObject(self);
 }
 
@@ -900,6 +911,17 @@ static_assert(std::size(kUploadHandlerNames) == 6 + 1 && std::size(kDownloadHand
 
 namespace WebRequestBindings
 {
+void ReleaseScriptOwnedHandlers()
+{
+    std::vector<std::pair<ScriptingObjectPtr, void (*)(ScriptingObjectPtr)>> owned;
+    for (const auto& [handler, entry] : HandlerObjects())
+        if (ScriptingObjectPtr object = entry.handle->GetTarget())
+            owned.emplace_back(object, entry.destroy);
+    // Each call takes its entry out of the list.
+    for (const auto& [object, destroy] : owned)
+        destroy(object);
+}
+
 void RegisterBindings()
 {
     RegisterBindingTable(kUploadHandlerNames, kUploadHandlerFunctions);

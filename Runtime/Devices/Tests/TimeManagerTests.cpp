@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
@@ -219,6 +220,43 @@ TEST_F(TimeManagerTest, SettingsHaveTheirDefaultsRoundTripAndAreMadeConsistent)
     EXPECT_EQ(copy.GetFixedDeltaTime(), 10.0f);
     DestroyObjectInstance(&read);
     DestroyObjectInstance(&copy);
+}
+
+TEST_F(TimeManagerTest, AStoredTimeScaleOutsideItsRangeIsHeldWhenReadWithOneMessage)
+{
+    const struct
+    {
+        float stored;
+        float held;
+        const char* message;
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f,
+         "The stored time scale (nan) is out of range (0 to 100); using 1."},
+        {std::numeric_limits<float>::infinity(), 100.0f,
+         "The stored time scale (inf) is out of range (0 to 100); using 100."},
+        {3.4e38f, 100.0f, "The stored time scale (3.4e+38) is out of range (0 to 100); using 100."},
+        {-2.0f, 0.0f, "The stored time scale (-2) is out of range (0 to 100); using 0."},
+        {100.0f, 100.0f, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        TypeTreeBuilder tree("TimeManager");
+        tree.Field("m_TimeScale", "float", 4);
+        ByteWriter data;
+        data.WriteFloat(c.stored);
+        TimeManager& read = *Object::Produce<TimeManager>();
+        ReadWithTypeTree(read, tree, data);
+        LogCapture log;
+        read.CheckConsistency();
+        EXPECT_EQ(read.GetTimeScale(), c.held);
+        EXPECT_EQ(log.Messages().size(), c.message ? 1u : 0u);
+        if (c.message)
+        {
+            EXPECT_EQ(log.Count(c.message), 1u);
+        }
+        DestroyObjectInstance(&read);
+    }
 }
 
 TEST_F(TimeManagerTest, AfterASceneLoadTheTimeSinceLevelLoadStartsAgainAtZero)

@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 
@@ -213,4 +215,59 @@ String RebasePath(const String& path, const String& oldBase, const String& newBa
         return String(path);
     from.Erase(0, length);
     return AppendPathName(to, from);
+}
+
+namespace
+{
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+bool FileUrlToLocalPath(const char* url, String& path)
+{
+    if (strncasecmp(url, "file:", 5) != 0)
+    {
+        path = String(url, kMemString);
+        return true;
+    }
+    const char* rest = url + 5;
+    if (rest[0] == '/' && rest[1] == '/')
+    {
+        // An authority: empty or "localhost" is this machine.
+        const char* host = rest + 2;
+        const char* end = strchr(host, '/');
+        if (end == nullptr)
+            return false;
+        const size_t length = size_t(end - host);
+        if (length != 0 && !(length == 9 && strncasecmp(host, "localhost", 9) == 0))
+            return false;
+        rest = end;
+    }
+    if (rest[0] != '/')
+        return false;
+    String decoded(kMemString);
+    for (const char* p = rest; *p != '\0'; ++p)
+    {
+        if (*p != '%')
+        {
+            decoded += *p;
+            continue;
+        }
+        const int high = HexDigit(p[1]);
+        const int low = high < 0 ? -1 : HexDigit(p[2]);
+        if (low < 0 || (high == 0 && low == 0))
+            return false;
+        decoded += char(high * 16 + low);
+        p += 2;
+    }
+    path = decoded;
+    return true;
 }

@@ -51,3 +51,9 @@ bool IsPathUnder(const String& path, const String& folder);
 // A path that does not lie below oldBase (byte-exact, at a component
 // boundary) is returned unchanged.
 String RebasePath(const String& path, const String& oldBase, const String& newBase);
+
+// The local path a "file" URL names: "file:///p", "file://localhost/p" and
+// "file:/p" all name /p, with %XX escapes decoded. False for a file URL of
+// another host or with an escape that does not decode (or a NUL in it);
+// any other text is not a file URL and comes back as it is, with true.
+bool FileUrlToLocalPath(const char* url, String& path);

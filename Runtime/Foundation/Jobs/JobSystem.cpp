@@ -189,8 +189,10 @@ void ShutdownJobSystem()
     if (!g_JobScheduler)
         return;
     BackgroundJobScheduler::Shutdown();
-    // The workers stop first: a job still running may submit or wait.
-    g_JobScheduler->Shutdown(JobScheduler::kQuitNow);
+    // The workers run what is still queued before they stop: a job queued
+    // during the shut-down (a download's deferred release, say) is work
+    // that must not be lost. A job still running may submit or wait.
+    g_JobScheduler->Shutdown(JobScheduler::kQuitWhenIdle);
     g_JobScheduler->Destroy();
     JobScheduler* scheduler = g_JobScheduler;
     g_JobScheduler = nullptr;

@@ -151,7 +151,7 @@ void* MapHugeAligned(size_t length)
 {
     void* aligned = MapAligned(length, kHugePageSize);
     if (aligned)
-        madvise(aligned, length, MADV_HUGEPAGE);
+        madvise(aligned + kHugePageSize, length - kHugePageSize, MADV_HUGEPAGE);
     return aligned;
 }
 
@@ -287,4 +287,35 @@ void PrefaultPagesForWriting(void* begin, size_t size)
     (void)begin;
     (void)size;
 #endif
+}
+
+void* ReserveGrowableRange(size_t limit)
+{
+    if (limit == 0 || limit > SIZE_MAX - 2 * kHugePageSize)
+        return nullptr;
+    // Rounded to whole huge pages and starting on one: past its first huge
+    // page a long block is backed by huge pages (a few dozen faults for a
+    // block of a hundred megabytes instead of tens of thousands), while a
+    // short one keeps to small pages and holds only what it wrote.
+    const size_t length = (limit + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    const uintptr_t request = uintptr_t(length + kHugePageSize);
+    char* raw = static_cast<char*>(
+        mmap(nullptr, size_t(request), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    char* aligned = raw + (((start + kHugePageSize - 1) & ~(kHugePageSize - 1)) - start);
+    if (aligned > raw)
+        munmap(raw, size_t(aligned - raw));
+    if (aligned + length < raw + request)
+        munmap(aligned + length, size_t(raw + request - (aligned + length)));
+    if (length > kHugePageSize)
+        madvise(aligned + kHugePageSize, length - kHugePageSize, MADV_HUGEPAGE);
+    return aligned;
+}
+
+void ReleaseGrowableRange(void* p, size_t limit)
+{
+    if (p != nullptr)
+        munmap(p, (limit + kHugePageSize - 1) & ~(kHugePageSize - 1));
 }

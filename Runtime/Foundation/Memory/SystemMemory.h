@@ -37,3 +37,12 @@ size_t GetKeptMappingBytes();
 // kPrefaultMinimumBytes are left alone (the call would cost more).
 constexpr size_t kPrefaultMinimumBytes = size_t(64) * 1024;
 void PrefaultPagesForWriting(void* begin, size_t size);
+
+// Address space for a block that grows in place up to a fixed limit: the
+// whole range is reserved at once without backing, each page is backed at
+// its first write and all of them go back with the block. The block never
+// moves, so readers may keep its address while it grows, and growing never
+// copies it. Null when the system refuses the range. Pages written are not
+// counted as tracked memory.
+void* ReserveGrowableRange(size_t limit);
+void ReleaseGrowableRange(void* p, size_t limit);

@@ -65,7 +65,7 @@ void Thread::ApplyPriority(int priority) const
         return;
     // Raising a priority needs a privilege the process may lack; the thread
     // then keeps the priority it has.
-    int nice = std::clamp(m_BaseNice + offset, -20, 19);
+    int nice = std::clamp(m_BaseNice.load(std::memory_order_relaxed) + offset, -20, 19);
     setpriority(PRIO_PROCESS, static_cast<id_t>(id), nice);
 }
 
@@ -114,7 +114,7 @@ bool Thread::Start(EntryFunction entry, void* userData, size_t stackSize, int /*
     m_Running.store(true, std::memory_order_seq_cst);
     m_ThreadId.store(0, std::memory_order_relaxed);
     // New threads inherit the creator's niceness; priorities are relative to it.
-    m_BaseNice = CurrentNice();
+    m_BaseNice.store(CurrentNice(), std::memory_order_relaxed);
 
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -142,6 +142,19 @@ void Thread::WaitUntilStarted()
     // Callers may ask for the thread's id as soon as Run returns.
     while (m_ThreadId.load(std::memory_order_acquire) == 0)
         FutexWait(&m_ThreadId, 0);
+}
+
+Thread::~Thread()
+{
+    if (!m_HasHandle)
+        return;
+    // A thread ending its own object cannot join itself: it is let go.
+    if (IsCurrentThread())
+    {
+        pthread_detach(m_Handle);
+        return;
+    }
+    WaitForExit();
 }
 
 void Thread::SignalQuit()

@@ -8,8 +8,9 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 
 // An engine thread. The owner sets the name and the temporary allocator size,
-// calls Run, and calls WaitForExit before the object goes away: destroying a
-// Thread neither signals, joins nor releases the system thread.
+// calls Run, and calls WaitForExit before the object goes away. An owner that
+// forgets is not left with a thread running on freed memory: destroying a
+// Thread whose system thread was not joined joins it (without signalling).
 class Thread
 {
 public:
@@ -29,6 +30,7 @@ public:
     static constexpr size_t kMaxSystemNameLength = 15;
 
     Thread() = default;
+    ~Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
@@ -80,7 +82,7 @@ private:
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_QuitRequested{false};
     std::atomic<int> m_Priority{kNormalPriority};
-    int m_BaseNice = 0; // scheduling niceness the thread starts with
+    std::atomic<int> m_BaseNice{0}; // scheduling niceness the thread starts with
     size_t m_TempAllocatorSize = kDefaultTempAllocatorSize;
     const char* m_Name = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
@@ -94,6 +96,10 @@ private:
     // False when a quit was asked before the map was full.
     bool FillColourBaseMap(const DynamicArray<uint8_t>& weights, int resolution, bool duringLoad);
     void FillSecondBaseMap(const DynamicArray<uint8_t>& weights, int resolution);
+    // A problem with the alpha maps is told once per database: the base map,
+    // the patches and scripts ask again and again, and a corrupt map would
+    // fill the log with the same lines.
+    void ReportOnce(const String& message, bool warning = false);
 
     TransferVector<SplatPrototype> m_Splats;
     TransferVector<PPtr<Texture2D>> m_AlphaTextures;
@@ -106,6 +112,7 @@ private:
     Texture2D* m_BaseMap = nullptr;
     Texture2D* m_SecondBaseMap = nullptr;
     TerrainData* m_Owner;
+    std::set<std::string> m_Reported;
     bool m_BaseMapDirty = true;
 };
 

@@ -1,5 +1,7 @@
 #include "Runtime/Media/Video/VideoPlaybackManager.h"
 
+#include "Runtime/Foundation/Files/PathNameUtility.h"
+
 #include <algorithm>
 #include <strings.h>
 
@@ -95,11 +97,13 @@ VideoClipPlayback* VideoPlaybackManager::CreateUrlPlayback(const char* url, bool
 {
     if (url == nullptr || url[0] == '\0')
         return nullptr;
-    // A file URL plays its path: the decoders take paths and http URLs.
-    if (strncasecmp(url, "file://", 7) == 0)
-        url += 7;
-    VideoClipPlayback* playback =
-        GetOrCreate().Create(url, 0, 0, GetVideoMediaKind(url), gpuConversion, false, loopPoint, player);
+    // A file URL plays its path (any of its spellings for this machine): the
+    // decoders take paths and http URLs.
+    String path(kMemVideo);
+    if (!FileUrlToLocalPath(url, path))
+        return nullptr;
+    VideoClipPlayback* playback = GetOrCreate().Create(path.CStr(), 0, 0, GetVideoMediaKind(path.CStr()), gpuConversion,
+                                                       false, loopPoint, player);
     DestroyIfEmpty();
     return playback;
 }

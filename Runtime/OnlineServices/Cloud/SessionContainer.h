@@ -85,7 +85,8 @@ private:
     CloudJobQueue* m_Queue = nullptr;
     CloudSessionSink* m_Sink = nullptr;
     SessionData m_Slots[kSlotCount];
-    uint32_t m_CurrentSlot = kSlotCount;
+    // Written by the cloud worker, read by Stop on the main thread too.
+    std::atomic<uint32_t> m_CurrentSlot{kSlotCount};
     std::atomic<int32_t> m_QueuedEventJobs{0};
     std::atomic<uint32_t> m_TimeoutArmed{0};
     // The timed session (slot, creation time), packed so both threads see one word.

@@ -53,6 +53,21 @@ bool WithinLimit(size_t count, int limit, const char* what, const Shader* shader
                    kLogModeWarningEntry, shader);
     return false;
 }
+// The most elements a stored parameter array may have: a constant buffer's
+// 64 KiB of vectors. Larger sizes (or negative ones) would overflow the
+// parameter list's byte sums.
+constexpr int32_t kMaximumParameterArraySize = 4096;
+
+int32_t HeldArraySize(const String& name, int32_t size)
+{
+    if (size >= 0 && size <= kMaximumParameterArraySize)
+        return size;
+    LogMessageOnce(FormatString("Shader parameter '%s' has the stored array size %d, outside 0 to %d; it is read as "
+                                "one value.",
+                                name.CStr(), size, kMaximumParameterArraySize),
+                   kLogModeWarningEntry, nullptr);
+    return 0;
+}
 } // namespace
 
 void AddSerializedValueParams(const TransferVector<VectorParameter>& vectors,
@@ -60,9 +75,11 @@ void AddSerializedValueParams(const TransferVector<VectorParameter>& vectors,
                               int32_t cbIndex, PropertyNameSet* names)
 {
     for (const VectorParameter& v : vectors)
-        parameters.AddVectorParam(v.m_Name.CStr(), v.m_Index, v.m_ArraySize, v.m_Type, v.m_Dim, cbIndex, names);
+        parameters.AddVectorParam(v.m_Name.CStr(), v.m_Index, HeldArraySize(v.m_Name, v.m_ArraySize), v.m_Type, v.m_Dim,
+                                  cbIndex, names);
     for (const MatrixParameter& m : matrices)
-        parameters.AddMatrixParam(m.m_Name.CStr(), m.m_Index, m.m_ArraySize, m.m_Type, m.m_RowCount, cbIndex, names);
+        parameters.AddMatrixParam(m.m_Name.CStr(), m.m_Index, HeldArraySize(m.m_Name, m.m_ArraySize), m.m_Type,
+                                  m.m_RowCount, cbIndex, names);
 }
 
 bool CheckStereoConstantBufferSize(const ConstantBufferParameters& buffer, const Shader* shader, int32_t size)

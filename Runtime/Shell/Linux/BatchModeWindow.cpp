@@ -170,6 +170,16 @@ void RemoveQuitSignalHandlers()
     s_QuitSignals = 0;
 }
 
+void KeepQuitSignalHandlersToTheEnd()
+{
+    if (s_HandlerHolds == 0)
+        return;
+    if (--s_HandlerHolds > 0)
+        return;
+    alarm(0);
+    s_QuitSignals = 0;
+}
+
 BatchModeWindow* BatchModeWindow::Create(const String& title)
 {
     BatchModeWindow* window = new (std::nothrow) BatchModeWindow(title);

@@ -42,6 +42,11 @@ void ClearPlayerMessages();
 // by that signal.
 void InstallQuitSignalHandlers();
 void RemoveQuitSignalHandlers();
+// The player's own end: its hold ends and the time-out is cancelled, but the
+// handlers stay for what the process still does after (static destruction,
+// the libraries' exit work): a quit signal then is one more quit request, not
+// a death by that signal, while a second one still ends the process at once.
+void KeepQuitSignalHandlersToTheEnd();
 // What the signal handler does, for tests.
 void RequestCloseFromSignal();
 // Takes a close request a quit signal left (the main window's pump asks).

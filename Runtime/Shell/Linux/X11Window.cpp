@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <poll.h>
 #include <unistd.h>
 
 namespace
@@ -519,6 +520,15 @@ void X11Window::Poll(std::vector<PlatformWindowMessage>& out)
         if (event.type == GenericEvent)
             break;
     }
+}
+
+void X11Window::WaitForMessages(double seconds)
+{
+    if (m_Display == nullptr || XPending(m_Display) > 0)
+        return;
+    pollfd connection{ConnectionNumber(m_Display), POLLIN, 0};
+    // A signal ends the wait early (EINTR), which is what its close wants.
+    poll(&connection, 1, static_cast<int>(seconds * 1000.0));
 }
 
 // The XRandR monitors.

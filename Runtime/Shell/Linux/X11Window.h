@@ -48,6 +48,7 @@ public:
     // Stops after an extension (XInput2) event, whose data must be read
     // before the next event: callers poll until nothing comes.
     void Poll(std::vector<PlatformWindowMessage>& out) override;
+    void WaitForMessages(double seconds) override;
     void SuppressScreenSaver() override;
     void* GetNativeDisplay() override { return m_Display; }
     uint64_t GetNativeWindow() override { return m_Window; }

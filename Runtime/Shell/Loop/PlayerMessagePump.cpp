@@ -13,6 +13,9 @@
 
 namespace
 {
+// The longest a paused player waits for a window message at a time.
+constexpr double kPausedWaitSeconds = 0.1;
+
 PlayerState s_State;
 int s_PauseState = 0;
 GlobalCallbackList<bool> s_PauseCallbacks;
@@ -55,6 +58,11 @@ int PlayerMessagePump()
             continue;
         }
         PlayerIdleTick();
+        // A paused player waits for its window instead of spinning: focus,
+        // close and input come as messages, and a signal's close request is
+        // seen within the wait.
+        if (s_PauseState == 2 && !s_State.quitAccepted)
+            WaitForMainWindowMessages(kPausedWaitSeconds);
     }
     return message.code;
 }

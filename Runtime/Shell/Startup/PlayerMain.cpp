@@ -158,7 +158,7 @@ bool StartFirstSceneLoadBehindSplash()
 int EndWithCleanup(int result, const char* previousLocale)
 {
     FinalCleanup();
-    RemoveQuitSignalHandlers();
+    KeepQuitSignalHandlersToTheEnd();
     setlocale(LC_ALL, previousLocale);
     return result;
 }

@@ -304,3 +304,28 @@ TEST(WindowUtilitiesTest, ValuesSetAreAnsweredAndThisDesktopIsNotNT)
     SetMasterContextValue(value);
     SetMasterContext(context);
 }
+
+namespace
+{
+int s_PausedFrames = 0;
+void CountPausedFrameAndQuitAtThird()
+{
+    if (++s_PausedFrames == 3)
+        PostPlayerQuitMessage(0);
+}
+} // namespace
+
+// A paused player (no focus, not running in the background) waits for its
+// window between idle ticks instead of spinning a core.
+TEST_F(MainWindowTest, APausedPumpWaitsForTheWindowBetweenIdleTicks)
+{
+    ASSERT_TRUE(CreateMainWindow());
+    s_PausedFrames = 0;
+    SetPlayerPauseStateValue(2);
+    GetPausedFrameCallbacks().Register(&CountPausedFrameAndQuitAtThird);
+    EXPECT_EQ(PlayerMessagePump(), 0);
+    GetPausedFrameCallbacks().Unregister(&CountPausedFrameAndQuitAtThird);
+    SetPlayerPauseStateValue(0);
+    EXPECT_EQ(s_PausedFrames, 3);
+    EXPECT_EQ(s_Made->waitCount, 3);
+}

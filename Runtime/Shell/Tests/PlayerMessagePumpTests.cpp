@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Linux/BatchModeWindow.h"
@@ -183,5 +186,25 @@ TEST_F(PlayerMessagePumpTest, RefusedCloseKeepsTheBatchWindow)
     EXPECT_TRUE(window->HasWindow());
     EXPECT_FALSE(PeekPlayerMessage(message));
     window->Destroy();
+}
+
+// After the player's end its quit handlers stay: a signal during the exit
+// work that follows is one more quit request, not a death by the signal.
+TEST_F(PlayerMessagePumpTest, AfterThePlayersEndAQuitSignalIsStillAQuitRequest)
+{
+    struct sigaction term = {}, interrupt = {}, alarmed = {};
+    sigaction(SIGTERM, nullptr, &term);
+    sigaction(SIGINT, nullptr, &interrupt);
+    sigaction(SIGALRM, nullptr, &alarmed);
+    InstallQuitSignalHandlers();
+    KeepQuitSignalHandlersToTheEnd();
+    raise(SIGTERM);
+    EXPECT_TRUE(TakeCloseRequestFromSignal());
+    // Put back what the test found.
+    alarm(0);
+    sigaction(SIGTERM, &term, nullptr);
+    sigaction(SIGINT, &interrupt, nullptr);
+    sigaction(SIGALRM, &alarmed, nullptr);
+    ClearPlayerMessages();
 }
 } // namespace

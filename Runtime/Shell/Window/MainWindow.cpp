@@ -344,6 +344,12 @@ int PlayerWindowProc(PlatformWindow* window, const PlatformWindowMessage& messag
     }
 }
 
+void WaitForMainWindowMessages(double seconds)
+{
+    if (s_MainWindow != nullptr)
+        s_MainWindow->WaitForMessages(seconds);
+}
+
 void PumpMainWindowMessages()
 {
     if (s_MainWindow == nullptr)

@@ -44,6 +44,9 @@ int PlayerWindowProc(PlatformWindow* window, const PlatformWindowMessage& messag
 // Reads the window's messages and runs the procedure for each (the pump
 // calls it before each idle step; nothing without a window).
 void PumpMainWindowMessages();
+// Waits until the main window has a message or the seconds have passed; at
+// once without a main window.
+void WaitForMainWindowMessages(double seconds);
 // The player loop's step outside batch mode: whether the pointer is over the
 // game area (the image rectangle in full screen), handed to the screen manager.
 void UpdateCursorInsideWindow();

@@ -133,6 +133,9 @@ public:
     virtual void SuppressScreenSaver() {}
     // The window's messages since the last call, in order.
     virtual void Poll(std::vector<PlatformWindowMessage>& out) = 0;
+    // Returns once the window has a message to poll or after the seconds,
+    // whichever is first (a paused player waits here instead of polling).
+    virtual void WaitForMessages(double seconds) = 0;
     // The window system's connection and window id (null and 0 headless).
     virtual void* GetNativeDisplay() { return nullptr; }
     virtual uint64_t GetNativeWindow() { return 0; }
@@ -225,6 +228,13 @@ public:
     bool GetPointerInClient(int32_t& x, int32_t& y) override;
     void ClipCursor(const PlatformWindowRect* rect) override;
     void Poll(std::vector<PlatformWindowMessage>& out) override;
+    // Counts the waits; returns at once.
+    void WaitForMessages(double seconds) override
+    {
+        (void)seconds;
+        ++waitCount;
+    }
+    int waitCount = 0;
 
 private:
     bool m_Exists = false;

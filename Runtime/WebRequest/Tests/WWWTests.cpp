@@ -318,42 +318,6 @@ TEST(WWWTest, RedirectsStopAfter32HopsAndNeverLeaveTheWeb)
     www->Release();
 }
 
-// A "Content-Length" reserves the body once, up to 16 MiB; a larger body
-// grows its buffer as it arrives.
-TEST(WWWCallbackTest, ContentLengthReservesAtMost16MiB)
-{
-    const struct
-    {
-        const char* line;
-        size_t expected, capacity;
-    } cases[] = {
-        {"Content-Length: 1000\r\n", 1000, 1000},
-        {"Content-Length: 100000000\r\n", 100000000, 16u << 20},
-    };
-    for (const auto& c : cases)
-    {
-        // A refused request runs no transfer: the callbacks are called here alone.
-        WWWCurl* www = WWWCurl::Create("http://127.0.0.1:9/", nullptr, 5, {});
-        std::string line = c.line;
-        EXPECT_EQ(WWWCurl::HeaderCallback(line.data(), 1, line.size(), www), line.size());
-        EXPECT_EQ(www->GetExpectedLength(), c.expected);
-        EXPECT_EQ(www->GetCapacity(), c.capacity);
-        www->Release();
-    }
-}
-
-// A body no script array could hold fails the download at the write that
-// would pass the limit, before a byte of it is read.
-TEST(WWWCallbackTest, ABodyNoScriptArrayCouldHoldIsRefused)
-{
-    WWWCurl* www = WWWCurl::Create("http://127.0.0.1:9/", nullptr, 5, {});
-    char piece[16] = {};
-    EXPECT_EQ(WWWCurl::WriteCallback(piece, 1, sizeof(piece), www), sizeof(piece));
-    EXPECT_EQ(WWWCurl::WriteCallback(piece, 1, 0x7FFFFFFFu, www), 0u);
-    EXPECT_EQ(www->GetPartialSize(), sizeof(piece));
-    www->Release();
-}
-
 void RegisterDelayedCalls(TypeRegistry& registry)
 {
     RegisterMissingTestClasses(registry, {{"DelayedCallManager", &DelayedCallManager::RegisterType},
@@ -378,6 +342,36 @@ private:
     static std::vector<std::string> s_Messages;
 };
 std::vector<std::string> LoggedMessages::s_Messages;
+
+// A "Content-Length" is the expected length; the body grows in place as it
+// arrives, never moving, up to the longest a script's array holds.
+TEST(WWWCallbackTest, TheBodyGrowsInPlaceAndOneNoScriptArrayCouldHoldIsDropped)
+{
+    WWWCurl* www = WWWCurl::Create("http://127.0.0.1:9/", nullptr, 5, {});
+    std::string line = "Content-Length: 100000000\r\n";
+    EXPECT_EQ(WWWCurl::HeaderCallback(line.data(), 1, line.size(), www), line.size());
+    EXPECT_EQ(www->GetExpectedLength(), 100000000u);
+
+    std::vector<char> piece(300000, 'x');
+    EXPECT_EQ(WWWCurl::WriteCallback(piece.data(), 1, piece.size(), www), piece.size());
+    const uint8_t* first = www->GetPartialData();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(WWWCurl::WriteCallback(piece.data(), 1, piece.size(), www), piece.size());
+    EXPECT_EQ(www->GetPartialData(), first);
+    EXPECT_EQ(www->GetPartialSize(), 4 * piece.size());
+
+    // The write that would pass the limit fails the download, before a byte
+    // of it is read, and drops what came before: readers get no body.
+    LoggedMessages log;
+    EXPECT_EQ(WWWCurl::WriteCallback(piece.data(), 1, 0x7FFFFFFFu, www), 0u);
+    EXPECT_EQ(www->GetPartialSize(), 0u);
+    EXPECT_EQ(www->GetPartialData(), nullptr);
+    EXPECT_TRUE(www->LostTheBody());
+    EXPECT_STREQ(www->WWW::GetError().CStr(), "Out of memory: the body is longer than 2147483647 bytes");
+    EXPECT_EQ(WWWCurl::WriteCallback(piece.data(), 1, 16, www), 0u);
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"WWW: out of memory"}));
+    www->Release();
+}
 
 TEST(WWWTest, DataIsRefusedWhileRunningAndAfterAnErrorButFileUrlsMayAlwaysBeRead)
 {

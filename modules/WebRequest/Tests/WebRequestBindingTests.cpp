@@ -20,6 +20,7 @@
 #include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Runtime/WebRequest/UploadHandlerRaw.h"
 #include "Runtime/WebRequest/WebRequestModule.h"
+#include "modules/WebRequest/WebRequestBindings.h"
 
 namespace
 {
@@ -176,5 +177,36 @@ TEST_F(WebRequestBindingTest, ATextureHandlerRefusesItsTextureUntilDone)
     EXPECT_EQ(Text(Invoke("Texture")), "InvalidOperationException Texture has not yet finished downloading\n"
                                        "data 0 done False\n"
                                        "NullReferenceException DownloadHandler has already been destroyed\n");
+}
+
+// Handlers a script still owns at the engine's shut-down are released there
+// (no finaliser runs later), and their managed objects let go of them.
+TEST_F(WebRequestBindingTest, HandlersScriptsStillOwnAreReleasedAtTheShutDown)
+{
+    ScriptingObjectPtr upload = Invoke("NewUpload");
+    ScriptingObjectPtr buffer = Invoke("NewBuffer");
+    ManagedHandle keepUpload, keepBuffer;
+    keepUpload.AcquireStrong(upload);
+    keepBuffer.AcquireStrong(buffer);
+    UploadHandler* nativeUpload = NativeOf<UploadHandler>(upload);
+    DownloadHandler* nativeBuffer = NativeOf<DownloadHandler>(buffer);
+    ASSERT_NE(nativeUpload, nullptr);
+    ASSERT_NE(nativeBuffer, nullptr);
+    nativeUpload->Retain();
+    nativeBuffer->Retain();
+    EXPECT_EQ(nativeBuffer->GetRefCount(), 2);
+
+    WebRequestBindings::ReleaseScriptOwnedHandlers();
+    EXPECT_EQ(nativeBuffer->GetRefCount(), 1);
+    EXPECT_EQ(NativeOf<UploadHandler>(upload), nullptr);
+    EXPECT_EQ(Text(Invoke("IsDisposed", {buffer})),
+              "NullReferenceException DownloadHandler has already been destroyed");
+    // A second shut-down finds nothing left.
+    WebRequestBindings::ReleaseScriptOwnedHandlers();
+    EXPECT_EQ(nativeBuffer->GetRefCount(), 1);
+    nativeUpload->Release();
+    nativeBuffer->Release();
+    keepUpload.Release();
+    keepBuffer.Release();
 }
 } // namespace

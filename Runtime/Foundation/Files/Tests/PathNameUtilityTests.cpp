@@ -27,4 +27,37 @@ TEST(PathNameUtilityTest, ConvertBackslashesToSlashes)
     EXPECT_STREQ(path, "C:/dir/sub/file.cpp");
     ConvertBackslashesToSlashes(nullptr);
 }
+
+TEST(PathNameUtilityTest, FileUrlsNameTheirLocalPath)
+{
+    const struct
+    {
+        const char* url;
+        bool ok;
+        const char* path;
+    } cases[] = {
+        {"file:///data/clip.webm", true, "/data/clip.webm"},
+        {"file://localhost/data/clip.webm", true, "/data/clip.webm"},
+        {"FILE://LocalHost/data/clip.webm", true, "/data/clip.webm"},
+        {"file:/data/clip.webm", true, "/data/clip.webm"},
+        {"file:///data/my%20clip.webm", true, "/data/my clip.webm"},
+        {"http://host/clip.webm", true, "http://host/clip.webm"},
+        {"/data/clip.webm", true, "/data/clip.webm"},
+        {"file://server/share/clip.webm", false, nullptr},
+        {"file://localhost", false, nullptr},
+        {"file:relative/clip.webm", false, nullptr},
+        {"file:///data/bad%2", false, nullptr},
+        {"file:///data/nul%00.webm", false, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        String path;
+        EXPECT_EQ(FileUrlToLocalPath(c.url, path), c.ok);
+        if (c.ok)
+        {
+            EXPECT_STREQ(path.CStr(), c.path);
+        }
+    }
+}
 } // namespace

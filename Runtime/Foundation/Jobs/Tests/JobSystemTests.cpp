@@ -502,6 +502,29 @@ TEST(JobSchedulerConcurrencyTest, QueuesStopAndStartInAnyOrderBesideEachOther)
     ShutdownJobSystem();
 }
 
+// Jobs still queued when the job system shuts down are run, not dropped.
+TEST(JobSystemTest, ShutdownRunsTheJobsStillQueued)
+{
+    InitializeJobSystem(2);
+    static std::atomic<int> s_Ran{0};
+    s_Ran = 0;
+    constexpr int kJobs = 40;
+    for (int i = 0; i < kJobs; ++i)
+    {
+        JobGroupHandle fence;
+        SubmitJob(
+            fence,
+            [](void*)
+            {
+                ThreadSleep(0.002);
+                ++s_Ran;
+            },
+            nullptr, kJobStartNow);
+    }
+    ShutdownJobSystem();
+    EXPECT_EQ(s_Ran.load(), kJobs);
+}
+
 TEST(JobSemaphoreTest, CountNeverExceedsTheMaximum)
 {
     JobSemaphore semaphore(4);

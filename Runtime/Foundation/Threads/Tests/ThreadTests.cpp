@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -109,6 +110,32 @@ TEST(ThreadConcurrencyTest, NeverStartedThreadJoinsAtOnce)
 
 // A stack size is what the thread's own frames get: the thread-local blocks
 // the system places in the stack come on top of it.
+// An owner that destroys its Thread without WaitForExit waits for the entry
+// to end instead of leaving it running on the freed object.
+TEST(ThreadConcurrencyTest, DestroyingAThreadThatWasNotJoinedJoinsIt)
+{
+    struct Work
+    {
+        std::atomic<bool> go{false};
+        std::atomic<bool> finished{false};
+    } work;
+    Thread* thread = new Thread();
+    ASSERT_TRUE(thread->Run(
+        [](void* data) -> void*
+        {
+            Work& w = *static_cast<Work*>(data);
+            while (!w.go.load())
+                ThreadSleep(0.0005);
+            ThreadSleep(0.02);
+            w.finished.store(true);
+            return nullptr;
+        },
+        &work));
+    work.go.store(true);
+    delete thread;
+    EXPECT_TRUE(work.finished.load());
+}
+
 TEST(ThreadConcurrencyTest, AStackSizeIsLeftForTheThreadsOwnFrames)
 {
     constexpr size_t kAsked = 64 * 1024;

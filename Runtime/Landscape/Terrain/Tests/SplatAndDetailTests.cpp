@@ -124,8 +124,10 @@ TEST_F(SplatDatabaseTest, AStoredResolutionWithoutItsTexturesSizesNothing)
     EXPECT_FALSE(splats.GetWeightBytes(weights, false));
     EXPECT_EQ(weights.Size(), 0u);
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"splatdatabase alphamap 0 is null"});
+    // The base map asks again; the same problem is told once.
     splats.SetBaseMapResolution(16);
-    EXPECT_EQ(log.Messages().size(), 2u);
+    EXPECT_FALSE(splats.GetWeightBytes(weights, false));
+    EXPECT_EQ(log.Messages().size(), 1u);
     ASSERT_NE(splats.GetBaseMap(), nullptr);
     EXPECT_EQ(splats.GetBaseMap()->GetDataWidth(), 16);
 }

@@ -150,7 +150,8 @@ TEST_F(VideoPlayerTest, UrlsOfOtherKindsRaiseTheErrorAndChangeNothing)
 // A file URL plays the file it names; the player keeps the URL as given.
 TEST_F(VideoPlayerTest, AFileUrlOpensItsPath)
 {
-    for (const char* url : {"file:///clips/clip.mp4", "FILE:///clips/clip.mp4", "/clips/clip.mp4"})
+    for (const char* url : {"file:///clips/clip.mp4", "FILE:///clips/clip.mp4", "/clips/clip.mp4",
+                            "file://localhost/clips/clip.mp4", "file:/clips/clip.mp4", "file:///clips/cl%69p.mp4"})
     {
         SCOPED_TRACE(url);
         VideoPlayer& player = MakePlayer();
@@ -164,6 +165,13 @@ TEST_F(VideoPlayerTest, AFileUrlOpensItsPath)
         EXPECT_EQ(Count(VideoPlayerEvent::kErrorReceived), 0u);
         player.Stop();
     }
+    // Another machine's file is not played, and says so through the event.
+    VideoPlayer& player = MakePlayer();
+    player.SetPlayOnAwake(false);
+    player.SetUrl("file://server/clips/clip.mp4");
+    player.Play();
+    EXPECT_EQ(player.GetPlayback(), nullptr);
+    EXPECT_EQ(Count(VideoPlayerEvent::kErrorReceived), 1u);
 }
 
 TEST_F(VideoPlayerTest, MissingSourceOrDecoderRaisesCantPlay)

@@ -94,6 +94,8 @@ namespace GameCode
         // finalizer runs at its shutdown).
         public static void DisposeRequest(SorviWebRequest request) { request.Dispose(); }
         public static void DisposeUpload(UploadHandlerRaw upload) { upload.Dispose(); }
+        public static DownloadHandlerBuffer NewBuffer() { return new DownloadHandlerBuffer(); }
+        public static string IsDisposed(DownloadHandler handler) { return Message(() => { bool d = handler.isDone; }); }
 
         public static string Texture()
         {

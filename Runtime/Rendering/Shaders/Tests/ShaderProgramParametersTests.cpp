@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
@@ -162,4 +163,40 @@ TEST_F(ShaderProgramParametersTest, ChannelBindingRules)
     EXPECT_EQ(validated.m_SourceMap, 0);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_STREQ(errors.begin()->message.CStr(), "Invalid channel binding (1 to 1)");
+}
+
+// A stored array size that would overflow the parameter list's byte sums is
+// read as a single value, with one message per parameter.
+TEST_F(ShaderProgramParametersTest, StoredArraySizesOutsideTheirRangeAreHeldWhenRead)
+{
+    SerializedSubProgram record;
+    for (const auto& [name, size] :
+         {std::pair{"_Huge", 0x7fffffff}, std::pair{"_Negative", -3}, std::pair{"_Largest", 4096}})
+    {
+        VectorParameter vector;
+        vector.m_Name = String(name);
+        vector.m_Dim = 4;
+        vector.m_ArraySize = size;
+        record.m_VectorParams.push_back(vector);
+    }
+    LogCapture log;
+    for (int i = 0; i < 2; ++i)
+    {
+        GpuProgramParameters parameters;
+        VariantChannels channels;
+        ASSERT_TRUE(FillGpuProgramParameters(record, nullptr, parameters, channels, nullptr));
+        ASSERT_EQ(parameters.globals.values.Size(), 3u);
+        int32_t largest = -1;
+        for (const auto& value : parameters.globals.values)
+            largest = std::max(largest, value.arraySize);
+        EXPECT_EQ(largest, 4096);
+        EXPECT_GT(ComputeValueListSize(parameters.globals), 0);
+    }
+    EXPECT_EQ(log.Count("Shader parameter '_Huge' has the stored array size 2147483647, outside 0 to 4096; it is "
+                        "read as one value."),
+              1u);
+    EXPECT_EQ(log.Count("Shader parameter '_Negative' has the stored array size -3, outside 0 to 4096; it is read "
+                        "as one value."),
+              1u);
+    EXPECT_EQ(log.Messages().size(), 2u);
 }
