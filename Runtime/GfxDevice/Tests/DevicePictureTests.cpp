@@ -251,21 +251,6 @@ std::string DynamicGeometryScene(const std::string& settings, const std::string&
            "components SkinnedMeshRenderer\n";
 }
 
-std::string ScreenShadowsDynamicScene()
-{
-    return DynamicGeometryScene("screen-space-shadows\n", "", kShadowedSun);
-}
-
-std::string DeferredDynamicScene()
-{
-    return DynamicGeometryScene("", "rendering-path 3", kSunAndLamp);
-}
-
-std::string PrePassDynamicScene()
-{
-    return DynamicGeometryScene("", "rendering-path 2", kSunAndLamp);
-}
-
 struct Scene
 {
     const char* name;
@@ -522,12 +507,14 @@ INSTANTIATE_TEST_SUITE_P(Scenes, DevicePictureTest,
 struct DynamicScene
 {
     const char* name;
-    std::string (*description)();
+    const char* settings;
+    const char* camera;
+    bool lamp; // the point light beside the sun, which the light pass adds
 };
 
-const DynamicScene kDynamicScenes[] = {{"DynShadows", &ScreenShadowsDynamicScene},
-                                       {"DynDeferred", &DeferredDynamicScene},
-                                       {"DynPrePass", &PrePassDynamicScene}};
+const DynamicScene kDynamicScenes[] = {{"DynShadows", "screen-space-shadows\n", "", false},
+                                       {"DynDeferred", "", "rendering-path 3", true},
+                                       {"DynPrePass", "", "rendering-path 2", true}};
 constexpr int kVulkanRuns = 3;
 
 class DynamicGeometryPictureTest : public testing::TestWithParam<size_t>
@@ -543,7 +530,9 @@ TEST_P(DynamicGeometryPictureTest, EveryVulkanRunMatchesOpenGLs)
     TemporaryFolder folder("sorvi-dynamic-picture");
     const std::string player = CopyPlayerInto(folder, "Picture");
     ASSERT_FALSE(player.empty());
-    ASSERT_EQ(ComposeFolder(scene.description(), player + "_Data"), "");
+    const std::string description =
+        DynamicGeometryScene(scene.settings, scene.camera, scene.lamp ? kSunAndLamp : kShadowedSun);
+    ASSERT_EQ(ComposeFolder(description, player + "_Data"), "");
     const ForcedRun gl = RunPlayer(folder, player, PictureRequest("glcore", Output::kBatch, "", kFrame, "reference"));
     ASSERT_FALSE(gl.pixels.empty()) << gl.log << gl.printed;
     ExpectCleanLog(gl.log);

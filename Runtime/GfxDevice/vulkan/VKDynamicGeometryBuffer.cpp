@@ -1,11 +1,13 @@
 #include "Runtime/GfxDevice/vulkan/VKDynamicGeometryBuffer.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Types/GfxBuffer.h"
 #include "Runtime/GfxDevice/Core/DynamicGeometryRecords.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceBatching.h"
 
 namespace
 {
@@ -237,16 +239,9 @@ void DynamicGeometryBufferVK::ReleaseQuads(const DynamicGeometryChunkHandle& han
             record.indexCount = 0;
         else
         {
-            for (uint32_t q = 0; q < quads; ++q)
-            {
-                const uint32_t v = 4 * q;
-                const uint16_t a = source != nullptr ? source[v] : uint16_t(v);
-                const uint16_t b = source != nullptr ? source[v + 1] : uint16_t(v + 1);
-                const uint16_t c = source != nullptr ? source[v + 2] : uint16_t(v + 2);
-                const uint16_t d = source != nullptr ? source[v + 3] : uint16_t(v + 3);
-                const uint16_t triangles[6] = {a, b, c, a, c, d};
-                std::copy(triangles, triangles + 6, out + 6 * q);
-            }
+            std::vector<uint16_t> sequence(source == nullptr ? size_t(4 * quads) : size_t(0));
+            std::iota(sequence.begin(), sequence.end(), uint16_t(0));
+            ExpandQuadIndices(source != nullptr ? source : sequence.data(), int32_t(4 * quads), out);
             m_Device->EndBufferWrite(record.indexBuffer, 12 * quads);
             m_IndexPosition += 12 * quads;
             record.indexBytesReserved = 12 * quads;
