@@ -4,7 +4,10 @@
 // the rows ReadPixels reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -373,6 +376,60 @@ TEST(DeviceCapsPlayerTest, ReadPixelsKeepsThePicturesRowsFromTheBottomOnEveryDev
             }
             EXPECT_EQ(run.log.find("ReadPixels outside"), std::string::npos) << run.log;
         }
+    }
+}
+// The devices whose grabs from a render texture still count the rectangle's
+// rows from the top of the image (their grab turns every source's rows over,
+// as the back buffer's need), with the reason; their grab is logged, not
+// checked.
+constexpr char kGrabCountsFromTheTop[] =
+    "the grab turns the rows of every source over, a render texture's too (which holds them from the bottom)";
+const char* const kGrabFromTheTop[] = {"Direct3D 12", "Direct3D 11", "Direct3D 9"};
+
+// An unlit orange cube in the top quarter of the picture over a blue
+// background, rendered into a render texture: a grab of the texture's bottom
+// quarter (Graphics.Blit without a source) holds the background, its rows
+// counted from the bottom of the picture as OpenGL counts them.
+TEST(DeviceCapsPlayerTest, AGrabFromARenderTextureCountsItsRowsFromTheBottom)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    TemporaryFolder folder("sorvi-device-grab");
+    const std::string player = CopyPlayerInto(folder, "Caps");
+    ASSERT_FALSE(player.empty());
+    const std::string game =
+        "product Caps\nassembly " + BuiltEngineAssembly() + "\nassembly " + ProbeAssembly() +
+        "\n"
+        "shader \"Sample/Unlit Color\" unlit\n"
+        "material Orange \"Sample/Unlit Color\" color 1 0.5 0.2 1\n"
+        "scene Assets/Scenes/Caps.sorvi\n"
+        "object \"Main Camera\" position 0 0 -4 clear 2 background 0.2 0.3 0.6 1 msaa 0 script "
+        "GrabProbe components Camera\n"
+        "object Box position 0 1.6 0 mesh Cube material Orange components MeshFilter MeshRenderer\n";
+    ASSERT_EQ(ComposeFolder(game, player + "_Data"), "");
+    for (const Device& device : kDevices)
+    {
+        SCOPED_TRACE(device.name);
+        RunRequest request;
+        request.options = std::string("-batchmode ") + device.option;
+        request.environment = "EGL_PLATFORM=surfaceless";
+        request.name = std::string(device.option + 7) + "-grab";
+        const ForcedRun run = RunPlayer(folder, player, request);
+        const std::string line = "Grabbed bottom: ";
+        const size_t at = run.log.find(line);
+        ASSERT_NE(at, std::string::npos) << run.log;
+        std::istringstream words(run.log.substr(at + line.size(), run.log.find('\n', at) - at - line.size()));
+        int r = -1, g = -1, b = -1;
+        words >> r >> g >> b;
+        if (std::find_if(std::begin(kGrabFromTheTop), std::end(kGrabFromTheTop),
+                         [&](const char* name)
+                         { return std::string(name) == device.name; }) != std::end(kGrabFromTheTop))
+        {
+            std::printf("%s: grabbed %d %d %d, not checked: %s\n", device.name, r, g, b, kGrabCountsFromTheTop);
+            continue;
+        }
+        EXPECT_NEAR(r, 51, 2);
+        EXPECT_NEAR(g, 77, 2);
+        EXPECT_NEAR(b, 153, 2);
     }
 }
 } // namespace

@@ -160,18 +160,18 @@ std::string LinearScene()
 }
 
 // The sun and a point light without shadows, which the light pass adds.
+const std::string kSunAndLamp =
+    std::string(kShadowedSun) +
+    "object Lamp position -1 1.5 -1 light 2 light-range 5 color 0.3 0.5 1 1 components Light\n";
+
 std::string DeferredScene()
 {
-    return LitScene("", "rendering-path 3",
-                    std::string(kShadowedSun) +
-                        "object Lamp position -1 1.5 -1 light 2 light-range 5 color 0.3 0.5 1 1 components Light\n");
+    return LitScene("", "rendering-path 3", kSunAndLamp);
 }
 
 std::string PrePassScene()
 {
-    return LitScene("", "rendering-path 2",
-                    std::string(kShadowedSun) +
-                        "object Lamp position -1 1.5 -1 light 2 light-range 5 color 0.3 0.5 1 1 components Light\n");
+    return LitScene("", "rendering-path 2", kSunAndLamp);
 }
 
 // Two cameras side by side, each clearing its half to its own colour.
@@ -230,6 +230,25 @@ std::string VideoScene()
            "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 script FixedFrameTime components Camera\n"
            "object Screen position 0 0 0 rotation 0 20 0 scale 2.5 1.5 0.05 mesh Cube material Screen "
            "video-clip Flat video-loop components MeshFilter MeshRenderer VideoPlayer\n";
+}
+
+// Geometry the render loop makes each frame beside the lit scene's meshes: a
+// line, a trail behind an object its script moves (TrailMover) and a skinned
+// box bent at its upper bone, in a frame of several passes (the camera's
+// depth texture and the screen-space shadow mask, or the G-buffer, or the
+// pre-pass's normals and depth, then forward).
+std::string DynamicGeometryScene(const std::string& settings, const std::string& camera, const std::string& lights)
+{
+    return LitScene(settings + "shader \"Sample/Ribbon\" vertex-color\n"
+                               "material Ribbon \"Sample/Ribbon\" color 1 0.5 0 1\n",
+                    camera, lights) +
+           "object Line material Ribbon line-points 2 -2.5 1.8 0 2.5 2.2 0 line-width 0.2 components LineRenderer\n"
+           "object Trail position -2 1 -1 script TrailMover material Ribbon line-width 0.3 trail-time 1000 "
+           "components TrailRenderer\n"
+           "object LowerBone position 2.4 -0.5 -1\n"
+           "object UpperBone position 2.4 0.5 -1 rotation 0 0 45\n"
+           "object Skin skinned-box bones LowerBone UpperBone ; root-bone LowerBone material Orange "
+           "components SkinnedMeshRenderer\n";
 }
 
 struct Scene
@@ -334,37 +353,72 @@ void PrintTo(Output output, std::ostream* out)
     *out << (output == Output::kWindow ? "window" : "batch");
 }
 
+// The suite's table: each row is printed, kept for the table printed at the
+// end of the suite, and appended to the file SORVI_PICTURE_TABLE names, where
+// the cases run as processes of their own (ctest -j) gather the whole table.
+std::vector<std::string>& TableRows()
+{
+    static std::vector<std::string> rows;
+    return rows;
+}
+
+void ReportRow(const std::string& row)
+{
+    std::printf("%s\n", row.c_str());
+    TableRows().push_back(row);
+    if (const char* table = getenv("SORVI_PICTURE_TABLE"); table != nullptr && table[0] != '\0')
+        std::ofstream(table, std::ios::app) << row + "\n" << std::flush;
+}
+
+void PrintTable()
+{
+    if (TableRows().empty())
+        return;
+    std::printf("\nPicture differences from OpenGL's in the same output (pixels over %d):\n", kThreshold);
+    std::printf("%-8s %-14s %-7s %7s %4s %8s %8s   %s\n", "device", "scene", "output", "mean", "max", "over", "inside",
+                "tolerance (mean, over, inside)");
+    for (const std::string& row : TableRows())
+        std::printf("%s\n", row.c_str());
+    TableRows().clear();
+}
+
+// A compared run's row of the table.
+std::string FormatRow(const std::string& device, const std::string& scene, const std::string& output,
+                      const PictureDifference& difference, const Tolerance& tolerance, const Entry* entry)
+{
+    char row[400];
+    std::snprintf(row, sizeof(row), "%-8s %-14s %-7s %7.3f %4d %7.3f%% %7.3f%%   %.2f, %.2f%%, %.2f%%%s%s",
+                  device.c_str(), scene.c_str(), output.c_str(), difference.mean, difference.largest,
+                  difference.over * 100.0, difference.inside * 100.0, tolerance.mean, tolerance.over * 100.0,
+                  tolerance.inside * 100.0, entry != nullptr ? ": " : "", entry != nullptr ? entry->reason : "");
+    return row;
+}
+
+void ExpectWithin(const PictureDifference& difference, const Tolerance& tolerance, const std::string& row)
+{
+    EXPECT_LE(difference.mean, tolerance.mean) << row;
+    EXPECT_LE(difference.over, tolerance.over) << row;
+    EXPECT_LE(difference.inside, tolerance.inside) << row;
+}
+
+// A picture run of the suite on a device in an output (in the X display, or
+// none), its files under the name.
+RunRequest PictureRequest(const char* api, Output output, const std::string& display, int frame,
+                          const std::string& name)
+{
+    RunRequest request;
+    request.options = std::string(output == Output::kBatch ? "-batchmode " : "") + "-force-" + api;
+    request.environment = output == Output::kBatch ? "EGL_PLATFORM=surfaceless" : "";
+    request.display = display;
+    request.frame = frame;
+    request.name = name;
+    return request;
+}
+
 class DevicePictureTest : public testing::TestWithParam<PictureCase>
 {
 public:
-    static void TearDownTestSuite()
-    {
-        if (Rows().empty())
-            return;
-        std::printf("\nPicture differences from OpenGL's in the same output (pixels over %d):\n", kThreshold);
-        std::printf("%-8s %-14s %-7s %7s %4s %8s %8s   %s\n", "device", "scene", "output", "mean", "max", "over",
-                    "inside", "tolerance (mean, over, inside)");
-        for (const std::string& row : Rows())
-            std::printf("%s\n", row.c_str());
-        Rows().clear();
-    }
-
-protected:
-    static std::vector<std::string>& Rows()
-    {
-        static std::vector<std::string> rows;
-        return rows;
-    }
-    // Each row is printed, kept for the suite's table, and appended to the
-    // file SORVI_PICTURE_TABLE names, where the cases run as processes of
-    // their own (ctest -j) gather the whole table.
-    static void Report(const std::string& row)
-    {
-        std::printf("%s\n", row.c_str());
-        Rows().push_back(row);
-        if (const char* table = getenv("SORVI_PICTURE_TABLE"); table != nullptr && table[0] != '\0')
-            std::ofstream(table, std::ios::app) << row + "\n" << std::flush;
-    }
+    static void TearDownTestSuite() { PrintTable(); }
 };
 
 TEST_P(DevicePictureTest, ThePictureMatchesOpenGLs)
@@ -374,12 +428,12 @@ TEST_P(DevicePictureTest, ThePictureMatchesOpenGLs)
     const PictureDevice& device = kPictureDevices[deviceIndex];
     const std::string outputName = output == Output::kWindow ? "window" : "batch";
     const Entry* entry = EntryFor(device.name, scene.name, outputName);
-    char row[400];
     if (entry != nullptr && entry->skip)
     {
+        char row[400];
         std::snprintf(row, sizeof(row), "%-8s %-14s %-7s %7s %4s %8s %8s   skipped: %s", device.name, scene.name,
                       outputName.c_str(), "-", "-", "-", "-", entry->reason);
-        Report(row);
+        ReportRow(row);
         GTEST_SKIP() << entry->reason;
     }
     if (std::string(device.api) != "glcore")
@@ -403,26 +457,18 @@ TEST_P(DevicePictureTest, ThePictureMatchesOpenGLs)
     const std::string complaint = ComposeFolder(description, player + "_Data");
     ASSERT_EQ(complaint, "");
 
-    // The run on the device as a user starts it in this output.
-    auto request = [&](const char* api)
-    {
-        RunRequest request;
-        request.options = std::string(output == Output::kBatch ? "-batchmode " : "") + "-force-" + api;
-        request.environment = output == Output::kBatch ? "EGL_PLATFORM=surfaceless" : "";
-        request.display = xvfb != nullptr ? xvfb->Display() : "";
-        request.frame = scene.frame;
-        request.name = std::string(api) + "-" + std::to_string(int(output));
-        return request;
-    };
-    RunRequest reference = request("glcore");
-    reference.name = "reference";
+    // The runs on the device as a user starts it in this output.
+    const std::string display = xvfb != nullptr ? xvfb->Display() : "";
+    const RunRequest reference = PictureRequest("glcore", output, display, scene.frame, "reference");
     const ForcedRun gl = RunPlayer(folder, player, reference);
     ASSERT_FALSE(gl.pixels.empty()) << gl.log << gl.printed;
     ExpectCleanLog(gl.log);
     // The reference shows the scene, not only a background.
     EXPECT_GT(ShareOffTheCorner(gl), 0.02) << scene.name;
 
-    const ForcedRun run = RunPlayer(folder, player, request(device.api));
+    const ForcedRun run = RunPlayer(folder, player,
+                                    PictureRequest(device.api, output, display, scene.frame,
+                                                   std::string(device.api) + "-" + std::to_string(int(output))));
     ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
     ExpectCleanLog(run.log);
     for (const std::string* log : {&gl.log, &run.log})
@@ -433,14 +479,9 @@ TEST_P(DevicePictureTest, ThePictureMatchesOpenGLs)
 
     const PictureDifference difference = ComparePictures(run, gl);
     const Tolerance tolerance = entry != nullptr ? entry->tolerance : Tolerance();
-    std::snprintf(row, sizeof(row), "%-8s %-14s %-7s %7.3f %4d %7.3f%% %7.3f%%   %.2f, %.2f%%, %.2f%%%s%s", device.name,
-                  scene.name, outputName.c_str(), difference.mean, difference.largest, difference.over * 100.0,
-                  difference.inside * 100.0, tolerance.mean, tolerance.over * 100.0, tolerance.inside * 100.0,
-                  entry != nullptr ? ": " : "", entry != nullptr ? entry->reason : "");
-    Report(row);
-    EXPECT_LE(difference.mean, tolerance.mean) << row;
-    EXPECT_LE(difference.over, tolerance.over) << row;
-    EXPECT_LE(difference.inside, tolerance.inside) << row;
+    const std::string row = FormatRow(device.name, scene.name, outputName, difference, tolerance, entry);
+    ReportRow(row);
+    ExpectWithin(difference, tolerance, row);
 }
 
 std::string CaseName(const testing::TestParamInfo<PictureCase>& info)
@@ -455,4 +496,59 @@ INSTANTIATE_TEST_SUITE_P(Scenes, DevicePictureTest,
                                           testing::Range<size_t>(0, std::size(kPictureDevices)),
                                           testing::Values(Output::kWindow, Output::kBatch)),
                          CaseName);
+// The scenes of generated geometry on Vulkan, run three times against one
+// OpenGL reference: what the render loop writes for one pass of a frame is
+// still there when a later pass draws it, in every run (which writer of the
+// frame comes last may differ from run to run).
+struct DynamicScene
+{
+    const char* name;
+    const char* settings;
+    const char* camera;
+    bool lamp; // the point light beside the sun, which the light pass adds
+};
+
+const DynamicScene kDynamicScenes[] = {{"DynShadows", "screen-space-shadows\n", "", false},
+                                       {"DynDeferred", "", "rendering-path 3", true},
+                                       {"DynPrePass", "", "rendering-path 2", true}};
+constexpr int kVulkanRuns = 3;
+
+class DynamicGeometryPictureTest : public testing::TestWithParam<size_t>
+{
+public:
+    static void TearDownTestSuite() { PrintTable(); }
+};
+
+TEST_P(DynamicGeometryPictureTest, EveryVulkanRunMatchesOpenGLs)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const DynamicScene& scene = kDynamicScenes[GetParam()];
+    TemporaryFolder folder("sorvi-dynamic-picture");
+    const std::string player = CopyPlayerInto(folder, "Picture");
+    ASSERT_FALSE(player.empty());
+    const std::string description =
+        DynamicGeometryScene(scene.settings, scene.camera, scene.lamp ? kSunAndLamp : kShadowedSun);
+    ASSERT_EQ(ComposeFolder(description, player + "_Data"), "");
+    const ForcedRun gl = RunPlayer(folder, player, PictureRequest("glcore", Output::kBatch, "", kFrame, "reference"));
+    ASSERT_FALSE(gl.pixels.empty()) << gl.log << gl.printed;
+    ExpectCleanLog(gl.log);
+    EXPECT_GT(ShareOffTheCorner(gl), 0.02) << scene.name;
+    for (int n = 1; n <= kVulkanRuns; ++n)
+    {
+        SCOPED_TRACE("Vulkan run " + std::to_string(n));
+        const std::string name = "vulkan-" + std::to_string(n);
+        const ForcedRun run = RunPlayer(folder, player, PictureRequest("vulkan", Output::kBatch, "", kFrame, name));
+        ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
+        ExpectCleanLog(run.log);
+        const PictureDifference difference = ComparePictures(run, gl);
+        const std::string row =
+            FormatRow("Vulkan", scene.name, "batch#" + std::to_string(n), difference, Tolerance(), nullptr);
+        ReportRow(row);
+        ExpectWithin(difference, Tolerance(), row);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, DynamicGeometryPictureTest, testing::Range<size_t>(0, std::size(kDynamicScenes)),
+                         [](const testing::TestParamInfo<size_t>& info)
+                         { return std::string(kDynamicScenes[info.param].name); });
 } // namespace

@@ -336,7 +336,10 @@ bool GfxDeviceVK::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t
     return ReadbackImage(&view, x, y, width, height, 0, 0);
 }
 
-// Copies a region of the active colour target into a render texture.
+// Copies a region of the active colour target into a render texture. The
+// rectangle's rows count from the bottom of the picture: the back buffer
+// holds its rows from the top, a render texture (drawn with the projection
+// inverted) from the bottom.
 void GfxDeviceVKBase::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int32_t x, int32_t y,
                                             int32_t width, int32_t height)
 {
@@ -351,7 +354,8 @@ void GfxDeviceVKBase::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSur
     VKImage* destination = GetSurfaceImage(target, m_CurrentImageIndex);
     if (source == nullptr || destination == nullptr || m_CurrentRecorder == nullptr)
         return;
-    const VkOffset3D offset = {x, int32_t(source->extent.height) - y - height, 0};
+    const int32_t row = active->backBuffer != 0 ? int32_t(source->extent.height) - y - height : y;
+    const VkOffset3D offset = {x, row, 0};
     const VkExtent3D extent = {uint32_t(width), uint32_t(height), 1};
     if (source->samples <= 1)
     {

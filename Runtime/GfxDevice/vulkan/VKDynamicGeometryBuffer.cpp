@@ -1,11 +1,13 @@
 #include "Runtime/GfxDevice/vulkan/VKDynamicGeometryBuffer.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Types/GfxBuffer.h"
 #include "Runtime/GfxDevice/Core/DynamicGeometryRecords.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
+#include "Runtime/GfxDevice/Core/GfxDeviceBatching.h"
 
 namespace
 {
@@ -112,6 +114,23 @@ void* DynamicGeometryBufferVK::BeginWrite(Side side, uint32_t size, uint32_t str
     return m_Device->BeginBufferWrite(chunkBuffer, side.position, size);
 }
 
+void DynamicGeometryBufferVK::GiveBackTail(Side side, const GfxBuffer* buffer, uint32_t start, uint32_t reserved,
+                                           uint32_t used)
+{
+    const bool current =
+        side.index >= 0 && size_t(side.index) < side.buffers.Size() && side.buffers[size_t(side.index)] == buffer;
+    if (current && side.position == start + reserved)
+        side.position = start + std::min(used, reserved);
+}
+
+std::deque<DynamicGeometryBufferVK::QuadScratch>::iterator
+DynamicGeometryBufferVK::FindQuadScratch(const DynamicGeometryChunkHandle& handle)
+{
+    return std::find_if(m_QuadScratch.begin(), m_QuadScratch.end(),
+                        [&](const QuadScratch& scratch)
+                        { return scratch.sequence == handle.sequence && scratch.frameTag == handle.frameTag; });
+}
+
 bool DynamicGeometryBufferVK::GetChunk(int32_t vertexStride, int32_t maxVertices, int32_t maxIndices, int32_t topology,
                                        DynamicGeometryChunkHandle* handle)
 {
@@ -127,19 +146,34 @@ bool DynamicGeometryBufferVK::GetChunk(int32_t vertexStride, int32_t maxVertices
     if (vertexBytes != 0)
     {
         handle->vertexData = BeginWrite(VertexSide(), vertexBytes, record->stride, record->vertexBuffer);
-        record->vertexByteOffset = m_VertexPosition;
+        if (handle->vertexData != nullptr)
+        {
+            record->vertexByteOffset = m_VertexPosition;
+            record->vertexBytesReserved = vertexBytes;
+            m_VertexPosition += vertexBytes;
+        }
     }
+    // A handle asked for again in its frame starts its quad indices anew.
+    auto scratch = FindQuadScratch(*handle);
+    if (scratch != m_QuadScratch.end())
+        m_QuadScratch.erase(scratch);
     if (topology == kTopologyQuads && maxIndices != 0)
     {
         // Quads are drawn as two triangles each: the indices written become
         // triangle indices when the chunk is released.
-        m_QuadScratch.assign(size_t(maxIndices), 0);
-        handle->indexData = m_QuadScratch.data();
+        m_QuadScratch.push_back({handle->sequence, handle->frameTag, std::vector<uint16_t>(size_t(maxIndices), 0)});
+        handle->indexData = m_QuadScratch.back().indices.data();
     }
     else if (maxIndices != 0)
     {
-        handle->indexData = BeginWrite(IndexSide(), uint32_t(maxIndices) * 2, 2, record->indexBuffer);
-        record->indexByteOffset = m_IndexPosition;
+        const uint32_t indexBytes = uint32_t(maxIndices) * 2;
+        handle->indexData = BeginWrite(IndexSide(), indexBytes, 2, record->indexBuffer);
+        if (handle->indexData != nullptr)
+        {
+            record->indexByteOffset = m_IndexPosition;
+            record->indexBytesReserved = indexBytes;
+            m_IndexPosition += indexBytes;
+        }
     }
     const bool ok =
         (vertexBytes == 0 || handle->vertexData != nullptr) && (maxIndices == 0 || handle->indexData != nullptr);
@@ -167,56 +201,62 @@ void DynamicGeometryBufferVK::ReleaseChunk(const DynamicGeometryChunkHandle& han
     {
         const uint32_t bytes = record->vertexCount * record->stride;
         m_Device->EndBufferWrite(record->vertexBuffer, bytes);
-        m_VertexPosition += bytes;
+        GiveBackTail(VertexSide(), record->vertexBuffer, record->vertexByteOffset, record->vertexBytesReserved, bytes);
+        record->vertexBytesReserved = bytes;
     }
     if (record->topology == kTopologyQuads)
     {
-        // Each quad (a, b, c, d) becomes the triangles (a, b, c) and (a, c, d);
-        // an unindexed chunk's quads are its vertices four by four.
-        const uint32_t corners = record->indexed ? record->indexCount : record->vertexCount;
-        const uint32_t quads = corners / 4;
-        record->topology = kTopologyTriangles;
-        record->indexed = quads > 0;
-        record->indexCount = 6 * quads;
-        const bool written =
-            !m_QuadScratch.empty() && handle.indexData == m_QuadScratch.data() && corners <= m_QuadScratch.size();
-        const uint16_t* source = written ? m_QuadScratch.data() : nullptr;
-        if (quads > 0)
-        {
-            uint16_t* out = static_cast<uint16_t*>(BeginWrite(IndexSide(), 12 * quads, 2, record->indexBuffer));
-            record->indexByteOffset = m_IndexPosition;
-            if (out == nullptr)
-                record->indexCount = 0;
-            else
-            {
-                for (uint32_t q = 0; q < quads; ++q)
-                {
-                    const uint32_t v = 4 * q;
-                    const uint16_t a = source != nullptr ? source[v] : uint16_t(v);
-                    const uint16_t b = source != nullptr ? source[v + 1] : uint16_t(v + 1);
-                    const uint16_t c = source != nullptr ? source[v + 2] : uint16_t(v + 2);
-                    const uint16_t d = source != nullptr ? source[v + 3] : uint16_t(v + 3);
-                    const uint16_t triangles[6] = {a, b, c, a, c, d};
-                    std::copy(triangles, triangles + 6, out + 6 * q);
-                }
-                m_Device->EndBufferWrite(record->indexBuffer, 12 * quads);
-                m_IndexPosition += 12 * quads;
-            }
-        }
-        std::vector<uint16_t>().swap(m_QuadScratch);
+        ReleaseQuads(handle, *record);
         return;
     }
     if (record->indexBuffer != nullptr && handle.indexData != nullptr)
     {
-        m_Device->EndBufferWrite(record->indexBuffer, record->indexCount * 2);
-        m_IndexPosition += record->indexCount * 2;
+        const uint32_t bytes = record->indexCount * 2;
+        m_Device->EndBufferWrite(record->indexBuffer, bytes);
+        GiveBackTail(IndexSide(), record->indexBuffer, record->indexByteOffset, record->indexBytesReserved, bytes);
+        record->indexBytesReserved = bytes;
     }
+}
+
+void DynamicGeometryBufferVK::ReleaseQuads(const DynamicGeometryChunkHandle& handle, VKChunkRecord& record)
+{
+    // Each quad (a, b, c, d) becomes the triangles (a, b, c) and (a, c, d);
+    // an unindexed chunk's quads are its vertices four by four.
+    const uint32_t corners = record.indexed ? record.indexCount : record.vertexCount;
+    const uint32_t quads = corners / 4;
+    record.topology = kTopologyTriangles;
+    record.indexed = quads > 0;
+    record.indexCount = 6 * quads;
+    const auto scratch = FindQuadScratch(handle);
+    const bool written = scratch != m_QuadScratch.end() && !scratch->indices.empty() &&
+                         handle.indexData == scratch->indices.data() && corners <= scratch->indices.size();
+    const uint16_t* source = written ? scratch->indices.data() : nullptr;
+    if (quads > 0)
+    {
+        uint16_t* out = static_cast<uint16_t*>(BeginWrite(IndexSide(), 12 * quads, 2, record.indexBuffer));
+        record.indexByteOffset = m_IndexPosition;
+        if (out == nullptr)
+            record.indexCount = 0;
+        else
+        {
+            std::vector<uint16_t> sequence(source == nullptr ? size_t(4 * quads) : size_t(0));
+            std::iota(sequence.begin(), sequence.end(), uint16_t(0));
+            ExpandQuadIndices(source != nullptr ? source : sequence.data(), int32_t(4 * quads), out);
+            m_Device->EndBufferWrite(record.indexBuffer, 12 * quads);
+            m_IndexPosition += 12 * quads;
+            record.indexBytesReserved = 12 * quads;
+        }
+    }
+    if (scratch != m_QuadScratch.end())
+        m_QuadScratch.erase(scratch);
 }
 
 void DynamicGeometryBufferVK::DrawChunk(const DynamicGeometryChunkHandle& handle, uint32_t channelMask, uint32_t,
                                         VertexDeclaration* declaration, const DynamicGeometryDrawRange* ranges,
                                         int32_t rangeCount)
 {
+    // A chunk that geometry jobs fill is drawn once they are done and it is closed.
+    m_Device->FinishPendingJobChunk();
     const VKChunkRecord* found = GetChunkRecord(handle, false);
     if (found == nullptr || found->vertexBuffer == nullptr || found->vertexCount == 0 ||
         (found->indexed && (found->indexCount == 0 || found->indexBuffer == nullptr)))
@@ -229,7 +269,9 @@ void DynamicGeometryBufferVK::DrawChunk(const DynamicGeometryChunkHandle& handle
         ranges = &whole;
         rangeCount = 1;
     }
-    const uint32_t stride = std::max(record.stride, 1u);
+    // A chunk of several writers' vertices has their common multiple as its
+    // stride; its ranges give each writer's own.
+    const uint32_t stride = ranges[0].vertexStride > 0 ? uint32_t(ranges[0].vertexStride) : std::max(record.stride, 1u);
     const VertexStreamSource stream{record.vertexBuffer, stride};
     DynamicArray<DrawBuffersRange> draws(kMemTempAlloc);
     if (!draws.Resize(size_t(rangeCount)))
@@ -259,6 +301,10 @@ void DynamicGeometryBufferVK::DrawChunk(const DynamicGeometryChunkHandle& handle
 void DynamicGeometryBufferVK::BeginFrame(int32_t frame)
 {
     Lists().BeginFrame(frame);
+    // Open quad chunks go with their records: the frameless ones and those of
+    // the frame's parity.
+    std::erase_if(m_QuadScratch, [&](const QuadScratch& scratch)
+                  { return scratch.frameTag < 0 || (scratch.frameTag & 1) == (frame & 1); });
     m_Frame = frame;
     if (m_VertexBufferIndex != -1)
         m_VertexBufferIndex = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
@@ -21,12 +22,19 @@ struct VKChunkRecord
     GfxBuffer* indexBuffer = nullptr;
     uint32_t vertexByteOffset = 0;
     uint32_t indexByteOffset = 0;
+    // The bytes the chunk holds in its buffers from GetChunk to ReleaseChunk.
+    uint32_t vertexBytesReserved = 0;
+    uint32_t indexBytesReserved = 0;
 };
 
 // The Vulkan device's buffer of generated geometry: chunks of a frame are
 // written one after the other into large streamed vertex and index buffers
 // (sized to powers of two, at least the area sizes), each chunk starting at a
 // multiple of its vertex stride so that it draws with a whole base vertex.
+// A chunk holds all the room it asked for from GetChunk on, so that chunks
+// open at once (one that geometry jobs fill while the render loop writes
+// others) never share bytes; its release gives the unused tail back only
+// when nothing was placed behind it.
 class DynamicGeometryBufferVK final : public DynamicGeometryBuffer
 {
 public:
@@ -66,6 +74,11 @@ private:
     bool EnsureBuffer(DynamicArray<GfxBuffer*>& buffers, int32_t index, uint32_t size, uint32_t target);
     Side VertexSide();
     Side IndexSide();
+    // Pulls the side back to the chunk's used end when the chunk is the last
+    // one placed in the side's current buffer.
+    static void GiveBackTail(Side side, const GfxBuffer* buffer, uint32_t start, uint32_t reserved, uint32_t used);
+    // Writes a released quad chunk's triangle indices.
+    void ReleaseQuads(const DynamicGeometryChunkHandle& handle, VKChunkRecord& record);
 
     GfxDevice* m_Device;
     DynamicArray<GfxBuffer*> m_VertexBuffers;
@@ -77,6 +90,15 @@ private:
     uint32_t m_VertexAreaSize;
     uint32_t m_IndexAreaSize;
     int32_t m_Frame = -1;
-    // Quad indices wait here until they become triangles.
-    std::vector<uint16_t> m_QuadScratch;
+    // The open quad chunks' indices, by chunk; each list keeps its storage
+    // in place while others are added.
+    struct QuadScratch
+    {
+        int32_t sequence;
+        int32_t frameTag;
+        std::vector<uint16_t> indices;
+    };
+    std::deque<QuadScratch> m_QuadScratch;
+    // The quad indices a chunk's writer fills, until they become triangles.
+    std::deque<QuadScratch>::iterator FindQuadScratch(const DynamicGeometryChunkHandle& handle);
 };

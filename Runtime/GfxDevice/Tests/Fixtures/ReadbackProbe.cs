@@ -27,10 +27,7 @@ public class ReadbackProbe : MonoBehaviour
         m_TextureRead = true;
         Camera camera = GetComponent<Camera>();
         int width = camera.pixelWidth, height = camera.pixelHeight;
-        RenderTexture target = new RenderTexture(width, height, 24);
-        camera.targetTexture = target;
-        camera.Render();
-        camera.targetTexture = null;
+        RenderTexture target = RenderIntoTexture(camera);
         RenderTexture previous = RenderTexture.active;
         RenderTexture.active = target;
         LogReadBack("texture", width, height);
@@ -43,7 +40,20 @@ public class ReadbackProbe : MonoBehaviour
         return c.r + " " + c.g + " " + c.b;
     }
 
-    static void LogReadBack(string what, int width, int height)
+    // A new render texture of the camera's size that the camera has rendered
+    // into once.
+    public static RenderTexture RenderIntoTexture(Camera camera)
+    {
+        RenderTexture target = new RenderTexture(camera.pixelWidth, camera.pixelHeight, 24);
+        camera.targetTexture = target;
+        camera.Render();
+        camera.targetTexture = null;
+        return target;
+    }
+
+    // The texels of the active target's width x height from its bottom-left
+    // corner, read through Texture2D.ReadPixels, rows from the bottom.
+    public static Color32[] ReadActive(int width, int height)
     {
         Texture2D texture = new Texture2D(width, height, TextureFormat.RGB24, false);
         Rect whole;
@@ -53,9 +63,15 @@ public class ReadbackProbe : MonoBehaviour
         whole.m_Height = height;
         texture.ReadPixels(whole, 0, 0, false);
         Color32[] texels = texture.GetPixels32();
+        Destroy(texture);
+        return texels;
+    }
+
+    static void LogReadBack(string what, int width, int height)
+    {
+        Color32[] texels = ReadActive(width, height);
         Color32 low = texels[(height / 4) * width + width / 2];
         Color32 high = texels[(3 * height / 4) * width + width / 2];
         Debug.Log("Read back " + what + ": low " + Words(low) + " high " + Words(high));
-        Destroy(texture);
     }
 }

@@ -189,3 +189,73 @@ TEST_F(VulkanDynamicGeometryTest, QuadsAreDrawnAsTwoTrianglesEach)
     EXPECT_EQ(device.draws.back().ranges[0].indexCount, 6u);
     EXPECT_NE(device.draws.back().indexBuffer, nullptr);
 }
+
+// A chunk that geometry jobs fill stays open while the render loop takes and
+// draws others: each keeps the bytes it asked for, and a release gives the
+// unused tail back only when nothing was placed behind it.
+TEST_F(VulkanDynamicGeometryTest, ChunksOpenAtOnceNeverShareBytes)
+{
+    DynamicGeometryChunkHandle open = Chunk(24, 4, 6);
+    DynamicGeometryChunkHandle quad = Chunk(88, 768, 0, 2);
+    // Behind all four of the open chunk's vertices, at the next multiple of 88.
+    EXPECT_EQ(static_cast<uint8_t*>(quad.vertexData) - static_cast<uint8_t*>(open.vertexData), 176);
+    DynamicGeometryChunkHandle indexed = Chunk(24, 2, 3);
+    EXPECT_EQ(static_cast<uint16_t*>(indexed.indexData) - static_cast<uint16_t*>(open.indexData), 6);
+    buffer->ReleaseChunk(indexed, 2, 3);
+    // The quad chunk is no longer last: its 767 unused vertices stay its own.
+    buffer->ReleaseChunk(quad, 4, 0);
+    buffer->ReleaseChunk(open, 4, 6);
+    buffer->DrawChunk(open, 1, 1, nullptr, nullptr, 0);
+    buffer->DrawChunk(indexed, 1, 1, nullptr, nullptr, 0);
+    ASSERT_EQ(device.draws.size(), 2u);
+    EXPECT_EQ(device.draws[0].ranges[0].baseVertex, 0u);
+    EXPECT_EQ(device.draws[0].ranges[0].firstIndexByte, 0u);
+    EXPECT_EQ(device.draws[1].ranges[0].baseVertex, (176u + 88u * 768u + 23u) / 24u);
+    EXPECT_EQ(device.draws[1].ranges[0].firstIndexByte, 12u);
+
+    // The last chunk gives its unused tail back: the next starts at its end.
+    DynamicGeometryChunkHandle last = Chunk(24, 100, 0);
+    const size_t lastAt = device.writes.back().offset;
+    buffer->ReleaseChunk(last, 1, 0);
+    Chunk(24, 1, 0);
+    EXPECT_EQ(device.writes.back().offset, lastAt + 24u);
+}
+
+TEST_F(VulkanDynamicGeometryTest, QuadChunksOpenAtOnceKeepTheirOwnIndices)
+{
+    DynamicGeometryChunkHandle first = Chunk(12, 4, 4, 2);
+    DynamicGeometryChunkHandle second = Chunk(12, 4, 4, 2);
+    ASSERT_NE(first.indexData, second.indexData);
+    for (uint16_t i = 0; i < 4; ++i)
+    {
+        static_cast<uint16_t*>(first.indexData)[i] = i;
+        static_cast<uint16_t*>(second.indexData)[i] = uint16_t(3 - i);
+    }
+    buffer->ReleaseChunk(second, 4, 4);
+    buffer->ReleaseChunk(first, 4, 4);
+    buffer->DrawChunk(first, 1, 1, nullptr, nullptr, 0);
+    buffer->DrawChunk(second, 1, 1, nullptr, nullptr, 0);
+    ASSERT_EQ(device.draws.size(), 2u);
+    const uint16_t expected[2][6] = {{0, 1, 2, 0, 2, 3}, {3, 2, 1, 3, 1, 0}};
+    for (int d = 0; d < 2; ++d)
+    {
+        const HostBuffer* index = static_cast<const HostBuffer*>(device.draws[size_t(d)].indexBuffer);
+        ASSERT_NE(index, nullptr);
+        const uint16_t* written =
+            reinterpret_cast<const uint16_t*>(index->bytes.data() + device.draws[size_t(d)].ranges[0].firstIndexByte);
+        EXPECT_EQ(memcmp(written, expected[d], sizeof(expected[d])), 0) << "chunk " << d;
+    }
+}
+
+// A chunk of several writers' vertices (their common multiple as its stride)
+// draws a writer's range at the writer's own stride.
+TEST_F(VulkanDynamicGeometryTest, ARangeDrawsAtItsOwnStride)
+{
+    DynamicGeometryChunkHandle shared = Chunk(24, 10, 0);
+    buffer->ReleaseChunk(shared, 10, 0);
+    const DynamicGeometryDrawRange range{12, 48, 6, 0, 0};
+    buffer->DrawChunk(shared, 1, 1, nullptr, &range, 1);
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].stream.stride, 12u);
+    EXPECT_EQ(device.draws[0].ranges[0].firstVertex, 4u);
+}

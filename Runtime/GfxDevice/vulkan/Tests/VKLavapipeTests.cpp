@@ -1601,10 +1601,10 @@ TEST_F(VulkanLavapipeTest, TexturesAreUploadedCopiedAndReadBackWithGraphicsJobsO
         EXPECT_EQ(r.GetInt("bandRow0"), 0);
         EXPECT_EQ(r.GetInt("bandRow7"), 7);
         EXPECT_EQ(r.GetInt("bandColumn"), 5);
-        // The grab takes image rows 0-15 (it counts the rectangle's rows
-        // from the top of the image), read back in their own order.
-        EXPECT_EQ(r.GetInt("grabRow0"), 0);
-        EXPECT_EQ(r.GetInt("grabRow15"), 15);
+        // The grab of engine rows 84-99 counts them from the bottom, as the
+        // render texture holds them: its image rows 84-99, in their order.
+        EXPECT_EQ(r.GetInt("grabRow0"), 84);
+        EXPECT_EQ(r.GetInt("grabRow15"), 99);
         EXPECT_EQ(r.GetInt("backBufferGrabs"), 0);
         // RGB24 is not sampled by lavapipe: converted into RGBA with opaque alpha.
         EXPECT_EQ(r.GetInt("rgbFormat"), int(VK_FORMAT_R8G8B8A8_UNORM));
