@@ -378,14 +378,6 @@ TEST(DeviceCapsPlayerTest, ReadPixelsKeepsThePicturesRowsFromTheBottomOnEveryDev
         }
     }
 }
-// The devices whose grabs from a render texture still count the rectangle's
-// rows from the top of the image (their grab turns every source's rows over,
-// as the back buffer's need), with the reason; their grab is logged, not
-// checked.
-constexpr char kGrabCountsFromTheTop[] =
-    "the grab turns the rows of every source over, a render texture's too (which holds them from the bottom)";
-const char* const kGrabFromTheTop[] = {"Direct3D 12", "Direct3D 11", "Direct3D 9"};
-
 // An unlit orange cube in the top quarter of the picture over a blue
 // background, rendered into a render texture: a grab of the texture's bottom
 // quarter (Graphics.Blit without a source) holds the background, its rows
@@ -420,13 +412,6 @@ TEST(DeviceCapsPlayerTest, AGrabFromARenderTextureCountsItsRowsFromTheBottom)
         std::istringstream words(run.log.substr(at + line.size(), run.log.find('\n', at) - at - line.size()));
         int r = -1, g = -1, b = -1;
         words >> r >> g >> b;
-        if (std::find_if(std::begin(kGrabFromTheTop), std::end(kGrabFromTheTop),
-                         [&](const char* name)
-                         { return std::string(name) == device.name; }) != std::end(kGrabFromTheTop))
-        {
-            std::printf("%s: grabbed %d %d %d, not checked: %s\n", device.name, r, g, b, kGrabCountsFromTheTop);
-            continue;
-        }
         EXPECT_NEAR(r, 51, 2);
         EXPECT_NEAR(g, 77, 2);
         EXPECT_NEAR(b, 153, 2);

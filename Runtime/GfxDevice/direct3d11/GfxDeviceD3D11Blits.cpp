@@ -182,11 +182,16 @@ void GfxDeviceD3D11::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, Rend
     const UINT targetHeight = from.Height;
     if (static_cast<UINT>(x + width) > from.Width || static_cast<UINT>(y + height) > targetHeight)
         return;
+    // The rectangle's rows count from the bottom of the picture: the back
+    // buffer holds its rows from the top, a render texture (drawn with the
+    // projection inverted) from the bottom.
+    const bool fromBackBuffer = bound->backBuffer != 0;
+    const UINT top = fromBackBuffer ? targetHeight - static_cast<UINT>(y + height) : static_cast<UINT>(y);
 
     if (BitsPerPixel(from.Format) == BitsPerPixel(into.Format))
     {
-        const D3D11_BOX box = {static_cast<UINT>(x),         targetHeight - static_cast<UINT>(y + height), 0,
-                               static_cast<UINT>(x + width), targetHeight - static_cast<UINT>(y),          1};
+        const D3D11_BOX box = {
+            static_cast<UINT>(x), top, 0, static_cast<UINT>(x + width), top + static_cast<UINT>(height), 1};
         context->CopySubresourceRegion(entry->resource, 0, 0, 0, 0, source, subresource, &box);
         return;
     }
@@ -226,7 +231,10 @@ void GfxDeviceD3D11::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, Rend
     SetViewport(&whole);
     const float w = static_cast<float>(from.Width);
     const float h = static_cast<float>(from.Height);
-    const float uv[4] = {float(x) / w, (h - float(y + height)) / h, float(x + width) / w, (h - float(y)) / h};
+    // The rectangle's rows in the image, as the copy takes them.
+    const float first = float(top);
+    const float last = float(top + static_cast<UINT>(height));
+    const float uv[4] = {float(x) / w, first / h, float(x + width) / w, last / h};
     m_Blit.Draw(*device, *context, view, uv, false);
 
     ForgetBlitState();

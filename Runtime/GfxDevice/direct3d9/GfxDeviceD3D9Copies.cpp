@@ -384,8 +384,12 @@ void GfxDeviceD3D9::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfa
     {
         D3DSURFACE_DESC desc = {};
         target->GetDesc(&desc);
+        // The rectangle's rows count from the bottom of the picture: the back
+        // buffer holds its rows from the top, a render texture (drawn with
+        // the projection inverted) from the bottom.
         const auto targetHeight = static_cast<LONG>(desc.Height);
-        const RECT rect = {x, targetHeight - y - height, x + width, targetHeight - y};
+        const LONG top = target == GetD3D9MainColorSurface() ? targetHeight - y - height : y;
+        const RECT rect = {x, top, x + width, top + height};
         device->StretchRect(target, &rect, level, nullptr, D3DTEXF_NONE);
     }
     if (target != nullptr)

@@ -262,7 +262,12 @@ void GfxDeviceD3D12::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurf
         m_CurrentContext->GetCommandList()->ResolveSubresource(resolved, 0, source, 0, resolved->GetDesc().Format);
         source = resolved;
     }
+    // The rectangle's rows count from the bottom of the picture: the back
+    // buffer holds its rows from the top, a render texture (drawn with the
+    // projection inverted) from the bottom.
     const UINT targetHeight = UINT(target->height);
+    const bool fromBackBuffer = target->backBuffer != 0;
+    const UINT top = fromBackBuffer ? targetHeight - UINT(y + height) : UINT(y);
     if (sameSize)
     {
         m_CurrentContext->TrackResourceState(into, D3D12_RESOURCE_STATE_COPY_DEST);
@@ -273,7 +278,7 @@ void GfxDeviceD3D12::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurf
         D3D12_TEXTURE_COPY_LOCATION dst = {};
         dst.pResource = into;
         dst.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-        const D3D12_BOX box = {UINT(x), targetHeight - UINT(y + height), 0, UINT(x + width), targetHeight - UINT(y), 1};
+        const D3D12_BOX box = {UINT(x), top, 0, UINT(x + width), top + UINT(height), 1};
         m_CurrentContext->GetCommandList()->CopyTextureRegion(&dst, 0, 0, 0, &src, &box);
     }
     else
@@ -301,8 +306,10 @@ void GfxDeviceD3D12::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurf
             GetD3D12Device()->CreateRenderTargetView(into, &rtvDesc, rtv);
             const float w = float(from.Width);
             const float h = float(from.Height);
-            const float uv[4] = {float(x) / w, float(int32_t(h) - y) / h, float(x + width) / w,
-                                 float(int32_t(h) - y - height) / h};
+            // The rectangle's rows in the image, as the copy takes them.
+            const float first = float(top);
+            const float last = float(top + UINT(height));
+            const float uv[4] = {float(x) / w, last / h, float(x + width) / w, first / h};
             m_Blitter.Blit(*m_CurrentContext, *m_CurrentFrame, GetFreeRecord(), view.handle, rtv, rtvDesc.Format,
                            uint32_t(destination->width), uint32_t(destination->height), uv);
         }
