@@ -524,8 +524,7 @@ void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uin
     }
 }
 
-bool SNetManagerState::CountPacket(Connection& c, uint16_t packetId, const char* duplicateLine,
-                                   const char* outsideLine)
+bool SNetManagerState::CountPacket(Connection& c, uint16_t packetId, const char* duplicateLine, const char* outsideLine)
 {
     int lost = 0;
     switch (c.packets.Accept(packetId, &lost))

@@ -258,8 +258,7 @@ Connection* SNetManagerState::ConnectionOfSystem(int hostId, Host& host, const S
     {
         // A requester we answered whose connection went to another meanwhile.
         SNetCookie cookie;
-        if (CarriesAnswer(host, packet.data, packet.size, routing, packet.from, packet.fromLength, packet.now,
-                          &cookie))
+        if (CarriesAnswer(host, packet.data, packet.size, routing, packet.from, packet.fromLength, packet.now, &cookie))
             RefuseAnswered(host, routing, cookie, packet.from, packet.fromLength);
         else
             strangerLines.Print("Warning: received packet from an address that is not the connection's peer\n");
@@ -300,7 +299,8 @@ void SNetManagerState::CloseOrHold(int hostId, Host& host, Connection& c, uint8_
 uint8_t SNetManagerState::SilenceReason(const Connection& c)
 {
     // Held, and nothing heard from the peer since.
-    return c.closeHeld && static_cast<int32_t>(c.lastPacketAt - c.heldAt) <= 0 ? c.heldReason : static_cast<uint8_t>(ErrTimeout);
+    return c.closeHeld && static_cast<int32_t>(c.lastPacketAt - c.heldAt) <= 0 ? c.heldReason
+                                                                               : static_cast<uint8_t>(ErrTimeout);
 }
 
 bool SNetManagerState::FromRelayServer(Host& host, const sockaddr_storage& from, unsigned fromLength)

@@ -439,9 +439,9 @@ TEST(SNetWireTest, RefusalsAndClosesCarryZeroAsTheirPacketId)
     Bytes close;
     for (int i = 0; i < 50 && close.size() != kSNetDisconnectSize; ++i)
         close = ReceiveWithin(peer.descriptor, 100);
-    EXPECT_EQ(close, (Bytes{0, 0, 3, 0, 0, static_cast<uint8_t>(peer.hostSession >> 8),
-                            static_cast<uint8_t>(peer.hostSession), 0, static_cast<uint8_t>(peer.connection), 0, 1,
-                            0x01, 0x00, 0x02, 0x00, ErrNone}));
+    EXPECT_EQ(close,
+              (Bytes{0, 0, 3, 0, 0, static_cast<uint8_t>(peer.hostSession >> 8), static_cast<uint8_t>(peer.hostSession),
+                     0, static_cast<uint8_t>(peer.connection), 0, 1, 0x01, 0x00, 0x02, 0x00, ErrNone}));
     EXPECT_EQ(EventsUntil(manager, EventDisconnect), std::vector<SNetEventType>{EventDisconnect});
 
     // A peer's close with 0 at its packet id ends the connection at once, with its reason.
