@@ -395,15 +395,16 @@ public:
     }
     ~RawClient() { close(m_Socket); }
     void Write(const Bytes& bytes) { (void)!send(m_Socket, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // The whole of the bytes, or false when the socket takes none now (a
-    // part taken goes on blocking until the rest is in).
+    // Without waiting: what the socket takes now of the bytes, the rest of
+    // them first on the next call; false when it takes nothing.
     bool TryWrite(const Bytes& bytes)
     {
-        const ssize_t n = send(m_Socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (m_Pending.empty())
+            m_Pending = bytes;
+        const ssize_t n = send(m_Socket, m_Pending.data(), m_Pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n <= 0)
             return false;
-        if (static_cast<size_t>(n) < bytes.size())
-            Write(Bytes(bytes.begin() + n, bytes.end()));
+        m_Pending.erase(m_Pending.begin(), m_Pending.begin() + n);
         return true;
     }
     // What the server sent until it closed the stream, or nothing when it did not within the time.
@@ -426,6 +427,7 @@ public:
 
 private:
     int m_Socket;
+    Bytes m_Pending;
 };
 
 TEST(SNetWebSocketTest, UnmaskedClientFramesCloseTheConnectionAsAProtocolError)
@@ -565,14 +567,35 @@ TEST(SNetWebSocketTest, AClientThatFloodsWithoutReadingThenLeavesStopsNothing)
     {
         RawClient flooder(manager->GetHostPort(kSNetWebSocketHostId));
         ASSERT_EQ(WaitEvent(*manager).type, EventConnect);
+        // The host's script answers every message with a larger one, which
+        // the client never takes.
+        std::atomic<bool> flooding{true};
+        std::thread answering(
+            [&]
+            {
+                Bytes buffer(70000);
+                const Bytes answer(4000, 'e');
+                while (flooding)
+                {
+                    int host = 0, connection = 0, channel = 0, size = 0;
+                    uint8_t ignored = 0;
+                    const SNetEventType type = manager->Receive(&host, &connection, &channel, buffer.data(),
+                                                                static_cast<int>(buffer.size()), &size, &ignored);
+                    if (type == EventData && host == kSNetWebSocketHostId)
+                        manager->Send(host, connection, 0, answer.data(), static_cast<int>(answer.size()), &ignored);
+                    else if (type == EventNothing)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
         Bytes burst;
         const Bytes ping = ClientFrame(0x89, Bytes(125, 'p'));
-        const Bytes message = ClientFrame(0x82, Bytes(125, 3));
+        Bytes message = {0x82, 0xFE, 0xEA, 0x60, 1, 2, 3, 4};
+        message.resize(8 + 60000, 0x11);
         for (int i = 0; i < 64; ++i)
             burst.insert(burst.end(), (i % 2 == 0 ? ping : message).begin(), (i % 2 == 0 ? ping : message).end());
-        // Until the host stops reading (the socket's buffers full), at most 64 MiB.
+        // Until the host stops reading (the socket's buffers full), at most 16 MiB.
         int refusedInARow = 0;
-        for (int i = 0; i < 4000 && refusedInARow < 200; ++i)
+        for (int i = 0; i < 2000 && refusedInARow < 200; ++i)
         {
             if (flooder.TryWrite(burst))
                 refusedInARow = 0;
@@ -582,7 +605,15 @@ TEST(SNetWebSocketTest, AClientThatFloodsWithoutReadingThenLeavesStopsNothing)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }
+        flooding = false;
+        answering.join();
     }
+    // The host lets the client's connection go.
+    Event left;
+    for (int i = 0; i < 20000 && left.type != EventDisconnect; ++i)
+        left = WaitEvent(*manager, 50);
+    EXPECT_EQ(left.type, EventDisconnect);
+    EXPECT_EQ(left.host, kSNetWebSocketHostId);
     // The UDP connection is still served, both ways.
     const Bytes hello = {'u', 'd', 'p'};
     for (int round = 0; round < 3; ++round)
@@ -666,4 +697,91 @@ TEST(SNetWebSocketTest, ABadCloseFrameIsAnsweredWithItsStatusNotEchoed)
     EXPECT_TRUE(IsWellFormedUTF8(reinterpret_cast<const uint8_t*>("caf\xC3\xA9 \xF0\x9F\x98\x80"), 10));
     EXPECT_FALSE(IsWellFormedUTF8(reinterpret_cast<const uint8_t*>("\xC0\xAF"), 2)); // overlong
     EXPECT_FALSE(IsWellFormedUTF8(reinterpret_cast<const uint8_t*>("\xE2\x82"), 2)); // cut
+}
+
+namespace
+{
+// A guard put on one end of a stream pair, as on an accepted connection:
+// `client` is the far end, `library` the descriptor the library keeps.
+struct GuardedStream
+{
+    GuardedStream()
+    {
+        int pair[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair), 0);
+        client = pair[0];
+        library = pair[1];
+        EXPECT_TRUE(guard.Attach(library));
+        // The handshake's head, so that frames are followed after it.
+        const std::string head = "GET / HTTP/1.1\r\n\r\n";
+        (void)!send(client, head.data(), head.size(), MSG_NOSIGNAL);
+    }
+    ~GuardedStream()
+    {
+        close(client);
+        close(library);
+    }
+    // Pumps until the guard lets go or the count runs out; the most it held on the way.
+    size_t PumpUntilClosed(int pumps, bool* closed)
+    {
+        size_t most = 0;
+        *closed = false;
+        for (int i = 0; i < pumps && !*closed; ++i)
+        {
+            *closed = !guard.Pump();
+            most = std::max(most, guard.Held());
+        }
+        return most;
+    }
+    // What the library's end reads until its end, false when it has not ended.
+    bool LibraryReadsToTheEnd(Bytes* read)
+    {
+        uint8_t buffer[65536];
+        for (int i = 0; i < 1000; ++i)
+        {
+            const ssize_t n = recv(library, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n == 0)
+                return true;
+            if (n > 0)
+                read->insert(read->end(), buffer, buffer + n);
+        }
+        return false;
+    }
+    SNetClientStreamGuard guard;
+    int client = -1, library = -1;
+};
+} // namespace
+
+// A client that leaves, or takes nothing of a flood the library sends it, is
+// gone: the guard closes both ends and holds no more than its limit meanwhile.
+TEST(SNetWebSocketTest, TheGuardLetsAGoneClientGoAndHoldsAtMostItsLimit)
+{
+    {
+        GuardedStream stream;
+        const Bytes frame = ClientFrame(0x82, {0, 'h', 'i'});
+        (void)!send(stream.client, frame.data(), frame.size(), MSG_NOSIGNAL);
+        shutdown(stream.client, SHUT_WR); // sent, then left
+        bool closed = false;
+        stream.PumpUntilClosed(100, &closed);
+        EXPECT_TRUE(closed);
+        Bytes read;
+        ASSERT_TRUE(stream.LibraryReadsToTheEnd(&read)); // what it sent, then the end
+        EXPECT_TRUE(Holds(read, frame));
+    }
+    {
+        GuardedStream stream;
+        // The library writes far more than the client takes; the client never reads.
+        const Bytes flood(256 * 1024, 0x42);
+        size_t most = 0;
+        bool closed = false;
+        for (int round = 0; round < 400 && !closed; ++round)
+        {
+            (void)!send(stream.library, flood.data(), flood.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            most = std::max(most, stream.PumpUntilClosed(4, &closed));
+        }
+        EXPECT_TRUE(closed);
+        EXPECT_LE(most, SNetClientStreamGuard::kHeldLimit + 65536);
+        Bytes read;
+        EXPECT_TRUE(stream.LibraryReadsToTheEnd(&read));
+    }
 }
