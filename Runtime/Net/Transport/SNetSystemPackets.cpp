@@ -11,6 +11,67 @@
 
 using namespace SNet;
 
+namespace
+{
+// A peer whose socket is bound to any address may answer a connect request
+// from another of its addresses: while connecting directly, a ping that
+// carries this connection's session is its answer, and its address becomes
+// the connection's.
+bool TakesAnswerFrom(Connection& c, uint8_t type, const uint8_t* data, size_t size, const sockaddr_storage& from,
+                     unsigned fromLength)
+{
+    SNetPingFields ping;
+    if (type != kSNetPing || c.state != kSlotConnecting || c.relayMode != kRelayDirect ||
+        !ReadSNetPing(data, size, &ping) || ping.receiverSession != c.session)
+        return false;
+    c.address = from;
+    c.addressLength = fromLength;
+    return true;
+}
+
+// An incoming connection taken for its requester: waiting for its first
+// ping or user packet.
+void AcceptPeer(Connection& c, const SNetRouting& routing, const sockaddr_storage& from, unsigned fromLength,
+                uint32_t now)
+{
+    c.state = kSlotAccepted;
+    c.protocol = 1;
+    c.address = from;
+    c.addressLength = fromLength;
+    c.peerId = routing.senderConnection;
+    c.peerSession = routing.senderSession;
+    c.lastPacketAt = now;
+}
+
+using SystemHandler = void (*)(SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet);
+
+// By request type; types 5, 6 and 9 are the reactor's, under the service lock.
+constexpr SystemHandler kSystemHandlers[] = {
+    nullptr,
+    [](SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet)
+    { state.HandleConnectRequest(hostId, host, packet); },
+    [](SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet)
+    { state.HandleRelayedConnectRequest(hostId, host, packet); },
+    [](SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet)
+    { state.HandleDisconnect(hostId, host, packet); },
+    [](SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet)
+    { state.HandlePing(hostId, host, packet); },
+    [](SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet)
+    { state.HandleRelay(hostId, host, packet.data, packet.size, packet.from, packet.fromLength, packet.now); },
+    [](SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet)
+    { state.HandleRelay(hostId, host, packet.data, packet.size, packet.from, packet.fromLength, packet.now); },
+    nullptr,
+    nullptr,
+    [](SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet)
+    { state.HandleAnnouncement(hostId, host, packet.data, packet.size, packet.from, packet.fromLength); },
+};
+
+bool IsRouted(uint8_t type)
+{
+    return type >= kSNetConnectRequest && type <= kSNetPing;
+}
+} // namespace
+
 uint8_t SNetManagerState::RefusalOf(const uint8_t* data, const Connection* slot)
 {
     if (slot == nullptr)
@@ -112,62 +173,9 @@ bool SNetManagerState::TakeAnsweredSlot(int hostId, Host& host, Connection& c, c
     c.offerTag.store(0, std::memory_order_relaxed);
     c.session.store(cookie.session);
     c.packetCounter = cookie.packetId; // the answer was the connection's first packet
-    c.state = kSlotAccepted;
-    c.protocol = 1;
-    c.address = from;
-    c.addressLength = fromLength;
-    c.peerId = routing.senderConnection;
-    c.peerSession = routing.senderSession;
-    c.lastPacketAt = now;
+    AcceptPeer(c, routing, from, fromLength, now);
     return true;
 }
-
-namespace
-{
-// A peer whose socket is bound to any address may answer a connect request
-// from another of its addresses: while connecting directly, a ping that
-// carries this connection's session is its answer, and its address becomes
-// the connection's.
-bool TakesAnswerFrom(Connection& c, uint8_t type, const uint8_t* data, size_t size, const sockaddr_storage& from,
-                     unsigned fromLength)
-{
-    SNetPingFields ping;
-    if (type != kSNetPing || c.state != kSlotConnecting || c.relayMode != kRelayDirect ||
-        !ReadSNetPing(data, size, &ping) || ping.receiverSession != c.session)
-        return false;
-    c.address = from;
-    c.addressLength = fromLength;
-    return true;
-}
-
-using SystemHandler = void (*)(SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet);
-
-// By request type; types 5, 6 and 9 are the reactor's, under the service lock.
-constexpr SystemHandler kSystemHandlers[] = {
-    nullptr,
-    [](SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet)
-    { state.HandleConnectRequest(hostId, host, packet); },
-    [](SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet)
-    { state.HandleRelayedConnectRequest(hostId, host, packet); },
-    [](SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet)
-    { state.HandleDisconnect(hostId, host, packet); },
-    [](SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet)
-    { state.HandlePing(hostId, host, packet); },
-    [](SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet)
-    { state.HandleRelay(hostId, host, packet.data, packet.size, packet.from, packet.fromLength, packet.now); },
-    [](SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet)
-    { state.HandleRelay(hostId, host, packet.data, packet.size, packet.from, packet.fromLength, packet.now); },
-    nullptr,
-    nullptr,
-    [](SNetManagerState& state, int hostId, Host& host, const SystemPacket& packet)
-    { state.HandleAnnouncement(hostId, host, packet.data, packet.size, packet.from, packet.fromLength); },
-};
-
-bool IsRouted(uint8_t type)
-{
-    return type >= kSNetConnectRequest && type <= kSNetPing;
-}
-} // namespace
 
 void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data, size_t size,
                                     const sockaddr_storage& from, unsigned fromLength, uint32_t now)
@@ -223,13 +231,7 @@ void SNetManagerState::HandleRelayedConnectRequest(int hostId, Host& host, const
     c.relayOwnSlot = ReadBE16(data + 19);
     c.relayPeerSlot = ReadBE16(data + 21);
     c.networkId = ReadLE64(data + 23);
-    c.state = kSlotAccepted;
-    c.protocol = 1;
-    c.address = packet.from;
-    c.addressLength = packet.fromLength;
-    c.peerId = routing.senderConnection;
-    c.peerSession = routing.senderSession;
-    c.lastPacketAt = packet.now;
+    AcceptPeer(c, routing, packet.from, packet.fromLength, packet.now);
     // The peer's packets go on from its request's id.
     int lost = 0;
     c.packets.Accept(routing.packetId, &lost);

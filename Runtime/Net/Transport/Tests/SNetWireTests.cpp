@@ -225,6 +225,21 @@ std::vector<SNetEventType> EventsUntil(SNetManager& manager, SNetEventType wante
     return seen;
 }
 
+// The manager's next event and its error, or nothing within some 6,000 looks.
+SNetEventType NextEvent(SNetManager& manager, uint8_t* error)
+{
+    std::vector<uint8_t> buffer(64);
+    int hostId = 0, connection = 0, channel = 0, size = 0;
+    SNetEventType type = EventNothing;
+    for (int i = 0; i < 6000 && type == EventNothing; ++i)
+    {
+        type = manager.Receive(&hostId, &connection, &channel, buffer.data(), 64, &size, error);
+        if (type == EventNothing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return type;
+}
+
 TEST(SNetWireTest, OnlyThePeersAddressSpeaksForItsConnection)
 {
     SNetManager manager{SNetGlobalConfig()};
@@ -451,17 +466,8 @@ TEST(SNetWireTest, RefusalsAndClosesCarryZeroAsTheirPacketId)
     WriteSNetDisconnect(bytes, {0, RawPeer::kSession, 1, closing.connection}, ErrNone);
     closing.Send(Bytes(bytes, bytes + sizeof(bytes)));
     closing.SendUser({0, 1, 'x'}); // after the close: never delivered
-    std::vector<uint8_t> buffer(64);
-    int hostId = 0, connection = 0, channel = 0, size = 0;
     uint8_t reason = 0xFF;
-    SNetEventType type = EventNothing;
-    for (int i = 0; i < 4000 && type == EventNothing; ++i)
-    {
-        type = manager.Receive(&hostId, &connection, &channel, buffer.data(), 64, &size, &reason);
-        if (type == EventNothing)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(type, EventDisconnect);
+    EXPECT_EQ(NextEvent(manager, &reason), EventDisconnect);
     EXPECT_EQ(reason, ErrNone); // the peer's own close, not a time-out
 }
 
@@ -571,17 +577,8 @@ TEST(SNetWireTest, PastTheMisfitBudgetACloseWaitsForThePeersSilence)
     EXPECT_EQ(manager.GetMisfitPacketCountForAllHosts(), before + kSNetMisfitBudget + 1);
     // Now it asks again and falls silent: closed, with the close's reason.
     sendClose();
-    std::vector<uint8_t> buffer(64);
-    int hostId = 0, connection = 0, channel = 0, size = 0;
     uint8_t reason = 0xFF;
-    SNetEventType type = EventNothing;
-    for (int i = 0; i < 6000 && type == EventNothing; ++i)
-    {
-        type = manager.Receive(&hostId, &connection, &channel, buffer.data(), 64, &size, &reason);
-        if (type == EventNothing)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(type, EventDisconnect);
+    EXPECT_EQ(NextEvent(manager, &reason), EventDisconnect);
     EXPECT_EQ(reason, ErrNoResources);
 }
 
