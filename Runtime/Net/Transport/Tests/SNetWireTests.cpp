@@ -545,8 +545,7 @@ TEST(SNetWireTest, ForgedPacketsThatDoNotFitAreDroppedAndCounted)
 TEST(SNetWireTest, PastTheMisfitBudgetACloseWaitsForThePeersSilence)
 {
     SNetManager manager{SNetGlobalConfig()};
-    SNetConnectionConfig config = Channels({0});
-    config.DisconnectTimeout = 600;
+    const SNetConnectionConfig config = Channels({0});
     const int host = manager.AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0);
     RawPeer peer(manager, host);
     ASSERT_TRUE(peer.Connect(config));

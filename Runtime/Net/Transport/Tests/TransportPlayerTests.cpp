@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -9,6 +11,7 @@
 
 #include "Runtime/Net/Legacy/Sockets.h"
 #include "Runtime/Net/Transport/SNetManager.h"
+#include "Runtime/Net/Transport/SNetPacket.h"
 #include "Runtime/Net/Transport/Tests/SNetTestSupport.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
@@ -117,5 +120,108 @@ TEST(TransportPlayerTest, AScriptsWebSocketHostSendsAndIsNotHeldByAMessageTooLon
     EXPECT_EQ(log.find("host id out of bound id {65534}"), std::string::npos) << log;
     EXPECT_NE(log.find("WebSocketProbe: too long 200 (1)"), std::string::npos) << log;
     EXPECT_NE(log.find("WebSocketProbe: received \"ok\" after 1 too long"), std::string::npos) << log;
+}
+// The test's own peer answers the player's connect, then sends from its own
+// address what a stranger who forges that address would: packets with
+// another session, with ids outside the connection's packets, a malformed
+// one, disconnects with another session or a packet id other than 0. The
+// script sees none of them: only the peer's own message after them, then the
+// peer's close with its reason.
+TEST(TransportPlayerTest, AScriptSeesNothingOfPacketsThatDoNotFitItsConnection)
+{
+    TemporaryFolder folder("sorvi-transport-forged");
+    const std::string player = CopyPlayerInto(folder, "Courier");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeGameFor(player, "scene Assets/Scenes/Post.sorvi\nobject Courier script TransportPeerProbe\n",
+                             TestBuildFolder() / "Player" / "TransportPeerProbe" / "Assembly-CSharp.dll"),
+              "");
+    const int peer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr*>(&local), sizeof(local)), 0);
+    std::atomic<bool> answered{false};
+    std::thread answering(
+        [&]
+        {
+            constexpr uint16_t kSession = 0x1235;
+            sockaddr_in player = {};
+            socklen_t length = sizeof(player);
+            uint8_t buffer[2048];
+            SNetRouting asked = {};
+            // The player's connect request.
+            for (int i = 0; i < 3000 && !answered; ++i)
+            {
+                pollfd wait = {peer, POLLIN, 0};
+                if (poll(&wait, 1, 10) <= 0)
+                    continue;
+                const ssize_t n =
+                    recvfrom(peer, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&player), &length);
+                if (n == static_cast<ssize_t>(kSNetConnectRequestSize) && buffer[2] == kSNetConnectRequest)
+                {
+                    asked = ReadSNetRouting(buffer);
+                    answered = true;
+                }
+            }
+            if (!answered)
+                return;
+            uint16_t packetId = 500;
+            auto send = [&](const std::vector<uint8_t>& datagram) {
+                sendto(peer, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&player),
+                       sizeof(player));
+            };
+            auto ping = [&]
+            {
+                uint8_t bytes[kSNetPingSize];
+                WriteSNetPing(bytes, {packetId++, kSession, 1, asked.senderConnection},
+                              {1, 0, 0, 0, 0, asked.senderSession});
+                send(std::vector<uint8_t>(bytes, bytes + sizeof(bytes)));
+            };
+            auto user = [&](uint16_t id, uint16_t session, const std::string& text)
+            {
+                std::vector<uint8_t> packet(6);
+                WriteBE16(packet.data(), asked.senderConnection);
+                WriteBE16(packet.data() + 2, id);
+                WriteBE16(packet.data() + 4, session);
+                if (text.empty())
+                    packet.push_back(9); // a channel the connection does not have
+                else
+                {
+                    packet.push_back(0);
+                    packet.push_back(static_cast<uint8_t>(text.size()));
+                    packet.insert(packet.end(), text.begin(), text.end());
+                }
+                send(packet);
+            };
+            auto disconnect = [&](uint16_t id, uint16_t session)
+            {
+                uint8_t bytes[kSNetDisconnectSize];
+                WriteSNetDisconnect(bytes, {id, session, 1, asked.senderConnection}, ErrNone);
+                send(std::vector<uint8_t>(bytes, bytes + sizeof(bytes)));
+            };
+            ping(); // the answer: the player's connection completes
+            for (int i = 0; i < 5; ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                ping();
+            }
+            user(packetId, kSession ^ 2, "INJECTED by another session");
+            user(static_cast<uint16_t>(packetId + 20000), kSession, "INJECTED far ahead");
+            user(static_cast<uint16_t>(packetId - 600), kSession, "INJECTED far behind");
+            user(packetId, kSession ^ 2, "");
+            disconnect(0, kSession ^ 2);
+            disconnect(77, kSession);
+            user(packetId++, kSession, "hello after the forgeries");
+            disconnect(0, kSession);
+        });
+    const std::string log =
+        RunPlayerInBatchMode(player, "", "SORVI_TRANSPORT_PEER_PORT=" + std::to_string(GetBoundPort(peer)));
+    answering.join();
+    close(peer);
+    EXPECT_TRUE(answered);
+    EXPECT_NE(log.find("TransportPeerProbe: connected"), std::string::npos) << log;
+    EXPECT_NE(log.find("TransportPeerProbe: received \"hello after the forgeries\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("INJECTED"), std::string::npos) << log;
+    EXPECT_NE(log.find("TransportPeerProbe: disconnected, reason 0"), std::string::npos) << log;
 }
 } // namespace
