@@ -224,4 +224,150 @@ TEST(TransportPlayerTest, AScriptSeesNothingOfPacketsThatDoNotFitItsConnection)
     EXPECT_EQ(log.find("INJECTED"), std::string::npos) << log;
     EXPECT_NE(log.find("TransportPeerProbe: disconnected, reason 0"), std::string::npos) << log;
 }
+// A port on loopback free a moment ago, of the socket type.
+int FreePort(int type)
+{
+    const int probe = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int port = bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 ? GetBoundPort(probe) : 0;
+    close(probe);
+    return port;
+}
+
+// A WebSocket client on a plain socket: the handshake, then masked frames
+// sent without waiting and without ever reading what comes back.
+int OpenFloodingClient(int port)
+{
+    sockaddr_in server = {};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<uint16_t>(port));
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int attempt = 0; attempt < 400; ++attempt)
+    {
+        const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connect(client, reinterpret_cast<const sockaddr*>(&server), sizeof(server)) == 0)
+        {
+            const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: "
+                                        "Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                        "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Protocol: dadodeduz\r\n\r\n";
+            (void)!send(client, request.data(), request.size(), MSG_NOSIGNAL);
+            std::string answer;
+            char byte = 0;
+            for (int i = 0; i < 2000 && answer.find("\r\n\r\n") == std::string::npos; ++i)
+            {
+                pollfd wait = {client, POLLIN, 0};
+                if (poll(&wait, 1, 10) > 0 && recv(client, &byte, 1, 0) == 1)
+                    answer += byte;
+            }
+            if (answer.find(" 101 ") != std::string::npos)
+                return client;
+        }
+        close(client);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+// A WebSocket client that sends pings and messages without reading, while
+// the script answers every message with a larger one, then leaves: the
+// player's UDP host goes on serving its client, and the script's quit ends
+// the run.
+TEST(TransportPlayerTest, AWebSocketClientThatFloodsAndLeavesStopsNeitherUdpNorTheQuit)
+{
+    TemporaryFolder folder("sorvi-transport-websocket-flood");
+    const std::string player = CopyPlayerInto(folder, "Courier");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeGameFor(player, "scene Assets/Scenes/Post.sorvi\nobject Courier script TransportServerProbe\n",
+                             TestBuildFolder() / "Player" / "TransportServerProbe" / "Assembly-CSharp.dll"),
+              "");
+    const int webSocketPort = FreePort(SOCK_STREAM), udpPort = FreePort(SOCK_DGRAM);
+    std::string log;
+    int status = -2;
+    std::thread run(
+        [&]
+        {
+            log = RunPlayerInBatchMode(player, "",
+                                       "SORVI_PROBE_WEBSOCKET_PORT=" + std::to_string(webSocketPort) +
+                                           " SORVI_PROBE_UDP_PORT=" + std::to_string(udpPort),
+                                       &status);
+        });
+    SNetConnectionConfig config;
+    config.AddChannel(0);
+    SNetManager client{SNetGlobalConfig()};
+    const int clientHost = client.AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0);
+    std::vector<uint8_t> buffer(8192);
+    auto next = [&](SNetEventType wanted, int looks)
+    {
+        for (int i = 0; i < looks; ++i)
+        {
+            int host = 0, connection = 0, channel = 0, size = 0;
+            uint8_t error = 0;
+            const SNetEventType type = client.Receive(&host, &connection, &channel, buffer.data(),
+                                                      static_cast<int>(buffer.size()), &size, &error);
+            if (type == wanted)
+                return true;
+            if (type == EventNothing)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    // The player starts its hosts in its own time: its UDP host first answers a connect.
+    int connection = 0;
+    bool connected = false;
+    for (int attempt = 0; attempt < 3 && !connected; ++attempt)
+    {
+        uint8_t error = 0;
+        connection = client.Connect(clientHost, "127.0.0.1", udpPort, 0, &error);
+        connected = connection != 0 && next(EventConnect, 12000);
+    }
+    const int flooder = connected ? OpenFloodingClient(webSocketPort) : -1;
+    EXPECT_TRUE(connected);
+    EXPECT_GE(flooder, 0);
+    if (flooder >= 0)
+    {
+        std::vector<uint8_t> burst;
+        for (int i = 0; i < 64; ++i)
+        {
+            // A ping, then a message on channel 0, each 125 bytes masked with 1 2 3 4.
+            const uint8_t opcode = i % 2 == 0 ? 0x89 : 0x82;
+            const uint8_t head[] = {opcode, 0x80 | 125, 1, 2, 3, 4};
+            burst.insert(burst.end(), head, head + sizeof(head));
+            for (int k = 0; k < 125; ++k)
+                burst.push_back(static_cast<uint8_t>((k == 0 && opcode == 0x82 ? 0 : 'p') ^ (k % 4 + 1)));
+        }
+        size_t at = 0;
+        int refusedInARow = 0;
+        for (int i = 0; i < 4000 && refusedInARow < 200; ++i)
+        {
+            const ssize_t n = send(flooder, burst.data() + at, burst.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n <= 0)
+            {
+                ++refusedInARow;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            refusedInARow = 0;
+            at = (at + static_cast<size_t>(n)) % burst.size();
+        }
+        close(flooder);
+    }
+    // The UDP client is still served: each message is answered.
+    for (int round = 0; connected && round < 3; ++round)
+    {
+        uint8_t error = 0;
+        ASSERT_TRUE(client.Send(clientHost, connection, 0, "hello", 5, &error)) << round;
+        EXPECT_TRUE(next(EventData, 12000)) << round;
+    }
+    uint8_t error = 0;
+    client.Send(clientHost, connection, 0, "quit", 4, &error);
+    run.join();
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("TransportServerProbe: quitting"), std::string::npos) << log.substr(0, 4000);
+    // The host let the client go: reported, or freed at once when the events were full.
+    EXPECT_TRUE(log.find("TransportServerProbe: host 65534 connection 1 disconnected") != std::string::npos ||
+                log.find("No free events for disconnection events") != std::string::npos)
+        << log.substr(0, 4000);
+}
 } // namespace
