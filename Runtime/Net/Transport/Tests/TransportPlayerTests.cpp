@@ -20,6 +20,28 @@
 // message across loopback.
 namespace
 {
+// A socket of the type bound to a free port on loopback, or -1.
+int BoundLoopbackSocket(int type)
+{
+    const int descriptor = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(descriptor, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0)
+        return descriptor;
+    close(descriptor);
+    return -1;
+}
+
+// A port on loopback free a moment ago, of the socket type.
+int FreePort(int type)
+{
+    const int probe = BoundLoopbackSocket(type);
+    const int port = probe >= 0 ? GetBoundPort(probe) : 0;
+    close(probe);
+    return port;
+}
+
 TEST(TransportPlayerTest, AScriptsTwoHostsExchangeAMessageThroughThePlayer)
 {
     TemporaryFolder folder("sorvi-transport-player");
@@ -47,14 +69,8 @@ TEST(TransportPlayerTest, AScriptsConnectCompletesDuringAConnectRequestFlood)
                              TestBuildFolder() / "Player" / "TransportProbe" / "Assembly-CSharp.dll"),
               "");
     // A port free a moment ago, for the script's receiving host.
-    int port = 0;
-    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof(local)), 0);
-    port = GetBoundPort(probe);
-    close(probe);
+    const int port = FreePort(SOCK_DGRAM);
+    ASSERT_NE(port, 0);
     SNetConnectionConfig config; // the script's channels
     config.AddChannel(0);
     config.AddChannel(3);
@@ -135,11 +151,8 @@ TEST(TransportPlayerTest, AScriptSeesNothingOfPacketsThatDoNotFitItsConnection)
     ASSERT_EQ(ComposeGameFor(player, "scene Assets/Scenes/Post.sorvi\nobject Courier script TransportPeerProbe\n",
                              TestBuildFolder() / "Player" / "TransportPeerProbe" / "Assembly-CSharp.dll"),
               "");
-    const int peer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr*>(&local), sizeof(local)), 0);
+    const int peer = BoundLoopbackSocket(SOCK_DGRAM);
+    ASSERT_GE(peer, 0);
     std::atomic<bool> answered{false};
     std::thread answering(
         [&]
@@ -223,17 +236,6 @@ TEST(TransportPlayerTest, AScriptSeesNothingOfPacketsThatDoNotFitItsConnection)
     EXPECT_NE(log.find("TransportPeerProbe: received \"hello after the forgeries\""), std::string::npos) << log;
     EXPECT_EQ(log.find("INJECTED"), std::string::npos) << log;
     EXPECT_NE(log.find("TransportPeerProbe: disconnected, reason 0"), std::string::npos) << log;
-}
-// A port on loopback free a moment ago, of the socket type.
-int FreePort(int type)
-{
-    const int probe = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int port = bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 ? GetBoundPort(probe) : 0;
-    close(probe);
-    return port;
 }
 
 // A WebSocket client on a plain socket: the handshake, then masked frames
