@@ -400,6 +400,16 @@ uint32_t SNetManager::GetSentPacketsInUse() const
     return m_State->sentPacketPool->InUse();
 }
 
+uint32_t SNetManager::GetReceivedPacketBuffersMade() const
+{
+    return m_State->receivedPool->Made();
+}
+
+uint64_t SNetManager::GetMisfitPacketCountForAllHosts() const
+{
+    return m_State->misfitPackets.load(std::memory_order_relaxed);
+}
+
 size_t SNetManager::GetArmedTimerCount(int worker) const
 {
     if (worker < 0 || static_cast<size_t>(worker) >= m_State->workers.size())

@@ -153,6 +153,11 @@ public:
     // Tests: packets of the "SentPacketBus" not yet given back (those waiting
     // in the hosts' buses for the reactor).
     uint32_t GetSentPacketsInUse() const;
+    // Tests: buffers the "ReceivedMessagesBus" ever made (what it holds of
+    // memory), and datagrams for a connection that fitted neither its peer's
+    // session nor its packets, dropped (all hosts).
+    uint32_t GetReceivedPacketBuffersMade() const;
+    uint64_t GetMisfitPacketCountForAllHosts() const;
 
 private:
     std::unique_ptr<SNetManagerState> m_State;

@@ -268,6 +268,12 @@ struct Connection
     uint64_t networkId = 0, sourceId = 0;
     uint16_t nodeId = 0;
     int relayAttemptsLeft = 0;
+    // The connection's misfits (kSNetMisfitBudget), and a close asked for
+    // past the budget: its reason, taken when the peer then stays silent.
+    uint32_t misfits = 0;
+    bool closeHeld = false;
+    uint8_t heldReason = 0;
+    uint32_t heldAt = 0;
     // Asked of the worker that owns the half-open connection: free it for a new peer.
     std::atomic<bool> evict{false};
     // While free: when an answer to a connect request last offered it, and
@@ -386,6 +392,17 @@ struct Host
     } relay;
 };
 
+// A system packet on its way to the handler of its type.
+struct SystemPacket
+{
+    const uint8_t* data;
+    size_t size;
+    const sockaddr_storage& from;
+    unsigned fromLength;
+    uint32_t now;
+    SNetRouting routing; // types 1 to 4 only
+};
+
 // The LAN announcer, one per manager.
 struct DiscoverySender
 {
@@ -480,6 +497,8 @@ struct SNetManagerState
     std::atomic<uint64_t> datagramsReceived{0};
     // The lines a stranger's datagrams can cause, at most one each a second.
     SNetLineLimiter strangerLines{&SNetNowMs};
+    // Datagrams for a connection that did not fit it (every host).
+    std::atomic<uint64_t> misfitPackets{0};
     // User packets discarded because the received-packet pool was past its capacity.
     std::atomic<uint64_t> datagramsDiscarded{0};
     // Messages dropped because two calls in a row had too small a buffer.
@@ -668,12 +687,29 @@ struct SNetManagerState
                           unsigned fromLength, uint32_t now);
     void HandleSystem(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,
                       unsigned fromLength, uint32_t now);
+    // The handlers of the system packet types (SNetSystemPackets.cpp).
+    void HandleConnectRequest(int hostId, Host& host, const SNet::SystemPacket& packet);
+    void HandleRelayedConnectRequest(int hostId, Host& host, const SNet::SystemPacket& packet);
+    void HandleDisconnect(int hostId, Host& host, const SNet::SystemPacket& packet);
+    void HandlePing(int hostId, Host& host, const SNet::SystemPacket& packet);
+    // The connection a disconnect or ping is for, when it comes from its
+    // peer's address and session (null otherwise; a wrong session counted).
+    Connection* ConnectionOfSystem(int hostId, Host& host, const SNet::SystemPacket& packet);
+    // A packet that does not fit the connection: dropped, counted, its line
+    // (if any) printed at most once a second.
+    void Misfit(Connection& c, const char* line);
+    // A close a received packet asks for: at once within the misfit budget,
+    // past it held until the peer stays silent for DisconnectTimeout.
+    void CloseOrHold(int hostId, Host& host, Connection& c, uint8_t reason);
+    // The reason a silent connection closes with: a held close's, else a time-out.
+    static uint8_t SilenceReason(const Connection& c);
+    // Whether a relayed connect request comes from the relay server the host is registered with.
+    bool FromRelayServer(Host& host, const sockaddr_storage& from, unsigned fromLength);
     void HandleUser(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size,
                     const sockaddr_storage& from, unsigned fromLength, uint32_t now);
     // Counts a packet id in the duplicate window; false when the packet is
-    // dropped (a repeat) or the connection closed (a jump past the window).
-    bool CountPacket(int hostId, Host& host, Connection& c, uint16_t packetId, const char* duplicateLine,
-                     const char* jumpLine);
+    // dropped: a repeat, or an id outside the window (a misfit).
+    bool CountPacket(Connection& c, uint16_t packetId, const char* duplicateLine, const char* outsideLine);
     void Complete(int hostId, Host& host, Connection& c, uint16_t packetId);
     void Deliver(int hostId, Host& host, Connection& c, const SNetParsedMessage& message);
     void DeliverPayload(int hostId, Host& host, Connection& c, uint8_t channel, const uint8_t* data, size_t size,

@@ -307,6 +307,19 @@ void SNetPacketIdWindow::Reset()
     memset(bits, 0, sizeof(bits));
 }
 
+SNetPacketIdWindow::Result SNetPacketIdWindow::Check(uint16_t packetId) const
+{
+    if (!started)
+        return kAccepted;
+    const uint16_t ahead = static_cast<uint16_t>(packetId - newest);
+    if (ahead != 0 && ahead < 0x8000)
+        return ahead <= 512 ? kAccepted : kOutside;
+    const uint16_t behind = static_cast<uint16_t>(newest - packetId);
+    if (behind >= 512)
+        return kOutside;
+    return (bits[behind / 64] >> (behind % 64) & 1) != 0 ? kDuplicate : kAccepted;
+}
+
 SNetPacketIdWindow::Result SNetPacketIdWindow::Accept(uint16_t packetId, int* lost)
 {
     *lost = 0;
@@ -319,14 +332,12 @@ SNetPacketIdWindow::Result SNetPacketIdWindow::Accept(uint16_t packetId, int* lo
         memset(bits, 0xFF, sizeof(bits));
         return kAccepted;
     }
+    const Result result = Check(packetId);
+    if (result != kAccepted)
+        return result;
     const uint16_t ahead = static_cast<uint16_t>(packetId - newest);
     if (ahead != 0 && ahead < 0x8000)
     {
-        if (ahead > 512)
-        {
-            *lost = -1;
-            return kTooFarAhead;
-        }
         // The oldest `ahead` positions leave the window; their unset bits were lost.
         for (int k = 512 - ahead; k < 512; ++k)
             if ((bits[k / 64] >> (k % 64) & 1) == 0)
@@ -343,25 +354,8 @@ SNetPacketIdWindow::Result SNetPacketIdWindow::Accept(uint16_t packetId, int* lo
         return kAccepted;
     }
     const uint16_t behind = static_cast<uint16_t>(newest - packetId);
-    if (behind >= 512)
-        return kAccepted;
-    uint64_t& word = bits[behind / 64];
-    const uint64_t bit = 1ull << (behind % 64);
-    if (word & bit)
-        return kDuplicate;
-    word |= bit;
+    bits[behind / 64] |= 1ull << (behind % 64);
     return kAccepted;
-}
-
-bool SNetPacketIdWindow::Fits(uint16_t packetId) const
-{
-    if (!started)
-        return false;
-    const uint16_t ahead = static_cast<uint16_t>(packetId - newest);
-    if (ahead != 0 && ahead < 0x8000)
-        return ahead <= 512;
-    const uint16_t behind = static_cast<uint16_t>(newest - packetId);
-    return behind < 512 && (bits[behind / 64] >> (behind % 64) & 1) == 0;
 }
 
 void SNetReliableWindow::Reset(int windowBits)

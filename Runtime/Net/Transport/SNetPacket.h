@@ -161,27 +161,36 @@ bool SplitSNetSubMessages(const uint8_t* payload, size_t size, int protocol, boo
 // a count that differs from the set's.
 bool IsSNetFragmentHeaderValid(uint8_t index, uint8_t count, uint8_t setCount);
 
-// The 512-packet duplicate window of every user packet and ping.
+// The 512-packet duplicate window of every user packet and ping. Only ids
+// that fit it count: newer than the newest by 1..512, or among the 512
+// before it and not yet seen. Anything else is outside: a sender that is
+// not the peer, whose packet is dropped without touching the window.
 struct SNetPacketIdWindow
 {
     enum Result : uint8_t
     {
         kAccepted,
         kDuplicate,
-        kTooFarAhead,
+        kOutside,
     };
-    // lost counts missing ids this packet revealed.
+    // lost counts missing ids this packet revealed. Before the first id
+    // every id is accepted.
     Result Accept(uint16_t packetId, int* lost);
-    // Whether the id is one the peer may send next: started, and newer by
-    // 1..512 or inside the window and not yet seen. What a sender off the
-    // path cannot know.
-    bool Fits(uint16_t packetId) const;
+    // What Accept would answer, nothing recorded.
+    Result Check(uint16_t packetId) const;
     void Reset();
 
     uint16_t newest = 0;
     bool started = false;
     uint64_t bits[8] = {};
 };
+
+// Packets for a connection that fit neither its peer's session nor its
+// packets, past which the connection no longer closes when a packet asks it
+// to: it closes only once its peer has been silent for DisconnectTimeout.
+// A peer sends none (a late packet of an earlier session now and then); a
+// sender guessing the session sends thousands.
+constexpr uint32_t kSNetMisfitBudget = 64;
 
 // The reliable receive window of 32 or 64 ids.
 struct SNetReliableWindow

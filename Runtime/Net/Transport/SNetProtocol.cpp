@@ -144,6 +144,9 @@ void SNetManagerState::ResetConnection(Connection& c, uint32_t now)
     c.attemptsLeft = c.config->MaxConnectionAttempt;
     c.connectArmed = c.pingArmed = c.sendArmed = c.ackArmed = false;
     c.ackRepeat = 0;
+    c.misfits = 0;
+    c.closeHeld = false;
+    c.heldReason = 0;
     c.rtt = 0;
     c.smallestRtt = -1;
     c.received = c.lost = c.receivedAtLastPing = c.lostAtLastPing = 0;
@@ -208,7 +211,15 @@ void SendNow(int descriptor, const sockaddr* to, unsigned length, const uint8_t*
 void SNetManagerState::SendRawTo(Host& host, const sockaddr* to, unsigned length, const uint8_t* data, size_t size,
                                  const uint8_t* prefix, size_t prefixSize)
 {
+    // What waits for the reactor is bounded by the pool's capacity: past it
+    // the packet is dropped, as the network might have.
     PacketBuffer* packet = sentPacketPool->Take();
+    if (sentPacketPool->Beyond(*packet))
+    {
+        PacketPool::Release(packet);
+        strangerLines.Print("Error: sent failed\n");
+        return;
+    }
     if (prefixSize + size > packet->data.size())
         packet->data.resize(prefixSize + size);
     if (prefixSize != 0)
@@ -289,7 +300,7 @@ void SNetManagerState::ConnectAttempt(int hostId, Host& host, Connection& c, uin
     {
         PrintfConsole("Log: cannot connect after {%d} attempt address {%s}\n", c.config->MaxConnectionAttempt,
                       SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
-        Teardown(hostId, host, c, ErrTimeout);
+        Teardown(hostId, host, c, SilenceReason(c));
         return;
     }
     uint8_t request[kSNetRelayConnectRequestSize];
@@ -461,9 +472,7 @@ void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uin
     if (c.state == kSlotDisconnectRequested)
     {
         uint8_t packet[kSNetDisconnectSize];
-        // The packet counter goes at the packet id's place: the peer heeds
-        // a disconnect only when its id fits the connection's packets.
-        WriteSNetDisconnect(packet, {++c.packetCounter, c.session, static_cast<uint16_t>(c.id), c.peerId}, 0);
+        WriteSNetDisconnect(packet, {0, c.session, static_cast<uint16_t>(c.id), c.peerId}, ErrNone);
         SendRaw(host, c, packet, sizeof(packet));
         Teardown(hostId, host, c, ErrNone);
         return;
@@ -479,7 +488,7 @@ void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uin
         {
             PrintfConsole("Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.id,
                           SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
-            Teardown(hostId, host, c, ErrTimeout);
+            Teardown(hostId, host, c, SilenceReason(c));
             return;
         }
         SendPing(host, c, now);
@@ -515,8 +524,7 @@ void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uin
     }
 }
 
-bool SNetManagerState::CountPacket(int hostId, Host& host, Connection& c, uint16_t packetId, const char* duplicateLine,
-                                   const char* jumpLine)
+bool SNetManagerState::CountPacket(Connection& c, uint16_t packetId, const char* duplicateLine, const char* outsideLine)
 {
     int lost = 0;
     switch (c.packets.Accept(packetId, &lost))
@@ -524,9 +532,8 @@ bool SNetManagerState::CountPacket(int hostId, Host& host, Connection& c, uint16
     case SNetPacketIdWindow::kDuplicate:
         PrintfConsole(duplicateLine, c.id);
         return false;
-    case SNetPacketIdWindow::kTooFarAhead:
-        PrintfConsole(jumpLine, c.id);
-        Teardown(hostId, host, c, ErrBadMessage);
+    case SNetPacketIdWindow::kOutside:
+        Misfit(c, outsideLine);
         return false;
     case SNetPacketIdWindow::kAccepted:
         break;
@@ -622,119 +629,6 @@ int SNetManagerState::OfferIncomingSlot(Host& host, uint32_t tag, uint32_t now)
     return chosen;
 }
 
-uint8_t SNetManagerState::RefusalOf(const uint8_t* data, const Connection* slot)
-{
-    if (slot == nullptr)
-    {
-        strangerLines.Print("Warning: no free slot for incoming connection\n");
-        return ErrNoResources;
-    }
-    if (ReadLE32(data + 11) != kSNetLibraryVersionCurrent)
-        return ErrVersionMismatch; // the old layout is read, never spoken
-    if (ReadBE32(data + 15) != slot->config->ComputeChecksum())
-        return ErrConfigMismatch;
-    return ErrNone;
-}
-
-void SNetManagerState::RefuseRequest(Host& host, const uint8_t* data, const SNetRouting& routing,
-                                     const sockaddr_storage& from, unsigned fromLength, uint8_t refusal, bool relayed)
-{
-    uint8_t answer[4 + kSNetDisconnectSize];
-    const size_t head = relayed ? 4 : 0;
-    // The request's packet id answers it: only the requester knows it.
-    WriteSNetDisconnect(*reinterpret_cast<uint8_t(*)[kSNetDisconnectSize]>(answer + head),
-                        {routing.packetId, 0, 0, routing.senderConnection}, refusal);
-    if (relayed)
-    {
-        // Back through the relay: the request's two slots, turned round.
-        WriteBE16(answer, ReadBE16(data + 21));
-        WriteBE16(answer + 2, ReadBE16(data + 19));
-    }
-    SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, answer, head + kSNetDisconnectSize);
-}
-
-void SNetManagerState::AnswerConnectRequest(Host& host, const uint8_t* data, const SNetRouting& routing,
-                                            const sockaddr_storage& from, unsigned fromLength, uint32_t now)
-{
-    const SNetCookie requester =
-        MakeSNetCookie(host.cookieKey, from, fromLength, routing.senderConnection, routing.senderSession, 0, 0);
-    const uint32_t tag = (static_cast<uint32_t>(requester.packetId) << 16 | requester.session) | 1;
-    const int offered = OfferIncomingSlot(host, tag, now);
-    const uint8_t refusal = RefusalOf(data, offered != 0 ? &host.connections[static_cast<size_t>(offered)] : nullptr);
-    if (refusal != ErrNone)
-    {
-        if (offered != 0)
-            host.connections[static_cast<size_t>(offered)].offerTag.store(0, std::memory_order_relaxed);
-        RefuseRequest(host, data, routing, from, fromLength, refusal, false);
-        return;
-    }
-    const SNetCookie cookie =
-        MakeSNetCookie(host.cookieKey, from, fromLength, routing.senderConnection, routing.senderSession,
-                       static_cast<uint16_t>(offered), now / kSNetCookieEpochMs);
-    uint8_t ping[kSNetPingSize];
-    WriteSNetPing(ping, {cookie.packetId, cookie.session, static_cast<uint16_t>(offered), routing.senderConnection},
-                  {now, 0, 0, discardPercent.load(std::memory_order_relaxed), 0, routing.senderSession});
-    SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, ping, sizeof(ping));
-}
-
-bool SNetManagerState::CarriesAnswer(const Host& host, const uint8_t* data, size_t size, const SNetRouting& routing,
-                                     const sockaddr_storage& from, unsigned fromLength, uint32_t now,
-                                     SNetCookie* cookie) const
-{
-    if (data[2] != kSNetPing || size != kSNetPingSize ||
-        routing.receiverConnection <= host.topology.SpecialConnectionConfigs.size())
-        return false;
-    const uint16_t carried = static_cast<uint16_t>(data[26] << 8 | data[25]);
-    const uint32_t epoch = now / kSNetCookieEpochMs;
-    for (uint32_t e : {epoch, epoch - 1})
-    {
-        *cookie = MakeSNetCookie(host.cookieKey, from, fromLength, routing.senderConnection, routing.senderSession,
-                                 routing.receiverConnection, e);
-        if (cookie->session == carried)
-            return true;
-    }
-    return false;
-}
-
-void SNetManagerState::RefuseAnswered(Host& host, const SNetRouting& routing, const SNetCookie& cookie,
-                                      const sockaddr_storage& from, unsigned fromLength)
-{
-    // As the offered connection would: its session, the id after the answer's.
-    uint8_t refusal[kSNetDisconnectSize];
-    WriteSNetDisconnect(refusal,
-                        {static_cast<uint16_t>(cookie.packetId + 1), cookie.session, routing.receiverConnection,
-                         routing.senderConnection},
-                        ErrNoResources);
-    SendRawTo(host, reinterpret_cast<const sockaddr*>(&from), fromLength, refusal, sizeof(refusal));
-}
-
-bool SNetManagerState::TakeAnsweredSlot(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size,
-                                        const SNetRouting& routing, const sockaddr_storage& from, unsigned fromLength,
-                                        uint32_t now)
-{
-    SNetCookie cookie;
-    if (!CarriesAnswer(host, data, size, routing, from, fromLength, now, &cookie))
-        return false;
-    if (!TakeFreeSlot(c))
-    {
-        RefuseAnswered(host, routing, cookie, from, fromLength);
-        return false;
-    }
-    ResetConnection(c, now);
-    AssignWorker(hostId, c);
-    c.offerTag.store(0, std::memory_order_relaxed);
-    c.session.store(cookie.session);
-    c.packetCounter = cookie.packetId; // the answer was the connection's first packet
-    c.state = kSlotAccepted;
-    c.protocol = 1;
-    c.address = from;
-    c.addressLength = fromLength;
-    c.peerId = routing.senderConnection;
-    c.peerSession = routing.senderSession;
-    c.lastPacketAt = now;
-    return true;
-}
-
 bool SNetManagerState::CountDatagram(size_t size)
 {
     datagramsReceived.fetch_add(1, std::memory_order_relaxed);
@@ -761,220 +655,6 @@ void SNetManagerState::DispatchDatagram(int hostId, Host& host, const uint8_t* d
     HandleUser(hostId, host, host.connections[connectionId], data, size, from, fromLength, now);
 }
 
-namespace
-{
-// A peer whose socket is bound to any address may answer a connect request
-// from another of its addresses: while connecting directly, a ping that
-// carries this connection's session is its answer, and its address becomes
-// the connection's.
-bool TakesAnswerFrom(Connection& c, uint8_t type, const uint8_t* data, size_t size, const sockaddr_storage& from,
-                     unsigned fromLength)
-{
-    SNetPingFields ping;
-    if (type != kSNetPing || c.state != kSlotConnecting || c.relayMode != kRelayDirect ||
-        !ReadSNetPing(data, size, &ping) || ping.receiverSession != c.session)
-        return false;
-    c.address = from;
-    c.addressLength = fromLength;
-    return true;
-}
-} // namespace
-
-void SNetManagerState::HandleSystem(int hostId, Host& host, const uint8_t* data, size_t size,
-                                    const sockaddr_storage& from, unsigned fromLength, uint32_t now)
-{
-    const uint8_t type = data[2];
-    if (type == kSNetBroadcastDiscovery)
-    {
-        HandleAnnouncement(hostId, host, data, size, from, fromLength);
-        return;
-    }
-    if (type == kSNetRelayConnect || type == kSNetRelayDisconnect)
-    {
-        HandleRelay(hostId, host, data, size, from, fromLength, now);
-        return;
-    }
-    if (type < kSNetConnectRequest || type > kSNetPing)
-        return;
-    if (size < 11)
-    {
-        strangerLines.Print("Warning: received system packet has wrong connection id\n");
-        return;
-    }
-    const SNetRouting routing = ReadSNetRouting(data);
-    if (routing.receiverConnection >= host.connections.size())
-    {
-        strangerLines.Print("Warning: received system packet has wrong connection id\n");
-        return;
-    }
-    if (type == kSNetConnectRequest)
-    {
-        if (size >= kSNetConnectRequestSize)
-            AnswerConnectRequest(host, data, routing, from, fromLength, now);
-        return;
-    }
-    if (type == kSNetRelayConnectRequest)
-    {
-        // Through a relay the answer cannot carry the relay's fields, so the
-        // request takes a slot (within the half-open cap).
-        if (size < kSNetRelayConnectRequestSize)
-            return;
-        Connection* slot = TakeIncomingSlot(host);
-        const uint8_t refusal = RefusalOf(data, slot);
-        if (refusal != ErrNone)
-        {
-            if (slot != nullptr)
-                slot->state.store(kSlotFree); // untouched, free again
-            RefuseRequest(host, data, routing, from, fromLength, refusal, true);
-            return;
-        }
-        Connection& c = *slot;
-        ResetConnection(c, now);
-        AssignWorker(hostId, c);
-        c.relayMode = kRelayRouted;
-        c.relayOwnSlot = ReadBE16(data + 19);
-        c.relayPeerSlot = ReadBE16(data + 21);
-        c.networkId = ReadLE64(data + 23);
-        c.state = kSlotAccepted;
-        c.protocol = 1;
-        c.address = from;
-        c.addressLength = fromLength;
-        c.peerId = routing.senderConnection;
-        c.peerSession = routing.senderSession;
-        c.lastPacketAt = now;
-        // The peer's packets go on from its request's id.
-        int lost = 0;
-        c.packets.Accept(routing.packetId, &lost);
-        {
-            std::lock_guard<std::mutex> guard(host.halfOpenLock);
-            host.halfOpen.push_back({c.id, from, fromLength, c.peerId, c.peerSession});
-        }
-        SendPing(host, c, now);
-        c.pingArmed = true;
-        c.pingAt = now + c.config->MinUpdateTimeout;
-        return;
-    }
-    Connection& c = host.connections[routing.receiverConnection];
-    // The first ping of a requester we answered takes the connection offered.
-    if (c.state == kSlotFree && !TakeAnsweredSlot(hostId, host, c, data, size, routing, from, fromLength, now))
-        return;
-    if (c.state == kSlotFree || c.state == kSlotClosed || c.state == kSlotDisconnectRequested)
-        return;
-    if (!IsSameAddress(c.address, c.addressLength, from, fromLength) &&
-        !TakesAnswerFrom(c, type, data, size, from, fromLength))
-    {
-        // A requester we answered whose connection went to another meanwhile.
-        SNetCookie cookie;
-        if (CarriesAnswer(host, data, size, routing, from, fromLength, now, &cookie))
-            RefuseAnswered(host, routing, cookie, from, fromLength);
-        else
-            strangerLines.Print("Warning: received packet from an address that is not the connection's peer\n");
-        return;
-    }
-    if (c.peerSession != 0 && routing.senderSession != c.peerSession)
-    {
-        strangerLines.Print("Warning: received system packet belongs to wrong session\n");
-        return;
-    }
-    if (type == kSNetDisconnect)
-    {
-        if (size < kSNetDisconnectSize)
-            return;
-        // A session is soon guessed: the packet id must also fit what the
-        // peer sent so far, or, before it sent anything, answer one of our
-        // own connect requests.
-        const bool fits = c.packets.started ? c.packets.Fits(routing.packetId)
-                                            : static_cast<uint16_t>(c.packetCounter - routing.packetId) <
-                                                  std::max<int>(c.config->MaxConnectionAttempt, 1);
-        if (!fits)
-        {
-            strangerLines.Print("Warning: received disconnect that does not fit the connection's packets\n");
-            return;
-        }
-        if (c.packets.started)
-        {
-            int lost = 0;
-            c.packets.Accept(routing.packetId, &lost);
-        }
-        uint8_t reason = data[15];
-        switch (reason)
-        {
-        case ErrNone:
-            break;
-        case ErrNoResources:
-            PrintfConsole("Log: Connected peer has not got free resources\n");
-            break;
-        case ErrVersionMismatch:
-            PrintfConsole("Log: Library version mismatch\n");
-            break;
-        case ErrConfigMismatch:
-            PrintfConsole("Log: Channel configuration mismatch\n");
-            break;
-        default:
-            PrintfConsole("Error: Hack attack in disconnect packet\n");
-            reason = ErrBadMessage;
-            break;
-        }
-        Teardown(hostId, host, c, reason);
-        return;
-    }
-    // A ping: one of the right size must name our session before it counts
-    // (a stranger's far jump would close the connection); one of another
-    // size counts only when its id fits, then is dropped.
-    if (size == kSNetPingSize && static_cast<uint16_t>(data[26] << 8 | data[25]) != c.session)
-        return;
-    if (size != kSNetPingSize && c.packets.started && !c.packets.Fits(routing.packetId))
-    {
-        PrintfConsole("Warning: malformed ping received\n");
-        return;
-    }
-    if (!CountPacket(hostId, host, c, routing.packetId, "Warning: Packet has been already received, connection {%d}\n",
-                     "Warning: From ping lost enormous amount of packet, connection {%d} will be closed\n"))
-        return;
-    SNetPingFields ping;
-    if (!ReadSNetPing(data, size, &ping))
-    {
-        PrintfConsole("Warning: malformed ping received\n");
-        return;
-    }
-    if (ping.receiverSession != c.session)
-        return;
-    c.lastPacketAt = now;
-    if (ping.echo != 0)
-    {
-        const int64_t sample = static_cast<int64_t>(now) - ping.echo - ping.delay;
-        c.rtt = sample > 0 ? static_cast<int>(sample) : 0;
-        if (c.smallestRtt < 0 || c.rtt <= c.smallestRtt)
-        {
-            c.smallestRtt = c.rtt.load();
-            c.peerClockOffset = static_cast<int32_t>(now - ping.clock - static_cast<uint32_t>(c.rtt / 2));
-        }
-    }
-    c.peerLossPercent = ping.lossPercent;
-    c.peerPingClock = ping.clock;
-    c.peerPingArrival = now;
-    c.bucket.Adjust(ping.overflowPercent, c.config->OverflowDropThreshold);
-    if (c.bucket.allowedRate == 0)
-    {
-        PrintfConsole("Warning: From ping, allowed bandwidth is zero; connection {%d} will be closed\n", c.id);
-        Teardown(hostId, host, c, ErrTimeout);
-        return;
-    }
-    if (c.state == kSlotConnecting || c.state == kSlotAccepted)
-    {
-        if (c.peerId == 0)
-        {
-            c.peerId = routing.senderConnection;
-            c.peerSession = routing.senderSession;
-        }
-        SendPing(host, c, now);
-        c.pingArmed = true;
-        c.pingAt = now + c.config->ReducedPingTimeout;
-        c.protocol = 1;
-        Complete(hostId, host, c, routing.packetId);
-    }
-}
-
 void SNetManagerState::HandleUser(int hostId, Host& host, Connection& c, const uint8_t* data, size_t size,
                                   const sockaddr_storage& from, unsigned fromLength, uint32_t now)
 {
@@ -987,18 +667,20 @@ void SNetManagerState::HandleUser(int hostId, Host& host, Connection& c, const u
     }
     if (ReadBE16(data + 4) != c.peerSession)
     {
-        strangerLines.Print("Warning: received user packet belongs to wrong session\n");
+        Misfit(c, "Warning: received user packet belongs to wrong session\n");
         return;
     }
+    // Only a packet that fits is looked into: one whose id is outside the
+    // window closes nothing and delivers nothing.
     const uint16_t packetId = ReadBE16(data + 2);
-    if (!CountPacket(hostId, host, c, packetId, "Log: Packet has been already received, connection {%d}\n",
-                     "Warning: lost enormous amount of packet, connection {%d} will be closed\n"))
+    if (!CountPacket(c, packetId, "Log: Packet has been already received, connection {%d}\n",
+                     "Warning: received user packet outside the connection's packets, connection {%d}\n"))
         return;
     c.lastPacketAt = now;
     if (size - kSNetUserHeaderSize > host.largestPacket)
     {
         PrintfConsole("Warning: received not well-formed packet, connection {%d} will be closed\n", c.id);
-        Teardown(hostId, host, c, ErrBadMessage);
+        CloseOrHold(hostId, host, c, ErrBadMessage);
         return;
     }
     if (c.state == kSlotAccepted)
@@ -1011,7 +693,7 @@ void SNetManagerState::HandleUser(int hostId, Host& host, Connection& c, const u
         {
             PrintfConsole("Warning: received packet too short to hold regular acks, connection {%d} will be closed\n",
                           c.id);
-            Teardown(hostId, host, c, ErrBadMessage);
+            CloseOrHold(hostId, host, c, ErrBadMessage);
             return;
         }
         const uint16_t acked = ReadBE16(data + at);
@@ -1043,7 +725,7 @@ void SNetManagerState::HandleUser(int hostId, Host& host, Connection& c, const u
     if (result != kSNetParseOk)
     {
         PrintfConsole("%s", SNetParseWarning(result));
-        Teardown(hostId, host, c, ErrBadMessage);
+        CloseOrHold(hostId, host, c, ErrBadMessage);
     }
 }
 
@@ -1116,7 +798,7 @@ void SNetManagerState::Deliver(int hostId, Host& host, Connection& c, const SNet
             set.buffer == nullptr)
         {
             PrintfConsole("%s", SNetParseWarning(kSNetParseBadFragment));
-            Teardown(hostId, host, c, ErrBadMessage);
+            CloseOrHold(hostId, host, c, ErrBadMessage);
             return;
         }
         if (set.have[message.fragmentIndex])

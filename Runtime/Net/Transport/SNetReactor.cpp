@@ -75,8 +75,15 @@ void SNetManagerState::ReceivePacket(PacketBuffer* packet, int hostId, uint32_t 
     packet->time = now;
     packet->hostId = hostId;
     packet->generation = generations[hostId];
+    // The pool's capacity bounds what waits for the workers: past it a
+    // datagram is dropped here and counted, whatever it is.
     if (CountDatagram(packet->size))
-        RoutePacket(packet, hostId, now, woken);
+    {
+        if (receivedPool->Beyond(*packet))
+            datagramsDiscarded.fetch_add(1, std::memory_order_relaxed);
+        else
+            RoutePacket(packet, hostId, now, woken);
+    }
     PacketPool::Release(packet);
     const uint32_t elapsed = now - lastMeasurement;
     if (elapsed > 1000)
@@ -118,8 +125,15 @@ void SNetManagerState::RoutePacket(PacketBuffer* packet, int hostId, uint32_t no
         strangerLines.Print("Warning: wrong connectionId in received user packet\n");
         return;
     }
-    // A connect request takes its connection on the worker that will own it.
+    // A connect request takes its connection on the worker that will own it;
+    // one through a relay only from the relay server the host is registered with.
     const bool request = connectionId == 0 && (type == kSNetConnectRequest || type == kSNetRelayConnectRequest);
+    if (request && type == kSNetRelayConnectRequest &&
+        !FromRelayServer(*hosts[hostId], packet->from, packet->fromLength))
+    {
+        strangerLines.Print("Warning: relayed connect request from an address that is not the host's relay server\n");
+        return;
+    }
     const uint16_t target = connectionId != 0 ? connectionId : relayAnswer ? ReadBE16(data + 4) : ReadBE16(data + 9);
     // A system packet naming no connection of the host is a worker's to warn about.
     const size_t owner = request                             ? static_cast<size_t>(FewestWorker())

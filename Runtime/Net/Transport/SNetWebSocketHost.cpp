@@ -51,6 +51,8 @@ struct SNetWebSocketHost::Record
     lws* attempt = nullptr;
     uint32_t connectStartedAt = 0;
     std::deque<std::vector<uint8_t>> sendQueue;
+    // Messages queued by callers and not yet written (in sendQueue or on their way).
+    int queued = 0;
     // A message arriving in fragments, joined before its event is queued.
     uint8_t* partial = nullptr;
     size_t partialSize = 0;
@@ -98,6 +100,17 @@ struct SNetWebSocketHost::Library
                 return -1;
             host->m_Guards.push_back(std::move(streamGuard));
             return 0;
+        }
+        case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
+        {
+            // The handshake is in, the upgrade not yet answered: without a
+            // free connection or event the client is told so over HTTP.
+            std::lock_guard<std::mutex> guard(host->m_Lock);
+            if (!host->m_FreeIds.empty() && host->m_Received.size() < host->m_Topology.ReceivedPoolSize)
+                return 0;
+            host->m_Lines.Print("Web socket connection refused: no free connection\n");
+            lws_return_http_status(wsi, HTTP_STATUS_SERVICE_UNAVAILABLE, nullptr);
+            return -1;
         }
         case LWS_CALLBACK_ESTABLISHED:
         {
@@ -179,7 +192,8 @@ struct SNetWebSocketHost::Library
 
 SNetWebSocketHost::SNetWebSocketHost(const SNetHostTopology& topology, uint16_t maxPacketSize)
     : m_Topology(topology), m_MaxMessage(static_cast<size_t>(maxPacketSize) * 128u),
-      m_PieceAllocator(m_MaxMessage + 185, 32, "web socket allocator"), m_Library(std::make_unique<Library>())
+      m_PieceAllocator(m_MaxMessage + 185, 32, "web socket allocator"), m_Library(std::make_unique<Library>()),
+      m_Lines(&SNetNowMs)
 {
     const int count = topology.DefaultConnectionCount;
     m_Records.resize(static_cast<size_t>(count) + 1);
@@ -313,6 +327,7 @@ void SNetWebSocketHost::FreeRecord(Record& record)
     record.state = kFree;
     record.wsi = nullptr;
     record.sendQueue.clear();
+    record.queued = 0;
     ClearPieces(record);
     m_FreeIds.push_back(record.id);
 }
@@ -331,6 +346,7 @@ int SNetWebSocketHost::Writable(Record& record)
         {
             next = std::move(record.sendQueue.front());
             record.sendQueue.pop_front();
+            record.queued = std::max(record.queued - 1, 0);
             more = !record.sendQueue.empty();
         }
         else if (record.pingWanted)
@@ -455,9 +471,16 @@ bool SNetWebSocketHost::QueueMessageForSending(int connectionId, int channelId, 
         *error = ErrMessageTooLong;
         return false;
     }
-    if (RecordOf(connectionId) == nullptr || channelId < 0 || channelId > 253)
+    Record* record = RecordOf(connectionId);
+    if (record == nullptr)
     {
-        *error = RecordOf(connectionId) == nullptr ? ErrConnection : ErrChannel;
+        *error = ErrConnection;
+        return false;
+    }
+    if (channelId < 0 || static_cast<size_t>(channelId) >= m_Topology.DefaultConfig.Channels.size())
+    {
+        LogError(FormatString("Wrong channelId {%d} for connectionId {%d}", channelId, connectionId));
+        *error = ErrChannel;
         return false;
     }
     std::vector<uint8_t> bytes(LWS_PRE + 1 + static_cast<size_t>(size));
@@ -465,11 +488,14 @@ bool SNetWebSocketHost::QueueMessageForSending(int connectionId, int channelId, 
     if (size > 0)
         memcpy(bytes.data() + LWS_PRE + 1, buffer, static_cast<size_t>(size));
     std::lock_guard<std::mutex> guard(m_Lock);
-    if (m_Sent.size() >= m_Topology.SentMessagePoolSize)
+    // What waits for one connection is bounded as a UDP connection's send queue is.
+    if (m_Sent.size() >= m_Topology.SentMessagePoolSize ||
+        record->queued >= static_cast<int>(m_Topology.DefaultConfig.MaxSentMessageQueueSize))
     {
         *error = ErrNoResources;
         return false;
     }
+    ++record->queued;
     m_Sent.push_back({connectionId, std::move(bytes)});
     return true;
 }
@@ -578,10 +604,12 @@ void SNetWebSocketHost::OnFragment(int connectionId, const uint8_t* data, size_t
         return;
     const uint8_t* message = record->partial;
     const size_t length = record->partialSize;
-    if (!record->dropping && length != 0)
+    if (!record->dropping && length != 0 && message[0] >= m_Topology.DefaultConfig.Channels.size())
+        m_Lines.Print("Received web socket message for non-existing channel {%d}; it has been dropped\n", message[0]);
+    else if (!record->dropping && length != 0)
     {
         if (m_Received.size() >= m_Topology.ReceivedPoolSize)
-            PrintfConsole("No free events for incoming message\n");
+            m_Lines.Print("No free events for incoming message\n");
         else
             m_Received.push_back(
                 {connectionId, message[0], true, ErrNone, std::vector<uint8_t>(message + 1, message + length)});
@@ -633,9 +661,15 @@ void SNetWebSocketHost::Step()
         {
             Record& record = *m_Records[static_cast<size_t>(send.connection)];
             if (record.wsi == nullptr)
+            {
+                if (!send.bytes.empty())
+                    record.queued = std::max(record.queued - 1, 0);
                 continue;
+            }
             if (IsOpen(record.state) && !send.bytes.empty())
                 record.sendQueue.push_back(std::move(send.bytes));
+            else if (!send.bytes.empty())
+                record.queued = std::max(record.queued - 1, 0);
             if (IsOpen(record.state) || record.state == kClosing)
                 writable.push_back(record.wsi);
         }

@@ -15,6 +15,7 @@
 
 #include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Net/Transport/SNetConfig.h"
+#include "Runtime/Net/Transport/SNetLineLimiter.h"
 #include "Runtime/Net/Transport/SNetWebSocketGuard.h"
 
 struct lws;
@@ -106,4 +107,6 @@ private:
     // The streams of the accepted connections (reactor thread, m_ServiceLock).
     std::vector<std::unique_ptr<SNetClientStreamGuard>> m_Guards;
     void PumpGuards();
+    // The lines a client can cause, at most once a second each.
+    SNetLineLimiter m_Lines;
 };

@@ -15,6 +15,7 @@ PacketPool::PacketPool(const char* name, uint32_t capacity, size_t bufferSize, T
 PacketBuffer* PacketPool::Fresh()
 {
     m_All.push_back(std::make_unique<PacketBuffer>());
+    m_Made.fetch_add(1, std::memory_order_relaxed);
     PacketBuffer* buffer = m_All.back().get();
     buffer->pool = this;
     buffer->data.resize(m_BufferSize);

@@ -67,6 +67,8 @@ public:
     const char* Name() const { return m_Name; }
     uint32_t Capacity() const { return m_Capacity; }
     uint32_t InUse() const { return m_InUse.load(std::memory_order_relaxed); }
+    // Buffers ever made: the pool's memory, which it keeps until it goes.
+    uint32_t Made() const { return m_Made.load(std::memory_order_relaxed); }
     // True when the buffer was taken beyond the capacity.
     bool Beyond(const PacketBuffer& buffer) const { return m_Capacity != 0 && buffer.ordinal > m_Capacity; }
 
@@ -82,6 +84,7 @@ private:
     size_t m_BufferSize;
     std::atomic<PacketBuffer*> m_Free{nullptr};
     std::atomic<uint32_t> m_InUse{0};
+    std::atomic<uint32_t> m_Made{0};
     // Every buffer ever made, freed with the pool (touched by a taker only).
     std::vector<std::unique_ptr<PacketBuffer>> m_All;
 };

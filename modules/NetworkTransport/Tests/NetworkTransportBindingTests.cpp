@@ -106,7 +106,8 @@ TEST_F(NetworkTransportBindingTest, SendOnTheWebSocketHostSucceedsWithoutAnError
 {
     SNetInit();
     SNetConnectionConfig config;
-    config.AddChannel(0);
+    for (int channel = 0; channel < 3; ++channel) // the script sends on channel 2
+        config.AddChannel(0);
     ASSERT_EQ(GetSNetManager()->AddWsHost(SNetHostTopology(config, 2), "127.0.0.1", 0), kSNetWebSocketHostId);
     SNetManager peer{SNetGlobalConfig()};
     ASSERT_EQ(peer.AddWsHost(SNetHostTopology(config, 2), "127.0.0.1", 0), kSNetWebSocketHostId);

@@ -208,8 +208,16 @@ TEST(SNetWindowTest, PacketIdsCountLossesAndRefuseRepeats)
     EXPECT_EQ(lost, 0);                                                // ids before the first are not lost
     EXPECT_EQ(window.Accept(65535, &lost), SNetPacketIdWindow::kAccepted);
     EXPECT_EQ(window.Accept(65535, &lost), SNetPacketIdWindow::kDuplicate);
-    EXPECT_EQ(window.Accept(2 + 513, &lost), SNetPacketIdWindow::kTooFarAhead);
-    EXPECT_EQ(lost, -1);
+    // Ids the peer cannot have sent next are outside and leave the window as it was.
+    const uint16_t newest = window.newest;
+    for (uint16_t outside : {uint16_t(2 + 513), uint16_t(2 - 512), uint16_t(2 + 30000)})
+    {
+        EXPECT_EQ(window.Check(outside), SNetPacketIdWindow::kOutside) << outside;
+        EXPECT_EQ(window.Accept(outside, &lost), SNetPacketIdWindow::kOutside) << outside;
+        EXPECT_EQ(window.newest, newest);
+    }
+    EXPECT_EQ(window.Check(65535), SNetPacketIdWindow::kDuplicate);
+    EXPECT_EQ(window.Check(65533), SNetPacketIdWindow::kAccepted); // never seen, inside
     // Moving 512 ahead pushes the whole window out: the six ids between 65530 and 2 that never came are lost.
     EXPECT_EQ(window.Accept(2 + 512, &lost), SNetPacketIdWindow::kAccepted);
     EXPECT_EQ(lost, 6);

@@ -141,7 +141,8 @@ template <typename Condition> bool WaitUntil(Condition condition, int millisecon
 SNetHostTopology Topology(uint32_t pingTimeout = 500, uint32_t disconnectTimeout = 2000)
 {
     SNetConnectionConfig config;
-    config.AddChannel(3);
+    for (int channel = 0; channel < 10; ++channel) // channels 0 to 9
+        config.AddChannel(3);
     config.PingTimeout = pingTimeout;
     config.DisconnectTimeout = disconnectTimeout;
     return SNetHostTopology(config, 4);
@@ -209,6 +210,15 @@ TEST(SNetWebSocketTest, TwoTransportsExchangeMessagesBothWays)
     client.GetConnectionInfo(kSNetWebSocketHostId, connection, &port, &network, &node, &error);
     EXPECT_EQ(error, ErrWrongOperation);
 
+    // A channel the topology does not have is refused on sending.
+    {
+        LogEntryCapture log;
+        EXPECT_FALSE(client.Send(kSNetWebSocketHostId, connection, 10, "no", 2, &error));
+        EXPECT_EQ(error, ErrChannel);
+        const std::vector<std::string> messages = log.Messages();
+        EXPECT_NE(std::find(messages.begin(), messages.end(), "Wrong channelId {10} for connectionId {1}"),
+                  messages.end());
+    }
     // Longer than MaxPacketSize x 128 is refused on sending.
     const Bytes tooLong(server.GetMaxPacketSize() * 128 + 1, 1);
     EXPECT_FALSE(
@@ -253,6 +263,10 @@ TEST(SNetWebSocketTest, MessagesAreJoinedCheckedAndDroppedByTheirLength)
     host->OnFragment(connection, nullptr, 0, true, true); // no channel byte
     const Bytes limit(100 * 128, 9), over(100 * 128 + 1, 9);
     ConsoleText console;
+    const uint8_t unknownChannel[] = {10, 'x'};
+    host->OnFragment(connection, unknownChannel, sizeof(unknownChannel), true, true);
+    EXPECT_NE(console.Text().find("Received web socket message for non-existing channel {10}; it has been dropped\n"),
+              std::string::npos);
     host->OnFragment(connection, over.data(), over.size(), true, true);
     host->OnFragment(connection, limit.data(), limit.size(), true, true);
     EXPECT_NE(console.Text().find("Received web socket message is too long to be handled. Max message length should "
@@ -381,6 +395,18 @@ public:
     }
     ~RawClient() { close(m_Socket); }
     void Write(const Bytes& bytes) { (void)!send(m_Socket, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // Without waiting: what the socket takes now of the bytes, the rest of
+    // them first on the next call; false when it takes nothing.
+    bool TryWrite(const Bytes& bytes)
+    {
+        if (m_Pending.empty())
+            m_Pending = bytes;
+        const ssize_t n = send(m_Socket, m_Pending.data(), m_Pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n <= 0)
+            return false;
+        m_Pending.erase(m_Pending.begin(), m_Pending.begin() + n);
+        return true;
+    }
     // What the server sent until it closed the stream, or nothing when it did not within the time.
     bool ClosedWithin(int milliseconds, Bytes* received)
     {
@@ -401,6 +427,7 @@ public:
 
 private:
     int m_Socket;
+    Bytes m_Pending;
 };
 
 TEST(SNetWebSocketTest, UnmaskedClientFramesCloseTheConnectionAsAProtocolError)
@@ -506,3 +533,255 @@ TEST(SNetWebSocketTest, TheFrameScannerFollowsHeadersAcrossPieces)
     }
 }
 } // namespace
+
+namespace
+{
+// A masked client frame: opcode byte, payload up to 125 bytes.
+Bytes ClientFrame(uint8_t opcode, const Bytes& payload)
+{
+    Bytes frame = {opcode, static_cast<uint8_t>(0x80 | payload.size()), 1, 2, 3, 4};
+    for (size_t i = 0; i < payload.size(); ++i)
+        frame.push_back(static_cast<uint8_t>(payload[i] ^ (i % 4 + 1)));
+    return frame;
+}
+} // namespace
+
+// A WebSocket client that sends pings and messages without ever reading,
+// until the host stops taking them, then leaves: the host lets the
+// connection go, a UDP connection of the same transport goes on being
+// served, and the transport shuts down.
+TEST(SNetWebSocketTest, AClientThatFloodsWithoutReadingThenLeavesStopsNothing)
+{
+    auto manager = std::make_unique<SNetManager>(SNetGlobalConfig());
+    ASSERT_EQ(manager->AddWsHost(Topology(500, 60000), "127.0.0.1", 0), kSNetWebSocketHostId);
+    SNetConnectionConfig config;
+    config.AddChannel(0);
+    const int udpHost = manager->AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
+    SNetManager peer{SNetGlobalConfig()};
+    const int peerHost = peer.AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0);
+    uint8_t error = 0;
+    const int toServer = peer.Connect(peerHost, "127.0.0.1", manager->GetHostPort(udpHost), 0, &error);
+    ASSERT_GT(toServer, 0);
+    ASSERT_EQ(WaitEvent(peer).type, EventConnect);
+    ASSERT_EQ(WaitEvent(*manager).type, EventConnect);
+    {
+        RawClient flooder(manager->GetHostPort(kSNetWebSocketHostId));
+        ASSERT_EQ(WaitEvent(*manager).type, EventConnect);
+        // The host's script answers every message with a larger one, which
+        // the client never takes.
+        std::atomic<bool> flooding{true};
+        std::thread answering(
+            [&]
+            {
+                Bytes buffer(70000);
+                const Bytes answer(4000, 'e');
+                while (flooding)
+                {
+                    int host = 0, connection = 0, channel = 0, size = 0;
+                    uint8_t ignored = 0;
+                    const SNetEventType type = manager->Receive(&host, &connection, &channel, buffer.data(),
+                                                                static_cast<int>(buffer.size()), &size, &ignored);
+                    if (type == EventData && host == kSNetWebSocketHostId)
+                        manager->Send(host, connection, 0, answer.data(), static_cast<int>(answer.size()), &ignored);
+                    else if (type == EventNothing)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        Bytes burst;
+        const Bytes ping = ClientFrame(0x89, Bytes(125, 'p'));
+        Bytes message = {0x82, 0xFE, 0xEA, 0x60, 1, 2, 3, 4};
+        message.resize(8 + 60000, 0x11);
+        for (int i = 0; i < 64; ++i)
+            burst.insert(burst.end(), (i % 2 == 0 ? ping : message).begin(), (i % 2 == 0 ? ping : message).end());
+        // Until the host stops reading (the socket's buffers full), at most 16 MiB.
+        int refusedInARow = 0;
+        for (int i = 0; i < 2000 && refusedInARow < 200; ++i)
+        {
+            if (flooder.TryWrite(burst))
+                refusedInARow = 0;
+            else
+            {
+                ++refusedInARow;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        flooding = false;
+        answering.join();
+    }
+    // The host lets the client's connection go.
+    Event left;
+    for (int i = 0; i < 20000 && left.type != EventDisconnect; ++i)
+        left = WaitEvent(*manager, 50);
+    EXPECT_EQ(left.type, EventDisconnect);
+    EXPECT_EQ(left.host, kSNetWebSocketHostId);
+    // The UDP connection is still served, both ways.
+    const Bytes hello = {'u', 'd', 'p'};
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE(peer.Send(peerHost, toServer, 0, hello.data(), 3, &error));
+        // The WebSocket host's events come first and are passed over.
+        Event e;
+        e.host = -1;
+        for (int i = 0; i < 5000 && e.host != udpHost; ++i)
+            e = WaitEvent(*manager, 50);
+        ASSERT_EQ(e.host, udpHost) << round;
+        ASSERT_EQ(e.type, EventData) << round;
+        EXPECT_EQ(e.data, hello);
+    }
+    manager.reset(); // the transport's quit ends
+}
+
+namespace
+{
+bool Holds(const Bytes& bytes, const Bytes& part)
+{
+    return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+} // namespace
+
+// A handshake that finds no free connection is answered over HTTP with 503,
+// never upgraded; the connection that holds the only id is untouched.
+TEST(SNetWebSocketTest, AHandshakeWithoutAFreeConnectionIsRefusedBeforeTheUpgrade)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    SNetConnectionConfig config;
+    config.AddChannel(0);
+    ASSERT_EQ(manager.AddWsHost(SNetHostTopology(config, 1), "127.0.0.1", 0), kSNetWebSocketHostId);
+    RawClient first(manager.GetHostPort(kSNetWebSocketHostId));
+    ASSERT_EQ(WaitEvent(manager).type, EventConnect);
+    RawClient second(manager.GetHostPort(kSNetWebSocketHostId));
+    Bytes answer;
+    ASSERT_TRUE(second.ClosedWithin(3000, &answer));
+    const std::string text(answer.begin(), answer.end());
+    EXPECT_EQ(text.rfind("HTTP/1.", 0), 0u) << text;
+    EXPECT_EQ(text.find(" 503 "), 8u) << text;
+    EXPECT_EQ(text.find("101"), std::string::npos) << text;
+    // The first client's message still arrives.
+    first.Write(ClientFrame(0x82, {0, 'h', 'i'}));
+    const Event got = WaitEvent(manager);
+    ASSERT_EQ(got.type, EventData);
+    EXPECT_EQ(got.data, (Bytes{'h', 'i'}));
+}
+
+// A close frame a server must fail the connection for is answered with the
+// failure's status, and its payload is not sent back.
+TEST(SNetWebSocketTest, ABadCloseFrameIsAnsweredWithItsStatusNotEchoed)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes payload;
+        Bytes status;
+    };
+    const Case cases[] = {
+        {"reason not UTF-8", {0x03, 0xE8, 'o', 0xC3, 0x28, 'k'}, {0x03, 0xEF}},
+        {"a surrogate in the reason", {0x03, 0xE8, 0xED, 0xA0, 0x80}, {0x03, 0xEF}},
+        {"one byte", {0x03}, {0x03, 0xEA}},
+    };
+    for (const Case& c : cases)
+    {
+        SNetManager manager{SNetGlobalConfig()};
+        ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+        RawClient client(manager.GetHostPort(kSNetWebSocketHostId));
+        ASSERT_EQ(WaitEvent(manager).type, EventConnect) << c.what;
+        client.Write(ClientFrame(0x88, c.payload));
+        Bytes received;
+        ASSERT_TRUE(client.ClosedWithin(3000, &received)) << c.what;
+        EXPECT_TRUE(Holds(received, Bytes{0x88, 0x02, c.status[0], c.status[1]})) << c.what;
+        if (c.payload.size() > 2)
+        {
+            EXPECT_FALSE(Holds(received, Bytes(c.payload.begin() + 2, c.payload.end()))) << c.what;
+        }
+        EXPECT_EQ(WaitEvent(manager).type, EventDisconnect) << c.what;
+    }
+    EXPECT_TRUE(IsWellFormedUTF8(reinterpret_cast<const uint8_t*>("caf\xC3\xA9 \xF0\x9F\x98\x80"), 10));
+    EXPECT_FALSE(IsWellFormedUTF8(reinterpret_cast<const uint8_t*>("\xC0\xAF"), 2)); // overlong
+    EXPECT_FALSE(IsWellFormedUTF8(reinterpret_cast<const uint8_t*>("\xE2\x82"), 2)); // cut
+}
+
+namespace
+{
+// A guard put on one end of a stream pair, as on an accepted connection:
+// `client` is the far end, `library` the descriptor the library keeps.
+struct GuardedStream
+{
+    GuardedStream()
+    {
+        int pair[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair), 0);
+        client = pair[0];
+        library = pair[1];
+        EXPECT_TRUE(guard.Attach(library));
+        // The handshake's head, so that frames are followed after it.
+        const std::string head = "GET / HTTP/1.1\r\n\r\n";
+        (void)!send(client, head.data(), head.size(), MSG_NOSIGNAL);
+    }
+    ~GuardedStream()
+    {
+        close(client);
+        close(library);
+    }
+    // Pumps until the guard lets go or the count runs out; the most it held on the way.
+    size_t PumpUntilClosed(int pumps, bool* closed)
+    {
+        size_t most = 0;
+        *closed = false;
+        for (int i = 0; i < pumps && !*closed; ++i)
+        {
+            *closed = !guard.Pump();
+            most = std::max(most, guard.Held());
+        }
+        return most;
+    }
+    // What the library's end reads until its end, false when it has not ended.
+    bool LibraryReadsToTheEnd(Bytes* read)
+    {
+        uint8_t buffer[65536];
+        for (int i = 0; i < 1000; ++i)
+        {
+            const ssize_t n = recv(library, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n == 0)
+                return true;
+            if (n > 0)
+                read->insert(read->end(), buffer, buffer + n);
+        }
+        return false;
+    }
+    SNetClientStreamGuard guard;
+    int client = -1, library = -1;
+};
+} // namespace
+
+// A client that leaves, or takes nothing of a flood the library sends it, is
+// gone: the guard closes both ends and holds no more than its limit meanwhile.
+TEST(SNetWebSocketTest, TheGuardLetsAGoneClientGoAndHoldsAtMostItsLimit)
+{
+    {
+        GuardedStream stream;
+        const Bytes frame = ClientFrame(0x82, {0, 'h', 'i'});
+        (void)!send(stream.client, frame.data(), frame.size(), MSG_NOSIGNAL);
+        shutdown(stream.client, SHUT_WR); // sent, then left
+        bool closed = false;
+        stream.PumpUntilClosed(100, &closed);
+        EXPECT_TRUE(closed);
+        Bytes read;
+        ASSERT_TRUE(stream.LibraryReadsToTheEnd(&read)); // what it sent, then the end
+        EXPECT_TRUE(Holds(read, frame));
+    }
+    {
+        GuardedStream stream;
+        // The library writes far more than the client takes; the client never reads.
+        const Bytes flood(256 * 1024, 0x42);
+        size_t most = 0;
+        bool closed = false;
+        for (int round = 0; round < 400 && !closed; ++round)
+        {
+            (void)!send(stream.library, flood.data(), flood.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            most = std::max(most, stream.PumpUntilClosed(4, &closed));
+        }
+        EXPECT_TRUE(closed);
+        EXPECT_LE(most, SNetClientStreamGuard::kHeldLimit + 65536);
+        Bytes read;
+        EXPECT_TRUE(stream.LibraryReadsToTheEnd(&read));
+    }
+}

@@ -225,6 +225,21 @@ std::vector<SNetEventType> EventsUntil(SNetManager& manager, SNetEventType wante
     return seen;
 }
 
+// The manager's next event and its error, or nothing within some 6,000 looks.
+SNetEventType NextEvent(SNetManager& manager, uint8_t* error)
+{
+    std::vector<uint8_t> buffer(64);
+    int hostId = 0, connection = 0, channel = 0, size = 0;
+    SNetEventType type = EventNothing;
+    for (int i = 0; i < 6000 && type == EventNothing; ++i)
+    {
+        type = manager.Receive(&hostId, &connection, &channel, buffer.data(), 64, &size, error);
+        if (type == EventNothing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return type;
+}
+
 TEST(SNetWireTest, OnlyThePeersAddressSpeaksForItsConnection)
 {
     SNetManager manager{SNetGlobalConfig()};
@@ -247,8 +262,8 @@ TEST(SNetWireTest, OnlyThePeersAddressSpeaksForItsConnection)
     Bytes data;
     EXPECT_EQ(EventsUntil(manager, EventData, &data), std::vector<SNetEventType>{EventData});
     EXPECT_EQ(data, Bytes{'y'});
-    // The peer's own disconnection, its id the next of its packets, is taken.
-    WriteSNetDisconnect(disconnect, {peer.packetId++, RawPeer::kSession, 1, peer.connection}, ErrNone);
+    // The peer's own disconnection is taken.
+    WriteSNetDisconnect(disconnect, {0, RawPeer::kSession, 1, peer.connection}, ErrNone);
     peer.Send(Bytes(disconnect, disconnect + sizeof(disconnect)));
     EXPECT_EQ(EventsUntil(manager, EventDisconnect), std::vector<SNetEventType>{EventDisconnect});
 }
@@ -383,7 +398,7 @@ TEST(SNetWireTest, AConnectRequestTakesNoSlotUntilItsAnswerComesBack)
     ASSERT_EQ(refusal.size(), kSNetDisconnectSize);
     const SNetRouting refused = ReadSNetRouting(refusal.data());
     EXPECT_EQ(refused.senderSession, offer.senderSession);
-    EXPECT_EQ(refused.packetId, static_cast<uint16_t>(offer.packetId + 1));
+    EXPECT_EQ(refused.packetId, 0);
     EXPECT_EQ(refusal[15], ErrNoResources);
     // The connection the second peer holds is untouched.
     second.SendUser({0, 1, 'y'});
@@ -417,43 +432,202 @@ TEST(SNetWireTest, AConnectRequestFloodFromManyAddressesDoesNotKeepAClientOut)
     EXPECT_TRUE(flood.WaitForSent(sentBefore + 64, 1000));
 }
 
-// A stranger who sends from the peer's address and knows its session, but
-// not where the connection's packets are, can neither disconnect it nor
-// close it with a ping; the peer itself still can.
-TEST(SNetWireTest, ADisconnectOrPingOutsideTheConnectionsPacketsIsIgnored)
+// A disconnect carries 0 where other packets carry their id, a refusal 0 as
+// session and sender too: the bytes as sent, and a peer's close in that form heeded.
+TEST(SNetWireTest, RefusalsAndClosesCarryZeroAsTheirPacketId)
 {
     SNetManager manager{SNetGlobalConfig()};
     const SNetConnectionConfig config = Channels({0});
+    const int host = manager.AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0);
+    RawPeer peer(manager, host);
+    ASSERT_TRUE(peer.Connect(config));
+    // The only connection is taken: a request from another is refused.
+    RawPeer refused(manager, host);
+    uint8_t request[kSNetConnectRequestSize];
+    WriteSNetConnectRequest(request, {0x1234, 0x5679, 0x0203, 0}, 1, config.Resolved().ComputeChecksum());
+    refused.Send(Bytes(request, request + sizeof(request)));
+    EXPECT_EQ(ReceiveWithin(refused.descriptor, 2000),
+              (Bytes{0, 0, 3, 0, 0, 0, 0, 0, 0, 0x02, 0x03, 0x01, 0x00, 0x02, 0x00, ErrNoResources}));
+    // The host's own close of the connection.
+    uint8_t error = 0;
+    manager.Disconnect(host, peer.connection, &error);
+    Bytes close;
+    for (int i = 0; i < 50 && close.size() != kSNetDisconnectSize; ++i)
+        close = ReceiveWithin(peer.descriptor, 100);
+    EXPECT_EQ(close,
+              (Bytes{0, 0, 3, 0, 0, static_cast<uint8_t>(peer.hostSession >> 8), static_cast<uint8_t>(peer.hostSession),
+                     0, static_cast<uint8_t>(peer.connection), 0, 1, 0x01, 0x00, 0x02, 0x00, ErrNone}));
+    EXPECT_EQ(EventsUntil(manager, EventDisconnect), std::vector<SNetEventType>{EventDisconnect});
+
+    // A peer's close with 0 at its packet id ends the connection at once, with its reason.
+    RawPeer closing(manager, host);
+    ASSERT_TRUE(closing.Connect(config));
+    uint8_t bytes[kSNetDisconnectSize];
+    WriteSNetDisconnect(bytes, {0, RawPeer::kSession, 1, closing.connection}, ErrNone);
+    closing.Send(Bytes(bytes, bytes + sizeof(bytes)));
+    closing.SendUser({0, 1, 'x'}); // after the close: never delivered
+    uint8_t reason = 0xFF;
+    EXPECT_EQ(NextEvent(manager, &reason), EventDisconnect);
+    EXPECT_EQ(reason, ErrNone); // the peer's own close, not a time-out
+}
+
+// Packets sent from the peer's address that do not fit the connection, by
+// their session or their packet id, are dropped and counted: none closes the
+// connection, none is delivered, and the peer's next packet goes through.
+TEST(SNetWireTest, ForgedPacketsThatDoNotFitAreDroppedAndCounted)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    const SNetConnectionConfig config = Channels({0, 3});
     const int host = manager.AddHost(SNetHostTopology(config, 2), "127.0.0.1", 0);
     RawPeer peer(manager, host);
     ASSERT_TRUE(peer.Connect(config));
-    auto disconnect = [&](uint16_t packetId)
+    struct Forged
+    {
+        const char* what;
+        int fromNext; // the packet id, from the peer's next one
+        uint16_t session;
+        Bytes rest;
+    };
+    const uint16_t wrongSession = RawPeer::kSession ^ 2;
+    const Forged forged[] = {
+        {"wrong session", 0, wrongSession, {0, 0, 0, 0, 0, 0, 0, 8, 'I', 'N', 'J', 'E', 'C', 'T', 'E', 'D'}},
+        {"wrong session, bad tail", 0, wrongSession, {0, 0, 0, 0, 0, 0, 9}},
+        {"513 ahead", 512, RawPeer::kSession, {0, 0, 0, 0, 0, 0, 0, 1, 'a'}},
+        {"far ahead, bad tail", 20000, RawPeer::kSession, {0, 0, 0, 0, 0, 0, 9}},
+        {"512 behind", -513, RawPeer::kSession, {0, 0, 0, 0, 0, 0, 0, 1, 'b'}},
+        {"far behind", -30000, RawPeer::kSession, {0, 0, 0, 0, 0, 0, 0, 1, 'c'}},
+    };
+    uint64_t misfits = manager.GetMisfitPacketCountForAllHosts();
+    for (const Forged& f : forged)
+    {
+        Bytes packet(6);
+        WriteBE16(packet.data(), peer.connection);
+        WriteBE16(packet.data() + 2, static_cast<uint16_t>(peer.packetId + f.fromNext));
+        WriteBE16(packet.data() + 4, f.session);
+        packet.insert(packet.end(), f.rest.begin(), f.rest.end());
+        peer.Send(packet);
+        // The peer's own packet after it: delivered, and the only event.
+        peer.SendUser({0, 0, 0, 0, 0, 0, 0, 1, 'y'});
+        Bytes data;
+        EXPECT_EQ(EventsUntil(manager, EventData, &data), std::vector<SNetEventType>{EventData}) << f.what;
+        EXPECT_EQ(data, Bytes{'y'}) << f.what;
+        EXPECT_EQ(manager.GetMisfitPacketCountForAllHosts(), misfits + 1) << f.what;
+        misfits = manager.GetMisfitPacketCountForAllHosts();
+    }
+    // Disconnects and pings that do not fit: a wrong session, a packet id
+    // other than 0, a ping outside the packets or naming another session.
+    auto disconnect = [&](uint16_t packetId, uint16_t session)
     {
         uint8_t bytes[kSNetDisconnectSize];
-        WriteSNetDisconnect(bytes, {packetId, RawPeer::kSession, 1, peer.connection}, 0);
+        WriteSNetDisconnect(bytes, {packetId, session, 1, peer.connection}, ErrNone);
         peer.Send(Bytes(bytes, bytes + sizeof(bytes)));
     };
-    for (uint16_t forged : {uint16_t(0), uint16_t(peer.packetId + 600), uint16_t(peer.packetId - 1000)})
-        disconnect(forged);
-    // A ping with the peer's session but not ours, its id far ahead.
-    uint8_t ping[kSNetPingSize];
-    WriteSNetPing(ping, {static_cast<uint16_t>(peer.packetId + 20000), RawPeer::kSession, 1, peer.connection},
-                  {1, 0, 0, 0, 0, static_cast<uint16_t>(peer.hostSession ^ 2)});
-    peer.Send(Bytes(ping, ping + sizeof(ping)));
-    EXPECT_EQ(WaitFor(manager, EventDisconnect, nullptr, nullptr, 500), EventNothing);
-    disconnect(peer.packetId++);
-    std::vector<uint8_t> buffer(64);
-    SNetEventType type = EventNothing;
-    int hostId = 0, connection = 0, channel = 0, size = 0;
-    uint8_t reason = 0xFF;
-    const auto start = std::chrono::steady_clock::now();
-    while (type != EventDisconnect && std::chrono::steady_clock::now() - start < std::chrono::seconds(4))
+    auto ping = [&](uint16_t packetId, uint16_t ours)
     {
-        type = manager.Receive(&hostId, &connection, &channel, buffer.data(), 64, &size, &reason);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        uint8_t bytes[kSNetPingSize];
+        WriteSNetPing(bytes, {packetId, RawPeer::kSession, 1, peer.connection}, {1, 0, 0, 0, 0, ours});
+        peer.Send(Bytes(bytes, bytes + sizeof(bytes)));
+    };
+    disconnect(0, wrongSession);
+    disconnect(peer.packetId, RawPeer::kSession);
+    ping(static_cast<uint16_t>(peer.packetId + 20000), peer.hostSession);
+    ping(peer.packetId, static_cast<uint16_t>(peer.hostSession ^ 2));
+    peer.SendUser({0, 0, 0, 0, 0, 0, 0, 1, 'z'});
+    Bytes data;
+    EXPECT_EQ(EventsUntil(manager, EventData, &data), std::vector<SNetEventType>{EventData});
+    EXPECT_EQ(data, Bytes{'z'});
+    EXPECT_EQ(manager.GetMisfitPacketCountForAllHosts(), misfits + 4);
+}
+
+// Past the misfit budget a close is not obeyed at once: the connection goes
+// on while the peer speaks, and closes with the close's reason once the
+// peer has been silent for DisconnectTimeout.
+TEST(SNetWireTest, PastTheMisfitBudgetACloseWaitsForThePeersSilence)
+{
+    SNetManager manager{SNetGlobalConfig()};
+    const SNetConnectionConfig config = Channels({0});
+    const int host = manager.AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0);
+    RawPeer peer(manager, host);
+    ASSERT_TRUE(peer.Connect(config));
+    auto sendClose = [&]
+    {
+        uint8_t bytes[kSNetDisconnectSize];
+        WriteSNetDisconnect(bytes, {0, RawPeer::kSession, 1, peer.connection}, ErrNoResources);
+        peer.Send(Bytes(bytes, bytes + sizeof(bytes)));
+    };
+    const uint64_t before = manager.GetMisfitPacketCountForAllHosts();
+    for (uint16_t guess = 1; guess <= 2 * kSNetMisfitBudget + 2; guess += 2)
+    {
+        Bytes packet(7, 0);
+        WriteBE16(packet.data(), peer.connection);
+        WriteBE16(packet.data() + 2, peer.packetId);
+        WriteBE16(packet.data() + 4, static_cast<uint16_t>(RawPeer::kSession + 2 * guess));
+        peer.Send(packet);
     }
-    EXPECT_EQ(type, EventDisconnect);
-    EXPECT_EQ(reason, ErrNone); // the peer's own close, not a time-out
+    sendClose();
+    // The peer goes on speaking: its packets arrive, no disconnection comes.
+    for (int round = 0; round < 3; ++round)
+    {
+        peer.SendUser({0, 1, static_cast<uint8_t>('a' + round)});
+        Bytes data;
+        EXPECT_EQ(EventsUntil(manager, EventData, &data), std::vector<SNetEventType>{EventData}) << round;
+        EXPECT_EQ(data, Bytes{static_cast<uint8_t>('a' + round)});
+    }
+    EXPECT_EQ(manager.GetMisfitPacketCountForAllHosts(), before + kSNetMisfitBudget + 1);
+    // Now it asks again and falls silent: closed, with the close's reason.
+    sendClose();
+    uint8_t reason = 0xFF;
+    EXPECT_EQ(NextEvent(manager, &reason), EventDisconnect);
+    EXPECT_EQ(reason, ErrNoResources);
+}
+
+// Relayed connect requests reach no worker on a host that has no relay
+// server; any flood waits for the workers within the received pool's
+// capacity, the rest dropped and counted.
+TEST(SNetWireTest, RequestFloodsWaitWithinTheReceivedPool)
+{
+    SNetGlobalConfig global;
+    global.ReactorModel = 1; // reads a whole burst before the workers run
+    global.ThreadAwakeTimeout = 100;
+    global.ReactorMaximumReceivedMessages = 16;
+    SNetManager manager(global);
+    const SNetConnectionConfig config = Channels({0});
+    const int host = manager.AddHost(SNetHostTopology(config, 4), "127.0.0.1", 0);
+    ConsoleText console;
+    const int flooder = OpenLoopbackSocket();
+    const sockaddr_in target = Loopback(manager.GetHostPort(host));
+    constexpr int kBurst = 200;
+    auto flood = [&](uint8_t type)
+    {
+        const uint64_t counted = manager.GetIncomingPacketCountForAllHosts();
+        uint8_t request[kSNetRelayConnectRequestSize] = {};
+        for (int i = 0; i < kBurst; ++i)
+        {
+            WriteSNetConnectRequest(*reinterpret_cast<uint8_t(*)[kSNetConnectRequestSize]>(request),
+                                    {static_cast<uint16_t>(i), 0x1235, static_cast<uint16_t>(i + 1), 0}, 1,
+                                    config.Resolved().ComputeChecksum());
+            request[2] = type;
+            sendto(flooder, request, type == kSNetRelayConnectRequest ? sizeof(request) : kSNetConnectRequestSize, 0,
+                   reinterpret_cast<const sockaddr*>(&target), sizeof(target));
+        }
+        for (int i = 0; i < 3000 && manager.GetIncomingPacketCountForAllHosts() < counted + kBurst; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return manager.GetIncomingPacketCountForAllHosts() - counted;
+    };
+    const uint64_t relayedRead = flood(kSNetRelayConnectRequest);
+    EXPECT_GT(relayedRead, 0u);
+    EXPECT_NE(console.Text().find("relayed connect request from an address that is not the host's relay server"),
+              std::string::npos);
+    const uint64_t droppedBefore = manager.GetIncomingPacketDropCountForAllHosts();
+    const uint64_t directRead = flood(kSNetConnectRequest);
+    EXPECT_GT(directRead, 16u);
+    // What the reactor read beyond the pool was dropped, not queued.
+    EXPECT_LE(manager.GetReceivedPacketBuffersMade(), 17u);
+    EXPECT_GT(manager.GetIncomingPacketDropCountForAllHosts(), droppedBefore);
+    close(flooder);
+    // No slot was taken: a peer still connects.
+    RawPeer peer(manager, host);
+    EXPECT_TRUE(peer.Connect(config));
 }
 
 // Forwards datagrams between a manager and a peer manager, dropping,
