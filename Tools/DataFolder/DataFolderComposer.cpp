@@ -356,6 +356,38 @@ bool CheckScriptClasses(const DataFolderDescription& description, std::string& e
     return true;
 }
 
+// The fields of every script class the description's objects and state
+// machines name, read from the game's assembly in the folder's Managed
+// folder; none without that assembly.
+bool ReadComposedScriptFields(const DataFolderDescription& description, const fs::path& folder,
+                              ScriptFieldLayouts& layouts, std::string& error)
+{
+    if (std::none_of(description.assemblies.begin(), description.assemblies.end(),
+                     [&](const std::string& assembly)
+                     { return fs::path(assembly).filename() == description.scriptAssembly; }))
+        return true;
+    std::vector<std::string> classes;
+    const auto add = [&](const std::string& className)
+    {
+        if (std::find(classes.begin(), classes.end(), className) == classes.end())
+            classes.push_back(className);
+    };
+    std::vector<const std::vector<ComposedObject>*> lists = {&description.networkPrefabObjects.objects};
+    for (const ComposedScene& scene : description.scenes)
+        lists.push_back(&scene.objects);
+    for (const std::vector<ComposedObject>* objects : lists)
+        for (const ComposedObject& object : *objects)
+            for (const std::string& script : object.scripts)
+                add(script);
+    for (const ComposedAnimatorController& controller : description.animatorControllers)
+        for (const auto& [state, className] : controller.stateBehaviours)
+            add(className);
+    std::vector<std::string> names;
+    for (const String& name : AssemblyNames(description))
+        names.push_back(name.CStr());
+    return ReadScriptFieldLayoutsOf(folder.string(), names, description.scriptAssembly, classes, layouts, error);
+}
+
 // Whether the object hangs, through the parents named before it, under an
 // object with a Canvas.
 bool IsUnderCanvas(const ComposedScene& scene, const ComposedObject& object)
@@ -588,8 +620,10 @@ bool ApplyComposedSorting(const DataFolderDescription& folder, const ComposedObj
 }
 
 // objectIDs, when given, receives the local id of each object by name.
+// layouts: the scripts' fields, which script behaviours are written with.
 bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene, const fs::path& path,
-                std::string& error, std::map<std::string, int64_t>* objectIDs = nullptr)
+                std::string& error, std::map<std::string, int64_t>* objectIDs = nullptr,
+                const ScriptFieldLayouts* layouts = nullptr)
 {
     // A scene is written here, not drawn: its terrains join no terrain
     // manager (and make no materials) while their objects exist; the
@@ -598,6 +632,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     ScopedSeamInstall<TerrainInterface, ModuleInterfaceSeam> noTerrainManager(TerrainSeam(), nullptr);
     ScopedNavigationSystemDown noNavigationSystem;
     FileComposer file;
+    file.SetScriptFieldLayouts(layouts);
     std::vector<GameObject*> made;
     int64_t nextID = 1;
     const std::string resourceName = path.filename().string() + ".resource";
@@ -605,6 +640,10 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     // Assets the objects name are made (and numbered) before the objects.
     for (const ComposedObject& description : scene.objects)
     {
+        // Scripts first: a reader has a behaviour's script (and so its
+        // class's layout) at hand when it makes the behaviour.
+        for (const std::string& className : description.scripts)
+            assets.GetScript(className);
         if ((!description.mesh.empty() && assets.GetMesh(description.mesh, error) == nullptr) ||
             (!description.material.empty() && assets.GetMaterial(description.material, error) == nullptr) ||
             (!description.audioClip.empty() && assets.GetAudioClip(description.audioClip, error) == nullptr) ||
@@ -857,7 +896,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     bool ok = occlusion.Build(scene.occlusion, scene.path, made, addToFile, error) &&
               realtimeGI.Build(scene.realtimeGI, scene.path, path.parent_path().string(), made, addToFile, error) &&
               navigation.Build(scene.navigation, made, addToFile, error, terrains) &&
-              GiveAvatars(scene, made, assets, error) && file.Write(path, error);
+              GiveAvatars(scene, made, assets, error) &&
+              ApplyScriptFieldWords(scene, made, assets, file, &ObjectPlace, error) && file.Write(path, error);
     if (ok && !assets.GetResourceBytes().empty())
     {
         const std::vector<uint8_t>& bytes = assets.GetResourceBytes();
@@ -1003,10 +1043,29 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
         error = "cannot create " + folderText;
         return false;
     }
+    // The assemblies first: the scripts' fields are read from them there.
+    if (!description.assemblies.empty())
+    {
+        fs::create_directories(folder / "Managed");
+        for (const std::string& assembly : description.assemblies)
+        {
+            fs::copy_file(assembly, folder / "Managed" / fs::path(assembly).filename(),
+                          fs::copy_options::overwrite_existing, failure);
+            if (failure)
+            {
+                error = "cannot copy " + assembly;
+                return false;
+            }
+        }
+    }
+    ScriptFieldLayouts scriptFields;
+    if (!ReadComposedScriptFields(description, folder, scriptFields, error))
+        return false;
     // Network prefabs first: the network manager's table points into their file.
     std::map<std::string, int64_t> prefabIDs;
     if (!description.networkPrefabObjects.objects.empty() &&
-        !WriteScene(description, description.networkPrefabObjects, folder / kNetworkPrefabFileName, error, &prefabIDs))
+        !WriteScene(description, description.networkPrefabObjects, folder / kNetworkPrefabFileName, error, &prefabIDs,
+                    &scriptFields))
         return false;
     if (!description.omitGlobalGameManagers && !WriteManagers(description, folder, prefabIDs, error))
         return false;
@@ -1030,7 +1089,8 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
     }
     for (size_t i = 0; i < description.scenes.size(); ++i)
     {
-        if (!WriteScene(description, description.scenes[i], folder / ("level" + std::to_string(i)), error) ||
+        if (!WriteScene(description, description.scenes[i], folder / ("level" + std::to_string(i)), error, nullptr,
+                        &scriptFields) ||
             !WritePreloadDataFile(folder / ("sharedassets" + std::to_string(i) + ".assets"), error))
             return false;
     }
@@ -1049,20 +1109,6 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
         {
             error = "cannot write " + (streaming / (clip.name + ".wav")).string();
             return false;
-        }
-    }
-    if (!description.assemblies.empty())
-    {
-        fs::create_directories(folder / "Managed");
-        for (const std::string& assembly : description.assemblies)
-        {
-            fs::copy_file(assembly, folder / "Managed" / fs::path(assembly).filename(),
-                          fs::copy_options::overwrite_existing, failure);
-            if (failure)
-            {
-                error = "cannot copy " + assembly;
-                return false;
-            }
         }
     }
     if (description.packed && !Pack(folder, error))

@@ -149,6 +149,10 @@ ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, ui
         AutoObjectLock lock;
         object = FindObjectDuringLoad(instanceID, true);
     }
+    // An object the load has not reached yet (one later in the same file) is
+    // made through the file registry, as a pointer read on this thread is.
+    if (object == nullptr)
+        object = ResolveInstanceID(instanceID, true);
     return GetScriptingWrapper(object);
 }
 
