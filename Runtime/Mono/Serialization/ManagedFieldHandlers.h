@@ -299,13 +299,16 @@ template <class TF, class T> struct PlainHandlers
         if constexpr (kIsWrite<TF>)
             if (slot.length > 0 && values.Resize(static_cast<size_t>(slot.length)))
                 std::memcpy(values.Data(), ArrayElementAddress(slot.array, 0, elementSize), values.Size() * sizeof(T));
-        const bool found = TransferNamedArray(transfer, values, arguments, SerializeTraits<T>::GetTypeString());
+        TransferNamedArray(transfer, values, arguments, SerializeTraits<T>::GetTypeString());
         if constexpr (kAligns)
             transfer.Align();
         if constexpr (kIsRead<TF>)
         {
-            if (!found || !DidReadValue(transfer))
-                return;
+            // A stream that ended before the array leaves it as it was (a
+            // stored tree or JSON that lacks it empties it).
+            if constexpr (kIsStreamRead<TF>)
+                if (!DidReadValue(transfer))
+                    return;
             ReplaceOrReuseArray(slot, arguments.targetClass, values.Size());
             if (!values.Empty() && slot.array != nullptr)
                 std::memcpy(ArrayElementAddress(slot.array, 0, elementSize), values.Data(), values.Size() * sizeof(T));
