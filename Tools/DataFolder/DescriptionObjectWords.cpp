@@ -188,7 +188,7 @@ bool ReadScriptField(const Words& words, size_t& at, ComposedObject& object, std
         error = "'field' sets a field of the script named before it: put 'script <class>' first";
         return false;
     }
-    if (at + 2 >= words.size() || FindObjectWord(words[at + 1]) != nullptr)
+    if (at + 2 >= words.size())
     {
         error = "'field' takes a field name and its value";
         return false;
