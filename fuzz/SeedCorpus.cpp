@@ -652,8 +652,19 @@ bool WriteScriptFieldLayoutSeeds()
     const std::vector<uint8_t> answer = WriteScriptFieldLayouts(layouts);
     bool ok = true;
     int n = 0;
-    for (const std::string words : {std::string("speed\0""7.5", 8), std::string("label\0big", 9),
-                                    std::string("offset\0""1\0""2\0""3", 12), std::string("steps\0""1\0""2", 9)})
+    for (const std::string words : {std::string("speed\0"
+                                                "7.5",
+                                                8),
+                                    std::string("label\0big", 9),
+                                    std::string("offset\0"
+                                                "1\0"
+                                                "2\0"
+                                                "3",
+                                                12),
+                                    std::string("steps\0"
+                                                "1\0"
+                                                "2",
+                                                9)})
     {
         Bytes seed = {uint8_t(words.size()), 0};
         seed.insert(seed.end(), answer.begin(), answer.end());

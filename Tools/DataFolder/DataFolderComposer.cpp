@@ -317,6 +317,26 @@ std::string PathFrom(const Transform& ancestor, const Transform& transform)
     return path;
 }
 
+bool HasScriptAssembly(const DataFolderDescription& description)
+{
+    return std::any_of(description.assemblies.begin(), description.assemblies.end(),
+                       [&](const std::string& assembly)
+                       { return fs::path(assembly).filename() == description.scriptAssembly; });
+}
+
+// Calls f(object, script class) for every script of the objects of the
+// network prefab file and of the scenes.
+template <class F> void ForEachObjectScript(const DataFolderDescription& description, F&& f)
+{
+    std::vector<const std::vector<ComposedObject>*> lists = {&description.networkPrefabObjects.objects};
+    for (const ComposedScene& scene : description.scenes)
+        lists.push_back(&scene.objects);
+    for (const std::vector<ComposedObject>* objects : lists)
+        for (const ComposedObject& object : *objects)
+            for (const std::string& script : object.scripts)
+                f(object, script);
+}
+
 // Every script an object names is a class of the game's assembly (its
 // scripts are bound by class name alone); without assemblies there is
 // nothing to bind them to, which the composer program warns about.
@@ -324,9 +344,7 @@ bool CheckScriptClasses(const DataFolderDescription& description, std::string& e
 {
     // Without the game's assembly there is nothing to check against (the
     // composer program says the folder has no scripts).
-    if (std::none_of(description.assemblies.begin(), description.assemblies.end(),
-                     [&](const std::string& assembly)
-                     { return fs::path(assembly).filename() == description.scriptAssembly; }))
+    if (!HasScriptAssembly(description))
         return true;
     std::vector<std::string> classes;
     for (const std::string& assembly : description.assemblies)
@@ -341,19 +359,17 @@ bool CheckScriptClasses(const DataFolderDescription& description, std::string& e
             return false;
         }
     }
-    std::vector<const std::vector<ComposedObject>*> lists = {&description.networkPrefabObjects.objects};
-    for (const ComposedScene& scene : description.scenes)
-        lists.push_back(&scene.objects);
-    for (const std::vector<ComposedObject>* objects : lists)
-        for (const ComposedObject& object : *objects)
-            for (const std::string& script : object.scripts)
-                if (std::find(classes.begin(), classes.end(), script) == classes.end())
-                {
-                    error = ObjectPlace(object) + ": script class '" + script + "' is not in " +
-                            description.scriptAssembly + " among the given assemblies";
-                    return false;
-                }
-    return true;
+    std::string missing;
+    ForEachObjectScript(description,
+                        [&](const ComposedObject& object, const std::string& script)
+                        {
+                            if (missing.empty() && std::find(classes.begin(), classes.end(), script) == classes.end())
+                                missing = ObjectPlace(object) + ": script class '" + script + "' is not in " +
+                                          description.scriptAssembly + " among the given assemblies";
+                        });
+    if (!missing.empty())
+        error = missing;
+    return missing.empty();
 }
 
 // The fields of every script class the description's objects and state
@@ -362,9 +378,7 @@ bool CheckScriptClasses(const DataFolderDescription& description, std::string& e
 bool ReadComposedScriptFields(const DataFolderDescription& description, const fs::path& folder,
                               ScriptFieldLayouts& layouts, std::string& error)
 {
-    if (std::none_of(description.assemblies.begin(), description.assemblies.end(),
-                     [&](const std::string& assembly)
-                     { return fs::path(assembly).filename() == description.scriptAssembly; }))
+    if (!HasScriptAssembly(description))
         return true;
     std::vector<std::string> classes;
     const auto add = [&](const std::string& className)
@@ -372,13 +386,7 @@ bool ReadComposedScriptFields(const DataFolderDescription& description, const fs
         if (std::find(classes.begin(), classes.end(), className) == classes.end())
             classes.push_back(className);
     };
-    std::vector<const std::vector<ComposedObject>*> lists = {&description.networkPrefabObjects.objects};
-    for (const ComposedScene& scene : description.scenes)
-        lists.push_back(&scene.objects);
-    for (const std::vector<ComposedObject>* objects : lists)
-        for (const ComposedObject& object : *objects)
-            for (const std::string& script : object.scripts)
-                add(script);
+    ForEachObjectScript(description, [&](const ComposedObject&, const std::string& script) { add(script); });
     for (const ComposedAnimatorController& controller : description.animatorControllers)
         for (const auto& [state, className] : controller.stateBehaviours)
             add(className);

@@ -79,8 +79,8 @@ bool ApplyScriptFieldWords(const ComposedScene& scene, const std::vector<GameObj
                            FileComposer& file, std::string (*place)(const ComposedObject&), std::string& error)
 {
     const ScriptFieldLayouts* layouts = file.GetScriptFieldLayouts();
-    const ScriptReferenceResolver resolve = [&](const std::string& className, const std::string& name,
-                                                int32_t& instanceID, std::string& why)
+    const ScriptReferenceResolver resolve =
+        [&](const std::string& className, const std::string& name, int32_t& instanceID, std::string& why)
     { return ResolveReference(made, assets, className, name, instanceID, why); };
     for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
     {
@@ -100,6 +100,11 @@ bool ApplyScriptFieldWords(const ComposedScene& scene, const std::vector<GameObj
             {
                 error = place(description) + ": 'field " + field.path + "' needs the fields of '" + className +
                         "': give the game's assembly after the data folder";
+                return false;
+            }
+            if (!layout->second.problem.empty())
+            {
+                error = place(description) + ": 'field " + field.path + "': " + layout->second.problem;
                 return false;
             }
             MonoBehaviour* behaviour = behaviours[field.script];

@@ -70,9 +70,9 @@ bool ReadScriptFieldLayoutsOf(const std::string& folder, const std::vector<std::
         return false;
     }
     const fs::path answer = fs::path(scratch) / "answer", log = fs::path(scratch) / "log.txt";
-    std::vector<std::string> arguments = {reader.string(), kScriptFieldReaderOption, fs::absolute(folder).string(),
-                                          answer.string(),
-                                          scriptAssembly, std::to_string(assemblyNames.size())};
+    std::vector<std::string> arguments = {
+        reader.string(), kScriptFieldReaderOption, fs::absolute(folder).string(),
+        answer.string(), scriptAssembly,           std::to_string(assemblyNames.size())};
     arguments.insert(arguments.end(), assemblyNames.begin(), assemblyNames.end());
     arguments.insert(arguments.end(), classes.begin(), classes.end());
     std::vector<char*> argv;
@@ -105,16 +105,14 @@ bool ReadScriptFieldLayoutsOf(const std::string& folder, const std::vector<std::
     }
     if (!ReadScriptFieldLayouts(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), layouts, error))
         return false;
+    // A class that makes no behaviour is written as before, without fields
+    // (the player says what is wrong with it); 'field' words on it fail.
     for (const std::string& name : classes)
-    {
-        const auto found = layouts.find(name);
-        if (found == layouts.end() || !found->second.problem.empty())
+        if (layouts.find(name) == layouts.end())
         {
-            error = "the script '" + name + "': " +
-                    (found == layouts.end() ? std::string("the field reader did not answer") : found->second.problem);
+            error = "the script field reader did not answer for '" + name + "'";
             return false;
         }
-    }
     return true;
 }
 

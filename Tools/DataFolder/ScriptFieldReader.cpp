@@ -34,8 +34,8 @@ ScriptFieldLayout ReadLayout(const char* className, const char* scriptAssembly)
     ScriptingObjectPtr instance = behaviour->GetInstance();
     ScriptingClassPtr klass = behaviour->GetClass();
     if (instance == nullptr || klass == nullptr)
-        layout.problem = std::string("no script behaviour of the class '") + className + "' can be made from " +
-                         scriptAssembly;
+        layout.problem =
+            std::string("no script behaviour of the class '") + className + "' can be made from " + scriptAssembly;
     else
     {
         layout.fields = std::make_unique<TypeTree>(kMemTypeTree);

@@ -40,7 +40,8 @@ public class Stats
 public class FieldProbe : MonoBehaviour
 {
     public float speed = 5f;
-    )" + extra + R"(
+    )" + extra +
+           R"(
     public int count = 3;
     public bool armed = true;
     public string label = "hello";
@@ -69,8 +70,9 @@ public class FieldProbe : MonoBehaviour
                   hidden + ", secret " + secret + Extra());
         Application.Quit();
     }
-)" + (extra.empty() ? "    string Extra() { return \"\"; }\n"
-                    : "    string Extra() { return \", extra \" + F(extra); }\n") +
+)" +
+           (extra.empty() ? "    string Extra() { return \"\"; }\n"
+                          : "    string Extra() { return \", extra \" + F(extra); }\n") +
            "}\n";
 }
 
@@ -121,8 +123,8 @@ std::string Compose(const TemporaryFolder& folder, const std::string& game, cons
 {
     std::ofstream(folder / "Fields.game") << game;
     std::string said;
-    status = Run("'" + (BuildFolder() / "Tools" / "sorvi-compose").string() + "' '" + (folder / "Fields.game") +
-                     "' '" + data + "' '" + assembly + "'",
+    status = Run("'" + (BuildFolder() / "Tools" / "sorvi-compose").string() + "' '" + (folder / "Fields.game") + "' '" +
+                     data + "' '" + assembly + "'",
                  folder / "compose.txt", said);
     return said;
 }
@@ -176,7 +178,8 @@ TEST(ScriptFieldPlayTest, FaultyFieldWordsStopTheComposerWithTheirLine)
         const char* object;
         const char* complaint;
     } cases[] = {
-        {"object A script FieldProbe field pace 2", "line 5: 'A': FieldProbe: the script has no serialized field 'pace'"},
+        {"object A script FieldProbe field pace 2",
+         "line 5: 'A': FieldProbe: the script has no serialized field 'pace'"},
         {"object A script FieldProbe field hidden 2", "no serialized field 'hidden'"},
         {"object A script FieldProbe field speed fast", "the field 'speed' (float) takes a number, not 'fast'"},
         {"object A script FieldProbe field count 1.5", "takes a whole number from -2147483648 to 2147483647"},

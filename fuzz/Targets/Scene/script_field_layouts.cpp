@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::vector<std::string> values(words.begin() + 1, words.end());
     // Every name but "missing" is an object.
-    const ScriptReferenceResolver resolve = [](const std::string&, const std::string& name, int32_t& id,
-                                               std::string& why)
+    const ScriptReferenceResolver resolve =
+        [](const std::string&, const std::string& name, int32_t& id, std::string& why)
     {
         id = 7;
         why = "no such object";
