@@ -41,11 +41,13 @@
 #include "Runtime/Rendering/Textures/CubemapArray.h"
 #include "Runtime/Rendering/Textures/Texture2DArray.h"
 #include "Runtime/Rendering/Textures/Texture3D.h"
+#include "Tools/DataFolder/ScriptFieldLayouts.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Tools/SerializedFile/TextureWriter.h"
+#include "Tools/SerializedFile/TypeTreeBuilder.h"
 #include "Tools/Shaders/ShaderWriter.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
@@ -630,6 +632,60 @@ bool WriteTypeTreeSeeds()
     }
     return ok;
 }
+// Script field readers' answers: a class with a number, a text, a vector
+// and an array, another with a problem only, each with a field's words.
+bool WriteScriptFieldLayoutSeeds()
+{
+    using namespace DataFolderComposing;
+    ScriptFieldLayouts layouts;
+    ScriptFieldLayout& probe = layouts["Probe"];
+    TypeTreeBuilder b("Probe");
+    b.Field("speed", "float", 4).String("label").Begin("offset", "Vector3f");
+    b.Field("x", "float", 4).Field("y", "float", 4).Field("z", "float", 4).End();
+    b.Array("steps", "int", 4);
+    probe.fields = std::make_unique<TypeTree>(kMemTypeTree);
+    b.Finish();
+    probe.fields->Swap(b.Tree());
+    const float values[] = {5, 1, 2, 3};
+    const auto put = [&](const void* bytes, size_t size)
+    {
+        const uint8_t* at = static_cast<const uint8_t*>(bytes);
+        probe.bytes.insert(probe.bytes.end(), at, at + size);
+    };
+    const uint32_t labelLength = 2, stepCount = 1;
+    const int32_t step = 9;
+    put(&values[0], 4);
+    put(&labelLength, 4);
+    put("hi\0\0", 4);
+    put(&values[1], 12);
+    put(&stepCount, 4);
+    put(&step, 4);
+    layouts["Broken"].problem = "no script behaviour of the class 'Broken' can be made";
+    const std::vector<uint8_t> answer = WriteScriptFieldLayouts(layouts);
+    bool ok = true;
+    int n = 0;
+    for (const std::string words : {std::string("speed\0"
+                                                "7.5",
+                                                8),
+                                    std::string("label\0big", 9),
+                                    std::string("offset\0"
+                                                "1\0"
+                                                "2\0"
+                                                "3",
+                                                12),
+                                    std::string("steps\0"
+                                                "1\0"
+                                                "2",
+                                                9)})
+    {
+        Bytes seed = {uint8_t(words.size()), 0};
+        seed.insert(seed.end(), answer.begin(), answer.end());
+        seed.insert(seed.end(), words.begin(), words.end());
+        ok &= WriteSeed("script_field_layouts", n++, seed);
+    }
+    return ok;
+}
+
 // Files of every stored layout and both byte orders from our writer, and the
 // defective variants the reader must refuse.
 bool WriteSerializedFileSeeds()
@@ -1834,6 +1890,7 @@ int main(int argc, char** argv)
         &WriteCompressedSeeds,
         &WriteArchiveSeeds,
         &WriteTypeTreeSeeds,
+        &WriteScriptFieldLayoutSeeds,
         &WriteSerializedFileSeeds,
         &WriteGuidedTransferSeeds,
         &WriteMeshSeeds,

@@ -317,6 +317,26 @@ std::string PathFrom(const Transform& ancestor, const Transform& transform)
     return path;
 }
 
+bool HasScriptAssembly(const DataFolderDescription& description)
+{
+    return std::any_of(description.assemblies.begin(), description.assemblies.end(),
+                       [&](const std::string& assembly)
+                       { return fs::path(assembly).filename() == description.scriptAssembly; });
+}
+
+// Calls f(object, script class) for every script of the objects of the
+// network prefab file and of the scenes.
+template <class F> void ForEachObjectScript(const DataFolderDescription& description, F&& f)
+{
+    std::vector<const std::vector<ComposedObject>*> lists = {&description.networkPrefabObjects.objects};
+    for (const ComposedScene& scene : description.scenes)
+        lists.push_back(&scene.objects);
+    for (const std::vector<ComposedObject>* objects : lists)
+        for (const ComposedObject& object : *objects)
+            for (const std::string& script : object.scripts)
+                f(object, script);
+}
+
 // Every script an object names is a class of the game's assembly (its
 // scripts are bound by class name alone); without assemblies there is
 // nothing to bind them to, which the composer program warns about.
@@ -324,9 +344,7 @@ bool CheckScriptClasses(const DataFolderDescription& description, std::string& e
 {
     // Without the game's assembly there is nothing to check against (the
     // composer program says the folder has no scripts).
-    if (std::none_of(description.assemblies.begin(), description.assemblies.end(),
-                     [&](const std::string& assembly)
-                     { return fs::path(assembly).filename() == description.scriptAssembly; }))
+    if (!HasScriptAssembly(description))
         return true;
     std::vector<std::string> classes;
     for (const std::string& assembly : description.assemblies)
@@ -341,19 +359,41 @@ bool CheckScriptClasses(const DataFolderDescription& description, std::string& e
             return false;
         }
     }
-    std::vector<const std::vector<ComposedObject>*> lists = {&description.networkPrefabObjects.objects};
-    for (const ComposedScene& scene : description.scenes)
-        lists.push_back(&scene.objects);
-    for (const std::vector<ComposedObject>* objects : lists)
-        for (const ComposedObject& object : *objects)
-            for (const std::string& script : object.scripts)
-                if (std::find(classes.begin(), classes.end(), script) == classes.end())
-                {
-                    error = ObjectPlace(object) + ": script class '" + script + "' is not in " +
-                            description.scriptAssembly + " among the given assemblies";
-                    return false;
-                }
-    return true;
+    std::string missing;
+    ForEachObjectScript(description,
+                        [&](const ComposedObject& object, const std::string& script)
+                        {
+                            if (missing.empty() && std::find(classes.begin(), classes.end(), script) == classes.end())
+                                missing = ObjectPlace(object) + ": script class '" + script + "' is not in " +
+                                          description.scriptAssembly + " among the given assemblies";
+                        });
+    if (!missing.empty())
+        error = missing;
+    return missing.empty();
+}
+
+// The fields of every script class the description's objects and state
+// machines name, read from the game's assembly in the folder's Managed
+// folder; none without that assembly.
+bool ReadComposedScriptFields(const DataFolderDescription& description, const fs::path& folder,
+                              ScriptFieldLayouts& layouts, std::string& error)
+{
+    if (!HasScriptAssembly(description))
+        return true;
+    std::vector<std::string> classes;
+    const auto add = [&](const std::string& className)
+    {
+        if (std::find(classes.begin(), classes.end(), className) == classes.end())
+            classes.push_back(className);
+    };
+    ForEachObjectScript(description, [&](const ComposedObject&, const std::string& script) { add(script); });
+    for (const ComposedAnimatorController& controller : description.animatorControllers)
+        for (const auto& [state, className] : controller.stateBehaviours)
+            add(className);
+    std::vector<std::string> names;
+    for (const String& name : AssemblyNames(description))
+        names.push_back(name.CStr());
+    return ReadScriptFieldLayoutsOf(folder.string(), names, description.scriptAssembly, classes, layouts, error);
 }
 
 // Whether the object hangs, through the parents named before it, under an
@@ -588,8 +628,10 @@ bool ApplyComposedSorting(const DataFolderDescription& folder, const ComposedObj
 }
 
 // objectIDs, when given, receives the local id of each object by name.
+// layouts: the scripts' fields, which script behaviours are written with.
 bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene, const fs::path& path,
-                std::string& error, std::map<std::string, int64_t>* objectIDs = nullptr)
+                std::string& error, std::map<std::string, int64_t>* objectIDs = nullptr,
+                const ScriptFieldLayouts* layouts = nullptr)
 {
     // A scene is written here, not drawn: its terrains join no terrain
     // manager (and make no materials) while their objects exist; the
@@ -598,6 +640,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     ScopedSeamInstall<TerrainInterface, ModuleInterfaceSeam> noTerrainManager(TerrainSeam(), nullptr);
     ScopedNavigationSystemDown noNavigationSystem;
     FileComposer file;
+    file.SetScriptFieldLayouts(layouts);
     std::vector<GameObject*> made;
     int64_t nextID = 1;
     const std::string resourceName = path.filename().string() + ".resource";
@@ -605,6 +648,10 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     // Assets the objects name are made (and numbered) before the objects.
     for (const ComposedObject& description : scene.objects)
     {
+        // Scripts first: a reader has a behaviour's script (and so its
+        // class's layout) at hand when it makes the behaviour.
+        for (const std::string& className : description.scripts)
+            assets.GetScript(className);
         if ((!description.mesh.empty() && assets.GetMesh(description.mesh, error) == nullptr) ||
             (!description.material.empty() && assets.GetMaterial(description.material, error) == nullptr) ||
             (!description.audioClip.empty() && assets.GetAudioClip(description.audioClip, error) == nullptr) ||
@@ -857,7 +904,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     bool ok = occlusion.Build(scene.occlusion, scene.path, made, addToFile, error) &&
               realtimeGI.Build(scene.realtimeGI, scene.path, path.parent_path().string(), made, addToFile, error) &&
               navigation.Build(scene.navigation, made, addToFile, error, terrains) &&
-              GiveAvatars(scene, made, assets, error) && file.Write(path, error);
+              GiveAvatars(scene, made, assets, error) &&
+              ApplyScriptFieldWords(scene, made, assets, file, &ObjectPlace, error) && file.Write(path, error);
     if (ok && !assets.GetResourceBytes().empty())
     {
         const std::vector<uint8_t>& bytes = assets.GetResourceBytes();
@@ -1003,10 +1051,29 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
         error = "cannot create " + folderText;
         return false;
     }
+    // The assemblies first: the scripts' fields are read from them there.
+    if (!description.assemblies.empty())
+    {
+        fs::create_directories(folder / "Managed");
+        for (const std::string& assembly : description.assemblies)
+        {
+            fs::copy_file(assembly, folder / "Managed" / fs::path(assembly).filename(),
+                          fs::copy_options::overwrite_existing, failure);
+            if (failure)
+            {
+                error = "cannot copy " + assembly;
+                return false;
+            }
+        }
+    }
+    ScriptFieldLayouts scriptFields;
+    if (!ReadComposedScriptFields(description, folder, scriptFields, error))
+        return false;
     // Network prefabs first: the network manager's table points into their file.
     std::map<std::string, int64_t> prefabIDs;
     if (!description.networkPrefabObjects.objects.empty() &&
-        !WriteScene(description, description.networkPrefabObjects, folder / kNetworkPrefabFileName, error, &prefabIDs))
+        !WriteScene(description, description.networkPrefabObjects, folder / kNetworkPrefabFileName, error, &prefabIDs,
+                    &scriptFields))
         return false;
     if (!description.omitGlobalGameManagers && !WriteManagers(description, folder, prefabIDs, error))
         return false;
@@ -1030,7 +1097,8 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
     }
     for (size_t i = 0; i < description.scenes.size(); ++i)
     {
-        if (!WriteScene(description, description.scenes[i], folder / ("level" + std::to_string(i)), error) ||
+        if (!WriteScene(description, description.scenes[i], folder / ("level" + std::to_string(i)), error, nullptr,
+                        &scriptFields) ||
             !WritePreloadDataFile(folder / ("sharedassets" + std::to_string(i) + ".assets"), error))
             return false;
     }
@@ -1049,20 +1117,6 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
         {
             error = "cannot write " + (streaming / (clip.name + ".wav")).string();
             return false;
-        }
-    }
-    if (!description.assemblies.empty())
-    {
-        fs::create_directories(folder / "Managed");
-        for (const std::string& assembly : description.assemblies)
-        {
-            fs::copy_file(assembly, folder / "Managed" / fs::path(assembly).filename(),
-                          fs::copy_options::overwrite_existing, failure);
-            if (failure)
-            {
-                error = "cannot copy " + assembly;
-                return false;
-            }
         }
     }
     if (description.packed && !Pack(folder, error))

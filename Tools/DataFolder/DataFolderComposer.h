@@ -53,6 +53,17 @@ struct ComposedObject
     // Script behaviours: the class names of the game's scripts, each bound to
     // a script asset of the game assembly.
     std::vector<std::string> scripts;
+    // Values of the scripts' serialized fields ('field <name> <values...>'):
+    // the index of the script in scripts, the field (a name, or "a.b" into a
+    // nested class) and the description's words for its value. Fields left
+    // out keep their class's initial values.
+    struct ScriptField
+    {
+        size_t script = 0;
+        std::string path;
+        std::vector<std::string> values;
+    };
+    std::vector<ScriptField> scriptFields;
     // With a MeshFilter: the primitive drawn ("Cube": 24 vertices and 36
     // indices, "Sphere", "Capsule"), written once per scene as a mesh asset.
     std::string mesh;

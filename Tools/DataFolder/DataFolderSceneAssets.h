@@ -93,6 +93,7 @@
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Tools/DataFolder/BuiltinResourceFile.h"
 #include "Tools/DataFolder/ProceduralComposer.h"
+#include "Tools/DataFolder/ScriptFieldLayouts.h"
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "Tools/ProceduralMaterials/SubstancePackageWriter.h"
@@ -122,7 +123,8 @@ public:
         for (const ComposedShaderObject& shader : m_Shaders)
             AddShaderObject(m_Writer, shader.text, shader.localID, shader.dependencies);
         for (const auto& [object, localID] : m_Objects)
-            m_Writer.AddEngineObject(*object, localID);
+            if (!AddWithScriptFields(*object, localID))
+                m_Writer.AddEngineObject(*object, localID);
         const bool written = m_Writer.WriteToFile(path.string());
         if (!written)
             error = "cannot write " + path.string();
@@ -138,9 +140,24 @@ public:
         m_Shaders.push_back({text, localID, dependencies});
     }
     SerializedFileWriter& Writer() { return m_Writer; }
+    // The script classes' fields, which script behaviours are written with
+    // (none: a behaviour is written with its own fields only).
+    void SetScriptFieldLayouts(const ScriptFieldLayouts* layouts) { m_ScriptFields = layouts; }
+    const ScriptFieldLayouts* GetScriptFieldLayouts() const { return m_ScriptFields; }
+    // The field bytes of one behaviour, set by the description; the others
+    // take their class's initial values.
+    void SetScriptFieldBytes(Object* behaviour, std::vector<uint8_t> bytes)
+    {
+        m_ScriptFieldBytes[behaviour] = std::move(bytes);
+    }
 
 private:
+    // A script behaviour whose class has fields goes in with them.
+    bool AddWithScriptFields(Object& object, int64_t localID);
+
     SerializedFileWriter m_Writer;
+    const ScriptFieldLayouts* m_ScriptFields = nullptr;
+    std::map<Object*, std::vector<uint8_t>> m_ScriptFieldBytes;
     std::vector<std::pair<Object*, int64_t>> m_Objects;
     struct ComposedShaderObject
     {

@@ -179,6 +179,36 @@ bool ReadScript(const Words& words, size_t& at, ComposedObject& object, std::str
     return true;
 }
 
+// "field <name> <values...>": a serialized field of the script named last;
+// the values run to the next object word.
+bool ReadScriptField(const Words& words, size_t& at, ComposedObject& object, std::string& error)
+{
+    if (object.scripts.empty())
+    {
+        error = "'field' sets a field of the script named before it: put 'script <class>' first";
+        return false;
+    }
+    if (at + 2 >= words.size())
+    {
+        error = "'field' takes a field name and its value";
+        return false;
+    }
+    ComposedObject::ScriptField field;
+    field.script = object.scripts.size() - 1;
+    field.path = words[at + 1];
+    size_t next = at + 2;
+    while (next < words.size() && FindObjectWord(words[next]) == nullptr)
+        field.values.push_back(words[next++]);
+    if (field.values.empty())
+    {
+        error = "'field " + field.path + "' takes a value";
+        return false;
+    }
+    object.scriptFields.push_back(std::move(field));
+    at = next - 1;
+    return true;
+}
+
 bool ReadMSAA(const Words& words, size_t& at, ComposedObject& object, std::string& error)
 {
     int value = 0;
@@ -499,6 +529,9 @@ const ObjectWord kObjectWords[] = {
      &Name<&O::tag>},
     {"layer", "0..31", "GameObject", "its layer (default 0)", &WholeInRange<&O::layer, 0, 31>},
     {"script", "<class>", "MonoBehaviour", "adds a script of the game's assembly (may repeat)", &ReadScript},
+    {"field", "<name> <value...>", "MonoBehaviour",
+     "sets a serialized field of the script named before it (numbers, text, vectors, colours, object and asset names)",
+     &ReadScriptField},
     {"mesh", "<Cube|Sphere|Capsule|...>", "MeshFilter, MeshCollider, ParticleSystemRenderer",
      "the primitive mesh drawn (or collided with)", &Name<&O::mesh>},
     {"material", "<material>", "renderer", "one of the description's materials", &Name<&O::material>},

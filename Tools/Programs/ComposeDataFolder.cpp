@@ -10,12 +10,14 @@
 #include <string>
 
 #include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/AreaRegistry.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/Startup/PlayerMain.h"
 #include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/DataFolder/DescriptionKeywords.h"
+#include "Tools/DataFolder/ScriptFieldLayouts.h"
 
 namespace
 {
@@ -78,6 +80,19 @@ int main(int argc, char** argv)
         fputs("The description language (docs/description-language.md):\n", stdout);
         fputs(DataFolderParsing::DescriptionLanguageHelp().c_str(), stdout);
         return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], DataFolderComposing::kScriptFieldReaderOption) == 0)
+    {
+        // The composer's own child: the scripts' fields, read as the player
+        // starts its scripting runtime on the folder.
+        const char* arguments[] = {argv[0], "-datafolder", argv[2]};
+        SetupCommandLine(3, arguments);
+        InstallProgramAreaListAndRegister();
+        CreateFileSystem();
+        RunDeferredCreates();
+        CreateSerializedFileRegistry();
+        InitializeEngine();
+        return DataFolderComposing::RunScriptFieldReader(argc, argv);
     }
     if (argc < 3)
     {

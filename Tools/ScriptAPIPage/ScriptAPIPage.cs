@@ -78,6 +78,7 @@ static class ScriptAPIPage
         page.Append("`ScriptAPIPageCheck` (run by `scripts/test`) fails when the two differ. After changing the\n");
         page.Append("assembly, write it again:\n\n");
         page.Append("    mono build/Tools/ScriptAPIPage.exe build/Managed/SorviEngine.dll > docs/script-api.md\n\n");
+        page.Append(SerializedFieldsSection);
         page.Append(types.Length + " types, " + memberCount + " members.\n");
         page.Append(sections);
         return page.ToString();
@@ -191,6 +192,26 @@ static class ScriptAPIPage
             return prefix + TypeName(type);
         }));
     }
+
+    // What a script's stored fields are; prose, not read from the assembly.
+    const string SerializedFieldsSection =
+        "## Serialized fields\n\n" +
+        "A script component (a `MonoBehaviour`, a `StateMachineBehaviour`) stores some of its fields with the scene, and\n" +
+        "the player restores them before `Awake`: the public fields and those marked `[SerializeField]` (every field of a\n" +
+        "class marked `[SerializePrivateVariables]`), but none that is static, `readonly`, `const` or `[NonSerialized]`.\n" +
+        "Their kinds: `bool`, `char`, the integer types, `float`, `double`, `string`, enums of up to 32 bits, `Vector2`,\n" +
+        "`Vector3`, `Vector4`, `Quaternion`, `Rect`, `Color`, `Color32`, `LayerMask`, `Matrix4x4`, `Bounds`,\n" +
+        "`AnimationCurve`, `Gradient`, `RectOffset`, `GUIStyle`, references to engine objects (a `GameObject`, a\n" +
+        "component, a script, an asset), `[Serializable]` classes and structs of the game's assemblies (their own fields\n" +
+        "by the same rules, nested at most 7 deep), and arrays and `List<>` of all these. Dictionaries, delegates,\n" +
+        "interfaces, abstract classes and `object` fields are not stored.\n\n" +
+        "The player makes the script's object first, running its field initialisers and constructor, and then sets\n" +
+        "the stored fields into it (`ISerializationCallbackReceiver.OnAfterDeserialize` runs after them): a field that\n" +
+        "the stored data lacks keeps the value the class gives it. Data stored with another layout of the class (the\n" +
+        "class gained, lost or changed a field since the data was made) is read field by field by name where the data\n" +
+        "carries its layout, and otherwise never past the object's end; either way the player reports it once per class\n" +
+        "and file, naming the class. `sorvi-compose` writes every script's fields with their initial values, and the\n" +
+        "description's `field` words set them per object (docs/description-language.md).\n\n";
 
     // The name as a script writes it: keywords for the built-in types, T[]
     // for arrays, Outer.Inner for nested types, List<T> for generic ones.

@@ -60,14 +60,16 @@ int32_t SerializedFileWriter::FindOrAddType(int32_t classID, const TypeTree* tre
     return AddType(classID, tree);
 }
 
-int32_t SerializedFileWriter::FindOrAddScriptBackedType(int32_t classID, const TypeTree& tree)
+int32_t SerializedFileWriter::FindOrAddScriptBackedType(int32_t classID, const TypeTree& tree, int16_t scriptTypeIndex)
 {
-    // Each script class lays its fields out its own way: one type per layout.
+    // Each script class lays its fields out its own way: one type per layout
+    // and script.
     for (size_t i = 0; i < m_Types.size(); ++i)
-        if (m_Types[i].classID == classID && m_Types[i].scriptTypeIndex < 0 && m_Types[i].tree != nullptr &&
-            TypeTree::Equal(m_Types[i].tree->Root(), tree.Root()))
+        if (m_Types[i].classID == classID && m_Types[i].scriptTypeIndex == scriptTypeIndex &&
+            m_Types[i].tree != nullptr && TypeTree::Equal(m_Types[i].tree->Root(), tree.Root()))
             return static_cast<int32_t>(i);
     const int32_t index = AddType(classID, &tree);
+    m_Types[static_cast<size_t>(index)].scriptTypeIndex = scriptTypeIndex;
     // Before version 16 objects name their type by key: later layouts take script keys.
     for (size_t i = 0; i < static_cast<size_t>(index); ++i)
         if (m_Types[i].classID == classID)
@@ -103,20 +105,29 @@ SerializedFileWriter::ObjectEntry& SerializedFileWriter::AddWrittenObject(int64_
                                                                           bool scriptBacked, const TypeTree& tree,
                                                                           std::vector<uint8_t> data)
 {
-    const int32_t typeIndex = scriptBacked ? FindOrAddScriptBackedType(classID, tree) : FindOrAddType(classID, &tree);
     // Without the serialized-file option a pointer is its instance id and 8
     // zero bytes, which the identity map then rewrites in place.
+    std::optional<std::pair<int32_t, int64_t>> script;
     TypeTreeDataWalker walker(data, tree);
     walker.SetPointerVisitor(
-        [&](const TypeTreeCursor&, size_t position)
+        [&](const TypeTreeCursor& node, size_t position)
         {
             int32_t instanceID;
             std::memcpy(&instanceID, data.data() + position, 4);
             const std::pair<int32_t, int64_t> identifier = GetPointerIdentifier(instanceID);
             std::memcpy(data.data() + position, &identifier.first, 4);
             std::memcpy(data.data() + position + 4, &identifier.second, 8);
+            if (node.Parent() == tree.Root() && std::strcmp(node.FieldName(), "m_Script") == 0)
+                script = identifier;
         });
     walker.Walk();
+    // A script behaviour's type names its script, so that a reader binds the
+    // behaviour's class before it compares layouts.
+    int16_t scriptTypeIndex = -1;
+    if (scriptBacked && classID == kMonoBehaviourClassID && m_Options.version >= 17 && script && script->second != 0)
+        scriptTypeIndex = static_cast<int16_t>(FindOrAddScriptType(script->first, script->second));
+    const int32_t typeIndex =
+        scriptBacked ? FindOrAddScriptBackedType(classID, tree, scriptTypeIndex) : FindOrAddType(classID, &tree);
     return AddObject(localID, typeIndex, std::move(data));
 }
 
@@ -139,6 +150,14 @@ std::pair<int32_t, int64_t> SerializedFileWriter::GetPointerIdentifier(int32_t i
         return {0, found->second.localID};
     const size_t external = AddExternal(found->second.externalPath);
     return {static_cast<int32_t>(external + 1), found->second.localID};
+}
+
+size_t SerializedFileWriter::FindOrAddScriptType(int32_t fileIndex, int64_t localID)
+{
+    for (size_t i = 0; i < m_ScriptTypes.size(); ++i)
+        if (m_ScriptTypes[i].fileIndex == fileIndex && m_ScriptTypes[i].localID == localID)
+            return i;
+    return AddScriptType(fileIndex, localID);
 }
 
 size_t SerializedFileWriter::AddScriptType(int32_t fileIndex, int64_t localID)

@@ -98,8 +98,9 @@ public:
 
     // Appends a type; the tree, when given, is copied. Returns its index.
     int32_t AddType(int32_t classID, const TypeTree* tree = nullptr);
-    // The type of a script-backed object's layout (one per distinct tree).
-    int32_t FindOrAddScriptBackedType(int32_t classID, const TypeTree& tree);
+    // The type of a script-backed object's layout (one per distinct tree and
+    // script type, -1 none).
+    int32_t FindOrAddScriptBackedType(int32_t classID, const TypeTree& tree, int16_t scriptTypeIndex = -1);
     TypeEntry& GetType(int32_t index) { return m_Types[static_cast<size_t>(index)]; }
     // The index of the first type with the class id (and no script), added
     // with the tree when missing.
@@ -129,6 +130,8 @@ public:
     std::pair<int32_t, int64_t> GetPointerIdentifier(int32_t instanceID);
 
     size_t AddScriptType(int32_t fileIndex, int64_t localID);
+    // The index of an equal script type, added when missing.
+    size_t FindOrAddScriptType(int32_t fileIndex, int64_t localID);
     // Adds an external reference (or returns the index of one with the path).
     size_t AddExternal(const std::string& path);
     ExternalEntry& GetExternal(size_t index) { return m_Externals[index]; }

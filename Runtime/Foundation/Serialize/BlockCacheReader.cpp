@@ -19,6 +19,8 @@ void BlockCacheReader::Reset()
     m_UnlocksBlocks = true;
     m_OutOfBounds = false;
     m_Stopped = false;
+    m_ShortReadsQuiet = false;
+    m_Shortfall = 0;
     m_KeptBlock = -1;
     m_KeptBegin = m_KeptEnd = nullptr;
     for (ResourceImage*& image : m_ResourceImages)
@@ -46,6 +48,8 @@ void BlockCacheReader::StartRead(uint64_t start, uint64_t size)
 {
     m_OutOfBounds = false;
     m_Stopped = false;
+    m_ShortReadsQuiet = false;
+    m_Shortfall = 0;
     m_StartPosition = start;
     m_EndPosition = size <= UINT64_MAX - start ? start + size : UINT64_MAX;
     m_Current = m_Begin = m_End = nullptr;
@@ -109,11 +113,21 @@ void BlockCacheReader::ReportOutOfBounds()
 
 bool BlockCacheReader::CheckBounds(uint64_t position, uint64_t size)
 {
+    if (m_Stopped && m_ShortReadsQuiet)
+        m_Shortfall += size;
     if (m_OutOfBounds || m_Stopped || m_Cache == nullptr)
         return false;
     const uint64_t length = m_DataLength;
     const bool pastData = position > length || size > length - position;
     const bool pastEnd = position > m_EndPosition || size > m_EndPosition - position;
+    if (m_ShortReadsQuiet && position >= m_StartPosition && (pastData || pastEnd))
+    {
+        // What lies before the end is not read either: a value is read whole
+        // or not at all.
+        m_Shortfall += size;
+        StopReading();
+        return false;
+    }
     if (pastData || pastEnd || position < m_StartPosition)
     {
         ReportOutOfBounds();

@@ -112,6 +112,13 @@ public:
         m_End = m_Current;
     }
     bool IsStopped() const { return m_Stopped; }
+    // While set, a read that would leave the data stops the read quietly (no
+    // corruption message, nothing marked out of bounds) and counts the bytes
+    // it asked for: what a reader of data of a layout it did not expect (a
+    // script's fields) uses, reporting the shortfall itself.
+    void SetShortReadsQuiet(bool quiet) { m_ShortReadsQuiet = quiet; }
+    // The bytes that quiet short reads asked for past where the read stopped.
+    uint64_t GetShortfall() const { return m_Shortfall; }
     CacheReaderBase* GetCache() const { return m_Cache; }
 
     void SetResourceImage(int index, ResourceImage* image) { m_ResourceImages[index] = image; }
@@ -152,6 +159,8 @@ private:
     bool m_UnlocksBlocks = true;
     bool m_OutOfBounds = false;
     bool m_Stopped = false;
+    bool m_ShortReadsQuiet = false;
+    uint64_t m_Shortfall = 0;
     // The last block locked from a source that does not unlock its blocks
     // (-1 none), with its bounds: ContinueRead takes it again without the source.
     int64_t m_KeptBlock = -1;

@@ -149,6 +149,10 @@ ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, ui
         AutoObjectLock lock;
         object = FindObjectDuringLoad(instanceID, true);
     }
+    // An object the load has not reached yet (one later in the same file) is
+    // made through the file registry, as a pointer read on this thread is.
+    if (object == nullptr)
+        object = ResolveInstanceID(instanceID, true);
     return GetScriptingWrapper(object);
 }
 
@@ -767,10 +771,21 @@ void TransferScriptFields(TransferFunction& transfer, ScriptingObjectPtr instanc
 {
     if (instance == nullptr || klass == nullptr)
         return;
+    // Stored fields of another layout than the class's may end early: the
+    // fields past the end keep their initial values, and the reader of the
+    // file reports the shortfall as a layout mismatch, not as corruption.
     if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+    {
+        transfer.GetCachedReader().SetShortReadsQuiet(true);
         TransferManagedFieldsBinaryRead(transfer, instance, klass, cache);
+        transfer.GetCachedReader().SetShortReadsQuiet(false);
+    }
     else if constexpr (std::is_same_v<TransferFunction, SwappedBinaryReadTransfer>)
+    {
+        transfer.GetCachedReader().SetShortReadsQuiet(true);
         TransferManagedFieldsBinaryReadSwapped(transfer, instance, klass, cache);
+        transfer.GetCachedReader().SetShortReadsQuiet(false);
+    }
     else if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer>)
         TransferManagedFieldsBinaryWrite(transfer, instance, klass, cache);
     else if constexpr (std::is_same_v<TransferFunction, TypeTreeReadTransfer>)

@@ -44,13 +44,16 @@ template <class TF> constexpr bool kIsStreamWrite = std::is_same_v<TF, BinaryWri
 template <class TF> constexpr bool kIsRead = kIsStreamRead<TF> || kIsTypeTreeRead<TF> || kIsJsonRead<TF>;
 template <class TF> constexpr bool kIsWrite = kIsStreamWrite<TF> || kIsJsonWrite<TF>;
 
-// Whether the last value looked up was found (stream reads always find it).
+// Whether the last value looked up was found: a stream read finds it unless
+// the data ended before it (a field the stored data lacks keeps its value).
 template <class TF> bool DidReadValue(TF& transfer)
 {
     if constexpr (kIsTypeTreeRead<TF>)
         return transfer.DidReadLastField();
     else if constexpr (kIsJsonRead<TF>)
         return transfer.DidReadLastProperty();
+    else if constexpr (kIsStreamRead<TF>)
+        return !transfer.GetCachedReader().IsStopped() && !transfer.GetCachedReader().IsOutOfBounds();
     else
         return true;
 }
@@ -267,9 +270,22 @@ template <class TF, class T> struct PlainHandlers
         TF& transfer = TransferOf<TF>(frame);
         T dummy{};
         T& value = *ValueAddressOrDummy(arguments, frame, dummy);
-        transfer.Transfer(value, arguments.name, arguments.metaFlags);
-        if constexpr (kAligns)
-            transfer.Align();
+        if constexpr (kIsStreamRead<TF>)
+        {
+            // Read aside: a value past the end of the data is not stored.
+            T read = value;
+            transfer.Transfer(read, arguments.name, arguments.metaFlags);
+            if constexpr (kAligns)
+                transfer.Align();
+            if (DidReadValue(transfer))
+                value = read;
+        }
+        else
+        {
+            transfer.Transfer(value, arguments.name, arguments.metaFlags);
+            if constexpr (kAligns)
+                transfer.Align();
+        }
     }
 
     static void Elements(const FieldArguments& arguments, CommandFrame& frame)
@@ -288,6 +304,11 @@ template <class TF, class T> struct PlainHandlers
             transfer.Align();
         if constexpr (kIsRead<TF>)
         {
+            // A stream that ended before the array leaves it as it was (a
+            // stored tree or JSON that lacks it empties it).
+            if constexpr (kIsStreamRead<TF>)
+                if (!DidReadValue(transfer))
+                    return;
             ReplaceOrReuseArray(slot, arguments.targetClass, values.Size());
             if (!values.Empty() && slot.array != nullptr)
                 std::memcpy(ArrayElementAddress(slot.array, 0, elementSize), values.Data(), values.Size() * sizeof(T));
@@ -631,6 +652,9 @@ template <class TF> void NestedHandlers<TF>::Elements(const FieldArguments& argu
         }
         else if (!transfer.CheckCount(uint64_t(count), 1))
             count = 0;
+        // Data that ended before the array leaves the array as it was.
+        if (!DidReadValue(transfer))
+            return;
         ReplaceOrReuseArray(slot, arguments.targetClass, static_cast<size_t>(count));
         RunElements(transfer, arguments, frame, nested);
     }

@@ -183,6 +183,39 @@ TEST(ManagedFieldTest, TypeTreeReadFindsFieldsByName)
               "7|2.5|hello||x,y|4:deep:3|2:5:null|target|1:same|-1,0.5,9|2:3|11,44");
 }
 
+// Stored fields that end early (a class that gained fields since): what the
+// data holds is read, a field the data ends in or before keeps its value,
+// and the read stops at the end without the corruption message.
+TEST(ManagedFieldTest, AStreamThatEndsEarlyLeavesTheFieldsAfterItsEnd)
+{
+    BehaviourTestWorld world;
+    ScriptingObjectPtr source = world.Add("SceneFields")->GetInstance();
+    Call(source, "Fill");
+    const auto set = [](ScriptingObjectPtr object, const char* name, const auto& value)
+    {
+        ScriptingFieldPtr field = ScriptingClassGetFieldFromName(ScriptingObjectGetClass(object), name);
+        ASSERT_NE(field, nullptr);
+        std::memcpy(reinterpret_cast<uint8_t*>(object) + ScriptingFieldGetOffset(field), &value, sizeof(value));
+    };
+    set(source, "number", int32_t(99));
+    set(source, "ratio", 8.5f);
+    const std::vector<uint8_t> bytes = WriteFields(source);
+    ScriptingObjectPtr target = world.Add("SceneFields")->GetInstance();
+    Call(target, "Fill");
+    const std::string filled = CallText(target, "Describe");
+    LogCapture log;
+    // The number whole, then two bytes of the ratio.
+    BinaryReadTransfer reader(bytes.data(), 6, 0, kMemTempAlloc);
+    reader.GetCachedReader().SetShortReadsQuiet(true);
+    TransferManagedFieldsBinaryRead(reader, target, ScriptingObjectGetClass(target), nullptr);
+    EXPECT_TRUE(reader.GetCachedReader().IsStopped());
+    EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
+    // At least the ratio; what counts and lengths would have asked for is unknown.
+    EXPECT_GE(reader.GetCachedReader().GetShortfall(), 4u);
+    EXPECT_EQ(CallText(target, "Describe"), "99" + filled.substr(filled.find('|')));
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+}
+
 // A GUIStyle field is the style's record under the style's field names; it
 // reads back into a new style, and a missing style is stored as a new one.
 TEST(ManagedFieldTest, AGUIStyleFieldIsStoredAsItsStyleRecord)

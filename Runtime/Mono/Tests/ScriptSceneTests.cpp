@@ -300,6 +300,85 @@ TEST(ScriptFieldSceneTest, BehaviourFieldsSurviveTheWriterAndTheLoader)
     GetFileSystem().ReleaseMemoryHandler();
 }
 
+// A file without type trees whose behaviours' data ends inside their
+// script's fields (a class that gained fields since): what is stored is
+// read, the rest keeps the initial values, the read never leaves an object,
+// and the layout message names the class once for the file, not as a
+// corrupted file.
+TEST(ScriptFieldSceneTest, ShortScriptDataIsReportedOnceByClassAndNeverReadPast)
+{
+    BehaviourTestWorld world;
+    GetFileSystem().AcquireMemoryHandler();
+    MonoScript* script = world.Script("SceneFields");
+    ASSERT_NE(script, nullptr);
+    SerializedFileWriter::Options options;
+    options.typeTreesPresent = false;
+    SerializedFileWriter file(options);
+    file.MapInstanceID(script->GetInstanceID(), 1);
+    file.AddEngineObject(*script, 1);
+    std::vector<GameObject*> made;
+    for (const char* name : {"ShortA", "ShortB"})
+    {
+        GameObject* holder = CreateGameObjectWithTransform(name);
+        auto* behaviour = static_cast<MonoBehaviour*>(AddComponentUnchecked(*holder, TypeOf<MonoBehaviour>()));
+        behaviour->SetScript(script);
+        ManagedCall fill(behaviour->GetInstance(), "Fill");
+        ScriptingExceptionPtr exception = nullptr;
+        fill.Invoke(&exception);
+        const int64_t first = int64_t(made.size()) * 3 + 2;
+        file.MapInstanceID(holder->GetInstanceID(), first);
+        file.MapInstanceID(holder->GetTransform()->GetInstanceID(), first + 1);
+        file.MapInstanceID(behaviour->GetInstanceID(), first + 2);
+        made.push_back(holder);
+    }
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        const int64_t first = int64_t(i) * 3 + 2;
+        file.AddEngineObject(*made[i], first);
+        file.AddEngineObject(*made[i]->GetTransform(), first + 1);
+        SerializedFileWriter::ObjectEntry& entry =
+            file.AddEngineObject(*made[i]->FindComponent<MonoBehaviour>(), first + 2);
+        // Cut after the title, inside the arrays.
+        entry.data.resize(entry.data.size() - 200);
+    }
+    ASSERT_TRUE(file.WriteToFile("mem:/short/level.assets"));
+    for (GameObject* holder : made)
+        DestroyObjectHierarchy(*holder);
+    DestroyObjectInstance(script);
+
+    LogCapture log;
+    ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(String("mem:/short/level.assets")), 0);
+    size_t reports = 0, corrupted = 0;
+    for (const std::string& message : log.Messages())
+    {
+        reports += message.find("SceneFields?) has a different serialization layout") != std::string::npos;
+        corrupted += message.find("corrupted") != std::string::npos;
+    }
+    EXPECT_EQ(reports, 1u);
+    EXPECT_EQ(corrupted, 0u);
+    for (const char* name : {"ShortA", "ShortB"})
+    {
+        GameObject* loaded = FindLoaded<GameObject>(name);
+        ASSERT_NE(loaded, nullptr);
+        MonoBehaviour* behaviour = loaded->FindComponent<MonoBehaviour>();
+        ASSERT_NE(behaviour, nullptr);
+        ASSERT_NE(behaviour->GetInstance(), nullptr);
+        String json;
+        ObjectToJson(behaviour->GetInstance(), json, false, 0);
+        // The stored number, ratio and title; the arrays as the class makes them.
+        EXPECT_EQ(std::string(json.CStr())
+                      .rfind("{\"number\":7,\"ratio\":2.5,\"title\":\"hello\",\"values\":[],"
+                             "\"names\":[]",
+                             0),
+                  0u)
+            << json.CStr();
+        DestroyObjectHierarchy(*loaded);
+    }
+    if (MonoScript* loadedScript = FindLoaded<MonoScript>("SceneFields"))
+        DestroyObjectInstance(loadedScript);
+    GetFileSystem().ReleaseMemoryHandler();
+}
+
 // A scene's behaviour whose field refers to a behaviour that is made but not
 // read yet (its game object, read earlier, made its placeholder): the
 // placeholder was bound to its script as it was made, so the field holds its

@@ -925,7 +925,9 @@ uint64_t ReadBinaryWith(Transfer& transfer, CacheReaderBase& reader, uint64_t st
         object.TransferBinaryReadSwapped(transfer);
     else
         object.TransferBinaryRead(transfer);
-    return cursor.End() - start;
+    // Script fields that the data ends before count as asked for.
+    const uint64_t shortfall = cursor.GetShortfall();
+    return cursor.End() - start + shortfall;
 }
 } // namespace
 
@@ -983,6 +985,8 @@ void SerializedFile::ReadObject(int64_t localID, bool loadingThread, bool persis
         const uint64_t consumed = cursor.End() - start;
         if (consumed > info->byteSize)
             ReportLayoutMismatch(type.classID, consumed, info->byteSize, object);
+        else if (type.classID == kMonoBehaviourClassID)
+            CheckScriptLayout(type, object);
         readThroughTypeTree = true;
     }
     else
@@ -996,6 +1000,33 @@ void SerializedFile::ReadObject(int64_t localID, bool loadingThread, bool persis
         object.SetHideFlags(0x3F);
 }
 
+bool SerializedFile::ScriptLayoutReported(const String& className)
+{
+    for (const String& seen : m_ScriptLayoutsSeen)
+        if (seen == className)
+            return true;
+    m_ScriptLayoutsSeen.push_back(className);
+    return false;
+}
+
+void SerializedFile::CheckScriptLayout(const SerializedType& type, Object& object)
+{
+    String className;
+    if (type.tree == nullptr || !LoadingScriptSeam()->ScriptFullClassName(&object, className) ||
+        ScriptLayoutReported(className))
+        return;
+    // The class is bound by now (it may not have been when the layouts were
+    // compared): its running layout against the stored one.
+    TypeTree running(kMemTypeTree);
+    GenerateTypeTree(object, running, m_OpenFlags | kGenerateTypeTreeForComparison);
+    if (!running.Root().IsEmpty() && TypeTree::Equal(type.tree->Root(), running.Root()))
+        return;
+    WarningStringObject(FormatString("The stored fields of the script behaviour '%s' differ from its class's: "
+                                     "fields the data lacks keep their initial values (compose the data again)",
+                                     className.CStr()),
+                        &object);
+}
+
 void SerializedFile::ReportLayoutMismatch(int32_t classID, uint64_t bytesRead, uint64_t bytesExpected, Object& object)
 {
     const int read = static_cast<int>(bytesRead);
@@ -1006,7 +1037,12 @@ void SerializedFile::ReportLayoutMismatch(int32_t classID, uint64_t bytesRead, u
         String script("script unknown or not yet loaded");
         String className;
         if (LoadingScriptSeam()->ScriptFullClassName(&object, className))
+        {
+            // One report a script class and file: its every behaviour shares the fault.
+            if (ScriptLayoutReported(className))
+                return;
             script = FormatString("probably %s?", className.CStr());
+        }
         message = FormatString("A script behaviour (%s) has a different serialization layout when loading. (Read %d "
                                "bytes but expected %d bytes)\nDid you #ifdef SORVI_EDITOR a section of your "
                                "serialized properties in any of your scripts?",

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
@@ -162,6 +163,11 @@ private:
     void ResizeExternals(size_t count);
     void ClearTypes();
     void ReportLayoutMismatch(int32_t classID, uint64_t bytesRead, uint64_t bytesExpected, Object& object);
+    // A script behaviour read through its stored tree: warns once per script
+    // class of the file when the class's fields differ from the stored ones.
+    void CheckScriptLayout(const SerializedType& type, Object& object);
+    // Whether the script class was already reported in this file (and marks it).
+    bool ScriptLayoutReported(const String& className);
     // The binary read of one object; gives the bytes it consumed.
     uint64_t ReadObjectBinary(const SerializedObjectInfo& info, uint32_t flags, Object& object);
 
@@ -194,6 +200,8 @@ private:
     BinaryReadTransfer m_ObjectRead;
     SwappedBinaryReadTransfer m_SwappedObjectRead;
     bool m_ObjectReadInUse = false;
+    // The script classes whose stored layout was reported or checked.
+    std::vector<String> m_ScriptLayoutsSeen;
     std::atomic<int32_t> m_RefCount{1};
     // Where the last lookup found its object: loads walk the table in order,
     // so the next lookup usually wants it or the one after.

@@ -152,6 +152,50 @@ TEST(BlockCacheReaderTest, ReadPastTheEndReportsOnceAndYieldsZeros)
     EXPECT_EQ(log.Count(Corrupted("recorded")), 2u);
 }
 
+// A reader of data of another layout than it expects: a read past the end
+// stops the read without the message, nothing past the end is read (not
+// even what still lies in the block), and the bytes asked for are counted.
+TEST(BlockCacheReaderTest, QuietShortReadsStopAtTheEndAndCountWhatTheyAskedFor)
+{
+    LogCapture log;
+    RecordingCache cache(64, 16);
+    BlockCacheReader reader;
+    reader.InitRead(cache, 8, 40); // data [8, 48)
+    reader.SetShortReadsQuiet(true);
+    reader.Seek(44);
+    uint32_t inside = 0;
+    reader.ReadValue(inside);
+    EXPECT_TRUE(IsPattern(reinterpret_cast<const uint8_t*>(&inside), 44, 4));
+    uint64_t wide = 0;
+    reader.ReadValue(wide); // at the end: stops
+    EXPECT_TRUE(reader.IsStopped());
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    EXPECT_EQ(reader.GetShortfall(), 8u);
+    uint8_t bytes[6];
+    reader.Read(bytes, sizeof(bytes));
+    uint16_t small = 0;
+    reader.ReadValue(small);
+    EXPECT_EQ(reader.GetShortfall(), 16u);
+    EXPECT_EQ(reader.End(), 48u);
+    EXPECT_EQ(log.Count(Corrupted("recorded")), 0u);
+
+    // A value that crosses the end is not read in part either; a new read
+    // starts loud again.
+    reader.InitRead(cache, 8, 40);
+    reader.SetShortReadsQuiet(true);
+    reader.Seek(46);
+    uint32_t across = 0xFFFFFFFF;
+    reader.ReadValue(across);
+    EXPECT_EQ(reader.GetPosition(), 46u);
+    EXPECT_EQ(reader.GetShortfall(), 4u);
+    reader.InitRead(cache, 8, 40);
+    EXPECT_EQ(reader.GetShortfall(), 0u);
+    reader.Seek(46);
+    reader.ReadValue(across);
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_EQ(log.Count(Corrupted("recorded")), 1u);
+}
+
 TEST(BlockCacheReaderTest, ShortBlockOfTheSourceReadsAsZerosWithTheMessage)
 {
     LogCapture log;
