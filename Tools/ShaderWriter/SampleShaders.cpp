@@ -176,21 +176,32 @@ std::string LitProgram(const char* shadows = nullptr, bool dynamicLightmap = fal
 
 // The program of the additional-light pass, added onto the base pass: the
 // light's colour times N.L towards it (a direction for a directional light,
-// else towards its position), without falloff; a spot light ("SPOT") lights
-// only inside its cone, where the light-space point ("sorvi_WorldToLight")
-// lies in front within half the projected radius.
+// else towards its position). Point and spot lights fade over their range as
+// the deferred light pass fades them: Falloff(t) of the light-space point
+// ("sorvi_WorldToLight", the world over the range), t its squared length; a
+// spot light ("SPOT") lights only inside its cone, where that point lies in
+// front within half the projected radius, times the alpha of its cookie
+// ("_LightTexture0") at the projected point.
 std::string AddLightProgram(bool spot, const char* shadows)
 {
-    const std::string cone = spot ? "uniform vec4 hlslcc_mtx4x4sorvi_WorldToLight[4];\n"
-                                    "float Cone() {\n"
+    const std::string cone = spot ? "uniform sampler2D _LightTexture0;\n"
+                                    "float Cone(vec4 c) {\n"
+                                    "    vec2 at = c.xy / c.w;\n"
+                                    "    float cookie = texture(_LightTexture0, at + 0.5).a;\n"
+                                    "    return c.z > 0.0 && length(at) < 0.5 ? cookie : 0.0;\n"
+                                    "}\n"
+                                  : "float Cone(vec4 c) { return 1.0; }\n";
+    const std::string attenuation = std::string(kLightFalloffGLSL) + cone +
+                                    "uniform vec4 hlslcc_mtx4x4sorvi_WorldToLight[4];\n"
+                                    "float Attenuation() {\n"
+                                    "    if (_WorldSpaceLightPos0.w == 0.0) return 1.0;\n"
                                     "    vec4 p = vec4(worldPosition, 1.0);\n"
                                     "    vec4 c = hlslcc_mtx4x4sorvi_WorldToLight[0] * p.x + "
                                     "hlslcc_mtx4x4sorvi_WorldToLight[1] * p.y +\n"
                                     "             hlslcc_mtx4x4sorvi_WorldToLight[2] * p.z + "
                                     "hlslcc_mtx4x4sorvi_WorldToLight[3];\n"
-                                    "    return c.z > 0.0 && length(c.xy / c.w) < 0.5 ? 1.0 : 0.0;\n"
-                                    "}\n"
-                                  : "float Cone() { return 1.0; }\n";
+                                    "    return Falloff(dot(c.xyz, c.xyz)) * Cone(c);\n"
+                                    "}\n";
     return Program(LitVertex(), "uniform vec4 _Color;\n"
                                 "uniform vec4 _WorldSpaceLightPos0;\n"
                                 "uniform vec4 _LightColor0;\n"
@@ -198,12 +209,12 @@ std::string AddLightProgram(bool spot, const char* shadows)
                                 "in vec3 worldNormal;\n"
                                 "in vec3 worldPosition;\n"
                                 "out vec4 fragColor;\n" +
-                                    ShadowAttenuationCode(shadows != nullptr ? shadows : "") + cone +
+                                    ShadowAttenuationCode(shadows != nullptr ? shadows : "") + attenuation +
                                     "void main() {\n"
                                     "    vec3 toLight = _WorldSpaceLightPos0.xyz - worldPosition * "
                                     "_WorldSpaceLightPos0.w;\n"
                                     "    float diffuse = max(0.0, dot(normalize(worldNormal), normalize(toLight)));\n"
-                                    "    fragColor = vec4(_Color.rgb * _LightColor0.rgb * (diffuse * Cone() * "
+                                    "    fragColor = vec4(_Color.rgb * _LightColor0.rgb * (diffuse * Attenuation() * "
                                     "ShadowAttenuation()), 0.0);\n"
                                     "}\n");
 }

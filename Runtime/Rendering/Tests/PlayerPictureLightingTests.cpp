@@ -660,6 +660,61 @@ TEST_P(PlayerPictureTest, PointAndSpotLightsOnTheDeferredPathsLightTheGroundAsTh
         }
 }
 
+// One point or spot light over a grey floor wider than its range, with a
+// lit sphere on it, seen from above by a forward or a deferred-shading
+// camera: the forward loop's additional-light pass fades the light over its
+// range (and a spot light to its cone's cookie) as the deferred light pass
+// does, so the two pictures agree wherever the floor lies beyond the range
+// as well as under the light.
+std::string OneLampDescription(int renderingPath, const std::string& lamp)
+{
+    return "product Picture\n"
+           "shader \"Sample/Lit Color\" lit\n"
+           "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
+           "scene Assets/Scenes/Lamp.sorvi\n"
+           "object \"Main Camera\" position 0 10 -4 rotation 60 0 0 clear 2 msaa 0 rendering-path " +
+           std::to_string(renderingPath) +
+           " components Camera\n"
+           "object Lamp " +
+           lamp +
+           " components Light\n"
+           "object Ball position 1 0.5 0 mesh Sphere material Grey components MeshFilter MeshRenderer\n"
+           "object Floor position 0 -0.5 0 scale 12 1 12 mesh Cube material Grey components MeshFilter "
+           "MeshRenderer\n";
+}
+
+TEST_P(PlayerPictureTest, PointAndSpotLightsOnTheForwardPathFallOffAsOnTheDeferredPath)
+{
+    struct Case
+    {
+        const char* name;
+        std::string lamp;
+    };
+    const Case cases[] = {
+        {"point", "position 0 1 0 light 2 light-range 5 color 1 0.5 0.6 1 intensity 2"},
+        {"spot", "position -1 4 0 rotation 90 0 0 light 0 light-range 8 spot-angle 50 color 0.6 1 0.5 1 intensity 2"}};
+    for (const Case& c : cases)
+    {
+        RGBImage forward, deferred;
+        ASSERT_TRUE(PlayDescription(OneLampDescription(1, c.lamp), std::string(c.name) + "Forward", forward));
+        ASSERT_TRUE(PlayDescription(OneLampDescription(3, c.lamp), std::string(c.name) + "Deferred", deferred));
+        ASSERT_EQ(forward.width, deferred.width);
+        ASSERT_EQ(forward.height, deferred.height);
+        int differing = 0, lit = 0;
+        const uint8_t* unlit = forward.At(0, 0);
+        for (int row = 0; row < forward.height; ++row)
+            for (int x = 0; x < forward.width; ++x)
+            {
+                differing += LargestChannelDifference(forward.At(x, row), deferred.At(x, row)) > 3;
+                lit += LargestChannelDifference(forward.At(x, row), unlit) > 30;
+            }
+        const double share = double(differing) / double(forward.width * forward.height);
+        std::printf("%s light: forward and deferred differ in %.2f %% of the pixels\n", c.name, share * 100.0);
+        EXPECT_GT(lit, forward.width * forward.height / 50) << c.name << ": the light reaches the floor";
+        EXPECT_LT(share, 0.005) << c.name;
+    }
+}
+
 // Shadows on the deferred paths: the grey cube on the grey plane under a
 // shadowed light, seen straight down by a perspective camera 10 above the
 // plane (fov 60). A pixel shows the plane point on its ray unless the cube's
