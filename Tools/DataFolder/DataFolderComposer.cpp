@@ -6,6 +6,7 @@
 #include "Tools/DataFolder/DataFolderParsing.h"
 #include "Tools/DataFolder/DataFolderSceneAssets.h"
 #include "Tools/DataFolder/DescriptionKeywords.h"
+#include "Tools/DataFolder/GlobalAssetsComposer.h"
 
 #include "Runtime/Mono/Runtime/AssemblyImageValidator.h"
 #include "Runtime/Objects/TagManager.h"
@@ -162,6 +163,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
     addStandIns(std::begin(kBuiltinGUIShaders), std::end(kBuiltinGUIShaders));
     addStandIns(std::begin(kBuiltinUIShaders), std::end(kBuiltinUIShaders));
     addStandIns(std::begin(kBuiltinGIDebugShaders), std::end(kBuiltinGIDebugShaders));
+    // The described shaders live in the global assets file.
+    const std::vector<Shader*> describedShaders = AddGlobalShaderReferences(description, file.Writer(), made);
     // The level managers are not stored here: each scene makes its own.
     for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
     {
@@ -277,6 +280,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                     if (shader->GetName() == std::string(name))
                         graphics->GetBuiltinShaderSettings(type).m_Shader = PPtr<Shader>(shader);
             }
+            for (Shader* shader : describedShaders)
+                graphics->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shader));
             Material* spriteMaterial = Object::Produce<Material>();
             file.Writer().MapInstanceID(spriteMaterial->GetInstanceID(), kBuiltinResourceReference,
                                         kSpriteDefaultMaterialLocalID);
@@ -286,8 +291,9 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             graphics->SetLightsUseCCT(description.lightsUseCCT);
         }
         if (ScriptMapper* mapper = ObjectCast<ScriptMapper>(manager))
-            for (Shader* shader : builtinShaders)
-                mapper->AddShader(*shader);
+            for (const std::vector<Shader*>* shaders : std::initializer_list<const std::vector<Shader*>*>{&builtinShaders, &describedShaders})
+                for (Shader* shader : *shaders)
+                    mapper->AddShader(*shader);
         file.Add(manager, slot + 1);
         made.push_back(manager);
     }
@@ -1017,7 +1023,7 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
         error = "cannot create " + builtin.parent_path().string();
         return false;
     }
-    if (!WritePreloadDataFile(folder / "globalgamemanagers.assets", error) ||
+    if (!WriteGlobalAssetsFile(description, folder / kGlobalAssetsFileName, error) ||
         !WriteBuiltinResourceFile(builtin.string(), ComposedGraphicsApis(description.graphicsApis), error))
         return false;
     // The built-in font's licence travels with its bytes.

@@ -156,17 +156,39 @@ struct ShadowPictureCounts
     std::string firstWrong;
 };
 
+// The falloff of point and spot lights: 1 / (1 + 25 t) for t = d² / range²,
+// fading to 0 over t from 0.64 to 1.
+double PointLightFalloff(double t)
+{
+    if (t > 1.0)
+        return 0.0;
+    double a = 1.0 / (1.0 + 25.0 * t);
+    if (t >= 0.64)
+        a *= 1.0 - (t - 0.64) / 0.36;
+    return a;
+}
+
+// A point or spot lamp's falloff over its range; a spot lamp (angle above 0)
+// also lights through its cone's cookie, "Soft.psd" (alpha smoothstep(1 - r),
+// r 1 at the cone's edge), along its rotation's forward axis.
+struct LampFalloff
+{
+    double range = 0;
+    double spotAngle = 0;
+};
+
 // Classifies every pixel of a shadow picture of the grey plane (y = 0) and
 // its cubes under the shadow light: planePoint gives the plane point a
 // pixel position shows (false where a cube hides the plane). Pixels whose
 // neighbourhood of 2 pixels is all in one cube's shadow must show _Color x
 // ambient, those all lit the lit colour, brighter by _Color x light x N.L,
 // each within 2 levels. The light shines along its rotation's forward
-// axis, or, given its position (a spot light), from there.
+// axis, or, given its position (a spot or point light), from there, fading
+// as the lamp's falloff says.
 ShadowPictureCounts CheckShadowPicture(const RGBImage& image, const std::vector<ShadowBox>& cubes,
                                        const std::function<bool(double, double, double[3])>& planePoint,
                                        const float lightRotation[3] = kShadowLightRotation,
-                                       const float* lightPosition = nullptr)
+                                       const float* lightPosition = nullptr, LampFalloff lamp = {})
 {
     const Vector3f forward = DirectionOfRotation(lightRotation);
     // The light's direction at a plane point.
@@ -176,6 +198,24 @@ ShadowPictureCounts CheckShadowPicture(const RGBImage& image, const std::vector<
             return forward;
         return Normalize(
             Vector3f(float(p[0] - lightPosition[0]), float(p[1] - lightPosition[1]), float(p[2] - lightPosition[2])));
+    };
+    auto LampAttenuation = [&](const double p[3])
+    {
+        if (lightPosition == nullptr || lamp.range <= 0)
+            return 1.0;
+        const double v[3] = {p[0] - lightPosition[0], p[1] - lightPosition[1], p[2] - lightPosition[2]};
+        const double distance2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+        double a = PointLightFalloff(distance2 / (lamp.range * lamp.range));
+        if (lamp.spotAngle > 0)
+        {
+            const double along = v[0] * forward.x + v[1] * forward.y + v[2] * forward.z;
+            const double lateral = std::sqrt(std::max(0.0, distance2 - along * along));
+            const double r = along > 0 ? lateral / along / std::tan(lamp.spotAngle * 3.14159265358979323846 / 360.0)
+                                       : 2.0;
+            const double t = std::clamp(1.0 - r, 0.0, 1.0);
+            a *= t * t * (3.0 - 2.0 * t);
+        }
+        return a;
     };
     const double ambient[3] = {0.212, 0.227, 0.259};
     ShadowPictureCounts counts;
@@ -210,7 +250,7 @@ ShadowPictureCounts CheckShadowPicture(const RGBImage& image, const std::vector<
             const uint8_t* got = image.At(x, image.height - 1 - y);
             double p[3];
             planePoint(x + 0.5, y + 0.5, p);
-            const double nDotL = -directionAt(p).y;
+            const double nDotL = -directionAt(p).y * LampAttenuation(p);
             bool wrong = false;
             for (int c = 0; c < 3; ++c)
             {
@@ -294,12 +334,16 @@ struct LampShadowCase
     // The fewest shadowed pixels the deferred paths' picture (seen in
     // perspective from further away) must show.
     int deferredShadowedPixels;
+    // The spot light's cone (0: a point light).
+    double spotAngle;
 };
 const LampShadowCase kLampShadowCases[] = {
-    {"spot", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, true, 100},
-    {"point", "light 2", 1.5f, true, 500},
-    {"spot-unreceived", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, false, 0},
+    {"spot", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, true, 100, 120},
+    {"point", "light 2", 1.5f, true, 500, 0},
+    {"spot-unreceived", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, false, 0, 120},
 };
+constexpr float kLampRotation[3] = {68.2f, 0, 0};
+constexpr double kLampRange = 20;
 constexpr float kLampPosition[3] = {0, 5, -2};
 
 TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
@@ -316,7 +360,8 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
             " components Camera\n"
             "object Lamp position " +
             ShadowTriple(lampPosition) + " " + c.light +
-            " color 1 1 1 1 light-range 20 shadows 1 strength 1 components Light\n"
+            " color 1 1 1 1 light-range " + std::to_string(kLampRange) +
+            " shadows 1 strength 1 components Light\n"
             "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey " +
             (c.planeReceives ? "" : "receive-shadows 0 ") +
             "components MeshFilter MeshRenderer\n"
@@ -340,7 +385,7 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
                 p[2] = (y - kHeight / 2.0) * unitsPerPixel;
                 return std::abs(p[0]) > 0.5 || std::abs(p[2]) > 0.5;
             },
-            kShadowLightRotation, lampPosition);
+            kLampRotation, lampPosition, LampFalloff{kLampRange, c.spotAngle});
         if (c.planeReceives)
         {
             EXPECT_GT(counts.shadowed[0], 1000) << "the shadow behind the cube";
@@ -573,16 +618,6 @@ std::string PointLightsDescription(int renderingPath, const std::string& cameraS
             " spot-angle " + std::to_string(kSpotAngle) + " color 1 1 1 1 intensity 2 components Light\n";
     return text + "object Ground position 0 -0.5 0 scale 30 1 30 mesh Cube material Grey components MeshFilter "
                   "MeshRenderer\n";
-}
-
-double PointLightFalloff(double t)
-{
-    if (t > 1.0)
-        return 0.0;
-    double a = 1.0 / (1.0 + 25.0 * t);
-    if (t >= 0.64)
-        a *= 1.0 - (t - 0.64) / 0.36;
-    return a;
 }
 
 // Under the perspective camera (field of view 60) and under the same camera
