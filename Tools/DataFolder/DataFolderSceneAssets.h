@@ -119,14 +119,17 @@ public:
     }
     bool Write(const fs::path& path, std::string& error)
     {
-        for (const ComposedShaderObject& shader : m_Shaders)
-            AddShaderObject(m_Writer, shader.text, shader.localID, shader.dependencies);
-        for (const auto& [object, localID] : m_Objects)
-            m_Writer.AddEngineObject(*object, localID);
+        AddAll();
         const bool written = m_Writer.WriteToFile(path.string());
         if (!written)
             error = "cannot write " + path.string();
         return written;
+    }
+    // The file's bytes, for a file that lives inside an archive.
+    std::vector<uint8_t> WriteBytes()
+    {
+        AddAll();
+        return m_Writer.Write().bytes;
     }
     // A shader goes in as our shader writer's bytes; pointers to the stand-in
     // object (an unloaded Shader) are written as pointers to it.
@@ -140,6 +143,14 @@ public:
     SerializedFileWriter& Writer() { return m_Writer; }
 
 private:
+    void AddAll()
+    {
+        for (const ComposedShaderObject& shader : m_Shaders)
+            AddShaderObject(m_Writer, shader.text, shader.localID, shader.dependencies);
+        for (const auto& [object, localID] : m_Objects)
+            m_Writer.AddEngineObject(*object, localID);
+    }
+
     SerializedFileWriter m_Writer;
     std::vector<std::pair<Object*, int64_t>> m_Objects;
     struct ComposedShaderObject

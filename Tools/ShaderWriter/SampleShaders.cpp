@@ -516,14 +516,17 @@ ShaderText MakeUnlitColorShaderText(const char* name)
 ShaderText MakeReflectiveShaderText(const char* name)
 {
     return ColorShader(name,
-                       Program(PositionOnlyVertex(),
-                               "uniform samplerCube sorvi_SpecCube0;\n"
-                               "out vec4 fragColor;\n"
-                               "void main() {\n"
-                               "    vec3 reflected = texture(sorvi_SpecCube0, vec3(0.0, 0.0, -1.0)).rgb;\n"
-                               "    fragColor = vec4(reflected, 1.0);\n"
-                               "}\n"),
-                       false, nullptr);
+                       Program(LitVertex(), "uniform samplerCube sorvi_SpecCube0;\n"
+                                            "uniform vec4 _WorldSpaceCameraPos;\n"
+                                            "in vec3 worldNormal;\n"
+                                            "in vec3 worldPosition;\n"
+                                            "out vec4 fragColor;\n"
+                                            "void main() {\n"
+                                            "    vec3 view = normalize(worldPosition - _WorldSpaceCameraPos.xyz);\n"
+                                            "    vec3 r = reflect(view, normalize(worldNormal));\n"
+                                            "    fragColor = vec4(textureLod(sorvi_SpecCube0, r, 0.0).rgb, 1.0);\n"
+                                            "}\n"),
+                       true, nullptr);
 }
 
 ShaderText MakeVertexColorShaderText(const char* name)
@@ -1128,6 +1131,26 @@ ShaderText MakeUnlitTextureShaderText(const char* name)
                         {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
                          MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
                         pass);
+}
+
+ShaderText MakeImageEffectShaderText(const char* name)
+{
+    const std::string program = Program(std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nout vec2 uv;\n") +
+                                             kTransform +
+                                             "uniform vec4 _MainTex_ST;\n"
+                                             "void main() {\n"
+                                             "    uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+                                             "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+                                             "}\n",
+                                         "uniform sampler2D _MainTex;\n"
+                                         "uniform vec4 _Color;\n"
+                                         "in vec2 uv;\n"
+                                         "out vec4 fragColor;\n"
+                                         "void main() { fragColor = texture(_MainTex, uv) * _Color; }\n");
+    return OneSubShader(name,
+                        {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
+                         MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
+                        OnePass(program, kCompareAlways, false, kCullOff, kPositionChannel | kTexCoord0Channel));
 }
 
 ShaderText MakeDetailShaderText(const char* name, bool billboard)
