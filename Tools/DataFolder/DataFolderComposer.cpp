@@ -294,9 +294,12 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             graphics->SetLightsUseCCT(description.lightsUseCCT);
         }
         if (ScriptMapper* mapper = ObjectCast<ScriptMapper>(manager))
-            for (const std::vector<Shader*>* shaders : std::initializer_list<const std::vector<Shader*>*>{&builtinShaders, &describedShaders})
-                for (Shader* shader : *shaders)
-                    mapper->AddShader(*shader);
+        {
+            for (Shader* shader : builtinShaders)
+                mapper->AddShader(*shader);
+            for (Shader* shader : describedShaders)
+                mapper->AddShader(*shader);
+        }
         file.Add(manager, slot + 1);
         made.push_back(manager);
     }
@@ -888,12 +891,15 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     ComposedNavigationObjects navigation;
     ComposedRealtimeGIObjects realtimeGI;
     const auto addToFile = [&](Object* object) { file.Add(object, nextID++); };
+    const auto writeFile = [&]
+    {
+        return intoBundle != nullptr ? FinishSceneInBundle(*intoBundle, file, assets, made, error)
+                                     : file.Write(path, error);
+    };
     bool ok = occlusion.Build(scene.occlusion, scene.path, made, addToFile, error) &&
               realtimeGI.Build(scene.realtimeGI, scene.path, path.parent_path().string(), made, addToFile, error) &&
               navigation.Build(scene.navigation, made, addToFile, error, terrains) &&
-              GiveAvatars(scene, made, assets, error) &&
-              (intoBundle != nullptr ? FinishSceneInBundle(*intoBundle, file, assets, made, error)
-                                     : file.Write(path, error));
+              GiveAvatars(scene, made, assets, error) && writeFile();
     if (ok && !assets.GetResourceBytes().empty())
     {
         const std::vector<uint8_t>& bytes = assets.GetResourceBytes();
@@ -1117,9 +1123,8 @@ bool WriteDescribedAssetBundle(const DataFolderDescription& description, const C
         error = "bundle '" + bundle.name + "': " + error;
         return false;
     }
-    const std::vector<uint8_t> archive =
-        ComposeBundleArchive({{BundleArchiveNodeName(bundle.name), 4, std::move(into.bytes)}},
-                             ComposedBundleCompression::kLz4Chunked);
+    const std::vector<uint8_t> archive = ComposeBundleArchive(
+        {{BundleArchiveNodeName(bundle.name), 4, std::move(into.bytes)}}, ComposedBundleCompression::kLz4Chunked);
     return WriteBundleArchiveFile(path.string(), archive, error);
 }
 

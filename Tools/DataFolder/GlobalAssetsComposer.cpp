@@ -59,8 +59,7 @@ bool WriteGlobalAssetsFile(const DataFolderDescription& description, const std::
         Shader* standIn = Object::Produce<Shader>();
         standIn->SetName(shader.name.c_str());
         made.push_back(standIn);
-        file.AddShader(standIn, WithD3DPrograms(WithVulkanPrograms(shader.make(shader.name.c_str()))),
-                       shader.localID);
+        file.AddShader(standIn, WithD3DPrograms(WithVulkanPrograms(shader.make(shader.name.c_str()))), shader.localID);
     }
     const bool ok = file.Write(path, error);
     for (auto it = made.rbegin(); it != made.rend(); ++it)

@@ -292,8 +292,8 @@ ShaderText OneSubShader(const char* name, std::vector<ShaderPassText> passes)
 // The light passes: albedo from the G-buffer (deferred) or 1 (pre-pass).
 std::string LightProgram(const std::vector<std::string>& keywords, bool deferred, bool multiplied)
 {
-    std::string fragment =
-        std::string(kDeviceConventionsGLSL) + kWorldFromDepth + kLightFalloffGLSL + kLightAt + kShadowAt + "out vec4 fragColor;\n";
+    std::string fragment = std::string(kDeviceConventionsGLSL) + kWorldFromDepth + kLightFalloffGLSL + kLightAt +
+                           kShadowAt + "out vec4 fragColor;\n";
     if (deferred)
         fragment += "uniform sampler2D _CameraGBufferTexture0;\nuniform sampler2D _CameraGBufferTexture2;\n";
     else

@@ -1135,18 +1135,18 @@ ShaderText MakeUnlitTextureShaderText(const char* name)
 
 ShaderText MakeImageEffectShaderText(const char* name)
 {
-    const std::string program = Program(std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nout vec2 uv;\n") +
-                                             kTransform +
-                                             "uniform vec4 _MainTex_ST;\n"
-                                             "void main() {\n"
-                                             "    uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
-                                             "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
-                                             "}\n",
-                                         "uniform sampler2D _MainTex;\n"
-                                         "uniform vec4 _Color;\n"
-                                         "in vec2 uv;\n"
-                                         "out vec4 fragColor;\n"
-                                         "void main() { fragColor = texture(_MainTex, uv) * _Color; }\n");
+    const std::string program =
+        Program(std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nout vec2 uv;\n") + kTransform +
+                    "uniform vec4 _MainTex_ST;\n"
+                    "void main() {\n"
+                    "    uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+                    "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+                    "}\n",
+                "uniform sampler2D _MainTex;\n"
+                "uniform vec4 _Color;\n"
+                "in vec2 uv;\n"
+                "out vec4 fragColor;\n"
+                "void main() { fragColor = texture(_MainTex, uv) * _Color; }\n");
     return OneSubShader(name,
                         {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
                          MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 // The props bundle's crate: a scene object and a material of its own.
 #define PROPS_CRATE                                                                                                    \
-    "shader \"Props/Lit\" lit\nmaterial Crate \"Props/Lit\" color 0.6 0.4 0.2 1\n"                                   \
+    "shader \"Props/Lit\" lit\nmaterial Crate \"Props/Lit\" color 0.6 0.4 0.2 1\n"                                     \
     "bundle bundles/props.sorvi3d props prefab Crate material Crate\n"
 #define PROPS_CRATE_OBJECT "object Crate position 0 -50 0 mesh Cube material Crate components MeshFilter MeshRenderer\n"
 
@@ -96,13 +96,15 @@ TEST(BundlePlayerTest, ABundleOfUndescribedThingsIsRefused)
     const std::string player = CopyPlayerInto(folder, "Loot");
     ASSERT_FALSE(player.empty());
     const fs::path scripts = TestBuildFolder() / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
-    EXPECT_NE(ComposeGameFor(player, "product Loot\nbundle bundles/loot.sorvi3d loot prefab Chest\n"
-                                     "scene Assets/Scenes/Loot.sorvi\nobject Loader script LootProbe\n",
+    EXPECT_NE(ComposeGameFor(player,
+                             "product Loot\nbundle bundles/loot.sorvi3d loot prefab Chest\n"
+                             "scene Assets/Scenes/Loot.sorvi\nobject Loader script LootProbe\n",
                              scripts)
                   .find("no object 'Chest' in any scene for a prefab"),
               std::string::npos);
-    EXPECT_NE(ComposeGameFor(player, "product Loot\nbundle bundles/loot.sorvi3d loot material Gold\n"
-                                     "scene Assets/Scenes/Loot.sorvi\nobject Loader script LootProbe\n",
+    EXPECT_NE(ComposeGameFor(player,
+                             "product Loot\nbundle bundles/loot.sorvi3d loot material Gold\n"
+                             "scene Assets/Scenes/Loot.sorvi\nobject Loader script LootProbe\n",
                              scripts)
                   .find("unknown material 'Gold'"),
               std::string::npos);

@@ -210,8 +210,8 @@ ShadowPictureCounts CheckShadowPicture(const RGBImage& image, const std::vector<
         {
             const double along = v[0] * forward.x + v[1] * forward.y + v[2] * forward.z;
             const double lateral = std::sqrt(std::max(0.0, distance2 - along * along));
-            const double r = along > 0 ? lateral / along / std::tan(lamp.spotAngle * 3.14159265358979323846 / 360.0)
-                                       : 2.0;
+            const double r =
+                along > 0 ? lateral / along / std::tan(lamp.spotAngle * 3.14159265358979323846 / 360.0) : 2.0;
             const double t = std::clamp(1.0 - r, 0.0, 1.0);
             a *= t * t * (3.0 - 2.0 * t);
         }
@@ -359,8 +359,7 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
             std::to_string(kOrthographicSize) +
             " components Camera\n"
             "object Lamp position " +
-            ShadowTriple(lampPosition) + " " + c.light +
-            " color 1 1 1 1 light-range " + std::to_string(kLampRange) +
+            ShadowTriple(lampPosition) + " " + c.light + " color 1 1 1 1 light-range " + std::to_string(kLampRange) +
             " shadows 1 strength 1 components Light\n"
             "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey " +
             (c.planeReceives ? "" : "receive-shadows 0 ") +

@@ -288,10 +288,10 @@ TEST_P(PlayerPictureTest, AReflectiveSphereMirrorsTheFloorBelowAndTheSkyAbove)
     const int radius = int(0.5 / (3.0 * std::tan(30.0 * 3.14159265358979323846 / 180.0)) * kHeight / 2);
     const uint8_t* upper = image.At(kWidth / 2, kHeight / 2 - radius * 2 / 3);
     const uint8_t* lower = image.At(kWidth / 2, kHeight / 2 + radius * 2 / 3);
-    EXPECT_GT(int(upper[2]), int(upper[0]) + 40) << "the sky above: " << int(upper[0]) << " " << int(upper[1]) << " "
-                                                 << int(upper[2]);
-    EXPECT_GT(int(lower[0]), int(lower[2]) + 100) << "the floor below: " << int(lower[0]) << " " << int(lower[1])
-                                                  << " " << int(lower[2]);
+    EXPECT_GT(int(upper[2]), int(upper[0]) + 40)
+        << "the sky above: " << int(upper[0]) << " " << int(upper[1]) << " " << int(upper[2]);
+    EXPECT_GT(int(lower[0]), int(lower[2]) + 100)
+        << "the floor below: " << int(lower[0]) << " " << int(lower[1]) << " " << int(lower[2]);
     EXPECT_NEAR(int(lower[0]), 230, 12);
     EXPECT_NEAR(int(lower[1]), 128, 12);
 }

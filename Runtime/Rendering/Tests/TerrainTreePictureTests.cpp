@@ -241,7 +241,7 @@ TEST_P(PlayerPictureTest, ATerrainWithoutLayersDrawsGrey)
     const uint8_t* centre = image.At(kWidth / 2, kHeight / 2);
     for (int c = 0; c < 3; ++c)
         EXPECT_GT(int(centre[c]), 100) << "channel " << c;
-    EXPECT_LT(std::abs(int(centre[0]) - int(centre[2])), 25) << int(centre[0]) << " " << int(centre[1]) << " "
-                                                              << int(centre[2]);
+    EXPECT_LT(std::abs(int(centre[0]) - int(centre[2])), 25)
+        << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]);
 }
 } // namespace
