@@ -717,7 +717,47 @@ std::string OneLampDescription(int renderingPath, const std::string& lamp)
            "MeshRenderer\n";
 }
 
-TEST_P(PlayerPictureTest, PointAndSpotLightsOnTheForwardPathFallOffAsOnTheDeferredPath)
+class ForwardFalloffPictureTest : public PlayerPictureTest
+{
+protected:
+    // The forward picture of the composed folder `name`_Data again on the
+    // Direct3D 11 and 9 devices and (in the window) the Vulkan device, all
+    // over lavapipe: their additional-light passes are lowered from the same
+    // program, so the pictures agree with OpenGL's within 3 per channel.
+    void ExpectTheOtherDevicesForwardPicture(const std::string& name, const RGBImage& opengl)
+    {
+        constexpr char kLavapipe[] = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+        if (access(kLavapipe, R_OK) != 0 || access("/usr/bin/glslangValidator", X_OK) != 0)
+            return;
+        m_Environment = {std::string("VK_ICD_FILENAMES=") + kLavapipe,
+                         "ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1"};
+        const std::string folder = (m_Folder / (name + "_Data")).string();
+        std::vector<std::pair<std::string, std::vector<std::string>>> devices = {
+            {"d3d11", {"-datafolder", folder, "-force-d3d11", "-force-gfx-without-build"}},
+            {"d3d9", {"-datafolder", folder, "-force-d3d9", "-force-gfx-without-build"}}};
+        if (GetParam() == PictureOutput::kWindow)
+            devices.push_back({"vulkan", {"-datafolder", folder, "-force-vulkan"}});
+        for (const auto& [device, arguments] : devices)
+        {
+            const std::string png = (m_Folder / (name + device + ".png")).string();
+            const std::string log = Play(png, name + device, arguments);
+            RGBImage image;
+            ASSERT_TRUE(ReadPNG(png, image)) << log;
+            ASSERT_EQ(image.width, opengl.width);
+            ASSERT_EQ(image.height, opengl.height);
+            int differing = 0;
+            for (int row = 0; row < image.height; ++row)
+                for (int x = 0; x < image.width; ++x)
+                    differing += !OnAnEdge(opengl, x, row) &&
+                                 LargestChannelDifference(image.At(x, row), opengl.At(x, row)) > 3;
+            std::printf("%s on %s: %d pixels differ from OpenGL's\n", name.c_str(), device.c_str(), differing);
+            EXPECT_LT(differing, image.width * image.height / 200) << name << " on " << device;
+        }
+        m_Environment.clear();
+    }
+};
+
+TEST_P(ForwardFalloffPictureTest, PointAndSpotLightsOnTheForwardPathFallOffAsOnTheDeferredPath)
 {
     struct Case
     {
@@ -746,6 +786,7 @@ TEST_P(PlayerPictureTest, PointAndSpotLightsOnTheForwardPathFallOffAsOnTheDeferr
         std::printf("%s light: forward and deferred differ in %.2f %% of the pixels\n", c.name, share * 100.0);
         EXPECT_GT(lit, forward.width * forward.height / 50) << c.name << ": the light reaches the floor";
         EXPECT_LT(share, 0.005) << c.name;
+        ExpectTheOtherDevicesForwardPicture(std::string(c.name) + "Forward", forward);
     }
 }
 
@@ -869,6 +910,10 @@ TEST_P(PlayerPictureTest, SpotAndPointLightShadowsOnTheDeferredPathsLeaveTheAmbi
         }
 }
 
+INSTANTIATE_TEST_SUITE_P(OpenGL, ForwardFalloffPictureTest,
+                         ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
+                         [](const ::testing::TestParamInfo<PictureOutput>& info)
+                         { return info.param == PictureOutput::kWindow ? "Window" : "Headless"; });
 INSTANTIATE_TEST_SUITE_P(OpenGL, DeferredSamplePictureTest,
                          ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
                          [](const ::testing::TestParamInfo<PictureOutput>& info)
