@@ -748,8 +748,8 @@ protected:
             int differing = 0;
             for (int row = 0; row < image.height; ++row)
                 for (int x = 0; x < image.width; ++x)
-                    differing += !OnAnEdge(opengl, x, row) &&
-                                 LargestChannelDifference(image.At(x, row), opengl.At(x, row)) > 3;
+                    differing +=
+                        !OnAnEdge(opengl, x, row) && LargestChannelDifference(image.At(x, row), opengl.At(x, row)) > 3;
             std::printf("%s on %s: %d pixels differ from OpenGL's\n", name.c_str(), device.c_str(), differing);
             EXPECT_LT(differing, image.width * image.height / 200) << name << " on " << device;
         }
