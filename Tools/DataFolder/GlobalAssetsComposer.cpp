@@ -11,6 +11,8 @@ struct GlobalShader
     std::string name;
     ShaderText (*make)(const char* name);
     int64_t localID;
+    // A tree shader's billboard shader, its dependency (0: none).
+    int64_t dependency = 0;
 };
 
 // The described shaders in description order, numbered from 2 (the preload data is 1).
@@ -23,9 +25,10 @@ std::vector<GlobalShader> GlobalShaders(const DataFolderDescription& description
         const ShaderKind* kind = FindShaderKind(shader.kind);
         if (kind == nullptr)
             continue;
+        const int64_t billboard = kind->billboard != nullptr ? next : 0;
         if (kind->billboard != nullptr)
             shaders.push_back({TreeBillboardShaderName(shader.name), kind->billboard, next++});
-        shaders.push_back({shader.name, kind->make, next++});
+        shaders.push_back({shader.name, kind->make, next++, billboard});
     }
     return shaders;
 }
@@ -59,7 +62,11 @@ bool WriteGlobalAssetsFile(const DataFolderDescription& description, const std::
         Shader* standIn = Object::Produce<Shader>();
         standIn->SetName(shader.name.c_str());
         made.push_back(standIn);
-        file.AddShader(standIn, WithD3DPrograms(WithVulkanPrograms(shader.make(shader.name.c_str()))), shader.localID);
+        std::vector<int64_t> dependencies;
+        if (shader.dependency != 0)
+            dependencies.push_back(shader.dependency);
+        file.AddShader(standIn, WithD3DPrograms(WithVulkanPrograms(shader.make(shader.name.c_str()))), shader.localID,
+                       dependencies);
     }
     const bool ok = file.Write(path, error);
     for (auto it = made.rbegin(); it != made.rend(); ++it)
