@@ -518,11 +518,16 @@ ShaderText MakeReflectiveShaderText(const char* name)
     return ColorShader(name,
                        Program(LitVertex(), "uniform samplerCube sorvi_SpecCube0;\n"
                                             "uniform vec4 _WorldSpaceCameraPos;\n"
+                                            "uniform vec4 sorvi_OrthoParams;\n"
+                                            "uniform vec4 hlslcc_mtx4x4sorvi_MatrixV[4];\n"
                                             "in vec3 worldNormal;\n"
                                             "in vec3 worldPosition;\n"
                                             "out vec4 fragColor;\n"
                                             "void main() {\n"
-                                            "    vec3 view = normalize(worldPosition - _WorldSpaceCameraPos.xyz);\n"
+                                            "    vec3 forward = -vec3(hlslcc_mtx4x4sorvi_MatrixV[0].z, "
+                                            "hlslcc_mtx4x4sorvi_MatrixV[1].z, hlslcc_mtx4x4sorvi_MatrixV[2].z);\n"
+                                            "    vec3 view = sorvi_OrthoParams.w > 0.5 ? normalize(forward)\n"
+                                            "        : normalize(worldPosition - _WorldSpaceCameraPos.xyz);\n"
                                             "    vec3 r = reflect(view, normalize(worldNormal));\n"
                                             "    fragColor = vec4(textureLod(sorvi_SpecCube0, r, 0.0).rgb, 1.0);\n"
                                             "}\n"),

@@ -19,7 +19,9 @@
 ShaderText MakeUnlitColorShaderText(const char* name);
 // The unlit pass of the first reflection probe's cubemap ("sorvi_SpecCube0")
 // read along the view ray reflected about the surface normal (from
-// "_WorldSpaceCameraPos"), so a mirror shows what lies around it.
+// "_WorldSpaceCameraPos", or along the camera's forward axis of
+// "sorvi_MatrixV" when "sorvi_OrthoParams".w says it is orthographic), at
+// its sharpest level, so a mirror shows what lies around it.
 ShaderText MakeReflectiveShaderText(const char* name);
 // An image effect's shader for Graphics.Blit: "_MainTex" at the quad's first
 // texture coordinate (through "_MainTex_ST") times "_Color", with depth
