@@ -11,11 +11,6 @@
 
 #include "LzmaEnc.h"
 #include "Runtime/Bundles/AssetBundle.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Shaders/Material.h"
-#include "Runtime/Shell/Objects/GameObjectFactory.h"
-#include "Tools/DataFolder/SceneBundleComposer.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 
 namespace
@@ -105,6 +100,17 @@ std::vector<uint8_t> ComposeAssetBundleFile(const ComposedBundleFile& descriptio
                 order.push_back(object);
             }
 
+    AssetBundle* bundle = MakeAssetBundleObject(description);
+    if (description.withBundleObject)
+        writer.AddEngineObject(*bundle, 1);
+    DestroyObjectInstance(bundle);
+    for (Object* object : order)
+        writer.AddEngineObject(*object, localIDs[object->GetInstanceID()]);
+    return writer.Write().bytes;
+}
+
+AssetBundle* MakeAssetBundleObject(const ComposedBundleFile& description)
+{
     AssetBundle* bundle = Object::Produce<AssetBundle>();
     bundle->SetName(description.bundleName.c_str());
     for (const ComposedBundleAsset& asset : description.assets)
@@ -131,12 +137,7 @@ std::vector<uint8_t> ComposeAssetBundleFile(const ComposedBundleFile& descriptio
         bundle->m_Dependencies.back().Assign(name.c_str(), kMemString);
     }
     bundle->m_IsStreamedSceneAssetBundle = description.scenes;
-    if (description.withBundleObject)
-        writer.AddEngineObject(*bundle, 1);
-    DestroyObjectInstance(bundle);
-    for (Object* object : order)
-        writer.AddEngineObject(*object, localIDs[object->GetInstanceID()]);
-    return writer.Write().bytes;
+    return bundle;
 }
 
 std::vector<uint8_t> ComposeBundleArchive(const std::vector<ComposedArchiveNode>& nodes,
@@ -227,46 +228,14 @@ std::string LowerCase(std::string text)
 }
 } // namespace
 
-bool WriteComposedBundles(const std::vector<ComposedBundle>& bundles, const std::string& folder, std::string& error)
+std::string BundleAssetKey(const std::string& bundleName, const std::string& assetName, const char* extension)
 {
-    namespace fs = std::filesystem;
-    for (const ComposedBundle& bundle : bundles)
-    {
-        if (bundle.sceneLevel >= 0)
-        {
-            if (!WriteSceneBundle(bundle, folder, error))
-                return false;
-            continue;
-        }
-        ComposedBundleFile file;
-        file.bundleName = bundle.name;
-        std::vector<Object*> made;
-        const std::string keyFolder = "assets/" + LowerCase(bundle.name) + "/";
-        for (const std::string& name : bundle.prefabs)
-        {
-            const char* classes[] = {"Transform", nullptr};
-            GameObject* prefab = CreateGameObjectFromList(name.c_str(), true, 0, classes);
-            made.push_back(prefab);
-            made.push_back(prefab->GetTransform());
-            file.assets.push_back({keyFolder + LowerCase(name) + ".prefab", {prefab, prefab->GetTransform()}});
-        }
-        for (const std::string& name : bundle.materials)
-        {
-            Material* material = Object::Produce<Material>();
-            material->SetName(name.c_str());
-            made.push_back(material);
-            file.assets.push_back({keyFolder + LowerCase(name) + ".mat", {material}});
-        }
-        file.mainAsset = file.assets.empty() ? -1 : 0;
-        const std::vector<uint8_t> archive =
-            ComposeBundleArchive({{"CAB-" + LowerCase(bundle.name), 4, ComposeAssetBundleFile(file)}},
-                                 ComposedBundleCompression::kLz4Chunked);
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            DestroyObjectInstance(*it);
-        if (!WriteBundleArchiveFile((fs::path(folder) / bundle.path).string(), archive, error))
-            return false;
-    }
-    return true;
+    return "assets/" + LowerCase(bundleName) + "/" + LowerCase(assetName) + extension;
+}
+
+std::string BundleArchiveNodeName(const std::string& bundleName)
+{
+    return "CAB-" + LowerCase(bundleName);
 }
 
 bool WriteBundleArchiveFile(const std::string& path, const std::vector<uint8_t>& archive, std::string& error)

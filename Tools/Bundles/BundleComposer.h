@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+class AssetBundle;
 class Object;
 
 // Our composer of asset bundles for tests and the sample game: the bundle's
@@ -35,6 +36,9 @@ struct ComposedBundleFile
 // The serialized file: the AssetBundle object at local id 1, then every
 // asset's objects (each once) from local id 2 on, in the order given.
 std::vector<uint8_t> ComposeAssetBundleFile(const ComposedBundleFile& bundle);
+// The AssetBundle object of the file: its container of the assets' keys, the
+// preload table and the names; the caller writes and then destroys it.
+AssetBundle* MakeAssetBundleObject(const ComposedBundleFile& bundle);
 
 enum class ComposedBundleCompression
 {
@@ -57,10 +61,10 @@ std::vector<uint8_t> ComposeBundleArchive(const std::vector<ComposedArchiveNode>
                                           std::vector<std::vector<uint8_t>>* storedBlocks = nullptr);
 
 // A bundle of a composed data folder ("bundle <path> <name> prefab <Name>
-// material <Name> ..."): each prefab a game object with its Transform under
-// "assets/<name>/<prefab>.prefab", each material an empty Material under
+// material <Name> ..."): each prefab a scene object with everything under it
+// under "assets/<name>/<prefab>.prefab", each material a described one under
 // "assets/<name>/<material>.mat", in one LZ4-chunked archive at the path
-// inside the data folder.
+// inside the data folder (the data-folder composer writes it).
 struct ComposedBundle
 {
     std::string path;
@@ -76,6 +80,9 @@ struct ComposedBundle
 // Reads a "bundle" statement; the complaint says what is wrong.
 void ParseBundleStatement(const std::vector<std::string>& words, std::vector<ComposedBundle>& bundles,
                           std::string& complaint);
-bool WriteComposedBundles(const std::vector<ComposedBundle>& bundles, const std::string& folder, std::string& error);
+// The container key of a bundle's asset, "assets/<bundle>/<asset><extension>"
+// in lower case, and the name of a bundle's one serialized file, "CAB-<bundle>".
+std::string BundleAssetKey(const std::string& bundleName, const std::string& assetName, const char* extension);
+std::string BundleArchiveNodeName(const std::string& bundleName);
 // Writes the archive's bytes to the path, making its folders.
 bool WriteBundleArchiveFile(const std::string& path, const std::vector<uint8_t>& archive, std::string& error);

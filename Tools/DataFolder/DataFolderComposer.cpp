@@ -6,10 +6,14 @@
 #include "Tools/DataFolder/DataFolderParsing.h"
 #include "Tools/DataFolder/DataFolderSceneAssets.h"
 #include "Tools/DataFolder/DescriptionKeywords.h"
+#include "Tools/DataFolder/GlobalAssetsComposer.h"
 
+#include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Mono/Runtime/AssemblyImageValidator.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Shell/Objects/AddComponent.h"
+
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace DataFolderParsing;
@@ -162,6 +166,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
     addStandIns(std::begin(kBuiltinGUIShaders), std::end(kBuiltinGUIShaders));
     addStandIns(std::begin(kBuiltinUIShaders), std::end(kBuiltinUIShaders));
     addStandIns(std::begin(kBuiltinGIDebugShaders), std::end(kBuiltinGIDebugShaders));
+    // The described shaders live in the global assets file.
+    const std::vector<Shader*> describedShaders = AddGlobalShaderReferences(description, file.Writer(), made);
     // The level managers are not stored here: each scene makes its own.
     for (int slot = 0; slot < kFirstLevelManagerSlot; ++slot)
     {
@@ -277,6 +283,8 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                     if (shader->GetName() == std::string(name))
                         graphics->GetBuiltinShaderSettings(type).m_Shader = PPtr<Shader>(shader);
             }
+            for (Shader* shader : describedShaders)
+                graphics->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shader));
             Material* spriteMaterial = Object::Produce<Material>();
             file.Writer().MapInstanceID(spriteMaterial->GetInstanceID(), kBuiltinResourceReference,
                                         kSpriteDefaultMaterialLocalID);
@@ -286,8 +294,12 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             graphics->SetLightsUseCCT(description.lightsUseCCT);
         }
         if (ScriptMapper* mapper = ObjectCast<ScriptMapper>(manager))
+        {
             for (Shader* shader : builtinShaders)
                 mapper->AddShader(*shader);
+            for (Shader* shader : describedShaders)
+                mapper->AddShader(*shader);
+        }
         file.Add(manager, slot + 1);
         made.push_back(manager);
     }
@@ -628,10 +640,34 @@ bool ApplyComposedSorting(const DataFolderDescription& folder, const ComposedObj
 }
 
 // objectIDs, when given, receives the local id of each object by name.
+// A scene written into an asset bundle's serialized file instead of a scene
+// file: its objects numbered from firstID, finish adding what else the file
+// holds (the bundle object) before its bytes are taken.
+struct SceneIntoBundle
+{
+    int64_t firstID = 1;
+    std::function<bool(FileComposer&, SceneAssets&, const std::vector<GameObject*>&, std::string&)> finish;
+    std::vector<uint8_t> bytes;
+};
+
+bool FinishSceneInBundle(SceneIntoBundle& intoBundle, FileComposer& file, SceneAssets& assets,
+                         const std::vector<GameObject*>& made, std::string& error)
+{
+    if (!assets.GetResourceBytes().empty())
+    {
+        error = "a bundle carries no resource file: its objects' clips must stay in a scene";
+        return false;
+    }
+    if (!intoBundle.finish(file, assets, made, error))
+        return false;
+    intoBundle.bytes = file.WriteBytes();
+    return true;
+}
+
 // layouts: the scripts' fields, which script behaviours are written with.
 bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene, const fs::path& path,
                 std::string& error, std::map<std::string, int64_t>* objectIDs = nullptr,
-                const ScriptFieldLayouts* layouts = nullptr)
+                const ScriptFieldLayouts* layouts = nullptr, SceneIntoBundle* intoBundle = nullptr)
 {
     // A scene is written here, not drawn: its terrains join no terrain
     // manager (and make no materials) while their objects exist; the
@@ -642,7 +678,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     FileComposer file;
     file.SetScriptFieldLayouts(layouts);
     std::vector<GameObject*> made;
-    int64_t nextID = 1;
+    int64_t nextID = intoBundle != nullptr ? intoBundle->firstID : 1;
     const std::string resourceName = path.filename().string() + ".resource";
     SceneAssets assets(folder, file, nextID, resourceName);
     // Assets the objects name are made (and numbered) before the objects.
@@ -901,11 +937,16 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     ComposedNavigationObjects navigation;
     ComposedRealtimeGIObjects realtimeGI;
     const auto addToFile = [&](Object* object) { file.Add(object, nextID++); };
+    const auto writeFile = [&]
+    {
+        return intoBundle != nullptr ? FinishSceneInBundle(*intoBundle, file, assets, made, error)
+                                     : file.Write(path, error);
+    };
     bool ok = occlusion.Build(scene.occlusion, scene.path, made, addToFile, error) &&
               realtimeGI.Build(scene.realtimeGI, scene.path, path.parent_path().string(), made, addToFile, error) &&
               navigation.Build(scene.navigation, made, addToFile, error, terrains) &&
               GiveAvatars(scene, made, assets, error) &&
-              ApplyScriptFieldWords(scene, made, assets, file, &ObjectPlace, error) && file.Write(path, error);
+              ApplyScriptFieldWords(scene, made, assets, file, &ObjectPlace, error) && writeFile();
     if (ok && !assets.GetResourceBytes().empty())
     {
         const std::vector<uint8_t>& bytes = assets.GetResourceBytes();
@@ -1039,6 +1080,101 @@ AnimationCurve MakeComposedCurve(const std::vector<std::pair<float, float>>& key
     return curve;
 }
 
+// The objects a prefab carries: the scene object named so (without its
+// parent) and every object under it, in description order.
+bool AddPrefabObjects(const DataFolderDescription& description, const std::string& name, ComposedScene& carried,
+                      std::string& error)
+{
+    for (const ComposedScene& scene : description.scenes)
+        for (const ComposedObject& root : scene.objects)
+        {
+            if (root.name != name)
+                continue;
+            std::set<std::string> inside = {name};
+            for (const ComposedObject& object : scene.objects)
+            {
+                const bool isRoot = &object == &root;
+                if (!isRoot && (object.parent.empty() || inside.count(object.parent) == 0))
+                    continue;
+                inside.insert(object.name);
+                carried.objects.push_back(object);
+                if (isRoot)
+                    carried.objects.back().parent.clear();
+            }
+            return true;
+        }
+    error = "no object '" + name + "' in any scene for a prefab";
+    return false;
+}
+
+// A game object with its components, then its children's, depth first.
+void CollectHierarchy(GameObject& gameObject, std::vector<Object*>& objects)
+{
+    objects.push_back(&gameObject);
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        objects.push_back(gameObject.GetComponentAtIndex(i));
+    const Transform* transform = gameObject.GetTransform();
+    for (size_t i = 0; transform != nullptr && i < transform->GetChildrenCount(); ++i)
+        if (GameObject* child = transform->GetChild(i)->GetGameObject())
+            CollectHierarchy(*child, objects);
+}
+
+// An asset bundle of described things, written as a scene would be into the
+// bundle's one serialized file after its AssetBundle object (local id 1):
+// each prefab is an object of a scene with everything under it, their
+// components and the assets they use; each material a described one, with
+// its shader and values.
+bool WriteDescribedAssetBundle(const DataFolderDescription& description, const ComposedBundle& bundle,
+                               const fs::path& folder, std::string& error, const ScriptFieldLayouts* scriptFields)
+{
+    ComposedScene carried;
+    for (const std::string& name : bundle.prefabs)
+        if (!AddPrefabObjects(description, name, carried, error))
+        {
+            error = "bundle '" + bundle.name + "': " + error;
+            return false;
+        }
+    AssetBundle* bundleObject = nullptr;
+    SceneIntoBundle into;
+    into.firstID = 2;
+    into.finish = [&](FileComposer& file, SceneAssets& assets, const std::vector<GameObject*>& made, std::string& why)
+    {
+        ComposedBundleFile contents;
+        contents.bundleName = bundle.name;
+        for (const std::string& name : bundle.prefabs)
+            for (GameObject* gameObject : made)
+                if (name == gameObject->GetName() && gameObject->GetTransform()->GetParent() == nullptr)
+                {
+                    contents.assets.push_back({BundleAssetKey(bundle.name, name, ".prefab"), {}});
+                    CollectHierarchy(*gameObject, contents.assets.back().objects);
+                    break;
+                }
+        for (const std::string& name : bundle.materials)
+        {
+            Material* material = assets.GetMaterial(name, why);
+            if (material == nullptr)
+                return false;
+            contents.assets.push_back({BundleAssetKey(bundle.name, name, ".mat"), {material}});
+        }
+        contents.mainAsset = contents.assets.empty() ? -1 : 0;
+        bundleObject = MakeAssetBundleObject(contents);
+        file.Add(bundleObject, 1);
+        return true;
+    };
+    const fs::path path = folder / bundle.path;
+    bool ok = WriteScene(description, carried, path, error, nullptr, scriptFields, &into);
+    if (bundleObject != nullptr)
+        DestroyObjectInstance(bundleObject);
+    if (!ok)
+    {
+        error = "bundle '" + bundle.name + "': " + error;
+        return false;
+    }
+    const std::vector<uint8_t> archive = ComposeBundleArchive(
+        {{BundleArchiveNodeName(bundle.name), 4, std::move(into.bytes)}}, ComposedBundleCompression::kLz4Chunked);
+    return WriteBundleArchiveFile(path.string(), archive, error);
+}
+
 bool ComposeDataFolder(const DataFolderDescription& description, const std::string& folderText, std::string& error)
 {
     if (!CheckScriptClasses(description, error))
@@ -1084,7 +1220,7 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
         error = "cannot create " + builtin.parent_path().string();
         return false;
     }
-    if (!WritePreloadDataFile(folder / "globalgamemanagers.assets", error) ||
+    if (!WriteGlobalAssetsFile(description, folder / kGlobalAssetsFileName, error) ||
         !WriteBuiltinResourceFile(builtin.string(), ComposedGraphicsApis(description.graphicsApis), error))
         return false;
     // The built-in font's licence travels with its bytes.
@@ -1121,5 +1257,9 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
     }
     if (description.packed && !Pack(folder, error))
         return false;
-    return WriteComposedBundles(description.bundles, folder.string(), error);
+    for (const ComposedBundle& bundle : description.bundles)
+        if (bundle.sceneLevel >= 0 ? !WriteSceneBundle(bundle, folder.string(), error)
+                                   : !WriteDescribedAssetBundle(description, bundle, folder, error, &scriptFields))
+            return false;
+    return true;
 }

@@ -311,8 +311,10 @@ constexpr float kSkinnedBoxBindBoneY[2] = {-1.0f, 0.0f};
 
 // A shader of our shader writer: kind "unlit", "lit", "sky", "vertex-color"
 // (the material colour times the vertex colour, both faces drawn),
-// "billboard" (the material colour over the camera-facing billboard quads) or
-// "reflective" (the reflection probe's cube along the view direction).
+// "billboard" (the material colour over the camera-facing billboard quads),
+// "reflective" (the reflection probe's cube along the reflected view ray),
+// "image-effect" (a blit's source times the colour, no culling or depth) and
+// the others the description language lists.
 struct ComposedShader
 {
     std::string name;

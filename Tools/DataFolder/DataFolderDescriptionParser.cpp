@@ -29,6 +29,7 @@ const ShaderKind kShaderKinds[] = {
     {"particle", &MakeParticleShaderText},
     {"particle-layered", &MakeLayeredParticleShaderText},
     {"unlit-texture", &MakeUnlitTextureShaderText},
+    {"image-effect", &MakeImageEffectShaderText},
     {"tree", &MakeTreeShaderText, &MakeTreeBillboardShaderText},
 };
 

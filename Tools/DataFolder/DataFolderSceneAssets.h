@@ -120,15 +120,17 @@ public:
     }
     bool Write(const fs::path& path, std::string& error)
     {
-        for (const ComposedShaderObject& shader : m_Shaders)
-            AddShaderObject(m_Writer, shader.text, shader.localID, shader.dependencies);
-        for (const auto& [object, localID] : m_Objects)
-            if (!AddWithScriptFields(*object, localID))
-                m_Writer.AddEngineObject(*object, localID);
+        AddAll();
         const bool written = m_Writer.WriteToFile(path.string());
         if (!written)
             error = "cannot write " + path.string();
         return written;
+    }
+    // The file's bytes, for a file that lives inside an archive.
+    std::vector<uint8_t> WriteBytes()
+    {
+        AddAll();
+        return m_Writer.Write().bytes;
     }
     // A shader goes in as our shader writer's bytes; pointers to the stand-in
     // object (an unloaded Shader) are written as pointers to it.
@@ -154,6 +156,14 @@ public:
 private:
     // A script behaviour whose class has fields goes in with them.
     bool AddWithScriptFields(Object& object, int64_t localID);
+    void AddAll()
+    {
+        for (const ComposedShaderObject& shader : m_Shaders)
+            AddShaderObject(m_Writer, shader.text, shader.localID, shader.dependencies);
+        for (const auto& [object, localID] : m_Objects)
+            if (!AddWithScriptFields(*object, localID))
+                m_Writer.AddEngineObject(*object, localID);
+    }
 
     SerializedFileWriter m_Writer;
     const ScriptFieldLayouts* m_ScriptFields = nullptr;

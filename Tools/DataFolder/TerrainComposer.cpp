@@ -420,10 +420,19 @@ bool FillHeights(const ComposedTerrain& terrain, TerrainData& data, std::string&
     return heights.empty() || data.GetHeightmap().SetHeights(0, 0, n, n, heights.data(), false);
 }
 
+// A terrain described without layers draws with one neutral layer: mid-grey
+// albedo over every tile of the default size, so that it is lit like any
+// grey surface instead of drawing black.
+const std::vector<ComposedTerrain::Layer>& LayersOf(const ComposedTerrain& terrain)
+{
+    static const std::vector<ComposedTerrain::Layer> s_Neutral = {ComposedTerrain::Layer{{0.5f, 0.5f, 0.5f, 1}}};
+    return terrain.layers.empty() ? s_Neutral : terrain.layers;
+}
+
 void PaintLayers(const ComposedTerrain& terrain, SplatDatabase& splats)
 {
     const int r = terrain.alphamapResolution;
-    const size_t layers = terrain.layers.size();
+    const size_t layers = LayersOf(terrain).size();
     std::vector<float> weights(size_t(r) * size_t(r) * layers, 0.0f);
     for (size_t p = 0; p < size_t(r) * size_t(r); ++p)
         weights[p * layers] = 1.0f;
@@ -464,7 +473,7 @@ TerrainData* BuildComposedTerrain(const ComposedTerrain& terrain, const Composed
     splats.SetAlphamapResolution(terrain.alphamapResolution);
     splats.SetBaseMapResolution(terrain.baseMapResolution);
     std::vector<SplatPrototype> layers;
-    for (const ComposedTerrain::Layer& layer : terrain.layers)
+    for (const ComposedTerrain::Layer& layer : LayersOf(terrain))
     {
         SplatPrototype prototype;
         const auto& c = layer.color;
@@ -475,8 +484,7 @@ TerrainData* BuildComposedTerrain(const ComposedTerrain& terrain, const Composed
     splats.SetSplatPrototypes(layers);
     for (const PPtr<Texture2D>& alpha : splats.GetAlphaTextures())
         context.add(alpha.Resolve());
-    if (!layers.empty())
-        PaintLayers(terrain, splats);
+    PaintLayers(terrain, splats);
 
     std::vector<DetailPrototype> details;
     for (const auto& c : terrain.detailColors)

@@ -88,6 +88,17 @@ constexpr char kWorldFromDepth[] =
     "    return Orthographic() ? CameraForward() : normalize(world - _WorldSpaceCameraPos.xyz);\n"
     "}\n";
 
+} // namespace
+
+const char kLightFalloffGLSL[] = "float Falloff(float t) {\n"
+                                 "    if (t > 1.0) return 0.0;\n"
+                                 "    float a = 1.0 / (1.0 + 25.0 * t);\n"
+                                 "    if (t >= 0.64) a *= 1.0 - (t - 0.64) / 0.36;\n"
+                                 "    return a;\n"
+                                 "}\n";
+
+namespace
+{
 // The light at a world position along a normal (light-type define first).
 constexpr char kLightAt[] =
     "uniform vec4 _LightPos;\n"
@@ -95,12 +106,6 @@ constexpr char kLightAt[] =
     "uniform vec4 _LightColor;\n"
     "uniform vec4 hlslcc_mtx4x4sorvi_WorldToLight[4];\n"
     "uniform sampler2D _LightTexture0;\n"
-    "float Falloff(float t) {\n"
-    "    if (t > 1.0) return 0.0;\n"
-    "    float a = 1.0 / (1.0 + 25.0 * t);\n"
-    "    if (t >= 0.64) a *= 1.0 - (t - 0.64) / 0.36;\n"
-    "    return a;\n"
-    "}\n"
     "vec3 LightAt(vec3 world, vec3 n) {\n"
     "#if defined(LIGHT_DIRECTIONAL)\n"
     "    vec3 l = -_LightDir.xyz;\n"
@@ -287,8 +292,8 @@ ShaderText OneSubShader(const char* name, std::vector<ShaderPassText> passes)
 // The light passes: albedo from the G-buffer (deferred) or 1 (pre-pass).
 std::string LightProgram(const std::vector<std::string>& keywords, bool deferred, bool multiplied)
 {
-    std::string fragment =
-        std::string(kDeviceConventionsGLSL) + kWorldFromDepth + kLightAt + kShadowAt + "out vec4 fragColor;\n";
+    std::string fragment = std::string(kDeviceConventionsGLSL) + kWorldFromDepth + kLightFalloffGLSL + kLightAt +
+                           kShadowAt + "out vec4 fragColor;\n";
     if (deferred)
         fragment += "uniform sampler2D _CameraGBufferTexture0;\nuniform sampler2D _CameraGBufferTexture2;\n";
     else

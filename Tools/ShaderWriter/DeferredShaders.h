@@ -23,6 +23,9 @@
 // - "Hidden/Internal-StencilWrite": position only, no colour.
 // - "Hidden/Internal-CombineDepthNormals": the view-space normal (xy, from
 //   the normals texture) and the linear 0..1 depth split over two bytes (zw).
+// The GLSL of "float Falloff(float t)": the point and spot lights' falloff
+// above, for t = d² / range²; the forward lit shaders fade by it too.
+extern const char kLightFalloffGLSL[];
 ShaderText MakeDeferredShadingShaderText();
 ShaderText MakePrePassLightingShaderText();
 ShaderText MakeDeferredReflectionsShaderText();

@@ -176,21 +176,32 @@ std::string LitProgram(const char* shadows = nullptr, bool dynamicLightmap = fal
 
 // The program of the additional-light pass, added onto the base pass: the
 // light's colour times N.L towards it (a direction for a directional light,
-// else towards its position), without falloff; a spot light ("SPOT") lights
-// only inside its cone, where the light-space point ("sorvi_WorldToLight")
-// lies in front within half the projected radius.
+// else towards its position). Point and spot lights fade over their range as
+// the deferred light pass fades them: Falloff(t) of the light-space point
+// ("sorvi_WorldToLight", the world over the range), t its squared length; a
+// spot light ("SPOT") lights only inside its cone, where that point lies in
+// front within half the projected radius, times the alpha of its cookie
+// ("_LightTexture0") at the projected point.
 std::string AddLightProgram(bool spot, const char* shadows)
 {
-    const std::string cone = spot ? "uniform vec4 hlslcc_mtx4x4sorvi_WorldToLight[4];\n"
-                                    "float Cone() {\n"
+    const std::string cone = spot ? "uniform sampler2D _LightTexture0;\n"
+                                    "float Cone(vec4 c) {\n"
+                                    "    vec2 at = c.xy / c.w;\n"
+                                    "    float cookie = texture(_LightTexture0, at + 0.5).a;\n"
+                                    "    return c.z > 0.0 && length(at) < 0.5 ? cookie : 0.0;\n"
+                                    "}\n"
+                                  : "float Cone(vec4 c) { return 1.0; }\n";
+    const std::string attenuation = std::string(kLightFalloffGLSL) + cone +
+                                    "uniform vec4 hlslcc_mtx4x4sorvi_WorldToLight[4];\n"
+                                    "float Attenuation() {\n"
+                                    "    if (_WorldSpaceLightPos0.w == 0.0) return 1.0;\n"
                                     "    vec4 p = vec4(worldPosition, 1.0);\n"
                                     "    vec4 c = hlslcc_mtx4x4sorvi_WorldToLight[0] * p.x + "
                                     "hlslcc_mtx4x4sorvi_WorldToLight[1] * p.y +\n"
                                     "             hlslcc_mtx4x4sorvi_WorldToLight[2] * p.z + "
                                     "hlslcc_mtx4x4sorvi_WorldToLight[3];\n"
-                                    "    return c.z > 0.0 && length(c.xy / c.w) < 0.5 ? 1.0 : 0.0;\n"
-                                    "}\n"
-                                  : "float Cone() { return 1.0; }\n";
+                                    "    return Falloff(dot(c.xyz, c.xyz)) * Cone(c);\n"
+                                    "}\n";
     return Program(LitVertex(), "uniform vec4 _Color;\n"
                                 "uniform vec4 _WorldSpaceLightPos0;\n"
                                 "uniform vec4 _LightColor0;\n"
@@ -198,12 +209,12 @@ std::string AddLightProgram(bool spot, const char* shadows)
                                 "in vec3 worldNormal;\n"
                                 "in vec3 worldPosition;\n"
                                 "out vec4 fragColor;\n" +
-                                    ShadowAttenuationCode(shadows != nullptr ? shadows : "") + cone +
+                                    ShadowAttenuationCode(shadows != nullptr ? shadows : "") + attenuation +
                                     "void main() {\n"
                                     "    vec3 toLight = _WorldSpaceLightPos0.xyz - worldPosition * "
                                     "_WorldSpaceLightPos0.w;\n"
                                     "    float diffuse = max(0.0, dot(normalize(worldNormal), normalize(toLight)));\n"
-                                    "    fragColor = vec4(_Color.rgb * _LightColor0.rgb * (diffuse * Cone() * "
+                                    "    fragColor = vec4(_Color.rgb * _LightColor0.rgb * (diffuse * Attenuation() * "
                                     "ShadowAttenuation()), 0.0);\n"
                                     "}\n");
 }
@@ -505,14 +516,22 @@ ShaderText MakeUnlitColorShaderText(const char* name)
 ShaderText MakeReflectiveShaderText(const char* name)
 {
     return ColorShader(name,
-                       Program(PositionOnlyVertex(),
-                               "uniform samplerCube sorvi_SpecCube0;\n"
-                               "out vec4 fragColor;\n"
-                               "void main() {\n"
-                               "    vec3 reflected = texture(sorvi_SpecCube0, vec3(0.0, 0.0, -1.0)).rgb;\n"
-                               "    fragColor = vec4(reflected, 1.0);\n"
-                               "}\n"),
-                       false, nullptr);
+                       Program(LitVertex(), "uniform samplerCube sorvi_SpecCube0;\n"
+                                            "uniform vec4 _WorldSpaceCameraPos;\n"
+                                            "uniform vec4 sorvi_OrthoParams;\n"
+                                            "uniform vec4 hlslcc_mtx4x4sorvi_MatrixV[4];\n"
+                                            "in vec3 worldNormal;\n"
+                                            "in vec3 worldPosition;\n"
+                                            "out vec4 fragColor;\n"
+                                            "void main() {\n"
+                                            "    vec3 forward = -vec3(hlslcc_mtx4x4sorvi_MatrixV[0].z, "
+                                            "hlslcc_mtx4x4sorvi_MatrixV[1].z, hlslcc_mtx4x4sorvi_MatrixV[2].z);\n"
+                                            "    vec3 view = sorvi_OrthoParams.w > 0.5 ? normalize(forward)\n"
+                                            "        : normalize(worldPosition - _WorldSpaceCameraPos.xyz);\n"
+                                            "    vec3 r = reflect(view, normalize(worldNormal));\n"
+                                            "    fragColor = vec4(textureLod(sorvi_SpecCube0, r, 0.0).rgb, 1.0);\n"
+                                            "}\n"),
+                       true, nullptr);
 }
 
 ShaderText MakeVertexColorShaderText(const char* name)
@@ -1117,6 +1136,26 @@ ShaderText MakeUnlitTextureShaderText(const char* name)
                         {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
                          MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
                         pass);
+}
+
+ShaderText MakeImageEffectShaderText(const char* name)
+{
+    const std::string program =
+        Program(std::string("in vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nout vec2 uv;\n") + kTransform +
+                    "uniform vec4 _MainTex_ST;\n"
+                    "void main() {\n"
+                    "    uv = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+                    "    gl_Position = WorldToClip(ObjectToWorld(vec4(in_POSITION0.xyz, 1.0)));\n"
+                    "}\n",
+                "uniform sampler2D _MainTex;\n"
+                "uniform vec4 _Color;\n"
+                "in vec2 uv;\n"
+                "out vec4 fragColor;\n"
+                "void main() { fragColor = texture(_MainTex, uv) * _Color; }\n");
+    return OneSubShader(name,
+                        {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
+                         MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
+                        OnePass(program, kCompareAlways, false, kCullOff, kPositionChannel | kTexCoord0Channel));
 }
 
 ShaderText MakeDetailShaderText(const char* name, bool billboard)

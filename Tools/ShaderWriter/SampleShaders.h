@@ -18,8 +18,15 @@
 // Both test depth (less or equal), write depth and cull back faces.
 ShaderText MakeUnlitColorShaderText(const char* name);
 // The unlit pass of the first reflection probe's cubemap ("sorvi_SpecCube0")
-// read along -z, so a uniformly coloured probe shows its colour.
+// read along the view ray reflected about the surface normal (from
+// "_WorldSpaceCameraPos", or along the camera's forward axis of
+// "sorvi_MatrixV" when "sorvi_OrthoParams".w says it is orthographic), at
+// its sharpest level, so a mirror shows what lies around it.
 ShaderText MakeReflectiveShaderText(const char* name);
+// An image effect's shader for Graphics.Blit: "_MainTex" at the quad's first
+// texture coordinate (through "_MainTex_ST") times "_Color", with depth
+// neither tested nor written and no culling.
+ShaderText MakeImageEffectShaderText(const char* name);
 // _Color times the vertex colour, both faces drawn (ribbons of lines and trails).
 ShaderText MakeVertexColorShaderText(const char* name);
 // Particles: the vertex colour times _Color, both faces drawn.

@@ -133,10 +133,10 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
     } cases[] = {
         {"shader Odd glossy\n", "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky', 'six-sided-sky', "
                                 "'vertex-color', 'billboard', 'reflective', "
-                                "'particle', 'particle-layered', 'unlit-texture' or 'tree'"},
+                                "'particle', 'particle-layered', 'unlit-texture', 'image-effect' or 'tree'"},
         {"shader Lone\n", "line 1: 'shader' takes a name and 'unlit', 'lit', 'sky', 'six-sided-sky', 'vertex-color', "
                           "'billboard', 'reflective', "
-                          "'particle', 'particle-layered', 'unlit-texture' or 'tree'"},
+                          "'particle', 'particle-layered', 'unlit-texture', 'image-effect' or 'tree'"},
         {"skybox Sky\n", "line 1: a skybox before any scene"},
         {"scene Assets/Scenes/A.sorvi\nskybox\n", "line 2: 'skybox' takes a material name"},
         {"material Orange\n", "line 1: 'material' takes a name and a shader name"},

@@ -21,12 +21,14 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const char* const kGame = R"(
-product Props
-bundle bundles/props.sorvi3d props prefab Crate material Crate
-scene Assets/Scenes/Props.sorvi
-object Loader script BundleProbe
-)";
+// The props bundle's crate: a scene object and a material of its own.
+#define PROPS_CRATE                                                                                                    \
+    "shader \"Props/Lit\" lit\nmaterial Crate \"Props/Lit\" color 0.6 0.4 0.2 1\n"                                     \
+    "bundle bundles/props.sorvi3d props prefab Crate material Crate\n"
+#define PROPS_CRATE_OBJECT "object Crate position 0 -50 0 mesh Cube material Crate components MeshFilter MeshRenderer\n"
+
+const char* const kGame = "product Props\n" PROPS_CRATE "scene Assets/Scenes/Props.sorvi\n"
+                          "object Loader script BundleProbe\n" PROPS_CRATE_OBJECT;
 
 TEST(BundlePlayerTest, AScriptLoadsABundleOfTheDataFolderAndCopiesItsPrefab)
 {
@@ -46,6 +48,66 @@ TEST(BundlePlayerTest, AScriptLoadsABundleOfTheDataFolderAndCopiesItsPrefab)
               std::string::npos)
         << output;
     EXPECT_EQ(output.find("Required seam"), std::string::npos) << output;
+}
+
+// Shader.Find finds every described shader (and the engine's), and a
+// material made of one has it. A described bundle carries its prefab as
+// the scene describes it, with its components and children, and its
+// material with the described shader and colour; a copy of the prefab has
+// the child too.
+TEST(BundlePlayerTest, ShaderFindAndABundlesPrefabAndMaterialGiveTheDescribedOnes)
+{
+    const fs::path scripts = TestBuildFolder() / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
+    TemporaryFolder folder("sorvi-bundle-loot");
+    const std::string player = CopyPlayerInto(folder, "Loot");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeGameFor(player, R"(
+product Loot
+shader "Loot/Lit" lit
+shader "Loot/Effect" image-effect
+material Gold "Loot/Lit" color 1 0.8 0.2 1
+material Wood "Loot/Lit" color 0.5 0.3 0.1 1
+bundle bundles/loot.sorvi3d loot prefab Chest material Gold
+scene Assets/Scenes/Loot.sorvi
+object Loader script LootProbe
+object Chest position 0 0 5 mesh Cube material Wood components MeshFilter MeshRenderer BoxCollider
+object Lid parent Chest position 0 0.6 5 mesh Cube material Gold components MeshFilter MeshRenderer
+)",
+                             scripts),
+              "");
+    const std::string output = RunPlayerInBatchMode(player);
+    for (const char* found : {"Loot/Lit gave Loot/Lit", "Loot/Effect gave Loot/Effect",
+                              "Hidden/BlitCopy gave Hidden/BlitCopy", "Loot/Missing gave null"})
+        EXPECT_NE(output.find(std::string("LootProbe: Shader.Find ") + found), std::string::npos) << found << output;
+    EXPECT_NE(output.find("LootProbe: new material of Loot/Lit"), std::string::npos) << output;
+    EXPECT_NE(output.find("LootProbe: prefab Chest renderer True components Transform MeshFilter MeshRenderer "
+                          "BoxCollider children Lid with a renderer"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("LootProbe: material Gold shader Loot/Lit color 1.00 0.80 0.20 1.00"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("LootProbe: made Chest(Clone) with 1 child"), std::string::npos) << output;
+}
+
+// A bundle naming a prefab no scene describes, or an undescribed material, is refused.
+TEST(BundlePlayerTest, ABundleOfUndescribedThingsIsRefused)
+{
+    TemporaryFolder folder("sorvi-bundle-undescribed");
+    const std::string player = CopyPlayerInto(folder, "Loot");
+    ASSERT_FALSE(player.empty());
+    const fs::path scripts = TestBuildFolder() / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
+    EXPECT_NE(ComposeGameFor(player,
+                             "product Loot\nbundle bundles/loot.sorvi3d loot prefab Chest\n"
+                             "scene Assets/Scenes/Loot.sorvi\nobject Loader script LootProbe\n",
+                             scripts)
+                  .find("no object 'Chest' in any scene for a prefab"),
+              std::string::npos);
+    EXPECT_NE(ComposeGameFor(player,
+                             "product Loot\nbundle bundles/loot.sorvi3d loot material Gold\n"
+                             "scene Assets/Scenes/Loot.sorvi\nobject Loader script LootProbe\n",
+                             scripts)
+                  .find("unknown material 'Gold'"),
+              std::string::npos);
 }
 
 // The nodes of a composed bundle archive, their blocks unpacked (the
@@ -231,8 +293,8 @@ std::string ComposeCachedBundleGame(const TemporaryFolder& folder, const std::st
     const std::string player = CopyPlayerInto(folder, product);
     if (player.empty() || ComposeGameFor(player,
                                          ("product " + product +
-                                          "\nbundle bundles/props.sorvi3d props prefab Crate material Crate\n"
-                                          "scene Assets/Scenes/Props.sorvi\nobject Loader script WWWBundleProbe\n")
+                                          "\n" PROPS_CRATE "scene Assets/Scenes/Props.sorvi\n"
+                                          "object Loader script WWWBundleProbe\n" PROPS_CRATE_OBJECT)
                                              .c_str(),
                                          scripts) != "")
         return "";

@@ -156,17 +156,39 @@ struct ShadowPictureCounts
     std::string firstWrong;
 };
 
+// The falloff of point and spot lights: 1 / (1 + 25 t) for t = d² / range²,
+// fading to 0 over t from 0.64 to 1.
+double PointLightFalloff(double t)
+{
+    if (t > 1.0)
+        return 0.0;
+    double a = 1.0 / (1.0 + 25.0 * t);
+    if (t >= 0.64)
+        a *= 1.0 - (t - 0.64) / 0.36;
+    return a;
+}
+
+// A point or spot lamp's falloff over its range; a spot lamp (angle above 0)
+// also lights through its cone's cookie, "Soft.psd" (alpha smoothstep(1 - r),
+// r 1 at the cone's edge), along its rotation's forward axis.
+struct LampFalloff
+{
+    double range = 0;
+    double spotAngle = 0;
+};
+
 // Classifies every pixel of a shadow picture of the grey plane (y = 0) and
 // its cubes under the shadow light: planePoint gives the plane point a
 // pixel position shows (false where a cube hides the plane). Pixels whose
 // neighbourhood of 2 pixels is all in one cube's shadow must show _Color x
 // ambient, those all lit the lit colour, brighter by _Color x light x N.L,
 // each within 2 levels. The light shines along its rotation's forward
-// axis, or, given its position (a spot light), from there.
+// axis, or, given its position (a spot or point light), from there, fading
+// as the lamp's falloff says.
 ShadowPictureCounts CheckShadowPicture(const RGBImage& image, const std::vector<ShadowBox>& cubes,
                                        const std::function<bool(double, double, double[3])>& planePoint,
                                        const float lightRotation[3] = kShadowLightRotation,
-                                       const float* lightPosition = nullptr)
+                                       const float* lightPosition = nullptr, LampFalloff lamp = {})
 {
     const Vector3f forward = DirectionOfRotation(lightRotation);
     // The light's direction at a plane point.
@@ -176,6 +198,24 @@ ShadowPictureCounts CheckShadowPicture(const RGBImage& image, const std::vector<
             return forward;
         return Normalize(
             Vector3f(float(p[0] - lightPosition[0]), float(p[1] - lightPosition[1]), float(p[2] - lightPosition[2])));
+    };
+    auto LampAttenuation = [&](const double p[3])
+    {
+        if (lightPosition == nullptr || lamp.range <= 0)
+            return 1.0;
+        const double v[3] = {p[0] - lightPosition[0], p[1] - lightPosition[1], p[2] - lightPosition[2]};
+        const double distance2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+        double a = PointLightFalloff(distance2 / (lamp.range * lamp.range));
+        if (lamp.spotAngle > 0)
+        {
+            const double along = v[0] * forward.x + v[1] * forward.y + v[2] * forward.z;
+            const double lateral = std::sqrt(std::max(0.0, distance2 - along * along));
+            const double r =
+                along > 0 ? lateral / along / std::tan(lamp.spotAngle * 3.14159265358979323846 / 360.0) : 2.0;
+            const double t = std::clamp(1.0 - r, 0.0, 1.0);
+            a *= t * t * (3.0 - 2.0 * t);
+        }
+        return a;
     };
     const double ambient[3] = {0.212, 0.227, 0.259};
     ShadowPictureCounts counts;
@@ -210,7 +250,7 @@ ShadowPictureCounts CheckShadowPicture(const RGBImage& image, const std::vector<
             const uint8_t* got = image.At(x, image.height - 1 - y);
             double p[3];
             planePoint(x + 0.5, y + 0.5, p);
-            const double nDotL = -directionAt(p).y;
+            const double nDotL = -directionAt(p).y * LampAttenuation(p);
             bool wrong = false;
             for (int c = 0; c < 3; ++c)
             {
@@ -294,12 +334,16 @@ struct LampShadowCase
     // The fewest shadowed pixels the deferred paths' picture (seen in
     // perspective from further away) must show.
     int deferredShadowedPixels;
+    // The spot light's cone (0: a point light).
+    double spotAngle;
 };
 const LampShadowCase kLampShadowCases[] = {
-    {"spot", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, true, 100},
-    {"point", "light 2", 1.5f, true, 500},
-    {"spot-unreceived", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, false, 0},
+    {"spot", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, true, 100, 120},
+    {"point", "light 2", 1.5f, true, 500, 0},
+    {"spot-unreceived", "rotation 68.2 0 0 light 0 spot-angle 120", 0.5f, false, 0, 120},
 };
+constexpr float kLampRotation[3] = {68.2f, 0, 0};
+constexpr double kLampRange = 20;
 constexpr float kLampPosition[3] = {0, 5, -2};
 
 TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
@@ -315,8 +359,8 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
             std::to_string(kOrthographicSize) +
             " components Camera\n"
             "object Lamp position " +
-            ShadowTriple(lampPosition) + " " + c.light +
-            " color 1 1 1 1 light-range 20 shadows 1 strength 1 components Light\n"
+            ShadowTriple(lampPosition) + " " + c.light + " color 1 1 1 1 light-range " + std::to_string(kLampRange) +
+            " shadows 1 strength 1 components Light\n"
             "object Plane position 0 -0.1 0 scale 12 0.2 12 mesh Cube material Grey " +
             (c.planeReceives ? "" : "receive-shadows 0 ") +
             "components MeshFilter MeshRenderer\n"
@@ -340,7 +384,7 @@ TEST_P(PlayerPictureTest, SpotAndPointLightsCastTheirShadowsOnThePlane)
                 p[2] = (y - kHeight / 2.0) * unitsPerPixel;
                 return std::abs(p[0]) > 0.5 || std::abs(p[2]) > 0.5;
             },
-            kShadowLightRotation, lampPosition);
+            kLampRotation, lampPosition, LampFalloff{kLampRange, c.spotAngle});
         if (c.planeReceives)
         {
             EXPECT_GT(counts.shadowed[0], 1000) << "the shadow behind the cube";
@@ -575,16 +619,6 @@ std::string PointLightsDescription(int renderingPath, const std::string& cameraS
                   "MeshRenderer\n";
 }
 
-double PointLightFalloff(double t)
-{
-    if (t > 1.0)
-        return 0.0;
-    double a = 1.0 / (1.0 + 25.0 * t);
-    if (t >= 0.64)
-        a *= 1.0 - (t - 0.64) / 0.36;
-    return a;
-}
-
 // Under the perspective camera (field of view 60) and under the same camera
 // given an orthographic projection of half height 6 by its script (the camera
 // stays a perspective one, so the deferred loops still draw it, and rebuild
@@ -658,6 +692,102 @@ TEST_P(PlayerPictureTest, PointAndSpotLightsOnTheDeferredPathsLightTheGroundAsTh
             EXPECT_EQ(wrong, 0) << view.name << " path " << path
                                 << ", first wrong (from the top-left corner): " << firstWrong;
         }
+}
+
+// One point or spot light over a grey floor wider than its range, with a
+// lit sphere on it, seen from above by a forward or a deferred-shading
+// camera: the forward loop's additional-light pass fades the light over its
+// range (and a spot light to its cone's cookie) as the deferred light pass
+// does, so the two pictures agree wherever the floor lies beyond the range
+// as well as under the light.
+std::string OneLampDescription(int renderingPath, const std::string& lamp)
+{
+    return "product Picture\n"
+           "shader \"Sample/Lit Color\" lit\n"
+           "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
+           "scene Assets/Scenes/Lamp.sorvi\n"
+           "object \"Main Camera\" position 0 10 -4 rotation 60 0 0 clear 2 msaa 0 rendering-path " +
+           std::to_string(renderingPath) +
+           " components Camera\n"
+           "object Lamp " +
+           lamp +
+           " components Light\n"
+           "object Ball position 1 0.5 0 mesh Sphere material Grey components MeshFilter MeshRenderer\n"
+           "object Floor position 0 -0.5 0 scale 12 1 12 mesh Cube material Grey components MeshFilter "
+           "MeshRenderer\n";
+}
+
+class ForwardFalloffPictureTest : public PlayerPictureTest
+{
+protected:
+    // The forward picture of the composed folder `name`_Data again on the
+    // Direct3D 11 and 9 devices and (in the window) the Vulkan device, all
+    // over lavapipe: their additional-light passes are lowered from the same
+    // program, so the pictures agree with OpenGL's within 3 per channel.
+    void ExpectTheOtherDevicesForwardPicture(const std::string& name, const RGBImage& opengl)
+    {
+        constexpr char kLavapipe[] = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+        if (access(kLavapipe, R_OK) != 0 || access("/usr/bin/glslangValidator", X_OK) != 0)
+            return;
+        m_Environment = {std::string("VK_ICD_FILENAMES=") + kLavapipe,
+                         "ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1"};
+        const std::string folder = (m_Folder / (name + "_Data")).string();
+        std::vector<std::pair<std::string, std::vector<std::string>>> devices = {
+            {"d3d11", {"-datafolder", folder, "-force-d3d11", "-force-gfx-without-build"}},
+            {"d3d9", {"-datafolder", folder, "-force-d3d9", "-force-gfx-without-build"}}};
+        if (GetParam() == PictureOutput::kWindow)
+            devices.push_back({"vulkan", {"-datafolder", folder, "-force-vulkan"}});
+        for (const auto& [device, arguments] : devices)
+        {
+            const std::string png = (m_Folder / (name + device + ".png")).string();
+            const std::string log = Play(png, name + device, arguments);
+            RGBImage image;
+            ASSERT_TRUE(ReadPNG(png, image)) << log;
+            ASSERT_EQ(image.width, opengl.width);
+            ASSERT_EQ(image.height, opengl.height);
+            int differing = 0;
+            for (int row = 0; row < image.height; ++row)
+                for (int x = 0; x < image.width; ++x)
+                    differing +=
+                        !OnAnEdge(opengl, x, row) && LargestChannelDifference(image.At(x, row), opengl.At(x, row)) > 3;
+            std::printf("%s on %s: %d pixels differ from OpenGL's\n", name.c_str(), device.c_str(), differing);
+            EXPECT_LT(differing, image.width * image.height / 200) << name << " on " << device;
+        }
+        m_Environment.clear();
+    }
+};
+
+TEST_P(ForwardFalloffPictureTest, PointAndSpotLightsOnTheForwardPathFallOffAsOnTheDeferredPath)
+{
+    struct Case
+    {
+        const char* name;
+        std::string lamp;
+    };
+    const Case cases[] = {
+        {"point", "position 0 1 0 light 2 light-range 5 color 1 0.5 0.6 1 intensity 2"},
+        {"spot", "position -1 4 0 rotation 90 0 0 light 0 light-range 8 spot-angle 50 color 0.6 1 0.5 1 intensity 2"}};
+    for (const Case& c : cases)
+    {
+        RGBImage forward, deferred;
+        ASSERT_TRUE(PlayDescription(OneLampDescription(1, c.lamp), std::string(c.name) + "Forward", forward));
+        ASSERT_TRUE(PlayDescription(OneLampDescription(3, c.lamp), std::string(c.name) + "Deferred", deferred));
+        ASSERT_EQ(forward.width, deferred.width);
+        ASSERT_EQ(forward.height, deferred.height);
+        int differing = 0, lit = 0;
+        const uint8_t* unlit = forward.At(0, 0);
+        for (int row = 0; row < forward.height; ++row)
+            for (int x = 0; x < forward.width; ++x)
+            {
+                differing += LargestChannelDifference(forward.At(x, row), deferred.At(x, row)) > 3;
+                lit += LargestChannelDifference(forward.At(x, row), unlit) > 30;
+            }
+        const double share = double(differing) / double(forward.width * forward.height);
+        std::printf("%s light: forward and deferred differ in %.2f %% of the pixels\n", c.name, share * 100.0);
+        EXPECT_GT(lit, forward.width * forward.height / 50) << c.name << ": the light reaches the floor";
+        EXPECT_LT(share, 0.005) << c.name;
+        ExpectTheOtherDevicesForwardPicture(std::string(c.name) + "Forward", forward);
+    }
 }
 
 // Shadows on the deferred paths: the grey cube on the grey plane under a
@@ -780,6 +910,10 @@ TEST_P(PlayerPictureTest, SpotAndPointLightShadowsOnTheDeferredPathsLeaveTheAmbi
         }
 }
 
+INSTANTIATE_TEST_SUITE_P(OpenGL, ForwardFalloffPictureTest,
+                         ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
+                         [](const ::testing::TestParamInfo<PictureOutput>& info)
+                         { return info.param == PictureOutput::kWindow ? "Window" : "Headless"; });
 INSTANTIATE_TEST_SUITE_P(OpenGL, DeferredSamplePictureTest,
                          ::testing::Values(PictureOutput::kWindow, PictureOutput::kHeadless),
                          [](const ::testing::TestParamInfo<PictureOutput>& info)

@@ -259,6 +259,81 @@ TEST_P(PlayerPictureTest, AReflectiveSphereShowsTheColourOfItsRealtimeProbe)
     }
 }
 
+// A mirror sphere under a perspective camera, inside a realtime probe that
+// captures the procedural sky and an orange unlit floor: its upper part
+// reflects the sky (bluer than red), its lower part the floor (orange), so
+// the sphere is no flat colour.
+TEST_P(PlayerPictureTest, AReflectiveSphereMirrorsTheFloorBelowAndTheSkyAbove)
+{
+    RGBImage image;
+    ASSERT_TRUE(PlayDescription("product Picture\n"
+                                "realtime-reflection-probes\n"
+                                "shader \"Sample/Mirror\" reflective\n"
+                                "shader \"Sample/Sky\" sky\n"
+                                "shader \"Sample/Unlit Color\" unlit\n"
+                                "material Mirror \"Sample/Mirror\"\n"
+                                "material Sky \"Sample/Sky\"\n"
+                                "material Floor \"Sample/Unlit Color\" color 0.9 0.5 0.1 1\n"
+                                "scene Assets/Scenes/Mirror.sorvi\n"
+                                "skybox Sky\n"
+                                "object \"Main Camera\" position 0 1 -3 clear 1 msaa 0 components Camera\n"
+                                "object Ball position 0 1 0 mesh Sphere material Mirror components MeshFilter "
+                                "MeshRenderer\n"
+                                "object Probe position 0 1 0 probe-size 20 20 20 probe-realtime clear 1 components "
+                                "ReflectionProbe\n"
+                                "object Floor position 0 -0.5 0 scale 30 1 30 mesh Cube material Floor components "
+                                "MeshFilter MeshRenderer\n",
+                                "mirror_floor_sky", image));
+    // The sphere's radius is 0.5 / (3 tan 30°) of half the picture's height.
+    const int radius = int(0.5 / (3.0 * std::tan(30.0 * 3.14159265358979323846 / 180.0)) * kHeight / 2);
+    const uint8_t* upper = image.At(kWidth / 2, kHeight / 2 - radius * 2 / 3);
+    const uint8_t* lower = image.At(kWidth / 2, kHeight / 2 + radius * 2 / 3);
+    EXPECT_GT(int(upper[2]), int(upper[0]) + 40)
+        << "the sky above: " << int(upper[0]) << " " << int(upper[1]) << " " << int(upper[2]);
+    EXPECT_GT(int(lower[0]), int(lower[2]) + 100)
+        << "the floor below: " << int(lower[0]) << " " << int(lower[1]) << " " << int(lower[2]);
+    EXPECT_NEAR(int(lower[0]), 230, 12);
+    EXPECT_NEAR(int(lower[1]), 128, 12);
+}
+
+// A camera script draws its picture through a material of the image-effect
+// kind (found with Shader.Find), tinting it (1, 0.5, 0): the blit covers
+// the whole screen, whatever the quad's winding and the depth left behind,
+// so every pixel turns the background's (0.8, 0.8, 0.8) x tint, the cube's
+// white x tint.
+TEST_P(PlayerPictureTest, AnImageEffectShaderBlitsThePictureOverTheWholeScreen)
+{
+    const std::string effect = BuiltProgramPath("Player/TintEffect/Assembly-CSharp.dll");
+    ASSERT_TRUE(fs::exists(effect)) << effect;
+    RGBImage image;
+    ASSERT_TRUE(PlayDescription("product Picture\n"
+                                "assembly " +
+                                    BuiltProgramPath("Managed/SorviEngine.dll") + "\nassembly " + effect +
+                                    "\n"
+                                    "shader \"Sample/Effect\" image-effect\n"
+                                    "shader \"Sample/Unlit Color\" unlit\n"
+                                    "material White \"Sample/Unlit Color\" color 1 1 1 1\n"
+                                    "scene Assets/Scenes/Effect.sorvi\n"
+                                    "object \"Main Camera\" position 0 0 -4 clear 2 background 0.8 0.8 0.8 1 msaa 0 "
+                                    "orthographic 1 script TintEffect components Camera\n"
+                                    "object Box mesh Cube material White components MeshFilter MeshRenderer\n",
+                                "image_effect", image));
+    int background = 0, box = 0, wrong = 0;
+    for (int row = 0; row < image.height; ++row)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const uint8_t* p = image.At(x, row);
+            const bool isBackground = std::abs(p[0] - 204) <= 2 && std::abs(p[1] - 102) <= 2 && p[2] <= 2;
+            const bool isBox = p[0] >= 253 && std::abs(p[1] - 128) <= 2 && p[2] <= 2;
+            background += isBackground;
+            box += isBox;
+            wrong += !isBackground && !isBox;
+        }
+    EXPECT_GT(background, kWidth * kHeight / 2);
+    EXPECT_GT(box, 1000);
+    EXPECT_LT(wrong, kWidth + kHeight) << "only the box's edges lie between";
+}
+
 // A trail renderer behind an object that its script (TrailMover) keeps still
 // for four frames and then moves along x by 0.15 a frame for twelve frames:
 // by frame 20 the ribbon is the band of its width from the starting point to

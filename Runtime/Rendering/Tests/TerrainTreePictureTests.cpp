@@ -224,4 +224,24 @@ TEST_P(PlayerPictureTest, ATreesScriptSeesItsWindAssetAndTheWindItsRendererDraws
     ASSERT_TRUE(ReadPNG(png, image)) << png << log;
     EXPECT_EQ(ColouredAround(image, Project(0.0, 0.0, 5.0), 3, kOrange), 49) << log;
 }
+// A terrain described without layers, under a white sun straight above,
+// seen from above: it draws with the neutral mid-grey layer, lit like a
+// grey surface (grey, well above the ambient light alone), not black.
+TEST_P(PlayerPictureTest, ATerrainWithoutLayersDrawsGrey)
+{
+    RGBImage image;
+    ASSERT_TRUE(PlayDescription("product Picture\n"
+                                "scene Assets/Scenes/Field.sorvi\n"
+                                "object \"Main Camera\" position 0 10 0 rotation 90 0 0 clear 2 background 0 0 0 1 "
+                                "msaa 0 components Camera\n"
+                                "object Sun rotation 90 0 0 light 1 color 1 1 1 1 components Light\n"
+                                "terrain Field resolution 33 size 40 1 40\n"
+                                "object Ground position -20 0 -20 terrain-data Field components Terrain\n",
+                                "terrain_without_layers", image));
+    const uint8_t* centre = image.At(kWidth / 2, kHeight / 2);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GT(int(centre[c]), 100) << "channel " << c;
+    EXPECT_LT(std::abs(int(centre[0]) - int(centre[2])), 25)
+        << int(centre[0]) << " " << int(centre[1]) << " " << int(centre[2]);
+}
 } // namespace
