@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <map>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -83,6 +85,16 @@ public:
             if (std::string(line).find(text) != std::string::npos)
                 return true;
         }
+        return false;
+    }
+    // Hands each line to the function (without keeping it) until it returns
+    // true; false at the end of the output.
+    template <class Take> bool ReadLinesUntil(Take take)
+    {
+        char line[4096];
+        while (m_Output != nullptr && fgets(line, sizeof line, m_Output) != nullptr)
+            if (take(std::string_view(line)))
+                return true;
         return false;
     }
     void Signal(int signal) { kill(m_Pid, signal); }
@@ -691,33 +703,11 @@ TEST_F(PlayerProcessTest, AnUnreadableManagersFileAndATooLongPathAreReportedAsSu
     EXPECT_EQ(run.Output().find("Data folder not found"), std::string::npos);
 }
 
-// The resident size of a process in kilobytes (0 when it is gone).
-long ResidentKilobytes(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-// Waits until the file has grown to the size (at most a minute).
-bool WaitForFileSize(const std::string& path, uintmax_t bytes)
-{
-    // Two minutes: a loaded machine writes the log slowly.
-    for (int i = 0; i < 12000; ++i)
-    {
-        std::error_code ignored;
-        if (fs::file_size(path, ignored) >= bytes && !ignored)
-            return true;
-        usleep(10000);
-    }
-    return false;
-}
-
 // A script whose Update names a type of an assembly the folder lacks fails
 // every frame: each failure is logged, and the repeated failure keeps
-// nothing (the player's size stays while fifty thousand failures go by).
+// nothing. The player's own memory report ("-log-memory") gives its resident
+// size at two frames, so the window is counted in frames however fast or
+// slow a loaded machine runs them.
 TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingThePlayer)
 {
 #if defined(SORVI_SANITIZER_BUILD)
@@ -734,26 +724,38 @@ TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingTh
     // Unpaced frames, so that the failures pile up quickly.
     description.vSyncCount = 0;
     Compose(description);
-    const std::string log = m_Folder.Path() + "/broken.log";
-    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", log});
-    // Warm-up (the JIT, the log's buffers, allocator arenas on a loaded
-    // machine) comes first; a leak grows in every window alike.
-    ASSERT_TRUE(WaitForFileSize(log, 10u << 20));
-    const long early = ResidentKilobytes(run.Pid());
-    ASSERT_TRUE(WaitForFileSize(log, 26u << 20));
-    const long late = ResidentKilobytes(run.Pid());
+    // Warm-up (the JIT, the log's buffers, allocator arenas) comes in the
+    // first frames; a leak grows in every frame alike.
+    constexpr long kInterval = 1000, kFirst = 10000, kLast = 110000;
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-log-memory", std::to_string(kInterval)});
+    std::map<long, long> residentAt;
+    long frame = -1;
+    int failures = 0;
+    const bool reached = run.ReadLinesUntil(
+        [&](std::string_view line)
+        {
+            failures += line.find("Could not load file or assembly 'MissingHelper") != std::string_view::npos;
+            constexpr std::string_view kFrame = "Memory at frame ", kResident = "[ process ] resident: ";
+            if (line.rfind(kFrame, 0) == 0)
+                frame = std::atol(std::string(line.substr(kFrame.size())).c_str());
+            else if (line.rfind(kResident, 0) == 0)
+                residentAt[frame] = std::atol(std::string(line.substr(kResident.size())).c_str());
+            return residentAt.count(kLast) != 0;
+        });
     run.Signal(SIGTERM);
     run.Finish();
-    std::ifstream in(log);
-    std::string line;
-    int failures = 0;
-    while (std::getline(in, line) && failures < 2)
-        failures += line.find("Could not load file or assembly 'MissingHelper") != std::string::npos;
-    EXPECT_EQ(failures, 2) << "the failure is logged every frame";
-    // Before the failure was remembered the player grew by about 3.5 MB per
-    // 8 MB of log, 7 MB over this window; a busy machine's arenas move by
-    // about 2 MB.
-    EXPECT_LT(late - early, 3072) << early << " kB, then " << late << " kB";
+    ASSERT_TRUE(reached) << "the player ended before frame " << kLast << "\n" << run.Output();
+    EXPECT_GE(failures, kLast - kFirst) << "the failure is logged every frame";
+    ASSERT_EQ(residentAt.count(kFirst), 1u);
+    const long early = residentAt[kFirst], late = residentAt[kLast];
+    EXPECT_GT(early, 0);
+    // Before the failure was remembered each failing frame kept about 100
+    // bytes (9.8 MB over these frames); now the player grows by about 25
+    // bytes a frame outside its own allocators (2.4 MB), and a busy
+    // machine's allocator arenas move by a few MB whatever the frames.
+    constexpr long kBoundBytesPerFrame = 60;
+    EXPECT_LT(late - early, kBoundBytesPerFrame * (kLast - kFirst) / 1024)
+        << early << " kB at frame " << kFirst << ", then " << late << " kB at frame " << kLast;
 }
 
 TEST_F(PlayerProcessTest, DataFolderOption)
@@ -1047,7 +1049,8 @@ TEST_F(PlayerProcessTest, LogMemoryLogsTheAllocatorsFiguresEveryFewFrames)
     PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-log-memory", "10"});
     EXPECT_EQ(run.Finish(), 0) << run.Output();
     const std::string& output = run.Output();
-    for (const char* text : {"Memory at frame 10:\n[ ", "Memory at frame 20:\n[ ", " ] used: "})
+    for (const char* text :
+         {"Memory at frame 10:\n[ ", "Memory at frame 20:\n[ ", " ] used: ", "\n[ process ] resident: "})
         EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
     EXPECT_EQ(output.find("Memory at frame 15:"), std::string::npos);
 
