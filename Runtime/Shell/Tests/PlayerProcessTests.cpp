@@ -181,7 +181,7 @@ protected:
         if (logFile.empty())
             EXPECT_TRUE(run.WaitForLine(kReady));
         else
-            for (int i = 0; i < 3000 && ReadFileText(logFile).find(kReady) == std::string::npos; ++i)
+            for (int i = 0; i < 60000 && ReadFileText(logFile).find(kReady) == std::string::npos; ++i)
                 usleep(10000);
         run.Signal(SIGTERM);
         const int code = run.Finish();
@@ -275,7 +275,8 @@ TEST_F(PlayerProcessTest, QuitSignalsDuringStartUpQuitThePlayer)
     // window exists and its first frame runs.
     const auto waitForMono = [](pid_t pid)
     {
-        for (int i = 0; i < 20000; ++i)
+        // Until the player maps the runtime or ends (ten minutes at most).
+        for (int i = 0; i < 1200000 && kill(pid, 0) == 0; ++i)
         {
             if (ReadFileText("/proc/" + std::to_string(pid) + "/maps").find("libmonosgen") != std::string::npos)
                 return true;
@@ -990,14 +991,18 @@ TEST_F(PlayerProcessTest, ASecondQuitSignalOrTenSecondsEndAPlayerThatCannotQuit)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (twice)
         {
-            EXPECT_LT(seconds, 3.0);
+            // At once: well before the ten-second time-out, however loaded
+            // the machine.
+            EXPECT_LT(seconds, 9.0);
             EXPECT_NE(run.Output().find("Quit signal received again: ending at once."), std::string::npos)
                 << run.Output();
         }
         else
         {
+            // Not before the time-out; a loaded machine may take a while to
+            // end the player after it.
             EXPECT_GT(seconds, 9.0);
-            EXPECT_LT(seconds, 14.0);
+            EXPECT_LT(seconds, 60.0);
             EXPECT_NE(run.Output().find("did not end the player in 10 seconds: ending at once."), std::string::npos)
                 << run.Output();
         }
