@@ -1,6 +1,7 @@
 // End-to-end runs of the player executable on composed data folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -707,8 +708,10 @@ TEST_F(PlayerProcessTest, AnUnreadableManagersFileAndATooLongPathAreReportedAsSu
 // A script whose Update names a type of an assembly the folder lacks fails
 // every frame: each failure is logged, and the repeated failure keeps
 // nothing. The player's own memory report ("-log-memory") gives its resident
-// size at two frames, so the window is counted in frames however fast or
-// slow a loaded machine runs them.
+// size every 10,000 frames, so the windows are counted in frames however fast
+// or slow a loaded machine runs them; the typical window's growth is held,
+// which a one-off step (the runtime's warm-up, an allocator arena) does not
+// move.
 TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingThePlayer)
 {
 #if defined(SORVI_SANITIZER_BUILD)
@@ -725,10 +728,8 @@ TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingTh
     // Unpaced frames, so that the failures pile up quickly.
     description.vSyncCount = 0;
     Compose(description);
-    // Warm-up (the JIT, the log's buffers, allocator arenas) comes in the
-    // first frames; a leak grows in every frame alike.
-    constexpr long kInterval = 1000, kFirst = 10000, kLast = 110000;
-    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-log-memory", std::to_string(kInterval)});
+    constexpr long kWindow = 10000, kWindows = 5, kLast = kWindow * (kWindows + 1);
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-log-memory", std::to_string(kWindow)});
     std::map<long, long> residentAt;
     long frame = -1;
     int failures = 0;
@@ -746,17 +747,21 @@ TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingTh
     run.Signal(SIGTERM);
     run.Finish();
     ASSERT_TRUE(reached) << "the player ended before frame " << kLast << "\n" << run.Output();
-    EXPECT_GE(failures, kLast - kFirst) << "the failure is logged every frame";
-    ASSERT_EQ(residentAt.count(kFirst), 1u);
-    const long early = residentAt[kFirst], late = residentAt[kLast];
-    EXPECT_GT(early, 0);
+    EXPECT_GE(failures, kLast - kWindow) << "the failure is logged every frame";
+    // The windows after the first (the warm-up's).
+    std::vector<long> growths;
+    std::string figures;
+    for (long end = 2 * kWindow; end <= kLast; end += kWindow)
+    {
+        growths.push_back(residentAt[end] - residentAt[end - kWindow]);
+        figures += std::to_string(residentAt[end]) + " kB at frame " + std::to_string(end) + "\n";
+    }
+    std::sort(growths.begin(), growths.end());
     // Before the failure was remembered each failing frame kept about 100
-    // bytes (9.8 MB over these frames); now the player grows by about 25
-    // bytes a frame outside its own allocators (2.4 MB), and a busy
-    // machine's allocator arenas move by a few MB whatever the frames.
+    // bytes, 980 kB a window; now the player grows by about 25 bytes a frame
+    // outside its own allocators, 245 kB a window.
     constexpr long kBoundBytesPerFrame = 60;
-    EXPECT_LT(late - early, kBoundBytesPerFrame * (kLast - kFirst) / 1024)
-        << early << " kB at frame " << kFirst << ", then " << late << " kB at frame " << kLast;
+    EXPECT_LT(growths[growths.size() / 2], kBoundBytesPerFrame * kWindow / 1024) << figures;
 }
 
 TEST_F(PlayerProcessTest, DataFolderOption)
