@@ -126,6 +126,35 @@ inline std::string NextRunStem(const std::string& name)
     return name + "-" + std::to_string(++runs);
 }
 
+// A run's own folder inside the test's (its configuration, data and cache
+// folders below it) and its files, named after the request.
+struct RunFiles
+{
+    std::string folder, stem, png, log, out;
+};
+
+inline RunFiles MakeRunFiles(const TemporaryFolder& folder, const std::string& name)
+{
+    RunFiles files;
+    files.folder = folder / NextRunStem(name);
+    std::filesystem::create_directories(files.folder);
+    files.stem = files.folder + "/" + name;
+    files.png = files.stem + ".png";
+    files.log = files.stem + ".log";
+    files.out = files.stem + ".out";
+    return files;
+}
+
+// The environment of a run: its display (none: headless), its own folders,
+// the request's assignments and the software Vulkan driver.
+inline std::string RunEnvironment(const RunFiles& files, const RunRequest& request)
+{
+    const std::string display = request.display.empty() ? "env -u DISPLAY" : "env DISPLAY=" + request.display;
+    return display + " XDG_CONFIG_HOME='" + files.folder + "/config' XDG_DATA_HOME='" + files.folder +
+           "/data' XDG_CACHE_HOME='" + files.folder + "/cache' " + request.environment +
+           " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd);
+}
+
 // The player (with its data folder beside it) run as the request says, its
 // log, output, screenshot and configuration, data and cache folders kept in
 // a folder of its own inside the given one; the run is ended once the
@@ -136,21 +165,14 @@ inline std::string NextRunStem(const std::string& name)
 inline ForcedRun RunPlayer(TemporaryFolder& folder, const std::string& player, const RunRequest& request)
 {
     ForcedRun result;
-    const std::string own = folder / NextRunStem(request.name);
-    std::filesystem::create_directories(own);
-    const std::string png = own + "/" + request.name + ".png";
-    const std::string logFile = own + "/" + request.name + ".log";
-    const std::string out = own + "/" + request.name + ".out";
-    const std::string pidFile = own + "/" + request.name + ".pid";
+    const RunFiles files = MakeRunFiles(folder, request.name);
+    const std::string pidFile = files.stem + ".pid";
     const std::string frame = std::to_string(request.frame);
-    const std::string display = request.display.empty() ? "env -u DISPLAY" : "env DISPLAY=" + request.display;
     const std::string start =
-        display + " XDG_CONFIG_HOME='" + own + "/config' XDG_DATA_HOME='" + own + "/data' XDG_CACHE_HOME='" + own +
-        "/cache' " + request.environment + " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) + " '" + player +
-        "' " + request.options + " " + request.screen + " -screenshot " + frame + " '" + png + "' -logfile '" +
-        logFile + "' > '" + out + "' 2>&1 & echo $! > '" + pidFile +
-        "'; for i in $(seq 6000); do grep -q 'Screenshot of frame " + frame + "' '" + logFile +
-        "' 2>/dev/null && break; kill -0 $(cat '" + pidFile + "') 2>/dev/null || break; sleep 0.1; done";
+        RunEnvironment(files, request) + " '" + player + "' " + request.options + " " + request.screen +
+        " -screenshot " + frame + " '" + files.png + "' -logfile '" + files.log + "' > '" + files.out +
+        "' 2>&1 & echo $! > '" + pidFile + "'; for i in $(seq 6000); do grep -q 'Screenshot of frame " + frame + "' '" +
+        files.log + "' 2>/dev/null && break; kill -0 $(cat '" + pidFile + "') 2>/dev/null || break; sleep 0.1; done";
     std::system(start.c_str());
     if (request.whileUp)
         request.whileUp();
@@ -160,9 +182,9 @@ inline ForcedRun RunPlayer(TemporaryFolder& folder, const std::string& player, c
                              "[ -d /proc/$pid ] && ! grep -qs zombie /proc/$pid/status || break; sleep 0.1; done; " +
                              "kill -KILL $pid 2>/dev/null; true";
     std::system(stop.c_str());
-    result.log = ReadText(logFile);
-    result.printed = ReadText(out);
-    ReadScreenshot(png, result);
+    result.log = ReadText(files.log);
+    result.printed = ReadText(files.out);
+    ReadScreenshot(files.png, result);
     return result;
 }
 
@@ -175,14 +197,9 @@ inline ForcedRun RunPlayerToItsEnd(TemporaryFolder& folder, const std::string& p
                                    int& status)
 {
     ForcedRun result;
-    const std::string own = folder / NextRunStem(request.name);
-    std::filesystem::create_directories(own);
-    const std::string png = own + "/" + request.name + ".png";
-    const std::string logFile = own + "/" + request.name + ".log";
-    const std::string out = own + "/" + request.name + ".out";
-    const std::string display = request.display.empty() ? "env -u DISPLAY" : "env DISPLAY=" + request.display;
+    const RunFiles files = MakeRunFiles(folder, request.name);
     const std::string screenshot =
-        request.frame > 0 ? " -screenshot " + std::to_string(request.frame) + " '" + png + "'" : std::string();
+        request.frame > 0 ? " -screenshot " + std::to_string(request.frame) + " '" + files.png + "'" : std::string();
     // In a sanitizer build the leak check at the player's own exit is left
     // out: the Vulkan loader unloads the software driver (and Mono its class
     // library image) before the check runs, so the blocks they keep until exit
@@ -195,16 +212,14 @@ inline ForcedRun RunPlayerToItsEnd(TemporaryFolder& folder, const std::string& p
 #else
     const std::string leaks;
 #endif
-    const std::string run = display + leaks + " XDG_CONFIG_HOME='" + own + "/config' XDG_DATA_HOME='" + own +
-                            "/data' XDG_CACHE_HOME='" + own + "/cache' " + request.environment +
-                            " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) + " timeout -k 10 600 '" + player +
-                            "' " + request.options + " " + request.screen + screenshot + " -logfile '" + logFile +
-                            "' > '" + out + "' 2>&1";
+    const std::string run = leaks + " " + RunEnvironment(files, request) + " timeout -k 10 600 '" + player + "' " +
+                            request.options + " " + request.screen + screenshot + " -logfile '" + files.log + "' > '" +
+                            files.out + "' 2>&1";
     status = std::system(run.c_str());
-    result.log = ReadText(logFile);
-    result.printed = ReadText(out);
+    result.log = ReadText(files.log);
+    result.printed = ReadText(files.out);
     if (request.frame > 0)
-        ReadScreenshot(png, result);
+        ReadScreenshot(files.png, result);
     return result;
 }
 

@@ -64,14 +64,17 @@ struct LoopDevice
 {
     const char* name;
     const char* api;
-    bool readsBlack; // what a draw reads of its own colour target
+    // What a draw reads of its own colour target: black, or (OpenGL, where
+    // the read is undefined and the software rasteriser gives the frame
+    // before) left unchecked.
+    bool readsBlack;
 };
 
 const LoopDevice kLoopDevices[] = {{"OpenGL", "glcore", false},
-                                   {"Vulkan", "vulkan", false},
-                                   {"D3D12", "d3d12", false},
+                                   {"Vulkan", "vulkan", true},
+                                   {"D3D12", "d3d12", true},
                                    {"D3D11", "d3d11", true},
-                                   {"D3D9", "d3d9", false}};
+                                   {"D3D9", "d3d9", true}};
 
 using LoopCase = std::tuple<size_t, size_t>;
 
