@@ -7,7 +7,9 @@
 // the player through here.
 #include <png.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -81,8 +83,9 @@ inline constexpr char kSmallScreen[] = "-screen-width 320 -screen-height 240 -sc
 // data and cache folders, which they may replace), the screen, the frame
 // whose screenshot ends the run, the X display of its window (empty:
 // headless), what to do while the player is still up once the screenshot is
-// written (reading its window, say), and the name of the run's files in the
-// folder (so that one player can be run more than once).
+// written (reading its window, say), and the name of the run's files (each
+// run keeps them in a folder of its own, so one player can be run more than
+// once).
 struct RunRequest
 {
     std::string options;
@@ -94,26 +97,82 @@ struct RunRequest
     std::string name = "player";
 };
 
+// The PNG's pixels, as RGB rows from the top, into the run (none when it
+// cannot be read).
+inline void ReadScreenshot(const std::string& png, ForcedRun& run)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, png.c_str()) == 0)
+        return;
+    image.format = PNG_FORMAT_RGB;
+    run.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, run.pixels.data(), 0, nullptr) == 0)
+    {
+        run.pixels.clear();
+        return;
+    }
+    run.width = image.width;
+    run.height = image.height;
+}
+
+// A fresh stem for a run's files: the request's name and a count of the
+// runs this test program made, so that two runs of one name never read each
+// other's log or screenshot (a second run would otherwise find the first
+// one's "Screenshot of frame" line before its own player had rewritten it).
+inline std::string NextRunStem(const std::string& name)
+{
+    static std::atomic<unsigned> runs{0};
+    return name + "-" + std::to_string(++runs);
+}
+
+// A run's own folder inside the test's (its configuration, data and cache
+// folders below it) and its files, named after the request.
+struct RunFiles
+{
+    std::string folder, stem, png, log, out;
+};
+
+inline RunFiles MakeRunFiles(const TemporaryFolder& folder, const std::string& name)
+{
+    RunFiles files;
+    files.folder = folder / NextRunStem(name);
+    std::filesystem::create_directories(files.folder);
+    files.stem = files.folder + "/" + name;
+    files.png = files.stem + ".png";
+    files.log = files.stem + ".log";
+    files.out = files.stem + ".out";
+    return files;
+}
+
+// The environment of a run: its display (none: headless), its own folders,
+// the request's assignments and the software Vulkan driver.
+inline std::string RunEnvironment(const RunFiles& files, const RunRequest& request)
+{
+    const std::string display = request.display.empty() ? "env -u DISPLAY" : "env DISPLAY=" + request.display;
+    return display + " XDG_CONFIG_HOME='" + files.folder + "/config' XDG_DATA_HOME='" + files.folder +
+           "/data' XDG_CACHE_HOME='" + files.folder + "/cache' " + request.environment +
+           " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd);
+}
+
 // The player (with its data folder beside it) run as the request says, its
-// log, output and screenshot kept in the folder; the run is ended once the
+// log, output, screenshot and configuration, data and cache folders kept in
+// a folder of its own inside the given one; the run is ended once the
 // screenshot is written (a headless player has no window whose close request
-// would end it), or after two minutes.
+// would end it), or once the player ends. A player that hangs is stopped
+// after ten minutes: a guard against hanging the test, not a bound a loaded
+// machine is expected to meet.
 inline ForcedRun RunPlayer(TemporaryFolder& folder, const std::string& player, const RunRequest& request)
 {
     ForcedRun result;
-    const std::string png = folder / (request.name + ".png");
-    const std::string logFile = folder / (request.name + ".log");
-    const std::string out = folder / (request.name + ".out");
-    const std::string pidFile = folder / (request.name + ".pid");
+    const RunFiles files = MakeRunFiles(folder, request.name);
+    const std::string pidFile = files.stem + ".pid";
     const std::string frame = std::to_string(request.frame);
-    const std::string display = request.display.empty() ? "env -u DISPLAY" : "env DISPLAY=" + request.display;
     const std::string start =
-        display + " XDG_CONFIG_HOME='" + (folder / "config") + "' XDG_DATA_HOME='" + (folder / "data") +
-        "' XDG_CACHE_HOME='" + (folder / "cache") + "' " + request.environment +
-        " VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) + " '" + player + "' " + request.options + " " +
-        request.screen + " -screenshot " + frame + " '" + png + "' -logfile '" + logFile + "' > '" + out +
-        "' 2>&1 & echo $! > '" + pidFile + "'; for i in $(seq 1200); do grep -q 'Screenshot of frame " + frame + "' '" +
-        logFile + "' 2>/dev/null && break; kill -0 $(cat '" + pidFile + "') 2>/dev/null || break; sleep 0.1; done";
+        RunEnvironment(files, request) + " '" + player + "' " + request.options + " " + request.screen +
+        " -screenshot " + frame + " '" + files.png + "' -logfile '" + files.log + "' > '" + files.out +
+        "' 2>&1 & echo $! > '" + pidFile + "'; for i in $(seq 6000); do grep -q 'Screenshot of frame " + frame + "' '" +
+        files.log + "' 2>/dev/null && break; kill -0 $(cat '" + pidFile + "') 2>/dev/null || break; sleep 0.1; done";
     std::system(start.c_str());
     if (request.whileUp)
         request.whileUp();
@@ -123,18 +182,44 @@ inline ForcedRun RunPlayer(TemporaryFolder& folder, const std::string& player, c
                              "[ -d /proc/$pid ] && ! grep -qs zombie /proc/$pid/status || break; sleep 0.1; done; " +
                              "kill -KILL $pid 2>/dev/null; true";
     std::system(stop.c_str());
-    result.log = ReadText(logFile);
-    result.printed = ReadText(out);
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, png.c_str()) == 0)
-        return result;
-    image.format = PNG_FORMAT_RGB;
-    result.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr) == 0)
-        result.pixels.clear();
-    result.width = image.width;
-    result.height = image.height;
+    result.log = ReadText(files.log);
+    result.printed = ReadText(files.out);
+    ReadScreenshot(files.png, result);
+    return result;
+}
+
+// The player run as the request says until it ends by itself (a game that
+// quits): its log, output and screenshot (none when the request's frame is
+// 0), with its wait status in status. A player that has not ended after ten
+// minutes is stopped, a guard against a hung run rather than a bound a
+// loaded machine is expected to meet.
+inline ForcedRun RunPlayerToItsEnd(TemporaryFolder& folder, const std::string& player, const RunRequest& request,
+                                   int& status)
+{
+    ForcedRun result;
+    const RunFiles files = MakeRunFiles(folder, request.name);
+    const std::string screenshot =
+        request.frame > 0 ? " -screenshot " + std::to_string(request.frame) + " '" + files.png + "'" : std::string();
+    // In a sanitizer build the leak check at the player's own exit is left
+    // out: the Vulkan loader unloads the software driver (and Mono its class
+    // library image) before the check runs, so the blocks they keep until exit
+    // cannot be told apart by their library; the quitting player's own leaks
+    // are checked by the OpenGL player runs.
+#if defined(SORVI_ASAN)
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string leaks =
+        " ASAN_OPTIONS='" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0'";
+#else
+    const std::string leaks;
+#endif
+    const std::string run = leaks + " " + RunEnvironment(files, request) + " timeout -k 10 600 '" + player + "' " +
+                            request.options + " " + request.screen + screenshot + " -logfile '" + files.log + "' > '" +
+                            files.out + "' 2>&1";
+    status = std::system(run.c_str());
+    result.log = ReadText(files.log);
+    result.printed = ReadText(files.out);
+    if (request.frame > 0)
+        ReadScreenshot(files.png, result);
     return result;
 }
 

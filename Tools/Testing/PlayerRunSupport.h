@@ -76,14 +76,16 @@ inline std::string ComposeGameFor(const std::string& player, const char* game, c
 }
 
 // The log of a run of the player with the arguments (log to standard
-// output), cut off after 120 s (and killed 10 s later if it does not stop).
+// output), cut off after ten minutes (and killed 10 s later if it does not
+// stop): a guard against a hung player, far above what a loaded machine
+// needs.
 // The environment, shell assignments such as "XDG_CONFIG_HOME='/tmp/x'", is
 // set for the run only. With exitStatus, it receives the exit code of the
 // run, or -1 when a signal ended it.
 inline std::string RunPlayer(const std::string& player, const std::string& arguments,
                              const std::string& environment = "", int* exitStatus = nullptr)
 {
-    const std::string command = environment + " timeout -k 10 120 '" + player + "' " + arguments + " -logfile - 2>&1";
+    const std::string command = environment + " timeout -k 10 600 '" + player + "' " + arguments + " -logfile - 2>&1";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r"))
     {

@@ -75,21 +75,25 @@ pid_t StartPlayer(const std::string& player, const fs::path& log, std::vector<co
     return pid;
 }
 
-// Runs the player in batch mode until its kit's mixer thread runs (or 20 s
-// pass, or 5 s past its engine version line, long enough on a loaded
-// machine), then ends it with SIGTERM. The player's output goes to `log`.
+// Runs the player in batch mode until its kit's mixer thread runs or it has
+// played 300 frames without one (its memory report marks the frames, so a
+// loaded machine only makes the wait longer; ten minutes guard against a
+// hung player), then ends it with SIGTERM. The player's output goes to `log`.
 bool PlayerRunsTheMixer(const std::string& player, const fs::path& log, int* exitStatus)
 {
-    const pid_t pid = StartPlayer(player, log, {});
+    const pid_t pid = StartPlayer(player, log, {"-log-memory", "300"});
     bool mixer = false;
-    int sinceStart = -1;
-    for (int i = 0; i < 2000 && !mixer; ++i)
+    for (int i = 0; i < 60000 && !mixer; ++i)
     {
         mixer = HasThreadNamed(pid, "AudioKitMixer");
-        if (sinceStart < 0 && ReadText(log).find("Initialize engine version") != std::string::npos)
-            sinceStart = 0;
-        if (!mixer && sinceStart >= 0 && ++sinceStart > 500)
-            break; // up for five seconds past its start without a mixer
+        if (!mixer && ReadText(log).find("Memory at frame 300:") != std::string::npos)
+            break;
+        int status = 0;
+        if (!mixer && waitpid(pid, &status, WNOHANG) == pid)
+        {
+            *exitStatus = status;
+            return false;
+        }
         usleep(10000);
     }
     kill(pid, SIGTERM);
@@ -167,11 +171,12 @@ std::vector<int16_t> WavValues(const std::vector<uint8_t>& bytes)
 }
 
 // Runs the player with the WAV output until the file holds `frames` stereo
-// frames (or 60 s pass), then quits it with SIGTERM.
+// frames (ten minutes guard against a hung player), then quits it with
+// SIGTERM.
 int RunWithWavOutput(const std::string& player, const fs::path& wav, const fs::path& log, size_t frames)
 {
     const pid_t pid = StartPlayer(player, log, {"-audio-output", "wav", wav.c_str()});
-    for (int i = 0; i < 6000; ++i)
+    for (int i = 0; i < 60000; ++i)
     {
         std::error_code error;
         const auto size = fs::file_size(wav, error);
@@ -279,7 +284,7 @@ TEST(AudioPlayerTest, AWavFileThatCannotBeWrittenEndsTheRun)
     {
         const pid_t pid = StartPlayer(player, log, {"-audio-output", "wav", c.wav.c_str()}, c.limit);
         int status = 0;
-        for (int i = 0; i < 6000 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+        for (int i = 0; i < 60000 && waitpid(pid, &status, WNOHANG) != pid; ++i)
             usleep(10000);
         if (kill(pid, 0) == 0)
         {
@@ -569,7 +574,7 @@ TEST(AudioPlayerTest, ScriptFiltersRunOnTheMixerThread)
     const pid_t pid = StartPlayer(player, log, {});
     int status = 0;
     bool exited = false;
-    for (int i = 0; i < 2000 && !exited; ++i)
+    for (int i = 0; i < 60000 && !exited; ++i)
     {
         exited = waitpid(pid, &status, WNOHANG) == pid;
         if (!exited)

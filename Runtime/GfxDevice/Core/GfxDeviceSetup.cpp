@@ -378,6 +378,18 @@ GfxDevice* CreateGfxDevice(GraphicsApiKind api, uint32_t flags)
     return GfxDeviceClientSeam()->MakeDevice(api, flags);
 }
 
+namespace
+{
+// A fallback device is made at its own OpenGL level: a forced level belongs
+// to the forced device only, and a failed OpenGL try leaves the level it
+// asked for behind.
+GfxDevice* CreateFallbackDevice(GraphicsApiKind api, uint32_t flags)
+{
+    s_Selection.openGLLevel = 0;
+    return CreateGfxDevice(api, flags);
+}
+} // namespace
+
 GfxDevice* CreateGfxDeviceFromPlayerList(uint32_t flags)
 {
     const int32_t* apis = nullptr;
@@ -388,7 +400,7 @@ GfxDevice* CreateGfxDeviceFromPlayerList(uint32_t flags)
     for (size_t i = 0; i < count; ++i)
     {
         const GraphicsApiKind api = apis[i];
-        if (GfxDevice* device = CreateGfxDevice(api, AdjustGfxCreateFlagsForApi(api, flags, jobs)))
+        if (GfxDevice* device = CreateFallbackDevice(api, AdjustGfxCreateFlagsForApi(api, flags, jobs)))
             return device;
     }
     return nullptr;
@@ -465,14 +477,14 @@ GfxDevice* ChooseAndCreate(uint32_t& flags)
     }
     if (GfxDevice* device = CreateGfxDeviceFromPlayerList(flags))
         return device;
-    if (GfxDevice* device = CreateGfxDevice(kGfxApiD3D11, flags))
+    if (GfxDevice* device = CreateFallbackDevice(kGfxApiD3D11, flags))
         return device;
-    if (GfxDevice* device = CreateGfxDevice(kGfxApiD3D9, flags))
+    if (GfxDevice* device = CreateFallbackDevice(kGfxApiD3D9, flags))
         return device;
     // Linux has neither Direct3D device: its always-present API, OpenGL
     // core, takes their place as the last fallback.
-    if (GfxDevice* device =
-            CreateGfxDevice(kGfxApiOpenGLCore, AdjustGfxCreateFlagsForApi(kGfxApiOpenGLCore, flags, GraphicsJobsOn())))
+    if (GfxDevice* device = CreateFallbackDevice(
+            kGfxApiOpenGLCore, AdjustGfxCreateFlagsForApi(kGfxApiOpenGLCore, flags, GraphicsJobsOn())))
         return device;
     LogPlayerMessage("%s", kNoDeviceMessage);
     return nullptr;

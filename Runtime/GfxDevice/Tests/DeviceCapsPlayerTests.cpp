@@ -226,22 +226,37 @@ const EveryDeviceCase kEveryDeviceCases[] = {
          for (const char* name : {"vulkan", "d3d11", "d3d9"})
              EXPECT_LT(MeanRedDifference(runs[name], runs["d3d12"], std::string(name) == "d3d9"), 1.0) << name;
      }},
-    // A forced device the build has no programs for falls back with one line.
+    // A forced device the build has no programs for falls back with one line
+    // to the build's OpenGL core at core's own level (not the forced ES
+    // level), so its programs are found and it draws what OpenGL core draws.
     {"AForcedDeviceTheBuildHasNoProgramsForFallsBackWithOneLine",
      [] { return ProbeGame(""); },
-     [](const Device&, const ForcedRun& run)
+     [](const Device& device, const ForcedRun& run)
      {
          ExpectScreenshot(run);
+         EXPECT_NE(run.log.find("RenderTexture 300 x 200 created: True"), std::string::npos) << run.log;
+         EXPECT_NE(run.log.find("GLES:     0"), std::string::npos) << run.log;
+         EXPECT_EQ(run.log.find("Context level  <OpenGL ES"), std::string::npos) << run.log;
+         for (const char* line : {"Failed to find expected binary shader data", "GpuProgram creation error",
+                                  "shaders will not be available"})
+             EXPECT_EQ(run.log.find(line), std::string::npos) << line << "\n" << run.log;
+         if (std::string(device.option) == "-force-glcore")
+             return;
          const std::string line = "' was not built from editor, falling back to the next graphics API of the build";
          const size_t at = run.log.find(line);
          EXPECT_NE(at, std::string::npos) << run.log;
          EXPECT_EQ(run.log.find(line, at + 1), std::string::npos) << "one line";
-         EXPECT_EQ(run.log.find("shaders will not be available"), std::string::npos) << run.log;
-         EXPECT_NE(run.log.find("RenderTexture 300 x 200 created: True"), std::string::npos) << run.log;
      },
-     false,
-     nullptr,
-     {{"-force-gles", "-force-gles"}, {"-force-gles20", "-force-gles20"}}},
+     true,
+     [](std::map<std::string, ForcedRun>& runs)
+     {
+         for (const char* name : {"gles", "gles20", "gles30"})
+             EXPECT_EQ(MeanDifference(runs[name], runs["glcore"]), 0.0) << name;
+     },
+     {{"-force-glcore", "-force-glcore"},
+      {"-force-gles", "-force-gles"},
+      {"-force-gles20", "-force-gles20"},
+      {"-force-gles30", "-force-gles30"}}},
 };
 
 void PrintTo(const EveryDeviceCase& game, std::ostream* out)

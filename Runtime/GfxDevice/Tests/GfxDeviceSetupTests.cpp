@@ -85,9 +85,13 @@ public:
 };
 
 // Records every device creation and makes none.
+// The OpenGL level each try was asked for.
+std::vector<int32_t> s_TryLevels;
+
 GfxDevice* RecordTry(GraphicsApiKind api, uint32_t flags)
 {
     s_Tries.emplace_back(api, flags);
+    s_TryLevels.push_back(GetGfxDeviceSelection().openGLLevel);
     return nullptr;
 }
 
@@ -322,6 +326,48 @@ TEST_F(GfxDeviceSetupTest, ThreadingFlagsAndForcedApisFollowTheOptionTable)
             for (const auto& attempt : s_Tries)
                 EXPECT_NE(attempt.first, kGfxApiVulkan) << "a forced API the build lacks is not made";
         }
+    }
+}
+
+// A forced OpenGL level belongs to its device: the fallbacks after a forced
+// device the build lacks, or one that could not be made, take their own.
+TEST_F(GfxDeviceSetupTest, FallbacksAfterAForcedOpenGLLevelTakeTheirOwnLevel)
+{
+    struct LevelCase
+    {
+        const char* option;
+        std::vector<GraphicsApiKind> apis;
+        std::vector<int32_t> levels;
+    };
+    const LevelCase cases[] = {
+        // OpenGL ES is not in a build of OpenGL core: core is made at its own level.
+        {"-force-gles", {kGfxApiOpenGLCore, kGfxApiD3D11, kGfxApiD3D9, kGfxApiOpenGLCore}, {0, 0, 0, 0}},
+        {"-force-gles20", {kGfxApiOpenGLCore, kGfxApiD3D11, kGfxApiD3D9, kGfxApiOpenGLCore}, {0, 0, 0, 0}},
+        {"-force-gles30", {kGfxApiOpenGLCore, kGfxApiD3D11, kGfxApiD3D9, kGfxApiOpenGLCore}, {0, 0, 0, 0}},
+        // A forced core level that could not be made leaves the list its own.
+        {"-force-glcore41",
+         {kGfxApiOpenGLCore, kGfxApiOpenGLCore, kGfxApiD3D11, kGfxApiD3D9, kGfxApiOpenGLCore},
+         {8, 0, 0, 0, 0}},
+    };
+    for (const LevelCase& c : cases)
+    {
+        SCOPED_TRACE(c.option);
+        ResetGfxDeviceSelection();
+        s_Tries.clear();
+        s_TryLevels.clear();
+        s_BuildApis = {kGfxApiOpenGLCore};
+        SetArguments({c.option});
+        ParseGfxDeviceCommandLine();
+        ScopedClientMaker clients(RecordTry);
+        LogCapture log;
+        StdoutCapture out;
+        EXPECT_EQ(InitializeGfxDevice(0), nullptr);
+        out.Stop();
+        std::vector<GraphicsApiKind> apis;
+        for (const auto& attempt : s_Tries)
+            apis.push_back(attempt.first);
+        EXPECT_EQ(apis, c.apis);
+        EXPECT_EQ(s_TryLevels, c.levels);
     }
 }
 

@@ -71,11 +71,6 @@ void TerrainRenderer::InvalidateSelection()
         SelectLOD(GetRoot());
 }
 
-bool TerrainRenderer::AnyIndexBufferLost() const
-{
-    return std::any_of(m_IndexBuffers.begin(), m_IndexBuffers.end(), [](const MeshBuffer* b) { return IsLost(b); });
-}
-
 bool TerrainRenderer::HasNeighbors() const
 {
     return std::any_of(m_Neighbors.begin(), m_Neighbors.end(), [](const TerrainRenderer* r) { return r != nullptr; });

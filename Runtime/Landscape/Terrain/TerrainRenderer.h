@@ -165,7 +165,6 @@ private:
     {
         return holder != nullptr && (holder->buffer == nullptr || holder->buffer->IsContentsLost());
     }
-    bool AnyIndexBufferLost() const;
     bool HasNeighbors() const;
     template <class Emit> void RenderPatches(QuadTreeNode& node, Emit& emit);
     void SelectLOD(QuadTreeNode& node);
@@ -187,11 +186,12 @@ private:
     int32_t m_TerrainDataID = 0;
     DynamicArray<MeshBuffer*> m_FreeVertexBuffers{kMemTerrain};
     std::array<MeshBuffer*, 16> m_IndexBuffers{};
-    // The last walked view and the drawn patches it gave, in draw order.
+    // The last walked view and the drawn patches it gave, in draw order
+    // (nodes of m_Nodes, which is only remade after InvalidateSelection).
     ViewKey m_LastView;
     bool m_SelectionValid = false;
     bool m_ReuseSelection = false;
-    std::vector<int> m_DrawList;
+    std::vector<QuadTreeNode*> m_DrawList;
 };
 
 template <class Emit> void TerrainRenderer::RenderPatches(Emit&& emit)
@@ -200,12 +200,13 @@ template <class Emit> void TerrainRenderer::RenderPatches(Emit&& emit)
     {
         m_ReuseSelection = false;
         // Buffer contents are lost together, when the device resets: the
-        // shared index lists and the first patch's vertices tell for all.
-        const bool lost = AnyIndexBufferLost() ||
-                          (!m_DrawList.empty() && IsLost(m_Nodes[static_cast<size_t>(m_DrawList[0])].vertexBuffer));
-        for (const int index : m_DrawList)
+        // first patch's vertices and index list tell for all (every index
+        // list the kept patches use was made before that pass, as its was).
+        const QuadTreeNode* first = m_DrawList.empty() ? nullptr : m_DrawList[0];
+        const bool lost = first != nullptr && (IsLost(first->vertexBuffer) || IsLost(first->indexBuffer));
+        for (QuadTreeNode* kept : m_DrawList)
         {
-            QuadTreeNode& node = m_Nodes[static_cast<size_t>(index)];
+            QuadTreeNode& node = *kept;
             if (lost || node.vertexBuffer == nullptr || node.indexBuffer == nullptr)
                 PrepareNodeBuffers(node);
             emit(node);
@@ -215,7 +216,7 @@ template <class Emit> void TerrainRenderer::RenderPatches(Emit&& emit)
     m_DrawList.clear();
     auto record = [&](QuadTreeNode& node)
     {
-        m_DrawList.push_back(static_cast<int>(&node - m_Nodes.data()));
+        m_DrawList.push_back(&node);
         emit(node);
     };
     RenderPatches(GetRoot(), record);

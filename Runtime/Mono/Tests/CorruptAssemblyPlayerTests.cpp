@@ -61,7 +61,8 @@ PlayerEnd Play(const fs::path& player, const char* waitFor = nullptr)
     if (pid < 0)
         return end;
     using Clock = std::chrono::steady_clock;
-    Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+    // Guards against a hung player, far above what a loaded machine needs.
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(600);
     bool loaded = false;
     bool signalled = false;
     for (;;)
@@ -77,7 +78,7 @@ PlayerEnd Play(const fs::path& player, const char* waitFor = nullptr)
         {
             kill(pid, SIGTERM);
             signalled = true;
-            deadline = Clock::now() + std::chrono::seconds(30);
+            deadline = Clock::now() + std::chrono::seconds(600);
             continue;
         }
         if (left <= 0)

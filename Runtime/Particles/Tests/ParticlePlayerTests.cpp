@@ -329,7 +329,7 @@ std::pair<long, long> ResidentKilobytesAtFrames(const std::string& player, const
     const std::string log = scratch + "/frames.log", rss = scratch + "/frames.rss";
     const auto wait = [&log](int frame)
     {
-        return "for i in $(seq 6000); do grep -q 'Screenshot of frame " + std::to_string(frame) + " ' '" + log +
+        return "for i in $(seq 30000); do grep -q 'Screenshot of frame " + std::to_string(frame) + " ' '" + log +
                "' 2>/dev/null && break; sleep 0.02; done; grep VmRSS /proc/$pid/status >> '";
     };
     std::remove(log.c_str());

@@ -49,7 +49,9 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 // Late enough for a window to have settled at its size.
 constexpr int kFrame = 20;
-constexpr auto kPatience = std::chrono::seconds(60);
+// A guard against a hung player, not a bound a run is expected to meet: a
+// loaded machine may take minutes to reach a frame.
+constexpr auto kPatience = std::chrono::seconds(600);
 // The player's exit code for a run that did not write its screenshot.
 constexpr int kScreenshotNotWrittenExit = 3;
 
@@ -518,6 +520,10 @@ protected:
                      int expectedExit = 0, int frame = kFrame, bool sized = true)
     {
         const std::string log = (m_Folder / (name + ".log")).string();
+        // A name played before must not hand this run the earlier log or
+        // picture: the wait below ends at the first screenshot line it reads.
+        for (const std::string& stale : {log, png, (m_Folder / (name + ".out")).string()})
+            fs::remove(stale);
         std::vector<std::string> words = {"-logfile", log, "-screenshot", std::to_string(frame), png};
         if (sized)
             words.insert(words.end(), {"-screen-width", std::to_string(m_Width), "-screen-height",

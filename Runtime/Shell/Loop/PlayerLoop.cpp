@@ -1,6 +1,9 @@
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "Runtime/Foundation/Jobs/BackgroundJobScheduler.h"
@@ -128,9 +131,24 @@ void CallVRAfterPresentHookPhase()
         RunPlayerLoopHook(PlayerLoopHook::kVRAfterPresent);
 }
 
+// The process's resident size in kilobytes (what the system counts, the
+// script runtime's and the drivers' memory too); 0 when it cannot be read.
+long ResidentKilobytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 // With "-log-memory <frames>", every that many frames of the game the log
 // gets each memory allocator's used, peak and reserved bytes (the fallback
-// allocator's when no allocators of their own serve the labels).
+// allocator's when no allocators of their own serve the labels) and the
+// process's resident size.
 void LogMemoryFiguresWhenDue(MemorySystem& memory)
 {
     static const long s_Interval =
@@ -148,6 +166,7 @@ void LogMemoryFiguresWhenDue(MemorySystem& memory)
         add(*memory.GetAllocator(i));
     if (memory.GetAllocatorCount() == 0 && memory.GetFallbackAllocator() != nullptr)
         add(*memory.GetFallbackAllocator());
+    text += FormatString("\n[ process ] resident: %ldkB", ResidentKilobytes());
     LogString(text);
 }
 

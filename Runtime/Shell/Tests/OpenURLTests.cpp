@@ -54,7 +54,7 @@ protected:
     // What the opener recorded, once it has; empty when it never ran.
     std::string WaitForRecord()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
         while (access(m_Record.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return ReadFileText(m_Record);

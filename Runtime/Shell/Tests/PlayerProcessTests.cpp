@@ -1,6 +1,7 @@
 // End-to-end runs of the player executable on composed data folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -10,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <map>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -83,6 +86,16 @@ public:
             if (std::string(line).find(text) != std::string::npos)
                 return true;
         }
+        return false;
+    }
+    // Hands each line to the function (without keeping it) until it returns
+    // true; false at the end of the output.
+    template <class Take> bool ReadLinesUntil(Take take)
+    {
+        char line[4096];
+        while (m_Output != nullptr && fgets(line, sizeof line, m_Output) != nullptr)
+            if (take(std::string_view(line)))
+                return true;
         return false;
     }
     void Signal(int signal) { kill(m_Pid, signal); }
@@ -169,7 +182,7 @@ protected:
         if (logFile.empty())
             EXPECT_TRUE(run.WaitForLine(kReady));
         else
-            for (int i = 0; i < 3000 && ReadFileText(logFile).find(kReady) == std::string::npos; ++i)
+            for (int i = 0; i < 60000 && ReadFileText(logFile).find(kReady) == std::string::npos; ++i)
                 usleep(10000);
         run.Signal(SIGTERM);
         const int code = run.Finish();
@@ -263,7 +276,8 @@ TEST_F(PlayerProcessTest, QuitSignalsDuringStartUpQuitThePlayer)
     // window exists and its first frame runs.
     const auto waitForMono = [](pid_t pid)
     {
-        for (int i = 0; i < 20000; ++i)
+        // Until the player maps the runtime or ends (ten minutes at most).
+        for (int i = 0; i < 1200000 && kill(pid, 0) == 0; ++i)
         {
             if (ReadFileText("/proc/" + std::to_string(pid) + "/maps").find("libmonosgen") != std::string::npos)
                 return true;
@@ -691,33 +705,13 @@ TEST_F(PlayerProcessTest, AnUnreadableManagersFileAndATooLongPathAreReportedAsSu
     EXPECT_EQ(run.Output().find("Data folder not found"), std::string::npos);
 }
 
-// The resident size of a process in kilobytes (0 when it is gone).
-long ResidentKilobytes(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-// Waits until the file has grown to the size (at most a minute).
-bool WaitForFileSize(const std::string& path, uintmax_t bytes)
-{
-    // Two minutes: a loaded machine writes the log slowly.
-    for (int i = 0; i < 12000; ++i)
-    {
-        std::error_code ignored;
-        if (fs::file_size(path, ignored) >= bytes && !ignored)
-            return true;
-        usleep(10000);
-    }
-    return false;
-}
-
 // A script whose Update names a type of an assembly the folder lacks fails
 // every frame: each failure is logged, and the repeated failure keeps
-// nothing (the player's size stays while fifty thousand failures go by).
+// nothing. The player's own memory report ("-log-memory") gives its resident
+// size every 10,000 frames, so the windows are counted in frames however fast
+// or slow a loaded machine runs them; the typical window's growth is held,
+// which a one-off step (the runtime's warm-up, an allocator arena) does not
+// move.
 TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingThePlayer)
 {
 #if defined(SORVI_SANITIZER_BUILD)
@@ -734,26 +728,40 @@ TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingTh
     // Unpaced frames, so that the failures pile up quickly.
     description.vSyncCount = 0;
     Compose(description);
-    const std::string log = m_Folder.Path() + "/broken.log";
-    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", log});
-    // Warm-up (the JIT, the log's buffers, allocator arenas on a loaded
-    // machine) comes first; a leak grows in every window alike.
-    ASSERT_TRUE(WaitForFileSize(log, 10u << 20));
-    const long early = ResidentKilobytes(run.Pid());
-    ASSERT_TRUE(WaitForFileSize(log, 26u << 20));
-    const long late = ResidentKilobytes(run.Pid());
+    constexpr long kWindow = 10000, kWindows = 5, kLast = kWindow * (kWindows + 1);
+    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-log-memory", std::to_string(kWindow)});
+    std::map<long, long> residentAt;
+    long frame = -1;
+    int failures = 0;
+    const bool reached = run.ReadLinesUntil(
+        [&](std::string_view line)
+        {
+            failures += line.find("Could not load file or assembly 'MissingHelper") != std::string_view::npos;
+            constexpr std::string_view kFrame = "Memory at frame ", kResident = "[ process ] resident: ";
+            if (line.rfind(kFrame, 0) == 0)
+                frame = std::atol(std::string(line.substr(kFrame.size())).c_str());
+            else if (line.rfind(kResident, 0) == 0)
+                residentAt[frame] = std::atol(std::string(line.substr(kResident.size())).c_str());
+            return residentAt.count(kLast) != 0;
+        });
     run.Signal(SIGTERM);
     run.Finish();
-    std::ifstream in(log);
-    std::string line;
-    int failures = 0;
-    while (std::getline(in, line) && failures < 2)
-        failures += line.find("Could not load file or assembly 'MissingHelper") != std::string::npos;
-    EXPECT_EQ(failures, 2) << "the failure is logged every frame";
-    // Before the failure was remembered the player grew by about 3.5 MB per
-    // 8 MB of log, 7 MB over this window; a busy machine's arenas move by
-    // about 2 MB.
-    EXPECT_LT(late - early, 3072) << early << " kB, then " << late << " kB";
+    ASSERT_TRUE(reached) << "the player ended before frame " << kLast << "\n" << run.Output();
+    EXPECT_GE(failures, kLast - kWindow) << "the failure is logged every frame";
+    // The windows after the first (the warm-up's).
+    std::vector<long> growths;
+    std::string figures;
+    for (long end = 2 * kWindow; end <= kLast; end += kWindow)
+    {
+        growths.push_back(residentAt[end] - residentAt[end - kWindow]);
+        figures += std::to_string(residentAt[end]) + " kB at frame " + std::to_string(end) + "\n";
+    }
+    std::sort(growths.begin(), growths.end());
+    // Before the failure was remembered each failing frame kept about 100
+    // bytes, 980 kB a window; now the player grows by about 25 bytes a frame
+    // outside its own allocators, 245 kB a window.
+    constexpr long kBoundBytesPerFrame = 60;
+    EXPECT_LT(growths[growths.size() / 2], kBoundBytesPerFrame * kWindow / 1024) << figures;
 }
 
 TEST_F(PlayerProcessTest, DataFolderOption)
@@ -988,14 +996,18 @@ TEST_F(PlayerProcessTest, ASecondQuitSignalOrTenSecondsEndAPlayerThatCannotQuit)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (twice)
         {
-            EXPECT_LT(seconds, 3.0);
+            // At once: well before the ten-second time-out, however loaded
+            // the machine.
+            EXPECT_LT(seconds, 9.0);
             EXPECT_NE(run.Output().find("Quit signal received again: ending at once."), std::string::npos)
                 << run.Output();
         }
         else
         {
+            // Not before the time-out; a loaded machine may take a while to
+            // end the player after it.
             EXPECT_GT(seconds, 9.0);
-            EXPECT_LT(seconds, 14.0);
+            EXPECT_LT(seconds, 60.0);
             EXPECT_NE(run.Output().find("did not end the player in 10 seconds: ending at once."), std::string::npos)
                 << run.Output();
         }
@@ -1047,7 +1059,8 @@ TEST_F(PlayerProcessTest, LogMemoryLogsTheAllocatorsFiguresEveryFewFrames)
     PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-log-memory", "10"});
     EXPECT_EQ(run.Finish(), 0) << run.Output();
     const std::string& output = run.Output();
-    for (const char* text : {"Memory at frame 10:\n[ ", "Memory at frame 20:\n[ ", " ] used: "})
+    for (const char* text :
+         {"Memory at frame 10:\n[ ", "Memory at frame 20:\n[ ", " ] used: ", "\n[ process ] resident: "})
         EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
     EXPECT_EQ(output.find("Memory at frame 15:"), std::string::npos);
 

@@ -40,9 +40,9 @@ namespace
 {
 constexpr char kProduct[] = "Window Game";
 constexpr char kCompany[] = "Window Tests";
-// A bound on every wait, far above what a run needs: a slow machine only
-// makes the test slower.
-constexpr auto kPatience = std::chrono::seconds(60);
+// A bound on every wait, far above what a run needs even on a loaded
+// machine: a slow machine only makes the test slower.
+constexpr auto kPatience = std::chrono::seconds(600);
 
 std::string BuiltPlayerPath()
 {

@@ -361,6 +361,9 @@ public:
     // command list (which forgets them at every submission): draws call it.
     void ApplyRenderTargets();
     void TransitionView(ResourceCore& core, const std::vector<UINT>& subresources, D3D12_RESOURCE_STATES state);
+    // Whether the resource is one the output merger writes (a colour or the
+    // depth target).
+    bool IsBoundTarget(const ResourceCore& core) const;
     RenderTargetViewImpl* m_Targets[8] = {};
     UINT m_TargetCount = 0;
     DepthStencilViewImpl* m_DepthTarget = nullptr;

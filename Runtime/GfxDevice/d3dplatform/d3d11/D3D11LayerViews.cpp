@@ -294,11 +294,25 @@ void ContextImpl::PrepareOutputTargets(D3D11OutputTargets& targets)
     }
 }
 
+bool ContextImpl::IsBoundTarget(const ResourceCore& core) const
+{
+    for (UINT i = 0; i < m_TargetCount && m_Targets[i] != nullptr; ++i)
+        if (CoreOf(m_Targets[i]->m_Resource) == &core)
+            return true;
+    return m_DepthTarget != nullptr && CoreOf(m_DepthTarget->m_Resource) == &core;
+}
+
 bool ContextImpl::PrepareShaderResource(ID3D11ShaderResourceView* view, D3D12_CPU_DESCRIPTOR_HANDLE* handle)
 {
     auto* impl = static_cast<ShaderResourceViewImpl*>(view);
     ResourceCore* core = CoreOf(impl->m_Resource);
     if (core == nullptr || core->staging)
+        return false;
+    // A resource the draw writes is never read by it as well: the read is a
+    // null view (black), as a Direct3D 11 runtime unbinds a shader resource
+    // bound as an output. Moving it to its read state would leave the draw
+    // writing a target in a shader-read state.
+    if (IsBoundTarget(*core))
         return false;
     Transition(*core, ~0u, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE | D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
     *handle = impl->Handle();

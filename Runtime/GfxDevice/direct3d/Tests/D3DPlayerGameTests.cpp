@@ -99,31 +99,18 @@ INSTANTIATE_TEST_SUITE_P(Devices, D3DBatchScreenshotTest, testing::Values("d3d12
 
 namespace
 {
-// The player run headless on lavapipe until it ends by itself (at most
-// 150 s): what it logged and printed, and its wait status.
-std::string RunUntilExit(TemporaryFolder& folder, const std::string& player, const std::string& options, int& status)
+// The player run headless on lavapipe until it ends by itself, with the
+// screenshot of the frame (none for 0): what it logged and printed, and its
+// wait status.
+std::string RunUntilExit(TemporaryFolder& folder, const std::string& player, const std::string& options, int frame,
+                         int& status)
 {
-    const std::string logFile = folder / "player.log";
-    const std::string out = folder / "player.out";
-    // In a sanitizer build the leak check at the player's own exit is left
-    // out: the Vulkan loader unloads the software driver (and Mono its class
-    // library image) before the check runs, so the blocks they keep until exit
-    // cannot be told apart by their library; the quitting player's own leaks
-    // are checked by the OpenGL player runs.
-#if defined(SORVI_ASAN)
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string leaks =
-        " ASAN_OPTIONS='" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0'";
-#else
-    const std::string leaks;
-#endif
-    const std::string run = "env -u DISPLAY" + leaks + " XDG_CONFIG_HOME='" + std::string(folder / "config") +
-                            "' XDG_DATA_HOME='" + std::string(folder / "data") + "' XDG_CACHE_HOME='" +
-                            std::string(folder / "cache") + "' VK_ICD_FILENAMES=" + std::string(kD3D12LavapipeIcd) +
-                            " timeout 150 '" + player + "' " + options + " -logfile '" + logFile + "' > '" + out +
-                            "' 2>&1";
-    status = std::system(run.c_str());
-    return ReadText(logFile) + ReadText(out);
+    RunRequest request;
+    request.options = options;
+    request.screen = "";
+    request.frame = frame;
+    const ForcedRun run = RunPlayerToItsEnd(folder, player, request, status);
+    return run.log + run.printed;
 }
 
 class D3DBatchQuitTest : public testing::TestWithParam<const char*>
@@ -163,7 +150,7 @@ TEST_P(D3DBatchQuitTest, AnMsaaTerrainGameQuitsCleanly)
                             player + "_Data"),
               "");
     int status = 0;
-    const std::string log = RunUntilExit(folder, player, std::string("-batchmode -force-") + GetParam(), status);
+    const std::string log = RunUntilExit(folder, player, std::string("-batchmode -force-") + GetParam(), 0, status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << log;
     EXPECT_NE(log.find("Sample: quitting after"), std::string::npos) << log;
     ExpectCleanLog(log);
@@ -187,11 +174,9 @@ TEST_P(D3DSamplePlayTest, TheSampleGamePlaysToItsQuitWithoutAnErrorLine)
     const std::filesystem::path player = TestBuildFolder() / "Player" / "SorviPlayer";
     ASSERT_TRUE(std::filesystem::exists(player.string() + "_Data")) << "the sample game is built beside the player";
     TemporaryFolder folder("sorvi-d3d-sample");
-    const std::string png = folder / "frame.png";
     int status = 0;
     const std::string log =
-        RunUntilExit(folder, player.string(),
-                     std::string("-batchmode -force-") + GetParam() + " -screenshot 20 '" + png + "'", status);
+        RunUntilExit(folder, player.string(), std::string("-batchmode -force-") + GetParam(), 20, status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << log;
     EXPECT_NE(log.find("Screenshot of frame 20 written"), std::string::npos) << log;
     EXPECT_NE(log.find("Sample: quitting after"), std::string::npos) << log;

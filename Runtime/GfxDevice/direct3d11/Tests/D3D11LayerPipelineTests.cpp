@@ -328,6 +328,41 @@ void ViewScenario(ID3D11Device* device, ID3D11DeviceContext* context)
     context->Draw(3, 0);
     ReportGLChildValue("texel", texelRows + texels.Row({0}));
 
+    // A texture a draw both writes and reads (a game's feedback loop): the
+    // read is a null view, so the draw writes zero, with the texture left in
+    // its write state under the validation layer; once it is no target, the
+    // next draw reads what the first one wrote.
+    D3D11_TEXTURE2D_DESC loopDesc = {kSize,
+                                     kSize,
+                                     1,
+                                     1,
+                                     DXGI_FORMAT_R8G8B8A8_UNORM,
+                                     {1, 0},
+                                     D3D11_USAGE_DEFAULT,
+                                     D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE,
+                                     0,
+                                     0};
+    ID3D11Texture2D* loop = nullptr;
+    device->CreateTexture2D(&loopDesc, nullptr, &loop);
+    ASSERT_NE(loop, nullptr);
+    ID3D11RenderTargetView* loopTarget = nullptr;
+    ID3D11ShaderResourceView* loopSource = nullptr;
+    device->CreateRenderTargetView(loop, nullptr, &loopTarget);
+    device->CreateShaderResourceView(loop, nullptr, &loopSource);
+    ASSERT_TRUE(loopTarget != nullptr && loopSource != nullptr);
+    const FLOAT orange[4] = {1, 0.5f, 0, 1};
+    context->ClearRenderTargetView(loopTarget, orange);
+    context->OMSetRenderTargets(1, &loopTarget, nullptr);
+    context->PSSetShaderResources(0, 1, &loopSource);
+    context->Draw(3, 0);
+    context->OMSetRenderTargets(1, &view, nullptr);
+    context->ClearRenderTargetView(view, black);
+    context->Draw(3, 0);
+    ReportGLChildValue("feedback", texels.Row({0}));
+    loopTarget->Release();
+    loopSource->Release();
+    loop->Release();
+
     context->ClearState();
     for (IUnknown* object :
          std::initializer_list<IUnknown*>{vertex, color, fromTexture, layout, vertices, rasterizer, depthState, view,
@@ -681,6 +716,7 @@ TEST(D3D11LayerPipelineTest, DrawsThroughDepthAndShaderResourceViews)
     SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
     EXPECT_EQ(r.Get("depth"), "ff000000 ff000000 ff4080ff ");
     EXPECT_EQ(r.Get("texel"), "ff336699 00000000 ");
+    EXPECT_EQ(r.Get("feedback"), "00000000 ");
     EXPECT_EQ(r.Get("lastRelease"), "0");
 }
 

@@ -39,7 +39,9 @@ constexpr int kHeight = 240;
 constexpr int kFrame = 20;
 // The camera's default background colour.
 constexpr uint32_t kBackground = (49u << 16) | (77u << 8) | 121u;
-constexpr auto kPatience = std::chrono::seconds(60);
+// A guard against a hung player, not a bound a run is expected to meet: a
+// loaded machine may take minutes to reach a frame.
+constexpr auto kPatience = std::chrono::seconds(600);
 
 std::string BuiltPath(const char* relative)
 {

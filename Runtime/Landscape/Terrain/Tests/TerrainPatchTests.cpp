@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -334,6 +335,79 @@ TEST_F(TerrainRendererTest, AnUnchangedViewDrawsLastPassesPatchesAgain)
     renderer.SetNeighbors(nullptr, &other, nullptr, nullptr);
     EXPECT_FALSE(pass(Vector3f(120, 5, 120)));
     EXPECT_FALSE(pass(Vector3f(120, 5, 120)));
+}
+
+// A device whose buffers lose their contents together, as a device reset
+// does; writing a buffer fills it again.
+class LosingDevice : public NullGfxDevice
+{
+public:
+    LosingDevice() : NullGfxDevice(kMemGfxDevice) {}
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void*, uint32_t) override
+    {
+        m_Buffers.push_back(new LosingBuffer(desc));
+        return m_Buffers.back();
+    }
+    void DeleteBuffer(GfxBuffer* buffer) override
+    {
+        m_Buffers.erase(std::find(m_Buffers.begin(), m_Buffers.end(), buffer));
+        delete buffer;
+    }
+    void UpdateBuffer(GfxBuffer* buffer, const void*, uint32_t) override
+    {
+        static_cast<LosingBuffer*>(buffer)->lost = false;
+    }
+    void Reset()
+    {
+        for (LosingBuffer* buffer : m_Buffers)
+            buffer->lost = true;
+    }
+
+private:
+    struct LosingBuffer final : GfxBuffer
+    {
+        using GfxBuffer::GfxBuffer;
+        bool IsContentsLost() const override { return lost; }
+        bool lost = false;
+    };
+    std::vector<LosingBuffer*> m_Buffers;
+};
+
+// A kept patch list after a device reset draws every patch from buffers
+// filled again, its vertices and its index list alike.
+TEST_F(TerrainRendererTest, AKeptPatchListRefillsWhatADeviceResetLost)
+{
+    LosingDevice device;
+    SetGfxDeviceForThread(&device);
+    {
+        TerrainRenderer& renderer = MakeRenderer(129);
+        for (QuadTreeNode& node : renderer.GetNodes())
+            node.error = 0.05f;
+        std::vector<QuadTreeNode*> drawn;
+        const auto emit = [&](QuadTreeNode& node) { drawn.push_back(&node); };
+        const auto pass = [&]
+        {
+            drawn.clear();
+            Select(renderer, Vector3f(10, 5, 10), 0, 1.0f);
+            const bool reused = renderer.IsReusingSelection();
+            renderer.RenderPatches(emit);
+            return reused;
+        };
+        EXPECT_FALSE(pass());
+        const std::vector<QuadTreeNode*> first = drawn;
+        ASSERT_GT(first.size(), 1u);
+        device.Reset();
+        EXPECT_TRUE(pass());
+        EXPECT_EQ(drawn, first);
+        for (const QuadTreeNode* node : drawn)
+        {
+            ASSERT_TRUE(node->vertexBuffer != nullptr && node->indexBuffer != nullptr);
+            EXPECT_FALSE(node->vertexBuffer->buffer->IsContentsLost()) << node->x << " " << node->y;
+            EXPECT_FALSE(node->indexBuffer->buffer->IsContentsLost()) << node->x << " " << node->y;
+        }
+        m_Renderers.clear();
+    }
+    SetGfxDeviceForThread(&m_Device);
 }
 
 TEST_F(TerrainRendererTest, PatchVerticesAreScaledHeightsWithNormalisedTextureCoordinates)
