@@ -216,9 +216,10 @@ std::string AddLightProgram(bool spot, const char* shadows)
 // ("SHADOWS_CUBE") it writes the distance to the light, lengthened by the
 // bias, over the light's range instead. The direction to the light takes
 // no branch on the light's kind (w is 0 for a directional light, 1 else):
-// lavapipe, under the Vulkan and Direct3D devices, builds a vertex program
-// of its own for every draw whose vertex stage branches on uniform values
-// alone and never frees it, some 100 kB a caster a frame.
+// for a stage that branches on uniform values alone, lavapipe (under the
+// Vulkan and Direct3D devices) compiles a program of its own with the
+// values folded in whenever a draw's uniforms change, and never frees
+// it: some 100 kB a caster a frame.
 std::string ShadowCasterProgram(bool cube = false)
 {
     const std::string fragment = cube ? "uniform vec4 _LightPositionRange;\n"
