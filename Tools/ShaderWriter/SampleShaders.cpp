@@ -225,7 +225,12 @@ std::string AddLightProgram(bool spot, const char* shadows)
 // is reversed, so the clamp keeps its sign; z along the normal, scaled
 // by the sine of the angle to the light). For a point light's cube
 // ("SHADOWS_CUBE") it writes the distance to the light, lengthened by the
-// bias, over the light's range instead.
+// bias, over the light's range instead. The direction to the light takes
+// no branch on the light's kind (w is 0 for a directional light, 1 else):
+// for a stage that branches on uniform values alone, lavapipe (under the
+// Vulkan and Direct3D devices) compiles a program of its own with the
+// values folded in whenever a draw's uniforms change, and never frees
+// it: some 100 kB a caster a frame.
 std::string ShadowCasterProgram(bool cube = false)
 {
     const std::string fragment = cube ? "uniform vec4 _LightPositionRange;\n"
@@ -244,19 +249,18 @@ std::string ShadowCasterProgram(bool cube = false)
                        "uniform vec4 _WorldSpaceLightPos0;\n"
                        "void main() {\n"
                        "    vec4 world = ObjectToWorld(vec4(in_POSITION0.xyz, 1.0));\n" +
-                       (cube ? "    worldPosition = world.xyz;\n"
-                               "    gl_Position = WorldToClip(world);\n"
-                               "}\n"
-                             : "    vec3 n = normalize(ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz);\n"
-                               "    vec3 l = _WorldSpaceLightPos0.w == 0.0 ? normalize(_WorldSpaceLightPos0.xyz)\n"
-                               "                                           : normalize(_WorldSpaceLightPos0.xyz - "
-                               "world.xyz);\n"
-                               "    float c = clamp(dot(n, l), -1.0, 1.0);\n"
-                               "    world.xyz -= n * (sorvi_LightShadowBias.z * sqrt(1.0 - c * c));\n"
-                               "    vec4 clip = WorldToClip(world);\n"
-                               "    clip.z += clamp(sorvi_LightShadowBias.x / clip.w, -1.0, 1.0);\n"
-                               "    gl_Position = clip;\n"
-                               "}\n"),
+                       (cube
+                            ? "    worldPosition = world.xyz;\n"
+                              "    gl_Position = WorldToClip(world);\n"
+                              "}\n"
+                            : "    vec3 n = normalize(ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz);\n"
+                              "    vec3 l = normalize(_WorldSpaceLightPos0.xyz - world.xyz * _WorldSpaceLightPos0.w);\n"
+                              "    float c = clamp(dot(n, l), -1.0, 1.0);\n"
+                              "    world.xyz -= n * (sorvi_LightShadowBias.z * sqrt(1.0 - c * c));\n"
+                              "    vec4 clip = WorldToClip(world);\n"
+                              "    clip.z += clamp(sorvi_LightShadowBias.x / clip.w, -1.0, 1.0);\n"
+                              "    gl_Position = clip;\n"
+                              "}\n"),
                    fragment);
 }
 

@@ -245,10 +245,14 @@ void D3D9LayerDraws::BindTextures(ID3D11DeviceContext* context)
         {
             // System-memory textures have nothing beneath and sample as none.
             ID3D11Resource* beneath = GetD3D9LayerTexture(slot.texture);
+            ID3D11ShaderResourceView** kept = GetD3D9LayerTextureView(slot.texture, slot.sRGB);
             D3D11_SHADER_RESOURCE_VIEW_DESC desc;
-            if (beneath != nullptr &&
-                FAILED(m_Device->CreateShaderResourceView(beneath, ViewOfWhole(beneath, slot.sRGB, desc), &slot.view)))
-                slot.view = nullptr;
+            if (kept != nullptr && *kept == nullptr &&
+                FAILED(m_Device->CreateShaderResourceView(beneath, ViewOfWhole(beneath, slot.sRGB, desc), kept)))
+                *kept = nullptr;
+            slot.view = kept != nullptr ? *kept : nullptr;
+            if (slot.view != nullptr)
+                slot.view->AddRef();
         }
         views[i] = slot.view;
     }

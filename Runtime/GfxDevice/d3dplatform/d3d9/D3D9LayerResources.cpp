@@ -111,6 +111,9 @@ public:
     }
     ~TextureStore()
     {
+        for (ID3D11ShaderResourceView* view : m_Views)
+            if (view != nullptr)
+                view->Release();
         if (m_Resource != nullptr)
             m_Resource->Release();
     }
@@ -119,6 +122,8 @@ public:
 
     const TextureDesc& Desc() const { return m_Desc; }
     ID3D11Resource* Resource() const { return m_Resource; }
+    // The sampled view of the whole texture, linear or sRGB, kept once made.
+    ID3D11ShaderResourceView*& View(bool sRGB) { return m_Views[sRGB ? 1 : 0]; }
     UINT Subresource(UINT face, UINT mip) const { return mip + face * m_Desc.levels; }
 
     UINT RowPitch(UINT mip) const
@@ -215,6 +220,7 @@ private:
 
     TextureDesc m_Desc;
     ID3D11Resource* m_Resource;
+    ID3D11ShaderResourceView* m_Views[2] = {};
     std::vector<std::vector<uint8_t>> m_Copies;
     std::vector<uint8_t> m_Locks;
 };
@@ -638,19 +644,34 @@ ID3D11Buffer* GetD3D9LayerBuffer(IDirect3DResource9* buffer)
     return nullptr;
 }
 
-ID3D11Resource* GetD3D9LayerTexture(IDirect3DBaseTexture9* texture)
+namespace
+{
+TextureStore* StoreOf(IDirect3DBaseTexture9* texture)
 {
     if (texture == nullptr)
         return nullptr;
     switch (texture->GetType())
     {
     case D3DRTYPE_TEXTURE:
-        return static_cast<Texture9*>(static_cast<IDirect3DTexture9*>(texture))->Store().Resource();
+        return &static_cast<Texture9*>(static_cast<IDirect3DTexture9*>(texture))->Store();
     case D3DRTYPE_CUBETEXTURE:
-        return static_cast<CubeTexture9*>(static_cast<IDirect3DCubeTexture9*>(texture))->Store().Resource();
+        return &static_cast<CubeTexture9*>(static_cast<IDirect3DCubeTexture9*>(texture))->Store();
     case D3DRTYPE_VOLUMETEXTURE:
-        return static_cast<VolumeTexture9*>(static_cast<IDirect3DVolumeTexture9*>(texture))->Store().Resource();
+        return &static_cast<VolumeTexture9*>(static_cast<IDirect3DVolumeTexture9*>(texture))->Store();
     default:
         return nullptr;
     }
+}
+} // namespace
+
+ID3D11Resource* GetD3D9LayerTexture(IDirect3DBaseTexture9* texture)
+{
+    TextureStore* store = StoreOf(texture);
+    return store != nullptr ? store->Resource() : nullptr;
+}
+
+ID3D11ShaderResourceView** GetD3D9LayerTextureView(IDirect3DBaseTexture9* texture, bool sRGB)
+{
+    TextureStore* store = StoreOf(texture);
+    return store != nullptr && store->Resource() != nullptr ? &store->View(sRGB) : nullptr;
 }

@@ -204,9 +204,14 @@ __CRT_UUID_DECL(IDirect3DVertexDeclaration9, 0x5d1e0a09, 0x6c2f, 0x4b37, 0x9a, 0
 
 struct ID3D11Buffer;
 struct ID3D11Resource;
+struct ID3D11ShaderResourceView;
 
 // What draws bind beneath: the Direct3D 11 buffer of a vertex or index
 // buffer, the texture of a 2D, cube or volume texture (null for the system
 // pool).
 ID3D11Buffer* GetD3D9LayerBuffer(IDirect3DResource9* buffer);
 ID3D11Resource* GetD3D9LayerTexture(IDirect3DBaseTexture9* texture);
+// Where the texture keeps its sampled view (linear or sRGB), which lives as
+// long as the texture; null where nothing is beneath. Binding a texture
+// again takes the kept view instead of making one.
+ID3D11ShaderResourceView** GetD3D9LayerTextureView(IDirect3DBaseTexture9* texture, bool sRGB);
