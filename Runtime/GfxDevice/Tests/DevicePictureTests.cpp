@@ -506,11 +506,18 @@ struct DynamicScene
     const char* settings;
     const char* camera;
     bool lamp; // the point light beside the sun, which the light pass adds
+    // What the Vulkan runs add: graphics jobs record the shadow casters on
+    // workers that the submission thread runs after the pass has returned.
+    const char* vulkanOptions = "";
+    // The line, the trail and the skinned box beside the lit meshes.
+    bool dynamicGeometry = true;
 };
 
-const DynamicScene kDynamicScenes[] = {{"DynShadows", "screen-space-shadows\n", "", false},
-                                       {"DynDeferred", "", "rendering-path 3", true},
-                                       {"DynPrePass", "", "rendering-path 2", true}};
+const DynamicScene kDynamicScenes[] = {
+    {"DynShadows", "screen-space-shadows\n", "", false},
+    {"DynDeferred", "", "rendering-path 3", true},
+    {"DynPrePass", "", "rendering-path 2", true},
+    {"ShadowsGraphicsJobs", "screen-space-shadows\n", "", false, " -force-gfx-jobs", false}};
 constexpr int kVulkanRuns = 3;
 
 class DynamicGeometryPictureTest : public testing::TestWithParam<size_t>
@@ -526,8 +533,9 @@ TEST_P(DynamicGeometryPictureTest, EveryVulkanRunMatchesOpenGLs)
     TemporaryFolder folder("sorvi-dynamic-picture");
     const std::string player = CopyPlayerInto(folder, "Picture");
     ASSERT_FALSE(player.empty());
-    const std::string description =
-        DynamicGeometryScene(scene.settings, scene.camera, scene.lamp ? kSunAndLamp : kShadowedSun);
+    const std::string lights = scene.lamp ? kSunAndLamp : kShadowedSun;
+    const std::string description = scene.dynamicGeometry ? DynamicGeometryScene(scene.settings, scene.camera, lights)
+                                                          : LitScene(scene.settings, scene.camera, lights);
     ASSERT_EQ(ComposeFolder(description, player + "_Data"), "");
     const ForcedRun gl = RunPlayer(folder, player, PictureRequest("glcore", Output::kBatch, "", kFrame, "reference"));
     ASSERT_FALSE(gl.pixels.empty()) << gl.log << gl.printed;
@@ -537,7 +545,9 @@ TEST_P(DynamicGeometryPictureTest, EveryVulkanRunMatchesOpenGLs)
     {
         SCOPED_TRACE("Vulkan run " + std::to_string(n));
         const std::string name = "vulkan-" + std::to_string(n);
-        const ForcedRun run = RunPlayer(folder, player, PictureRequest("vulkan", Output::kBatch, "", kFrame, name));
+        RunRequest request = PictureRequest("vulkan", Output::kBatch, "", kFrame, name);
+        request.options += scene.vulkanOptions;
+        const ForcedRun run = RunPlayer(folder, player, request);
         ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
         ExpectCleanLog(run.log);
         const PictureDifference difference = ComparePictures(run, gl);

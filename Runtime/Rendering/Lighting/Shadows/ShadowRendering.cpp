@@ -914,8 +914,11 @@ int32_t ShadowDrawJobState::Complete()
 
 void ShadowDrawJobState::Release()
 {
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (record != nullptr)
+        record->Release();
+    delete this;
 }
 
 std::vector<ShadowDrawJobState*> CreateShadowDrawJobs(int32_t count, LightShadowRenderData& record,
@@ -931,6 +934,10 @@ std::vector<ShadowDrawJobState*> CreateShadowDrawJobs(int32_t count, LightShadow
         for (int32_t j = 0; j < perPass; ++j)
         {
             ShadowDrawJobState* job = new ShadowDrawJobState(passContext);
+            // A device that records its graphics jobs on its submission
+            // thread runs them after this pass has returned: each job keeps
+            // the record (its nodes and casters) until it has run.
+            record.AddRef();
             job->record = &record;
             job->pass = p;
             job->dynamicBatching = record.dynamicBatching;
