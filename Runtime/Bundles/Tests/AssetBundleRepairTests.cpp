@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Runtime/Bundles/AssetBundleLoadOperation.h"
+#include "Runtime/Bundles/AssetBundleRequest.h"
+#include "Runtime/Bundles/Tests/AssetBundleTestSupport.h"
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
+#include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Runtime/Shell/Objects/DestroyAllObjects.h"
+
+// Prefabs whose stored component lists the load repair mends: what it adds
+// belongs to no file and outlives an unload of everything, what it removes
+// points at a game object that may go first. Neither the unload nor the
+// shut-down's deletion (components first) may reach a freed game object;
+// AddressSanitizer builds report it when one does.
+namespace
+{
+void RegisterRepairClasses(TypeRegistry& registry)
+{
+    RegisterMissingTestClasses(registry, {{"AssetBundle", &AssetBundle::RegisterClass}});
+}
+const TypeSystemTestRegistration s_Registration(&RegisterRepairClasses);
+
+GameObject* MakePrefab(const char* name)
+{
+    const char* classes[] = {"Transform", nullptr};
+    return CreateEngineGameObject(name, classes);
+}
+
+bool Contains(const std::vector<std::string>& messages, const std::string& text)
+{
+    return std::find(messages.begin(), messages.end(), text) != messages.end();
+}
+
+class AssetBundleRepairTest : public AssetBundleLoadFixture
+{
+protected:
+    // The bundle of the file, loaded from memory, with every asset loaded.
+    AssetBundle* LoadEverything(const std::vector<uint8_t>& file, std::vector<Object*>& assets)
+    {
+        const std::vector<uint8_t> archive =
+            ComposeBundleArchive({{"CAB-props", 4, file}}, ComposedBundleCompression::kLz4Chunked);
+        AssetBundle* bundle = Keep(LoadAssetBundleFromMemory(archive.data(), archive.size(), 0));
+        if (bundle != nullptr)
+            LoadAssets(*bundle, AllEntries(*bundle), nullptr, false, assets);
+        return bundle;
+    }
+    static GameObject* Prefab(const std::vector<Object*>& assets, const char* name)
+    {
+        for (Object* asset : assets)
+            if (GameObject* gameObject = ObjectCast<GameObject>(asset);
+                gameObject != nullptr && std::string(gameObject->GetName()) == name)
+                return gameObject;
+        return nullptr;
+    }
+    static void ExpectNothingLeftAfterShutDown()
+    {
+        DestroyAllObjects();
+        DynamicArray<int32_t> left(kMemTempAlloc);
+        FindAllDerivedInstanceIDs(TypeOf<Object>(), left);
+        EXPECT_TRUE(left.Empty());
+    }
+};
+
+TEST_F(AssetBundleRepairTest, ATransformAddedForAMissingComponentOutlivesItsUnloadedPrefabDetached)
+{
+    // The prefab's only component reference names a local id the file lacks.
+    GameObject* made = MakePrefab("Broken");
+    Transform* unwritten = made->GetTransform();
+    ComposedBundleFile description;
+    description.bundleName = "props";
+    description.assets.push_back({"assets/props/broken.prefab", {made}});
+    description.missingObjects.push_back({unwritten, 99});
+    const std::vector<uint8_t> file = ComposeAssetBundleFile(description);
+    DestroyObjectHierarchy(*made);
+
+    for (bool unloadAll : {true, false})
+    {
+        SCOPED_TRACE(unloadAll ? "Unload(true)" : "Unload(false)");
+        LogEntryCapture log;
+        std::vector<Object*> assets;
+        AssetBundle* bundle = LoadEverything(file, assets);
+        ASSERT_NE(bundle, nullptr);
+        GameObject* prefab = Prefab(assets, "Broken");
+        ASSERT_NE(prefab, nullptr);
+        EXPECT_TRUE(Contains(log.Messages(), "Transform component could not be found on game object. Adding one!"));
+        Transform* added = prefab->GetTransform();
+        ASSERT_NE(added, nullptr);
+        EXPECT_FALSE(added->IsPersistent());
+        const int32_t addedID = added->GetInstanceID();
+
+        UnloadAssetBundle(bundle, unloadAll);
+        // Unloading everything takes the prefab, not the transform no file
+        // holds: it stays, pointing at nothing. Kept objects stay together.
+        Transform* left = ObjectCast<Transform>(FindInstanceIDInMap(addedID));
+        ASSERT_EQ(left, added);
+        if (unloadAll)
+            EXPECT_EQ(left->GetGameObject(), nullptr);
+        else
+            EXPECT_EQ(left->GetGameObject(), prefab);
+    }
+    ExpectNothingLeftAfterShutDown();
+}
+
+TEST_F(AssetBundleRepairTest, AComponentEntryOfAnotherGameObjectIsRemovedAndBothGoWithTheUnload)
+{
+    // The thief lists the owner's transform besides its own.
+    GameObject* thief = MakePrefab("Thief");
+    GameObject* owner = MakePrefab("Owner");
+    Transform* stolen = owner->GetTransform();
+    thief->AttachComponentSilently(*stolen);
+    stolen->SetGameObjectInternal(owner);
+    ComposedBundleFile description;
+    description.bundleName = "props";
+    description.assets.push_back({"assets/props/thief.prefab", {thief, thief->GetTransform(), stolen, owner}});
+    const std::vector<uint8_t> file = ComposeAssetBundleFile(description);
+    thief->ForgetDeletedComponent(stolen);
+    DestroyObjectHierarchy(*thief);
+    DestroyObjectHierarchy(*owner);
+
+    LogEntryCapture log;
+    std::vector<Object*> assets;
+    AssetBundle* bundle = LoadEverything(file, assets);
+    ASSERT_NE(bundle, nullptr);
+    GameObject* loadedThief = Prefab(assets, "Thief");
+    ASSERT_NE(loadedThief, nullptr);
+    EXPECT_TRUE(Contains(log.Messages(), "Failed to load component (Transform)! Removing it!"));
+    ASSERT_EQ(loadedThief->GetComponentCount(), 1u);
+    Transform* own = loadedThief->GetTransform();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetGameObject(), loadedThief);
+
+    UnloadAssetBundle(bundle, true);
+    ExpectNothingLeftAfterShutDown();
+}
+} // namespace
