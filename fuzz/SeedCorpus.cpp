@@ -1861,9 +1861,9 @@ bool WriteAssetBundleObjectSeeds()
         file.bundleName = "props";
         file.mainAsset = 0;
         const Bytes bytes = ComposeAssetBundleFile(file);
-        for (ComposedBundleCompression compression : {ComposedBundleCompression::kStored,
-                                                      ComposedBundleCompression::kLz4Chunked,
-                                                      ComposedBundleCompression::kLzmaStreamed})
+        for (ComposedBundleCompression compression :
+             {ComposedBundleCompression::kStored, ComposedBundleCompression::kLz4Chunked,
+              ComposedBundleCompression::kLzmaStreamed})
             ok &= WriteSeed("asset_bundle_objects", n++, ComposeBundleArchive({{"CAB-props", 4, bytes}}, compression));
     }
     thief->ForgetDeletedComponent(stolen);

@@ -17,7 +17,9 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
+#include "Runtime/Persistence/Archive/ArchiveFileHandler.h"
 #include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
+#include "Runtime/Persistence/PersistenceInstalls.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "fuzz/BundleObjectClasses.h"
 
@@ -27,6 +29,13 @@ bool SetUp()
 {
     SetUpBundleObjectClasses();
     CreateSerializedFileRegistry();
+    // What the persistence area's registration installs for the object
+    // model: the loading of objects by id, file references, field renames
+    // and the scenes of root transforms.
+    InstallPersistentObjectStore();
+    InstallPersistentReferenceMapping();
+    InstallDescendantFieldRenames();
+    InstallSceneManagerTransformScenes();
     return true;
 }
 
@@ -91,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FindAllDerivedInstanceIDs(TypeOf<Object>(), left, false);
     if (!left.Empty())
         __builtin_trap();
-    if (GetArchiveRedirectHandler().GetArchives() != nullptr)
+    if (ArchiveFileHandler* archives = GetArchiveRedirectHandler().GetArchives();
+        archives != nullptr && archives->HasStorages())
         __builtin_trap();
     if (!folder.Empty() && IsFileOrDirectoryCreated(folder))
         __builtin_trap();

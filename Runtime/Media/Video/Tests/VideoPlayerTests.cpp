@@ -439,8 +439,8 @@ TEST_F(VideoPlayerTest, APlayerStoredUnderAnotherGameObjectJoinsItAndGoesWithIt)
     description.bundleName = "props";
     description.assets.push_back(
         {"assets/props/screen.prefab", {screen, screen->GetTransform(), stored, owner, owner->GetTransform()}});
-    const std::vector<uint8_t> archive = ComposeBundleArchive(
-        {{"CAB-props", 4, ComposeAssetBundleFile(description)}}, ComposedBundleCompression::kLz4Chunked);
+    const std::vector<uint8_t> archive = ComposeBundleArchive({{"CAB-props", 4, ComposeAssetBundleFile(description)}},
+                                                              ComposedBundleCompression::kLz4Chunked);
     screen->ForgetDeletedComponent(stored);
     stored->SetGameObjectInternal(nullptr);
     DestroyObjectInstance(stored);
