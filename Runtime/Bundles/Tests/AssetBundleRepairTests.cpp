@@ -33,31 +33,29 @@ GameObject* MakePrefab(const char* name)
     return CreateEngineGameObject(name, classes);
 }
 
-bool Contains(const std::vector<std::string>& messages, const std::string& text)
-{
-    return std::find(messages.begin(), messages.end(), text) != messages.end();
-}
-
 class AssetBundleRepairTest : public AssetBundleLoadFixture
 {
 protected:
-    // The bundle of the file, loaded from memory, with every asset loaded.
-    AssetBundle* LoadEverything(const std::vector<uint8_t>& file, std::vector<Object*>& assets)
+    // The file's bundle, loaded from memory with every asset; the prefab of
+    // the name goes to prefab, and the repair must have said the message.
+    AssetBundle* LoadPrefab(const std::vector<uint8_t>& file, const char* name, const char* message,
+                            GameObject*& prefab)
     {
+        LogEntryCapture log;
         const std::vector<uint8_t> archive =
             ComposeBundleArchive({{"CAB-props", 4, file}}, ComposedBundleCompression::kLz4Chunked);
         AssetBundle* bundle = Keep(LoadAssetBundleFromMemory(archive.data(), archive.size(), 0));
+        std::vector<Object*> assets;
         if (bundle != nullptr)
             LoadAssets(*bundle, AllEntries(*bundle), nullptr, false, assets);
-        return bundle;
-    }
-    static GameObject* Prefab(const std::vector<Object*>& assets, const char* name)
-    {
+        prefab = nullptr;
         for (Object* asset : assets)
             if (GameObject* gameObject = ObjectCast<GameObject>(asset);
                 gameObject != nullptr && std::string(gameObject->GetName()) == name)
-                return gameObject;
-        return nullptr;
+                prefab = gameObject;
+        const std::vector<std::string> messages = log.Messages();
+        EXPECT_NE(std::find(messages.begin(), messages.end(), message), messages.end()) << message;
+        return prefab != nullptr ? bundle : nullptr;
     }
     static void ExpectNothingLeftAfterShutDown()
     {
@@ -83,13 +81,10 @@ TEST_F(AssetBundleRepairTest, ATransformAddedForAMissingComponentOutlivesItsUnlo
     for (bool unloadAll : {true, false})
     {
         SCOPED_TRACE(unloadAll ? "Unload(true)" : "Unload(false)");
-        LogEntryCapture log;
-        std::vector<Object*> assets;
-        AssetBundle* bundle = LoadEverything(file, assets);
+        GameObject* prefab = nullptr;
+        AssetBundle* bundle =
+            LoadPrefab(file, "Broken", "Transform component could not be found on game object. Adding one!", prefab);
         ASSERT_NE(bundle, nullptr);
-        GameObject* prefab = Prefab(assets, "Broken");
-        ASSERT_NE(prefab, nullptr);
-        EXPECT_TRUE(Contains(log.Messages(), "Transform component could not be found on game object. Adding one!"));
         Transform* added = prefab->GetTransform();
         ASSERT_NE(added, nullptr);
         EXPECT_FALSE(added->IsPersistent());
@@ -124,13 +119,9 @@ TEST_F(AssetBundleRepairTest, AComponentEntryOfAnotherGameObjectIsRemovedAndBoth
     DestroyObjectHierarchy(*thief);
     DestroyObjectHierarchy(*owner);
 
-    LogEntryCapture log;
-    std::vector<Object*> assets;
-    AssetBundle* bundle = LoadEverything(file, assets);
+    GameObject* loadedThief = nullptr;
+    AssetBundle* bundle = LoadPrefab(file, "Thief", "Failed to load component (Transform)! Removing it!", loadedThief);
     ASSERT_NE(bundle, nullptr);
-    GameObject* loadedThief = Prefab(assets, "Thief");
-    ASSERT_NE(loadedThief, nullptr);
-    EXPECT_TRUE(Contains(log.Messages(), "Failed to load component (Transform)! Removing it!"));
     ASSERT_EQ(loadedThief->GetComponentCount(), 1u);
     Transform* own = loadedThief->GetTransform();
     ASSERT_NE(own, nullptr);
