@@ -289,6 +289,10 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
             for (Shader* shader : builtinShaders)
                 mapper->AddShader(*shader);
         file.Add(manager, slot + 1);
+        const char* className = GlobalManagerSlots::GetSlotClassName(slot);
+        if (std::find(description.brokenManagers.begin(), description.brokenManagers.end(), className) !=
+            description.brokenManagers.end())
+            file.Break(slot + 1);
         made.push_back(manager);
     }
     const bool ok = file.Write(folder / "globalgamemanagers", error);
