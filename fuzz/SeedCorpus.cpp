@@ -58,6 +58,10 @@
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "fuzz/AnimationBlobRecord.h"
+#include "fuzz/BundleObjectClasses.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/Lifetime/BatchDelete.h"
+#include "Tools/Bundles/BundleComposer.h"
 #include "fuzz/GuidedRecord.h"
 #include "fuzz/LegacyParticleRecords.h"
 #include "fuzz/ParticleRendererRecord.h"
@@ -1874,6 +1878,57 @@ bool WriteProceduralSeeds()
     return ok;
 }
 
+// Bundles of prefabs as our composer writes them, each as the three archive
+// kinds: a game object with a transform and one with a rect transform beside
+// a text asset; a prefab whose component reference names a missing id; one
+// that lists another game object's transform besides its own.
+bool WriteAssetBundleObjectSeeds()
+{
+    SetUpBundleObjectClasses();
+    const char* transform[] = {"Transform", nullptr};
+    const char* rect[] = {"RectTransform", nullptr};
+    std::vector<ComposedBundleFile> files(3);
+    std::vector<GameObject*> made;
+    const auto prefab = [&made](const char* name, const char* const* classes)
+    {
+        made.push_back(CreateEngineGameObject(name, classes));
+        return made.back();
+    };
+    GameObject* rock = prefab("Rock", transform);
+    GameObject* panel = prefab("Panel", rect);
+    TextAsset* text = Object::Produce<TextAsset>();
+    text->SetName("notes");
+    files[0].assets = {{"assets/props/rock.prefab", {rock, rock->GetTransform()}},
+                       {"assets/props/panel.prefab", {panel, panel->GetTransform()}},
+                       {"assets/props/notes.txt", {text}}};
+    GameObject* broken = prefab("Broken", transform);
+    files[1].assets = {{"assets/props/broken.prefab", {broken}}};
+    files[1].missingObjects = {{broken->GetTransform(), 99}};
+    GameObject* thief = prefab("Thief", transform);
+    GameObject* owner = prefab("Owner", transform);
+    Transform* stolen = owner->GetTransform();
+    thief->AttachComponentSilently(*stolen);
+    stolen->SetGameObjectInternal(owner);
+    files[2].assets = {{"assets/props/thief.prefab", {thief, thief->GetTransform(), stolen, owner}}};
+    bool ok = true;
+    int n = 0;
+    for (ComposedBundleFile& file : files)
+    {
+        file.bundleName = "props";
+        file.mainAsset = 0;
+        const Bytes bytes = ComposeAssetBundleFile(file);
+        for (ComposedBundleCompression compression :
+             {ComposedBundleCompression::kStored, ComposedBundleCompression::kLz4Chunked,
+              ComposedBundleCompression::kLzmaStreamed})
+            ok &= WriteSeed("asset_bundle_objects", n++, ComposeBundleArchive({{"CAB-props", 4, bytes}}, compression));
+    }
+    thief->ForgetDeletedComponent(stolen);
+    for (GameObject* gameObject : made)
+        DestroyObjectHierarchy(*gameObject);
+    DestroyObjectInstance(text);
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1933,6 +1988,7 @@ int main(int argc, char** argv)
         &WriteNavCarveTileSeeds,
         &WriteSpirvLoweringSeeds,
         &WriteD3D9Seeds,
+        &WriteAssetBundleObjectSeeds,
     };
     bool ok = true;
     for (bool (*write)() : writers)

@@ -160,6 +160,11 @@ void GameObject::CheckConsistency()
             continue;
         }
         ErrorStringObject("Component could not be loaded when loading game object. Cleaning up!", this);
+        // A component object that is there but not loadable must not keep
+        // pointing at a game object that no longer lists it.
+        if (Component* component = m_Components[i].component;
+            component != nullptr && component->GetGameObject() == this)
+            component->SetGameObjectInternal(nullptr);
         m_Components.Erase(i);
     }
 

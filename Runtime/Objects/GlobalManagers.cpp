@@ -129,8 +129,12 @@ String LoadEarlyGlobalManagers(const String& path)
         // Without a registered expected class the object cannot be trusted
         // to be the manager either.
         const TypeDescriptor* expected = s_SlotTypes[slot];
-        if (manager == nullptr || expected == nullptr || !manager->IsKindOf(expected))
-            return EarlyManagerFailure(slot);
+        if (manager != nullptr && expected != nullptr && manager->IsKindOf(expected))
+            continue;
+        // One broken manager entry makes the whole file unreadable: the
+        // report names that manager, not the first slot that found nothing.
+        const int64_t refused = manager == nullptr ? GetPersistentObjectStore().GetRefusedObjectID(path) : 0;
+        return EarlyManagerFailure(refused >= 1 && refused <= kGlobalManagerSlotCount ? int(refused - 1) : slot);
     }
     return String();
 }

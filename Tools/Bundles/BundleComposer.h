@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class AssetBundle;
@@ -31,6 +32,9 @@ struct ComposedBundleFile
     // The AssetBundle object at local id 1; without it the objects start at 1 too.
     bool withBundleObject = true;
     std::vector<std::string> dependencies;
+    // Objects the file does not hold that its pointers still reach, each
+    // written as the local id given: references to a missing id.
+    std::vector<std::pair<Object*, int64_t>> missingObjects;
 };
 
 // The serialized file: the AssetBundle object at local id 1, then every

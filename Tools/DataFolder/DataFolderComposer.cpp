@@ -301,6 +301,10 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
                 mapper->AddShader(*shader);
         }
         file.Add(manager, slot + 1);
+        const char* className = GlobalManagerSlots::GetSlotClassName(slot);
+        if (std::find(description.brokenManagers.begin(), description.brokenManagers.end(), className) !=
+            description.brokenManagers.end())
+            file.Break(slot + 1);
         made.push_back(manager);
     }
     const bool ok = file.Write(folder / "globalgamemanagers", error);

@@ -450,6 +450,9 @@ struct DataFolderDescription
     std::string crashReportUrl;
     // Global manager classes left out (to compose broken folders).
     std::vector<std::string> omittedManagers;
+    // Global manager classes stored with a broken object entry, which makes
+    // the whole file unreadable.
+    std::vector<std::string> brokenManagers;
     // The sorting layers in drawing order, "Default" among them (first when
     // not named).
     std::vector<std::string> sortingLayers;
@@ -530,6 +533,7 @@ struct DataFolderDescription
 //   realtime-gi <object> ...  (a realtime GI surface, RealtimeGIComposer.h)
 //   shader <name> unlit|lit   material <name> <shader name> [color r g b a]
 //   assembly <file>           omit-manager <class>    pack    no-dynamic-batching
+//   break-manager <class>     (its entry reaches past the file's data: the file is unreadable)
 //   vsync <count>             (every quality level's vertical-sync count)
 //   cloud-project <id>        connect-test-mode (the online services also run in batch mode)
 //   connect-test-urls <configuration base> <events>   crash-reporting <report base URL>

@@ -118,6 +118,9 @@ public:
         m_Objects.push_back({object, localID});
         m_Writer.MapInstanceID(object->GetInstanceID(), localID);
     }
+    // The object's entry is stored with a byte size reaching past the file's
+    // data (a broken entry that makes the file unreadable).
+    void Break(int64_t localID) { m_Broken.push_back(localID); }
     bool Write(const fs::path& path, std::string& error)
     {
         AddAll();
@@ -161,14 +164,20 @@ private:
         for (const ComposedShaderObject& shader : m_Shaders)
             AddShaderObject(m_Writer, shader.text, shader.localID, shader.dependencies);
         for (const auto& [object, localID] : m_Objects)
-            if (!AddWithScriptFields(*object, localID))
-                m_Writer.AddEngineObject(*object, localID);
+        {
+            if (AddWithScriptFields(*object, localID))
+                continue;
+            SerializedFileWriter::ObjectEntry& entry = m_Writer.AddEngineObject(*object, localID);
+            if (std::find(m_Broken.begin(), m_Broken.end(), localID) != m_Broken.end())
+                entry.byteSizeOverride = 1u << 20;
+        }
     }
 
     SerializedFileWriter m_Writer;
     const ScriptFieldLayouts* m_ScriptFields = nullptr;
     std::map<Object*, std::vector<uint8_t>> m_ScriptFieldBytes;
     std::vector<std::pair<Object*, int64_t>> m_Objects;
+    std::vector<int64_t> m_Broken;
     struct ComposedShaderObject
     {
         ShaderText text;

@@ -475,6 +475,8 @@ const DescriptionStatement kStatements[] = {
                { c.description.assemblies.push_back((std::filesystem::path(c.baseFolder) / v).string()); }>},
     {"omit-manager", "<class>", "global managers", "leaves that manager out of the global managers",
      &OneValue<[](Context& c, const std::string& v) { c.description.omittedManagers.push_back(v); }>},
+    {"break-manager", "<class>", "global managers", "stores that manager's entry broken, so the file cannot be read",
+     &OneValue<[](Context& c, const std::string& v) { c.description.brokenManagers.push_back(v); }>},
     {"pack", "", "data archive", "packs the folder's files into data.sorvi3d",
      &Switch<[](DataFolderDescription& d) { d.packed = true; }>},
     {"splash-screen", "[background r g b a]", "player settings", "shows the splash screen, on that background",

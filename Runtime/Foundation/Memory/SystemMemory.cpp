@@ -150,8 +150,8 @@ void* MapAligned(size_t length, size_t alignment)
 void* MapHugeAligned(size_t length)
 {
     void* aligned = MapAligned(length, kHugePageSize);
-    if (aligned)
-        madvise(aligned + kHugePageSize, length - kHugePageSize, MADV_HUGEPAGE);
+    if (aligned && length > kHugePageSize)
+        madvise(static_cast<char*>(aligned) + kHugePageSize, length - kHugePageSize, MADV_HUGEPAGE);
     return aligned;
 }
 

@@ -139,6 +139,9 @@ void VideoPlayer::BeforeDestroy()
 
 void VideoPlayer::CheckConsistency()
 {
+    // The component's own repair first: a player its game object does not
+    // list is attached to it, so that game object's deletion detaches it.
+    Super::CheckConsistency();
     uint16_t count = 0;
     if (m_DataSource == 1)
         count = std::min(m_ControlledAudioTrackCount, kMaxControlledAudioTracks);

@@ -226,6 +226,7 @@ public:
     Object* LoadObjectThreaded(int32_t) override { return nullptr; }
     Object* FindLoadingObject(int32_t) override { return nullptr; }
     int LoadFileCompletely(const String&) override { return 1; }
+    int64_t GetRefusedObjectID(const String&) override { return 0; }
 };
 } // namespace
 

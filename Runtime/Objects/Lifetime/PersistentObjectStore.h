@@ -34,6 +34,9 @@ public:
     virtual Object* FindLoadingObject(int32_t instanceID) = 0;
     // 0 when the whole file was loaded.
     virtual int LoadFileCompletely(const String& path) = 0;
+    // The local id of the object entry that made the file at the path
+    // unreadable (its bytes outside the file's data), or 0.
+    virtual int64_t GetRefusedObjectID(const String& path) = 0;
 
 protected:
     ~PersistentObjectStore() = default;

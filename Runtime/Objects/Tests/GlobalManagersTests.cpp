@@ -171,6 +171,32 @@ TEST_F(GlobalManagersTest, EarlyManagerFailuresNameTheExpectedClassAndSlot)
     EXPECT_EQ(Text(LoadEarlyGlobalManagers(String("mem:/nowhere/globalgamemanagers"))), Failure("PlayerSettings", 0));
 }
 
+// One manager entry whose bytes reach past the file's data makes the whole
+// file unreadable: the report names that manager, whichever slot found
+// nothing first; an entry that is no manager's leaves the first slot named.
+TEST_F(GlobalManagersTest, AFileRefusedForOneManagerEntryNamesThatManager)
+{
+    struct Case
+    {
+        int64_t brokenLocalID;
+        const char* className;
+        int slot;
+    };
+    for (const Case& c : {Case{2, "InputManager", 1}, Case{3, "TagManager", 2}, Case{12, "QualitySettings", 11},
+                          Case{100, "PlayerSettings", 0}})
+    {
+        SCOPED_TRACE(c.className);
+        TagManager* tags = Object::Produce<TagManager>();
+        m_Writer.AddEngineObject(*tags, c.brokenLocalID).byteSizeOverride = 1u << 20;
+        DestroyObjectInstance(tags);
+        // The broken entry takes the place of the early manager it stands for.
+        const int skipped = c.brokenLocalID == c.slot + 1 ? c.slot : -1;
+        const std::string path =
+            WriteEarlyManagers("broken" + std::to_string(c.brokenLocalID) + "/globalgamemanagers", skipped);
+        EXPECT_EQ(Text(LoadEarlyGlobalManagers(String(path.c_str()))), Failure(c.className, c.slot));
+    }
+}
+
 TEST_F(GlobalManagersTest, RemainingManagersNeedThePreloadDataWhateverTheMask)
 {
     Add<TagManager>(3);

@@ -599,7 +599,10 @@ bool SerializedFile::ReadObjectTable(MetadataParser& in, uint64_t endOfObjectDat
         // The object's bytes must lie in the data before anything reads them.
         const uint64_t absoluteStart = uint64_t(info.byteStart) + m_DataOffset;
         if (absoluteStart > 0xFFFFFFFFu || absoluteStart + info.byteSize > endOfObjectData)
+        {
+            m_RefusedObjectID = info.localID;
             return false;
+        }
         if (version < 17 && !ReconcileObjectType(info, classID, scriptTypeIndex, stripped, claimed))
             return false;
         info.byteStart = static_cast<uint32_t>(absoluteStart);

@@ -102,6 +102,9 @@ public:
     // Local ids, in table order, of the objects whose class has a factory.
     void GetAllObjectIDs(DynamicArray<int64_t>& out) const;
     int64_t GetHighestLocalID() const;
+    // After a refused open: the local id of the object entry whose bytes lie
+    // outside the file's data, or 0 when no such entry refused it.
+    int64_t GetRefusedObjectID() const { return m_RefusedObjectID; }
 
     void AddExternal(const FileIdentifier& identifier);
     size_t GetExternalCount() const { return m_ExternalCount; }
@@ -134,6 +137,7 @@ public:
     int32_t FindOrAddScriptType(int32_t fileIndex, int64_t localID);
 
 private:
+    int64_t m_RefusedObjectID = 0;
     static constexpr size_t kExternalBlockSize = 1024;
 
     // The metadata parser of either byte order (in the source file).

@@ -277,6 +277,8 @@ SerializedFile* SerializedFileRegistry::OpenFile(int32_t fileIndex, const String
     }
     const int result = file->Open(path, images, kCacheBlockSize, openFlags, 0, -1);
     m_Records[static_cast<size_t>(fileIndex)].loadResult = result;
+    m_Records[static_cast<size_t>(fileIndex)].refusedObjectID =
+        result == SerializedFile::kOpenSuccess ? 0 : file->GetRefusedObjectID();
     if (result != SerializedFile::kOpenSuccess)
     {
         file->Release();
@@ -383,6 +385,8 @@ bool SerializedFileRegistry::LoadExternalStream(const String& path, const String
     ResourceImage* images[SerializedFile::kResourceImageCount] = {};
     const int result = file->Open(realPath, images, kCacheBlockSize, openFlags, offset, length);
     m_Records[static_cast<size_t>(fileIndex)].loadResult = result;
+    m_Records[static_cast<size_t>(fileIndex)].refusedObjectID =
+        result == SerializedFile::kOpenSuccess ? 0 : file->GetRefusedObjectID();
     if (result != SerializedFile::kOpenSuccess)
     {
         file->Release();
@@ -553,6 +557,14 @@ String SerializedFileRegistry::GetLoadErrorMessage(const String& path)
                             "version of Sorvi supports.",
                             path.CStr());
     return String();
+}
+
+int64_t SerializedFileRegistry::GetRefusedObjectID(const String& path)
+{
+    CriticalSection::AutoLock lock(m_LoadLock);
+    const int32_t fileIndex = InsertPathName(path.CStr(), false);
+    const SerializedFileRecord* record = fileIndex != -1 ? GetFileRecord(fileIndex) : nullptr;
+    return record != nullptr ? record->refusedObjectID : 0;
 }
 
 bool SerializedFileRegistry::IsFileThere(const String& path)

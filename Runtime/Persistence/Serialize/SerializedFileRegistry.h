@@ -38,6 +38,8 @@ struct SerializedFileRecord
     // Result of the last attempt to open the file: 0 success, 1 a newer format
     // version than supported, -1 invalid.
     int32_t loadResult = 0;
+    // The object entry that made the last attempt fail (SerializedFile::GetRefusedObjectID).
+    int64_t refusedObjectID = 0;
 };
 
 // A sorted vector of (key, value) pairs with insert-unless-present.
@@ -142,6 +144,7 @@ public:
     }
     bool IsDestroyedInFile(const SerializedObjectIdentifier& identifier);
     String GetLoadErrorMessage(const String& path);
+    int64_t GetRefusedObjectID(const String& path) override;
     // Whether the file the path names (redirects applied) is there, as a
     // file or as anything else in its place.
     bool IsFileThere(const String& path);

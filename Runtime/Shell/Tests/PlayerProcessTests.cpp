@@ -238,18 +238,31 @@ TEST_F(PlayerProcessTest, ArchiveWithoutGlobalGameManagersEndsStartUp)
     EXPECT_NE(run.Output().find("Failed to initialize player", missing), std::string::npos);
 }
 
-TEST_F(PlayerProcessTest, MissingInputManagerGivesTheCorruptDataText)
+// A missing manager, and a broken entry that makes the whole file unreadable:
+// the text names that manager, not the first one the player looked for.
+TEST_F(PlayerProcessTest, AMissingOrBrokenManagerIsNamedInTheCorruptDataText)
 {
-    DataFolderDescription description = Game();
-    description.omittedManagers = {"InputManager"};
-    Compose(description);
-    PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
-    EXPECT_EQ(run.Finish(), 1);
-    EXPECT_NE(run.Output().find("Failed to load InputManager (internal index #1).\r\nMost likely data file is "
-                                "corrupted, or built with mismatching\r\neditor and platform support versions."),
-              std::string::npos)
-        << run.Output();
-    EXPECT_NE(run.Output().find("Failed to initialize player"), std::string::npos);
+    struct Case
+    {
+        bool broken;
+        const char* className;
+        int slot;
+    };
+    for (const Case& c : {Case{false, "InputManager", 1}, Case{true, "BuildSettings", 10}})
+    {
+        SCOPED_TRACE(c.className);
+        DataFolderDescription description = Game();
+        (c.broken ? description.brokenManagers : description.omittedManagers) = {c.className};
+        Compose(description);
+        PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+        EXPECT_EQ(run.Finish(), 1);
+        const std::string text = std::string("Failed to load ") + c.className + " (internal index #" +
+                                 std::to_string(c.slot) +
+                                 ").\r\nMost likely data file is corrupted, or built with mismatching\r\neditor "
+                                 "and platform support versions.";
+        EXPECT_NE(run.Output().find(text), std::string::npos) << run.Output();
+        EXPECT_NE(run.Output().find("Failed to initialize player"), std::string::npos);
+    }
 }
 
 TEST_F(PlayerProcessTest, PackedDataFolderRunsAndQuitsOnSigterm)

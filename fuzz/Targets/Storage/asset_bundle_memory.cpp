@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (operation->FeedBorrowed(data, size))
         operation->FinishDecompression();
     const String folder = operation->GetDataFolderPath();
-    // The bundle object needs the engine's classes, which this runtime does
-    // not register: only the archive side runs, up to the opened storage.
+    // Only the archive side runs here, up to the opened storage; the bundle
+    // object and its assets are asset_bundle_objects' part.
     operation->Release();
     operation->Release();
     if (!folder.Empty() && IsFileOrDirectoryCreated(folder))

@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Bundles/AssetBundleLoadOperation.h"
+#include "Runtime/Bundles/AssetBundleRequest.h"
+#include "Runtime/Bundles/AssetBundleUnload.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
 #include "Runtime/Media/Video/Tests/FakeVideoDecoder.h"
@@ -14,9 +19,13 @@
 #include "Runtime/Media/Video/VideoPlayerManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Lifetime/BatchDelete.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
+#include "Tools/Bundles/BundleComposer.h"
 
 namespace
 {
@@ -406,5 +415,79 @@ TEST_F(VideoPlayerTest, LoopPointEventMayStopThePlayer)
     }
     EXPECT_EQ(Count(VideoPlayerEvent::kLoopPointReached), 1u);
     EXPECT_EQ(player.GetPlayback(), nullptr);
+}
+} // namespace
+
+namespace
+{
+// A prefab bundle whose "Screen" lists a player stored as the "Owner"'s,
+// which does not list it: the load removes it from the screen and attaches it
+// to its owner, so it goes with the owner however the bundle is unloaded
+// (the shut-down's scene pass destroys kept game objects with what they list).
+TEST_F(VideoPlayerTest, APlayerStoredUnderAnotherGameObjectJoinsItAndGoesWithIt)
+{
+    GetFileSystem().AcquireMemoryHandler();
+    DestroySerializedFileRegistry();
+    CreateSerializedFileRegistry();
+    const char* classes[] = {"Transform", nullptr};
+    GameObject* screen = CreateEngineGameObject("Screen", classes);
+    GameObject* owner = CreateEngineGameObject("Owner", classes);
+    VideoPlayer* stored = Object::Produce<VideoPlayer>();
+    screen->AttachComponentSilently(*stored);
+    stored->SetGameObjectInternal(owner);
+    ComposedBundleFile description;
+    description.bundleName = "props";
+    description.assets.push_back(
+        {"assets/props/screen.prefab", {screen, screen->GetTransform(), stored, owner, owner->GetTransform()}});
+    const std::vector<uint8_t> archive = ComposeBundleArchive({{"CAB-props", 4, ComposeAssetBundleFile(description)}},
+                                                              ComposedBundleCompression::kLz4Chunked);
+    screen->ForgetDeletedComponent(stored);
+    stored->SetGameObjectInternal(nullptr);
+    DestroyObjectInstance(stored);
+    DestroyObjectHierarchy(*screen);
+    DestroyObjectHierarchy(*owner);
+
+    for (bool unloadAll : {true, false})
+    {
+        SCOPED_TRACE(unloadAll ? "Unload(true)" : "Unload(false)");
+        LogEntryCapture log;
+        AssetBundle* bundle = LoadAssetBundleFromMemory(archive.data(), archive.size(), 0);
+        ASSERT_NE(bundle, nullptr);
+        std::vector<Object*> assets;
+        LoadAssets(*bundle, AllEntries(*bundle), nullptr, false, assets);
+        ASSERT_EQ(assets.size(), 1u);
+        GameObject* loadedScreen = ObjectCast<GameObject>(assets[0]);
+        ASSERT_NE(loadedScreen, nullptr);
+        DynamicArray<int32_t> players(kMemTempAlloc);
+        FindAllDerivedInstanceIDs(TypeOf<VideoPlayer>(), players);
+        ASSERT_EQ(players.Size(), 1u);
+        const int32_t playerID = players[0];
+        VideoPlayer* player = ObjectCast<VideoPlayer>(FindInstanceIDInMap(playerID));
+        GameObject* loadedOwner = player->GetGameObject();
+        ASSERT_NE(loadedOwner, nullptr);
+        EXPECT_STREQ(loadedOwner->GetName(), "Owner");
+        EXPECT_GE(loadedOwner->GetComponentIndex(player), 0);
+        EXPECT_LT(loadedScreen->GetComponentIndex(player), 0);
+        const std::vector<std::string> messages = log.Messages();
+        for (const char* message : {"Failed to load component (VideoPlayer)! Removing it!",
+                                    "CheckConsistency: GameObject does not reference component VideoPlayer. Fixing."})
+            EXPECT_NE(std::find(messages.begin(), messages.end(), message), messages.end()) << message;
+
+        UnloadAssetBundle(bundle, unloadAll);
+        if (!unloadAll)
+        {
+            DestroyObjectHierarchy(*loadedScreen);
+            DestroyObjectHierarchy(*loadedOwner);
+        }
+        if (VideoPlayer* left = ObjectCast<VideoPlayer>(FindInstanceIDInMap(playerID)))
+        {
+            ADD_FAILURE() << "the player outlived the game object it claims";
+            left->SetGameObjectInternal(nullptr);
+            DestroyObjectInstance(left);
+        }
+    }
+    DestroySerializedFileRegistry();
+    CreateSerializedFileRegistry();
+    GetFileSystem().ReleaseMemoryHandler();
 }
 } // namespace
