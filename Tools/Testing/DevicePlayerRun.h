@@ -78,6 +78,13 @@ inline constexpr char kTerrainGameDescription[] =
 // The windowed screen of 320 x 240 that most runs take.
 inline constexpr char kSmallScreen[] = "-screen-width 320 -screen-height 240 -screen-fullscreen 0";
 
+// A run's own folder inside the test's (its configuration, data and cache
+// folders below it) and its files, named after the request.
+struct RunFiles
+{
+    std::string folder, stem, png, log, out, pid;
+};
+
 // How a run is made: the player's options (the forced API among them), shell
 // assignments for its environment (after the folder's own configuration,
 // data and cache folders, which they may replace), the screen, the frame
@@ -93,7 +100,9 @@ struct RunRequest
     std::string screen = kSmallScreen;
     int frame = kFrame;
     std::string display;
-    std::function<void()> whileUp;
+    // Called once the screenshot frame was reached, while the player still
+    // runs, with the run's own files.
+    std::function<void(const RunFiles&)> whileUp;
     std::string name = "player";
 };
 
@@ -126,12 +135,6 @@ inline std::string NextRunStem(const std::string& name)
     return name + "-" + std::to_string(++runs);
 }
 
-// A run's own folder inside the test's (its configuration, data and cache
-// folders below it) and its files, named after the request.
-struct RunFiles
-{
-    std::string folder, stem, png, log, out;
-};
 
 inline RunFiles MakeRunFiles(const TemporaryFolder& folder, const std::string& name)
 {
@@ -142,6 +145,7 @@ inline RunFiles MakeRunFiles(const TemporaryFolder& folder, const std::string& n
     files.png = files.stem + ".png";
     files.log = files.stem + ".log";
     files.out = files.stem + ".out";
+    files.pid = files.stem + ".pid";
     return files;
 }
 
@@ -166,7 +170,7 @@ inline ForcedRun RunPlayer(TemporaryFolder& folder, const std::string& player, c
 {
     ForcedRun result;
     const RunFiles files = MakeRunFiles(folder, request.name);
-    const std::string pidFile = files.stem + ".pid";
+    const std::string pidFile = files.pid;
     const std::string frame = std::to_string(request.frame);
     const std::string start =
         RunEnvironment(files, request) + " '" + player + "' " + request.options + " " + request.screen +
@@ -175,7 +179,7 @@ inline ForcedRun RunPlayer(TemporaryFolder& folder, const std::string& player, c
         files.log + "' 2>/dev/null && break; kill -0 $(cat '" + pidFile + "') 2>/dev/null || break; sleep 0.1; done";
     std::system(start.c_str());
     if (request.whileUp)
-        request.whileUp();
+        request.whileUp(files);
     // The player is no longer this shell's child: once ended it may stay a
     // zombie of whoever adopted it, which counts as gone.
     const std::string stop = "pid=$(cat '" + pidFile + "'); kill -TERM $pid 2>/dev/null; for i in $(seq 50); do " +

@@ -317,7 +317,7 @@ TEST(DeviceCapsPlayerTest, LinearColourSpaceShowsInADirect3D9Window)
     request.options = "-force-d3d9";
     request.display = xvfb.Display();
     long long pixel = -1;
-    request.whileUp = [&] { pixel = WindowCentrePixel(xvfb.Display(), "Caps"); };
+    request.whileUp = [&](const RunFiles&) { pixel = WindowCentrePixel(xvfb.Display(), "Caps"); };
     const ForcedRun run = RunPlayer(folder, player, request);
     EXPECT_NE(run.log.find("Forcing GfxDevice: Direct3D 9"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("doesn't support linear rendering"), std::string::npos) << run.log;

@@ -90,10 +90,11 @@ TEST_P(ShadowMemoryPlayerTest, LongPlayUnderShadowedLightsKeepsMemoryFlat)
     request.options = "-batchmode -force-" + api + " -screenshot " + std::to_string(kLastFrame) + " '" +
                       (folder / (api + "-last.png")) + "'";
     request.environment = "EGL_PLATFORM=surfaceless";
-    const std::string pidFile = folder / (api + ".pid"), log = folder / (api + ".log");
     long first = -1, last = -1;
-    request.whileUp = [&]
+    request.whileUp = [&](const RunFiles& files)
     {
+        const std::string& pidFile = files.pid;
+        const std::string& log = files.log;
         if (ReadText(log).find("Screenshot of frame " + std::to_string(kFirstFrame) + " ") == std::string::npos)
             return;
         first = ResidentKilobytes(pidFile);

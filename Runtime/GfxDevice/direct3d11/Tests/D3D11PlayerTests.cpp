@@ -120,7 +120,7 @@ TEST(D3D11PlayerTest, ForceD3D11ShowsTheCamerasBackgroundInAWindow)
     request.environment = "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation";
     request.display = xvfb.Display();
     long long pixel = -1;
-    request.whileUp = [&] { pixel = WindowCentrePixel(xvfb.Display(), "Clear"); };
+    request.whileUp = [&](const RunFiles&) { pixel = WindowCentrePixel(xvfb.Display(), "Clear"); };
     const ForcedRun run = RunComposedPlayer(folder,
                                             "product Clear\n"
                                             "scene Assets/Scenes/Clear.sorvi\n"

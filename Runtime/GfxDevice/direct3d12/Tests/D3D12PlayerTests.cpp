@@ -86,7 +86,7 @@ TEST(D3D12PlayerTest, ForceD3D12ShowsTheUnlitCubeInAWindow)
     RunRequest request = ForcedD3D12("VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
     request.display = xvfb.Display();
     long long pixel = -1;
-    request.whileUp = [&] { pixel = WindowCentrePixel(xvfb.Display(), "Clear"); };
+    request.whileUp = [&](const RunFiles&) { pixel = WindowCentrePixel(xvfb.Display(), "Clear"); };
     const ForcedRun run = RunComposedPlayer(folder, kUnlitCubeDescription, request);
     const std::string frame = std::to_string(kD3D12Frame);
     const std::string &log = run.log, &printed = run.printed;
