@@ -135,7 +135,6 @@ inline std::string NextRunStem(const std::string& name)
     return name + "-" + std::to_string(++runs);
 }
 
-
 inline RunFiles MakeRunFiles(const TemporaryFolder& folder, const std::string& name)
 {
     RunFiles files;
