@@ -17,15 +17,6 @@ namespace
 {
 const std::vector<int> kFiveDevices = {kGfxApiOpenGLCore, kGfxApiVulkan, kGfxApiD3D11, kGfxApiD3D12, kGfxApiD3D9};
 
-// The lines of the check, joined for a failure message.
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 TEST(BuiltinShaderProgramsTest, AShaderLackingADevicesProgramsIsNamedWithThatDevice)
 {
     // The cube copy with OpenGL programs alone, as the file once wrote it.

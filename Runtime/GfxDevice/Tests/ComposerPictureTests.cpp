@@ -48,7 +48,7 @@ struct Scene
     // Drawn over the cameras' pictures (the GUI): in a window.
     bool window = false;
     // More of the picture to check, its figures added to the row.
-    std::function<void(const ForcedRun&, const std::string& device, std::string& row)> check;
+    std::function<void(const ForcedRun&, const std::string& device, std::string& row)> check = nullptr;
 };
 
 Colour At(const ForcedRun& run, uint32_t x, uint32_t y)

@@ -118,8 +118,10 @@ TEST_F(BuiltinResourceFileTest, TheFileIsWholeOnEveryListedDevice)
     const char* const file = "mem:/Resources/sorvi default resources";
     const std::vector<int> listed = ComposedGraphicsApis({kGfxApiOpenGLCore});
     if (VulkanCompilerAvailable())
+    {
         EXPECT_EQ(listed,
                   (std::vector<int>{kGfxApiOpenGLCore, kGfxApiVulkan, kGfxApiD3D11, kGfxApiD3D12, kGfxApiD3D9}));
+    }
     std::string error;
     EXPECT_TRUE(WriteBuiltinResourceFile(file, listed, error)) << error;
 

@@ -55,7 +55,9 @@ void WriteToStandardError(const char* text)
 
 void OnQuitSignal(int signal)
 {
-    if (s_QuitSignals++ == 0)
+    const sig_atomic_t earlier = s_QuitSignals;
+    s_QuitSignals = earlier + 1;
+    if (earlier == 0)
     {
         s_FirstQuitSignal = signal;
         RequestCloseFromSignal();

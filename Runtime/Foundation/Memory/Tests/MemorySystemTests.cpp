@@ -624,7 +624,9 @@ TEST(MemoryEntryPointTest, GlobalNewThatCannotAllocateThrows)
     testing::internal::GetCapturedStdout();
     // Before the router's allocators exist the fallback fails quietly.
     if (GetMemorySystem()->IsInitialized())
+    {
         EXPECT_GE(log.CountContaining("Could not allocate memory: System out of memory!"), 1u);
+    }
 }
 #endif
 
