@@ -496,29 +496,34 @@ INSTANTIATE_TEST_SUITE_P(Scenes, DevicePictureTest,
                                           testing::Range<size_t>(0, std::size(kPictureDevices)),
                                           testing::Values(Output::kWindow, Output::kBatch)),
                          CaseName);
-// The scenes of generated geometry on Vulkan, run three times against one
-// OpenGL reference: what the render loop writes for one pass of a frame is
-// still there when a later pass draws it, in every run (which writer of the
-// frame comes last may differ from run to run).
+// The scenes of generated geometry on Vulkan (and, with graphics jobs, on
+// Direct3D 12), each device run three times against one OpenGL reference:
+// what the render loop writes for one pass of a frame is still there when a
+// later pass draws it, in every run (which writer of the frame comes last may
+// differ from run to run).
 struct DynamicScene
 {
     const char* name;
     const char* settings;
     const char* camera;
     bool lamp; // the point light beside the sun, which the light pass adds
-    // What the Vulkan runs add: graphics jobs record the shadow casters on
+    // What the device runs add: graphics jobs record the shadow casters on
     // workers that the submission thread runs after the pass has returned.
-    const char* vulkanOptions = "";
+    const char* options = "";
     // The line, the trail and the skinned box beside the lit meshes.
     bool dynamicGeometry = true;
+    // Direct3D 12 runs it too (its graphics jobs record on context devices).
+    bool d3d12 = false;
 };
 
 const DynamicScene kDynamicScenes[] = {
     {"DynShadows", "screen-space-shadows\n", "", false},
     {"DynDeferred", "", "rendering-path 3", true},
     {"DynPrePass", "", "rendering-path 2", true},
-    {"ShadowsGraphicsJobs", "screen-space-shadows\n", "", false, " -force-gfx-jobs", false}};
-constexpr int kVulkanRuns = 3;
+    {"ShadowsGraphicsJobs", "screen-space-shadows\n", "", false, " -force-gfx-jobs", false},
+    {"DynShadowsGraphicsJobs", "screen-space-shadows\n", "", false, " -force-gfx-jobs", true, true},
+    {"DynForwardGraphicsJobs", "", "", true, " -force-gfx-jobs", true, true}};
+constexpr int kRuns = 3;
 
 class DynamicGeometryPictureTest : public testing::TestWithParam<size_t>
 {
@@ -526,7 +531,7 @@ public:
     static void TearDownTestSuite() { PrintTable(); }
 };
 
-TEST_P(DynamicGeometryPictureTest, EveryVulkanRunMatchesOpenGLs)
+TEST_P(DynamicGeometryPictureTest, EveryRunMatchesOpenGLs)
 {
     SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
     const DynamicScene& scene = kDynamicScenes[GetParam()];
@@ -541,21 +546,24 @@ TEST_P(DynamicGeometryPictureTest, EveryVulkanRunMatchesOpenGLs)
     ASSERT_FALSE(gl.pixels.empty()) << gl.log << gl.printed;
     ExpectCleanLog(gl.log);
     EXPECT_GT(ShareOffTheCorner(gl), 0.02) << scene.name;
-    for (int n = 1; n <= kVulkanRuns; ++n)
-    {
-        SCOPED_TRACE("Vulkan run " + std::to_string(n));
-        const std::string name = "vulkan-" + std::to_string(n);
-        RunRequest request = PictureRequest("vulkan", Output::kBatch, "", kFrame, name);
-        request.options += scene.vulkanOptions;
-        const ForcedRun run = RunPlayer(folder, player, request);
-        ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
-        ExpectCleanLog(run.log);
-        const PictureDifference difference = ComparePictures(run, gl);
-        const std::string row =
-            FormatRow("Vulkan", scene.name, "batch#" + std::to_string(n), difference, Tolerance(), nullptr);
-        ReportRow(row);
-        ExpectWithin(difference, Tolerance(), row);
-    }
+    const PictureDevice vulkan{"Vulkan", "vulkan"};
+    const PictureDevice d3d12{"D3D12", "d3d12"};
+    for (const PictureDevice* device : {&vulkan, scene.d3d12 ? &d3d12 : nullptr})
+        for (int n = 1; device != nullptr && n <= kRuns; ++n)
+        {
+            SCOPED_TRACE(std::string(device->name) + " run " + std::to_string(n));
+            const std::string name = std::string(device->api) + "-" + std::to_string(n);
+            RunRequest request = PictureRequest(device->api, Output::kBatch, "", kFrame, name);
+            request.options += scene.options;
+            const ForcedRun run = RunPlayer(folder, player, request);
+            ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
+            ExpectCleanLog(run.log);
+            const PictureDifference difference = ComparePictures(run, gl);
+            const std::string row =
+                FormatRow(device->name, scene.name, "batch#" + std::to_string(n), difference, Tolerance(), nullptr);
+            ReportRow(row);
+            ExpectWithin(difference, Tolerance(), row);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, DynamicGeometryPictureTest, testing::Range<size_t>(0, std::size(kDynamicScenes)),

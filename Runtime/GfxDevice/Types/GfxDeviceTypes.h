@@ -233,7 +233,8 @@ using SharedPropertyValues = PropertyValueSheet;
 class GfxDevice;
 
 // One graphics job: the device it runs on is stored into it before its
-// function runs; its completion runs after.
+// function runs; its completion runs after and may free the record, which
+// its runner then no longer touches.
 struct GraphicsJobRecord
 {
     virtual ~GraphicsJobRecord() = default;

@@ -513,8 +513,12 @@ void GfxDeviceD3D12::RunGraphicsJob(void* data)
     job->record->device = device;
     if (job->function != nullptr)
         job->function(job->record, job->userData);
-    job->record->Complete();
+    // Geometry jobs the recording started are done before its list is
+    // executed.
+    device->FinishPendingJobChunk();
+    // The completion may free the record.
     job->record->device = nullptr;
+    job->record->Complete();
     SetGfxDeviceForThread(previous);
     DeleteLabelled(job, kMemTempJobAlloc);
 }
@@ -549,6 +553,9 @@ int32_t GfxDeviceD3D12::ExecuteAsync(int32_t count, GraphicsJobFunction jobFunct
     JobScheduler* scheduler = GetJobScheduler();
     if (!m_GraphicsJobs || count <= 0 || scheduler == nullptr)
         return GfxDevice::ExecuteAsync(count, jobFunction, records, userData, fence);
+    // The geometry jobs the render loop started on this device (a line's, a
+    // trail's) fill a chunk the context devices draw: it is closed first.
+    FinishPendingJobChunk();
     Flush();
     const JobGroupHandle dependency = fence != nullptr ? *fence : JobGroupHandle();
     std::vector<GfxDeviceD3D12Base*> devices;

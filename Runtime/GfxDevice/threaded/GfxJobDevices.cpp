@@ -52,11 +52,12 @@ void RunGfxJobOnSecondaryDevice(void* data)
     job->record->device = &device;
     if (job->function != nullptr)
         job->function(job->record, job->userData);
+    // The completion may free the record.
+    job->record->device = nullptr;
     job->record->Complete();
     device.BeginCommand(kGfxCmd_EndAsyncCommands);
     device.Write(static_cast<GfxDevice*>(&device));
     device.Submit();
-    job->record->device = nullptr;
     SetGfxDeviceForThread(previous);
     LabelFree(job, kMemTempJobAlloc);
     GetPool().running.fetch_sub(1, std::memory_order_release);

@@ -487,6 +487,9 @@ struct VKGraphicsJob
     std::vector<GfxDeviceVKBase::VKConstantSlot> constants;
     VKDescriptorState descriptors;
     RenderPassKey passKey;
+    // The device's dynamic geometry frame: the chunks the render loop made
+    // on the device (lines, trails, batches) are drawn on the worker.
+    int32_t geometryFrame;
 };
 } // namespace
 
@@ -517,12 +520,17 @@ void RecordVKGraphicsJob(void* data)
         worker->m_PlaceholderImage = core->m_PlaceholderImage;
         std::copy(core->m_DefaultSamplers, core->m_DefaultSamplers + 4, worker->m_DefaultSamplers);
         worker->ResetAppliedDrawState();
+        if (DynamicGeometryBuffer* geometry = worker->GetDynamicGeometryBuffer())
+            static_cast<DynamicGeometryBufferVK*>(geometry)->FollowFrame(job->geometryFrame);
         job->recorder->Begin(kRecordingSecondaryInPass, job->renderPass, job->framebuffer);
         worker->BeginFrame();
         job->record->device = worker;
         if (job->function != nullptr)
             job->function(job->record, job->userData);
         job->record->Complete();
+        // Geometry jobs the recording started write into the worker's buffer,
+        // which is submitted once this returns.
+        worker->FinishPendingJobChunk();
         worker->EndFrame();
         if (job->recorder->GetCommandBuffer() != VK_NULL_HANDLE)
             job->recorder->End();
@@ -542,6 +550,12 @@ int32_t GfxDeviceVK::ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction
     if (!m_GraphicsJobs || count <= 0 || scheduler == nullptr)
         return GfxDevice::ExecuteAsync(count, jobFunction, records, userData, fence);
 
+    // The geometry jobs the render loop started on the device (a line's, a
+    // trail's) fill a chunk the workers draw: it is closed before they record.
+    FinishPendingJobChunk();
+    DynamicGeometryBuffer* geometry = GetDynamicGeometryBuffer();
+    const int32_t geometryFrame =
+        geometry != nullptr ? static_cast<DynamicGeometryBufferVK*>(geometry)->GetFrame() : -1;
     // Recording 0 is the device's own up to here, ending inside the pass the
     // jobs continue.
     EnsureRecording(kRecordingSecondaryInPass);
@@ -564,7 +578,7 @@ int32_t GfxDeviceVK::ExecuteAsync(int32_t count, GraphicsJobFunction jobFunction
         VKGraphicsJob* job = NewLabelled<VKGraphicsJob>(
             kMemGfxDevice, VKGraphicsJob{this, jobFunction, records[j], userData, recorder, renderPass, framebuffer,
                                          snapshot, m_PendingState, m_CurrentImageIndex, m_Program, m_Parameters,
-                                         m_Constants, m_Descriptors, m_RenderPassManager->GetPassKey()});
+                                         m_Constants, m_Descriptors, m_RenderPassManager->GetPassKey(), geometryFrame});
         if (recorder == nullptr || job == nullptr)
         {
             DeleteLabelled(job, kMemGfxDevice);

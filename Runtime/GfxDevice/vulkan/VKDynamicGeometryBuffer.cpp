@@ -305,6 +305,20 @@ void DynamicGeometryBufferVK::BeginFrame(int32_t frame)
     // the frame's parity.
     std::erase_if(m_QuadScratch, [&](const QuadScratch& scratch)
                   { return scratch.frameTag < 0 || (scratch.frameTag & 1) == (frame & 1); });
+    RestartWrites(frame);
+}
+
+void DynamicGeometryBufferVK::FollowFrame(int32_t frame)
+{
+    if (frame == m_Frame)
+        return;
+    // Whatever this buffer still holds open belongs to an earlier frame.
+    m_QuadScratch.clear();
+    RestartWrites(frame);
+}
+
+void DynamicGeometryBufferVK::RestartWrites(int32_t frame)
+{
     m_Frame = frame;
     if (m_VertexBufferIndex != -1)
         m_VertexBufferIndex = 0;

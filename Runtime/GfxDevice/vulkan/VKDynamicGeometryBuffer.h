@@ -54,6 +54,12 @@ public:
     // Empties the record list of the frame's parity and the frameless one;
     // the next chunk starts at the beginning of the first buffers.
     void BeginFrame(int32_t frame) override;
+    // A graphics-job context's buffer takes the device's frame: the chunks
+    // the device made in it stay valid and drawable here, and this buffer's
+    // own writes start anew once per frame. The record lists are left as they
+    // are (the device's chunks of the frame live in them).
+    void FollowFrame(int32_t frame);
+    int32_t GetFrame() const { return m_Frame; }
     bool IsHandleValid(const DynamicGeometryChunkHandle& handle) const override;
 
     // The record of a handle; its address holds while the lists grow.
@@ -77,6 +83,8 @@ private:
     // Pulls the side back to the chunk's used end when the chunk is the last
     // one placed in the side's current buffer.
     static void GiveBackTail(Side side, const GfxBuffer* buffer, uint32_t start, uint32_t reserved, uint32_t used);
+    // The frame's chunks start at the beginning of the first buffers.
+    void RestartWrites(int32_t frame);
     // Writes a released quad chunk's triangle indices.
     void ReleaseQuads(const DynamicGeometryChunkHandle& handle, VKChunkRecord& record);
 

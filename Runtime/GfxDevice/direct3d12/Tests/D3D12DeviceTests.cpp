@@ -78,9 +78,16 @@ std::string ReadPixel(GfxDeviceD3D12& device, ID3D12Resource* buffer)
     return text;
 }
 
+// A completion may free its record (the render loops' do): the runner must
+// be done with the record by then.
 struct CountingJob final : GraphicsJobRecord
 {
-    int32_t Complete() override { return 0; }
+    int32_t Complete() override
+    {
+        releasedBeforeCompletion = device == nullptr;
+        return 0;
+    }
+    bool releasedBeforeCompletion = false;
 };
 
 void ReportCaps()
@@ -382,6 +389,10 @@ void RunJobs(GfxDeviceD3D12& device)
     device.Finish();
     ReportGLChildValue("contextDevices", std::to_string(first) + " " + std::to_string(device.GetContextDeviceCount()));
     ReportGLChildValue("jobsRanOn", jobs[0].device == nullptr ? "cleared" : "kept");
+    std::string released;
+    for (const CountingJob& job : jobs)
+        released += job.releasedBeforeCompletion ? "1" : "0";
+    ReportGLChildValue("releasedBeforeCompletion", released);
 }
 } // namespace
 
@@ -574,6 +585,7 @@ TEST(D3D12DeviceTest, GraphicsJobsReuseTheirContextDevices)
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
     EXPECT_EQ(r.Get("nativeJobs"), "1");
     EXPECT_EQ(r.Get("contextDevices"), "3 3");
+    EXPECT_EQ(r.Get("releasedBeforeCompletion"), "111");
 }
 
 TEST(D3D12DeviceTest, TheSwapChainPresentsClearedFramesOnAWindow)

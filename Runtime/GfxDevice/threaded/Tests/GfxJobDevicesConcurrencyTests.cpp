@@ -147,3 +147,27 @@ TEST_F(GfxJobDevicesConcurrencyTest, WithoutGraphicsJobsTheBaseRunsTheJobsHere)
     EXPECT_EQ(m_Real->CountCalls(kGfxOp_DrawNullGeometry), 1);
 }
 } // namespace
+
+// The render loops' job records free themselves in their completion: the
+// job's runner lets go of the record before it completes it.
+TEST_F(GfxJobDevicesConcurrencyTest, ARecordFreedByItsCompletionIsNotTouchedAfter)
+{
+    struct SelfFreeing final : GraphicsJobRecord
+    {
+        std::atomic<int>* released;
+        explicit SelfFreeing(std::atomic<int>* counter) : released(counter) {}
+        int32_t Complete() override
+        {
+            if (device == nullptr)
+                released->fetch_add(1);
+            delete this;
+            return 0;
+        }
+    };
+    std::atomic<int> released{0};
+    GraphicsJobRecord* records[2] = {new SelfFreeing(&released), new SelfFreeing(&released)};
+    m_Client->ExecuteAsync(
+        2, [](GraphicsJobRecord*, void*) {}, records, nullptr, nullptr);
+    m_Client->Finish();
+    EXPECT_EQ(released.load(), 2);
+}

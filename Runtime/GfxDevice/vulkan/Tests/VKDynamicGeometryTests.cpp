@@ -259,3 +259,45 @@ TEST_F(VulkanDynamicGeometryTest, ARangeDrawsAtItsOwnStride)
     EXPECT_EQ(device.draws[0].stream.stride, 12u);
     EXPECT_EQ(device.draws[0].ranges[0].firstVertex, 4u);
 }
+
+// A graphics-job context's buffer draws, on its own device, the chunks the
+// device made in the frame it follows; its own writes start anew once per
+// frame, and following never empties the device's records.
+TEST_F(VulkanDynamicGeometryTest, AContextBufferDrawsTheDevicesChunksOfTheFrameItFollows)
+{
+    HostBufferDevice worker;
+    {
+        DynamicGeometryBufferVK context(&worker, DynamicGeometryBufferVK::kContextVertexAreaSize,
+                                        DynamicGeometryBufferVK::kIndexAreaSize);
+        DynamicGeometryChunkHandle line = Chunk(24, 8, 0);
+        buffer->ReleaseChunk(line, 8, 0);
+        EXPECT_FALSE(context.IsHandleValid(line));
+        context.FollowFrame(buffer->GetFrame());
+        ASSERT_TRUE(context.IsHandleValid(line));
+        context.DrawChunk(line, 1, 1, nullptr, nullptr, 0);
+        ASSERT_EQ(worker.draws.size(), 1u);
+        EXPECT_EQ(worker.draws[0].stream.buffer, buffer->GetVertexBuffer(0));
+        EXPECT_EQ(worker.draws[0].ranges[0].vertexCount, 8u);
+
+        // The context's own chunk goes on after its earlier ones in the frame...
+        DynamicGeometryChunkHandle own;
+        ASSERT_TRUE(context.GetChunk(12, 4, 0, 0, &own));
+        context.ReleaseChunk(own, 4, 0);
+        ASSERT_TRUE(context.GetChunk(12, 4, 0, 0, &own));
+        EXPECT_EQ(worker.writes.back().offset, 48u);
+        context.ReleaseChunk(own, 4, 0);
+        context.FollowFrame(buffer->GetFrame());
+        ASSERT_TRUE(context.GetChunk(12, 4, 0, 0, &own));
+        EXPECT_EQ(worker.writes.back().offset, 96u);
+        context.ReleaseChunk(own, 4, 0);
+        // ...and starts at the beginning in the next one, where the device's
+        // chunk of the frame before is still drawn.
+        context.FollowFrame(buffer->GetFrame() + 1);
+        ASSERT_TRUE(context.GetChunk(12, 4, 0, 0, &own));
+        EXPECT_EQ(worker.writes.back().offset, 0u);
+        context.ReleaseChunk(own, 4, 0);
+        buffer->DrawChunk(line, 1, 1, nullptr, nullptr, 0);
+        EXPECT_EQ(device.draws.size(), 1u);
+    }
+    EXPECT_EQ(worker.deleted, int(worker.created.size()));
+}
