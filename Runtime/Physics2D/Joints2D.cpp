@@ -42,6 +42,16 @@ void ClampMotor(JointMotor2D& motor)
     motor.m_MaximumMotorForce = ClampOr(motor.m_MaximumMotorForce, 0.0f, kBound, 10000.0f);
 }
 
+// A live joint's motor on, with the speed in Box2D's units.
+void ApplyMotor(b2Joint* joint, const JointMotor2D& motor, float scale)
+{
+    if (joint == nullptr)
+        return;
+    EnableJointMotor(joint, true);
+    SetJointValue(joint, kJointMotorSpeed, motor.m_MotorSpeed * scale);
+    SetJointValue(joint, kJointMaxMotorForce, motor.m_MaximumMotorForce);
+}
+
 float PerStep(float timeStep)
 {
     return timeStep >= 0.0001f ? 1.0f / timeStep : 0.0f;
@@ -101,11 +111,7 @@ void JointDrive2D::SetMotor(b2Joint* joint, const JointMotor2D& motor, float sca
     m_Motor = motor;
     ClampMotor(m_Motor);
     m_UseMotor = true;
-    if (joint == nullptr)
-        return;
-    EnableJointMotor(joint, true);
-    SetJointValue(joint, kJointMotorSpeed, m_Motor.m_MotorSpeed * scale);
-    SetJointValue(joint, kJointMaxMotorForce, m_Motor.m_MaximumMotorForce);
+    ApplyMotor(joint, m_Motor, scale);
 }
 
 void JointDrive2D::SetUseLimits(b2Joint* joint, bool value)
@@ -975,11 +981,7 @@ void WheelJoint2D::SetMotor(const JointMotor2D& motor)
         return;
     m_Motor = motor;
     m_UseMotor = true;
-    if (m_Joint == nullptr)
-        return;
-    EnableJointMotor(m_Joint, true);
-    SetJointValue(m_Joint, kJointMotorSpeed, m_Motor.m_MotorSpeed * kDegreesToRadians);
-    SetJointValue(m_Joint, kJointMaxMotorForce, m_Motor.m_MaximumMotorForce);
+    ApplyMotor(m_Joint, m_Motor, kDegreesToRadians);
 }
 
 void WheelJoint2D::SetSuspension(const JointSuspension2D& suspension)

@@ -153,6 +153,15 @@ class DefinitionCheckTest(unittest.TestCase):
             f.writelines(lines)
         self.exceptions = os.path.join(self.root, "definitions.txt")
 
+    def rebuild_high(self, files):
+        """Writes the files and compiles High.cpp again."""
+        for rel, text in files.items():
+            with open(os.path.join(self.root, rel), "w", encoding="utf-8") as f:
+                f.write(text)
+        obj = os.path.join(self.build, "Runtime/High", "CMakeFiles", "SorviHigh.dir", ".", "High.cpp.o")
+        high = os.path.join(self.root, "Runtime/High/High.cpp")
+        subprocess.run(["g++", "-c", "-I", self.root, high, "-o", obj], check=True)
+
     def run_check(self, text):
         with open(self.exceptions, "w", encoding="utf-8") as f:
             f.write(text)
@@ -181,12 +190,7 @@ class DefinitionCheckTest(unittest.TestCase):
             "Runtime/High/High.cpp": '#include "Runtime/Low/Outer.h"\nint Deep(int value) { return value; }\n'
                                      "int Own() { return 2; }\n",
         }
-        for rel, text in files.items():
-            with open(os.path.join(self.root, rel), "w", encoding="utf-8") as f:
-                f.write(text)
-        obj = os.path.join(self.build, "Runtime/High", "CMakeFiles", "SorviHigh.dir", ".", "High.cpp.o")
-        high = os.path.join(self.root, "Runtime/High/High.cpp")
-        subprocess.run(["g++", "-c", "-I", self.root, high, "-o", obj], check=True)
+        self.rebuild_high(files)
         problems = self.run_check("")
         self.assertEqual(len(problems), 2, problems)
         self.assertIn("High defines 1 function(s) that Low declares", problems[0])
@@ -204,12 +208,7 @@ class DefinitionCheckTest(unittest.TestCase):
             "Runtime/High/High.cpp": '#include "Runtime/Low/Thing.h"\n#include "Runtime/High/Gadget.h"\n'
                                      "int Thing::Go() { return 1; }\nint Gadget::Run() { return 2; }\n",
         }
-        for rel, text in files.items():
-            with open(os.path.join(self.root, rel), "w", encoding="utf-8") as f:
-                f.write(text)
-        obj = os.path.join(self.build, "Runtime/High", "CMakeFiles", "SorviHigh.dir", ".", "High.cpp.o")
-        high = os.path.join(self.root, "Runtime/High/High.cpp")
-        subprocess.run(["g++", "-c", "-I", self.root, high, "-o", obj], check=True)
+        self.rebuild_high(files)
         problems = self.run_check("")
         self.assertEqual(len(problems), 2, problems)
         self.assertIn("High defines 1 function(s) that Low declares", problems[0])
