@@ -22,6 +22,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/CameraFrame.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
@@ -99,11 +100,15 @@ public:
     // One frame of display 0 on the given device, closed as the player's
     // loop closes it (the frame's end starts the next frame of the dynamic
     // geometry that batches fill, at present or in the device's end of frame).
-    void RenderFrame(GfxDevice& device)
+    // With steps, the frame's camera loop takes them instead of the player's.
+    void RenderFrame(GfxDevice& device, CameraFrameSteps* steps = nullptr)
     {
         SetGfxDeviceForThread(&device);
         device.BeginFrame();
-        PlayerFrameRenderingSeam()->RenderDisplayCameras(0);
+        if (steps != nullptr)
+            RenderDisplayCameras(0, *steps);
+        else
+            PlayerFrameRenderingSeam()->RenderDisplayCameras(0);
         device.EndFrame();
         // What the player's present does for a device that recycles there
         // (the null device), else what its end of frame does.

@@ -83,18 +83,17 @@ void RenderCubesThroughPipeline(benchmark::State& state)
     scene.Face(true);
     scene.BatchDynamically(true);
     // The frame goes through a scriptable pipeline for as long as it runs.
-    struct Pipeline final : ScriptableCameraRenderInterface
+    struct Pipeline final : CameraFrameSteps
     {
-        bool Render(Camera* const* cameras, int count) override { return NativePipeline(cameras, count); }
+        bool RenderScripted(Camera* const* cameras, int count) override { return NativePipeline(cameras, count); }
     } pipeline;
-    ScopedSeamInstall<ScriptableCameraRenderInterface> install(ScriptableCameraRenderSeam(), &pipeline);
     LoggingGfxDevice counter(&scene.NullDevice());
-    scene.RenderFrame(counter);
+    scene.RenderFrame(counter, &pipeline);
     const int cubes = counter.CountCalls(kGfxOp_DrawBuffers) + counter.CountCalls(kGfxOp_DynamicBatchMesh);
     if (cubes < kCubeCount)
         return Bench::Fail(state, "the pipeline's frame drew " + std::to_string(cubes) + " of the 2000 cubes");
     for (auto _ : state)
-        scene.RenderFrame(scene.NullDevice());
+        scene.RenderFrame(scene.NullDevice(), &pipeline);
 }
 
 const bool s_Registered = []

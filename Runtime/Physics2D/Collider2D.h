@@ -166,6 +166,18 @@ protected:
     void SetErrorState(int state) { m_ErrorState = state; }
     // Logs the warning of a setter given a value that is not finite.
     void WarnNonFinite(const char* property) const;
+    // A setter's new size of the shapes (a box's, a capsule's): a value that
+    // is not finite is warned about and dropped, a changed one clamped and
+    // the shapes made again.
+    void SetShapeSize(Vector2f& field, const Vector2f& size);
+    // A setter's other shape setting: a changed one makes the shapes again.
+    template <class T> void SetShapeSetting(T& field, const T& value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        Recreate(nullptr);
+    }
 
     float m_Density = 1.0f;
     PPtr<PhysicsMaterial2D> m_Material;

@@ -237,10 +237,7 @@ void PolygonCollider2D::SetPathCount(int count)
 
 void PolygonCollider2D::SetAutoTiling(bool autoTiling)
 {
-    if (autoTiling == m_AutoTiling)
-        return;
-    m_AutoTiling = autoTiling;
-    Recreate(nullptr);
+    SetShapeSetting(m_AutoTiling, autoTiling);
 }
 
 void PolygonCollider2D::CreatePrimitive(int sides, const Vector2f& scale, const Vector2f& offset)

@@ -6,6 +6,34 @@
 using namespace Physics2DBox2D;
 using namespace Collider2DShared;
 
+namespace
+{
+// A size and offset around the bounds of what the collider's game object draws.
+void FitToBounds(const AABB& bounds, Vector2f& size, Vector2f& offset)
+{
+    size = ClampSize(Vector2f(2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y));
+    offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
+}
+
+Vector2f ConsistentSize(const Vector2f& size)
+{
+    return Finite(size) ? ClampSize(size) : Vector2f(1.0f, 1.0f);
+}
+} // namespace
+
+void Collider2D::SetShapeSize(Vector2f& field, const Vector2f& size)
+{
+    if (!Finite(size))
+    {
+        WarnNonFinite("size");
+        return;
+    }
+    if (SquaredDistance(size, field) <= 1e-10f)
+        return;
+    field = ClampSize(size);
+    Recreate(nullptr);
+}
+
 // ---- Circle ----------------------------------------------------------------
 
 void CircleCollider2D::Reset()
@@ -103,14 +131,13 @@ void BoxCollider2D::PostReset()
     }
     if (!UsableBounds(bounds))
         return;
-    m_Size = ClampSize(Vector2f(2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y));
-    m_Offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
+    FitToBounds(bounds, m_Size, m_Offset);
 }
 
 void BoxCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Size = Finite(m_Size) ? ClampSize(m_Size) : Vector2f(1.0f, 1.0f);
+    m_Size = ConsistentSize(m_Size);
 }
 
 template <class TransferFunction> void BoxCollider2D::Transfer(TransferFunction& transfer)
@@ -138,23 +165,12 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(BoxCollider2D)
 
 void BoxCollider2D::SetSize(const Vector2f& size)
 {
-    if (!Finite(size))
-    {
-        WarnNonFinite("size");
-        return;
-    }
-    if (SquaredDistance(size, m_Size) <= 1e-10f)
-        return;
-    m_Size = ClampSize(size);
-    Recreate(nullptr);
+    SetShapeSize(m_Size, size);
 }
 
 void BoxCollider2D::SetAutoTiling(bool autoTiling)
 {
-    if (autoTiling == m_AutoTiling)
-        return;
-    m_AutoTiling = autoTiling;
-    Recreate(nullptr);
+    SetShapeSetting(m_AutoTiling, autoTiling);
 }
 
 bool BoxCollider2D::CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix)
@@ -254,14 +270,13 @@ void CapsuleCollider2D::PostReset()
     AABB bounds;
     if (!RendererBounds(*this, bounds))
         return;
-    m_Size = ClampSize(Vector2f(2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y));
-    m_Offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
+    FitToBounds(bounds, m_Size, m_Offset);
 }
 
 void CapsuleCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Size = Finite(m_Size) ? ClampSize(m_Size) : Vector2f(1.0f, 1.0f);
+    m_Size = ConsistentSize(m_Size);
     if (m_Direction != kVertical && m_Direction != kHorizontal)
         m_Direction = kVertical;
 }
@@ -281,23 +296,12 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(CapsuleCollider2D)
 
 void CapsuleCollider2D::SetSize(const Vector2f& size)
 {
-    if (!Finite(size))
-    {
-        WarnNonFinite("size");
-        return;
-    }
-    if (SquaredDistance(size, m_Size) <= 1e-10f)
-        return;
-    m_Size = ClampSize(size);
-    Recreate(nullptr);
+    SetShapeSize(m_Size, size);
 }
 
 void CapsuleCollider2D::SetDirection(int direction)
 {
-    if (direction == m_Direction)
-        return;
-    m_Direction = direction;
-    Recreate(nullptr);
+    SetShapeSetting(m_Direction, direction);
 }
 
 bool CapsuleCollider2D::CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& matrix)

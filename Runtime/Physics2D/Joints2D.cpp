@@ -35,7 +35,110 @@ float BodyAngleDifference(b2Body* connected, b2Body* own)
 {
     return connected != nullptr && own != nullptr ? GetBodyAngle(connected) - GetBodyAngle(own) : 0.0f;
 }
+
+void ClampMotor(JointMotor2D& motor)
+{
+    motor.m_MotorSpeed = ClampOr(motor.m_MotorSpeed, -kBound, kBound, 0.0f);
+    motor.m_MaximumMotorForce = ClampOr(motor.m_MaximumMotorForce, 0.0f, kBound, 10000.0f);
+}
+
+// A live joint's motor on, with the speed in Box2D's units.
+void ApplyMotor(b2Joint* joint, const JointMotor2D& motor, float scale)
+{
+    if (joint == nullptr)
+        return;
+    EnableJointMotor(joint, true);
+    SetJointValue(joint, kJointMotorSpeed, motor.m_MotorSpeed * scale);
+    SetJointValue(joint, kJointMaxMotorForce, motor.m_MaximumMotorForce);
+}
+
+float PerStep(float timeStep)
+{
+    return timeStep >= 0.0001f ? 1.0f / timeStep : 0.0f;
+}
+
+// A joint's motor and limits pushed through its own setters again, so that a
+// loaded or changed record reaches the live joint checked and clamped.
+template <class Joint> void ReapplyDrive(Joint& joint)
+{
+    const bool useMotor = joint.GetUseMotor(), useLimits = joint.GetUseLimits();
+    joint.SetMotor(joint.GetMotor());
+    joint.SetLimits(joint.GetLimits());
+    joint.SetUseMotor(useMotor);
+    joint.SetUseLimits(useLimits);
+}
 } // namespace
+
+// ---- shared parts ----------------------------------------------------------
+
+float JointReferenceAngle2D::For(b2Body* connected, b2Body* own) const
+{
+    return m_Kept ? m_Angle : BodyAngleDifference(connected, own);
+}
+
+void JointReferenceAngle2D::Keep(b2Joint* joint, bool reset)
+{
+    if (reset)
+        m_Kept = false;
+    else if (joint != nullptr)
+    {
+        m_Angle = GetJointValue(joint, kJointReferenceAngle);
+        m_Kept = true;
+    }
+}
+
+void JointDrive2D::Define(JointDefinition& def, float lower, float upper, float scale, b2Body* connected,
+                          b2Body* own) const
+{
+    def.enableMotor = m_UseMotor;
+    def.motorSpeed = m_Motor.m_MotorSpeed * scale;
+    def.maxMotorForce = m_Motor.m_MaximumMotorForce;
+    def.enableLimit = m_UseLimits;
+    def.lower = std::min(lower * scale, upper * scale);
+    def.upper = std::max(lower * scale, upper * scale);
+    def.referenceAngle = m_ReferenceAngle.For(connected, own);
+}
+
+void JointDrive2D::SetUseMotor(b2Joint* joint, bool value)
+{
+    m_UseMotor = value;
+    if (joint != nullptr)
+        EnableJointMotor(joint, value);
+}
+
+void JointDrive2D::SetMotor(b2Joint* joint, const JointMotor2D& motor, float scale)
+{
+    m_Motor = motor;
+    ClampMotor(m_Motor);
+    m_UseMotor = true;
+    ApplyMotor(joint, m_Motor, scale);
+}
+
+void JointDrive2D::SetUseLimits(b2Joint* joint, bool value)
+{
+    m_UseLimits = value;
+    if (joint != nullptr)
+        EnableJointLimit(joint, value);
+}
+
+void JointDrive2D::SetLimits(b2Joint* joint, float lower, float upper, float scale)
+{
+    m_UseLimits = true;
+    if (joint == nullptr)
+        return;
+    EnableJointLimit(joint, true);
+    SetJointLimits(joint, lower * scale, upper * scale);
+}
+
+int JointDrive2D::GetLimitState(b2Joint* joint) const
+{
+    return joint != nullptr ? GetJointLimitState(joint) : 0;
+}
+
+float JointDrive2D::GetReferenceAngle(b2Joint* joint) const
+{
+    return joint != nullptr ? GetJointValue(joint, kJointReferenceAngle) * kRadiansToDegrees : 0.0f;
+}
 
 // ---- DistanceJoint2D -------------------------------------------------------
 
@@ -219,21 +322,14 @@ void FixedJoint2D::CreateJoint()
     def.kind = kJoint2DWeld;
     def.frequency = m_Frequency;
     def.dampingRatio = m_DampingRatio;
-    def.referenceAngle = m_HasCachedReferenceAngle ? m_CachedReferenceAngle
-                                                   : BodyAngleDifference(GetConnectedBodyOrGround(), GetOwnBody());
+    def.referenceAngle = m_ReferenceAngle.For(GetConnectedBodyOrGround(), GetOwnBody());
     ConfigureAnchors(def);
     FinishCreateJoint(def);
 }
 
 void FixedJoint2D::DestroyJoint(bool resetReferenceAngle)
 {
-    if (resetReferenceAngle)
-        m_HasCachedReferenceAngle = false;
-    else if (m_Joint != nullptr)
-    {
-        m_CachedReferenceAngle = GetJointValue(m_Joint, kJointReferenceAngle);
-        m_HasCachedReferenceAngle = true;
-    }
+    m_ReferenceAngle.Keep(m_Joint, resetReferenceAngle);
     Super::DestroyJoint(resetReferenceAngle);
 }
 
@@ -594,34 +690,20 @@ void TargetJoint2D::SetAnchor(const Vector2f& anchor)
 
 // ---- HingeJoint2D ----------------------------------------------------------
 
-namespace
-{
-void ClampMotor(JointMotor2D& motor)
-{
-    motor.m_MotorSpeed = ClampOr(motor.m_MotorSpeed, -kBound, kBound, 0.0f);
-    motor.m_MaximumMotorForce = ClampOr(motor.m_MaximumMotorForce, 0.0f, kBound, 10000.0f);
-}
-
-float PerStep(float timeStep)
-{
-    return timeStep >= 0.0001f ? 1.0f / timeStep : 0.0f;
-}
-} // namespace
-
 void HingeJoint2D::Reset()
 {
     Super::Reset();
     m_AutoConfigureConnectedAnchor = true;
-    m_UseMotor = false;
-    m_Motor = JointMotor2D();
-    m_UseLimits = false;
+    m_Drive.m_UseMotor = false;
+    m_Drive.m_Motor = JointMotor2D();
+    m_Drive.m_UseLimits = false;
     m_AngleLimits = JointAngleLimits2D();
 }
 
 void HingeJoint2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    ClampMotor(m_Motor);
+    ClampMotor(m_Drive.m_Motor);
     m_AngleLimits.m_LowerAngle = ClampOr(m_AngleLimits.m_LowerAngle, -kBound, kBound, 0.0f);
     m_AngleLimits.m_UpperAngle = ClampOr(m_AngleLimits.m_UpperAngle, -kBound, kBound, 359.0f);
 }
@@ -631,10 +713,10 @@ template <class TransferFunction> void HingeJoint2D::Transfer(TransferFunction& 
     Super::Transfer(transfer);
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
-        transfer.Transfer(m_UseMotor, "m_UseMotor");
+        transfer.Transfer(m_Drive.m_UseMotor, "m_UseMotor");
         transfer.Align();
-        transfer.Transfer(m_Motor, "m_Motor");
-        transfer.Transfer(m_UseLimits, "m_UseLimits");
+        transfer.Transfer(m_Drive.m_Motor, "m_Motor");
+        transfer.Transfer(m_Drive.m_UseLimits, "m_UseLimits");
         transfer.Align();
         transfer.Transfer(m_AngleLimits, "m_AngleLimits");
     }
@@ -648,70 +730,29 @@ void HingeJoint2D::CreateJoint()
         return;
     JointDefinition def;
     def.kind = kJoint2DRevolute;
-    def.enableMotor = m_UseMotor;
-    def.motorSpeed = m_Motor.m_MotorSpeed * kDegreesToRadians;
-    def.maxMotorForce = m_Motor.m_MaximumMotorForce;
-    def.enableLimit = m_UseLimits;
-    float lower = m_AngleLimits.m_LowerAngle * kDegreesToRadians;
-    float upper = m_AngleLimits.m_UpperAngle * kDegreesToRadians;
-    def.lower = std::min(lower, upper);
-    def.upper = std::max(lower, upper);
-    def.referenceAngle = m_HasCachedReferenceAngle ? m_CachedReferenceAngle
-                                                   : BodyAngleDifference(GetConnectedBodyOrGround(), GetOwnBody());
+    m_Drive.Define(def, m_AngleLimits.m_LowerAngle, m_AngleLimits.m_UpperAngle, kDegreesToRadians,
+                   GetConnectedBodyOrGround(), GetOwnBody());
     ConfigureAnchors(def);
     FinishCreateJoint(def);
 }
 
 void HingeJoint2D::DestroyJoint(bool resetReferenceAngle)
 {
-    if (resetReferenceAngle)
-        m_HasCachedReferenceAngle = false;
-    else if (m_Joint != nullptr)
-    {
-        m_CachedReferenceAngle = GetJointValue(m_Joint, kJointReferenceAngle);
-        m_HasCachedReferenceAngle = true;
-    }
+    m_Drive.m_ReferenceAngle.Keep(m_Joint, resetReferenceAngle);
     Super::DestroyJoint(resetReferenceAngle);
 }
 
 void HingeJoint2D::OnCreatedOrLoaded(AwakeMode awakeMode)
 {
     Super::OnCreatedOrLoaded(awakeMode);
-    if ((awakeMode & 16) == 0)
-        return;
-    bool useMotor = m_UseMotor, useLimits = m_UseLimits;
-    SetMotor(m_Motor);
-    SetLimits(m_AngleLimits);
-    SetUseMotor(useMotor);
-    SetUseLimits(useLimits);
-}
-
-void HingeJoint2D::SetUseMotor(bool value)
-{
-    m_UseMotor = value;
-    if (m_Joint != nullptr)
-        EnableJointMotor(m_Joint, value);
+    if ((awakeMode & 16) != 0)
+        ReapplyDrive(*this);
 }
 
 void HingeJoint2D::SetMotor(const JointMotor2D& motor)
 {
-    if (!AcceptFinite(motor.m_MotorSpeed, "motor") || std::isnan(motor.m_MaximumMotorForce))
-        return;
-    m_Motor = motor;
-    ClampMotor(m_Motor);
-    m_UseMotor = true;
-    if (m_Joint == nullptr)
-        return;
-    EnableJointMotor(m_Joint, true);
-    SetJointValue(m_Joint, kJointMotorSpeed, m_Motor.m_MotorSpeed * kDegreesToRadians);
-    SetJointValue(m_Joint, kJointMaxMotorForce, m_Motor.m_MaximumMotorForce);
-}
-
-void HingeJoint2D::SetUseLimits(bool value)
-{
-    m_UseLimits = value;
-    if (m_Joint != nullptr)
-        EnableJointLimit(m_Joint, value);
+    if (AcceptFinite(motor.m_MotorSpeed, "motor") && !std::isnan(motor.m_MaximumMotorForce))
+        m_Drive.SetMotor(m_Joint, motor, kDegreesToRadians);
 }
 
 void HingeJoint2D::SetLimits(const JointAngleLimits2D& limits)
@@ -720,22 +761,7 @@ void HingeJoint2D::SetLimits(const JointAngleLimits2D& limits)
         return;
     m_AngleLimits.m_LowerAngle = std::clamp(limits.m_LowerAngle, -kBound, kBound);
     m_AngleLimits.m_UpperAngle = std::clamp(limits.m_UpperAngle, -kBound, kBound);
-    m_UseLimits = true;
-    if (m_Joint == nullptr)
-        return;
-    EnableJointLimit(m_Joint, true);
-    SetJointLimits(m_Joint, m_AngleLimits.m_LowerAngle * kDegreesToRadians,
-                   m_AngleLimits.m_UpperAngle * kDegreesToRadians);
-}
-
-int HingeJoint2D::GetLimitState() const
-{
-    return m_Joint != nullptr ? GetJointLimitState(m_Joint) : 0;
-}
-
-float HingeJoint2D::GetReferenceAngle() const
-{
-    return m_Joint != nullptr ? GetJointValue(m_Joint, kJointReferenceAngle) * kRadiansToDegrees : 0.0f;
+    m_Drive.SetLimits(m_Joint, m_AngleLimits.m_LowerAngle, m_AngleLimits.m_UpperAngle, kDegreesToRadians);
 }
 
 float HingeJoint2D::GetJointAngle() const
@@ -761,16 +787,16 @@ void SliderJoint2D::Reset()
     m_AutoConfigureConnectedAnchor = false;
     m_AutoConfigureAngle = true;
     m_Angle = 0.0f;
-    m_UseMotor = false;
-    m_Motor = JointMotor2D();
-    m_UseLimits = false;
+    m_Drive.m_UseMotor = false;
+    m_Drive.m_Motor = JointMotor2D();
+    m_Drive.m_UseLimits = false;
     m_TranslationLimits = JointTranslationLimits2D();
 }
 
 void SliderJoint2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    ClampMotor(m_Motor);
+    ClampMotor(m_Drive.m_Motor);
     m_TranslationLimits.m_LowerTranslation = ClampOr(m_TranslationLimits.m_LowerTranslation, -kBound, kBound, 0.0f);
     m_TranslationLimits.m_UpperTranslation = ClampOr(m_TranslationLimits.m_UpperTranslation, -kBound, kBound, 0.0f);
     m_TranslationLimits.m_UpperTranslation =
@@ -786,10 +812,10 @@ template <class TransferFunction> void SliderJoint2D::Transfer(TransferFunction&
         transfer.Transfer(m_AutoConfigureAngle, "m_AutoConfigureAngle");
         transfer.Align();
         transfer.Transfer(m_Angle, "m_Angle");
-        transfer.Transfer(m_UseMotor, "m_UseMotor");
+        transfer.Transfer(m_Drive.m_UseMotor, "m_UseMotor");
         transfer.Align();
-        transfer.Transfer(m_Motor, "m_Motor");
-        transfer.Transfer(m_UseLimits, "m_UseLimits");
+        transfer.Transfer(m_Drive.m_Motor, "m_Motor");
+        transfer.Transfer(m_Drive.m_UseLimits, "m_UseLimits");
         transfer.Align();
         transfer.Transfer(m_TranslationLimits, "m_TranslationLimits");
         if constexpr (IsTypeTreeReadTransfer<TransferFunction>())
@@ -799,7 +825,7 @@ template <class TransferFunction> void SliderJoint2D::Transfer(TransferFunction&
             else if (transfer.IsVersionAtMost(3))
             {
                 m_AutoConfigureAngle = false;
-                m_Motor.m_MotorSpeed *= kDegreesToRadians;
+                m_Drive.m_Motor.m_MotorSpeed *= kDegreesToRadians;
             }
         }
     }
@@ -813,14 +839,8 @@ void SliderJoint2D::CreateJoint()
         return;
     JointDefinition def;
     def.kind = kJoint2DPrismatic;
-    def.motorSpeed = m_Motor.m_MotorSpeed;
-    def.maxMotorForce = m_Motor.m_MaximumMotorForce;
-    def.enableMotor = m_UseMotor;
-    def.enableLimit = m_UseLimits;
-    def.lower = std::min(m_TranslationLimits.m_LowerTranslation, m_TranslationLimits.m_UpperTranslation);
-    def.upper = std::max(m_TranslationLimits.m_LowerTranslation, m_TranslationLimits.m_UpperTranslation);
-    def.referenceAngle = m_HasCachedReferenceAngle ? m_CachedReferenceAngle
-                                                   : BodyAngleDifference(GetConnectedBodyOrGround(), GetOwnBody());
+    m_Drive.Define(def, m_TranslationLimits.m_LowerTranslation, m_TranslationLimits.m_UpperTranslation, 1.0f,
+                   GetConnectedBodyOrGround(), GetOwnBody());
     ConfigureAnchors(def);
     if (m_AutoConfigureAngle)
     {
@@ -838,26 +858,15 @@ void SliderJoint2D::CreateJoint()
 
 void SliderJoint2D::DestroyJoint(bool resetReferenceAngle)
 {
-    if (resetReferenceAngle)
-        m_HasCachedReferenceAngle = false;
-    else if (m_Joint != nullptr)
-    {
-        m_CachedReferenceAngle = GetJointValue(m_Joint, kJointReferenceAngle);
-        m_HasCachedReferenceAngle = true;
-    }
+    m_Drive.m_ReferenceAngle.Keep(m_Joint, resetReferenceAngle);
     Super::DestroyJoint(resetReferenceAngle);
 }
 
 void SliderJoint2D::OnCreatedOrLoaded(AwakeMode awakeMode)
 {
     Super::OnCreatedOrLoaded(awakeMode);
-    if ((awakeMode & 16) == 0)
-        return;
-    bool useMotor = m_UseMotor, useLimits = m_UseLimits;
-    SetMotor(m_Motor);
-    SetLimits(m_TranslationLimits);
-    SetUseMotor(useMotor);
-    SetUseLimits(useLimits);
+    if ((awakeMode & 16) != 0)
+        ReapplyDrive(*this);
 }
 
 void SliderJoint2D::SetAngle(float degrees)
@@ -872,32 +881,10 @@ void SliderJoint2D::SetAngle(float degrees)
         CreateJoint();
 }
 
-void SliderJoint2D::SetUseMotor(bool value)
-{
-    m_UseMotor = value;
-    if (m_Joint != nullptr)
-        EnableJointMotor(m_Joint, value);
-}
-
 void SliderJoint2D::SetMotor(const JointMotor2D& motor)
 {
-    if (!AcceptFinite(motor.m_MotorSpeed, "motor") || std::isnan(motor.m_MaximumMotorForce))
-        return;
-    m_Motor = motor;
-    ClampMotor(m_Motor);
-    m_UseMotor = true;
-    if (m_Joint == nullptr)
-        return;
-    EnableJointMotor(m_Joint, true);
-    SetJointValue(m_Joint, kJointMotorSpeed, m_Motor.m_MotorSpeed);
-    SetJointValue(m_Joint, kJointMaxMotorForce, m_Motor.m_MaximumMotorForce);
-}
-
-void SliderJoint2D::SetUseLimits(bool value)
-{
-    m_UseLimits = value;
-    if (m_Joint != nullptr)
-        EnableJointLimit(m_Joint, value);
+    if (AcceptFinite(motor.m_MotorSpeed, "motor") && !std::isnan(motor.m_MaximumMotorForce))
+        m_Drive.SetMotor(m_Joint, motor, 1.0f);
 }
 
 void SliderJoint2D::SetLimits(const JointTranslationLimits2D& limits)
@@ -907,21 +894,7 @@ void SliderJoint2D::SetLimits(const JointTranslationLimits2D& limits)
     m_TranslationLimits.m_LowerTranslation = std::clamp(limits.m_LowerTranslation, -kBound, kBound);
     m_TranslationLimits.m_UpperTranslation =
         std::max(std::clamp(limits.m_UpperTranslation, -kBound, kBound), m_TranslationLimits.m_LowerTranslation);
-    m_UseLimits = true;
-    if (m_Joint == nullptr)
-        return;
-    EnableJointLimit(m_Joint, true);
-    SetJointLimits(m_Joint, m_TranslationLimits.m_LowerTranslation, m_TranslationLimits.m_UpperTranslation);
-}
-
-float SliderJoint2D::GetReferenceAngle() const
-{
-    return m_Joint != nullptr ? GetJointValue(m_Joint, kJointReferenceAngle) * kRadiansToDegrees : 0.0f;
-}
-
-int SliderJoint2D::GetLimitState() const
-{
-    return m_Joint != nullptr ? GetJointLimitState(m_Joint) : 0;
+    m_Drive.SetLimits(m_Joint, m_TranslationLimits.m_LowerTranslation, m_TranslationLimits.m_UpperTranslation, 1.0f);
 }
 
 float SliderJoint2D::GetJointTranslation() const
@@ -1008,11 +981,7 @@ void WheelJoint2D::SetMotor(const JointMotor2D& motor)
         return;
     m_Motor = motor;
     m_UseMotor = true;
-    if (m_Joint == nullptr)
-        return;
-    EnableJointMotor(m_Joint, true);
-    SetJointValue(m_Joint, kJointMotorSpeed, m_Motor.m_MotorSpeed * kDegreesToRadians);
-    SetJointValue(m_Joint, kJointMaxMotorForce, m_Motor.m_MaximumMotorForce);
+    ApplyMotor(m_Joint, m_Motor, kDegreesToRadians);
 }
 
 void WheelJoint2D::SetSuspension(const JointSuspension2D& suspension)

@@ -57,6 +57,44 @@ struct JointSuspension2D
     static const char* GetTypeString() { return "JointSuspension2D"; }
 };
 
+// The reference angle a joint keeps while it is made again for a changed
+// setting (a re-creation without a reset reads it back from the live joint).
+struct JointReferenceAngle2D
+{
+    float m_Angle = 0.0f;
+    bool m_Kept = false;
+
+    // The kept angle, else the bodies' angle difference now.
+    float For(b2Body* connected, b2Body* own) const;
+    void Keep(b2Joint* joint, bool reset);
+};
+
+// What the hinge and the slider share: the motor and its switch, the limits'
+// switch and the kept reference angle. Speeds and limits reach Box2D
+// multiplied by the joint's scale (degrees to radians for the hinge, 1 for
+// the slider's distances); the joint checks what it is given first.
+struct JointDrive2D
+{
+    bool m_UseMotor = false;
+    JointMotor2D m_Motor;
+    bool m_UseLimits = false;
+    JointReferenceAngle2D m_ReferenceAngle;
+
+    // The definition's motor, limits (lower and upper in the joint's units,
+    // ordered here) and reference angle.
+    void Define(Physics2DBox2D::JointDefinition& def, float lower, float upper, float scale, b2Body* connected,
+                b2Body* own) const;
+    void SetUseMotor(b2Joint* joint, bool value);
+    // Takes the motor (its values clamped) and turns it on.
+    void SetMotor(b2Joint* joint, const JointMotor2D& motor, float scale);
+    void SetUseLimits(b2Joint* joint, bool value);
+    // Turns the limits on with the joint's already clamped values.
+    void SetLimits(b2Joint* joint, float lower, float upper, float scale);
+    int GetLimitState(b2Joint* joint) const;
+    // Degrees; 0 without a live joint.
+    float GetReferenceAngle(b2Joint* joint) const;
+};
+
 #define SORVI_JOINT2D_CLASS(ClassName, BaseName)                                                                       \
     SORVI_DECLARE_OBJECT_CLASS(ClassName, BaseName)                                                                    \
     SORVI_DECLARE_OBJECT_SERIALIZE()                                                                                   \
@@ -114,8 +152,7 @@ class FixedJoint2D : public AnchoredJoint2D
 private:
     float m_DampingRatio = 0.0f;
     float m_Frequency = 0.0f;
-    float m_CachedReferenceAngle = 0.0f;
-    bool m_HasCachedReferenceAngle = false;
+    JointReferenceAngle2D m_ReferenceAngle;
 };
 
 class FrictionJoint2D : public AnchoredJoint2D
@@ -195,27 +232,23 @@ class HingeJoint2D : public AnchoredJoint2D
     SORVI_JOINT2D_CLASS(HingeJoint2D, AnchoredJoint2D)
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
     void DestroyJoint(bool resetReferenceAngle) override;
-    bool GetUseMotor() const { return m_UseMotor; }
-    void SetUseMotor(bool value);
-    const JointMotor2D& GetMotor() const { return m_Motor; }
+    bool GetUseMotor() const { return m_Drive.m_UseMotor; }
+    void SetUseMotor(bool value) { m_Drive.SetUseMotor(m_Joint, value); }
+    const JointMotor2D& GetMotor() const { return m_Drive.m_Motor; }
     void SetMotor(const JointMotor2D& motor);
-    bool GetUseLimits() const { return m_UseLimits; }
-    void SetUseLimits(bool value);
+    bool GetUseLimits() const { return m_Drive.m_UseLimits; }
+    void SetUseLimits(bool value) { m_Drive.SetUseLimits(m_Joint, value); }
     const JointAngleLimits2D& GetLimits() const { return m_AngleLimits; }
     void SetLimits(const JointAngleLimits2D& limits);
-    int GetLimitState() const;
-    float GetReferenceAngle() const;
+    int GetLimitState() const { return m_Drive.GetLimitState(m_Joint); }
+    float GetReferenceAngle() const { return m_Drive.GetReferenceAngle(m_Joint); }
     float GetJointAngle() const;
     float GetJointSpeed() const;
     float GetMotorTorque(float timeStep) const;
 
 private:
-    bool m_UseMotor = false;
-    JointMotor2D m_Motor;
-    bool m_UseLimits = false;
+    JointDrive2D m_Drive;
     JointAngleLimits2D m_AngleLimits;
-    float m_CachedReferenceAngle = 0.0f;
-    bool m_HasCachedReferenceAngle = false;
 };
 
 class SliderJoint2D : public AnchoredJoint2D
@@ -227,16 +260,16 @@ class SliderJoint2D : public AnchoredJoint2D
     void SetAngle(float degrees);
     bool GetAutoConfigureAngle() const { return m_AutoConfigureAngle; }
     void SetAutoConfigureAngle(bool value) { m_AutoConfigureAngle = value; }
-    bool GetUseMotor() const { return m_UseMotor; }
-    void SetUseMotor(bool value);
-    const JointMotor2D& GetMotor() const { return m_Motor; }
+    bool GetUseMotor() const { return m_Drive.m_UseMotor; }
+    void SetUseMotor(bool value) { m_Drive.SetUseMotor(m_Joint, value); }
+    const JointMotor2D& GetMotor() const { return m_Drive.m_Motor; }
     void SetMotor(const JointMotor2D& motor);
-    bool GetUseLimits() const { return m_UseLimits; }
-    void SetUseLimits(bool value);
-    float GetReferenceAngle() const;
+    bool GetUseLimits() const { return m_Drive.m_UseLimits; }
+    void SetUseLimits(bool value) { m_Drive.SetUseLimits(m_Joint, value); }
+    float GetReferenceAngle() const { return m_Drive.GetReferenceAngle(m_Joint); }
     const JointTranslationLimits2D& GetLimits() const { return m_TranslationLimits; }
     void SetLimits(const JointTranslationLimits2D& limits);
-    int GetLimitState() const;
+    int GetLimitState() const { return m_Drive.GetLimitState(m_Joint); }
     float GetJointTranslation() const;
     float GetJointSpeed() const;
     float GetMotorForce(float timeStep) const;
@@ -244,12 +277,8 @@ class SliderJoint2D : public AnchoredJoint2D
 private:
     bool m_AutoConfigureAngle = true;
     float m_Angle = 0.0f;
-    bool m_UseMotor = false;
-    JointMotor2D m_Motor;
-    bool m_UseLimits = false;
+    JointDrive2D m_Drive;
     JointTranslationLimits2D m_TranslationLimits;
-    float m_CachedReferenceAngle = 0.0f;
-    bool m_HasCachedReferenceAngle = false;
 };
 
 class WheelJoint2D : public AnchoredJoint2D

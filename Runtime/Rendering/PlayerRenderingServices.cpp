@@ -10,7 +10,7 @@
 
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/CameraRenderHooks.h"
+#include "Runtime/Rendering/CameraFrame.h"
 #include "Runtime/Rendering/ScreenGUI/DevelopmentBuildMarker.h"
 #include "Runtime/Rendering/ScreenGUI/GUITextureDrawing.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"

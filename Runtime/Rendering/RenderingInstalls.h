@@ -75,7 +75,8 @@ void InstallCommandBufferBlits();
 void InstallLightEffects();
 // The reflection probes' capture camera and cubemap filtering.
 void InstallReflectionProbeCapture();
-// The built-in loops a camera makes its loop state with and renders through.
+// The built-in loops a camera makes its loop state with and renders through,
+// with the scriptable pipeline's hand-off (the frame's camera loop, at the top).
 void InstallCameraLoops();
 // What the render-node queue reads of projectors, light probes and proxy volumes.
 void InstallSceneLighting();
@@ -95,8 +96,6 @@ void InstallOcclusionRuntime();
 void InstallVRCameraAccess();
 // The VR splash's camera, quad and first-scene load.
 void InstallVRSplashScene();
-// The scriptable render loop as the camera registry's scripted pipeline.
-void InstallScriptableRenderHook();
 // Scripts' "OnRenderImage" as their cameras' image effects.
 void InstallScriptImageFilters();
 

@@ -1,7 +1,6 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
-#include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/PlayerRenderingServices.h"
 #include "Runtime/Rendering/OcclusionCulling/OcclusionCullingModule.h"
 #include "Runtime/Rendering/RenderLoops/MotionVectors.h"
@@ -72,7 +71,6 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallGfxDeviceModule();
         InstallRenderingShellServices();
         InstallCameraAccess();
-        InstallCameraRenderHooks();
         InstallGrabPass();
         InstallCommandBufferBlits();
         InstallLightEffects();
@@ -89,7 +87,6 @@ void RegisterRenderingArea(RegistrationLevel level)
         InstallMotionVectorFrameStep();
         InstallVRCameraAccess();
         InstallVRSplashScene();
-        InstallScriptableRenderHook();
         InstallScriptImageFilters();
         InstallMeshBatchingServices();
         InstallGfxAsyncUpload();

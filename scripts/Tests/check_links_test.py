@@ -153,6 +153,15 @@ class DefinitionCheckTest(unittest.TestCase):
             f.writelines(lines)
         self.exceptions = os.path.join(self.root, "definitions.txt")
 
+    def rebuild_high(self, files):
+        """Writes the files and compiles High.cpp again."""
+        for rel, text in files.items():
+            with open(os.path.join(self.root, rel), "w", encoding="utf-8") as f:
+                f.write(text)
+        obj = os.path.join(self.build, "Runtime/High", "CMakeFiles", "SorviHigh.dir", ".", "High.cpp.o")
+        high = os.path.join(self.root, "Runtime/High/High.cpp")
+        subprocess.run(["g++", "-c", "-I", self.root, high, "-o", obj], check=True)
+
     def run_check(self, text):
         with open(self.exceptions, "w", encoding="utf-8") as f:
             f.write(text)
@@ -181,17 +190,30 @@ class DefinitionCheckTest(unittest.TestCase):
             "Runtime/High/High.cpp": '#include "Runtime/Low/Outer.h"\nint Deep(int value) { return value; }\n'
                                      "int Own() { return 2; }\n",
         }
-        for rel, text in files.items():
-            with open(os.path.join(self.root, rel), "w", encoding="utf-8") as f:
-                f.write(text)
-        obj = os.path.join(self.build, "Runtime/High", "CMakeFiles", "SorviHigh.dir", ".", "High.cpp.o")
-        high = os.path.join(self.root, "Runtime/High/High.cpp")
-        subprocess.run(["g++", "-c", "-I", self.root, high, "-o", obj], check=True)
+        self.rebuild_high(files)
         problems = self.run_check("")
         self.assertEqual(len(problems), 2, problems)
         self.assertIn("High defines 1 function(s) that Low declares", problems[0])
         self.assertIn("Deep(int)", problems[1])
         self.assertIn("declared in Runtime/Low/Inner.h", problems[1])
+
+    def test_a_member_is_declared_by_the_class_header_its_source_reaches(self):
+        # Both layers define a class Thing and a class Gadget; High's source
+        # reaches Low's Thing and its own Gadget, so Thing::Go is a body above
+        # its declaration and Gadget::Run is not.
+        files = {
+            "Runtime/Low/Gadget.h": "#pragma once\nclass Gadget\n{\npublic:\n    int Run();\n};\n",
+            "Runtime/High/Thing.h": "#pragma once\nclass Thing\n{\npublic:\n    int Stop();\n};\n",
+            "Runtime/High/Gadget.h": "#pragma once\nclass Gadget\n{\npublic:\n    int Run();\n};\n",
+            "Runtime/High/High.cpp": '#include "Runtime/Low/Thing.h"\n#include "Runtime/High/Gadget.h"\n'
+                                     "int Thing::Go() { return 1; }\nint Gadget::Run() { return 2; }\n",
+        }
+        self.rebuild_high(files)
+        problems = self.run_check("")
+        self.assertEqual(len(problems), 2, problems)
+        self.assertIn("High defines 1 function(s) that Low declares", problems[0])
+        self.assertIn("Thing::Go()", problems[1])
+        self.assertIn("declared in Runtime/Low/Thing.h", problems[1])
 
     def test_a_later_run_sees_a_changed_header_and_a_rebuilt_object(self):
         # The check keeps what it read of each file and object in the build

@@ -159,7 +159,7 @@ bool TreeImposterRenderer::UpdateImposters(Camera& viewCamera)
     Camera* previous = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
     void* previousState = registry != nullptr ? registry->GetCurrentRenderState() : nullptr;
     if (registry != nullptr)
-        registry->SetCurrentCameraOnly(m_Camera);
+        registry->SetCurrentCameraOnly(m_Camera->GetInstanceID());
     ShaderGlobalState& global = *GetShaderGlobalState();
     m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
     m_Camera->SetClearFlags(kClearSolidColor);
@@ -174,7 +174,7 @@ bool TreeImposterRenderer::UpdateImposters(Camera& viewCamera)
     if (previous != nullptr)
         previous->SetupRenderDefault(global, kRenderFlagExplicit | kRenderFlagBindTarget);
     if (registry != nullptr)
-        registry->SetCurrentCamera(previous, previousState);
+        registry->SetCurrentCamera(previous != nullptr ? previous->GetInstanceID() : 0, previousState);
     ++m_DrawCount;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Rendering/Camera/CameraFrameStacks.h"
 #include "Runtime/Rendering/Camera/CameraLoops.h"
 #include "Runtime/Rendering/Lighting/CullingMaskField.h"
 
@@ -22,7 +23,6 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Scene/CameraCullSetup.h"
-#include "Runtime/Rendering/Camera/CameraRenderHooks.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
@@ -64,12 +64,6 @@ float Dot3(const Vector3f& a, const Vector3f& b)
 float Length3(float x, float y, float z)
 {
     return std::sqrt(x * x + y * y + z * z);
-}
-
-bool IsEnabledAndActive(const Camera& camera)
-{
-    GameObject* go = camera.GetGameObject();
-    return camera.GetEnabled() && go != nullptr && go->IsActiveInHierarchy();
 }
 
 void TransformChangedHandler(Object* receiver, int, MessagePayload&)
@@ -233,8 +227,8 @@ void Camera::OnCreatedOrLoaded(AwakeMode awakeMode)
     if ((mode & 1u) == 0 && IsInRegistry())
     {
         CameraRegistry* registry = GetCameraRegistry();
-        registry->RemoveCamera(*this);
-        registry->AddCamera(*this);
+        registry->RemoveCamera(GetInstanceID());
+        registry->AddCamera(GetListEntry());
     }
     m_Settings.dirtyWorldToCamera = m_Settings.dirtyProjection = true;
     m_Settings.dirtyWorldToClip = m_Settings.dirtyNonObliqueProjection = true;
@@ -274,6 +268,17 @@ void Camera::BeforeDestroy()
     Super::BeforeDestroy();
 }
 
+bool Camera::IsEnabledAndActive() const
+{
+    GameObject* go = GetGameObject();
+    return GetEnabled() && go != nullptr && go->IsActiveInHierarchy();
+}
+
+CameraListEntry Camera::GetListEntry() const
+{
+    return CameraListEntry{GetInstanceID(), GetDepth(), GetTargetTexture() != nullptr};
+}
+
 bool Camera::IsInRegistry() const
 {
     return IsAddedToManager() && GetCameraRegistry() != nullptr;
@@ -282,7 +287,7 @@ bool Camera::IsInRegistry() const
 void Camera::AddToManager()
 {
     if (CameraRegistry* registry = GetCameraRegistry())
-        registry->AddCamera(*this);
+        registry->AddCamera(GetListEntry());
     ResetAspectIfImplicit();
     if (Transform* transform = GetTransform())
         m_Settings.lastPosition = transform->GetPosition();
@@ -296,9 +301,9 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
-    CameraRenderHooksSeam()->ClearIntermediateRenderers(*this);
+    ClearCameraIntermediateRendererList(*this);
     if (CameraRegistry* registry = GetCameraRegistry())
-        registry->RemoveCamera(*this);
+        registry->RemoveCamera(GetInstanceID());
 }
 
 void Camera::OnTransformChanged()
@@ -408,11 +413,11 @@ void Camera::SetTransparencySortAxis(const Vector3f& axis)
 void Camera::SetDepth(float depth)
 {
     m_Settings.m_Depth = depth;
-    if (IsEnabledAndActive(*this))
+    if (IsEnabledAndActive())
         if (CameraRegistry* registry = GetCameraRegistry())
         {
-            registry->RemoveCamera(*this);
-            registry->AddCamera(*this);
+            registry->RemoveCamera(GetInstanceID());
+            registry->AddCamera(GetListEntry());
         }
 }
 
@@ -708,10 +713,10 @@ void Camera::ApplyTargetBuffers(RenderTexture* texture, int count, RenderSurface
     ResetAspectIfImplicit();
     if (registry != nullptr)
     {
-        registry->RemoveCamera(*this);
-        registry->AddCamera(*this);
+        registry->RemoveCamera(GetInstanceID());
+        registry->AddCamera(GetListEntry());
         if (wasCurrent && hadOffscreen && texture == nullptr && s.targetSurfaceTextures[0] == nullptr)
-            registry->SetCurrentCameraOnly(this);
+            registry->SetCurrentCameraOnly(GetInstanceID());
     }
 }
 
@@ -725,7 +730,7 @@ void Camera::OnRenderTextureReleased(RenderTexture& texture)
         if (camera->m_Settings.m_TargetTexture.GetInstanceID() != id)
             continue;
         camera->SetTargetTexture(nullptr);
-        if (IsEnabledAndActive(*camera))
+        if (camera->IsEnabledAndActive())
             ErrorStringObject("Releasing render texture that is set as Camera.targetTexture!", camera);
     }
 }
@@ -751,7 +756,7 @@ void Camera::OnRenderSurfaceReleased(RenderSurface* surface, RenderTexture* text
         }
         if (texture != nullptr && camera->m_CurrentTargetTexture == texture)
             camera->m_CurrentTargetTexture = nullptr;
-        if (!isTarget && isBuffer && s.m_TargetTexture.GetInstanceID() == 0 && IsEnabledAndActive(*camera))
+        if (!isTarget && isBuffer && s.m_TargetTexture.GetInstanceID() == 0 && camera->IsEnabledAndActive())
             ErrorStringObject("Releasing render texture whose render buffer is set as Camera's target buffer with "
                               "Camera.SetTargetBuffers!",
                               camera);

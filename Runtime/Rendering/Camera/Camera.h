@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Renderers/RenderEventCommandBuffers.h"
+#include "Runtime/Rendering/Scene/CameraRegistry.h"
 
 class CameraRenderLoop;
 class RenderTexture;
@@ -262,6 +263,11 @@ public:
     int GetOpaqueSortMode() const { return m_Settings.opaqueSortMode; }
     void SetOpaqueSortMode(int mode) { m_Settings.opaqueSortMode = mode; }
     float GetDepth() const { return m_Settings.m_Depth; }
+    // Enabled, on a game object active in the hierarchy.
+    bool IsEnabledAndActive() const;
+    // What the camera registry lists of it: its id, its depth, whether it
+    // renders into a texture.
+    CameraListEntry GetListEntry() const;
     void SetDepth(float depth);
     // Bit 0 depth, 1 depth and normals, 2 motion vectors (needs bit 0).
     int GetDepthTextureMode() const { return m_Settings.depthTextureMode; }

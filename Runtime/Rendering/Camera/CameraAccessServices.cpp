@@ -1,5 +1,4 @@
 // The cameras' answers to what the renderers and lights below them read.
-#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Scene/CameraAccess.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
@@ -41,16 +40,6 @@ public:
     }
     RenderTexture* GetTargetTexture(const Camera& camera) override { return camera.GetTargetTexture(); }
     Camera* FindCamera(int32_t instanceID) override { return PPtr<Camera>::FromInstanceID(instanceID).Resolve(); }
-    int32_t GetInstanceID(const Camera& camera) override { return camera.GetInstanceID(); }
-    bool GetEnabled(const Camera& camera) override { return camera.GetEnabled(); }
-    bool IsEnabledAndActive(const Camera& camera) override
-    {
-        GameObject* gameObject = camera.GetGameObject();
-        return camera.GetEnabled() && gameObject != nullptr && gameObject->IsActiveInHierarchy();
-    }
-    float GetDepth(const Camera& camera) override { return camera.GetDepth(); }
-    int GetTargetDisplay(const Camera& camera) override { return camera.GetTargetDisplay(); }
-    int GetDepthTextureMode(const Camera& camera) override { return camera.GetDepthTextureMode(); }
     IntermediateRendererList* GetOwnIntermediateRenderers(const Camera& camera) override
     {
         return camera.GetOwnIntermediateRenderers();

@@ -60,12 +60,6 @@ void KeepStaticNodesTheQueryListed(const OcclusionCullResult& occlusion, std::ve
     visible.resize(kept);
 }
 
-bool IsEnabledAndActive(Camera& camera)
-{
-    GameObject* go = camera.GetGameObject();
-    return camera.GetEnabled() && go != nullptr && go->IsActiveInHierarchy();
-}
-
 // The node sources of the renderer set: static, dynamic and the set's
 // intermediate renderers, the camera's own, then the terrains' trees.
 void FillSources(RendererSet& set, Camera& camera, CullResults& results)
@@ -371,7 +365,7 @@ void Cull(Camera& camera, const CameraCullRequest& request, CullResults& results
         if (GameObject* go = camera.GetGameObject())
             go->SendMessage(kOnPreCull);
         FireOnPreCull(camera);
-        if (!IsEnabledAndActive(camera) && (request.flags & kCullForced) == 0)
+        if (!camera.IsEnabledAndActive() && (request.flags & kCullForced) == 0)
             return;
     }
     const bool wasCulling = camera.IsCulling();

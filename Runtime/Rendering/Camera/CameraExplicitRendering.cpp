@@ -109,7 +109,7 @@ void Camera::RestoreRenderState(const SavedRenderState& state, ShaderGlobalState
 {
     Camera* camera = state.cameraID != -1 ? PPtr<Camera>::FromInstanceID(state.cameraID).Resolve() : nullptr;
     if (CameraRegistry* registry = GetCameraRegistry())
-        registry->SetCurrentCamera(camera, state.stackState);
+        registry->SetCurrentCamera(camera != nullptr ? camera->GetInstanceID() : 0, state.stackState);
     if (camera != nullptr)
         camera->SetupRender(context, camera->GetRenderMatrices(), 0);
     RenderTexture* active =

@@ -101,7 +101,7 @@ void Camera::SetupRenderDefault(ShaderGlobalState& context, uint32_t flags)
 void Camera::SetupCurrent(ShaderGlobalState& context)
 {
     if (CameraRegistry* registry = GetCameraRegistry())
-        registry->SetCurrentCameraOnly(this);
+        registry->SetCurrentCameraOnly(GetInstanceID());
     SetupRender(context, GetRenderMatrices(), kRenderFlagExplicit | kRenderFlagBindTarget);
 }
 

@@ -104,7 +104,10 @@ CameraStackState::~CameraStackState()
 {
     CameraRegistry* registry = madeCurrent ? GetCameraRegistry() : nullptr;
     if (registry != nullptr && registry->GetCurrentRenderState() == this)
-        registry->SetCurrentCamera(registry->GetCurrentCamera(), outerState);
+    {
+        Camera* current = registry->GetCurrentCamera();
+        registry->SetCurrentCamera(current != nullptr ? current->GetInstanceID() : 0, outerState);
+    }
 }
 
 void CameraStackState::InitForCamera(Camera& camera)
@@ -114,7 +117,7 @@ void CameraStackState::InitForCamera(Camera& camera)
         if (!madeCurrent || registry->GetCurrentRenderState() != this)
             outerState = registry->GetCurrentRenderState();
         madeCurrent = true;
-        registry->SetCurrentCamera(&camera, this);
+        registry->SetCurrentCamera(camera.GetInstanceID(), this);
     }
     CameraStacks::InitStackState(*this, camera);
 }

@@ -244,7 +244,7 @@ public:
     {
         camera.SetTargetTexture(AsTexture(texture));
         if (CameraRegistry* registry = GetCameraRegistry())
-            registry->SetCurrentCameraOnly(&camera);
+            registry->SetCurrentCameraOnly(camera.GetInstanceID());
     }
     int GetSinglePassStereoKind() override
     {

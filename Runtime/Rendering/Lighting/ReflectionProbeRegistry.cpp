@@ -156,6 +156,16 @@ ReflectionProbeRegistry* GetReflectionProbeRegistry()
     return s_Registry;
 }
 
+void UpdateRealtimeReflectionProbes()
+{
+    if (s_Registry != nullptr)
+    {
+        s_Registry->QueueEveryFrameProbes();
+        s_Registry->UpdateCullingData();
+        s_Registry->Update();
+    }
+}
+
 ReflectionProbeRegistry::~ReflectionProbeRegistry()
 {
     for (ReflectionProbe* probe : m_ActiveProbes)

@@ -163,6 +163,9 @@ private:
 void CreateReflectionProbeRegistry();
 void DestroyReflectionProbeRegistry();
 ReflectionProbeRegistry* GetReflectionProbeRegistry();
+// After the off-screen cameras: this frame's realtime probe requests, the
+// culling data the on-screen cameras copy, then one update step.
+void UpdateRealtimeReflectionProbes();
 
 // The volume of the intersection of two boxes, at least 0.00001.
 float ReflectionProbeIntersectionVolume(const AABB& a, const AABB& b);

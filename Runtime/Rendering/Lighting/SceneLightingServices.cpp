@@ -93,16 +93,6 @@ public:
         return projector.ComputeRenderQueueKey();
     }
 
-    void UpdateRealtimeReflectionProbes() override
-    {
-        if (ReflectionProbeRegistry* probes = GetReflectionProbeRegistry())
-        {
-            probes->QueueEveryFrameProbes();
-            probes->UpdateCullingData();
-            probes->Update();
-        }
-    }
-
     void UpdateRenderersForRendering() override
     {
         if (RendererUpdater* updater = GetRendererUpdater())

@@ -1,6 +1,5 @@
-// The built-in loops' side of a camera: its loop state, its render and the
-// clean-up after it, the release of a cull's shared frame data, and the
-// passes its render runs.
+// The passes a camera's render runs, which the lights and renderers below
+// the loops reach.
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraLoops.h"
@@ -13,26 +12,6 @@
 
 namespace
 {
-class CameraLoops final : public CameraLoopsInterface
-{
-public:
-    CameraRenderLoop* CreateRenderLoop(Camera& camera) override { return new CameraRenderLoop(camera); }
-    void DestroyRenderLoop(CameraRenderLoop* loop) override { delete loop; }
-    bool HasImageEffects(const CameraRenderLoop& loop) override { return loop.HasImageEffects(); }
-    void Render(Camera& camera, CullResults& cullResults, ShaderGlobalState& context, const CameraMatrices* matrices,
-                uint32_t flags, CameraRenderLoopFunction* renderLoop) override
-    {
-        CameraRendering::Render(camera, cullResults, context, matrices, flags, renderLoop);
-    }
-    void CleanupAfterRendering(Camera& camera, CullResults* cullResults) override
-    {
-        CameraRendering::CleanupAfterRendering(camera, cullResults);
-    }
-    void ReleaseFrameShared(CameraFrameShared& shared) override { shared.Release(); }
-};
-
-CameraLoops s_CameraLoops;
-
 class BuiltinRenderLoopPasses final : public RenderLoopPassesInterface
 {
 public:
@@ -67,11 +46,6 @@ public:
 
 BuiltinRenderLoopPasses s_BuiltinRenderLoopPasses;
 } // namespace
-
-void InstallCameraLoops()
-{
-    CameraLoopsSeam().Install(&s_CameraLoops);
-}
 
 void InstallRenderLoopPasses()
 {

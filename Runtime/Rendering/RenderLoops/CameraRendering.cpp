@@ -197,7 +197,8 @@ CameraFrameShared& PrepareSharedRenderData(CullResults& cullResults)
 }
 
 void CameraRendering::Render(Camera& camera, CullResults& cullResults, ShaderGlobalState& context,
-                             const CameraMatrices* matrices, uint32_t flags, CameraRenderLoopFunction* renderLoop)
+                             const CameraMatrices* matrices, uint32_t flags, CameraRenderLoopFunction* renderLoop,
+                             ScriptedCameraRender scripted)
 {
     if (!camera.IsValid() || !cullResults.valid)
         return;
@@ -242,9 +243,9 @@ void CameraRendering::Render(Camera& camera, CullResults& cullResults, ShaderGlo
     CameraRenderLoopFunction& loop = renderLoop != nullptr ? *renderLoop : GetDefaultCameraRenderLoopFunction();
     Camera* self = &camera;
     // The scripted pipeline, when one is installed and takes the camera.
-    const bool scripted = camera.GetCameraType() != 4 && ScriptableCameraRenderSeam()->Render(&self, 1);
+    const bool taken = scripted != nullptr && camera.GetCameraType() != 4 && scripted(&self, 1);
     const bool drawsExtras = (flags & kRenderFlagExplicit) != 0 || camera.GetEnabled();
-    if (!scripted)
+    if (!taken)
     {
         RenderDepthTextures(camera, cullResults, context, flags);
         if (CameraStackState* stack = CurrentStackState())
@@ -252,7 +253,7 @@ void CameraRendering::Render(Camera& camera, CullResults& cullResults, ShaderGlo
         camera.SetupRenderDefault(context, flags);
         DoRender(camera, cullResults, context, flags, loop);
     }
-    if (drawsExtras && !scripted)
+    if (drawsExtras && !taken)
     {
         camera.SetupStereoEyes(*device, context, flags);
         if (cullResults.replacementShader == nullptr)

@@ -8,16 +8,21 @@ struct CameraMatrices;
 struct CullResults;
 struct ShaderGlobalState;
 
+// A scriptable pipeline's hand-off: it is offered cameras and answers whether
+// it drew them. The pipeline stands above the loops; its caller passes it.
+using ScriptedCameraRender = bool (*)(Camera* const* cameras, int count);
+
 // The render of one culled camera and its steps, run by the built-in loops on
 // the camera's state. The cameras below reach Render and CleanupAfterRendering
-// through their loops seam.
+// through their loops seam, which the top of rendering installs.
 namespace CameraRendering
 {
 // The whole render: the script hooks around it, the depth textures, the
-// render loop (the default one for null), flares, image effects, the GUI
-// layer, the camera events and the clean-up.
+// render loop (the default one for null) unless the scripted hand-off takes
+// the camera, flares, image effects, the GUI layer, the camera events and
+// the clean-up.
 void Render(Camera& camera, CullResults& cullResults, ShaderGlobalState& context, const CameraMatrices* matrices,
-            uint32_t flags, CameraRenderLoopFunction* renderLoop = nullptr);
+            uint32_t flags, CameraRenderLoopFunction* renderLoop = nullptr, ScriptedCameraRender scripted = nullptr);
 // The render loop with its set-up and AfterRender.
 void DoRender(Camera& camera, CullResults& cullResults, ShaderGlobalState& context, uint32_t flags,
               CameraRenderLoopFunction& renderLoop);

@@ -98,6 +98,17 @@ bool NeedsMotionVectorDraw(int motionMode, bool hasLastPositionData, bool shader
     return false;
 }
 
+bool AnyCameraNeedsMotionVectors()
+{
+    const CameraRegistry* registry = GetCameraRegistry();
+    if (registry == nullptr)
+        return false;
+    for (Camera* camera : registry->GetAllCameras())
+        if (camera->GetEnabled() && (camera->GetDepthTextureMode() & 4) != 0)
+            return true;
+    return false;
+}
+
 bool MotionVectorsSupported()
 {
     GraphicsSettings* settings = GetGraphicsSettings();

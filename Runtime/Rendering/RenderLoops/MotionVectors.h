@@ -18,6 +18,9 @@ bool NeedsMotionVectorDraw(int motionMode, bool hasLastPositionData, bool shader
 // The motion vector setting is on, its shader resolves and is supported and
 // the device renders format 13.
 bool MotionVectorsSupported();
+// Whether any enabled camera in the registry asks for the motion-vector
+// texture (depth texture mode bit 2).
+bool AnyCameraNeedsMotionVectors();
 // The material of the motion vector shader when its active subshader has
 // more than 2 passes; made once and kept.
 Material* GetMotionVectorMaterial();

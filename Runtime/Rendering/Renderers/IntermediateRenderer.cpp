@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Rendering/Scene/CameraAccess.h"
+#include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
 #include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
@@ -149,6 +150,21 @@ void ClearCameraIntermediateRendererList(Camera& camera)
     access.SetOwnIntermediateRenderers(camera, nullptr);
     list->Clear();
     delete list;
+}
+
+void ClearAllIntermediateRenderers()
+{
+    if (RendererSet* set = GetRendererSet())
+        set->ClearIntermediateRenderers();
+    if (CameraRegistry* registry = GetCameraRegistry())
+    {
+        // Off-screen cameras first, as the registry lists them.
+        const std::vector<int32_t>* lists[] = {&registry->GetOffscreenCameraIDs(), &registry->GetOnscreenCameraIDs()};
+        for (const std::vector<int32_t>* list : lists)
+            for (int32_t id : *list)
+                if (Camera* camera = CameraAccessSeam()->FindCamera(id))
+                    ClearCameraIntermediateRendererList(*camera);
+    }
 }
 
 bool AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)

@@ -95,3 +95,6 @@ bool AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera);
 IntermediateRendererList* GetCameraIntermediateRenderers(const Camera& camera);
 // Destroys a camera's one-frame renderers (after it rendered, or when it goes).
 void ClearCameraIntermediateRendererList(Camera& camera);
+// Empties the renderer set's global intermediate list, then that of every
+// camera in the registry.
+void ClearAllIntermediateRenderers();

@@ -41,16 +41,9 @@ public:
     virtual bool IsStereoEnabled(const Camera& camera) = 0;
     virtual Vector3f ViewportToWorldPoint(const Camera& camera, const Vector3f& point) = 0;
     virtual RenderTexture* GetTargetTexture(const Camera& camera) = 0;
-    // The camera registry's reads: the camera of an instance id (null once
-    // it is gone), its id, whether it and its game object are enabled and
-    // active, its depth, display and depth texture mode.
+    // The camera registry's one lookup: the camera of an instance id (null
+    // once it is gone); the camera hands the registry its own fields.
     virtual Camera* FindCamera(int32_t instanceID) = 0;
-    virtual int32_t GetInstanceID(const Camera& camera) = 0;
-    virtual bool GetEnabled(const Camera& camera) = 0;
-    virtual bool IsEnabledAndActive(const Camera& camera) = 0;
-    virtual float GetDepth(const Camera& camera) = 0;
-    virtual int GetTargetDisplay(const Camera& camera) = 0;
-    virtual int GetDepthTextureMode(const Camera& camera) = 0;
     // The one-frame renderers the camera draws for itself (null: none); the
     // camera only holds the list, its owner makes and destroys it.
     virtual IntermediateRendererList* GetOwnIntermediateRenderers(const Camera& camera) = 0;
@@ -88,12 +81,6 @@ public:
     Vector3f ViewportToWorldPoint(const Camera&, const Vector3f& point) override { return point; }
     RenderTexture* GetTargetTexture(const Camera&) override { return nullptr; }
     Camera* FindCamera(int32_t) override { return nullptr; }
-    int32_t GetInstanceID(const Camera&) override { return 0; }
-    bool GetEnabled(const Camera&) override { return false; }
-    bool IsEnabledAndActive(const Camera&) override { return false; }
-    float GetDepth(const Camera&) override { return 0.0f; }
-    int GetTargetDisplay(const Camera&) override { return 0; }
-    int GetDepthTextureMode(const Camera&) override { return 0; }
     IntermediateRendererList* GetOwnIntermediateRenderers(const Camera&) override { return nullptr; }
     void SetOwnIntermediateRenderers(Camera&, IntermediateRendererList*) override {}
     void OnRenderTextureReleased(RenderTexture&, RenderSurface*, RenderSurface*) override {}

@@ -27,9 +27,6 @@ public:
     // The frame index of the node's light probe proxy volume, or -1.
     virtual int16_t FindLightProbeProxyVolumeIndex(const RenderNode& node) = 0;
     virtual int32_t GetProjectorRenderQueueKey(const Projector& projector) = 0;
-    // This frame's realtime reflection probe requests, the culling data the
-    // on-screen cameras copy, then one update step.
-    virtual void UpdateRealtimeReflectionProbes() = 0;
     // The renderers' state for this frame's culling, then the proxy volumes
     // that follow their bounds.
     virtual void UpdateRenderersForRendering() = 0;
@@ -47,7 +44,6 @@ public:
     void FindLightProbeCell(RenderNode&) override {}
     int16_t FindLightProbeProxyVolumeIndex(const RenderNode&) override { return -1; }
     int32_t GetProjectorRenderQueueKey(const Projector&) override { return 0; }
-    void UpdateRealtimeReflectionProbes() override {}
     void UpdateRenderersForRendering() override {}
 };
 

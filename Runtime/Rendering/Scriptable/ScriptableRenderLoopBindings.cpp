@@ -74,22 +74,6 @@ bool ScriptableRenderLoop::Render(Camera* const* cameras, int count)
 
 namespace
 {
-class ScriptedCameraRender final : public ScriptableCameraRenderInterface
-{
-public:
-    bool Render(Camera* const* cameras, int count) override { return ScriptableRenderLoop::Render(cameras, count); }
-};
-
-ScriptedCameraRender s_ScriptedRender;
-} // namespace
-
-void InstallScriptableRenderHook()
-{
-    ScriptableCameraRenderSeam().Install(&s_ScriptedRender);
-}
-
-namespace
-{
 // The script's CullResults value as the runtime lays it out.
 struct ManagedCullResults
 {

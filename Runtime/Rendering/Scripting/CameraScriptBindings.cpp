@@ -129,7 +129,7 @@ void Camera_SetupCurrent(ScriptingObjectPtr camera)
         return;
     }
     if (CameraRegistry* registry = GetCameraRegistry())
-        registry->SetCurrentCamera(nullptr, nullptr);
+        registry->SetCurrentCamera(0, nullptr);
     RenderTexture::SetActive(nullptr, 0, -1, 0);
 }
 

@@ -7,7 +7,8 @@
 #include "Runtime/Foundation/Utilities/TerrainInterface.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
-#include "Runtime/Rendering/Camera/CameraRenderHooks.h"
+#include "Runtime/Rendering/Camera/CameraFrameStacks.h"
+#include "Runtime/Rendering/CameraFrame.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
@@ -121,21 +122,20 @@ TEST_F(CameraCullingTest, TheRegistryGroupsCamerasIntoStacksAndSetsThemUp)
     front->SetDepth(2.0f);
     Camera* side = MakeCamera();
     side->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
-    CameraRenderHooksInterface& hooks = CameraRenderHooksSeam().Get();
-    states[0] = static_cast<CameraStackState*>(hooks.RenderStateOf(*back));
-    states[1] = static_cast<CameraStackState*>(hooks.RenderStateOf(*front));
-    states[2] = static_cast<CameraStackState*>(hooks.RenderStateOf(*side));
+    states[0] = JoinFrameStack(*back);
+    states[1] = JoinFrameStack(*front);
+    states[2] = JoinFrameStack(*side);
     EXPECT_EQ(states[0], states[1]);
     EXPECT_NE(states[0], states[2]);
     EXPECT_EQ(states[0]->kind, kCameraStackDirect);
     EXPECT_EQ(states[0]->firstCamera, back);
     EXPECT_EQ(states[0]->lastCamera, front);
-    hooks.FinishRenderState(states[0]);
-    hooks.FinishRenderState(states[2]);
+    FinishFrameStack(states[0]);
+    FinishFrameStack(states[2]);
 
     ShaderGlobalState* context = CreateShaderGlobalState(false);
     device.ClearLog();
-    GetCameraRegistry()->RenderCameras(0, nullptr);
+    RenderDisplayCameras(0, PlayerCameraFrameSteps());
     // The side camera binds its own half of the screen each time its target
     // is bound (set-up and after each image-effect step).
     int viewports = 0;

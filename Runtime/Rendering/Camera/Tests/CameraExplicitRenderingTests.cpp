@@ -10,7 +10,7 @@
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraExplicitRendering.h"
 #include "Runtime/Rendering/Camera/CameraLoops.h"
-#include "Runtime/Rendering/Camera/CameraRenderHooks.h"
+#include "Runtime/Rendering/CameraFrame.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
@@ -153,7 +153,7 @@ protected:
         GlobalManagerSlots::ClearManager(renderSettings);
         if (player != nullptr)
             GlobalManagerSlots::ClearManager(player);
-        GetCameraRegistry()->SetCurrentCamera(nullptr, nullptr);
+        GetCameraRegistry()->SetCurrentCamera(0, nullptr);
         DestroyShaderGlobalState();
         CameraTest::TearDown();
     }

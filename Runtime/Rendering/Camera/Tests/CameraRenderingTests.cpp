@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
-#include "Runtime/Rendering/Camera/CameraRenderHooks.h"
+#include "Runtime/Rendering/CameraFrame.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/RenderLoops/CameraRendering.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
@@ -87,7 +87,7 @@ protected:
         renderSettings = InstallManager<RenderSettings>(kRenderSettingsSlot);
         camera = MakeCamera();
         camera->SetClearFlags(2);
-        GetCameraRegistry()->SetCurrentCamera(camera, nullptr);
+        GetCameraRegistry()->SetCurrentCamera(camera->GetInstanceID(), nullptr);
     }
     void TearDown() override
     {
@@ -457,17 +457,17 @@ TEST_F(CameraRenderingTest, AChainPassesEachResultOnAndDropsHDRAfterTheLDRTransf
 }
 
 // A scripted pipeline that takes every display it is offered.
-class TakingPipeline final : public ScriptableCameraRenderInterface
+class TakingPipeline final : public CameraFrameSteps
 {
 public:
-    bool Render(Camera* const*, int) override { return true; }
+    bool RenderScripted(Camera* const*, int) override { return true; }
 };
 
 TEST_F(CameraRenderingTest, ADisplayWithoutCamerasIsCleared)
 {
     PlayerFrameRenderingInterface& frame = PlayerFrameRenderingSeam().Get();
     // The camera renders display 0; display 1 has none.
-    GetCameraRegistry()->AddCamera(*camera);
+    GetCameraRegistry()->AddCamera(camera->GetListEntry());
     TraceAllEvents();
     EXPECT_TRUE(frame.RenderDisplayCameras(0));
     EXPECT_NE(std::find(s_Trace.begin(), s_Trace.end(), "event 20"), s_Trace.end());
@@ -475,12 +475,11 @@ TEST_F(CameraRenderingTest, ADisplayWithoutCamerasIsCleared)
     // A scripted pipeline that takes a display draws it, cameras or not.
     {
         TakingPipeline pipeline;
-        ScopedSeamInstall<ScriptableCameraRenderInterface> install(ScriptableCameraRenderSeam(), &pipeline);
         s_Trace.clear();
-        EXPECT_TRUE(frame.RenderDisplayCameras(1));
+        EXPECT_TRUE(RenderDisplayCameras(1, pipeline));
         EXPECT_TRUE(s_Trace.empty());
     }
-    GetCameraRegistry()->RemoveCamera(*camera);
+    GetCameraRegistry()->RemoveCamera(camera->GetInstanceID());
 }
 } // namespace
 

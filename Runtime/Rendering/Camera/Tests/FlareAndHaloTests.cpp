@@ -95,12 +95,12 @@ protected:
         settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader = PPtr<Shader>(ShaderWithPasses("H", 1));
         settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader = PPtr<Shader>(ShaderWithPasses("F", 1));
         camera = MakeCamera();
-        GetCameraRegistry()->SetCurrentCamera(camera, nullptr);
+        GetCameraRegistry()->SetCurrentCamera(camera->GetInstanceID(), nullptr);
     }
     void TearDown() override
     {
         FlareManager::Get().RemoveCamera(camera);
-        GetCameraRegistry()->SetCurrentCamera(nullptr, nullptr);
+        GetCameraRegistry()->SetCurrentCamera(0, nullptr);
         DestroyShaderGlobalState();
         SetGfxDeviceForThread(&device);
         CameraTest::TearDown();

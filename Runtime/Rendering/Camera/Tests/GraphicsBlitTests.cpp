@@ -133,7 +133,7 @@ TEST_F(GraphicsBlitTest, WithoutASourceTheCurrentCamerasPixelsAreGrabbed)
 
     Camera* camera = MakeCamera();
     camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.05f, 0.05f));
-    GetCameraRegistry()->SetCurrentCameraOnly(camera);
+    GetCameraRegistry()->SetCurrentCameraOnly(camera->GetInstanceID());
     device.ClearLog();
     EXPECT_TRUE(Graphics::Blit(*context, nullptr, destination));
     grabs = Lines("GrabIntoRenderTexture");

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include <vector>
 
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/CameraFrame.h"
+#include "Runtime/Rendering/RenderLoops/MotionVectors.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
@@ -18,21 +18,22 @@ namespace
 std::vector<Camera*> s_Rendered;
 Camera* s_EnableDuringPass = nullptr;
 
-// Records each camera the registry renders; no stacks, nothing to clear.
-class RecordingRenderHooks final : public CameraRenderHooksInterface
+// Records each camera the frame's loop renders; no stacks, no scriptable
+// pipeline.
+class RecordingSteps : public CameraFrameSteps
 {
 public:
-    void* RenderStateOf(Camera&) override { return nullptr; }
-    void FinishRenderState(void*) override {}
+    void* JoinStack(Camera&) override { return nullptr; }
+    void FinishStack(void*) override {}
     void CullAndRender(Camera& camera) override { s_Rendered.push_back(&camera); }
-    void ClearIntermediateRenderers(Camera&) override {}
+    bool RenderScripted(Camera* const*, int) override { return false; }
 };
 
 // A scripted pipeline that takes every display, counting what it is offered.
-class TakingScriptableRender final : public ScriptableCameraRenderInterface
+class TakingScriptableRender final : public RecordingSteps
 {
 public:
-    bool Render(Camera* const*, int count) override
+    bool RenderScripted(Camera* const*, int count) override
     {
         offered = count;
         return true;
@@ -54,20 +55,13 @@ protected:
         RendererSpineTest::SetUp();
         s_Rendered.clear();
         s_EnableDuringPass = nullptr;
-        m_HooksInstall.emplace(CameraRenderHooksSeam(), &m_Hooks);
-        m_ScriptableInstall.emplace(ScriptableCameraRenderSeam(),
-                                    &ScriptableCameraRenderSeam().GetNullImplementation());
-    }
-    void TearDown() override
-    {
-        m_ScriptableInstall.reset();
-        m_HooksInstall.reset();
-        RendererSpineTest::TearDown();
     }
 
-    RecordingRenderHooks m_Hooks;
-    std::optional<ScopedSeamInstall<CameraRenderHooksInterface>> m_HooksInstall;
-    std::optional<ScopedSeamInstall<ScriptableCameraRenderInterface>> m_ScriptableInstall;
+    RecordingSteps m_Steps;
+    void RenderCameras(int display, CameraFrameCallback callback = nullptr)
+    {
+        RenderDisplayCameras(display, m_Steps, callback);
+    }
 
     Camera* MakeCamera(float depth, bool enabled = true)
     {
@@ -112,14 +106,14 @@ TEST_F(CameraRegistryTest, EqualDepthsRenderInRegistrationOrder)
     Camera* b = MakeCamera(0);
     Camera* front = MakeCamera(-1);
     Camera* back = MakeCamera(5);
-    GetCameraRegistry()->RenderCameras(0, nullptr);
+    RenderCameras(0);
     EXPECT_EQ(s_Rendered, (std::vector<Camera*>{front, a, b, back}));
 
     // Disabling and enabling one moves it behind the other.
     a->SetEnabled(false);
     a->SetEnabled(true);
     s_Rendered.clear();
-    GetCameraRegistry()->RenderCameras(0, nullptr);
+    RenderCameras(0);
     EXPECT_EQ(s_Rendered, (std::vector<Camera*>{front, b, a, back}));
     EXPECT_EQ(GetCameraRegistry()->GetAllCamerasCount(), 4);
 }
@@ -129,14 +123,14 @@ TEST_F(CameraRegistryTest, ACameraEnabledWhileRenderingJoinsAfterThePass)
     Camera* first = MakeCamera(0);
     Camera* late = MakeCamera(1, false);
     s_EnableDuringPass = late;
-    GetCameraRegistry()->RenderCameras(0, &EnableDuringPass);
+    RenderCameras(0, &EnableDuringPass);
     EXPECT_EQ(s_Rendered, (std::vector<Camera*>{first}));
     EXPECT_FALSE(GetCameraRegistry()->IsRendering());
     EXPECT_EQ(GetCameraRegistry()->GetOnscreenCameraIDs().size(), 2u) << "added once the pass ended";
 
     s_Rendered.clear();
     s_EnableDuringPass = nullptr;
-    GetCameraRegistry()->RenderCameras(0, nullptr);
+    RenderCameras(0);
     EXPECT_EQ(s_Rendered, (std::vector<Camera*>{first, late}));
 }
 
@@ -146,7 +140,7 @@ TEST_F(CameraRegistryTest, ACameraDisabledWhileRenderingLeavesAfterThePass)
     Camera* second = MakeCamera(1);
     static Camera* s_Disable;
     s_Disable = second;
-    GetCameraRegistry()->RenderCameras(0, [](Camera&) { s_Disable->SetEnabled(false); });
+    RenderCameras(0, [](Camera&) { s_Disable->SetEnabled(false); });
     EXPECT_EQ(s_Rendered, (std::vector<Camera*>{first})) << "a disabled camera is skipped in the same pass";
     EXPECT_EQ(GetCameraRegistry()->GetOnscreenCameraIDs(), (std::vector<int32_t>{first->GetInstanceID()}));
 }
@@ -155,10 +149,10 @@ TEST_F(CameraRegistryTest, DisablingTheCurrentCameraMakesTheFirstCurrent)
 {
     Camera* a = MakeCamera(0);
     Camera* b = MakeCamera(1);
-    GetCameraRegistry()->SetCurrentCamera(b, nullptr);
+    GetCameraRegistry()->SetCurrentCamera(b->GetInstanceID(), nullptr);
     b->SetEnabled(false);
     EXPECT_EQ(GetCameraRegistry()->GetCurrentCamera(), a);
-    GetCameraRegistry()->SetCurrentCamera(a, nullptr);
+    GetCameraRegistry()->SetCurrentCamera(a->GetInstanceID(), nullptr);
     a->SetEnabled(false);
     EXPECT_EQ(GetCameraRegistry()->GetCurrentCamera(), nullptr);
 }
@@ -168,8 +162,8 @@ TEST_F(CameraRegistryTest, CamerasOfInactiveDisplaysAreSkipped)
     Camera* main = MakeCamera(0);
     Camera* second = MakeCamera(0);
     second->SetTargetDisplay(1);
-    GetCameraRegistry()->RenderCameras(0, nullptr);
-    GetCameraRegistry()->RenderCameras(1, nullptr);
+    RenderCameras(0);
+    RenderCameras(1);
     EXPECT_EQ(s_Rendered, (std::vector<Camera*>{main})) << "display 1 was never activated";
 }
 
@@ -187,11 +181,11 @@ TEST_F(CameraRegistryTest, CamerasOfAnActivatedSecondDisplayRender)
     second->SetTargetDisplay(1);
     Camera* third = MakeCamera(0);
     third->SetTargetDisplay(2);
-    GetCameraRegistry()->RenderCameras(1, nullptr);
+    RenderCameras(1);
     EXPECT_TRUE(s_Rendered.empty()) << "display 1 is not active yet";
     GetDisplayInfo(1)->active = true;
-    GetCameraRegistry()->RenderCameras(1, nullptr);
-    GetCameraRegistry()->RenderCameras(2, nullptr);
+    RenderCameras(1);
+    RenderCameras(2);
     EXPECT_EQ(s_Rendered, (std::vector<Camera*>{second}));
     ClearDisplays();
 }
@@ -203,8 +197,7 @@ TEST_F(CameraRegistryTest, AScriptablePipelineTakesTheDisplaysCameras)
     disabled->SetEnabled(false);
     disabled->GetGameObject()->Deactivate(kNormalDeactivate);
     TakingScriptableRender pipeline;
-    ScopedSeamInstall<ScriptableCameraRenderInterface> install(ScriptableCameraRenderSeam(), &pipeline);
-    GetCameraRegistry()->RenderCameras(0, nullptr);
+    EXPECT_TRUE(RenderDisplayCameras(0, pipeline));
     EXPECT_TRUE(s_Rendered.empty());
     EXPECT_EQ(pipeline.offered, 1);
 }
@@ -212,11 +205,11 @@ TEST_F(CameraRegistryTest, AScriptablePipelineTakesTheDisplaysCameras)
 TEST_F(CameraRegistryTest, MotionVectorsAreAskedOfEnabledCameras)
 {
     Camera* camera = MakeCamera(0);
-    EXPECT_FALSE(GetCameraRegistry()->AnyCameraNeedsMotionVectors());
+    EXPECT_FALSE(AnyCameraNeedsMotionVectors());
     camera->SetDepthTextureMode(4);
-    EXPECT_TRUE(GetCameraRegistry()->AnyCameraNeedsMotionVectors());
+    EXPECT_TRUE(AnyCameraNeedsMotionVectors());
     camera->SetEnabled(false);
-    EXPECT_FALSE(GetCameraRegistry()->AnyCameraNeedsMotionVectors());
+    EXPECT_FALSE(AnyCameraNeedsMotionVectors());
 }
 
 TEST_F(CameraRegistryTest, RenderObjectListenersMayRemoveThemselves)
@@ -245,15 +238,6 @@ TEST_F(CameraRegistryTest, RenderObjectListenersMayRemoveThemselves)
 
 TEST_F(CameraRegistryTest, ClearingIntermediateRenderersEmptiesTheGlobalAndEveryCamerasList)
 {
-    // The fixture's hooks only record; a camera's list is cleared as the player does.
-    struct ClearingHooks final : CameraRenderHooksInterface
-    {
-        void* RenderStateOf(Camera&) override { return nullptr; }
-        void FinishRenderState(void*) override {}
-        void CullAndRender(Camera&) override {}
-        void ClearIntermediateRenderers(Camera& camera) override { ClearCameraIntermediateRendererList(camera); }
-    } clearing;
-    ScopedSeamInstall<CameraRenderHooksInterface> install(CameraRenderHooksSeam(), &clearing);
     Camera* first = MakeCamera(0);
     Camera* second = MakeCamera(1);
     MeshTestSupport::MeshPtr mesh = MeshTestSupport::NewQuad();

@@ -164,7 +164,7 @@ TEST_F(RenderNodeQueueTest, ProjectorsAddOneExtraNodeWhenTheyReachAReceiver)
     Material* material = Object::Produce<Material>();
     GameObject* cameraObject = MakeObject();
     Camera* camera = Add<Camera>(*cameraObject);
-    GetCameraRegistry()->SetCurrentCamera(camera, nullptr);
+    GetCameraRegistry()->SetCurrentCamera(camera->GetInstanceID(), nullptr);
 
     GameObject* projectorObject = MakeObject(false);
     Projector* projector = Add<Projector>(*projectorObject);

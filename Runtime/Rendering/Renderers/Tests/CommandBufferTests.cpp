@@ -420,7 +420,7 @@ TEST_F(CommandBufferExecutionTest, BuiltinTargetsComeFromTheCurrentCamera)
     Camera* camera = Object::Produce<Camera>();
     camera->Reset();
     camera->SetTargetTexture(target.get());
-    GetCameraRegistry()->SetCurrentCameraOnly(camera);
+    GetCameraRegistry()->SetCurrentCameraOnly(camera->GetInstanceID());
     BufferHandle buffer = NewBuffer();
     buffer->SetName("Targets");
     buffer->SetRenderTarget(RenderTargetRef::Builtin(kBuiltinTargetCameraTarget));
@@ -434,7 +434,7 @@ TEST_F(CommandBufferExecutionTest, BuiltinTargetsComeFromTheCurrentCamera)
     EXPECT_EQ(log.Count("CommandBuffer: built-in render texture type 2 not found while executing Targets "
                         "(SetRenderTarget)"),
               0u);
-    GetCameraRegistry()->SetCurrentCameraOnly(nullptr);
+    GetCameraRegistry()->SetCurrentCameraOnly(0);
     RenderTexture::SetActive(nullptr);
     DestroyObjectInstance(camera);
     if (ownsRegistry)

@@ -197,7 +197,7 @@ TEST_F(DrawMeshNowCameraTest, TheCurrentCameraGivesTheViewOfTheDraw)
     Camera* camera = Add<Camera>(*go);
     go->Activate();
     go->GetTransform()->SetPosition(Vector3f(0, 0, 5));
-    GetCameraRegistry()->SetCurrentCameraOnly(camera);
+    GetCameraRegistry()->SetCurrentCameraOnly(camera->GetInstanceID());
     MeshPtr mesh = NewQuad();
     Material* material = Material::CreateMaterial(nullptr, 0);
     GetLastSetPassRecord().material = PPtr<Material>(material);
@@ -210,7 +210,7 @@ TEST_F(DrawMeshNowCameraTest, TheCurrentCameraGivesTheViewOfTheDraw)
     EXPECT_EQ(capture.drawViews[0][14], 5.0f);
     EXPECT_EQ(capture.drawViews[0][10], -1.0f);
     EXPECT_EQ((*capture.GetViewMatrix())[12], 7.0f);
-    GetCameraRegistry()->SetCurrentCameraOnly(nullptr);
+    GetCameraRegistry()->SetCurrentCameraOnly(0);
     DestroyObjectInstance(material);
 }
 
