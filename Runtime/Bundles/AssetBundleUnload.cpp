@@ -9,6 +9,7 @@
 #include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
@@ -48,6 +49,18 @@ void UnloadAllObjectsOfFile(const String& path)
     registry.GetLoadedInstanceIDsAtPath(path, loaded);
     {
         AutoObjectLock lock;
+        // A component the file's game objects list but the file does not
+        // hold (the Transform the load repair added) outlives them: it is
+        // detached first, so that it never points at a freed game object.
+        for (int32_t instanceID : loaded)
+            if (GameObject* gameObject = ObjectCast<GameObject>(FindInstanceIDInMap(instanceID)))
+                for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+                {
+                    Component* component = gameObject->GetComponentAtIndex(i);
+                    if (component != nullptr && component->GetGameObject() == gameObject &&
+                        loaded.count(component->GetInstanceID()) == 0)
+                        component->SetGameObjectInternal(nullptr);
+                }
         for (int32_t instanceID : loaded)
             if (Object* object = FindInstanceIDInMap(instanceID))
                 DeleteObjectUnlocked(object);

@@ -27,14 +27,7 @@ Object* ResolveTransferredReference(int32_t instanceID, uint32_t transferFlags)
 
 Component::Component(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 
-// Whichever of a component and its game object goes first unlinks the other
-// (the game object's destructor detaches what it still lists), so neither
-// deletion order leaves a pointer to freed memory.
-Component::~Component()
-{
-    if (m_GameObject != nullptr)
-        m_GameObject->ForgetDeletedComponent(this);
-}
+Component::~Component() = default;
 
 const char* Component::GetName() const
 {

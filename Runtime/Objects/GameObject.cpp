@@ -63,12 +63,6 @@ GameObject::GameObject(MemoryLabel label, ObjectCreationMode mode) : EditorExten
 GameObject::~GameObject()
 {
     m_ActiveListNode.RemoveFromList();
-    // A component can outlive its game object when they are deleted apart
-    // (a file's objects unloaded one by one, a component added by the load
-    // repair that belongs to no file): it must not keep pointing here.
-    for (const ComponentPair& pair : m_Components)
-        if (pair.component != nullptr && pair.component->GetGameObject() == this)
-            pair.component->SetGameObjectInternal(nullptr);
 }
 
 void GameObject::Reset()

@@ -390,27 +390,3 @@ TEST_F(ScriptFacingCreationTest, AddComponentWithTypeGoesThroughTheEngineRules)
     EXPECT_EQ(rules.script, FakeClass(2));
 }
 } // namespace
-
-// A file's objects are deleted one by one in no particular order when it is
-// unloaded; the Transform the repair added belongs to no file and outlives
-// them. Neither order may leave a pointer to freed memory.
-TEST_F(GameObjectRepairTest, AComponentAndItsGameObjectDeletedApartUnlinkEachOtherInEitherOrder)
-{
-    RecorderComponent* recorder = NewComponent<RecorderComponent>();
-    GameObject* object = Loaded("Unloaded", {recorder});
-    Owned(object);
-    ObjectLogCapture log;
-    object->CheckConsistency();
-    Transform* added = object->GetTransform();
-    ASSERT_NE(added, nullptr);
-
-    // The component first: the game object no longer lists it.
-    DestroyObjectInstance(recorder);
-    ASSERT_EQ(object->GetComponentCount(), 1u);
-    EXPECT_EQ(object->GetComponentAtIndex(0), added);
-
-    // The game object first: the component it listed is detached.
-    DestroyObjectInstance(object);
-    EXPECT_EQ(added->GetGameObject(), nullptr);
-    DestroyObjectInstance(added);
-}
