@@ -459,7 +459,12 @@ TEST(SNetConcurrencyTest, CallersPostRequestsToAWorkerThroughItsEventQueue)
         expected[static_cast<size_t>(r)] = r;
     for (int c = 0; c < kCallers; ++c)
         EXPECT_EQ(seen[static_cast<size_t>(c)], expected) << "caller " << c;
-    EXPECT_LT(records.size(), static_cast<size_t>(kCallers * kRequests));
+    // Records given back are taken again: how many were made while the run
+    // went on depends on how the threads were scheduled, but once every one
+    // is back the next request takes one of them.
+    SNet::WorkerEvent* again = worker.eventRecords->Take();
+    EXPECT_EQ(records.count(again), 1u);
+    worker.eventRecords->Give(again);
 }
 
 std::mutex s_AnnouncersLock;
