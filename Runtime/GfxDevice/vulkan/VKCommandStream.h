@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/GrowableBuffer.h"
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 
 // The kinds of the records a recorder defers to the submission side.
 enum VKStreamRecordKind : uint32_t
