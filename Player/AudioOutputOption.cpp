@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Audio/AudioManager.h"
 
 bool ParseAudioOutputOption(int argc, char** argv, std::string& error)

@@ -9,7 +9,7 @@
 #include "Player/AudioOutputOption.h"
 #include "Player/ScreenshotOption.h"
 #include "Runtime/AreaRegistry.h"
-#include "Runtime/Foundation/Utilities/CommandLineHelp.h"
+#include "Runtime/Foundation/CommandLine/CommandLineHelp.h"
 #include "Runtime/Shell/Startup/PlayerMain.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Shell/Loop/ScreenshotOption.h"
 
 namespace

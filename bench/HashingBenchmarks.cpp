@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/CRC32.h"
-#include "Runtime/Foundation/Utilities/CityHash.h"
-#include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
+#include "Runtime/Foundation/Hashing/CityHash.h"
+#include "Runtime/Foundation/Hashing/SpookyHash.h"
 #include "bench/BenchSupport.h"
 
 namespace

@@ -56,7 +56,7 @@
 #include "Runtime/Net/Transport/SNetPacket.h"
 #include "Tools/Occlusion/VisibilityDataWriter.h"
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "fuzz/AnimationBlobRecord.h"
 #include "fuzz/BundleObjectClasses.h"
 #include "Runtime/Objects/GameObjectCreation.h"

@@ -6,7 +6,7 @@
 
 #include "Runtime/AnimationEvaluation/HumanTables.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 
 namespace
 {

@@ -24,7 +24,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Devices/TimeManager.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Objects/TypeRegistry.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 #include "Runtime/WebRequest/DownloadBundleStream.h"
 
 class AssetBundleStreamLoadOperation;

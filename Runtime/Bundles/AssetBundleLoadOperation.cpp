@@ -12,7 +12,7 @@
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 #include "Runtime/Persistence/Archive/ArchiveConverter.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 

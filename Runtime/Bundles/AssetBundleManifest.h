@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Strings/InternedString.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Foundation/Serialize/TransferProtocol.h"

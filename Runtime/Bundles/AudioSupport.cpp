@@ -1,6 +1,6 @@
 #include "Runtime/Bundles/AudioSupport.h"
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 bool IsAudioSupported()
 {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Rect.h"
-#include "Runtime/Foundation/Utilities/IMGUIInterface.h"
+#include "Runtime/Foundation/ModuleSlots/IMGUIInterface.h"
 
 struct GUIContext;
 struct GUIContentData;

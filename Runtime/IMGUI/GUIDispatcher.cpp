@@ -7,7 +7,7 @@
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIManagedCalls.h"
 #include "Runtime/IMGUI/GUIWindows.h"

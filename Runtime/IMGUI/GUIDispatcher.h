@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Memory/ListNode.h"
 #include "Runtime/Foundation/Registry/Seam.h"
-#include "Runtime/Foundation/Utilities/IMGUIInterface.h"
+#include "Runtime/Foundation/ModuleSlots/IMGUIInterface.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Shell/Loop/InputEventRecord.h"
 

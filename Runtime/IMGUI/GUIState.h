@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include <string>
-#include "Runtime/Foundation/Utilities/IMGUIInterface.h"
+#include "Runtime/Foundation/ModuleSlots/IMGUIInterface.h"
 #include "Runtime/IMGUI/GUIClipStack.h"
 #include "Runtime/Shell/Loop/InputEventRecord.h"
 

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Registry/Seam.h"
-#include "Runtime/Foundation/Utilities/GUIStyleData.h"
+#include "Runtime/Foundation/ModuleSlots/GUIStyleData.h"
 
 struct GUIContext;
 

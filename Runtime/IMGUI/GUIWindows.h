@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
-#include "Runtime/Foundation/Utilities/IMGUIInterface.h"
+#include "Runtime/Foundation/ModuleSlots/IMGUIInterface.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 
 struct GUIContext;

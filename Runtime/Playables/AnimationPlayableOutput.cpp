@@ -1,6 +1,6 @@
 #include "Runtime/Playables/AnimationPlayableOutput.h"
 
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Playables/PlayableGraph.h"
 

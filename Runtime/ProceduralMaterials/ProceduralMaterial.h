@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/Hash128Transfer.h"
+#include "Runtime/Foundation/Hashing/Hash128Transfer.h"
 #include "Runtime/ProceduralMaterials/SubstanceTypes.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 

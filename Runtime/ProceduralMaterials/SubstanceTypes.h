@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 #include "Runtime/ProceduralMaterials/SubstanceInput.h"
 #include "Runtime/Rendering/Image/Image.h"
 

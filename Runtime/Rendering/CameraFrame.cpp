@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraExplicitRendering.h"

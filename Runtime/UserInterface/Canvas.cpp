@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"

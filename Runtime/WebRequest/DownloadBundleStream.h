@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 
 // What a legacy download hands the bytes of an archive body to while it
 // runs: a stream, made by the asset bundle area, that turns them into an

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Rendering/Textures/ImageLoading.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/WebRequest/WWW.h"
 
 namespace

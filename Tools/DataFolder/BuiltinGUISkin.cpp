@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
-#include "Runtime/Foundation/Utilities/GUIStyleData.h"
+#include "Runtime/Foundation/ModuleSlots/GUIStyleData.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/TerrainInterface.h"
 #include "Runtime/Landscape/Terrain/Terrain.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"

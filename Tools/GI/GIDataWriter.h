@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 
 // Precomputes realtime GI data for test scenes and writes the GI data files:
 // quads are cut into clusters, form factors between clusters, output pixels

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Files/FileSystem.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/AreaRegistry.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"

@@ -9,7 +9,7 @@
 #include "Runtime/AnimationData/Clip.h"
 #include "Runtime/AnimationData/ClipMuscleConstant.h"
 #include "Runtime/AnimationEvaluation/GenericCurveNames.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Mono/Behaviours/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"

@@ -7,7 +7,7 @@
 #include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/AnimationEvaluation/ControllerWorkspace.h"
 #include "Runtime/AnimationEvaluation/HumanPoseOps.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Objects/BaseObject.h"
 
 namespace

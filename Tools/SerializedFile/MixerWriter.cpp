@@ -4,7 +4,7 @@
 
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 
 ConstantGUID ComposedMixerGUID(int kind, uint32_t index)

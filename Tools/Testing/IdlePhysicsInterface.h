@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 // A physics module with nothing in it: no bodies, no physics meshes, no
 // script objects and the default gravity. Test modules derive from it and

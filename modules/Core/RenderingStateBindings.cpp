@@ -3,8 +3,8 @@
 // cameras' mouse-event raycasts into the physics modules.
 #include <cmath>
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/Physics2DInterface.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/Physics2DInterface.h"
 #include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Realtime/GIDebugVisualisation.h"
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"

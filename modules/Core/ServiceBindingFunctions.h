@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 

@@ -7,7 +7,7 @@
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/WWWCached.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"

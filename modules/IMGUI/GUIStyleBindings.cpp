@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Math/Vector2.h"
-#include "Runtime/Foundation/Utilities/GUIStyleData.h"
+#include "Runtime/Foundation/ModuleSlots/GUIStyleData.h"
 #include "Runtime/IMGUI/GUIDispatcher.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/Bindings/ManagedRecordHandles.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Physics3D/Components/PhysicsModuleInterface.h"
 
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"

@@ -2,7 +2,7 @@
 // the player manager as the video interface, its two player-loop phases and
 // the script calls.
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Media/Video/VideoPlayerManager.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Animation/Animator/RuntimeAnimatorController.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Playables/PlayableGraph.h"
 
 namespace

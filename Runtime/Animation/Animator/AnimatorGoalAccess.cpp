@@ -3,7 +3,7 @@
 #include "Runtime/Animation/Animator/AnimatorMotionAccess.h"
 #include "Runtime/AnimationData/AnimationMath.h"
 #include "Runtime/AnimationData/HumanPoseRecords.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Runtime/AnimationData/BlobAllocator.h"
 #include "Runtime/AnimationData/EulerConversion.h"
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"

@@ -8,7 +8,7 @@
 #include "Runtime/AnimationEvaluation/GenericCurveNames.h"
 #include "Runtime/Animation/Animator/ModuleBindingTables.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Objects/GameObject.h"

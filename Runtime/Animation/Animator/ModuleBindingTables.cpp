@@ -1,7 +1,7 @@
 #include "Runtime/Animation/Animator/ModuleBindingTables.h"
 
-#include "Runtime/Foundation/Utilities/AnimationBindingInterface.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/AnimationBindingInterface.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 namespace ModuleBindingTable
 {

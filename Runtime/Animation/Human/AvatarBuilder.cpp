@@ -6,7 +6,7 @@
 #include "Runtime/AnimationEvaluation/HumanSetup.h"
 #include "Runtime/Animation/Human/HumanTrait.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 

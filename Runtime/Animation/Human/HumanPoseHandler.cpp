@@ -10,7 +10,7 @@
 #include "Runtime/AnimationEvaluation/HumanPoseOps.h"
 #include "Runtime/AnimationEvaluation/Retargeting.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 // The legacy module's object of AnimationSyncInterface.
 class AnimationStateInterface final : public AnimationSyncInterface

@@ -5,7 +5,7 @@
 #include "Runtime/Animation/Clips/AnimationBindingKeys.h"
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include "Runtime/Animation/Animator/AnimationModuleInterface.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "Runtime/AnimationData/ValueConstants.h"
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Rendering/Camera/Effects/LensFlare.h"

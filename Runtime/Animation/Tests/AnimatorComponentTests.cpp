@@ -11,7 +11,7 @@
 #include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/AnimationPlayableOutput.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Animation/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
 

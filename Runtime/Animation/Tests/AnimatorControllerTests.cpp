@@ -4,7 +4,7 @@
 #include "Runtime/Animation/Animator/AnimatorController.h"
 #include "Runtime/Animation/Human/Avatar.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Tools/SerializedFile/AnimatorControllerWriter.h"
 
 namespace

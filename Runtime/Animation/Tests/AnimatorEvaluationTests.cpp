@@ -12,7 +12,7 @@
 #include "Runtime/AnimationEvaluation/ClipValues.h"
 #include "Runtime/AnimationEvaluation/ControllerMemory.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"

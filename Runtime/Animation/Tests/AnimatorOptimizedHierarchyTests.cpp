@@ -16,7 +16,7 @@
 #include "Runtime/Animation/Human/HumanPoseHandler.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Playables/PlayableGraphRegistry.h"
 #include "Runtime/Rendering/Camera/Effects/LensFlare.h"

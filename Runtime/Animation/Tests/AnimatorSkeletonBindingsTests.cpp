@@ -9,7 +9,7 @@
 #include "Runtime/AnimationEvaluation/AvatarConstant.h"
 #include "Runtime/AnimationEvaluation/ValueArrayOperations.h"
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "Runtime/Animation/Tests/AvatarTestSupport.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "Runtime/AnimationData/GenericBinding.h"
 #include "Runtime/AnimationEvaluation/GenericCurveNames.h"
 #include "Runtime/Animation/Tests/BlobTestSupport.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include "Runtime/Animation/Animator/AnimationEvents.h"
 #include "Runtime/Animation/Legacy/AnimationStateInterface.h"
 #include "Runtime/Animation/Legacy/LegacyAnimationUpdate.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"

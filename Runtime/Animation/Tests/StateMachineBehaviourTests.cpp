@@ -12,7 +12,7 @@
 #include "Runtime/AnimationData/ControllerConstants.h"
 #include "Runtime/Animation/Animator/StateMachineBehaviourMessages.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/GameObject.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 

@@ -15,7 +15,7 @@
 #include "Runtime/Audio/mixer/MixerSnapshots.h"
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Tools/SerializedFile/MixerWriter.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 

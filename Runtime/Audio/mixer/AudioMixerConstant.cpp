@@ -1,6 +1,6 @@
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
 
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 
 int FindGroupIndexByGUID(const AudioMixerConstant& constant, const ConstantGUID& guid)
 {

@@ -5,7 +5,7 @@
 #include "Runtime/Bundles/AnimationAssets/BackLinkedList.h"
 #include "Runtime/Bundles/AnimationAssets/ConstantElementTable.h"
 #include "Runtime/Bundles/AudioSupport.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 
 namespace

@@ -5,7 +5,7 @@
 
 #include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Shell/Startup/PlayerServices.h"
 
 namespace

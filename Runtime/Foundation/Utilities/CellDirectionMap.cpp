@@ -1,6 +1,6 @@
 #include "Runtime/Foundation/Utilities/CellDirectionMap.h"
 
-#include "Runtime/Foundation/Utilities/CityHash.h"
+#include "Runtime/Foundation/Hashing/CityHash.h"
 
 #include <cfloat>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GI/Realtime/GILights.h"
 #include "Runtime/GI/Realtime/Hash128SortedSet.h"
 #include "Runtime/GI/Realtime/RadiosityDataStore.h"

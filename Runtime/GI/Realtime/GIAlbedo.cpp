@@ -7,7 +7,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Realtime/GIDataFiles.h"
 #include "Runtime/GI/Realtime/RadiosityData.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 #include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Realtime/GITextures.h"
 #include "Runtime/GI/Realtime/HLRTManager.h"

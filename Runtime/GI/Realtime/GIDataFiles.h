@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Files/FileHandler.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 #include "Runtime/GI/RadiosityKit/GeoStream.h"
 #include "Runtime/GI/RadiosityKit/InputBuffers.h"
 #include "Runtime/GI/RadiosityKit/RadiosityBlocks.h"

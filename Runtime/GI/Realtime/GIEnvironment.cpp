@@ -7,8 +7,8 @@
 
 #include "Runtime/Foundation/Math/Half.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
+#include "Runtime/Foundation/Hashing/SpookyHash.h"
 #include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Realtime/HLRTManager.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 
 class EnlightenRuntimeManager;
 class Material;

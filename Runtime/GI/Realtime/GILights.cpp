@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/Foundation/Hashing/SpookyHash.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/GI/Realtime/Hash128SortedSet.h"
 
-#include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/Foundation/Hashing/SpookyHash.h"
 
 Hash128 HashSortedKeys(const Hash128* keys, size_t count, size_t stride)
 {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 
 // Orders hashes as two unsigned 64-bit numbers, bytes 0 to 7 first.
 inline bool Hash128Less(const Hash128& a, const Hash128& b)

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/Core/ActiveRenderTargets.h"
 #include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"

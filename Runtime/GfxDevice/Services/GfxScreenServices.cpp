@@ -3,7 +3,7 @@
 // back-buffer size through the hooks the OpenGL back end fills, and the
 // OpenGL downscale pair of a full-screen mode below the window's size.
 #include "Runtime/Foundation/Math/ColorRGBA.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Services/GfxPlayerServices.h"

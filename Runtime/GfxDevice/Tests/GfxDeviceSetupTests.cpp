@@ -3,7 +3,7 @@
 #include "Tools/Testing/InactiveVRDevice.h"
 #include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Devices/VR/VRGraphicsDevice.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 #include <cstdio>
 #include <set>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"

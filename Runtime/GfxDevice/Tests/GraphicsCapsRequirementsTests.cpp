@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/Tests/ActiveColorSpaceTestSupport.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 

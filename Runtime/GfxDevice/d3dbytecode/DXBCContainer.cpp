@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Utilities/LoadLittleEndian.h"
-#include "Runtime/Foundation/Utilities/MD5.h"
+#include "Runtime/Foundation/Hashing/MD5.h"
 
 namespace
 {

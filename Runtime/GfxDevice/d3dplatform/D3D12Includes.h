@@ -12,7 +12,7 @@
 #ifndef VKD3D_WIN32_WCHAR
 #define VKD3D_WIN32_WCHAR
 #endif
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 #include <vkd3d.h>
 #include <vkd3d_d3d12sdklayers.h>
 #include <vkd3d_dxgiformat.h>

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/d3dplatform/DXGI.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11Layer.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d9/D3D9Layer.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 #include "Runtime/Shell/Window/DisplayBackend.h"
 
 namespace

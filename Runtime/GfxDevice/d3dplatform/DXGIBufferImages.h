@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/d3dplatform/DXGISwapChain.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 
 // The back buffers of a swap chain as Vulkan images of our own on the device
 // under vkd3d's, handed to Direct3D 12 through vkd3d_create_image_resource.

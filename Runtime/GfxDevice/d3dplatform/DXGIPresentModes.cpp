@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 
 namespace
 {

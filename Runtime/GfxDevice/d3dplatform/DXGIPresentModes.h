@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 
 // The instance extensions a window surface needs (VK_KHR_surface and
 // VK_KHR_xlib_surface) when the loader offers both, else none.

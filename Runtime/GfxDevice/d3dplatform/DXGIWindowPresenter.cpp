@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/d3dplatform/D3D12FenceResignal.h"
 #include "Runtime/GfxDevice/d3dplatform/DXGIBufferImages.h"
 #include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 
 // The instance and device commands a presenter calls, resolved on vkd3d's
 // instance and device (the process-wide table belongs to the Vulkan device).

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
 #include "Runtime/Shell/Startup/PlayerCommandLine.h"

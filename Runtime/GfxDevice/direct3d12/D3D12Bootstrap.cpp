@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Shell/Startup/PlayerCommandLine.h"
 

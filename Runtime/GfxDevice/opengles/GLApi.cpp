@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/GfxDevice/opengles/GLCapabilities.h"
 #include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Foundation/Utilities/SplitString.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Files/KnownFolders.h"
 #include "Runtime/Foundation/Files/PrivateFolders.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/MD5.h"
+#include "Runtime/Foundation/Hashing/MD5.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLGpuProgram.h"
 #include "Runtime/Shell/System/SystemInfo.h"

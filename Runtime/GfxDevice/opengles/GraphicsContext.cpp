@@ -8,7 +8,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Shell/Startup/ErrorDialogs.h"
 #include "Runtime/Shell/Startup/PlayerServices.h"
@@ -543,4 +543,3 @@ bool HasWGLColorspace()
 {
     return Platform() != nullptr && Platform()->HasColorspace();
 }
-

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/GfxShaderBinding.h"

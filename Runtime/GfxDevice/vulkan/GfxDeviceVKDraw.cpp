@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKCompute.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKGpuProgram.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKPipelineCache.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/GfxDevice/Types/GfxBuffer.h"
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 #include "Runtime/GfxDevice/vulkan/VKMemory.h"
 #include "Runtime/GfxDevice/vulkan/VKResource.h"
 

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/Types/GpuVendorNames.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKFormats.h"
 
 using namespace VulkanEntryPoints;

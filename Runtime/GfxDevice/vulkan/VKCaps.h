@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 
 struct GraphicsCaps;
 struct VKContext;

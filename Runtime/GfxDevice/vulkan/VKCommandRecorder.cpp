@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 
 using namespace VulkanEntryPoints;
 
@@ -153,170 +153,24 @@ void VKCommandRecorder::EndRenderPass(VkRenderPass finalRenderPass)
     m_CurrentFramebuffer = VK_NULL_HANDLE;
 }
 
-void VKCommandRecorder::ImageBarriers(VkPipelineStageFlags srcStageMask, VkPipelineStageFlags dstStageMask,
-                                      uint32_t count, const VkImageMemoryBarrier* barriers)
-{
-    if (RecordsDirectly())
-    {
-        vkCmdPipelineBarrier(m_CommandBuffer, srcStageMask, dstStageMask, 0, 0, nullptr, 0, nullptr, count, barriers);
-        return;
+// Each command: straight into the open buffer, else its record.
+#define VK_HANDLE(value) m_Stream.WriteValue(value, kHandle);
+#define VK_U32(value) m_Stream.WriteU32(value);
+#define VK_VALUE(value, alignment) m_Stream.WriteValue(value, alignment);
+#define VK_ARRAY(values, count, alignment) m_Stream.WriteArray(values, count, alignment);
+#define VK_RECORDER_COMMAND(Name, Parameters, Call, Members)                                                           \
+    void VKCommandRecorder::Name Parameters                                                                            \
+    {                                                                                                                  \
+        if (RecordsDirectly())                                                                                         \
+        {                                                                                                              \
+            VkCommandBuffer buffer = m_CommandBuffer;                                                                  \
+            Call;                                                                                                      \
+            return;                                                                                                    \
+        }                                                                                                              \
+        m_Stream.WriteKind(kVKRecord##Name);                                                                           \
+        Members                                                                                                        \
     }
-    m_Stream.WriteKind(kVKRecordImageBarriers);
-    m_Stream.WriteU32(srcStageMask);
-    m_Stream.WriteU32(dstStageMask);
-    m_Stream.WriteU32(count);
-    m_Stream.WriteArray(barriers, count, kHandle);
-}
-
-void VKCommandRecorder::BufferBarriers(VkPipelineStageFlags srcStageMask, VkPipelineStageFlags dstStageMask,
-                                       uint32_t count, const VkBufferMemoryBarrier* barriers)
-{
-    if (RecordsDirectly())
-    {
-        vkCmdPipelineBarrier(m_CommandBuffer, srcStageMask, dstStageMask, 0, 0, nullptr, count, barriers, 0, nullptr);
-        return;
-    }
-    m_Stream.WriteKind(kVKRecordBufferBarriers);
-    m_Stream.WriteU32(srcStageMask);
-    m_Stream.WriteU32(dstStageMask);
-    m_Stream.WriteU32(count);
-    m_Stream.WriteArray(barriers, count, kHandle);
-}
-
-void VKCommandRecorder::ClearDepthStencilImage(VkImage image, VkImageLayout layout,
-                                               const VkClearDepthStencilValue* value, uint32_t rangeCount,
-                                               const VkImageSubresourceRange* ranges)
-{
-    if (RecordsDirectly())
-    {
-        vkCmdClearDepthStencilImage(m_CommandBuffer, image, layout, value, rangeCount, ranges);
-        return;
-    }
-    m_Stream.WriteKind(kVKRecordClearDepthStencilImage);
-    m_Stream.WriteValue(image, kHandle);
-    m_Stream.WriteU32(layout);
-    m_Stream.WriteValue(*value, kWord);
-    m_Stream.WriteU32(rangeCount);
-    m_Stream.WriteArray(ranges, rangeCount, kWord);
-}
-
-void VKCommandRecorder::ClearColorImage(VkImage image, VkImageLayout layout, const VkClearColorValue* value,
-                                        uint32_t rangeCount, const VkImageSubresourceRange* ranges)
-{
-    if (RecordsDirectly())
-    {
-        vkCmdClearColorImage(m_CommandBuffer, image, layout, value, rangeCount, ranges);
-        return;
-    }
-    m_Stream.WriteKind(kVKRecordClearColorImage);
-    m_Stream.WriteValue(image, kHandle);
-    m_Stream.WriteU32(layout);
-    m_Stream.WriteValue(*value, kWord);
-    m_Stream.WriteU32(rangeCount);
-    m_Stream.WriteArray(ranges, rangeCount, kWord);
-}
-
-void VKCommandRecorder::CopyBuffer(VkBuffer source, VkBuffer destination, uint32_t regionCount,
-                                   const VkBufferCopy* regions)
-{
-    if (RecordsDirectly())
-    {
-        vkCmdCopyBuffer(m_CommandBuffer, source, destination, regionCount, regions);
-        return;
-    }
-    m_Stream.WriteKind(kVKRecordCopyBuffer);
-    m_Stream.WriteValue(source, kHandle);
-    m_Stream.WriteValue(destination, kHandle);
-    m_Stream.WriteU32(regionCount);
-    m_Stream.WriteArray(regions, regionCount, kHandle);
-}
-
-void VKCommandRecorder::CopyImage(VkImage source, VkImageLayout sourceLayout, VkImage destination,
-                                  VkImageLayout destinationLayout, uint32_t regionCount, const VkImageCopy* regions)
-{
-    if (RecordsDirectly())
-    {
-        vkCmdCopyImage(m_CommandBuffer, source, sourceLayout, destination, destinationLayout, regionCount, regions);
-        return;
-    }
-    m_Stream.WriteKind(kVKRecordCopyImage);
-    m_Stream.WriteValue(source, kHandle);
-    m_Stream.WriteU32(sourceLayout);
-    m_Stream.WriteValue(destination, kHandle);
-    m_Stream.WriteU32(destinationLayout);
-    m_Stream.WriteU32(regionCount);
-    m_Stream.WriteArray(regions, regionCount, kWord);
-}
-
-void VKCommandRecorder::CopyBufferToImage(VkBuffer buffer, VkImage image, VkImageLayout layout, uint32_t regionCount,
-                                          const VkBufferImageCopy* regions)
-{
-    if (RecordsDirectly())
-    {
-        vkCmdCopyBufferToImage(m_CommandBuffer, buffer, image, layout, regionCount, regions);
-        return;
-    }
-    m_Stream.WriteKind(kVKRecordCopyBufferToImage);
-    m_Stream.WriteValue(buffer, kHandle);
-    m_Stream.WriteValue(image, kHandle);
-    m_Stream.WriteU32(layout);
-    m_Stream.WriteU32(regionCount);
-    m_Stream.WriteArray(regions, regionCount, kHandle);
-}
-
-void VKCommandRecorder::CopyImageToBuffer(VkImage image, VkImageLayout layout, VkBuffer buffer, uint32_t regionCount,
-                                          const VkBufferImageCopy* regions)
-{
-    if (RecordsDirectly())
-    {
-        vkCmdCopyImageToBuffer(m_CommandBuffer, image, layout, buffer, regionCount, regions);
-        return;
-    }
-    m_Stream.WriteKind(kVKRecordCopyImageToBuffer);
-    m_Stream.WriteValue(image, kHandle);
-    m_Stream.WriteU32(layout);
-    m_Stream.WriteValue(buffer, kHandle);
-    m_Stream.WriteU32(regionCount);
-    m_Stream.WriteArray(regions, regionCount, kHandle);
-}
-
-void VKCommandRecorder::BlitImage(VkImage source, VkImageLayout sourceLayout, VkImage destination,
-                                  VkImageLayout destinationLayout, uint32_t regionCount, const VkImageBlit* regions,
-                                  VkFilter filter)
-{
-    if (RecordsDirectly())
-    {
-        vkCmdBlitImage(m_CommandBuffer, source, sourceLayout, destination, destinationLayout, regionCount, regions,
-                       filter);
-        return;
-    }
-    m_Stream.WriteKind(kVKRecordBlitImage);
-    m_Stream.WriteValue(source, kHandle);
-    m_Stream.WriteU32(sourceLayout);
-    m_Stream.WriteValue(destination, kHandle);
-    m_Stream.WriteU32(destinationLayout);
-    m_Stream.WriteU32(regionCount);
-    m_Stream.WriteArray(regions, regionCount, kWord);
-    m_Stream.WriteU32(filter);
-}
-
-void VKCommandRecorder::ResolveImage(VkImage source, VkImageLayout sourceLayout, VkImage destination,
-                                     VkImageLayout destinationLayout, uint32_t regionCount,
-                                     const VkImageResolve* regions)
-{
-    if (RecordsDirectly())
-    {
-        vkCmdResolveImage(m_CommandBuffer, source, sourceLayout, destination, destinationLayout, regionCount, regions);
-        return;
-    }
-    m_Stream.WriteKind(kVKRecordResolveImage);
-    m_Stream.WriteValue(source, kHandle);
-    m_Stream.WriteU32(sourceLayout);
-    m_Stream.WriteValue(destination, kHandle);
-    m_Stream.WriteU32(destinationLayout);
-    m_Stream.WriteU32(regionCount);
-    m_Stream.WriteArray(regions, regionCount, kWord);
-}
+#include "Runtime/GfxDevice/vulkan/VKRecorderCommands.def"
 
 VKRecorderQueues::~VKRecorderQueues()
 {

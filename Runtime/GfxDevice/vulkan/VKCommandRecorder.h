@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandStream.h"
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 
 // How a recorder records: a primary buffer, a secondary inside a render pass,
 // a secondary outside one, or nothing begun since the last reset.
@@ -40,35 +40,51 @@ public:
     // finalRenderPass (0 keeps the begin's) is what a deferred pass begins with.
     void EndRenderPass(VkRenderPass finalRenderPass);
 
-    void ImageBarriers(VkPipelineStageFlags srcStageMask, VkPipelineStageFlags dstStageMask, uint32_t count,
-                       const VkImageMemoryBarrier* barriers);
-    void BufferBarriers(VkPipelineStageFlags srcStageMask, VkPipelineStageFlags dstStageMask, uint32_t count,
-                        const VkBufferMemoryBarrier* barriers);
-    void ClearDepthStencilImage(VkImage image, VkImageLayout layout, const VkClearDepthStencilValue* value,
-                                uint32_t rangeCount, const VkImageSubresourceRange* ranges);
-    void ClearColorImage(VkImage image, VkImageLayout layout, const VkClearColorValue* value, uint32_t rangeCount,
-                         const VkImageSubresourceRange* ranges);
-    void CopyBuffer(VkBuffer source, VkBuffer destination, uint32_t regionCount, const VkBufferCopy* regions);
-    void CopyImage(VkImage source, VkImageLayout sourceLayout, VkImage destination, VkImageLayout destinationLayout,
-                   uint32_t regionCount, const VkImageCopy* regions);
-    void CopyBufferToImage(VkBuffer buffer, VkImage image, VkImageLayout layout, uint32_t regionCount,
-                           const VkBufferImageCopy* regions);
-    void CopyImageToBuffer(VkImage image, VkImageLayout layout, VkBuffer buffer, uint32_t regionCount,
-                           const VkBufferImageCopy* regions);
-    void BlitImage(VkImage source, VkImageLayout sourceLayout, VkImage destination, VkImageLayout destinationLayout,
-                   uint32_t regionCount, const VkImageBlit* regions, VkFilter filter);
-    void ResolveImage(VkImage source, VkImageLayout sourceLayout, VkImage destination, VkImageLayout destinationLayout,
-                      uint32_t regionCount, const VkImageResolve* regions);
+    // The commands of VKRecorderCommands.def, each with its Vulkan call's
+    // parameters after the command buffer.
+#define VK_HANDLE(value)
+#define VK_U32(value)
+#define VK_VALUE(value, alignment)
+#define VK_ARRAY(values, count, alignment)
+#define VK_RECORDER_COMMAND(Name, Parameters, Call, Members) void Name Parameters;
+#include "Runtime/GfxDevice/vulkan/VKRecorderCommands.def"
 
-    VkCommandBuffer GetCommandBuffer() const { return m_CommandBuffer; }
-    RecordingLevel GetLevel() const { return m_Level; }
-    const VKCommandStream& GetStream() const { return m_Stream; }
-    bool IsRenderPassInStream() const { return m_RenderPassInStream; }
-    VkRenderPass GetCurrentRenderPass() const { return m_CurrentRenderPass; }
-    VkFramebuffer GetCurrentFramebuffer() const { return m_CurrentFramebuffer; }
-    VkCommandPool GetPool() const { return m_Pool; }
-    size_t GetFreeBufferCount() const { return m_FreeBuffers.Size(); }
-    size_t GetUsedBufferCount() const { return m_UsedBuffers.Size(); }
+    VkCommandBuffer GetCommandBuffer() const
+    {
+        return m_CommandBuffer;
+    }
+    RecordingLevel GetLevel() const
+    {
+        return m_Level;
+    }
+    const VKCommandStream& GetStream() const
+    {
+        return m_Stream;
+    }
+    bool IsRenderPassInStream() const
+    {
+        return m_RenderPassInStream;
+    }
+    VkRenderPass GetCurrentRenderPass() const
+    {
+        return m_CurrentRenderPass;
+    }
+    VkFramebuffer GetCurrentFramebuffer() const
+    {
+        return m_CurrentFramebuffer;
+    }
+    VkCommandPool GetPool() const
+    {
+        return m_Pool;
+    }
+    size_t GetFreeBufferCount() const
+    {
+        return m_FreeBuffers.Size();
+    }
+    size_t GetUsedBufferCount() const
+    {
+        return m_UsedBuffers.Size();
+    }
 
 private:
     VkCommandBuffer TakeCommandBuffer();

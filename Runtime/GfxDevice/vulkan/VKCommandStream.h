@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/GrowableBuffer.h"
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 
 // The kinds of the records a recorder defers to the submission side.
 enum VKStreamRecordKind : uint32_t
@@ -13,17 +13,13 @@ enum VKStreamRecordKind : uint32_t
     kVKRecordExecuteSecondary = 0,
     kVKRecordBeginRenderPass = 1,
     kVKRecordEndRenderPass = 2,
-    kVKRecordImageBarriers = 3,
-    kVKRecordBufferBarriers = 4,
-    kVKRecordClearDepthStencilImage = 5,
-    kVKRecordClearColorImage = 6,
-    kVKRecordCopyBuffer = 7,
-    kVKRecordCopyImage = 8,
-    kVKRecordCopyBufferToImage = 9,
-    kVKRecordCopyImageToBuffer = 10,
-    kVKRecordBlitImage = 11,
-    kVKRecordResolveImage = 12,
-    kVKRecordKindCount = 13,
+#define VK_HANDLE(value)
+#define VK_U32(value)
+#define VK_VALUE(value, alignment)
+#define VK_ARRAY(values, count, alignment)
+#define VK_RECORDER_COMMAND(Name, Parameters, Call, Members) kVKRecord##Name,
+#include "Runtime/GfxDevice/vulkan/VKRecorderCommands.def"
+    kVKRecordKindCount,
 };
 
 // A growable byte stream of records: a 32-bit kind at a 4-byte boundary, then

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 
 class VKBuffer;
 class VKBufferManager;

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKResource.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceListener.h"
 
 class DeferredReleaseQueue;

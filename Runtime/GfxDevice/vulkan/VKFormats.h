@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 
 // The format tables of the Vulkan device: engine texture and render-texture
 // formats to VkFormat, the block layout of every core VkFormat (0 to 184) and

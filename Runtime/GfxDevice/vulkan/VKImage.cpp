@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKFormats.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceListener.h"
 

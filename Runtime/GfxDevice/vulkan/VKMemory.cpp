@@ -3,7 +3,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 
 using namespace VulkanEntryPoints;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 
 // Device memory of Vulkan buffers and images: a memory type chosen per
 // resource, small resources sub-allocated from 256 KiB blocks of a pool per

@@ -17,7 +17,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/StaticInit/StartupGlobals.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 
 using namespace VulkanEntryPoints;
 

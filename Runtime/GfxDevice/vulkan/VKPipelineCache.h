@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 
 // The file "vulkan_pso_cache.bin": a 32-byte engine header followed by the
 // driver's pipeline cache data, which begins with the driver's own header.

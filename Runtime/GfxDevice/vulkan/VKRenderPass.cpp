@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKFormats.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 

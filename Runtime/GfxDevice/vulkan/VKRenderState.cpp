@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Files/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 
 using namespace VulkanEntryPoints;

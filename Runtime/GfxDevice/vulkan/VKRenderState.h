@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Foundation/Threads/ReadWriteLock.h"
 #include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
 
 // The device's state objects: one copy per distinct description, so that

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 
 // The frame of an object's last recorded use; the frame counters are those
 // of the frame fence ring.

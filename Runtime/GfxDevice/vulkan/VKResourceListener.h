@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Threads/ReadWriteLock.h"
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 
 // Objects that cache Vulkan handles hear of a handle before the object behind
 // it is destroyed. Every operation does nothing unless a listener overrides it.

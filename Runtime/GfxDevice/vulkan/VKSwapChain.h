@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 
 using namespace VulkanEntryPoints;
 

@@ -84,33 +84,67 @@ bool ClampToMip(const VKImage& image, uint32_t mip, VkOffset3D& offset, VkExtent
     return extent.width > 0 && extent.height > 0;
 }
 
+// A copy, blit or resolve region between one subresource of each image (the
+// layer count the smaller of the two): the images move into their transfer
+// layouts, record(region) records the command, and they move back.
+template <class Region, class Record>
+void RecordImageRegion(VKCommandRecorder* recorder, VKImage& source, int sourceLayer, uint32_t sourceMip,
+                       VKImage& destination, int destinationLayer, uint32_t destinationMip, Region& region,
+                       Record record)
+{
+    region.srcSubresource = Subresource(source, sourceLayer, sourceMip);
+    region.dstSubresource = Subresource(destination, destinationLayer, destinationMip);
+    region.dstSubresource.layerCount = region.srcSubresource.layerCount =
+        std::min(region.srcSubresource.layerCount, region.dstSubresource.layerCount);
+    const int srcLayer = SubresourceLayer(region.srcSubresource), dstLayer = SubresourceLayer(region.dstSubresource);
+    EnterTransfer(recorder, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, srcLayer, int(sourceMip));
+    EnterTransfer(recorder, destination, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, dstLayer, int(destinationMip));
+    record(region);
+    LeaveTransfer(recorder, destination, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, dstLayer, int(destinationMip));
+    LeaveTransfer(recorder, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, srcLayer, int(sourceMip));
+    source.MarkUsed();
+    destination.MarkUsed();
+}
+
+// A same-size region (a copy's or a resolve's), both sides clamped to their
+// mips first; false when nothing of it is left.
+template <class Region, class Record>
+bool RecordSameSizeRegion(VKCommandRecorder* recorder, VKImage& source, int sourceLayer, uint32_t sourceMip,
+                          VkOffset3D sourceOffset, VkExtent3D extent, VKImage& destination, int destinationLayer,
+                          uint32_t destinationMip, VkOffset3D destinationOffset, Record record)
+{
+    if (recorder == nullptr || !ClampToMip(source, sourceMip, sourceOffset, extent) ||
+        !ClampToMip(destination, destinationMip, destinationOffset, extent))
+        return false;
+    Region region = {};
+    region.srcOffset = sourceOffset;
+    region.dstOffset = destinationOffset;
+    region.extent = extent;
+    RecordImageRegion(recorder, source, sourceLayer, sourceMip, destination, destinationLayer, destinationMip, region,
+                      record);
+    return true;
+}
+
 void BlitRegion(VKCommandRecorder* recorder, VKImage& source, int sourceLayer, uint32_t sourceMip,
                 const VkOffset3D sourceCorners[2], VKImage& destination, int destinationLayer, uint32_t destinationMip,
                 const VkOffset3D destinationCorners[2], VkFilter filter)
 {
     VkImageBlit region = {};
-    region.srcSubresource = Subresource(source, sourceLayer, sourceMip);
-    region.dstSubresource = Subresource(destination, destinationLayer, destinationMip);
     region.srcOffsets[0] = sourceCorners[0];
     region.srcOffsets[1] = sourceCorners[1];
     region.dstOffsets[0] = destinationCorners[0];
     region.dstOffsets[1] = destinationCorners[1];
-    region.dstSubresource.layerCount = region.srcSubresource.layerCount =
-        std::min(region.srcSubresource.layerCount, region.dstSubresource.layerCount);
     // Depth and integer formats only blit unfiltered.
     const VkFormatFeatureFlags features = GetVkFormatInfo(source.format).properties.optimalTilingFeatures;
     if ((features & VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT) == 0 ||
         (GetVkFormatInfo(source.format).kind & (kVkFormatKindDepth | kVkFormatKindStencil)) != 0)
         filter = VK_FILTER_NEAREST;
-    const int srcLayer = SubresourceLayer(region.srcSubresource), dstLayer = SubresourceLayer(region.dstSubresource);
-    EnterTransfer(recorder, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, srcLayer, int(sourceMip));
-    EnterTransfer(recorder, destination, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, dstLayer, int(destinationMip));
-    recorder->BlitImage(source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.image,
-                        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region, filter);
-    LeaveTransfer(recorder, destination, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, dstLayer, int(destinationMip));
-    LeaveTransfer(recorder, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, srcLayer, int(sourceMip));
-    source.MarkUsed();
-    destination.MarkUsed();
+    RecordImageRegion(recorder, source, sourceLayer, sourceMip, destination, destinationLayer, destinationMip, region,
+                      [&](const VkImageBlit& blit)
+                      {
+                          recorder->BlitImage(source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.image,
+                                              VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, filter);
+                      });
 }
 } // namespace
 
@@ -298,26 +332,14 @@ void CopyImageRegion(VKCommandRecorder* recorder, VKImage& source, int sourceLay
                      VkOffset3D sourceOffset, VkExtent3D extent, VKImage& destination, int destinationLayer,
                      uint32_t destinationMip, VkOffset3D destinationOffset)
 {
-    if (recorder == nullptr || !ClampToMip(source, sourceMip, sourceOffset, extent) ||
-        !ClampToMip(destination, destinationMip, destinationOffset, extent))
-        return;
-    VkImageCopy region = {};
-    region.srcSubresource = Subresource(source, sourceLayer, sourceMip);
-    region.dstSubresource = Subresource(destination, destinationLayer, destinationMip);
-    region.dstSubresource.layerCount = region.srcSubresource.layerCount =
-        std::min(region.srcSubresource.layerCount, region.dstSubresource.layerCount);
-    region.srcOffset = sourceOffset;
-    region.dstOffset = destinationOffset;
-    region.extent = extent;
-    const int srcLayer = SubresourceLayer(region.srcSubresource), dstLayer = SubresourceLayer(region.dstSubresource);
-    EnterTransfer(recorder, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, srcLayer, int(sourceMip));
-    EnterTransfer(recorder, destination, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, dstLayer, int(destinationMip));
-    recorder->CopyImage(source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.image,
-                        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-    LeaveTransfer(recorder, destination, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, dstLayer, int(destinationMip));
-    LeaveTransfer(recorder, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, srcLayer, int(sourceMip));
-    source.MarkUsed();
-    destination.MarkUsed();
+    RecordSameSizeRegion<VkImageCopy>(recorder, source, sourceLayer, sourceMip, sourceOffset, extent, destination,
+                                      destinationLayer, destinationMip, destinationOffset,
+                                      [&](const VkImageCopy& region)
+                                      {
+                                          recorder->CopyImage(source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                                              destination.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                                              1, &region);
+                                      });
 }
 
 bool CopyOrBlitImageRegion(VKCommandRecorder* recorder, VKImage& source, int sourceLayer, uint32_t sourceMip,
@@ -360,26 +382,14 @@ void ResolveImageRegion(VKCommandRecorder* recorder, VKImage& source, int source
                         VkOffset3D sourceOffset, VkExtent3D extent, VKImage& destination, int destinationLayer,
                         uint32_t destinationMip, VkOffset3D destinationOffset)
 {
-    if (recorder == nullptr || !ClampToMip(source, sourceMip, sourceOffset, extent) ||
-        !ClampToMip(destination, destinationMip, destinationOffset, extent))
-        return;
-    VkImageResolve region = {};
-    region.srcSubresource = Subresource(source, sourceLayer, sourceMip);
-    region.dstSubresource = Subresource(destination, destinationLayer, destinationMip);
-    region.dstSubresource.layerCount = region.srcSubresource.layerCount =
-        std::min(region.srcSubresource.layerCount, region.dstSubresource.layerCount);
-    region.srcOffset = sourceOffset;
-    region.dstOffset = destinationOffset;
-    region.extent = extent;
-    const int srcLayer = SubresourceLayer(region.srcSubresource), dstLayer = SubresourceLayer(region.dstSubresource);
-    EnterTransfer(recorder, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, srcLayer, int(sourceMip));
-    EnterTransfer(recorder, destination, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, dstLayer, int(destinationMip));
-    recorder->ResolveImage(source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.image,
-                           VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-    LeaveTransfer(recorder, destination, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, dstLayer, int(destinationMip));
-    LeaveTransfer(recorder, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, srcLayer, int(sourceMip));
-    source.MarkUsed();
-    destination.MarkUsed();
+    RecordSameSizeRegion<VkImageResolve>(recorder, source, sourceLayer, sourceMip, sourceOffset, extent, destination,
+                                         destinationLayer, destinationMip, destinationOffset,
+                                         [&](const VkImageResolve& region)
+                                         {
+                                             recorder->ResolveImage(source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                                                    destination.image,
+                                                                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+                                         });
 }
 
 void ResolveImageMip(VKCommandRecorder* recorder, VKImage& source, VKImage& destination, int layer, uint32_t mip)

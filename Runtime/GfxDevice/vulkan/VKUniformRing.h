@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "Runtime/Foundation/Threads/CriticalSection.h"
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 
 class VKBuffer;
 class VKBufferManager;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Runtime/Devices/GUIEventQueue.h"
-#include "Runtime/Foundation/Utilities/IMGUIInterface.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/IMGUIInterface.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/IMGUI/GUIDispatcher.h"
 #include "Runtime/IMGUI/GUIState.h"
 

@@ -7,7 +7,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Landscape/Terrain/SplatDatabase.h"
 #include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"

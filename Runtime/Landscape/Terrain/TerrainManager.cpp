@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Landscape/Details/DetailRenderer.h"
 #include "Runtime/Landscape/Terrain/QuadTreeNodeRenderer.h"
 #include "Runtime/Landscape/Terrain/SplatMaterials.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Rotations.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Landscape/Details/PerlinNoise.h"
 #include "Runtime/Landscape/Terrain/TreeDatabase.h"
 #include "Runtime/Landscape/Terrain/TreeImposterRenderer.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Runtime/Devices/TimeManager.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Landscape/Wind/WindZone.h"
 #include "Runtime/Objects/ModuleRegistration.h"

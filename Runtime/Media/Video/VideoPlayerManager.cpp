@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Files/LabelledObject.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Media/Video/VideoPlayback.h"
 #include "Runtime/Media/Video/VideoPlaybackManager.h"
 #include "Runtime/Media/Video/VideoPlayer.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Utilities/AnimationBindingInterface.h"
+#include "Runtime/Foundation/ModuleSlots/AnimationBindingInterface.h"
 
 // How animation curves bind to the enabled state of script behaviours: one
 // property, "m_Enabled", animated as a boolean; the bound object is the

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Foundation/Utilities/IMGUIInterface.h"
+#include "Runtime/Foundation/ModuleSlots/IMGUIInterface.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"

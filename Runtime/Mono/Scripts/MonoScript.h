@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 #include "Runtime/Objects/ScriptBehaviourInterface.h" // ScriptTypeStatus
 #include "Runtime/Objects/TextAsset.h"
 

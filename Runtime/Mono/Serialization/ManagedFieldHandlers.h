@@ -24,7 +24,7 @@
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
-#include "Runtime/Foundation/Utilities/GUIStyleData.h"
+#include "Runtime/Foundation/ModuleSlots/GUIStyleData.h"
 #include "Runtime/Mono/Json/JsonReadTransfer.h"
 #include "Runtime/Mono/Json/JsonWriteTransfer.h"
 #include "Runtime/Mono/Serialization/ManagedFieldTransfer.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Foundation/Serialize/RemapTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
-#include "Runtime/Foundation/Utilities/GUIStyleData.h"
+#include "Runtime/Foundation/ModuleSlots/GUIStyleData.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"

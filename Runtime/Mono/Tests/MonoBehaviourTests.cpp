@@ -7,8 +7,8 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Mono/Behaviours/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/Behaviours/ImageFilters.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"

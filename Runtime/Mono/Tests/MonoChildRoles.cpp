@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"

@@ -7,8 +7,8 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/TerrainInterface.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/TerrainInterface.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/Foundation/Hashing/SpookyHash.h"
 #include "Runtime/Navigation/Builder/RecastAllocation.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
 #include "Runtime/Navigation/Builder/TileDataWriter.h"

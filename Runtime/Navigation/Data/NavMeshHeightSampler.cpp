@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Math/FloatConversion.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/TerrainInterface.h"
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 
 void NavMeshHeightSampler::AddSurface(int32_t key, float halfWidth, float heightOffset,

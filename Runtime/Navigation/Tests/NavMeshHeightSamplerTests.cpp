@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Utilities/Tests/AbsentTerrainsTestSupport.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/Foundation/ModuleSlots/Tests/AbsentTerrainsTestSupport.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/TerrainInterface.h"
 #include "Runtime/Navigation/Data/NavMeshHeightSampler.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 

@@ -13,7 +13,7 @@
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Net/Cluster/ClusterInputManager.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Objects/ModuleRegistration.h"

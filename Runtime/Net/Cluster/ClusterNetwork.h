@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 class SNetManager;
 class TypeRegistry;

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Devices/GUIEventQueue.h"
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"

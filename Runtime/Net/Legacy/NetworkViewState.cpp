@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Net/Legacy/DeltaBitPacker.h"
 #include "Runtime/Net/Legacy/NetworkManager.h"
 #include "Runtime/Net/Legacy/NetworkView.h"

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "Runtime/Foundation/Threads/CompareFloatsULP.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"

@@ -1,6 +1,6 @@
 #include "Runtime/OnlineServices/Analytics/AnalyticsServiceStart.h"
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/OnlineServices/Analytics/SorviConnectSettings.h"
 #include "Runtime/OnlineServices/Cloud/CloudWebServicesManager.h"

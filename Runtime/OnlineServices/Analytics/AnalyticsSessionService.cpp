@@ -2,7 +2,7 @@
 
 #include "Runtime/Foundation/Jobs/BackgroundJobScheduler.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Mono/Json/JsonReadTransfer.h"

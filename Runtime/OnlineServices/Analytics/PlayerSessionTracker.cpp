@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsPlatform.h"

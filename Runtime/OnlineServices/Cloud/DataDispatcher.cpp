@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/Foundation/Hashing/SpookyHash.h"
 #include "Runtime/OnlineServices/Cloud/CloudClock.h"
 #include "Runtime/OnlineServices/Cloud/CloudEvent.h"
 #include "Runtime/OnlineServices/Cloud/CloudJobScheduler.h"

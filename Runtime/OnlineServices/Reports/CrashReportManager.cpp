@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/CityHash.h"
+#include "Runtime/Foundation/Hashing/CityHash.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Mono/Json/JsonWriteTransfer.h"

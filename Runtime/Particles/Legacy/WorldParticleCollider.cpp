@@ -2,7 +2,7 @@
 // travel; a hit puts the particle back in front of the surface with a
 // reflected, damped velocity.
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform/Transform.h"

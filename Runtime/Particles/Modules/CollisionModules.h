@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Utilities/CellDirectionMap.h"
-#include "Runtime/Foundation/Utilities/Physics2DInterface.h"
+#include "Runtime/Foundation/ModuleSlots/Physics2DInterface.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"

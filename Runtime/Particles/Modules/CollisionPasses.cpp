@@ -5,8 +5,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/Physics2DInterface.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/Physics2DInterface.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/CollisionModules.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"

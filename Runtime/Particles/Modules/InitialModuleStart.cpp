@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Particles/Modules/MainModules.h"
 #include "Runtime/Particles/Modules/ModuleLanes.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/Physics2DInterface.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/Physics2DInterface.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/Modules/CollisionModules.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"

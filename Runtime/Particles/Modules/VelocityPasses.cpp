@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Runtime/Devices/TimeManager.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Particles/Modules/ForceModules.h"
 #include "Runtime/Particles/Modules/LifetimeModules.h"
 #include "Runtime/Particles/Modules/ModuleLanes.h"

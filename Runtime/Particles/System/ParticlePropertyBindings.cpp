@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 

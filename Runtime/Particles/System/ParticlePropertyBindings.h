@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Foundation/Utilities/AnimationBindingInterface.h"
+#include "Runtime/Foundation/ModuleSlots/AnimationBindingInterface.h"
 
 class ParticleSystem;
 

@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/TypeRegistry.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "Runtime/Devices/TimeManager.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/Physics2DInterface.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/Physics2DInterface.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"

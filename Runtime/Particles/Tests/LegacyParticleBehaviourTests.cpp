@@ -14,7 +14,7 @@
 #include "Tools/SerializedFile/ByteWriter.h"
 #include "Tools/SerializedFile/TypeTreeBuilder.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"

@@ -5,8 +5,8 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/Physics2DInterface.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/Physics2DInterface.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Particles/System/ParticleCollisionEvent.h"

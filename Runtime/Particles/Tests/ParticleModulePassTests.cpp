@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Math/PerlinNoise.h"
 #include "Runtime/Foundation/Registry/Seam.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Particles/Modules/ModuleLanes.h"
 #include "Runtime/Particles/Values/PackedGradient.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"

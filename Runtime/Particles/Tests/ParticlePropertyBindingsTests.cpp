@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Particles/System/ParticlePropertyBindings.h"
 #include "Runtime/Particles/Tests/ParticleSystemTestSupport.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"

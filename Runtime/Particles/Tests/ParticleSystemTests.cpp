@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Objects/Tests/RegisteredClassExpectations.h"
 #include "Runtime/Particles/System/ParticleCollisionEvent.h"
 #include "Runtime/Particles/System/ParticlePropertyBindings.h"

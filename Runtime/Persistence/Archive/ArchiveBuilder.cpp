@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Foundation/Utilities/Compression.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Utilities/ClothInterface.h"
+#include "Runtime/Foundation/ModuleSlots/ClothInterface.h"
 
 class TypeRegistry;
 

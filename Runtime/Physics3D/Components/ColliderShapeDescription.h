@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 // The world-space shape of a mesh, box, sphere or capsule collider; false for
 // any other component and for a mesh collider without a mesh.

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 class Collider;
 

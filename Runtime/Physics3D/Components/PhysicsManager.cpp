@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Runtime/Devices/TimeManager.h"
-#include "Runtime/Foundation/Utilities/ClothInterface.h"
+#include "Runtime/Foundation/ModuleSlots/ClothInterface.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
@@ -20,7 +20,7 @@
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 // The 3D physics module's object of PhysicsInterface (declared with the
 // module interfaces, reached through GetPhysicsInterface, null while the

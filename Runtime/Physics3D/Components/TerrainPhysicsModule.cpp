@@ -1,6 +1,6 @@
 #include "Runtime/Physics3D/Components/TerrainPhysicsModule.h"
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Physics3D/Components/TerrainCollider.h"

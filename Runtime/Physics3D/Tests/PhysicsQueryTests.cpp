@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Physics3D/Components/PhysicsQuery.h"
 #include "Runtime/Physics3D/Tests/PhysicsTestScene.h"
 

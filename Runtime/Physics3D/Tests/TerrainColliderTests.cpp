@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/Foundation/ModuleSlots/TerrainInterface.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Physics3D/Components/PhysicsQuery.h"
 #include "Runtime/Physics3D/Components/TerrainCollider.h"

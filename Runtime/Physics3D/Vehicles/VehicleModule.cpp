@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Physics3D/Components/PhysicsClasses.h"
 #include "Runtime/Physics3D/Components/PhysicsManager.h"
 #include "Runtime/Physics3D/Components/PhysicsStartupObjects.h"

@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 ColorRGBA LinearToGammaColor(const ColorRGBA& color)
 {

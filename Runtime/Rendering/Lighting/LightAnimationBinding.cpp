@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Shell/Objects/GenericPropertyBinding.h"

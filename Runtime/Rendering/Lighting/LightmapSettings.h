@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/Objects/GameManager.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/ColorUtility.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Scene/GraphicsSettingsAccess.h"
 #include "Runtime/Rendering/Textures/Cubemap.h"

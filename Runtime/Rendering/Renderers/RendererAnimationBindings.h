@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/AnimationBindingInterface.h"
+#include "Runtime/Foundation/ModuleSlots/AnimationBindingInterface.h"
 
 // The animation bindings a renderer offers, by handler class: 21 its material
 // slots, 22 the properties of its material (through its property block), 26

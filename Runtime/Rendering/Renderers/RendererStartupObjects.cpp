@@ -1,8 +1,8 @@
 #include "Runtime/Rendering/Renderers/RendererStartupObjects.h"
 
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/TerrainInterface.h"
 #include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Mesh/MeshVertexFormatManager.h"
 

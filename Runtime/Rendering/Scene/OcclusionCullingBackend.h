@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 struct SceneCullSetup;
 struct AABB;

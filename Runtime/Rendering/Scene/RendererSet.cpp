@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Rendering/Scene/RendererSetServices.h"
 #include "Runtime/Rendering/Scene/RenderNodeSource.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"

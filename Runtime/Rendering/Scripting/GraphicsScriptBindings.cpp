@@ -1,7 +1,7 @@
 // The native side of the GL and Graphics script calls of the clear, matrix,
 // procedural-draw and render-target helpers.
 #include "Runtime/Foundation/Math/ColorRGBA.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"

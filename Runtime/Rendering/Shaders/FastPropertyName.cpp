@@ -7,7 +7,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Foundation/Utilities/SpinReadWriteGuard.h"
 #include "Runtime/Foundation/Utilities/Terminator.h"
 #include "Runtime/GfxDevice/Core/BuiltinShaderParamValues.h"

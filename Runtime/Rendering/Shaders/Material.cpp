@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 #include "Runtime/Shell/Caching/Cache.h"
 
 // The process-wide owner of the active cache and of the list of all caches

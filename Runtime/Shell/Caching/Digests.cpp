@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/MD5.h"
+#include "Runtime/Foundation/Hashing/MD5.h"
 
 // ---------------------------------------------------------------------------
 // SHA-1

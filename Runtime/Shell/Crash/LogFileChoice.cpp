@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Shell/System/ApplicationFolders.h"
 #include "Runtime/Shell/Crash/CrashFilter.h"
 #include "Runtime/Shell/Crash/CrashReporter.h"

@@ -2,7 +2,7 @@
 #include "Runtime/Shell/Startup/PlayerServices.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Shell/Window/Displays.h"
 #include "Runtime/Shell/Window/MainWindow.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"

@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/TypeRegistry.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 
 void GenericPropertyBinding::AddProperty(const char* attributePath, const TypeDescriptor* valueType, Getter getter,
                                          Setter setter)

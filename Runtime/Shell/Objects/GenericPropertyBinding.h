@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Foundation/Utilities/AnimationBindingInterface.h"
+#include "Runtime/Foundation/ModuleSlots/AnimationBindingInterface.h"
 
 // The animatable properties of one component type: up to 16 attribute paths
 // (kept as CRC-32 hashes), each with a value type ("float" or "bool") and a

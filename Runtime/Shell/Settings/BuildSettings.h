@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TagManager.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Shell/Linux/Cursors.h"
 #include "Runtime/Shell/Settings/SettingsTransfer.h"
 #include "Runtime/Shell/ShellInstalls.h"

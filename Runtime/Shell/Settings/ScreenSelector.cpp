@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Shell/Window/Displays.h"
 #include "Runtime/Shell/Startup/PlayerCommandLine.h"
 #include "Runtime/Shell/Settings/PlayerPrefs.h"

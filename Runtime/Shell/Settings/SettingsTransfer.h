@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Utilities/GUID.h"
-#include "Runtime/Foundation/Utilities/Hash128Transfer.h"
+#include "Runtime/Foundation/Hashing/Hash128Transfer.h"
 #include "Runtime/Foundation/Serialize/TransferProtocol.h"
 
 // Stored forms of the identity values the project settings carry.

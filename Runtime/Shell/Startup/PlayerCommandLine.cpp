@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Shell/Startup/ErrorDialogs.h"
 #include "Runtime/Shell/Linux/SingleInstance.h"
 #include "Runtime/Shell/Startup/PlayerServices.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Utilities/ProcessorFeatures.h"

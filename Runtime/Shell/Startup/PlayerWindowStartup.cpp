@@ -1,6 +1,6 @@
 #include "Runtime/Shell/Startup/PlayerWindowStartup.h"
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Shell/Window/Displays.h"
 #include "Runtime/Shell/Startup/ErrorDialogs.h"
 #include "Runtime/Shell/Window/MainWindow.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Foundation/Utilities/Tests/TerminateCapture.h"
 #include "Runtime/Shell/Startup/ErrorDialogs.h"
 #include "Runtime/Shell/Crash/LogFileChoice.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Foundation/Utilities/Tests/TerminateCapture.h"
 #include "Runtime/Shell/Startup/ErrorDialogs.h"
 #include "Runtime/Shell/Startup/PlayerCommandLine.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "Runtime/Foundation/Utilities/CommandLineHelp.h"
+#include "Runtime/Foundation/CommandLine/CommandLineHelp.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "Runtime/Foundation/Files/FileHandler.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Shell/Crash/CrashFilter.h"
 #include "Runtime/Shell/Crash/CrashReporter.h"
 #include "Runtime/Shell/Startup/ProcessCommandLine.h"

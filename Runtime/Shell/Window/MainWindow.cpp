@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Shell/Window/DisplayBackend.h"
 #include "Runtime/Shell/Window/Displays.h"
 #include "Runtime/Shell/Startup/ErrorDialogs.h"

@@ -2,7 +2,7 @@
 // back buffer following a window the user resizes.
 #include <algorithm>
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Shell/Window/Displays.h"
 #include "Runtime/Shell/Startup/PlayerCommandLine.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"

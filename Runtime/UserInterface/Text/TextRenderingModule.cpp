@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/UserInterface/Text/Font.h"

@@ -2,7 +2,7 @@
 // text split by the desktop's rules or NUL-separated arguments; then every
 // query on the arguments.
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Shell/Startup/ProcessCommandLine.h"
 #include "fuzz/FuzzInput.h"
 

@@ -21,7 +21,7 @@
 #include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include "Runtime/Devices/VR/VRDevice.h"
 #include "Runtime/Devices/VR/VREyeTextures.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace

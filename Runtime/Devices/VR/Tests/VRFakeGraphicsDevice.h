@@ -5,7 +5,7 @@
 
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Devices/VR/VRGraphicsDevice.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 // A graphics device whose rendering thread is the caller's: render-thread
 // events reach the installed VR device at once, and every fence, wait,

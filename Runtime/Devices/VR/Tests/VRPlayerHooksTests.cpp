@@ -15,7 +15,7 @@
 #include "Runtime/Devices/VR/VRPlayerHooks.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Devices/VR/Tests/VRFakeRendering.h"
 #include "Runtime/Devices/VR/VRCameraInterface.h"
 #include "Runtime/Devices/VR/VRDevice.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 
 namespace

@@ -1,7 +1,7 @@
 // Expected CRC-32 values come from Python's zlib.crc32 over the UTF-8 text.
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Foundation/Utilities/CellDirectionMap.h"
-#include "Runtime/Foundation/Utilities/CityHash.h"
+#include "Runtime/Foundation/Hashing/CityHash.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/Foundation/Utilities/SplitString.h"
 #include "Runtime/Foundation/Utilities/UTF16Buffer.h"

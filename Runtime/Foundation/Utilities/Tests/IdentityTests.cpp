@@ -1,6 +1,6 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 
 #include <gtest/gtest.h>
 

@@ -51,16 +51,7 @@ struct D3D11ComputeBindings
     bool tried = false;
     ID3D12RootSignature* root = nullptr;
     ID3D12CommandSignature* indirect = nullptr;
-    ID3D12DescriptorHeap* viewRing = nullptr;
-    ID3D12DescriptorHeap* samplerRing = nullptr;
-    // The null descriptors (NullDescriptor) and a default sampler, copied
-    // into unbound slots.
-    ID3D12DescriptorHeap* nulls = nullptr;
-    ID3D12DescriptorHeap* nullSampler = nullptr;
-    ID3D12Resource* nullConstants = nullptr;
-    ID3D12Resource* strayWrites = nullptr;
-    UINT viewIncrement = 0;
-    UINT samplerIncrement = 0;
+    BindingHeaps heaps;
     UINT viewHead = 0;
     UINT samplerHead = 0;
     std::unordered_map<uint32_t, ComputePipeline> pipelines;
@@ -104,33 +95,11 @@ bool Initialize(D3D11ComputeBindings& c, ID3D12Device* device)
     HRESULT result = MakeComputeRoot(device, &c.root);
     if (SUCCEEDED(result))
         result = MakeDispatchSignature(device, &c.indirect);
-    if (SUCCEEDED(result))
-        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViewRingSize, true, &c.viewRing);
-    if (SUCCEEDED(result))
-        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, kSamplerRingSize, true, &c.samplerRing);
-    if (SUCCEEDED(result))
-        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kNullDescriptorCount, false, &c.nulls);
-    if (SUCCEEDED(result))
-        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1, false, &c.nullSampler);
-    if (SUCCEEDED(result))
-        result = MakeZeroedUploadBuffer(device, kNullConstantSize, &c.nullConstants);
-    if (SUCCEEDED(result))
-        result = MakeStrayWriteBuffer(device, &c.strayWrites);
-    if (FAILED(result))
+    if (FAILED(result) || !MakeBindingHeaps(device, kViewRingSize, kSamplerRingSize, kNullConstantSize, c.heaps))
     {
         SafeRelease(c.root);
         return false;
     }
-    c.viewIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-    c.samplerIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
-    MakeNullDescriptors(device, c.nulls, c.viewIncrement, c.nullConstants, static_cast<UINT>(kNullConstantSize),
-                        c.strayWrites);
-    D3D12_SAMPLER_DESC sampler = {};
-    sampler.Filter = D3D12_FILTER_MIN_MAG_MIP_LINEAR;
-    sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
-    sampler.ComparisonFunc = D3D12_COMPARISON_FUNC_NEVER;
-    sampler.MaxLOD = 3.402823466e+38f;
-    device->CreateSampler(&sampler, CpuStart(c.nullSampler, 0, c.samplerIncrement));
     return true;
 }
 } // namespace
@@ -188,12 +157,7 @@ void D3D11ComputeContextBase::ReleasePipelineObjects()
     c.pipelines.clear();
     SafeRelease(c.root);
     SafeRelease(c.indirect);
-    SafeRelease(c.viewRing);
-    SafeRelease(c.samplerRing);
-    SafeRelease(c.nulls);
-    SafeRelease(c.nullSampler);
-    SafeRelease(c.nullConstants);
-    SafeRelease(c.strayWrites);
+    c.heaps.Release();
     D3D11PipelineContextBase::ReleasePipelineObjects();
 }
 
@@ -240,7 +204,7 @@ bool D3D11ComputeContextBase::ApplyDispatchState()
     const D3D12_DESCRIPTOR_HEAP_TYPE viewType = D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV;
     for (UINT i = 0; i < kConstantSlots; ++i)
     {
-        const D3D12_CPU_DESCRIPTOR_HANDLE to = CpuStart(c.viewRing, base + i, c.viewIncrement);
+        const D3D12_CPU_DESCRIPTOR_HANDLE to = CpuStart(c.heaps.viewRing, base + i, c.heaps.viewIncrement);
         D3D12_GPU_VIRTUAL_ADDRESS address = 0;
         UINT64 size = 0;
         if (c.constants[i] != nullptr &&
@@ -250,46 +214,49 @@ bool D3D11ComputeContextBase::ApplyDispatchState()
             device->CreateConstantBufferView(&view, to);
         }
         else
-            device->CopyDescriptorsSimple(1, to, CpuStart(c.nulls, kNullConstants, c.viewIncrement), viewType);
+            device->CopyDescriptorsSimple(1, to, CpuStart(c.heaps.nullViews, kNullConstants, c.heaps.viewIncrement),
+                                          viewType);
     }
     for (UINT i = 0; i < kViewSlots; ++i)
     {
         D3D12_CPU_DESCRIPTOR_HANDLE from =
-            CpuStart(c.nulls, NullViewFor(declared.views[i], declared.viewKinds[i]), c.viewIncrement);
+            CpuStart(c.heaps.nullViews, NullViewFor(declared.views[i], declared.viewKinds[i]), c.heaps.viewIncrement);
         D3D12_CPU_DESCRIPTOR_HANDLE prepared = {};
         if (c.views[i] != nullptr && PrepareShaderResource(c.views[i], &prepared))
             from = prepared;
-        device->CopyDescriptorsSimple(1, CpuStart(c.viewRing, base + kConstantSlots + i, c.viewIncrement), from,
-                                      viewType);
+        device->CopyDescriptorsSimple(1, CpuStart(c.heaps.viewRing, base + kConstantSlots + i, c.heaps.viewIncrement),
+                                      from, viewType);
     }
     for (UINT i = 0; i < kUnorderedSlots; ++i)
     {
         D3D12_CPU_DESCRIPTOR_HANDLE from =
-            CpuStart(c.nulls, NullUnorderedFor(declared.unordered[i], declared.unorderedKinds[i]), c.viewIncrement);
+            CpuStart(c.heaps.nullViews, NullUnorderedFor(declared.unordered[i], declared.unorderedKinds[i]),
+                     c.heaps.viewIncrement);
         D3D12_CPU_DESCRIPTOR_HANDLE prepared = {};
         if (c.unordered[i] != nullptr && PrepareUnorderedAccess(c.unordered[i], &prepared))
             from = prepared;
-        device->CopyDescriptorsSimple(1, CpuStart(c.viewRing, base + kConstantSlots + kViewSlots + i, c.viewIncrement),
-                                      from, viewType);
+        device->CopyDescriptorsSimple(
+            1, CpuStart(c.heaps.viewRing, base + kConstantSlots + kViewSlots + i, c.heaps.viewIncrement), from,
+            viewType);
     }
     for (UINT i = 0; i < kSamplerSlots; ++i)
     {
-        D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(c.nullSampler, 0, c.samplerIncrement);
+        D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(c.heaps.nullSampler, 0, c.heaps.samplerIncrement);
         if (c.samplers[i] != nullptr)
-            from = CpuStart(static_cast<SamplerStateImpl*>(c.samplers[i])->cpuHeap, 0, c.samplerIncrement);
-        device->CopyDescriptorsSimple(1, CpuStart(c.samplerRing, samplerBase + i, c.samplerIncrement), from,
+            from = CpuStart(static_cast<SamplerStateImpl*>(c.samplers[i])->cpuHeap, 0, c.heaps.samplerIncrement);
+        device->CopyDescriptorsSimple(1, CpuStart(c.heaps.samplerRing, samplerBase + i, c.heaps.samplerIncrement), from,
                                       D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
     }
 
     ID3D12GraphicsCommandList* list = PipelineList();
-    ID3D12DescriptorHeap* heaps[2] = {c.viewRing, c.samplerRing};
+    ID3D12DescriptorHeap* heaps[2] = {c.heaps.viewRing, c.heaps.samplerRing};
     list->SetDescriptorHeaps(2, heaps);
     // The draws' heaps are no longer set on the list.
     ForgetAppliedHeaps();
     list->SetComputeRootSignature(c.root);
     list->SetPipelineState(found->second.state);
-    list->SetComputeRootDescriptorTable(0, GpuStart(c.viewRing, base, c.viewIncrement));
-    list->SetComputeRootDescriptorTable(1, GpuStart(c.samplerRing, samplerBase, c.samplerIncrement));
+    list->SetComputeRootDescriptorTable(0, GpuStart(c.heaps.viewRing, base, c.heaps.viewIncrement));
+    list->SetComputeRootDescriptorTable(1, GpuStart(c.heaps.samplerRing, samplerBase, c.heaps.samplerIncrement));
     return true;
 }
 

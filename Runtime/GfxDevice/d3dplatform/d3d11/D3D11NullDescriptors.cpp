@@ -76,4 +76,43 @@ void MakeNullDescriptors(ID3D12Device* device, ID3D12DescriptorHeap* heap, UINT 
                                           CpuStart(heap, kNullUnorderedBuffer + kind, increment));
     }
 }
+void BindingHeaps::Release()
+{
+    SafeRelease(viewRing);
+    SafeRelease(samplerRing);
+    SafeRelease(nullViews);
+    SafeRelease(nullSampler);
+    SafeRelease(nullConstants);
+    SafeRelease(strayWrites);
+}
+
+bool MakeBindingHeaps(ID3D12Device* device, UINT viewRingSize, UINT samplerRingSize, UINT64 nullConstantSize,
+                      BindingHeaps& heaps)
+{
+    HRESULT result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, viewRingSize, true, &heaps.viewRing);
+    if (SUCCEEDED(result))
+        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, samplerRingSize, true, &heaps.samplerRing);
+    if (SUCCEEDED(result))
+        result =
+            MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kNullDescriptorCount, false, &heaps.nullViews);
+    if (SUCCEEDED(result))
+        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1, false, &heaps.nullSampler);
+    if (SUCCEEDED(result))
+        result = MakeZeroedUploadBuffer(device, nullConstantSize, &heaps.nullConstants);
+    if (SUCCEEDED(result))
+        result = MakeStrayWriteBuffer(device, &heaps.strayWrites);
+    if (FAILED(result))
+        return false;
+    heaps.viewIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    heaps.samplerIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+    MakeNullDescriptors(device, heaps.nullViews, heaps.viewIncrement, heaps.nullConstants,
+                        static_cast<UINT>(nullConstantSize), heaps.strayWrites);
+    D3D12_SAMPLER_DESC sampler = {};
+    sampler.Filter = D3D12_FILTER_MIN_MAG_MIP_LINEAR;
+    sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
+    sampler.ComparisonFunc = D3D12_COMPARISON_FUNC_NEVER;
+    sampler.MaxLOD = 3.402823466e+38f;
+    device->CreateSampler(&sampler, CpuStart(heaps.nullSampler, 0, heaps.samplerIncrement));
+    return true;
+}
 } // namespace D3D11Pipeline

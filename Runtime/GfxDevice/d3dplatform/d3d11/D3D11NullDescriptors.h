@@ -38,4 +38,28 @@ HRESULT MakeStrayWriteBuffer(ID3D12Device* device, ID3D12Resource** buffer);
 // the views and unordered-access views.
 void MakeNullDescriptors(ID3D12Device* device, ID3D12DescriptorHeap* heap, UINT increment, ID3D12Resource* zeroes,
                          UINT zeroesSize, ID3D12Resource* strayWrites);
+
+// What a context's dispatches or draws bind from, made at the first one: the
+// shader-visible view and sampler rings, the null descriptors and a default
+// sampler copied into unbound slots, the null constants (a zeroed upload
+// buffer, as unbound slots read zeros) and the stray-write buffer.
+struct BindingHeaps
+{
+    ID3D12DescriptorHeap* viewRing = nullptr;
+    ID3D12DescriptorHeap* samplerRing = nullptr;
+    ID3D12DescriptorHeap* nullViews = nullptr;
+    ID3D12DescriptorHeap* nullSampler = nullptr;
+    ID3D12Resource* nullConstants = nullptr;
+    ID3D12Resource* strayWrites = nullptr;
+    UINT viewIncrement = 0;
+    UINT samplerIncrement = 0;
+
+    void Release();
+};
+
+// Makes them with rings of the given sizes and null constants of the given
+// bytes, and writes the null descriptors and the default sampler; false on a
+// failure, what was made staying for Release.
+bool MakeBindingHeaps(ID3D12Device* device, UINT viewRingSize, UINT samplerRingSize, UINT64 nullConstantSize,
+                      BindingHeaps& heaps);
 } // namespace D3D11Pipeline

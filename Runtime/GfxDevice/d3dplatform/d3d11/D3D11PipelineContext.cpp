@@ -223,14 +223,7 @@ struct D3D11PipelineBindings
     bool ready = false;
     // The command signatures of the indirect draws: non-indexed, indexed.
     ID3D12CommandSignature* drawSignatures[2] = {};
-    ID3D12DescriptorHeap* viewRing = nullptr;
-    ID3D12DescriptorHeap* samplerRing = nullptr;
-    ID3D12DescriptorHeap* nullViews = nullptr;
-    ID3D12DescriptorHeap* nullSampler = nullptr;
-    ID3D12Resource* nullConstants = nullptr;
-    ID3D12Resource* strayWrites = nullptr;
-    UINT viewIncrement = 0;
-    UINT samplerIncrement = 0;
+    BindingHeaps heaps;
     UINT viewHead = 0;
     UINT samplerHead = 0;
     // The recording that last read each quarter of the rings.
@@ -345,31 +338,9 @@ bool Initialize(D3D11PipelineBindings& b, ID3D12Device* device)
     HRESULT result = S_OK;
     for (int indexed = 0; indexed < 2 && SUCCEEDED(result); ++indexed)
         result = MakeDrawSignature(device, indexed != 0, &b.drawSignatures[indexed]);
-    if (SUCCEEDED(result))
-        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViewRingSize, true, &b.viewRing);
-    if (SUCCEEDED(result))
-        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, kSamplerRingSize, true, &b.samplerRing);
-    if (SUCCEEDED(result))
-        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kNullDescriptorCount, false, &b.nullViews);
-    if (SUCCEEDED(result))
-        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1, false, &b.nullSampler);
-    if (SUCCEEDED(result))
-        result = MakeZeroedUploadBuffer(device, kNullConstantSize, &b.nullConstants);
-    if (SUCCEEDED(result))
-        result = MakeStrayWriteBuffer(device, &b.strayWrites);
-    if (FAILED(result))
+    if (FAILED(result) || !MakeBindingHeaps(device, kViewRingSize, kSamplerRingSize, kNullConstantSize, b.heaps))
         return false;
     b.ready = true;
-    b.viewIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-    b.samplerIncrement = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
-    MakeNullDescriptors(device, b.nullViews, b.viewIncrement, b.nullConstants, static_cast<UINT>(kNullConstantSize),
-                        b.strayWrites);
-    D3D12_SAMPLER_DESC sampler = {};
-    sampler.Filter = D3D12_FILTER_MIN_MAG_MIP_LINEAR;
-    sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
-    sampler.ComparisonFunc = D3D12_COMPARISON_FUNC_NEVER;
-    sampler.MaxLOD = 3.402823466e+38f;
-    device->CreateSampler(&sampler, CpuStart(b.nullSampler, 0, b.samplerIncrement));
     return true;
 }
 
@@ -408,12 +379,7 @@ void D3D11PipelineContextBase::ReleasePipelineObjects()
     b.roots.clear();
     for (ID3D12CommandSignature*& signature : b.drawSignatures)
         SafeRelease(signature);
-    SafeRelease(b.viewRing);
-    SafeRelease(b.samplerRing);
-    SafeRelease(b.nullViews);
-    SafeRelease(b.nullSampler);
-    SafeRelease(b.nullConstants);
-    SafeRelease(b.strayWrites);
+    b.heaps.Release();
     SafeRelease(b.streamFilled);
 }
 
@@ -642,7 +608,7 @@ bool PrepareFilledSizes(D3D11PipelineBindings& b, ID3D12Device* device, ID3D12Gr
     if (b.streamRestart)
     {
         MoveFilled(b, list, D3D12_RESOURCE_STATE_COPY_DEST);
-        list->CopyBufferRegion(b.streamFilled, 0, b.nullConstants, 0, kBytes);
+        list->CopyBufferRegion(b.streamFilled, 0, b.heaps.nullConstants, 0, kBytes);
         b.streamRestart = false;
     }
     MoveFilled(b, list, D3D12_RESOURCE_STATE_STREAM_OUT);
@@ -764,7 +730,7 @@ void D3D11PipelineContextBase::ApplyStageTables(int s, const D3D11RootLayout& la
             stage.written[i] = addresses[i];
             list->SetGraphicsRootConstantBufferView(layout.firstRootConstant[s] + i,
                                                     addresses[i] != 0 ? addresses[i]
-                                                                      : b.nullConstants->GetGPUVirtualAddress());
+                                                                      : b.heaps.nullConstants->GetGPUVirtualAddress());
         }
     const size_t tableBytes = sizeof(addresses[0]) * (slots.constants - rootSlots);
     if (memcmp(addresses + rootSlots, stage.written + rootSlots, tableBytes) != 0 ||
@@ -789,9 +755,10 @@ void D3D11PipelineContextBase::ApplyStageTables(int s, const D3D11RootLayout& la
         b.viewHead += slots.constants - rootSlots;
         for (UINT i = rootSlots; i < slots.constants; ++i)
         {
-            const D3D12_CPU_DESCRIPTOR_HANDLE to = CpuStart(b.viewRing, base + i - rootSlots, b.viewIncrement);
+            const D3D12_CPU_DESCRIPTOR_HANDLE to =
+                CpuStart(b.heaps.viewRing, base + i - rootSlots, b.heaps.viewIncrement);
             if (addresses[i] == 0)
-                device->CopyDescriptorsSimple(1, to, CpuStart(b.nullViews, 0, b.viewIncrement),
+                device->CopyDescriptorsSimple(1, to, CpuStart(b.heaps.nullViews, 0, b.heaps.viewIncrement),
                                               D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
             else
             {
@@ -800,18 +767,18 @@ void D3D11PipelineContextBase::ApplyStageTables(int s, const D3D11RootLayout& la
                 device->CreateConstantBufferView(&view, to);
             }
         }
-        stage.tables[kTableConstants] = GpuStart(b.viewRing, base, b.viewIncrement);
+        stage.tables[kTableConstants] = GpuStart(b.heaps.viewRing, base, b.heaps.viewIncrement);
     }
     if ((stage.dirty & (1u << kTableViews)) != 0 && parameters[kTableViews] != kNoParameter)
     {
         const UINT base = b.viewHead;
         b.viewHead += slots.views;
-        const D3D12_CPU_DESCRIPTOR_HANDLE nullView = CpuStart(b.nullViews, 1, b.viewIncrement);
+        const D3D12_CPU_DESCRIPTOR_HANDLE nullView = CpuStart(b.heaps.nullViews, 1, b.heaps.viewIncrement);
         for (UINT i = 0; i < slots.views; ++i)
-            device->CopyDescriptorsSimple(1, CpuStart(b.viewRing, base + i, b.viewIncrement),
+            device->CopyDescriptorsSimple(1, CpuStart(b.heaps.viewRing, base + i, b.heaps.viewIncrement),
                                           views[i].ptr != 0 ? views[i] : nullView,
                                           D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-        stage.tables[kTableViews] = GpuStart(b.viewRing, base, b.viewIncrement);
+        stage.tables[kTableViews] = GpuStart(b.heaps.viewRing, base, b.heaps.viewIncrement);
     }
     if ((stage.dirty & (1u << kTableUnordered)) != 0 && parameters[kTableUnordered] != kNoParameter)
     {
@@ -825,12 +792,12 @@ void D3D11PipelineContextBase::ApplyStageTables(int s, const D3D11RootLayout& la
                 const UINT null = stage.resources != nullptr ? NullUnorderedFor(stage.resources->unordered[i],
                                                                                 stage.resources->unorderedKinds[i])
                                                              : NullUnorderedFor(0, DXBCValueKind::UnsignedInteger);
-                from = CpuStart(b.nullViews, null, b.viewIncrement);
+                from = CpuStart(b.heaps.nullViews, null, b.heaps.viewIncrement);
             }
-            device->CopyDescriptorsSimple(1, CpuStart(b.viewRing, base + i, b.viewIncrement), from,
+            device->CopyDescriptorsSimple(1, CpuStart(b.heaps.viewRing, base + i, b.heaps.viewIncrement), from,
                                           D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
         }
-        stage.tables[kTableUnordered] = GpuStart(b.viewRing, base, b.viewIncrement);
+        stage.tables[kTableUnordered] = GpuStart(b.heaps.viewRing, base, b.heaps.viewIncrement);
     }
     if ((stage.dirty & (1u << kTableSamplers)) != 0 && parameters[kTableSamplers] != kNoParameter)
     {
@@ -838,13 +805,14 @@ void D3D11PipelineContextBase::ApplyStageTables(int s, const D3D11RootLayout& la
         b.samplerHead += slots.samplers;
         for (UINT i = 0; i < slots.samplers; ++i)
         {
-            D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(b.nullSampler, 0, b.samplerIncrement);
+            D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(b.heaps.nullSampler, 0, b.heaps.samplerIncrement);
             if (stage.samplers[i] != nullptr)
-                from = CpuStart(static_cast<SamplerStateImpl*>(stage.samplers[i])->cpuHeap, 0, b.samplerIncrement);
-            device->CopyDescriptorsSimple(1, CpuStart(b.samplerRing, base + i, b.samplerIncrement), from,
+                from =
+                    CpuStart(static_cast<SamplerStateImpl*>(stage.samplers[i])->cpuHeap, 0, b.heaps.samplerIncrement);
+            device->CopyDescriptorsSimple(1, CpuStart(b.heaps.samplerRing, base + i, b.heaps.samplerIncrement), from,
                                           D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
         }
-        stage.tables[kTableSamplers] = GpuStart(b.samplerRing, base, b.samplerIncrement);
+        stage.tables[kTableSamplers] = GpuStart(b.heaps.samplerRing, base, b.heaps.samplerIncrement);
     }
     for (int kind = 0; kind < kTableKinds; ++kind)
         if (parameters[kind] != kNoParameter && (reset || (stage.dirty & (1u << kind)) != 0))
@@ -918,7 +886,7 @@ bool D3D11PipelineContextBase::ApplyDrawState(bool indexed)
     const bool fresh = recording != b.appliedRecording;
     if (fresh)
     {
-        ID3D12DescriptorHeap* heaps[2] = {b.viewRing, b.samplerRing};
+        ID3D12DescriptorHeap* heaps[2] = {b.heaps.viewRing, b.heaps.samplerRing};
         list->SetDescriptorHeaps(2, heaps);
         b.appliedRecording = recording;
         b.appliedLayout = nullptr;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/Half.h"
-#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
+#include "Runtime/Foundation/ModuleSlots/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/GfxImageServices.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"

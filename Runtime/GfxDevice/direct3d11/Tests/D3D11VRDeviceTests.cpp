@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/direct3d11/Tests/D3D11TestSupport.h"

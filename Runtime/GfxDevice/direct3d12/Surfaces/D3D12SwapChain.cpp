@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/direct3d12/Surfaces/D3D12SwapChain.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12DebugName.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
@@ -19,7 +19,7 @@
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
 #include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12SkinningPrograms.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
 #include "Runtime/Shell/Window/DisplayBackend.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"
 #include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"

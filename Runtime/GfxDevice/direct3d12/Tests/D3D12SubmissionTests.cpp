@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d12/Commands/D3D12SubmissionQueue.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/GfxImageServices.h"
 #include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"
@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/direct3d12/Buffers/D3D12ComputeBuffers.h"
 #include "Runtime/GfxDevice/direct3d12/Surfaces/D3D12RenderSurface.h"
 #include "Runtime/GfxDevice/direct3d12/Pipelines/D3D12Samplers.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/direct3d12/Textures/D3D12TextureManager.h"
 #include "Runtime/GfxDevice/direct3d12/Commands/D3D12UploadContext.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"

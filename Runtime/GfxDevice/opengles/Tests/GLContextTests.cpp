@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/FixedGfxDeviceHost.h"
 #include "Runtime/GfxDevice/Types/GpuSkinningInfo.h"

@@ -17,7 +17,7 @@
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
-#include "Runtime/Foundation/Utilities/MD5.h"
+#include "Runtime/Foundation/Hashing/MD5.h"
 #include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/Types/ComputeKernelRecord.h"
 #include "Runtime/GfxDevice/Types/DrawBuffersTypes.h"

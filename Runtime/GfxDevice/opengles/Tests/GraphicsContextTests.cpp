@@ -9,9 +9,9 @@
 
 #include "Tools/Testing/InactiveVRDevice.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextInternals.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Devices/VR/VRDeviceInterface.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/Core/MeshNodeBatch.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"

@@ -28,7 +28,7 @@
 #include "Runtime/GfxDevice/vulkan/VKRenderState.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
-#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
+#include "Runtime/Foundation/ModuleSlots/Tests/ActiveColorSpaceTestSupport.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <thread>

@@ -8,10 +8,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandRecorder.h"
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKFormats.h"
 
 // Puts the whole entry-point table back when the scope ends.
@@ -80,7 +80,7 @@ enum Entry : int
 #define VK_BOOTSTRAP_ENTRY(name) VK_ENTRY(name)
 #define VK_CORE_ENTRY(name) VK_ENTRY(name)
 #define VK_EXTENSION_ENTRY(name) VK_ENTRY(name)
-#include "Runtime/GfxDevice/Core/VKEntryPoints.def"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.def"
 #undef VK_ENTRY
     kEntryCount
 };
@@ -116,7 +116,7 @@ inline void Install()
 #define VK_BOOTSTRAP_ENTRY(name) VK_ENTRY(name)
 #define VK_CORE_ENTRY(name) VK_ENTRY(name)
 #define VK_EXTENSION_ENTRY(name) VK_ENTRY(name)
-#include "Runtime/GfxDevice/Core/VKEntryPoints.def"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.def"
 #undef VK_ENTRY
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Registry/Seam.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/NullGfxDevice.h"
 #include "Runtime/Landscape/Details/DetailRenderer.h"

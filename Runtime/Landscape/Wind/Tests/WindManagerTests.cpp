@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Landscape/Wind/WindManager.h"
 #include "Runtime/Landscape/Wind/WindZone.h"

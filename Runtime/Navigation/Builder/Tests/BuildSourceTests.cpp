@@ -5,7 +5,7 @@
 
 #include "Tools/Testing/IdlePhysicsInterface.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
 #include "Runtime/Navigation/Builder/Tests/FlatTerrainsTestSupport.h"
 #include "Runtime/Objects/GameObject.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
-#include "Runtime/Foundation/Utilities/Tests/AbsentTerrainsTestSupport.h"
+#include "Runtime/Foundation/ModuleSlots/Tests/AbsentTerrainsTestSupport.h"
 #include "Runtime/Navigation/Builder/RuntimeNavMeshBuilder.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Objects/BaseObject.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
 #include "Runtime/Devices/GUIEventQueue.h"
 #include "Runtime/Devices/InputManager.h"

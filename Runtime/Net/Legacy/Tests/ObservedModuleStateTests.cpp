@@ -3,7 +3,7 @@
 #include <cstring>
 #include <map>
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Net/Legacy/DeltaBitPacker.h"
 #include "Runtime/Net/Legacy/Tests/ObjectSideTestSupport.h"
 #include "Tools/Testing/IdlePhysicsInterface.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/Transform/Tests/RectTransformTestSupport.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/OnlineServices/Analytics/AdvertisingIdentifierQueue.h"
 #include "Runtime/OnlineServices/Analytics/ApplicationIdentity.h"
 

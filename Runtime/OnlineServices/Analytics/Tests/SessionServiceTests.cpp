@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsPlatform.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsSessionService.h"
 #include "Runtime/Shell/Loop/TimeSource.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/FileUtilities.h"
-#include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/Foundation/Hashing/SpookyHash.h"
 #include "Runtime/OnlineServices/Cloud/Tests/CloudTestSupport.h"
 #include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 

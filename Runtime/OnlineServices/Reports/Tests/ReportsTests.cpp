@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Files/PreferenceStore.h"
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsSessionService.h"
 #include "Runtime/OnlineServices/Analytics/CloudUserId.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Serialize/StreamingInfo.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Foundation/Utilities/Hash128Transfer.h"
+#include "Runtime/Foundation/Hashing/Hash128Transfer.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Strings/CommonStrings.h"

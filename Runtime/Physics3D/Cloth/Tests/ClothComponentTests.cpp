@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Physics3D/Cloth/Cloth.h"
 #include "Runtime/Physics3D/Cloth/ClothKit.h"
 #include "Runtime/Physics3D/Cloth/ClothModule.h"

@@ -1,10 +1,10 @@
 #include <algorithm>
 
-#include "Runtime/Foundation/Utilities/Tests/AbsentTerrainsTestSupport.h"
+#include "Runtime/Foundation/ModuleSlots/Tests/AbsentTerrainsTestSupport.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/ShaderTags.h"
-#include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/Foundation/ModuleSlots/TerrainInterface.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/Camera/CameraFrameStacks.h"

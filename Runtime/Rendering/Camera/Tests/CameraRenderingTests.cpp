@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/Tests/ActiveColorSpaceTestSupport.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"
 #include "Runtime/Rendering/CameraFrame.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"

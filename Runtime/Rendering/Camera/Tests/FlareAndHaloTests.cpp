@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Effects/Flare.h"

@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
-#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
+#include "Runtime/Foundation/ModuleSlots/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
 #include "Runtime/Rendering/Image/RenderHelpers.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"

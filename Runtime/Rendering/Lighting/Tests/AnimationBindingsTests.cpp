@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Renderers/Lines/LineRenderer.h"
 #include "Runtime/Rendering/Renderers/Lines/LineAnimationBindings.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Foundation/Math/ColorUtility.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/Foundation/Serialize/MemoryCaches.h"
 #include "Runtime/Foundation/Serialize/TypeTreeReadTransfer.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/BuiltinShaderParamValues.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Lighting/LightShaderValues.h"

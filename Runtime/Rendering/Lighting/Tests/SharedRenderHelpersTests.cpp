@@ -1,6 +1,6 @@
-#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
+#include "Runtime/Foundation/ModuleSlots/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Rendering/Lighting/DrawState/SharedRenderHelpers.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Image/Image.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Renderers/Lines/LineAnimationBindings.h"
 
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Rendering/Renderers/Lines/LineRenderer.h"
 #include "Runtime/Rendering/Renderers/Lines/TrailRenderer.h"
 #include "Runtime/Shell/Objects/GenericPropertyBinding.h"

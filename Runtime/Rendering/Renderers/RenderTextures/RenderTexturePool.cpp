@@ -2,7 +2,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
+#include "Runtime/Foundation/ModuleSlots/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Rendering/Renderers/Tests/RenderTargetTestSupport.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 

@@ -21,7 +21,7 @@
 #include "Runtime/Rendering/Mesh/Skinning.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Rendering/Renderers/QualitySettings.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Rendering/Renderers/SkinAnimationInterface.h"
 #include "Runtime/Rendering/Renderers/SkinnedClothInterface.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
+#include "Runtime/Foundation/ModuleSlots/Tests/ActiveColorSpaceTestSupport.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxShaderBinding.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Serialize/TransferProtocol.h"
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 
 // A 128-bit hash: its sixteen bytes "bytes[0]" to "bytes[15]" in memory
 // order, each a "UInt8", so no transfer ever byte-swaps it.

@@ -18,7 +18,7 @@ void SetupCommandLine(int argc, const char* const* argv);
 enum class CommandLineOption
 {
 #define COMMAND_LINE_OPTION(identifier, name, group, values, help) identifier,
-#include "Runtime/Foundation/Utilities/CommandLineOptions.def"
+#include "Runtime/Foundation/CommandLine/CommandLineOptions.def"
 #undef COMMAND_LINE_OPTION
     kCount
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Registry/Seam.h"
-#include "Runtime/GfxDevice/Core/VKIncludes.h"
+#include "Runtime/GfxDevice/vkloader/VKIncludes.h"
 
 // The process-wide table of Vulkan entry points, one pointer per command named
 // as the command. The loader library is opened at run time; a machine without
@@ -15,7 +15,7 @@ namespace VulkanEntryPoints
 #define VK_BOOTSTRAP_ENTRY(name) VK_ENTRY(name)
 #define VK_CORE_ENTRY(name) VK_ENTRY(name)
 #define VK_EXTENSION_ENTRY(name) VK_ENTRY(name)
-#include "Runtime/GfxDevice/Core/VKEntryPoints.def"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.def"
 #undef VK_ENTRY
 } // namespace VulkanEntryPoints
 

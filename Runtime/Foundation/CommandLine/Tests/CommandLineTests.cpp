@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 

@@ -2,10 +2,10 @@
 // and hashlib.md5, the SpookyHash V2 reference (through its node binding) and
 // the CityHash64 v1.1 reference. Inputs "seq(n)" are the bytes 0, 1, 2, ...
 // (byte i = i mod 256) of length n.
-#include "Runtime/Foundation/Utilities/CRC32.h"
-#include "Runtime/Foundation/Utilities/CityHash.h"
-#include "Runtime/Foundation/Utilities/MD5.h"
-#include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
+#include "Runtime/Foundation/Hashing/CityHash.h"
+#include "Runtime/Foundation/Hashing/MD5.h"
+#include "Runtime/Foundation/Hashing/SpookyHash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/CommandLineHelp.h"
+#include "Runtime/Foundation/CommandLine/CommandLineHelp.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@ using enum CommandLineOptionGroup;
 constexpr CommandLineOptionRow kRows[] = {
 #define COMMAND_LINE_OPTION(identifier, name, group, values, help)                                                     \
     {CommandLineOption::identifier, name, group, values, help},
-#include "Runtime/Foundation/Utilities/CommandLineOptions.def"
+#include "Runtime/Foundation/CommandLine/CommandLineOptions.def"
 #undef COMMAND_LINE_OPTION
 };
 

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 
 #include <immintrin.h>
 

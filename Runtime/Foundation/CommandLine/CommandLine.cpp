@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
@@ -9,7 +9,7 @@ namespace
 {
 constexpr const char* kOptionNames[] = {
 #define COMMAND_LINE_OPTION(identifier, name, group, values, help) name,
-#include "Runtime/Foundation/Utilities/CommandLineOptions.def"
+#include "Runtime/Foundation/CommandLine/CommandLineOptions.def"
 #undef COMMAND_LINE_OPTION
 };
 static_assert(sizeof(kOptionNames) / sizeof(kOptionNames[0]) == static_cast<size_t>(CommandLineOption::kCount));

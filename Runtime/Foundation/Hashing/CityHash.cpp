@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/CityHash.h"
+#include "Runtime/Foundation/Hashing/CityHash.h"
 
 #include "Runtime/Foundation/Utilities/LoadLittleEndian.h"
 

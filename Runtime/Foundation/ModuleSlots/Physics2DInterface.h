@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Scripting/ScriptingTypes.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 class Component;
 class GameObject;

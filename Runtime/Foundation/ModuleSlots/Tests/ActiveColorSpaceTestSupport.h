@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 // Answers the colour space from the test's own query while it lives, then
 // puts back the query installed before (the player settings' in a program

@@ -1,5 +1,5 @@
-#include "Runtime/Foundation/Utilities/Tests/ActiveColorSpaceTestSupport.h"
-#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/ModuleSlots/Tests/ActiveColorSpaceTestSupport.h"
+#include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 
 #include <gtest/gtest.h>
 

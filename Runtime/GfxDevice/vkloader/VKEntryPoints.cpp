@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/Core/VKEntryPoints.h"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -11,7 +11,7 @@ namespace VulkanEntryPoints
 #define VK_BOOTSTRAP_ENTRY(name) VK_ENTRY(name)
 #define VK_CORE_ENTRY(name) VK_ENTRY(name)
 #define VK_EXTENSION_ENTRY(name) VK_ENTRY(name)
-#include "Runtime/GfxDevice/Core/VKEntryPoints.def"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.def"
 #undef VK_ENTRY
 } // namespace VulkanEntryPoints
 
@@ -32,7 +32,7 @@ PFN_vkVoidFunction* const kEntrySlots[kVulkanEntryCount] = {
 #define VK_BOOTSTRAP_ENTRY(name) VK_ENTRY(name)
 #define VK_CORE_ENTRY(name) VK_ENTRY(name)
 #define VK_EXTENSION_ENTRY(name) VK_ENTRY(name)
-#include "Runtime/GfxDevice/Core/VKEntryPoints.def"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.def"
 #undef VK_ENTRY
 };
 
@@ -41,7 +41,7 @@ const char* const kEntryNames[kVulkanEntryCount] = {
 #define VK_BOOTSTRAP_ENTRY(name) VK_ENTRY(name)
 #define VK_CORE_ENTRY(name) VK_ENTRY(name)
 #define VK_EXTENSION_ENTRY(name) VK_ENTRY(name)
-#include "Runtime/GfxDevice/Core/VKEntryPoints.def"
+#include "Runtime/GfxDevice/vkloader/VKEntryPoints.def"
 #undef VK_ENTRY
 };
 

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Foundation/Hashing/Hash128.h"
 
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/MD5.h"
+#include "Runtime/Foundation/Hashing/MD5.h"
 
 #include "Runtime/Foundation/Utilities/LoadLittleEndian.h"
 

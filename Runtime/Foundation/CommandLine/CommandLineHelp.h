@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/CommandLine/CommandLine.h"
 
 // The player's usage text, generated from CommandLineOptions.def: the
 // options by group, each "-name values" with its one help line.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/TerrainInterface.h"
+#include "Runtime/Foundation/ModuleSlots/TerrainInterface.h"
 
 // A terrain module with no terrains: every operation answers as for an
 // object that is no terrain. Test terrain modules derive from it and answer

@@ -1,7 +1,7 @@
 // The table path and the carry-less multiply path against the plain
 // one-byte-a-step definition, over lengths around the block and lane sizes
 // and every start alignment.
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Hashing/CRC32.h"
 
 #include <gtest/gtest.h>
 

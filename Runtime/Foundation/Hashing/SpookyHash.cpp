@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/Foundation/Hashing/SpookyHash.h"
 
 #include "Runtime/Foundation/Utilities/LoadLittleEndian.h"
 
