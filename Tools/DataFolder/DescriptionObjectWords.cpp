@@ -591,6 +591,8 @@ const ObjectWord kObjectWords[] = {
      &NumbersInRange<&O::colliderSize, 3, 0.0f, kUnbounded>},
     {"collider-radius", "<units>", "SphereCollider, CapsuleCollider, CharacterController, CircleCollider2D", "radius",
      NotNegative<&O::colliderRadius>},
+    {"collider-height", "<units>", "CapsuleCollider, CharacterController", "whole height, caps included",
+     NotNegative<&O::colliderHeight>},
     {"collider-center", "x y z", "any collider", "centre in the object's space (2D: the offset's x and y)",
      &Numbers<&O::colliderCenter, 3>},
     {"collider-offset", "x y", "any 2D collider", "offset in the object's space", &Numbers<&O::colliderOffset, 2>},
