@@ -121,6 +121,7 @@ struct ComposedObject
     std::optional<float> mass;
     std::optional<std::vector<float>> colliderSize;
     std::optional<float> colliderRadius;
+    std::optional<float> colliderHeight;
     std::optional<std::vector<float>> colliderCenter;
     std::optional<std::vector<float>> colliderOffset;
     // With a MeshCollider (which takes the object's mesh): its hull instead of its triangles.

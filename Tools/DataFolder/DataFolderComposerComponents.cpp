@@ -59,6 +59,8 @@ void ApplyColliderSettings(const ComposedObject& description, Collider& collider
     {
         if (description.colliderRadius)
             capsule->SetRadius(*description.colliderRadius);
+        if (description.colliderHeight)
+            capsule->SetHeight(*description.colliderHeight);
         if (description.colliderCenter)
             capsule->SetCenter(ToVector(*description.colliderCenter));
     }
@@ -66,6 +68,8 @@ void ApplyColliderSettings(const ComposedObject& description, Collider& collider
     {
         if (description.colliderRadius)
             character->SetRadius(*description.colliderRadius);
+        if (description.colliderHeight)
+            character->SetHeight(*description.colliderHeight);
         if (description.colliderCenter)
             character->SetCenter(ToVector(*description.colliderCenter));
     }
@@ -652,20 +656,28 @@ const ComponentSetting kComponentSettings[] = {
 };
 } // namespace
 
+// The colliders come last: added before the object had its mesh, each fits
+// it then, as one added to an object with its mesh does, and takes the
+// description's sizes after.
 bool ApplyComponentSettings(const ComposedObject& description, GameObject& gameObject, SceneAssets& assets,
                             std::string& error)
 {
-    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        Component& component = *gameObject.GetComponentAtIndex(i);
-        for (const ComponentSetting& setting : kComponentSettings)
-            if (setting.applies(description, component))
-            {
-                if (!setting.apply(description, component, assets, error))
-                    return false;
-                break;
-            }
-    }
+    for (const bool colliders : {false, true})
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Component& component = *gameObject.GetComponentAtIndex(i);
+            if ((ObjectCast<Collider>(&component) != nullptr) != colliders)
+                continue;
+            if (colliders)
+                component.PostReset();
+            for (const ComponentSetting& setting : kComponentSettings)
+                if (setting.applies(description, component))
+                {
+                    if (!setting.apply(description, component, assets, error))
+                        return false;
+                    break;
+                }
+        }
     return true;
 }
 } // namespace DataFolderComposing

@@ -40,13 +40,19 @@ template <auto Field> bool Number(const Words& words, size_t& at, ComposedObject
     return true;
 }
 
-// A number where anything but 0 is on.
+// 0 (off) or 1 (on).
 template <auto Field> bool Switch(const Words& words, size_t& at, ComposedObject& object, std::string& error)
 {
+    const std::string key = words[at];
     float value = 0;
     if (!ReadFloats(words, at, &value, error, 1))
         return false;
-    object.*Field = value != 0.0f;
+    if (value != 0.0f && value != 1.0f)
+    {
+        error = "'" + key + "' takes 0 or 1";
+        return false;
+    }
+    object.*Field = value == 1.0f;
     return true;
 }
 
@@ -206,20 +212,6 @@ bool ReadScriptField(const Words& words, size_t& at, ComposedObject& object, std
     }
     object.scriptFields.push_back(std::move(field));
     at = next - 1;
-    return true;
-}
-
-bool ReadMSAA(const Words& words, size_t& at, ComposedObject& object, std::string& error)
-{
-    int value = 0;
-    if (!ReadInt(words, at, value, error))
-        return false;
-    if (value != 0 && value != 1)
-    {
-        error = "'msaa' takes 0 or 1";
-        return false;
-    }
-    object.allowMSAA = value == 1;
     return true;
 }
 
@@ -545,7 +537,7 @@ const ObjectWord kObjectWords[] = {
     {"clear", "<flags>", "Camera, ReflectionProbe", "clear flags: 1 skybox, 2 solid colour, 3 depth only, 4 nothing",
      &WholeInRange<&O::clearFlags, 1, 4>},
     {"background", "r g b a", "Camera, ReflectionProbe", "background colour (0 to 1 each)", Colour<&O::background>},
-    {"msaa", "0|1", "Camera", "whether the camera may render with MSAA", &ReadMSAA},
+    {"msaa", "0|1", "Camera", "whether the camera may render with MSAA", &Switch<&O::allowMSAA>},
     {"rendering-path", "-1..3", "Camera",
      "-1 the graphics settings', 0 vertex lit, 1 forward, 2 legacy pre-pass, 3 deferred",
      &WholeInRange<&O::renderingPath, -1, 3>},
@@ -599,6 +591,8 @@ const ObjectWord kObjectWords[] = {
      &NumbersInRange<&O::colliderSize, 3, 0.0f, kUnbounded>},
     {"collider-radius", "<units>", "SphereCollider, CapsuleCollider, CharacterController, CircleCollider2D", "radius",
      NotNegative<&O::colliderRadius>},
+    {"collider-height", "<units>", "CapsuleCollider, CharacterController", "whole height, caps included",
+     NotNegative<&O::colliderHeight>},
     {"collider-center", "x y z", "any collider", "centre in the object's space (2D: the offset's x and y)",
      &Numbers<&O::colliderCenter, 3>},
     {"collider-offset", "x y", "any 2D collider", "offset in the object's space", &Numbers<&O::colliderOffset, 2>},

@@ -156,6 +156,15 @@ bool IsColor32(const TypeTreeCursor& node)
     return std::strcmp(node.TypeName(), "ColorRGBA") == 0 && node.GetNode().version == 2;
 }
 
+// A colour of floats: "r", "g", "b" and "a" under a "ColorRGBA" of version 1.
+bool IsColorOfFloats(const TypeTreeCursor& node)
+{
+    return std::strcmp(node.TypeName(), "ColorRGBA") == 0 && node.GetNode().version != 2;
+}
+
+// The meta flag of an integer that holds a bool.
+constexpr uint32_t kBooleanFlag = 0x100u;
+
 // The words one value of the node takes; 0 when the count is not fixed (arrays).
 size_t WordsOf(const TypeTreeCursor& node)
 {
@@ -289,11 +298,16 @@ private:
         }
         if (node.FirstChild().IsEmpty())
             return WriteLeaf(node, out, error);
+        // Colour components are 0 to 1, as the description's colours are.
+        const bool colour = IsColorOfFloats(node);
+        m_ColourComponents = m_ColourComponents || colour;
         for (TypeTreeCursor child = node.FirstChild(); !child.IsEmpty(); child = child.NextSibling())
         {
             if (child.GetNode().isArray != 0 ? !WriteArray(child, out, error) : !Write(child, out, error))
                 return false;
         }
+        if (colour)
+            m_ColourComponents = false;
         return true;
     }
 
@@ -342,19 +356,24 @@ private:
                     error = "takes a number, not '" + word + "'";
                     return false;
                 }
+                if (m_ColourComponents && !(value >= 0.0 && value <= 1.0))
+                {
+                    error = "takes colour values from 0 to 1, not '" + word + "'";
+                    return false;
+                }
                 if (form.size == 4)
                     Put(out, float(value));
                 else
                     Put(out, value);
                 return true;
             }
+            const bool boolean = (node.GetNode().metaFlags & kBooleanFlag) != 0;
             long long value;
-            if (!ParseWhole(word, form.low, form.high, value))
+            if (!ParseWhole(word, form.low, boolean ? 1 : form.high, value))
             {
-                error = (node.GetNode().metaFlags & 0x100u) != 0
-                            ? "takes true or false, not '" + word + "'"
-                            : "takes a whole number from " + std::to_string((long long)form.low) + " to " +
-                                  std::to_string((unsigned long long)form.high) + ", not '" + word + "'";
+                error = boolean ? "takes true or false, not '" + word + "'"
+                                : "takes a whole number from " + std::to_string((long long)form.low) + " to " +
+                                      std::to_string((unsigned long long)form.high) + ", not '" + word + "'";
                 return false;
             }
             const uint64_t bits = static_cast<uint64_t>(value);
@@ -393,6 +412,8 @@ private:
     const ScriptReferenceResolver& m_Resolve;
     size_t m_Base;
     size_t m_Next = 0;
+    // Inside a colour of floats.
+    bool m_ColourComponents = false;
 };
 
 void CopyNodes(const TypeTreeCursor& from, TypeTree& tree, const TypeTreeCursor& parent)

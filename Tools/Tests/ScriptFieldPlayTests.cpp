@@ -184,6 +184,11 @@ TEST(ScriptFieldPlayTest, FaultyFieldWordsStopTheComposerWithTheirLine)
         {"object A script FieldProbe field speed fast", "the field 'speed' (float) takes a number, not 'fast'"},
         {"object A script FieldProbe field count 1.5", "takes a whole number from -2147483648 to 2147483647"},
         {"object A script FieldProbe field armed maybe", "takes true or false, not 'maybe'"},
+        {"object A script FieldProbe field armed 2", "line 5: 'A': FieldProbe: the field 'armed' (UInt8) takes true or "
+                                                     "false, not '2'"},
+        {"object A script FieldProbe field tint 2 0 0 1",
+         "line 5: 'A': FieldProbe: the field 'tint' (ColorRGBA) takes colour values from 0 to 1, not '2'"},
+        {"object A script FieldProbe field tint 0 0 1 -0.5", "takes colour values from 0 to 1, not '-0.5'"},
         {"object A script FieldProbe field offset 1 2", "the field 'offset' (Vector3f) takes more values"},
         {"object A script FieldProbe field speed 1 2", "the field 'speed' (float) takes one value"},
         {"object A script FieldProbe field skin Stone", "nor Material of the description is named 'Stone'"},

@@ -14,7 +14,6 @@
 #include "Runtime/Physics3D/Components/PhysicsClasses.h"
 #include "Runtime/Physics3D/Components/PhysicsConversions.h"
 #include "Runtime/Physics3D/Components/PhysicsManager.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(CharacterController)
 
@@ -183,19 +182,22 @@ template <class TransferFunction> void CharacterController::Transfer(TransferFun
 void CharacterController::PostReset()
 {
     Super::PostReset();
-    GameObject* gameObject = GetGameObject();
-    Renderer* renderer = gameObject != nullptr ? gameObject->FindComponent<Renderer>() : nullptr;
-    if (renderer != nullptr)
+    // Both sizes first, then the controller once: a fit never makes one of
+    // half the new size.
+    AABB bounds;
+    if (GetFittingBounds(bounds))
     {
-        const AABB bounds = renderer->GetLocalAABB();
         const Vector3f& c = bounds.m_Center;
         const Vector3f& e = bounds.m_Extent;
-        SetRadius(std::max(c.x + e.x, c.z + e.z));
-        SetHeight(2.0f * (c.y + e.y));
-        return;
+        m_Radius = std::max(c.x + e.x, c.z + e.z);
+        m_Height = 2.0f * (c.y + e.y);
     }
-    SetRadius(0.5f);
-    SetHeight(2.0f);
+    else
+    {
+        m_Radius = 0.5f;
+        m_Height = 2.0f;
+    }
+    ApplySizeToController();
 }
 
 void CharacterController::OnCreatedOrLoaded(AwakeMode awakeMode)
@@ -379,16 +381,20 @@ void CharacterController::WriteDetectCollisions()
     shape->setSimulationFilterData(data);
 }
 
+// A controller that its size kept from being made (one of height 0) is made
+// now: a size that fits brings it back.
 void CharacterController::SetRadius(float radius)
 {
     m_Radius = radius;
     ApplySizeToController();
+    CreateIfNeeded();
 }
 
 void CharacterController::SetHeight(float height)
 {
     m_Height = height;
     ApplySizeToController();
+    CreateIfNeeded();
 }
 
 void CharacterController::SetCenter(const Vector3f& center)

@@ -13,6 +13,9 @@
 #include "Runtime/Physics3D/Components/PhysicsConversions.h"
 #include "Runtime/Physics3D/Components/PhysicsManager.h"
 #include "Runtime/Physics3D/Components/VehiclesInterface.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Mesh/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(Collider)
@@ -316,6 +319,27 @@ void Collider::Cleanup()
     if (PxScene* scene = actor->getScene())
         scene->removeActor(*actor);
     actor->release();
+}
+
+bool Collider::GetFittingBounds(AABB& bounds) const
+{
+    const auto hasExtents = [](const AABB& box)
+    { return box.m_Extent.x != 0.0f || box.m_Extent.y != 0.0f || box.m_Extent.z != 0.0f; };
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr)
+        return false;
+    if (Renderer* renderer = gameObject->FindComponent<Renderer>())
+    {
+        bounds = renderer->GetLocalAABB();
+        if (hasExtents(bounds))
+            return true;
+    }
+    const MeshFilter* filter = gameObject->FindComponent<MeshFilter>();
+    const Mesh* mesh = filter != nullptr ? filter->GetSharedMesh() : nullptr;
+    if (mesh == nullptr || !hasExtents(mesh->GetBounds()))
+        return false;
+    bounds = mesh->GetBounds();
+    return true;
 }
 
 void Collider::Recreate()

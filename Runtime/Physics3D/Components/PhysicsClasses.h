@@ -407,6 +407,10 @@ protected:
     void ApplyCenter(Vector3f& field, const Vector3f& value);
     // Queues the record for the next fixed step (moved to the end when listed).
     void QueueMessage(ColliderMessageRecord& record, const char* message);
+    // The local bounds a collider fits when added: its game object's
+    // renderer's, else (no renderer, or one whose bounds are still empty) its
+    // mesh filter's mesh's; false when neither has extents.
+    bool GetFittingBounds(AABB& bounds) const;
 
 private:
     bool HasLiveShape() const;
@@ -684,7 +688,8 @@ class CharacterController : public Collider
     static void InitializeClass();
 
     void Reset() override;
-    // Fits the renderer's local bounds: radius from x or z, height from y.
+    // Fits the local bounds of the renderer or the mesh (GetFittingBounds):
+    // radius from x or z, height from y.
     void PostReset() override;
     void OnCreatedOrLoaded(AwakeMode awakeMode) override;
 
@@ -718,6 +723,8 @@ class CharacterController : public Collider
     float GetMinMoveDistance() const { return m_MinMoveDistance; }
     bool GetDetectCollisions() const { return m_DetectCollisions; }
     bool GetEnableOverlapRecovery() const { return m_EnableOverlapRecovery; }
+    // Resize an existing controller in place, or make the one a former size
+    // refused.
     void SetRadius(float radius);
     void SetHeight(float height);
     void SetCenter(const Vector3f& center);

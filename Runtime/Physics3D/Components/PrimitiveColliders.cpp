@@ -55,17 +55,6 @@ const char* const kStaticBatchMessage =
     "cannot be expected to have the same size as the original Mesh.\nPlease either add the BoxColliders in the Editor "
     "or avoid setting the GameObject to Static.";
 
-// The renderer of the collider's game object, when it has bounds to fit.
-Renderer* RendererWithBounds(const Component& collider, AABB& bounds)
-{
-    GameObject* gameObject = collider.GetGameObject();
-    Renderer* renderer = gameObject != nullptr ? gameObject->FindComponent<Renderer>() : nullptr;
-    if (renderer == nullptr)
-        return nullptr;
-    bounds = renderer->GetLocalAABB();
-    const Vector3f& e = bounds.m_Extent;
-    return e.x == 0.0f && e.y == 0.0f && e.z == 0.0f ? nullptr : renderer;
-}
 } // namespace
 
 // ---- BoxCollider -------------------------------------------------------------------
@@ -105,11 +94,13 @@ void BoxCollider::PostReset()
 {
     Super::PostReset();
     AABB bounds;
-    Renderer* renderer = RendererWithBounds(*this, bounds);
-    SetSize(renderer != nullptr ? bounds.m_Extent * 2.0f : Vector3f(1.0f, 1.0f, 1.0f));
-    ApplyCenter(m_Center, renderer != nullptr ? bounds.m_Center : Vector3f(0.0f, 0.0f, 0.0f));
+    const bool fitted = GetFittingBounds(bounds);
+    SetSize(fitted ? bounds.m_Extent * 2.0f : Vector3f(1.0f, 1.0f, 1.0f));
+    ApplyCenter(m_Center, fitted ? bounds.m_Center : Vector3f(0.0f, 0.0f, 0.0f));
     m_StaticBatchMessage.RemoveFromList();
-    if (renderer != nullptr && GetShape() != nullptr && renderer->IsPartOfStaticBatch())
+    GameObject* gameObject = GetGameObject();
+    Renderer* renderer = gameObject != nullptr ? gameObject->FindComponent<Renderer>() : nullptr;
+    if (fitted && renderer != nullptr && GetShape() != nullptr && renderer->IsPartOfStaticBatch())
         QueueMessage(m_StaticBatchMessage, kStaticBatchMessage);
 }
 
@@ -218,7 +209,7 @@ void SphereCollider::PostReset()
 {
     Super::PostReset();
     AABB bounds;
-    const bool fitted = RendererWithBounds(*this, bounds) != nullptr;
+    const bool fitted = GetFittingBounds(bounds);
     const Vector3f& e = bounds.m_Extent;
     SetRadius(fitted ? std::max({e.x, e.y, e.z}) : 0.5f);
     ApplyCenter(m_Center, fitted ? bounds.m_Center : Vector3f(0.0f, 0.0f, 0.0f));
@@ -317,7 +308,7 @@ void CapsuleCollider::PostReset()
 {
     Super::PostReset();
     AABB bounds;
-    const bool fitted = RendererWithBounds(*this, bounds) != nullptr;
+    const bool fitted = GetFittingBounds(bounds);
     const Vector3f& e = bounds.m_Extent;
     SetRadius(fitted ? std::max(e.x, e.z) : 0.5f);
     SetHeight(fitted ? e.y * 2.0f : 1.0f);

@@ -180,6 +180,16 @@ TEST_F(CharacterControllerTest, SettersClampAndLogAsTheyShould)
     EXPECT_EQ(c.GetController(), nullptr);
     EXPECT_EQ(log.Count("Step Offset must be less or equal to 1.5 + 0.5 * 2"), 1u);
     EXPECT_EQ(c.Move(Vector3f(1, 0, 0)), 0u);
+
+    // A size that takes the step makes the refused controller, which walks.
+    c.GetTransform()->SetLocalScale(Vector3f(1, 1, 1));
+    EXPECT_EQ(c.GetController(), nullptr);
+    c.SetHeight(3.0f);
+    ASSERT_NE(c.GetController(), nullptr);
+    const float x = PositionOf(c).x;
+    c.Move(Vector3f(1, 0, 0));
+    EXPECT_NEAR(PositionOf(c).x, x + 1.0f, 1e-4f);
+    EXPECT_EQ(log.Count("Step Offset must be less or equal to 1.5 + 0.5 * 2"), 1u);
 }
 
 TEST_F(CharacterControllerTest, TellsItsScriptsWhatItTouchedAndIgnoresItsChildren)

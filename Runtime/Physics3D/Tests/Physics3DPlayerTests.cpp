@@ -419,6 +419,53 @@ TEST(Physics3DPlayerTest, ACharacterWalkedIntoAWallStopsThereAndSlidesAlongIt)
     EXPECT_STREQ(hits, "some") << output;
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
+
+// The character game, through the composer program: controllers and capsule
+// colliders added before their objects had the capsule mesh (2 high, 0.5
+// wide) fit it, from the renderer or, without one, from the mesh; a
+// controller composed too small to be made (height and radius 0) comes back
+// when its script resizes it, and both walk 1 unit over one second.
+constexpr char kCharacterGame[] =
+    "product Characters\n"
+    "scene Assets/Scenes/Characters.sorvi\n"
+    "object Walker position 0 1 0 mesh Capsule script ControllerWalk "
+    "components MeshFilter MeshRenderer CharacterController\n"
+    "object Revived position 0 1 5 mesh Capsule collider-height 0 collider-radius 0 script ControllerWalk field "
+    "resize true components MeshFilter MeshRenderer CharacterController\n"
+    "object Pill position 0 1 10 mesh Capsule script CapsuleReport components MeshFilter MeshRenderer "
+    "CapsuleCollider\n"
+    "object Ghost position 0 1 15 mesh Capsule script CapsuleReport components MeshFilter CapsuleCollider\n";
+
+TEST(Physics3DPlayerTest, ComposedControllersAndCapsulesFitTheirMeshAndAResizedControllerWalks)
+{
+    const std::string log = PlayComposedGame("sorvi-characters", "Characters", kCharacterGame,
+                                             fs::path("Player") / "ControllerProbe" / "Assembly-CSharp.dll");
+    const char* const expected[] = {
+        "ControllerWalk Walker: composed height 2.000 radius 0.500",
+        "ControllerWalk Walker: path (0.000 1.000 0.000) (0.200 1.000 0.000) (0.400 1.000 0.000) (0.600 1.000 "
+        "0.000) (0.800 1.000 0.000) (1.000 1.000 0.000) height 2.000 radius 0.500",
+        "ControllerWalk Revived: composed height 0.000 radius 0.000",
+        "ControllerWalk Revived: resized height 2.000 radius 0.500",
+        "ControllerWalk Revived: path (0.000 1.000 5.000) (0.200 1.000 5.000) (0.400 1.000 5.000) (0.600 1.000 "
+        "5.000) (0.800 1.000 5.000) (1.000 1.000 5.000) height 2.000 radius 0.500",
+        "CapsuleReport Pill: height 2.000 radius 0.500",
+        "CapsuleReport Ghost: height 2.000 radius 0.500",
+    };
+    for (const char* line : expected)
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // Only the controller composed at size 0 is refused, when it loads.
+    const auto count = [&](const std::string& text)
+    {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Step Offset must be less or equal to"),
+              count("Step Offset must be less or equal to 1e-05 + 0 * 2"))
+        << log;
+    EXPECT_EQ(log.find("Uncaught error"), std::string::npos) << log;
+}
 } // namespace
 
 namespace

@@ -4,10 +4,17 @@
 
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 
 namespace
 {
+// The built-in lit shader primitives draw with in a game without a
+// "Standard" shader of its own.
+constexpr char kFallbackShaderName[] = "Diffuse";
+// Hidden, never saved and never unloaded as unused: the material is kept.
+constexpr uint32_t kKeptHideFlags = 61;
+
 PPtr<Material> s_DefaultMaterial;
 
 Shader* FindLoadedShader(const char* name)
@@ -19,6 +26,12 @@ Shader* FindLoadedShader(const char* name)
             return static_cast<Shader*>(shader);
     return nullptr;
 }
+
+Shader* FindFallbackShader()
+{
+    ScriptMapper* mapper = GetScriptMapper();
+    return mapper != nullptr ? mapper->FindShader(kFallbackShaderName) : nullptr;
+}
 } // namespace
 
 Material* GetDefaultPrimitiveMaterial()
@@ -27,12 +40,10 @@ Material* GetDefaultPrimitiveMaterial()
         return material;
     Shader* shader = FindLoadedShader("Standard");
     if (shader == nullptr)
+        shader = FindFallbackShader();
+    if (shader == nullptr)
         return nullptr;
-    Material* material = Object::Produce<Material>();
-    if (material == nullptr)
-        return nullptr;
-    material->Reset();
-    material->OnCreatedOrLoaded(kAwakeModeDefault);
+    Material* material = Material::CreateMaterial(shader, kKeptHideFlags);
     s_DefaultMaterial = PPtr<Material>(material);
     return material;
 }

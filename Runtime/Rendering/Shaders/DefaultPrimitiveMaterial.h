@@ -2,7 +2,8 @@
 
 class Material;
 
-// The material primitives get: made once, on the first request, while a
-// shader named "Standard" is loaded, and kept for the process; null while
-// none can be made.
+// The material primitives get: made once, on the first request, of the
+// loaded shader named "Standard", or without one of the built-in lit
+// "Diffuse" the script mapper finds, and kept for the process; null while
+// neither is there.
 Material* GetDefaultPrimitiveMaterial();

@@ -138,6 +138,7 @@ TEST_F(GameObjectFactoryTest, PrimitivesShareOneMaterialMadeWhileTheStandardShad
     Material* first = Keep(CreatePrimitive(kPrimitiveSphere))->FindComponent<MeshRenderer>()->GetMaterial(0).Resolve();
     Material* second = Keep(CreatePrimitive(kPrimitiveQuad))->FindComponent<MeshRenderer>()->GetMaterial(0).Resolve();
     ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetShader(), standard);
     EXPECT_EQ(second, first);
     DestroyObjectInstance(first);
     DestroyObjectInstance(standard);

@@ -14,8 +14,11 @@
 #include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDisplayList.h"
 #include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Rendering/Shaders/DefaultPrimitiveMaterial.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Shaders/ShaderVariantCollection.h"
@@ -650,6 +653,26 @@ TEST(ShaderGraphicsStartupTest, StartUpMakesTheGlobalStateTheDefaultMaterialAndT
     SetGfxDeviceForThread(nullptr);
     SetRealGfxDevice(nullptr);
     DeleteGfxDevice(device);
+}
+
+// Without a loaded "Standard", primitives get one kept material of the
+// built-in "Diffuse" the script mapper finds; none without either.
+TEST_F(MaterialTest, ThePrimitivesMaterialIsOfTheBuiltInDiffuseWithoutAStandardShader)
+{
+    EXPECT_EQ(GetDefaultPrimitiveMaterial(), nullptr);
+    Object* formerMapper = GlobalManagerSlots::GetManager(kScriptMapperSlot);
+    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+    GlobalManagerSlots::SetManager(kScriptMapperSlot, mapper);
+    Shader* diffuse = LoadShader(MaterialShaderText("Diffuse"));
+    mapper->AddShader(*diffuse);
+    Material* material = GetDefaultPrimitiveMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetShader(), diffuse);
+    EXPECT_EQ(material->GetHideFlags(), 61u);
+    EXPECT_EQ(GetDefaultPrimitiveMaterial(), material);
+    DestroyObjectInstance(material);
+    GlobalManagerSlots::SetManager(kScriptMapperSlot, formerMapper);
+    DestroyObjectInstance(mapper);
 }
 
 TEST_F(MaterialTest, DestroyingAShaderMovesItsMaterialsToTheErrorShader)
