@@ -96,6 +96,7 @@ audio-clip Tick tone 440 amplitude 0.2 seconds 0.25
 scene Assets/Scenes/First.sorvi
 object "Main Camera" position 0 0 -5 components Camera
 object Probe script EverydayCallsProbe clip Tick components BoxCollider SphereCollider AudioSource
+object Hand parent Probe components BoxCollider
 scene Assets/Scenes/Second.sorvi
 object Arrival script EverydayCallsSecond
 )";
@@ -153,6 +154,22 @@ const CallCase kCases[] = {
     {"Vector2.SignedAngle", "90.000 -90.000 -135.000"},
     // Two colliders; five components with the Transform, the probe and the AudioSource; no Rigidbody.
     {"GetComponents<T>()", "2 5 0"},
+    // Each component in the format; the text without one keeps one decimal.
+    {"Vector3.ToString(format)", "(1.00, 0.50, -0.67) (1.000, 0.500, -0.667) (1.0, 0.5, -0.7)"},
+    {"Vector2.ToString(format)", "(0.50, -0.33)"},
+    {"Vector4.ToString(format)", "(1.000, 2.000, 3.000, 0.333)"},
+    {"Quaternion.ToString(format)", "(0.00, 0.00, 0.00, 1.00)"},
+    {"Color.ToString(format)", "RGBA(1.00, 0.50, 0.25, 1.00)"},
+    {"Rect.ToString(format)", "(x:1.00, y:2.00, width:3.50, height:4.00)"},
+    {"Bounds.ToString(format)",
+     "Center: (1.00, 2.00, 3.00), Extents: (1.00, 2.00, 3.00) | Center: (1.0, 2.0, 3.0), Extents: (1.0, 2.0, 3.0)"},
+    {"FindObjectOfType<T>()", "Main Camera none"},
+    {"FindObjectOfType(Type)", "AudioSource on Probe"},
+    // A typed array of the scene's three colliders.
+    {"FindObjectsOfType<T>()", "Collider[] BoxCollider@Hand BoxCollider@Probe SphereCollider@Probe"},
+    {"GetComponentInParent<T>()", "Probe Hand True True"},
+    {"Transform.RotateAround",
+     "(0.000, 0.000, -2.000) (1.000, 0.000, 0.000) (0.000, 0.000, 0.000) (-1.000, 0.000, 0.000)"},
     {"Screen.SetResolution(w, h, fullscreen)", "200x100"},
     {"AudioSource.PlayClipAtPoint", "(1.000, 2.000, 3.000) Tick volume 0.500 blend 1.000"},
     {"AudioSource.PlayClipAtPoint over", "removed"},
