@@ -129,6 +129,14 @@ namespace SorviEngine
         static extern Object Internal_CloneSingle(Object data);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] FindObjectsOfType(Type type);
+        public static T[] FindObjectsOfType<T>() where T : Object { return (T[])FindObjectsOfType(typeof(T)); }
+        // The first live scene object of the type, or null.
+        public static Object FindObjectOfType(Type type)
+        {
+            Object[] found = FindObjectsOfType(type);
+            return found != null && found.Length > 0 ? found[0] : null;
+        }
+        public static T FindObjectOfType<T>() where T : Object { return (T)FindObjectOfType(typeof(T)); }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] FindObjectsOfTypeIncludingAssets(Type type);
     }

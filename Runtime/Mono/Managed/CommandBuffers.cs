@@ -30,10 +30,7 @@ namespace SorviEngine.Rendering
         {
             m_Type = 20;
             m_NameID = -1;
-            // The texture's instance id, read from its engine object.
-            m_InstanceID = tex != null && tex.m_CachedPtr != IntPtr.Zero
-                ? Marshal.ReadInt32(tex.m_CachedPtr, Object.GetOffsetOfInstanceIDInCPlusPlusObject())
-                : 0;
+            m_InstanceID = Object.InstanceIDOrZero(tex);
         }
         public static implicit operator RenderTargetIdentifier(BuiltinRenderTextureType type) { return new RenderTargetIdentifier(type); }
         public static implicit operator RenderTargetIdentifier(string name) { return new RenderTargetIdentifier(name); }

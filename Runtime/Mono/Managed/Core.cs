@@ -6,11 +6,13 @@ using System.Runtime.InteropServices;
 
 namespace SorviEngine
 {
-    // The native side reads and writes m_CachedPtr, the first field.
+    // The native side reads and writes m_CachedPtr, the first field;
+    // m_HashCode is managed only (see GetHashCode).
     [StructLayout(LayoutKind.Sequential)]
     public partial class Object
     {
         internal IntPtr m_CachedPtr;
+        int m_HashCode;
     }
 
     public partial class Component : Object {}

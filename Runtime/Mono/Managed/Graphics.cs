@@ -106,10 +106,7 @@ namespace SorviEngine
             arguments.matrix = matrix;
             arguments.castShadows = castShadows ? 1 : 0;
             arguments.receiveShadows = receiveShadows ? 1 : 0;
-            // The anchor's instance id, read from its engine object.
-            arguments.reflectionProbeAnchorInstanceID = probeAnchor != null && probeAnchor.m_CachedPtr != IntPtr.Zero
-                ? Marshal.ReadInt32(probeAnchor.m_CachedPtr, Object.GetOffsetOfInstanceIDInCPlusPlusObject())
-                : 0;
+            arguments.reflectionProbeAnchorInstanceID = Object.InstanceIDOrZero(probeAnchor);
             arguments.useLightProbes = useLightProbes ? 1 : 0;
             Internal_DrawMeshMatrix(ref arguments, properties != null ? properties.m_Ptr : IntPtr.Zero, material, mesh, camera);
         }

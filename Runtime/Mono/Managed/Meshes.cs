@@ -13,13 +13,9 @@ namespace SorviEngine
         int m_MeshInstanceID;
         int m_SubMeshIndex;
         Matrix4x4 m_Transform;
-        public Mesh mesh { get { return CombineInstanceHelper.GetMesh(m_MeshInstanceID); } set { m_MeshInstanceID = MeshID(value); } }
+        public Mesh mesh { get { return CombineInstanceHelper.GetMesh(m_MeshInstanceID); } set { m_MeshInstanceID = Object.InstanceIDOrZero(value); } }
         public int subMeshIndex { get { return m_SubMeshIndex; } set { m_SubMeshIndex = value; } }
         public Matrix4x4 transform { get { return m_Transform; } set { m_Transform = value; } }
-        internal static int MeshID(Mesh m)
-        {
-            return m != null && m.m_CachedPtr != IntPtr.Zero ? Marshal.ReadInt32(m.m_CachedPtr, Object.GetOffsetOfInstanceIDInCPlusPlusObject()) : 0;
-        }
     }
 
     internal static partial class CombineInstanceHelper

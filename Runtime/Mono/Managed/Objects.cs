@@ -1,7 +1,8 @@
-// The root object API for scripts: names, hide flags, creation of game
-// objects and primitives, tags, layers and activation.
+// The root object API for scripts: equality and truth, names, hide flags,
+// creation of game objects and primitives, tags, layers and activation.
 using System;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace SorviEngine
 {
@@ -31,6 +32,65 @@ namespace SorviEngine
 
     public partial class Object
     {
+        // Equality and truth as scripts use them: a reference whose engine
+        // object was destroyed, or that never had one, equals null and is
+        // false; two live references are equal when they hold the same engine
+        // object. Code that must test the reference itself casts to object.
+        public static bool operator ==(Object x, Object y) { return CompareBaseObjects(x, y); }
+        public static bool operator !=(Object x, Object y) { return !CompareBaseObjects(x, y); }
+        public static implicit operator bool(Object exists) { return !CompareBaseObjects(exists, null); }
+
+        public override bool Equals(object other)
+        {
+            Object otherObject = other as Object;
+            if ((object)otherObject == null && other != null)
+                return false;
+            return CompareBaseObjects(this, otherObject);
+        }
+
+        // The engine object's instance id, kept from the first time it is
+        // asked so that a destroyed object keeps the hash it had while alive.
+        public override int GetHashCode()
+        {
+            if (m_HashCode == 0)
+            {
+                int id = InstanceIDOrZero(this);
+                m_HashCode = id != 0 ? id : RuntimeHelpers.GetHashCode(this);
+            }
+            return m_HashCode;
+        }
+
+        static bool CompareBaseObjects(Object x, Object y)
+        {
+            bool xNull = (object)x == null, yNull = (object)y == null;
+            if (xNull && yNull)
+                return true;
+            if (yNull)
+                return !IsNativeObjectAlive(x);
+            if (xNull)
+                return !IsNativeObjectAlive(y);
+            return (object)x == (object)y || (x.m_CachedPtr != IntPtr.Zero && x.m_CachedPtr == y.m_CachedPtr);
+        }
+
+        // The engine clears the cached pointer when it destroys the object;
+        // the instance id must also still name a live (or loadable) object.
+        static bool IsNativeObjectAlive(Object o)
+        {
+            return o.m_CachedPtr != IntPtr.Zero && DoesObjectWithInstanceIDExist(InstanceIDOf(o.m_CachedPtr));
+        }
+
+        static int InstanceIDOf(IntPtr engineObject)
+        {
+            return Marshal.ReadInt32(engineObject, GetOffsetOfInstanceIDInCPlusPlusObject());
+        }
+
+        // The instance id of the object's engine object, read from it; 0 for
+        // null and for a destroyed or never-bound object.
+        internal static int InstanceIDOrZero(Object o)
+        {
+            return (object)o != null && o.m_CachedPtr != IntPtr.Zero ? InstanceIDOf(o.m_CachedPtr) : 0;
+        }
+
         public extern string name { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern HideFlags hideFlags { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public override string ToString() { return ToString(this); }

@@ -1,6 +1,6 @@
 // What scripts build on the transform, component and debug bindings: a
 // transform's axes, Euler angles, moving and turning; typed component
-// lookup in the children; messages with a value to the children; and the
+// lookup in the children and the parents; messages with a value to the children; and the
 // debug lines, which a player has nowhere to draw.
 using System;
 
@@ -47,6 +47,14 @@ namespace SorviEngine
             if (target != null)
                 LookAt(target.position, worldUp);
         }
+
+        // Turns by the angle (degrees) about the world axis through the point:
+        // the position swings round the point and the rotation turns with it.
+        public void RotateAround(Vector3 point, Vector3 axis, float angle)
+        {
+            position = point + Quaternion.AngleAxis(angle, axis) * (position - point);
+            INTERNAL_CALL_RotateAroundInternal(this, ref axis, angle * kRadiansPerDegree);
+        }
     }
 
     public sealed partial class GameObject
@@ -60,6 +68,7 @@ namespace SorviEngine
         }
         public Component[] GetComponentsInChildren(Type type) { return GetComponentsInChildren(type, false); }
         public T[] GetComponents<T>() where T : class { return Component.Typed<T>(GetComponents(typeof(T))); }
+        public T GetComponentInParent<T>() where T : class { return GetComponentInParent(typeof(T)) as T; }
         public void BroadcastMessage(string methodName, object parameter) { BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver); }
         public void BroadcastMessage(string methodName, SendMessageOptions options) { BroadcastMessage(methodName, null, options); }
     }
@@ -74,6 +83,8 @@ namespace SorviEngine
         public Component[] GetComponentsInChildren(Type type) { return gameObject.GetComponentsInChildren(type, false); }
         public T[] GetComponentsInChildren<T>() where T : class { return gameObject.GetComponentsInChildren<T>(false); }
         public T[] GetComponentsInChildren<T>(bool includeInactive) where T : class { return gameObject.GetComponentsInChildren<T>(includeInactive); }
+        public Component GetComponentInParent(Type type) { return gameObject.GetComponentInParent(type); }
+        public T GetComponentInParent<T>() where T : class { return gameObject.GetComponentInParent<T>(); }
         public Component[] GetComponents(Type type) { return gameObject.GetComponents(type); }
         public T[] GetComponents<T>() where T : class { return gameObject.GetComponents<T>(); }
         public void BroadcastMessage(string methodName) { BroadcastMessage(methodName, null, SendMessageOptions.RequireReceiver); }

@@ -1,8 +1,9 @@
 // The engine assembly's value types and helpers as a game script uses them:
 // the cases of a script compiled against the built assembly, run under the
 // real scripting runtime with the engine's bindings, a composed game using
-// them played by the player, and the everyday calls of a game script with
-// their worked values.
+// them played by the player, the everyday calls of a game script with their
+// worked values, and what a game's kept references to destroyed, never-bound
+// and live objects answer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -96,6 +97,7 @@ audio-clip Tick tone 440 amplitude 0.2 seconds 0.25
 scene Assets/Scenes/First.sorvi
 object "Main Camera" position 0 0 -5 components Camera
 object Probe script EverydayCallsProbe clip Tick components BoxCollider SphereCollider AudioSource
+object Hand parent Probe components BoxCollider
 scene Assets/Scenes/Second.sorvi
 object Arrival script EverydayCallsSecond
 )";
@@ -153,6 +155,22 @@ const CallCase kCases[] = {
     {"Vector2.SignedAngle", "90.000 -90.000 -135.000"},
     // Two colliders; five components with the Transform, the probe and the AudioSource; no Rigidbody.
     {"GetComponents<T>()", "2 5 0"},
+    // Each component in the format; the text without one keeps one decimal.
+    {"Vector3.ToString(format)", "(1.00, 0.50, -0.67) (1.000, 0.500, -0.667) (1.0, 0.5, -0.7)"},
+    {"Vector2.ToString(format)", "(0.50, -0.33)"},
+    {"Vector4.ToString(format)", "(1.000, 2.000, 3.000, 0.333)"},
+    {"Quaternion.ToString(format)", "(0.00, 0.00, 0.00, 1.00)"},
+    {"Color.ToString(format)", "RGBA(1.00, 0.50, 0.25, 1.00)"},
+    {"Rect.ToString(format)", "(x:1.00, y:2.00, width:3.50, height:4.00)"},
+    {"Bounds.ToString(format)",
+     "Center: (1.00, 2.00, 3.00), Extents: (1.00, 2.00, 3.00) | Center: (1.0, 2.0, 3.0), Extents: (1.0, 2.0, 3.0)"},
+    {"FindObjectOfType<T>()", "Main Camera none"},
+    {"FindObjectOfType(Type)", "AudioSource on Probe"},
+    // A typed array of the scene's three colliders.
+    {"FindObjectsOfType<T>()", "Collider[] BoxCollider@Hand BoxCollider@Probe SphereCollider@Probe"},
+    {"GetComponentInParent<T>()", "Probe Hand True True"},
+    {"Transform.RotateAround",
+     "(0.000, 0.000, -2.000) (1.000, 0.000, 0.000) (0.000, 0.000, 0.000) (-1.000, 0.000, 0.000)"},
     {"Screen.SetResolution(w, h, fullscreen)", "200x100"},
     {"AudioSource.PlayClipAtPoint", "(1.000, 2.000, 3.000) Tick volume 0.500 blend 1.000"},
     {"AudioSource.PlayClipAtPoint over", "removed"},
@@ -161,10 +179,9 @@ const CallCase kCases[] = {
     {"GUI.Label(Rect, string, GUIStyle)", "drawn"},
 };
 
-// What the probe logged for the call ("" when it logged nothing).
-std::string Logged(const std::string& log, const std::string& call)
+// The rest of the log's first line that begins with head ("" when none does).
+std::string LoggedAfter(const std::string& log, const std::string& head)
 {
-    const std::string head = "Call " + call + " = ";
     const size_t at = log.find(head);
     if (at == std::string::npos)
         return std::string();
@@ -182,7 +199,49 @@ TEST(ScriptAPIPlayerTest, TheEverydayCallsOfAGameScriptAnswerTheirWorkedValues)
                                 "Player/EverydayCallsProbe/Assembly-CSharp.dll", "-audio-output none", &status);
     EXPECT_EQ(status, 0) << log;
     for (const CallCase& c : kCases)
-        EXPECT_EQ(Logged(log, c.call), c.value) << c.call;
+        EXPECT_EQ(LoggedAfter(log, "Call " + std::string(c.call) + " = "), c.value) << c.call;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+}
+
+// The probe keeps the victim and a serialized list of three targets.
+const char* const kDestroyedObjectsGame = R"(
+product DestroyedObjects
+scene Assets/Scenes/DestroyedObjects.sorvi
+object Victim components BoxCollider
+object Target1
+object Target2
+object Target3
+object Probe script DestroyedObjectProbe field targets Target1 Target2 Target3
+)";
+
+// Each kept reference's answers to == null, != null, Equals(null) and if (obj), and more.
+const CallCase kObjectCases[] = {
+    {"victim alive", "== null False, != null True, Equals(null) False, if True"},
+    // Found by name and taken from the list: one engine object; the third target is another.
+    {"same engine object", "True True True True, another False True"},
+    // Destroy waits for the frame's end.
+    {"victim after Destroy, same frame", "== null False, != null True, Equals(null) False, if True"},
+    {"after DestroyImmediate",
+     "== null True, != null False, Equals(null) True, if False, reference kept True, name NullReferenceException"},
+    {"victim destroyed", "== null True, != null False, Equals(null) True, if False"},
+    {"victim's transform", "== null True, != null False, Equals(null) True, if False"},
+    {"victim kept",
+     "reference True, name NullReferenceException, ToString null, hash kept True, removed from set True"},
+    {"targets", "picked Target1 Target3, removed 1, left 2, true 2"},
+    {"never bound",
+     "== null True, != null False, Equals(null) True, if False, name NullReferenceException, equals itself True"},
+    {"null reference", "== null True, != null False, Equals(null) -, if False, equals a destroyed one True True"},
+    {"live one", "== null False, != null True, Equals(null) False, if True, Equals(a string) False"},
+};
+
+// A game that destroys things tests what it kept: destroyed and never-bound
+// objects equal null and are false, live ones equal their engine object.
+TEST(ScriptAPIPlayerTest, DestroyedAndNeverBoundObjectsEqualNullAndLiveOnesTheirEngineObject)
+{
+    const std::string log = PlayComposedGame("sorvi-destroyed-objects", "DestroyedObjects", kDestroyedObjectsGame,
+                                             "Player/DestroyedObjectProbe/Assembly-CSharp.dll");
+    for (const CallCase& c : kObjectCases)
+        EXPECT_EQ(LoggedAfter(log, "Object " + std::string(c.call) + ": "), c.value) << c.call;
+    EXPECT_EQ(log.find("Object probe failed"), std::string::npos) << log;
 }
 } // namespace

@@ -1,11 +1,12 @@
 // The everyday calls of a game script, each logged as "Call <case> = <value>"
 // for the test to compare with its worked values: the value types' helpers
-// at start, then over the next frames a resolution change, a clip played at
+// and texts, object and component searches and a turn about a point at start, then over the next frames a resolution change, a clip played at
 // a point and removed once over, two scene loads without a mode (by name to
 // "Second", whose script loads index 0 back) and a GUI label.
 using System;
 using SorviEngine;
 using SorviEngine.SceneManagement;
+using Object = SorviEngine.Object;
 
 public class EverydayCallsProbe : MonoBehaviour
 {
@@ -85,6 +86,44 @@ public class EverydayCallsProbe : MonoBehaviour
                                    F(Vector2.SignedAngle(Vector2.right, new Vector2(-1, -1))));
         Say("GetComponents<T>()", GetComponents<Collider>().Length + " " + gameObject.GetComponents<Component>().Length + " " +
                                   GetComponents<Rigidbody>().Length);
+
+        Vector3 third = new Vector3(1f, 0.5f, -2f / 3f);
+        Say("Vector3.ToString(format)", third.ToString("F2") + " " + third.ToString("0.000") + " " + third);
+        Say("Vector2.ToString(format)", new Vector2(0.5f, -1f / 3f).ToString("F2"));
+        Say("Vector4.ToString(format)", new Vector4(1f, 2f, 3f, 1f / 3f).ToString("F3"));
+        Say("Quaternion.ToString(format)", Quaternion.identity.ToString("F2"));
+        Say("Color.ToString(format)", new Color(1f, 0.5f, 0.25f).ToString("F2"));
+        Say("Rect.ToString(format)", new Rect(1f, 2f, 3.5f, 4f).ToString("F2"));
+        Bounds crate = new Bounds(new Vector3(1, 2, 3), new Vector3(2, 4, 6));
+        Say("Bounds.ToString(format)", crate.ToString("F2") + " | " + crate);
+
+        Say("FindObjectOfType<T>()", FindObjectOfType<Camera>().name + " " + (FindObjectOfType<Rigidbody>() == null ? "none" : "a rigidbody"));
+        Object source = FindObjectOfType(typeof(AudioSource));
+        Say("FindObjectOfType(Type)", source.GetType().Name + " on " + ((Component)source).gameObject.name);
+        Collider[] colliders = FindObjectsOfType<Collider>();
+        string[] owners = new string[colliders.Length];
+        for (int i = 0; i < colliders.Length; ++i)
+            owners[i] = colliders[i].GetType().Name + "@" + colliders[i].name;
+        Array.Sort(owners, StringComparer.Ordinal);
+        Say("FindObjectsOfType<T>()", colliders.GetType().Name + " " + string.Join(" ", owners));
+
+        // The hand's own collider comes first, then its parent's components; nothing above has a rigidbody.
+        Transform hand = transform.Find("Hand");
+        Say("GetComponentInParent<T>()", hand.GetComponentInParent<AudioSource>().gameObject.name + " " + hand.GetComponentInParent<Collider>().name + " " +
+                                         (hand.GetComponentInParent<Rigidbody>() == null) + " " + (hand.GetComponentInParent(typeof(Camera)) == null));
+
+        // A quarter turn about the world's up through the origin swings (2, 0, 0) to (0, 0, -2)
+        // and turns the forward axis to the world's right.
+        GameObject turner = new GameObject("Turner");
+        turner.transform.position = new Vector3(2, 0, 0);
+        turner.transform.RotateAround(Vector3.zero, Vector3.up, 90f);
+        string swung = F(turner.transform.position) + " " + F(turner.transform.forward);
+        // About a long z axis through (1, 0, 0): (1, 1, 0) to (0, 0, 0), up turned to -x.
+        turner.transform.rotation = Quaternion.identity;
+        turner.transform.position = new Vector3(1, 1, 0);
+        turner.transform.RotateAround(new Vector3(1, 0, 0), new Vector3(0, 0, 2), 90f);
+        Say("Transform.RotateAround", swung + " " + F(turner.transform.position) + " " + F(turner.transform.up));
+        Destroy(turner);
 
         Screen.SetResolution(200, 100, false);
         AudioSource.PlayClipAtPoint(GetComponent<AudioSource>().clip, new Vector3(1, 2, 3), 0.5f);
