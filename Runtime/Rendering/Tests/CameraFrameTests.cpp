@@ -4,9 +4,8 @@
 
 #include <vector>
 
-#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/CameraFrame.h"
-#include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
+#include "Runtime/Rendering/Scene/Tests/CameraSpineTestSupport.h"
 #include "Runtime/Shell/Window/DisplayBackend.h"
 #include "Runtime/Shell/Window/Displays.h"
 
@@ -44,12 +43,12 @@ void EnableDuringPass(Camera& camera)
         s_EnableDuringPass->SetEnabled(true);
 }
 
-class CameraFrameTest : public RendererSpineTest
+class CameraFrameTest : public CameraSpineTest
 {
 protected:
     void SetUp() override
     {
-        RendererSpineTest::SetUp();
+        CameraSpineTest::SetUp();
         s_Rendered.clear();
         s_EnableDuringPass = nullptr;
     }
@@ -58,16 +57,6 @@ protected:
     void RenderCameras(int display, CameraFrameCallback callback = nullptr)
     {
         RenderDisplayCameras(display, m_Steps, callback);
-    }
-
-    Camera* MakeCamera(float depth, bool enabled = true)
-    {
-        GameObject* go = MakeObject(false);
-        Camera* camera = Add<Camera>(*go);
-        camera->SetDepth(depth);
-        camera->SetEnabled(enabled);
-        go->Activate();
-        return camera;
     }
 };
 } // namespace

@@ -5,30 +5,19 @@
 
 #include <vector>
 
-#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Projector.h"
-#include "Runtime/Rendering/Lighting/Tests/RendererSpineTestSupport.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Rendering/RenderLoops/MotionVectors.h"
 #include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
+#include "Runtime/Rendering/Scene/Tests/CameraSpineTestSupport.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 
 namespace
 {
-class CameraRegistryTest : public RendererSpineTest
+class CameraRegistryTest : public CameraSpineTest
 {
 protected:
-    Camera* MakeCamera(float depth, bool enabled = true)
-    {
-        GameObject* go = MakeObject(false);
-        Camera* camera = Add<Camera>(*go);
-        camera->SetDepth(depth);
-        camera->SetEnabled(enabled);
-        go->Activate();
-        return camera;
-    }
-
     Projector* MakeProjector(Material* material)
     {
         GameObject* go = MakeObject(false);
