@@ -11,7 +11,7 @@
 #include "Runtime/Rendering/Scriptable/ScriptableCulling.h"
 #include "Runtime/Rendering/Scriptable/ScriptableRenderLoop.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
-#include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "bench/CubeScene.h"
 
 namespace

@@ -17,7 +17,7 @@
 #include "Runtime/Audio/Kit/Tests/KitTestSupport.h"
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/TimeManager.h"
-#include "Runtime/Foundation/Utilities/CompactSpirv.h"
+#include "Runtime/GfxDevice/vulkan/CompactSpirv.h"
 #include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
 #include "Runtime/GfxDevice/d3dbytecode/D3D9TokenWriter.h"
 #include "Runtime/Persistence/Archive/Tests/ArchiveTestSupport.h"

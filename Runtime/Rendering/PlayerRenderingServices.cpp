@@ -1,3 +1,4 @@
+#include "Runtime/Rendering/Lighting/RendererFrameUpdate.h"
 #include "Runtime/Rendering/PlayerRenderingServices.h"
 
 #include <map>

@@ -175,9 +175,9 @@ void ThreadedGfxDevice::MirrorBackBufferSize()
 
 bool ThreadedGfxDevice::ShouldRecord(uint32_t flags) const
 {
-    if ((flags & C5) != 0)
+    if ((flags & THREADED) != 0)
         return m_Threaded;
-    if ((flags & C6) != 0)
+    if ((flags & THREADED_OR_LIST) != 0)
         return m_Threaded || m_Recording;
     return m_Recording;
 }

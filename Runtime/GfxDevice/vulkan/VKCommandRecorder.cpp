@@ -156,7 +156,7 @@ void VKCommandRecorder::EndRenderPass(VkRenderPass finalRenderPass)
 // Each command: straight into the open buffer, else its record.
 #define VK_HANDLE(value) m_Stream.WriteValue(value, kHandle);
 #define VK_U32(value) m_Stream.WriteU32(value);
-#define VK_VALUE(value, alignment) m_Stream.WriteValue(value, alignment);
+#define VK_VALUE(value, alignment) m_Stream.WriteValue(*value, alignment);
 #define VK_ARRAY(values, count, alignment) m_Stream.WriteArray(values, count, alignment);
 #define VK_RECORDER_COMMAND(Name, Parameters, Call, Members)                                                           \
     void VKCommandRecorder::Name Parameters                                                                            \
@@ -171,6 +171,93 @@ void VKCommandRecorder::EndRenderPass(VkRenderPass finalRenderPass)
         Members                                                                                                        \
     }
 #include "Runtime/GfxDevice/vulkan/VKRecorderCommands.def"
+
+namespace
+{
+// A command's parameters as value-initialised locals, for its replay.
+#define VK_LOCALS_1(a) a{};
+#define VK_LOCALS_2(a, ...)                                                                                            \
+    a{};                                                                                                               \
+    VK_LOCALS_1(__VA_ARGS__)
+#define VK_LOCALS_3(a, ...)                                                                                            \
+    a{};                                                                                                               \
+    VK_LOCALS_2(__VA_ARGS__)
+#define VK_LOCALS_4(a, ...)                                                                                            \
+    a{};                                                                                                               \
+    VK_LOCALS_3(__VA_ARGS__)
+#define VK_LOCALS_5(a, ...)                                                                                            \
+    a{};                                                                                                               \
+    VK_LOCALS_4(__VA_ARGS__)
+#define VK_LOCALS_6(a, ...)                                                                                            \
+    a{};                                                                                                               \
+    VK_LOCALS_5(__VA_ARGS__)
+#define VK_LOCALS_7(a, ...)                                                                                            \
+    a{};                                                                                                               \
+    VK_LOCALS_6(__VA_ARGS__)
+#define VK_LOCALS_8(a, ...)                                                                                            \
+    a{};                                                                                                               \
+    VK_LOCALS_7(__VA_ARGS__)
+#define VK_LOCALS_PICK(_1, _2, _3, _4, _5, _6, _7, _8, name, ...) name
+#define VK_LOCALS(...)                                                                                                 \
+    VK_LOCALS_PICK(__VA_ARGS__, VK_LOCALS_8, VK_LOCALS_7, VK_LOCALS_6, VK_LOCALS_5, VK_LOCALS_4, VK_LOCALS_3,          \
+                   VK_LOCALS_2, VK_LOCALS_1)                                                                           \
+    (__VA_ARGS__)
+
+template <typename T> bool ReadWord(VKCommandStreamReader& reader, T& value)
+{
+    uint32_t word = 0;
+    if (!reader.ReadU32(word))
+        return false;
+    value = static_cast<T>(word);
+    return true;
+}
+
+// The records' structures are read in place: the stream outlives the replay.
+template <typename T> const T* ReadInPlace(VKCommandStreamReader& reader, const T*, uint32_t count, size_t alignment)
+{
+    return reader.ReadArray<T>(count, alignment);
+}
+} // namespace
+
+bool ReplayRecorderCommand(VkCommandBuffer buffer, uint32_t kind, VKCommandStreamReader& reader)
+{
+    switch (kind)
+    {
+#define VK_HANDLE(value)                                                                                               \
+    if (!reader.ReadValue(value, kHandle))                                                                             \
+        return false;
+#define VK_U32(value)                                                                                                  \
+    if (!ReadWord(reader, value))                                                                                      \
+        return false;
+#define VK_VALUE(value, alignment)                                                                                     \
+    if ((value = ReadInPlace(reader, value, 1, alignment)) == nullptr)                                                 \
+        return false;
+#define VK_ARRAY(values, count, alignment)                                                                             \
+    values = ReadInPlace(reader, values, count, alignment);                                                            \
+    if (values == nullptr && count != 0)                                                                               \
+        return false;
+#define VK_RECORDER_COMMAND(Name, Parameters, Call, Members)                                                           \
+    case kVKRecord##Name:                                                                                              \
+    {                                                                                                                  \
+        VK_LOCALS Parameters Members Call;                                                                             \
+        return true;                                                                                                   \
+    }
+#include "Runtime/GfxDevice/vulkan/VKRecorderCommands.def"
+    default:
+        return false;
+    }
+}
+
+#undef VK_LOCALS
+#undef VK_LOCALS_PICK
+#undef VK_LOCALS_8
+#undef VK_LOCALS_7
+#undef VK_LOCALS_6
+#undef VK_LOCALS_5
+#undef VK_LOCALS_4
+#undef VK_LOCALS_3
+#undef VK_LOCALS_2
+#undef VK_LOCALS_1
 
 VKRecorderQueues::~VKRecorderQueues()
 {

@@ -109,6 +109,11 @@ private:
     VkFramebuffer m_CurrentFramebuffer = VK_NULL_HANDLE;
 };
 
+// Reads one record of a command of VKRecorderCommands.def (its kind already
+// read) and makes its Vulkan call on the buffer. False for a record cut short
+// and for a kind that is not one of the list's.
+bool ReplayRecorderCommand(VkCommandBuffer buffer, uint32_t kind, VKCommandStreamReader& reader);
+
 // Items handed back in a frame and reused once that frame has completed.
 template <typename T> class FrameRecycleQueue
 {

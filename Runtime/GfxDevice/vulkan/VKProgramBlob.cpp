@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "Runtime/Foundation/Utilities/CompactSpirv.h"
+#include "Runtime/GfxDevice/vulkan/CompactSpirv.h"
 
 namespace
 {

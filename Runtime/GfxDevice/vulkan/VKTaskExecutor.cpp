@@ -21,7 +21,7 @@ constexpr size_t kHandle = 8;
 
 VKTaskExecutor::VKTaskExecutor(VKContext& context, ExecutorMode mode, VKPresenterInterface* presenter)
     : m_Context(context), m_Device(context.device), m_Queue(context.queues[0]), m_Mode(mode), m_Presenter(presenter),
-      m_SubmitList(kMemGfxDevice), m_SecondaryList(kMemGfxDevice), m_BarrierList(kMemGfxDevice)
+      m_SubmitList(kMemGfxDevice), m_SecondaryList(kMemGfxDevice)
 {
     if (m_Mode == kExecutorThreaded)
     {
@@ -328,29 +328,15 @@ void VKTaskExecutor::BeginCurrentIfNeeded()
         m_CurrentRecording->Begin(kRecordingPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE);
 }
 
-void VKTaskExecutor::FlushBarriers(VkCommandBuffer commandBuffer)
-{
-    for (const BarrierGroup& group : m_BarrierList)
-        vkCmdPipelineBarrier(commandBuffer, group.srcStageMask, group.dstStageMask, 0, 0, nullptr,
-                             group.bufferBarrierCount, group.bufferBarriers, group.imageBarrierCount,
-                             group.imageBarriers);
-    m_BarrierList.Clear();
-}
-
 void VKTaskExecutor::DoSubmit(VkFence fence, VkSemaphore signalSemaphore)
 {
-    if (!m_BarrierList.Empty() || !m_SecondaryList.Empty())
+    if (!m_SecondaryList.Empty())
     {
         BeginCurrentIfNeeded();
         const VkCommandBuffer primary =
             m_CurrentRecording != nullptr ? m_CurrentRecording->GetCommandBuffer() : VK_NULL_HANDLE;
         if (primary != VK_NULL_HANDLE)
-        {
-            FlushBarriers(primary);
-            if (!m_SecondaryList.Empty())
-                vkCmdExecuteCommands(primary, static_cast<uint32_t>(m_SecondaryList.Size()), m_SecondaryList.Data());
-        }
-        m_BarrierList.Clear();
+            vkCmdExecuteCommands(primary, static_cast<uint32_t>(m_SecondaryList.Size()), m_SecondaryList.Data());
         m_SecondaryList.Clear();
     }
     EndCurrentRecording();
@@ -431,7 +417,6 @@ void VKTaskExecutor::ReplayStream(const VKCommandRecorder& recorder)
             VkCommandBuffer buffer = VK_NULL_HANDLE;
             if (!reader.ReadValue(buffer, kHandle))
                 return;
-            FlushBarriers(primary);
             if (m_PendingBegin != nullptr)
                 m_SecondaryList.PushBack(buffer);
             else
@@ -446,7 +431,6 @@ void VKTaskExecutor::ReplayStream(const VKCommandRecorder& recorder)
             const VkClearValue* clears = reader.ReadArray<VkClearValue>(info.clearValueCount, kWord);
             if (clears == nullptr && info.clearValueCount != 0)
                 return;
-            FlushBarriers(primary);
             m_PendingBeginInfo = info;
             // The recorded pointers are the recording side's: the clear values
             // are the copies in the stream, and no chained structure survives.
@@ -460,7 +444,6 @@ void VKTaskExecutor::ReplayStream(const VKCommandRecorder& recorder)
             VkRenderPass renderPass = VK_NULL_HANDLE;
             if (!reader.ReadValue(renderPass, kHandle))
                 return;
-            FlushBarriers(primary);
             if (m_PendingBegin != nullptr)
             {
                 if (renderPass != VK_NULL_HANDLE)
@@ -476,116 +459,12 @@ void VKTaskExecutor::ReplayStream(const VKCommandRecorder& recorder)
             vkCmdEndRenderPass(primary);
             break;
         }
-        case kVKRecordImageBarriers:
-        case kVKRecordBufferBarriers:
-        {
-            uint32_t src = 0, dst = 0, count = 0;
-            if (!reader.ReadU32(src) || !reader.ReadU32(dst) || !reader.ReadU32(count))
-                return;
-            BarrierGroup group = {src, dst, 0, nullptr, 0, nullptr};
-            if (kind == kVKRecordImageBarriers)
-            {
-                group.imageBarriers = reader.ReadArray<VkImageMemoryBarrier>(count, kHandle);
-                group.imageBarrierCount = group.imageBarriers != nullptr ? count : 0;
-            }
-            else
-            {
-                group.bufferBarriers = reader.ReadArray<VkBufferMemoryBarrier>(count, kHandle);
-                group.bufferBarrierCount = group.bufferBarriers != nullptr ? count : 0;
-            }
-            if (count != 0 && group.imageBarrierCount + group.bufferBarrierCount == 0)
-                return;
-            m_BarrierList.PushBack(group);
-            break;
-        }
-        case kVKRecordClearDepthStencilImage:
-        case kVKRecordClearColorImage:
-        {
-            VkImage image = VK_NULL_HANDLE;
-            uint32_t layout = 0, rangeCount = 0;
-            VkClearDepthStencilValue depth = {};
-            VkClearColorValue color = {};
-            const bool isDepth = kind == kVKRecordClearDepthStencilImage;
-            if (!reader.ReadValue(image, kHandle) || !reader.ReadU32(layout) ||
-                !(isDepth ? reader.ReadValue(depth, kWord) : reader.ReadValue(color, kWord)) ||
-                !reader.ReadU32(rangeCount))
-                return;
-            const VkImageSubresourceRange* ranges = reader.ReadArray<VkImageSubresourceRange>(rangeCount, kWord);
-            if (ranges == nullptr && rangeCount != 0)
-                return;
-            FlushBarriers(primary);
-            if (isDepth)
-                vkCmdClearDepthStencilImage(primary, image, VkImageLayout(layout), &depth, rangeCount, ranges);
-            else
-                vkCmdClearColorImage(primary, image, VkImageLayout(layout), &color, rangeCount, ranges);
-            break;
-        }
-        case kVKRecordCopyBuffer:
-        {
-            VkBuffer source = VK_NULL_HANDLE, destination = VK_NULL_HANDLE;
-            uint32_t count = 0;
-            if (!reader.ReadValue(source, kHandle) || !reader.ReadValue(destination, kHandle) || !reader.ReadU32(count))
-                return;
-            const VkBufferCopy* regions = reader.ReadArray<VkBufferCopy>(count, kHandle);
-            if (regions == nullptr && count != 0)
-                return;
-            FlushBarriers(primary);
-            vkCmdCopyBuffer(primary, source, destination, count, regions);
-            break;
-        }
-        case kVKRecordCopyImage:
-        case kVKRecordBlitImage:
-        case kVKRecordResolveImage:
-        {
-            VkImage source = VK_NULL_HANDLE, destination = VK_NULL_HANDLE;
-            uint32_t sourceLayout = 0, destinationLayout = 0, count = 0, filter = 0;
-            if (!reader.ReadValue(source, kHandle) || !reader.ReadU32(sourceLayout) ||
-                !reader.ReadValue(destination, kHandle) || !reader.ReadU32(destinationLayout) || !reader.ReadU32(count))
-                return;
-            const size_t regionSize = kind == kVKRecordCopyImage   ? sizeof(VkImageCopy)
-                                      : kind == kVKRecordBlitImage ? sizeof(VkImageBlit)
-                                                                   : sizeof(VkImageResolve);
-            const void* regions = reader.Read(regionSize * count, kWord);
-            if ((regions == nullptr && count != 0) || (kind == kVKRecordBlitImage && !reader.ReadU32(filter)))
-                return;
-            FlushBarriers(primary);
-            const VkImageLayout from = VkImageLayout(sourceLayout), to = VkImageLayout(destinationLayout);
-            if (kind == kVKRecordCopyImage)
-                vkCmdCopyImage(primary, source, from, destination, to, count, static_cast<const VkImageCopy*>(regions));
-            else if (kind == kVKRecordBlitImage)
-                vkCmdBlitImage(primary, source, from, destination, to, count, static_cast<const VkImageBlit*>(regions),
-                               VkFilter(filter));
-            else
-                vkCmdResolveImage(primary, source, from, destination, to, count,
-                                  static_cast<const VkImageResolve*>(regions));
-            break;
-        }
-        case kVKRecordCopyBufferToImage:
-        case kVKRecordCopyImageToBuffer:
-        {
-            VkBuffer buffer = VK_NULL_HANDLE;
-            VkImage image = VK_NULL_HANDLE;
-            uint32_t layout = 0, count = 0;
-            const bool toImage = kind == kVKRecordCopyBufferToImage;
-            bool read =
-                toImage
-                    ? reader.ReadValue(buffer, kHandle) && reader.ReadValue(image, kHandle) && reader.ReadU32(layout)
-                    : reader.ReadValue(image, kHandle) && reader.ReadU32(layout) && reader.ReadValue(buffer, kHandle);
-            if (!read || !reader.ReadU32(count))
-                return;
-            const VkBufferImageCopy* regions = reader.ReadArray<VkBufferImageCopy>(count, kHandle);
-            if (regions == nullptr && count != 0)
-                return;
-            FlushBarriers(primary);
-            if (toImage)
-                vkCmdCopyBufferToImage(primary, buffer, image, VkImageLayout(layout), count, regions);
-            else
-                vkCmdCopyImageToBuffer(primary, image, VkImageLayout(layout), buffer, count, regions);
-            break;
-        }
         default:
-            // Not a kind the recorder writes: the rest of this stream is not read.
-            return;
+            // The commands of the recorder's list; a record cut short, or a
+            // kind the recorder does not write, ends what this stream gives.
+            if (!ReplayRecorderCommand(primary, kind, reader))
+                return;
+            break;
         }
     }
 }

@@ -80,16 +80,6 @@ public:
     const Thread* GetThread() const { return m_Thread; }
 
 private:
-    struct BarrierGroup
-    {
-        uint32_t srcStageMask;
-        uint32_t dstStageMask;
-        uint32_t bufferBarrierCount;
-        const VkBufferMemoryBarrier* bufferBarriers;
-        uint32_t imageBarrierCount;
-        const VkImageMemoryBarrier* imageBarriers;
-    };
-
     static void* Run(void* self);
     void RunTasks();
 
@@ -99,7 +89,6 @@ private:
 
     void EndCurrentRecording();
     void BeginCurrentIfNeeded();
-    void FlushBarriers(VkCommandBuffer commandBuffer);
     void DoSubmit(VkFence fence, VkSemaphore signalSemaphore);
     void ReplayCommandBuffers(VKCommandRecorder* const* recordings, int32_t count);
     void ReplayStream(const VKCommandRecorder& recorder);
@@ -120,7 +109,6 @@ private:
     VkSemaphore m_PresentSemaphore = VK_NULL_HANDLE;
     DynamicArray<VkCommandBuffer> m_SubmitList;
     DynamicArray<VkCommandBuffer> m_SecondaryList;
-    DynamicArray<BarrierGroup> m_BarrierList;
     VkRenderPassBeginInfo* m_PendingBegin = nullptr;
     // The begin info of the pending pass, copied out of the stream so that its
     // clear-value pointer can be set.

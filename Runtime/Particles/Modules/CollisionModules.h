@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Foundation/Utilities/CellDirectionMap.h"
+#include "Runtime/Particles/Modules/CellDirectionMap.h"
 #include "Runtime/Foundation/ModuleSlots/Physics2DInterface.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PPtr.h"

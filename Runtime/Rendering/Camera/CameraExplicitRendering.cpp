@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/DeviceScopes.h"
 #include "Runtime/Rendering/Camera/GraphicsBlit.h"
+#include "Runtime/Rendering/Lighting/RendererFrameUpdate.h"
 #include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"

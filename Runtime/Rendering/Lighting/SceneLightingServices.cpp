@@ -1,5 +1,5 @@
 // The lights' answers to the scene's records below them: projector nodes and
-// keys, light probe cells, proxy volumes and the per-frame updates.
+// keys, light probe cells and proxy volumes.
 #include <cstring>
 
 #include "Runtime/Objects/GameObject.h"
@@ -11,11 +11,9 @@
 #include "Runtime/Rendering/Lighting/Projector.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeRegistry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Rendering/Renderers/RendererUpdater.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Scene/RenderNodeQueue.h"
-#include "Runtime/Rendering/Scene/RendererSet.h"
 #include "Runtime/Rendering/Scene/SceneLighting.h"
 
 namespace
@@ -91,14 +89,6 @@ public:
     int32_t GetProjectorRenderQueueKey(const Projector& projector) override
     {
         return projector.ComputeRenderQueueKey();
-    }
-
-    void UpdateRenderersForRendering() override
-    {
-        if (RendererUpdater* updater = GetRendererUpdater())
-            updater->UpdateAll(GetRendererSet());
-        if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
-            volumes->Update();
     }
 };
 

@@ -2,6 +2,7 @@
 // textures, the built-in render loop, flares, image effects, the GUI layer,
 // the camera events and the clean-up; and the cull's shared frame data.
 
+#include "Runtime/Rendering/Lighting/RendererFrameUpdate.h"
 #include "Runtime/Rendering/RenderLoops/CameraRendering.h"
 
 #include <new>

@@ -7,7 +7,7 @@
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/GfxDevice/Types/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"

@@ -188,11 +188,6 @@ void CameraRegistry::InvokeRenderObjectCallbacks()
     m_ListenerCursor = nullptr;
 }
 
-void UpdateRenderersForRendering()
-{
-    SceneLightingSeam()->UpdateRenderersForRendering();
-}
-
 void CreateCameraRegistry()
 {
     if (s_Registry == nullptr)

@@ -106,6 +106,3 @@ CameraRegistry* GetCameraRegistry();
 // batches there). Process-wide, so that a module may join it before the
 // registry exists.
 GlobalCallbackList<Camera&>& GetCameraRenderCallbacks();
-// Brings all renderer data up to date before culling: the updater's kind
-// callbacks and its full update over the renderer set.
-void UpdateRenderersForRendering();

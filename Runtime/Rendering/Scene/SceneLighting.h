@@ -10,8 +10,7 @@ class RenderNodeQueue;
 
 // What the scene's records read of the lights above them: the render-node
 // queue the scene's light probes and proxy volumes and the projectors that
-// add their own nodes, the camera registry the projectors' queue keys and the
-// per-frame updates of realtime probes, renderers and proxy volumes. The
+// add their own nodes, the camera registry the projectors' queue keys. The
 // lights install it.
 class SceneLightingInterface
 {
@@ -27,15 +26,12 @@ public:
     // The frame index of the node's light probe proxy volume, or -1.
     virtual int16_t FindLightProbeProxyVolumeIndex(const RenderNode& node) = 0;
     virtual int32_t GetProjectorRenderQueueKey(const Projector& projector) = 0;
-    // The renderers' state for this frame's culling, then the proxy volumes
-    // that follow their bounds.
-    virtual void UpdateRenderersForRendering() = 0;
 
 protected:
     ~SceneLightingInterface() = default;
 };
 
-// Without lights: no projectors, no probes, no proxy volumes, nothing to update.
+// Without lights: no projectors, no probes, no proxy volumes.
 class NullSceneLightingInterface final : public SceneLightingInterface
 {
 public:
@@ -44,7 +40,6 @@ public:
     void FindLightProbeCell(RenderNode&) override {}
     int16_t FindLightProbeProxyVolumeIndex(const RenderNode&) override { return -1; }
     int32_t GetProjectorRenderQueueKey(const Projector&) override { return 0; }
-    void UpdateRenderersForRendering() override {}
 };
 
 Seam<SceneLightingInterface>& SceneLightingSeam();

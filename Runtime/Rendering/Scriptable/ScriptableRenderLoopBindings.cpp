@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Mono/Bindings/ManagedRecordHandles.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/GfxDevice/Core/GLMatrixOperations.h"
+#include "Runtime/Rendering/Scripting/GLMatrixOperations.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"

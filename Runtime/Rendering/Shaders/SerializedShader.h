@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Serialize/TransferProtocol.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
-#include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
 #include "Runtime/Foundation/Utilities/SpinReadWriteGuard.h"
 

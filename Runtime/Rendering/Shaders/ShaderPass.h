@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Rendering/Shaders/ShaderProgram.h"
 
 enum ShaderPassKind

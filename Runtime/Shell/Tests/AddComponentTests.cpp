@@ -1,3 +1,5 @@
+#include <initializer_list>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
@@ -5,6 +7,7 @@
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
+#include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics2D/Physics2DClasses.h"
@@ -188,6 +191,33 @@ TEST_F(AddComponentTest, RulesFollowTheClassTree)
     EXPECT_TRUE(IsMultipleComponentAllowed(TypeOf<BoxCollider>()));
     EXPECT_FALSE(IsMultipleComponentAllowed(TypeOf<Collider>()));
     EXPECT_FALSE(IsMultipleComponentAllowed(TypeOf<CharacterController>()));
+}
+
+// The table names classes by string, and a name no class has is skipped like
+// a class this player lacks: every name of the table is a class of the whole
+// program, so a misspelt one shows here.
+TEST(RequiredComponentTableTest, EveryRowNamesClassesOfTheProgram)
+{
+    int count = 0;
+    const RequiredComponentPair* pairs = GetRequiredComponentTable(&count);
+    ASSERT_EQ(count, kRequiredComponentPairCount);
+    const TypeRegistry& registry = *GetTypeRegistry();
+    const TypeDescriptor* component = registry.FindByName("Component");
+    int named = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        for (const char* name : {pairs[i].componentClass, pairs[i].requiredClass})
+        {
+            if (name == nullptr)
+                continue;
+            ++named;
+            const TypeDescriptor* type = registry.FindByName(name);
+            ASSERT_NE(type, nullptr) << "row " << i << " names " << name;
+            EXPECT_TRUE(type->IsDerivedFrom(component)) << "row " << i << " names " << name;
+        }
+    }
+    // Only the rows of classes this player does not have are left out.
+    EXPECT_EQ(named, 2 * count - 6);
 }
 
 class CanRemoveComponentTest : public AddComponentTest

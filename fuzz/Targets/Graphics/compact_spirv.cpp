@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "Runtime/Foundation/Utilities/CompactSpirv.h"
+#include "Runtime/GfxDevice/vulkan/CompactSpirv.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"

@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/ModuleSlots/Tests/AbsentTerrainsTestSupport.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
-#include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Foundation/ModuleSlots/TerrainInterface.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/CameraCulling.h"

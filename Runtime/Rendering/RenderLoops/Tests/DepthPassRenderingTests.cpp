@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
-#include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/GfxDevice/Tests/ScopedGLProgramKinds.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/NullGfxDevice.h"

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
-#include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Foundation/Utilities/Tests/TerminateCapture.h"
 #include "Runtime/Rendering/Shaders/BuiltinPropertyNames.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"

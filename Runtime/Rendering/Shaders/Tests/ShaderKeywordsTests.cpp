@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/LogMessageOnce.h"
-#include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Rendering/Scripting/ShaderKeywordBindings.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/CellDirectionMap.h"
+#include "Runtime/Particles/Modules/CellDirectionMap.h"
 
 #include "Runtime/Foundation/Hashing/CityHash.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/CompactSpirv.h"
+#include "Runtime/GfxDevice/vulkan/CompactSpirv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/Core/GLMatrixOperations.h"
+#include "Runtime/Rendering/Scripting/GLMatrixOperations.h"
 
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 
 #include <cstring>
 #include <map>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/Core/GLMatrixOperations.h"
+#include "Runtime/Rendering/Scripting/GLMatrixOperations.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceStartupObjects.h"
 #include "Runtime/GfxDevice/Core/LoggingGfxDevice.h"

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Utilities/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 
 namespace
 {
