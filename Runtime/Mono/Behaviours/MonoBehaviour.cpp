@@ -112,16 +112,23 @@ void MonoBehaviour::SetName(const char* name)
         m_Name.Assign(name != nullptr ? name : "");
 }
 
+MonoScript* MonoBehaviour::FindScriptWithoutLoading() const
+{
+    // Names are asked for while the behaviour is read (layout messages),
+    // when loading its script would be a load inside a load.
+    return ObjectCast<MonoScript>(FindObjectDuringLoad(m_Script.GetInstanceID(), true));
+}
+
 String MonoBehaviour::GetScriptClassName() const
 {
-    if (const MonoScript* script = GetScript())
+    if (const MonoScript* script = FindScriptWithoutLoading())
         return script->GetScriptClassName();
     return String(GetClass() != nullptr ? ScriptingClassGetName(GetClass()) : "");
 }
 
 String MonoBehaviour::GetScriptFullClassName() const
 {
-    if (const MonoScript* script = GetScript())
+    if (const MonoScript* script = FindScriptWithoutLoading())
         return script->GetScriptFullClassName();
     ScriptingClassPtr klass = GetClass();
     if (klass == nullptr)
