@@ -24,6 +24,7 @@
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 
 namespace
@@ -115,8 +116,9 @@ void MonoBehaviour::SetName(const char* name)
 MonoScript* MonoBehaviour::FindScriptWithoutLoading() const
 {
     // Names are asked for while the behaviour is read (layout messages),
-    // when loading its script would be a load inside a load.
-    return ObjectCast<MonoScript>(FindObjectDuringLoad(m_Script.GetInstanceID(), true));
+    // when loading its script would be a load inside a load; a script still
+    // being loaded is left alone too (its class names it).
+    return ObjectCast<MonoScript>(FindInstanceIDInMap(m_Script.GetInstanceID()));
 }
 
 String MonoBehaviour::GetScriptClassName() const

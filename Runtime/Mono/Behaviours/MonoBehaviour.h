@@ -81,7 +81,7 @@ class MonoBehaviour : public Behaviour, public GUIBehaviour
     void SetUseGUILayout(bool value) { m_UseGUILayout = value; }
 
     // The script's class name (the class's when the script is not in
-    // memory or being loaded); the script is never loaded for it.
+    // memory); the script is never loaded for it.
     String GetScriptClassName() const;
     String GetScriptFullClassName() const;
     // The System.Type objects of the components the script class requires.
@@ -154,7 +154,7 @@ private:
     void RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
     void ReleaseInstance();
     void ReportMissingScript();
-    // The script in memory or being loaded, or null.
+    // The script when it is in memory, or null.
     MonoScript* FindScriptWithoutLoading() const;
     // Start first (once), then the update slot while the instance lives.
     void CallUpdateMethod(int slot);
