@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -167,5 +169,78 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
         sentInOrder = ours == std::vector<std::string>{"alpha", "X-Sorvi-Version", "Zeta"};
     }
     EXPECT_TRUE(sentInOrder);
+}
+// A download handler lives as long as its request, through any garbage
+// collection: the handler Get makes and a script's own that no field keeps,
+// collected once the body is whole and while the transfer still waits for
+// the second half of its body.
+TEST(WebRequestPlayerTest, AHandlerOutlivesEveryCollectionWhileItsRequestLives)
+{
+    std::mutex mutex;
+    std::set<std::string> released;
+    std::atomic<bool> quit{false};
+    auto isReleased = [&](const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return released.count(name) != 0;
+    };
+    LoopbackHttpServer server(LoopbackHttpServer::StreamingResponder(
+                                  [&](const RecordedRequest& r, const LoopbackHttpServer::Writer& write)
+                                  {
+                                      const size_t slash = r.target.find('/', 1);
+                                      const std::string kind = r.target.substr(1, slash - 1),
+                                                        name = r.target.substr(slash + 1);
+                                      std::string response = HttpResponse(200, "OK", name + " whole");
+                                      if (kind == "release")
+                                      {
+                                          std::lock_guard<std::mutex> lock(mutex);
+                                          released.insert(name);
+                                      }
+                                      else if (kind == "held")
+                                      {
+                                          // The first half, then the second once released.
+                                          response = HttpResponse(200, "OK", name + " first half, second half");
+                                          const size_t half = response.size() - std::string("second half").size();
+                                          write(response.data(), half);
+                                          while (!isReleased(name) && !quit.load())
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                          response.erase(0, half);
+                                      }
+                                      write(response.data(), response.size());
+                                  }),
+                              "", "");
+    struct QuitOnExit
+    {
+        std::atomic<bool>& quit;
+        ~QuitOnExit() { quit.store(true); }
+    } quitOnExit{quit};
+
+    const fs::path built = TestBuildFolder();
+    const fs::path assembly = built / "Player" / "HandlerLifetimeProbe" / "Assembly-CSharp.dll";
+    ASSERT_TRUE(fs::exists(assembly));
+    TemporaryFolder folder("sorvi-handler-lifetime");
+    const std::string player = CopyPlayerInto(folder, "Lifetime");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeGameFor(player, R"(
+product Lifetime
+scene Assets/Scenes/Lifetime.sorvi
+object Probe script HandlerLifetimeProbe
+)",
+                             assembly),
+              "");
+    std::string output;
+    int exitStatus = -2;
+    {
+        ScopedVariable noHttpProxy("http_proxy", nullptr), noHttpProxyUpper("HTTP_PROXY", nullptr);
+        ScopedVariable noAllProxy("all_proxy", nullptr), noAllProxyUpper("ALL_PROXY", nullptr);
+        ScopedVariable url("SORVI_SERVER_URL", server.Url("").c_str());
+        output = RunPlayerInBatchMode(player, "", "", &exitStatus);
+    }
+    for (const char* line : {"Handler text (get-finished): get-finished whole\n",
+                             "Handler text (get-in-flight): get-in-flight first half, second half\n",
+                             "Handler text (own-finished): own-finished whole\n",
+                             "Handler text (own-in-flight): own-in-flight first half, second half\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << output;
+    EXPECT_EQ(exitStatus, 0) << output;
 }
 } // namespace
