@@ -99,6 +99,16 @@ void SetUpProxy(CURL* curl, const char* url)
 
 // The longest body kept: the most bytes a script's array holds.
 constexpr size_t kMaxBodyLength = 0x7FFFFFFF;
+constexpr const char kBodyTooLong[] = "Out of memory: the body is longer than 2147483647 bytes";
+
+// The capacity a body of size bytes grows to for n more: the target (the
+// announced length, else the bundle's estimate) when it holds them, else
+// half as much again plus n; never past the longest body kept.
+size_t GrownCapacity(size_t capacity, size_t n, size_t target)
+{
+    const double grown = capacity + n <= target ? double(target) : double(capacity) * 1.5 + double(n);
+    return grown < double(kMaxBodyLength) ? static_cast<size_t>(grown) : kMaxBodyLength;
+}
 
 // libcurl reports progress in whole bytes; the download's callback takes them as doubles.
 int TransferProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
@@ -345,6 +355,7 @@ void WWWCurl::DropBodyLocked(const char* text)
     ReleaseGrowableRange(m_Data, kMaxBodyLength);
     m_Data = nullptr;
     m_Size = 0;
+    m_Capacity = 0;
     m_LostTheBody.store(true, std::memory_order_relaxed);
     SetError(text);
 }
@@ -359,11 +370,18 @@ size_t WWWCurl::AppendData(const char* bytes, size_t n)
         // No script could take the bytes as one array: an endless body or a
         // decompression bomb ends here, with nothing held.
         ErrorString("WWW: out of memory");
-        DropBodyLocked("Out of memory: the body is longer than 2147483647 bytes");
+        DropBodyLocked(kBodyTooLong);
         return 0;
     }
     if (n == 0)
         return 0;
+    if (m_Size + n > m_Capacity)
+    {
+        size_t target = m_ExpectedLength.load(std::memory_order_relaxed);
+        if (target == 0 && GetBundleStream() != nullptr)
+            target = size_t(std::min<uint64_t>(GetBundleStream()->GetEstimatedSize(), SIZE_MAX));
+        m_Capacity = GrownCapacity(m_Capacity, n, target);
+    }
     if (m_Data == nullptr)
     {
         m_Data = static_cast<uint8_t*>(ReserveGrowableRange(kMaxBodyLength));
@@ -389,13 +407,28 @@ size_t WWWCurl::HeaderCallback(char* line, size_t size, size_t count, void* self
     unsigned long contentLength = 0;
     CriticalSection::AutoLock lock(www.m_DataLock);
     if (sscanf(text.CStr(), "Content-Length:%lu", &contentLength) == 1)
+    {
+        // A body no script could take as one array is refused with its
+        // headers, before a byte of it is read (a redirect's body is not
+        // the download's).
+        if (contentLength > kMaxBodyLength && !IsFollowableRedirect(www.m_StatusCode))
+        {
+            ErrorString("WWW: out of memory");
+            www.DropBodyLocked(kBodyTooLong);
+            return 0;
+        }
         www.m_ExpectedLength.store(contentLength, std::memory_order_relaxed);
+        if (contentLength > www.m_Capacity)
+            www.m_Capacity = std::min<size_t>(contentLength, kMaxBodyLength);
+    }
     // Each response of a followed redirect starts with its own status line,
     // and names its own coding.
     if (strncmp(text.CStr(), "HTTP", 4) == 0)
     {
         www.m_StatusLineOffset = www.m_ResponseHeaders.Length();
         www.m_ContentEncoding.Clear();
+        if (sscanf(text.CStr(), "HTTP/%*s %d", &www.m_StatusCode) != 1)
+            www.m_StatusCode = 0;
     }
     else if (length > 17 && strncasecmp(line, "Content-Encoding:", 17) == 0)
         www.m_ContentEncoding = String(line + 17, length - 17, kMemWebRequest);
