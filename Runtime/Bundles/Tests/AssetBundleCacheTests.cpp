@@ -226,6 +226,26 @@ TEST_F(AssetBundleCacheTest, AFailedDownloadLeavesNothingInTheCache)
     }
 }
 
+// A cache whose temporary folder cannot be made (here a file stands in its
+// place) says which folder, and the bundle still loads from memory.
+TEST_F(AssetBundleCacheTest, AnUnwritableCacheNamesItsFolderAndTheBundleStillLoadsFromMemory)
+{
+    const std::string temp = GetCachingPath("Temp", false).CStr();
+    fs::remove_all(temp);
+    fs::create_directories(fs::path(temp).parent_path());
+    std::ofstream(temp) << "not a folder";
+    LogEntryCapture log;
+    AssetBundle* bundle = StreamLoad(ComposeTextBundle({}, ComposedBundleCompression::kLzmaStreamed));
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->m_DataFolderPath.Find("mem:/"), 0u);
+    EXPECT_FALSE(bundle->m_DataFolderIsCached);
+    bool named = false;
+    for (const LogEntryCapture::Entry& entry : log.Entries())
+        named |= entry.message == "Couldn't create temporary cache directory '" + temp + "'!";
+    EXPECT_TRUE(named);
+    EXPECT_FALSE(IsFileOrDirectoryCreated(EntryFolder()));
+}
+
 TEST_F(AssetBundleCacheTest, AFullCacheWarnsAndTheBundleStillLoadsFromMemory)
 {
     GetCachingManager().GetCurrentCache()->SetMaximumAvailableDiskSpace(16);
