@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -15,6 +16,7 @@
 
 #include "Runtime/WebRequest/DownloadHandlerBuffer.h"
 #include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
 // The player itself, started on a folder the composer program made: its
@@ -241,6 +243,71 @@ object Probe script HandlerLifetimeProbe
                              "Handler text (own-finished): own-finished whole\n",
                              "Handler text (own-in-flight): own-in-flight first half, second half\n"})
         EXPECT_NE(output.find(line), std::string::npos) << line << output;
+    EXPECT_EQ(exitStatus, 0) << output;
+}
+// A downloaded WAV file makes an audio clip of its samples; one shorter than
+// its header says, or whose sample size is impossible, is refused with a
+// message instead of making a clip of the wrong length.
+TEST(WebRequestPlayerTest, ADownloadedWavFileIsRefusedWhenItsHeaderLies)
+{
+    ComposedAudioClip tone;
+    tone.seconds = 0.5f;
+    tone.channels = 1;
+    tone.rate = 8000;
+    const std::vector<uint8_t> whole = MakeSineWav(tone); // 4000 frames of 16 bits
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + whole.size() * 9 / 10);
+    std::vector<uint8_t> sevenBits = whole;
+    sevenBits[34] = 7; // the format's bits per sample
+    const std::map<std::string, const std::vector<uint8_t>*> files = {
+        {"/whole.wav", &whole}, {"/cut.wav", &cut}, {"/seven-bits.wav", &sevenBits}};
+    LoopbackHttpServer server(
+        [&files](const RecordedRequest& r)
+        {
+            auto file = files.find(r.target);
+            return file == files.end()
+                       ? HttpResponse(404, "Not Found", "")
+                       : HttpResponse(200, "OK", std::string(file->second->begin(), file->second->end()));
+        });
+    const fs::path assembly = TestBuildFolder() / "Player" / "WavDownloadProbe" / "Assembly-CSharp.dll";
+    ASSERT_TRUE(fs::exists(assembly));
+    TemporaryFolder folder("sorvi-wav-download");
+    const std::string player = CopyPlayerInto(folder, "Sounds");
+    ASSERT_FALSE(player.empty());
+    ASSERT_EQ(ComposeGameFor(player, R"(
+product Sounds
+scene Assets/Scenes/Sounds.sorvi
+object Probe script WavDownloadProbe
+)",
+                             assembly),
+              "");
+    std::string output;
+    int exitStatus = -2;
+    {
+        ScopedVariable noHttpProxy("http_proxy", nullptr), noHttpProxyUpper("HTTP_PROXY", nullptr);
+        ScopedVariable noAllProxy("all_proxy", nullptr), noAllProxyUpper("ALL_PROXY", nullptr);
+        ScopedVariable url("SORVI_SERVER_URL", server.Url("").c_str());
+        ScopedVariable names("SORVI_WAV_NAMES", "whole cut seven-bits");
+        output = RunPlayerInBatchMode(player, "-audio-output none", "", &exitStatus);
+    }
+    EXPECT_NE(output.find("Clip whole: 4000 samples, ready True\n"), std::string::npos) << output;
+    // Each refused once, with the kit's reason and the download's URL.
+    const struct
+    {
+        const char* name;
+        const char* reason;
+    } refused[] = {{"cut", "The file is corrupt or truncated."},
+                   {"seven-bits", "The sound data is in a format that is not supported."}};
+    for (const auto& r : refused)
+    {
+        EXPECT_NE(output.find(std::string("Clip ") + r.name + ": none\n"), std::string::npos) << output;
+        const std::string why = std::string("(") + r.reason + ")\n";
+        EXPECT_NE(output.find(why), std::string::npos) << output;
+        EXPECT_EQ(output.find(why), output.rfind(why)) << output;
+        EXPECT_NE(
+            output.find("The audio clip of '" + server.Url("/") + r.name + ".wav' could not be made from its data"),
+            std::string::npos)
+            << output;
+    }
     EXPECT_EQ(exitStatus, 0) << output;
 }
 } // namespace
