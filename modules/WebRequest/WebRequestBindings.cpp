@@ -793,14 +793,24 @@ template <class Handler> ScriptingObjectPtr AttachedHandlerObject(Handler* handl
     return object;
 }
 
-// The managed request holds the managed handler it was given in a field of
-// its own: the handler's wrapper, and with it a script handler's methods,
-// lives as long as the request's, whatever the script keeps. A destroyed
-// handler attaches none and is not held.
-void HoldManagedHandler(ScriptingObjectPtr self, const char* field, ScriptingObjectPtr handler, const void* native)
+// Attaches the managed handler's native one to the request. The managed
+// request also holds the managed handler, in the field of its kind: the
+// handler's wrapper, and with it a script handler's methods, lives as long
+// as the request's, whatever the script keeps. A destroyed handler attaches
+// none and is not held.
+template <class Handler>
+void AttachHandler(ScriptingObjectPtr self, ScriptingObjectPtr handler, int32_t (SorviWebRequest::*attach)(Handler*),
+                   const char* field, const char* refusal)
 {
-    if (ScriptingFieldPtr holder = ScriptingClassGetFieldFromName(ScriptingObjectGetClass(self), field))
+    SorviWebRequest* request = ModifiableOrRaise(self, refusal);
+    if (request == nullptr)
+        return;
+    Handler* native = NativeOf<Handler>(handler);
+    const int32_t result = (request->*attach)(native);
+    ScriptingFieldPtr holder = ScriptingClassGetFieldFromName(ScriptingObjectGetClass(self), field);
+    if (IsWebRequestSuccess(result) && holder != nullptr)
         ScriptingFieldSetValue(self, holder, native != nullptr ? handler : nullptr);
+    RaiseOnError(result);
 }
 
 ScriptingObjectPtr Request_get_uploadHandler(ScriptingObjectPtr self)
@@ -811,15 +821,8 @@ ScriptingObjectPtr Request_get_uploadHandler(ScriptingObjectPtr self)
 
 void Request_set_uploadHandler(ScriptingObjectPtr self, ScriptingObjectPtr handler)
 {
-    SorviWebRequest* request =
-        ModifiableOrRaise(self, "SorviWebRequest has already been sent; cannot modify the upload handler");
-    if (request == nullptr)
-        return;
-    UploadHandler* native = NativeOf<UploadHandler>(handler);
-    const int32_t result = request->SetUploadHandler(native);
-    if (IsWebRequestSuccess(result))
-        HoldManagedHandler(self, "m_UploadHandler", handler, native);
-    RaiseOnError(result);
+    AttachHandler(self, handler, &SorviWebRequest::SetUploadHandler, "m_UploadHandler",
+                  "SorviWebRequest has already been sent; cannot modify the upload handler");
 }
 
 ScriptingObjectPtr Request_get_downloadHandler(ScriptingObjectPtr self)
@@ -830,15 +833,8 @@ ScriptingObjectPtr Request_get_downloadHandler(ScriptingObjectPtr self)
 
 void Request_set_downloadHandler(ScriptingObjectPtr self, ScriptingObjectPtr handler)
 {
-    SorviWebRequest* request =
-        ModifiableOrRaise(self, "SorviWebRequest has already been sent; cannot modify the download handler");
-    if (request == nullptr)
-        return;
-    DownloadHandler* native = NativeOf<DownloadHandler>(handler);
-    const int32_t result = request->SetDownloadHandler(native);
-    if (IsWebRequestSuccess(result))
-        HoldManagedHandler(self, "m_DownloadHandler", handler, native);
-    RaiseOnError(result);
+    AttachHandler(self, handler, &SorviWebRequest::SetDownloadHandler, "m_DownloadHandler",
+                  "SorviWebRequest has already been sent; cannot modify the download handler");
 }
 
 String ManagedRedirectTo(const String& url, const String& location)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -84,6 +85,46 @@ std::string Respond(const RecordedRequest& r, const std::string& page)
     return HttpResponse(r.target == "/final.html" ? 200 : 404, "OK", page);
 }
 
+// Tells a server's waits that the test is over, before the server is destroyed.
+struct QuitOnExit
+{
+    std::atomic<bool>& quit;
+    ~QuitOnExit() { quit.store(true); }
+};
+
+// A game of one object with the probe script (built into
+// Player/<script>/Assembly-CSharp.dll), played once in batch mode with the
+// proxies cleared and SORVI_SERVER_URL naming the server, with the extra
+// variables and arguments: the run's log, its exit code in exitStatus.
+std::string PlayProbe(const std::string& script, const std::string& server,
+                      const std::vector<std::pair<const char*, const char*>>& variables, const std::string& arguments,
+                      int& exitStatus)
+{
+    const fs::path assembly = TestBuildFolder() / "Player" / script / "Assembly-CSharp.dll";
+    if (!fs::exists(assembly))
+    {
+        ADD_FAILURE() << assembly << " is not built";
+        return std::string();
+    }
+    TemporaryFolder folder(("sorvi-" + script).c_str());
+    const std::string player = CopyPlayerInto(folder, script);
+    const std::string game =
+        "product " + script + "\nscene Assets/Scenes/" + script + ".sorvi\nobject Probe script " + script + "\n";
+    const std::string complaint = player.empty() ? "no player" : ComposeGameFor(player, game.c_str(), assembly);
+    if (!complaint.empty())
+    {
+        ADD_FAILURE() << complaint;
+        return std::string();
+    }
+    ScopedVariable noHttpProxy("http_proxy", nullptr), noHttpProxyUpper("HTTP_PROXY", nullptr);
+    ScopedVariable noAllProxy("all_proxy", nullptr), noAllProxyUpper("ALL_PROXY", nullptr);
+    ScopedVariable url("SORVI_SERVER_URL", server.c_str());
+    std::vector<std::unique_ptr<ScopedVariable>> set;
+    for (const auto& [name, value] : variables)
+        set.push_back(std::make_unique<ScopedVariable>(name, value));
+    return RunPlayerInBatchMode(player, arguments, "", &exitStatus);
+}
+
 TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
 {
     // Longer than a chunk of the body, and different in each.
@@ -101,11 +142,7 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
                                       write(response.data(), response.size());
                                   }),
                               "", "");
-    struct QuitOnExit
-    {
-        std::atomic<bool>& quit;
-        ~QuitOnExit() { quit.store(true); }
-    } quitOnExit{quit};
+    const QuitOnExit quitOnExit{quit};
 
     const fs::path built = TestBuildFolder();
     ASSERT_TRUE(fs::exists(built / "Player" / "FetchProbe" / "Assembly-CSharp.dll"));
@@ -172,6 +209,7 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
     }
     EXPECT_TRUE(sentInOrder);
 }
+
 // A download handler lives as long as its request, through any garbage
 // collection: the handler Get makes and a script's own that no field keeps,
 // collected once the body is whole and while the transfer still waits for
@@ -211,33 +249,10 @@ TEST(WebRequestPlayerTest, AHandlerOutlivesEveryCollectionWhileItsRequestLives)
                                       write(response.data(), response.size());
                                   }),
                               "", "");
-    struct QuitOnExit
-    {
-        std::atomic<bool>& quit;
-        ~QuitOnExit() { quit.store(true); }
-    } quitOnExit{quit};
+    const QuitOnExit quitOnExit{quit};
 
-    const fs::path built = TestBuildFolder();
-    const fs::path assembly = built / "Player" / "HandlerLifetimeProbe" / "Assembly-CSharp.dll";
-    ASSERT_TRUE(fs::exists(assembly));
-    TemporaryFolder folder("sorvi-handler-lifetime");
-    const std::string player = CopyPlayerInto(folder, "Lifetime");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(ComposeGameFor(player, R"(
-product Lifetime
-scene Assets/Scenes/Lifetime.sorvi
-object Probe script HandlerLifetimeProbe
-)",
-                             assembly),
-              "");
-    std::string output;
     int exitStatus = -2;
-    {
-        ScopedVariable noHttpProxy("http_proxy", nullptr), noHttpProxyUpper("HTTP_PROXY", nullptr);
-        ScopedVariable noAllProxy("all_proxy", nullptr), noAllProxyUpper("ALL_PROXY", nullptr);
-        ScopedVariable url("SORVI_SERVER_URL", server.Url("").c_str());
-        output = RunPlayerInBatchMode(player, "", "", &exitStatus);
-    }
+    const std::string output = PlayProbe("HandlerLifetimeProbe", server.Url(""), {}, "", exitStatus);
     for (const char* line : {"Handler text (get-finished): get-finished whole\n",
                              "Handler text (get-in-flight): get-in-flight first half, second half\n",
                              "Handler text (own-finished): own-finished whole\n",
@@ -245,6 +260,7 @@ object Probe script HandlerLifetimeProbe
         EXPECT_NE(output.find(line), std::string::npos) << line << output;
     EXPECT_EQ(exitStatus, 0) << output;
 }
+
 // A downloaded WAV file makes an audio clip of its samples; one shorter than
 // its header says, or whose sample size is impossible, is refused with a
 // message instead of making a clip of the wrong length.
@@ -268,27 +284,10 @@ TEST(WebRequestPlayerTest, ADownloadedWavFileIsRefusedWhenItsHeaderLies)
                        ? HttpResponse(404, "Not Found", "")
                        : HttpResponse(200, "OK", std::string(file->second->begin(), file->second->end()));
         });
-    const fs::path assembly = TestBuildFolder() / "Player" / "WavDownloadProbe" / "Assembly-CSharp.dll";
-    ASSERT_TRUE(fs::exists(assembly));
-    TemporaryFolder folder("sorvi-wav-download");
-    const std::string player = CopyPlayerInto(folder, "Sounds");
-    ASSERT_FALSE(player.empty());
-    ASSERT_EQ(ComposeGameFor(player, R"(
-product Sounds
-scene Assets/Scenes/Sounds.sorvi
-object Probe script WavDownloadProbe
-)",
-                             assembly),
-              "");
-    std::string output;
     int exitStatus = -2;
-    {
-        ScopedVariable noHttpProxy("http_proxy", nullptr), noHttpProxyUpper("HTTP_PROXY", nullptr);
-        ScopedVariable noAllProxy("all_proxy", nullptr), noAllProxyUpper("ALL_PROXY", nullptr);
-        ScopedVariable url("SORVI_SERVER_URL", server.Url("").c_str());
-        ScopedVariable names("SORVI_WAV_NAMES", "whole cut seven-bits");
-        output = RunPlayerInBatchMode(player, "-audio-output none", "", &exitStatus);
-    }
+    const std::string output =
+        PlayProbe("WavDownloadProbe", server.Url(""), {{"SORVI_WAV_NAMES", "whole cut seven-bits"}},
+                  "-audio-output none", exitStatus);
     EXPECT_NE(output.find("Clip whole: 4000 samples, ready True\n"), std::string::npos) << output;
     // Each refused once, with the kit's reason and the download's URL.
     const struct
