@@ -474,7 +474,9 @@ TEST_F(WebRequestTransferTest, AnAnnouncedLengthReservesNothingAndOnePastTheLimi
         EXPECT_EQ(request->GetState(), kWebRequestStateFailed) << c.length;
         EXPECT_EQ(request->GetErrorCode(), c.error) << c.length;
         if (c.text != nullptr)
+        {
             EXPECT_STREQ(request->GetErrorText(), c.text) << c.length;
+        }
         EXPECT_EQ(buffer->GetDataCapacity(), c.capacity) << c.length;
         EXPECT_EQ(buffer->GetDataLength(), c.received) << c.length;
         EXPECT_EQ(buffer->GetReceivedBytes(), c.received) << c.length;
