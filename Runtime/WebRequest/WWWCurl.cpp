@@ -101,6 +101,20 @@ void SetUpProxy(CURL* curl, const char* url)
 constexpr size_t kMaxBodyLength = 0x7FFFFFFF;
 constexpr const char kBodyTooLong[] = "Out of memory: the body is longer than 2147483647 bytes";
 
+// The value of a "Content-Length" header line (its name in any case, as
+// HTTP/2 sends it in lower case): digits only, false for any other line.
+bool ReadContentLength(const char* line, uint64_t& length)
+{
+    if (strncasecmp(line, "Content-Length:", 15) != 0)
+        return false;
+    const char* value = line + 15 + strspn(line + 15, " \t");
+    if (*value < '0' || *value > '9')
+        return false;
+    // Past the largest number: the largest (a body longer than any kept).
+    length = strtoull(value, nullptr, 10);
+    return true;
+}
+
 // The capacity a body of size bytes grows to for n more: the target (the
 // announced length, else the bundle's estimate) when it holds them, else
 // half as much again plus n; never past the longest body kept.
@@ -404,9 +418,9 @@ size_t WWWCurl::HeaderCallback(char* line, size_t size, size_t count, void* self
         return static_cast<size_t>(-1);
     const size_t length = size * count;
     String text(line, length, kMemWebRequest);
-    unsigned long contentLength = 0;
+    uint64_t contentLength = 0;
     CriticalSection::AutoLock lock(www.m_DataLock);
-    if (sscanf(text.CStr(), "Content-Length:%lu", &contentLength) == 1)
+    if (ReadContentLength(text.CStr(), contentLength))
     {
         // A body no script could take as one array is refused with its
         // headers, before a byte of it is read (a redirect's body is not

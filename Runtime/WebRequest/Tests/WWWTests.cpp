@@ -436,13 +436,14 @@ TEST(WWWTest, AFinishedBodyOfUnknownLengthGrowsByHalfPlusTheNewBytes)
     www->Release();
 }
 
-// An announced body no script array could hold is refused with the headers:
-// the download ends at once, its error says why, and no byte is kept.
+// An announced body no script array could hold is refused with the headers
+// (their names in any case): the download ends at once, its error says why,
+// and no byte is kept.
 TEST(WWWTest, ABodyAnnouncedPastTheLimitIsRefusedWithItsHeaders)
 {
     std::atomic<bool> done{false};
     LoopbackHttpServer server(
-        HoldAfter("HTTP/1.1 200 OK\r\nContent-Length: 10737418240\r\nConnection: close\r\n\r\nfirst bytes", done), "",
+        HoldAfter("HTTP/1.1 200 OK\r\ncontent-length: 10737418240\r\nConnection: close\r\n\r\nfirst bytes", done), "",
         "");
     LoggedMessages log;
     WWWCurl* www = WWWCurl::Create(server.Url().c_str(), nullptr, -1, {});
