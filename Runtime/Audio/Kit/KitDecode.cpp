@@ -133,8 +133,8 @@ uint32_t LittleEndian(const uint8_t* bytes, int count)
 // The format chunk's sample size against its frame size: libsndfile takes
 // the bytes of a sample from the bits field alone, so a field that does not
 // fit the frame ("7 bits" in frames of 2 bytes a channel) would read every
-// frame as two. True when the sizes agree or there is no format chunk (which
-// libsndfile refuses itself).
+// frame as two. True when the sizes agree or there is no whole format chunk
+// (which libsndfile refuses itself, as a bad file).
 bool SampleSizeFitsTheFrame(ByteSource& source)
 {
     uint64_t at = 12;
@@ -144,9 +144,10 @@ bool SampleSizeFitsTheFrame(ByteSource& source)
         const uint32_t size = LittleEndian(head + 4, 4);
         if (std::memcmp(head, "fmt ", 4) == 0)
         {
+            // A chunk too short to hold the fields is libsndfile's to refuse.
             uint8_t format[16];
             if (size < sizeof(format) || source.Read(format, sizeof(format)) != sizeof(format))
-                return false;
+                return true;
             const uint32_t channels = LittleEndian(format + 2, 2);
             const uint32_t frameBytes = LittleEndian(format + 12, 2);
             const uint32_t bits = LittleEndian(format + 14, 2);
