@@ -172,6 +172,12 @@ TEST_F(WebRequestBindingTest, RawUploadsNeedAPayloadOrNoneAndReadWholeWhileSendi
     keep.Release();
 }
 
+TEST_F(WebRequestBindingTest, AttachedHandlersLiveThroughACollectionWithoutTheScriptKeepingThem)
+{
+    EXPECT_EQ(Text(Invoke("HandlersAfterCollection")), "upload 3 download False\n"
+                                                       "destroyed True\n");
+}
+
 TEST_F(WebRequestBindingTest, ATextureHandlerRefusesItsTextureUntilDone)
 {
     EXPECT_EQ(Text(Invoke("Texture")), "InvalidOperationException Texture has not yet finished downloading\n"
