@@ -80,14 +80,6 @@ int FreeUdpPort()
     return port > 0 ? port : 0;
 }
 
-size_t Count(const std::string& log, const std::string& line)
-{
-    size_t count = 0;
-    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-        ++count;
-    return count;
-}
-
 // Two players on loopback, a server and its client: the server closes the
 // client's connection as it joins. The player leaves the server's list at
 // once and the server's scripts hear of it once; the client hears the
@@ -109,15 +101,15 @@ TEST(NetworkPlayerTest, AServerClosingAPlayersConnectionEndsItOnBothSides)
     const std::string clientLog = RunPlayerInBatchMode(client, "-closer-role client" + where);
     const std::string serverLog = serverRun.get();
 
-    EXPECT_EQ(Count(serverLog, "Closer: server listening 0"), 1u) << serverLog;
-    EXPECT_EQ(Count(serverLog, "Closer: player 1 connected, connections 1"), 1u) << serverLog;
+    EXPECT_EQ(CountInLog(serverLog, "Closer: server listening 0"), 1u) << serverLog;
+    EXPECT_EQ(CountInLog(serverLog, "Closer: player 1 connected, connections 1"), 1u) << serverLog;
     // The leaving player is still listed while its scripts hear of it.
-    EXPECT_EQ(Count(serverLog, "Closer: player 1 disconnected, connections 1"), 1u) << serverLog;
-    EXPECT_EQ(Count(serverLog, "Closer: closed player 1, connections 0"), 1u) << serverLog;
-    EXPECT_EQ(Count(serverLog, " disconnected"), 1u) << serverLog;
+    EXPECT_EQ(CountInLog(serverLog, "Closer: player 1 disconnected, connections 1"), 1u) << serverLog;
+    EXPECT_EQ(CountInLog(serverLog, "Closer: closed player 1, connections 0"), 1u) << serverLog;
+    EXPECT_EQ(CountInLog(serverLog, " disconnected"), 1u) << serverLog;
     EXPECT_EQ(serverLog.find("not in the connected player list"), std::string::npos) << serverLog;
-    EXPECT_EQ(Count(clientLog, "Closer: connected as player 1"), 1u) << clientLog;
-    EXPECT_EQ(Count(clientLog, "Closer: disconnected from the server: Disconnected"), 1u) << clientLog;
+    EXPECT_EQ(CountInLog(clientLog, "Closer: connected as player 1"), 1u) << clientLog;
+    EXPECT_EQ(CountInLog(clientLog, "Closer: disconnected from the server: Disconnected"), 1u) << clientLog;
     EXPECT_EQ(clientLog.find("Closer: failed to connect"), std::string::npos) << clientLog;
 }
 } // namespace
