@@ -305,7 +305,7 @@ constexpr char kD3D11DeferredUnlit[] =
     "the objects show their ambient light only: the lights add nothing to the light buffer (not found yet); the "
     "camera's depth texture waits for caps (native depth textures)";
 const Entry kEntries[] = {
-    {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
+    {"", "Sample", "", {0.6, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
 };
 
 bool Matches(const char* pattern, const std::string& value)

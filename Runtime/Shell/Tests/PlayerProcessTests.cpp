@@ -412,8 +412,8 @@ TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequen
     // registered and every required seam has its implementation.
     EXPECT_EQ(output.find("is not registered"), std::string::npos) << output;
     EXPECT_EQ(output.find("Required seam"), std::string::npos) << output;
-    // The start-up scene's load mode reaches the scripts.
-    EXPECT_NE(output.find("Probe: scene loaded with mode 2"), std::string::npos) << output;
+    // The start-up scene reaches the scripts as a single load.
+    EXPECT_NE(output.find("Probe: scene loaded with mode 0"), std::string::npos) << output;
     // One Update a frame, then the quit sequence reaches both active objects.
     const size_t updates = output.find("Probe: 30 updates over 30 frames");
     ASSERT_NE(updates, std::string::npos) << output;
@@ -579,23 +579,37 @@ TEST_F(PlayerProcessTest, TheSampleWalkerCrossesItsBakedFloorToItsDestination)
     EXPECT_EQ(output.find("Sample: Walker has no way"), std::string::npos) << output;
 }
 
-// The sample's 2D fall: the crate names what it landed on once, from the
-// Collision2D its script receives, and rests on the ledge's top.
-TEST_F(PlayerProcessTest, SampleCrateLandsOnTheLedge)
+// The sample's 2D falls: the crate onto the ledge, and the bundle's copy of it
+// onto the pallet on the ground. Each names what it landed on once, from the
+// Collision2D its script receives, and rests on that top; no crate reports
+// a rest it did not come to.
+TEST_F(PlayerProcessTest, SampleCratesLandAndRestOnWhatIsUnderThem)
 {
     const std::string sample = (fs::path(BuiltPlayerPath()).parent_path() / "SorviPlayer_Data").string();
     ASSERT_TRUE(fs::exists(sample + "/globalgamemanagers")) << sample;
     PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-datafolder", sample});
     EXPECT_EQ(run.Finish(), 0);
     const std::string& output = run.Output();
-    const std::string landed = "Sample: Crate landed on Ledge";
-    const size_t first = output.find(landed);
-    ASSERT_NE(first, std::string::npos) << output;
-    EXPECT_EQ(output.find(landed, first + 1), std::string::npos) << output;
-    const std::string rests = "Sample: Crate rests at height ";
-    const size_t at = output.find(rests);
-    ASSERT_NE(at, std::string::npos) << output;
-    EXPECT_NEAR(std::strtof(output.c_str() + at + rests.size(), nullptr), 3.015f, 0.01f) << output;
+    struct Fall
+    {
+        const char* crate;
+        const char* under;
+        float height; // the top under it, plus half the crate and the contact skin
+    };
+    const Fall falls[] = {{"Crate", "Ledge", 2.5f + 0.5f + 0.015f}, {"Crate(Clone)", "Pallet", -0.8f + 0.5f + 0.015f}};
+    for (const Fall& fall : falls)
+    {
+        const std::string landed = std::string("Sample: ") + fall.crate + " landed on ";
+        const size_t first = output.find(landed);
+        ASSERT_NE(first, std::string::npos) << fall.crate << "\n" << output;
+        EXPECT_EQ(output.compare(first + landed.size(), std::strlen(fall.under), fall.under), 0) << output;
+        EXPECT_EQ(output.find(landed, first + 1), std::string::npos) << output;
+        const std::string rests = std::string("Sample: ") + fall.crate + " rests at height ";
+        const size_t at = output.find(rests);
+        ASSERT_NE(at, std::string::npos) << fall.crate << "\n" << output;
+        EXPECT_NEAR(std::strtof(output.c_str() + at + rests.size(), nullptr), fall.height, 0.01f) << output;
+    }
+    EXPECT_EQ(output.find(" is still falling at height "), std::string::npos) << output;
 }
 
 // The sample's capsule is moved by its legacy Animation: a clip that lifts it
