@@ -1,7 +1,8 @@
 // A game's read-while-writing mistake on every device, through the built
 // player: a second camera renders into a render texture (of colour, 300 x
 // 200, or of depth, 256 x 256) that a cube in that camera's own view shows as
-// its main texture. No device may crash on it: each player finishes its
+// its main texture, also beside a lit floor under each light and shadow kind
+// and in each render path. No device may crash on it: each player finishes its
 // frames and quits with 0, and the screen shows what the device reads of a
 // texture its draw writes (the frame before on OpenGL, black elsewhere).
 #include <gtest/gtest.h>
@@ -38,6 +39,63 @@ std::string ColourLoopGame()
            "components MeshFilter MeshRenderer\n";
 }
 
+// The colour loop with a lit floor under a shadowed sun, of each light and
+// shadow kind, in each render path: the shadow map's comparing sampler is
+// in the slot the screen's texture then takes.
+std::string ShadowedLoopGame(const std::string& settings, const std::string& camera, const std::string& light)
+{
+    return "product Loop\n" + FeedbackAssemblies() + settings +
+           "shader \"Sample/Unlit Texture\" unlit-texture\n"
+           "shader \"Sample/Lit Color\" lit\n"
+           "material Screen \"Sample/Unlit Texture\"\n"
+           "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
+           "scene Assets/Scenes/Loop.sorvi\n"
+           "object \"Main Camera\" position 0 0 -4 clear 2 msaa 0 " +
+           camera + " script QuitAtFrame components Camera\n" + light +
+           "object Floor position 0 -1.2 0 scale 8 0.2 8 mesh Cube material Grey components MeshFilter "
+           "MeshRenderer\n"
+           "object \"Texture Camera\" position 0 0 -3 clear 2 background 0.9 0.9 0.2 1 msaa 0 " +
+           camera +
+           " components Camera\n"
+           "object Screen position 0 0 0 scale 2.4 1.6 0.1 mesh Cube material Screen script FeedbackScreen "
+           "components MeshFilter MeshRenderer\n";
+}
+
+const char kHardSun[] = "object Sun rotation 40 -30 0 light 1 shadows 1 components Light\n";
+const char kSoftSun[] = "object Sun rotation 40 -30 0 light 1 shadows 2 components Light\n";
+const char kSpot[] = "object Spot position 0 2 -2 rotation 60 0 0 light 0 light-range 8 shadows 2 components Light\n";
+const char kPoint[] = "object Lamp position 0 1.5 -1 light 2 light-range 8 shadows 1 components Light\n";
+
+std::string HardSunLoopGame()
+{
+    return ShadowedLoopGame("", "", kHardSun);
+}
+
+std::string SoftSunLoopGame()
+{
+    return ShadowedLoopGame("", "", kSoftSun);
+}
+
+std::string ScreenShadowsLoopGame()
+{
+    return ShadowedLoopGame("screen-space-shadows\n", "", kSoftSun);
+}
+
+std::string DeferredLoopGame()
+{
+    return ShadowedLoopGame("", "rendering-path 3", kHardSun);
+}
+
+std::string SpotLoopGame()
+{
+    return ShadowedLoopGame("", "", kSpot);
+}
+
+std::string PointLoopGame()
+{
+    return ShadowedLoopGame("", "", kPoint);
+}
+
 std::string DepthLoopGame()
 {
     return "product Loop\n" + FeedbackAssemblies() +
@@ -57,8 +115,15 @@ struct LoopGame
     const char* created; // the script's line once it made the texture
 };
 
-const LoopGame kGames[] = {{"Colour", &ColourLoopGame, "Feedback screen created: True"},
-                           {"Depth", &DepthLoopGame, "Depth screen created: True"}};
+constexpr char kCreated[] = "Feedback screen created: True";
+const LoopGame kGames[] = {{"Colour", &ColourLoopGame, kCreated},
+                           {"Depth", &DepthLoopGame, "Depth screen created: True"},
+                           {"HardSun", &HardSunLoopGame, kCreated},
+                           {"SoftSun", &SoftSunLoopGame, kCreated},
+                           {"ScreenShadows", &ScreenShadowsLoopGame, kCreated},
+                           {"Deferred", &DeferredLoopGame, kCreated},
+                           {"Spot", &SpotLoopGame, kCreated},
+                           {"Point", &PointLoopGame, kCreated}};
 
 struct LoopDevice
 {
@@ -106,7 +171,7 @@ TEST_P(FeedbackLoopPlayerTest, ThePlayerFinishesItsFramesAndQuits)
     ASSERT_FALSE(run.pixels.empty()) << run.log << run.printed;
     // The colour texture's middle is what the texture camera's draw of the
     // screen read of its own target.
-    if (device.readsBlack && std::string(game.name) == "Colour")
+    if (device.readsBlack && game.description != &DepthLoopGame)
     {
         EXPECT_EQ(run.PixelAt(run.width / 2, run.height / 2), "0 0 0") << run.log;
     }
