@@ -19,38 +19,43 @@ using namespace DevicePlayer;
 
 namespace
 {
-// The block, the sun and the tree's prototype (a lit cube placed far away);
-// the ground follows.
-std::string ShadeScene(int shadows)
+// What every scene here starts with: the lit grey material, the orange
+// "Kind" material of a shader of the kind, the camera (its place and turn)
+// and the sun (its turn) with or without hard shadows.
+std::string SceneHead(const std::string& kind, const std::string& camera, const std::string& sun, int shadows)
 {
     return "product Shade\n"
+           "realtime-reflection-probes\n"
            "shader \"Sample/Lit Color\" lit\n"
+           "shader \"Sample/Kind\" " +
+           kind +
+           "\n"
            "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
-           "material Orange \"Sample/Lit Color\" color 1 0.5 0.2 1\n"
+           "material Kind \"Sample/Kind\" color 1 0.5 0.2 1\n"
            "scene Assets/Scenes/Shade.sorvi\n"
-           "object \"Main Camera\" position 0 4 -7 rotation 30 0 0 clear 2 msaa 0 components Camera\n"
-           "object Sun rotation 40 150 0 light 1 shadows " +
-           std::to_string(shadows) +
-           " components Light\n"
-           "object Block position -2 0.75 0 scale 1.5 1.5 1.5 mesh Cube material Orange components MeshFilter "
+           "object \"Main Camera\" " +
+           camera + " clear 2 msaa 0 components Camera\nobject Sun rotation " + sun + " light 1 shadows " +
+           std::to_string(shadows) + " components Light\n";
+}
+
+constexpr char kFloor[] =
+    "object Floor position 0 -0.1 0 scale 20 0.2 20 mesh Cube material Grey components MeshFilter MeshRenderer\n";
+
+// A lit block and the tree's prototype (a lit cube placed far away); the
+// ground follows.
+std::string ShadeScene(int shadows)
+{
+    return SceneHead("lit", "position 0 4 -7 rotation 30 0 0", "40 150 0", shadows) +
+           "object Block position -2 0.75 0 scale 1.5 1.5 1.5 mesh Cube material Kind components MeshFilter "
            "MeshRenderer\n"
            "object Pine position 0 -50 0 mesh Cube material Grey components MeshFilter MeshRenderer\n";
 }
 
-// A 6 x 6 terrain held 3 above a lit floor, seen from below under a high
-// sun: only its shadow shows.
+// A 6 x 6 terrain held 3 above the floor, seen from below under a high sun:
+// only its shadow shows.
 std::string RoofScene(int shadows)
 {
-    return "product Shade\n"
-           "shader \"Sample/Lit Color\" lit\n"
-           "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
-           "scene Assets/Scenes/Shade.sorvi\n"
-           "object \"Main Camera\" position 0 1 -6 rotation 5 0 0 clear 2 msaa 0 components Camera\n"
-           "object Sun rotation 70 20 0 light 1 shadows " +
-           std::to_string(shadows) +
-           " components Light\n"
-           "object Floor position 0 -0.1 0 scale 40 0.2 40 mesh Cube material Grey components MeshFilter "
-           "MeshRenderer\n"
+    return SceneHead("lit", "position 0 1 -6 rotation 5 0 0", "70 20 0", shadows) + kFloor +
            "terrain Roof resolution 33 size 6 1 6\n"
            "terrain-layer Roof color 0.8 0.8 0.8 1 tile 10 10\n"
            "object Ground position -3 3 -3 terrain-data Roof components Terrain\n";
@@ -67,32 +72,18 @@ std::string TerrainGround()
            "object Ground position -10 0 -10 terrain-data Field components Terrain\n";
 }
 
-// A grey floor whose top is at 0 and the tree as a cube of its size.
+// The floor (its top at 0) and the tree as a cube of its size.
 std::string MeshGround()
 {
-    return "object Ground position 0 -0.1 0 scale 20 0.2 20 mesh Cube material Grey components MeshFilter "
-           "MeshRenderer\n"
+    return std::string(kFloor) +
            "object Tree position 2 0 0 scale 1.5 2 1.5 mesh Cube material Grey components MeshFilter "
            "MeshRenderer\n";
 }
 
-// A ball of the kind over a lit floor.
+// A ball of the kind over the floor.
 std::string CasterScene(const std::string& kind, int shadows)
 {
-    return "product Shade\n"
-           "shader \"Sample/Lit Color\" lit\n"
-           "shader \"Sample/Kind\" " +
-           kind +
-           "\n"
-           "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
-           "material Kind \"Sample/Kind\" color 1 0.5 0.2 1\n"
-           "scene Assets/Scenes/Shade.sorvi\n"
-           "object \"Main Camera\" position 0 3 -6 rotation 25 0 0 clear 2 msaa 0 components Camera\n"
-           "object Sun rotation 40 150 0 light 1 shadows " +
-           std::to_string(shadows) +
-           " components Light\n"
-           "object Floor position 0 -0.1 0 scale 20 0.2 20 mesh Cube material Grey components MeshFilter "
-           "MeshRenderer\n"
+    return SceneHead(kind, "position 0 3 -6 rotation 25 0 0", "40 150 0", shadows) + kFloor +
            "object Ball position 0 0.8 0 scale 1.6 1.6 1.6 mesh Sphere material Kind components MeshFilter "
            "MeshRenderer\n";
 }
@@ -101,19 +92,7 @@ std::string CasterScene(const std::string& kind, int shadows)
 // realtime reflection probe that clears to green: only the ball can darken.
 std::string ReceiverScene(const std::string& kind, int shadows)
 {
-    return "product Shade\n"
-           "realtime-reflection-probes\n"
-           "shader \"Sample/Lit Color\" lit\n"
-           "shader \"Sample/Kind\" " +
-           kind +
-           "\n"
-           "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
-           "material Kind \"Sample/Kind\" color 1 0.5 0.2 1\n"
-           "scene Assets/Scenes/Shade.sorvi\n"
-           "object \"Main Camera\" position 0 1 -4 rotation 10 0 0 clear 2 msaa 0 components Camera\n"
-           "object Sun rotation 80 0 0 light 1 shadows " +
-           std::to_string(shadows) +
-           " components Light\n"
+    return SceneHead(kind, "position 0 1 -4 rotation 10 0 0", "80 0 0", shadows) +
            "object Lid position 0.5 2.5 0 scale 1 0.1 2 mesh Cube material Grey components MeshFilter MeshRenderer\n"
            "object Ball position 0 0 0 scale 1.6 1.6 1.6 mesh Sphere material Kind components MeshFilter "
            "MeshRenderer\n"
