@@ -102,10 +102,9 @@ bool PlayerPrefsSetFloat(const char* name, float value)
 
 bool PlayerPrefsSetString(const char* name, const String& value)
 {
-    DynamicArray<uint8_t> bytes(kMemTempAlloc);
-    if (!bytes.Assign(reinterpret_cast<const uint8_t*>(value.CStr()), value.Length() + 1))
-        return false;
-    return WriteValue(name, PreferenceStore::kTypeBinary, bytes.Data(), bytes.Size());
+    // The text with its terminating zero, written from the string itself (a
+    // large value is not copied first).
+    return WriteValue(name, PreferenceStore::kTypeBinary, value.CStr(), value.Length() + 1);
 }
 
 bool PlayerPrefsGetInt(const char* name, int defaultValue, int& out)
