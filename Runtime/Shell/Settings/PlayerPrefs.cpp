@@ -162,9 +162,10 @@ String PlayerPrefsGetString(const char* name, const String& defaultValue)
 bool PlayerPrefsHasKey(const char* name)
 {
     const PlayerPrefsKey key(false);
-    PreferenceStore::ValueType type;
-    DynamicArray<uint8_t> data(kMemTempAlloc);
-    return ReadValue(key, name, type, data);
+    if (key.Failed() || !name)
+        return false;
+    return PreferenceStore::HasValue(key.GetPath(), PlayerPrefsValueName(name).CStr()) ||
+           PreferenceStore::HasValue(key.GetPath(), name);
 }
 
 void PlayerPrefsDeleteKey(const char* name)
