@@ -132,6 +132,35 @@ TEST_F(SplatDatabaseTest, AStoredResolutionWithoutItsTexturesSizesNothing)
     EXPECT_EQ(splats.GetBaseMap()->GetDataWidth(), 16);
 }
 
+// A database whose alpha maps are mostly gone (as a corrupt file leaves it)
+// says each kind of problem once, for the first map that has it, however
+// many maps have it and however often it is asked.
+TEST_F(SplatDatabaseTest, EachKindOfAlphamapProblemIsToldOnceForAllMaps)
+{
+    TerrainData& data = NewTerrainData(33);
+    SplatDatabase& splats = data.GetSplatDatabase();
+    splats.SetAlphamapResolution(16);
+    Texture2D& grass = SolidTexture(4, ColorRGBA32(10, 200, 30, 255));
+    splats.SetSplatPrototypes(Layers(20, &grass));
+    ASSERT_EQ(splats.GetAlphaTextures().size(), 5u);
+    for (size_t k = 1; k < 5; ++k)
+    {
+        DestroyObjectInstance(splats.GetAlphamapTexture(int(k)));
+        splats.GetAlphaTextures()[k] = nullptr;
+    }
+    LogCapture log;
+    DynamicArray<uint8_t> weights(kMemTempAlloc);
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        EXPECT_TRUE(splats.GetWeightBytes(weights, false));
+        std::vector<float> maps(size_t(4) * 20);
+        splats.GetAlphamaps(0, 0, 2, 2, maps.data());
+        splats.SetAlphamaps(0, 0, 2, 2, maps.data());
+    }
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{"splatdatabase alphamap 1 is null", "splatdatabase alphamap 1 is invalid"}));
+}
+
 TEST_F(SplatDatabaseTest, ALoadTimeBaseMapWaitsForTexturesWhoseDataIsNotReadYet)
 {
     TerrainData& data = NewTerrainData(33);
