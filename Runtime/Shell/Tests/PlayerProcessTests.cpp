@@ -768,11 +768,10 @@ TEST_F(PlayerProcessTest, AnUnreadableManagersFileAndATooLongPathAreReportedAsSu
 }
 
 // A script whose Update names a type of an assembly the folder lacks fails
-// every frame: each failure is logged, and the repeated failure keeps
-// nothing. The player's own memory report ("-log-memory") gives its resident
-// size every 10,000 frames, so the windows are counted in frames however fast
-// or slow a loaded machine runs them; the typical window's growth is held,
-// which a one-off step (the runtime's warm-up, an allocator arena) does not
+// every frame: the failure is logged, the identical ones after it held back
+// with a count, and the repeated failure keeps nothing. The player's own memory report ("-log-memory") gives its
+// resident size every 10,000 frames, so the windows are counted in frames however fast or slow a loaded machine runs
+// them; the typical window's growth is held, which a one-off step (the runtime's warm-up, an allocator arena) does not
 // move.
 TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingThePlayer)
 {
@@ -794,11 +793,15 @@ TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingTh
     PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-log-memory", std::to_string(kWindow)});
     std::map<long, long> residentAt;
     long frame = -1;
-    int failures = 0;
+    long failures = 0, counts = 0;
     const bool reached = run.ReadLinesUntil(
         [&](std::string_view line)
         {
-            failures += line.find("Could not load file or assembly 'MissingHelper") != std::string_view::npos;
+            // An identical failure within a second of the last one logged is
+            // held back: its count ("Log: {n} more ...") comes with the next
+            // one logged.
+            if (line.find("Could not load file or assembly 'MissingHelper") != std::string_view::npos)
+                ++(line.rfind("Log: {", 0) == 0 ? counts : failures);
             constexpr std::string_view kFrame = "Memory at frame ", kResident = "[ process ] resident: ";
             if (line.rfind(kFrame, 0) == 0)
                 frame = std::atol(std::string(line.substr(kFrame.size())).c_str());
@@ -809,7 +812,9 @@ TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingTh
     run.Signal(SIGTERM);
     run.Finish();
     ASSERT_TRUE(reached) << "the player ended before frame " << kLast << "\n" << run.Output();
-    EXPECT_GE(failures, kLast - kWindow) << "the failure is logged every frame";
+    // Logged, and then held back: a line or two a second, not one a frame.
+    EXPECT_GE(failures, 1);
+    EXPECT_LT(failures + counts, kLast / 100) << "the failure is logged every frame";
     // The windows after the first (the warm-up's).
     std::vector<long> growths;
     std::string figures;
