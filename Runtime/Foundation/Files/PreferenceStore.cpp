@@ -580,7 +580,11 @@ bool PreferenceStore::SetValue(const char* keyPath, const char* valueName, Value
     return SaveValues(folder, std::move(bytes)) || WarnUnsaved(folder);
 }
 
-bool PreferenceStore::GetValue(const char* keyPath, const char* valueName, ValueType& type, DynamicArray<uint8_t>& data)
+namespace
+{
+// Hands the value of the name, as the key's file holds it now, to use; false
+// when there is none.
+template <class Use> bool UseValue(const char* keyPath, const char* valueName, Use use)
 {
     const std::string folder = KeyFolder(keyPath);
     if (folder.empty() || !valueName)
@@ -588,21 +592,23 @@ bool PreferenceStore::GetValue(const char* keyPath, const char* valueName, Value
     CriticalSection::AutoLock lock(StoreLock());
     KeyLock keyLock(folder, false);
     ValueSpan value;
-    if (!LoadValues(folder).Find(valueName, value))
-        return false;
-    type = ValueType(value.type);
-    return data.Assign(reinterpret_cast<const uint8_t*>(value.data.data()), value.data.size());
+    return LoadValues(folder).Find(valueName, value) && use(value);
+}
+} // namespace
+
+bool PreferenceStore::GetValue(const char* keyPath, const char* valueName, ValueType& type, DynamicArray<uint8_t>& data)
+{
+    return UseValue(keyPath, valueName,
+                    [&](const ValueSpan& value)
+                    {
+                        type = ValueType(value.type);
+                        return data.Assign(reinterpret_cast<const uint8_t*>(value.data.data()), value.data.size());
+                    });
 }
 
 bool PreferenceStore::HasValue(const char* keyPath, const char* valueName)
 {
-    const std::string folder = KeyFolder(keyPath);
-    if (folder.empty() || !valueName)
-        return false;
-    CriticalSection::AutoLock lock(StoreLock());
-    KeyLock keyLock(folder, false);
-    ValueSpan value;
-    return LoadValues(folder).Find(valueName, value);
+    return UseValue(keyPath, valueName, [](const ValueSpan&) { return true; });
 }
 
 bool PreferenceStore::DeleteValue(const char* keyPath, const char* valueName)

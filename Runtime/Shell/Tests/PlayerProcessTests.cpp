@@ -193,6 +193,23 @@ protected:
         return code;
     }
 
+    // The outputs of two batch runs to their end (each exiting with 0) that
+    // share a configuration folder of their own: the preferences the first
+    // stores reach the second, and go with the folder.
+    std::vector<std::string> RunTwiceWithOwnPreferences()
+    {
+        TemporaryFolder config;
+        ScopedEnvironment configHome("XDG_CONFIG_HOME", config.Path().c_str());
+        std::vector<std::string> outputs;
+        for (int i = 0; i < 2; ++i)
+        {
+            PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+            EXPECT_EQ(run.Finish(), 0);
+            outputs.push_back(run.Output());
+        }
+        return outputs;
+    }
+
     TemporaryFolder m_Folder;
     std::string m_Player;
 };
@@ -430,15 +447,7 @@ TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequen
 TEST_F(PlayerProcessTest, APreferenceSetPastTheStoresLimitIsRefusedAndLosesNothing)
 {
     Compose(ScriptedGame("PrefsLimitProbe"));
-    TemporaryFolder config;
-    ScopedEnvironment configHome("XDG_CONFIG_HOME", config.Path().c_str());
-    std::string outputs[2];
-    for (std::string& output : outputs)
-    {
-        PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
-        EXPECT_EQ(run.Finish(), 0);
-        output = run.Output();
-    }
+    const std::vector<std::string> outputs = RunTwiceWithOwnPreferences();
     const std::string kRead = " reads 0 11 22 33 44 55 66 77 88 99, large True, larger False";
     EXPECT_NE(outputs[0].find("PrefsLimitProbe: refused with PlayerPrefsException: Could not store preference value"),
               std::string::npos)
@@ -457,15 +466,7 @@ TEST_F(PlayerProcessTest, APreferenceSetPastTheStoresLimitIsRefusedAndLosesNothi
 TEST_F(PlayerProcessTest, ScriptPreferencesAndClocksAcrossTwoRuns)
 {
     Compose(ScriptedGame("ServicesProbe"));
-    TemporaryFolder config;
-    ScopedEnvironment configHome("XDG_CONFIG_HOME", config.Path().c_str());
-    std::string outputs[2];
-    for (std::string& output : outputs)
-    {
-        PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
-        EXPECT_EQ(run.Finish(), 0);
-        output = run.Output();
-    }
+    const std::vector<std::string> outputs = RunTwiceWithOwnPreferences();
     EXPECT_NE(outputs[0].find("ServicesProbe: run 0 found \"nothing\""), std::string::npos) << outputs[0];
     EXPECT_NE(outputs[1].find("ServicesProbe: run 1 found \"run 0\""), std::string::npos) << outputs[1];
     for (const std::string& output : outputs)
