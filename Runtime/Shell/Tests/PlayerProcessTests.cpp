@@ -381,6 +381,24 @@ TEST_F(PlayerProcessTest, StartUpWritesEveryPlayerLoopSlotFromItsOwner)
     EXPECT_EQ(log.find("is listed as not filled"), std::string::npos) << log;
 }
 
+// A FIFO in the default log's place does not hold the start-up until a
+// reader comes: the log goes to the standard output, with the reason.
+TEST_F(PlayerProcessTest, AFifoInTheLogsPlaceIsNotWaitedOn)
+{
+    Compose(Game());
+    const std::string log = DataFolder() + "/output_log.txt";
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    PlayerRun run(m_Player, {"-batchmode", "-nographics"});
+    EXPECT_TRUE(run.WaitForLine("Initialize engine version")) << run.Output();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_NE(run.Output().find("The log file '" + log +
+                                "' could not be written (No such device or address); the log goes to standard output "
+                                "instead."),
+              std::string::npos)
+        << run.Output();
+}
+
 TEST_F(PlayerProcessTest, LogFileOptions)
 {
     Compose(Game());
