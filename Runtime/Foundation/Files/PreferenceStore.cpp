@@ -138,8 +138,8 @@ public:
         kRefused, // there but not read (too large, damaged, not a file); kept as it is
     };
 
-    // Brings the snapshot up to the folder's file; false with the reason
-    // when the file is refused.
+    // Brings the snapshot up to the folder's file as it is now (reading it
+    // only when it is another file than the one held).
     void Load(const std::string& folder);
 
     State GetState() const { return m_State; }
@@ -180,7 +180,8 @@ bool SameFile(const struct stat& a, const struct stat& b)
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-bool ReadAll(int descriptor, std::string& bytes)
+// Reads up to the bytes' size; the bytes are cut to what was read.
+void ReadAll(int descriptor, std::string& bytes)
 {
     size_t done = 0;
     while (done < bytes.size())
@@ -193,7 +194,6 @@ bool ReadAll(int descriptor, std::string& bytes)
         done += size_t(n);
     }
     bytes.resize(done);
-    return true;
 }
 
 void ValuesFile::Load(const std::string& folder)

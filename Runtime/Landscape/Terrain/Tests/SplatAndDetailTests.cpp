@@ -23,6 +23,14 @@ protected:
         }
         return layers;
     }
+    // A new terrain's splat database of grass layers, its alpha maps 16 texels wide.
+    SplatDatabase& GrassSplats(size_t layers)
+    {
+        SplatDatabase& splats = NewTerrainData(33).GetSplatDatabase();
+        splats.SetAlphamapResolution(16);
+        splats.SetSplatPrototypes(Layers(layers, &SolidTexture(4, ColorRGBA32(10, 200, 30, 255))));
+        return splats;
+    }
     static ColorRGBA32 Texel(Texture2D& texture, int x, int y)
     {
         ColorRGBA32 texel;
@@ -33,11 +41,7 @@ protected:
 
 TEST_F(SplatDatabaseTest, FiveLayersNeedTwoAlphaTexturesAndThreeDropTheSecond)
 {
-    TerrainData& data = NewTerrainData(33);
-    SplatDatabase& splats = data.GetSplatDatabase();
-    splats.SetAlphamapResolution(16);
-    Texture2D& grass = SolidTexture(4, ColorRGBA32(10, 200, 30, 255));
-    splats.SetSplatPrototypes(Layers(5, &grass));
+    SplatDatabase& splats = GrassSplats(5);
     ASSERT_EQ(splats.GetAlphaTextureCount(), 2);
     Texture2D* second = splats.GetAlphamapTexture(1);
     ASSERT_NE(second, nullptr);
@@ -55,7 +59,8 @@ TEST_F(SplatDatabaseTest, FiveLayersNeedTwoAlphaTexturesAndThreeDropTheSecond)
     splats.GetAlphamaps(0, 0, 16, 16, read.data());
     EXPECT_EQ(read, weights);
     const int secondId = second->GetInstanceID();
-    splats.SetSplatPrototypes(Layers(3, &grass));
+    Texture2D* grass = splats.GetSplatPrototypes()[0].texture.Resolve();
+    splats.SetSplatPrototypes(Layers(3, grass));
     EXPECT_EQ(splats.GetAlphaTextureCount(), 1);
     EXPECT_EQ(Object::FindByInstanceID(secondId), nullptr);
 }
@@ -137,11 +142,7 @@ TEST_F(SplatDatabaseTest, AStoredResolutionWithoutItsTexturesSizesNothing)
 // many maps have it and however often it is asked.
 TEST_F(SplatDatabaseTest, EachKindOfAlphamapProblemIsToldOnceForAllMaps)
 {
-    TerrainData& data = NewTerrainData(33);
-    SplatDatabase& splats = data.GetSplatDatabase();
-    splats.SetAlphamapResolution(16);
-    Texture2D& grass = SolidTexture(4, ColorRGBA32(10, 200, 30, 255));
-    splats.SetSplatPrototypes(Layers(20, &grass));
+    SplatDatabase& splats = GrassSplats(20);
     ASSERT_EQ(splats.GetAlphaTextures().size(), 5u);
     for (size_t k = 1; k < 5; ++k)
     {
