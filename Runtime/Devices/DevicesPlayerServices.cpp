@@ -22,6 +22,11 @@ public:
         TimeManager* time = GetTimeManager();
         return time != nullptr && time->FixedTimeStep();
     }
+    void EndFixedTimeSteps() override
+    {
+        if (TimeManager* time = GetTimeManager())
+            time->EndFixedTimeSteps();
+    }
     void LimitFrameRate(float targetFrameRate, bool fromVSync) override
     {
         if (TimeManager* time = GetTimeManager())

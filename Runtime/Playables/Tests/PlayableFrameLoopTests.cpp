@@ -16,6 +16,7 @@ class OneFixedStep final : public PlayerTimeInterface
 {
 public:
     bool FixedTimeStep() override { return granted = !granted; }
+    void EndFixedTimeSteps() override { granted = false; }
     void LimitFrameRate(float, bool) override {}
     bool granted = false;
     // The rest answers as while nothing is installed.

@@ -239,7 +239,7 @@ constexpr size_t kMaxPathBytes = 1040;
 bool IsReadableDataFile(const String& path)
 {
     uint8_t first = 0;
-    if (!IsDirectoryCreated(path) && (GetFileLength(path) == 0 || ReadFileRange(path, &first, 0, 1)))
+    if (IsFileCreated(path) && (GetFileLength(path) == 0 || ReadFileRange(path, &first, 0, 1)))
         return true;
     PrintfConsole("The data file '%s' cannot be read.\n", path.CStr());
     return false;
