@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/Shell/Tests/ScopedVSyncCount.h"
 
