@@ -5,7 +5,7 @@
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/RawInputBackend.h"
 #include "Runtime/Devices/TimeManager.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "Runtime/Playables/Tests/PlayableTestSupport.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 
 namespace
 {

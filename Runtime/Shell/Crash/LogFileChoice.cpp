@@ -15,7 +15,7 @@
 #include "Runtime/Shell/System/ApplicationFolders.h"
 #include "Runtime/Shell/Crash/CrashFilter.h"
 #include "Runtime/Shell/Crash/CrashReporter.h"
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
 #include "Runtime/Shell/Linux/SignalSafe.h"
 #include "Runtime/Shell/Linux/WindowUtilities.h"
 

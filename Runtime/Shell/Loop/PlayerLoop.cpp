@@ -18,7 +18,7 @@
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 #include "Runtime/Shell/Loop/PluginEventQueue.h"
 #include "Runtime/Shell/Loop/ScreenshotOption.h"
 #include "Runtime/Shell/Window/ScreenManager.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/Shell/Tests/ScopedVSyncCount.h"
 
