@@ -39,8 +39,6 @@ Object* Resolve(const AwakeFromLoadQueue::Item& item)
 }
 } // namespace
 
-SORVI_DEFINE_SEAM(LoadingScriptSeam, LoadingScriptInterface, NullLoadingScriptInterface, Persistence, kRequired)
-
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemoryLabel label)
 {
     for (DynamicArray<Item>& bucket : m_Buckets)

@@ -18,6 +18,7 @@
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 
 namespace
 {
@@ -153,7 +154,7 @@ void LoadSceneOperation::LoadPreloadList(DynamicArray<int32_t>& preloadList)
     const int32_t id = registry.GetInstanceIDFromPathAndFileID(sharedAssetsPath, 1);
     Object* object = FindInstanceIDInMap(id);
     if (object == nullptr)
-        object = registry.LoadObject(id);
+        object = GetObjectLoader().LoadObject(id);
     PreloadData* preloadData = ObjectCast<PreloadData>(object);
     if (preloadData == nullptr)
         return;
@@ -167,6 +168,7 @@ void LoadSceneOperation::Perform()
         PreloadSubstanceSeam()->IncrementSubstanceLoadCounter();
 
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    ObjectLoader& loader = GetObjectLoader();
     const String sharedAssetsPath = m_Scene->GetSharedAssetsPath();
     DynamicArray<int32_t> preloadList(kMemSerialization);
     LoadPreloadList(preloadList);
@@ -186,13 +188,13 @@ void LoadSceneOperation::Perform()
     progress.processed = 0.0f;
     progress.callbacks.emplace_back(&IntegrationQueue::OnObjectLoaded, &m_IntegrationQueue);
 
-    registry.LoadObjects(preloadList.begin(), preloadList.Size(), progress);
+    loader.LoadObjects(preloadList.begin(), preloadList.Size(), progress);
     preloadList.ClearDealloc();
     if (!sharedAssetsPath.Empty())
     {
         DynamicArray<int64_t> sharedPathIDs(kMemSerialization);
         DynamicArray<int32_t> sharedInstanceIDs(kMemSerialization);
-        if (registry.LoadFileCompletely(sharedAssetsPath, sharedPathIDs, sharedInstanceIDs, -1, false, progress) != 0)
+        if (loader.LoadFileCompletely(sharedAssetsPath, sharedPathIDs, sharedInstanceIDs, -1, false, progress) != 0)
             ReportFileNotLoaded(registry, sharedAssetsPath, "shared assets file");
     }
     m_IntegrationQueue.QueueAllPendingForIntegration();
@@ -201,14 +203,14 @@ void LoadSceneOperation::Perform()
     if (SerializedFile* file = registry.GetSerializedFile(m_FilePath))
         file->SetSceneMemoryLabel(m_Scene->GetMemoryLabel());
     DynamicArray<int32_t> instanceIDs(kMemSerialization);
-    if (registry.LoadFileCompletely(m_FilePath, pathIDs, instanceIDs, static_cast<int32_t>(pathIDs.Size()), true,
-                                    progress) != 0)
+    if (loader.LoadFileCompletely(m_FilePath, pathIDs, instanceIDs, static_cast<int32_t>(pathIDs.Size()), true,
+                                  progress) != 0)
         ReportFileNotLoaded(registry, m_FilePath, "scene file", error);
     DynamicArray<int32_t> awakeList(kMemSerialization);
     for (int32_t position : awakePositions)
         if (static_cast<size_t>(position) < instanceIDs.Size())
             awakeList.PushBack(instanceIDs[static_cast<size_t>(position)]);
-    registry.MovePendingObjectsToAwakeQueue(awakeList.begin(), awakeList.Size(), m_AwakeQueue);
+    loader.MovePendingObjectsToAwakeQueue(awakeList.begin(), awakeList.Size(), m_AwakeQueue);
     // What stays pending (textures, meshes, materials, sprites, clips) goes
     // to the main thread one by one.
     m_IntegrationQueue.QueueAllPendingForIntegration();

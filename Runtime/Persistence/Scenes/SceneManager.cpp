@@ -17,7 +17,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
-#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Persistence/Shared/UnloadUnusedAssets.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Preload/UnloadOperations.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
