@@ -15,7 +15,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
-#include "Runtime/Persistence/Scenes/SceneManager.h"
+#include "Runtime/Persistence/Scenes/SceneRecord.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Loading/ObjectLoader.h"
@@ -90,6 +90,8 @@ SORVI_DEFINE_SEAM(SceneLoadAssetBundleSeam, SceneLoadAssetBundleInterface, NullS
                   Persistence, kRequired)
 SORVI_DEFINE_SEAM(SceneLoadAudioSeam, SceneLoadAudioInterface, NullSceneLoadAudioInterface, Persistence,
                   OptionalUntil(Audio))
+SORVI_DEFINE_SEAM(SceneLoadSceneManagerSeam, SceneLoadSceneManagerInterface, NullSceneLoadSceneManagerInterface,
+                  Persistence, kRequired)
 
 void NullSceneLoadPlayerInterface::SendMessageToAllActive(const ScriptMessageID& message, MessagePayload payload)
 {
@@ -241,10 +243,10 @@ bool LoadSceneOperation::UpdatePreloading(int32_t budgetMs)
 
 void LoadSceneOperation::IntegrateMainThread()
 {
-    SceneManager* scenes = GetSceneManagerPtr();
-    if (scenes != nullptr && m_Scene != nullptr)
+    SceneLoadSceneManagerInterface& scenes = SceneLoadSceneManagerSeam().Get();
+    if (scenes.SceneManagerExists() && m_Scene != nullptr)
     {
-        scenes->BeginIntegration(m_Scene);
+        scenes.BeginIntegration(m_Scene);
         m_IntegrationQueue.FreeStorage();
         switch (m_LoadMode)
         {
@@ -261,7 +263,7 @@ void LoadSceneOperation::IntegrateMainThread()
             AwakeScene();
             break;
         }
-        scenes->SceneLoadComplete(m_Scene, m_LoadMode);
+        scenes.SceneLoadComplete(m_Scene, m_LoadMode);
         if (m_LoadMode == kSceneLoadFirstScene)
             SceneLoadPlayerSeam()->ExecuteInitializeOnLoad(0);
     }
@@ -277,7 +279,7 @@ void LoadSceneOperation::IntegrateMainThread()
 
 void LoadSceneOperation::AwakeScene()
 {
-    SceneManager& scenes = GetSceneManager();
+    SceneLoadSceneManagerInterface& scenes = SceneLoadSceneManagerSeam().Get();
     scenes.RegisterLevelManagers(m_Scene, m_AwakeQueue);
     if (m_LoadMode != kSceneLoadAdditive)
         scenes.ActivateLevelManagers(m_Scene);
@@ -292,7 +294,7 @@ void LoadSceneOperation::ActivateSingleScene()
     SceneLoadPlayerInterface& player = SceneLoadPlayerSeam().Get();
     SceneLoadInputTimeInterface& inputTime = SceneLoadInputTimeSeam().Get();
     std::set<Object*> survivors;
-    GetSceneManager().CollectSurvivors(survivors);
+    SceneLoadSceneManagerSeam()->CollectSurvivors(survivors);
     std::vector<int32_t> marked;
     for (Object* object : survivors)
         if ((object->GetFlags() & kSurvivorBit) == 0)
@@ -328,6 +330,7 @@ void LoadSceneOperation::UnloadPreviousScenes()
     const int64_t start = GetTimeTicks();
     DynamicArray<Object*> gameObjects(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects, false);
+    SceneLoadSceneManagerInterface& scenes = SceneLoadSceneManagerSeam().Get();
     DynamicArray<int32_t> ids(kMemDynamicArray);
     for (Object* object : gameObjects)
         if ((object->GetFlags() & (Object::kPersistentBit | kSurvivorBit)) == 0)
@@ -340,13 +343,13 @@ void LoadSceneOperation::UnloadPreviousScenes()
         {
             Transform* transform = gameObject->GetTransform();
             if (transform == nullptr || transform->GetParent() == nullptr)
-                DestroyObjectForScene(gameObject);
+                scenes.DestroyObjectForScene(gameObject);
         }
     for (int32_t id : ids)
         if (Object* object = FindInstanceIDInMap(id))
-            DestroyObjectForScene(object);
+            scenes.DestroyObjectForScene(object);
 
-    GetSceneManager().UnloadAllLoadedScenes();
+    scenes.UnloadAllLoadedScenes();
     GetGlobalCallbacks().afterPreviousScenesUnloaded.Invoke();
     const double elapsedMs = static_cast<double>(ElapsedNanoseconds(GetTimeTicks() - start)) / 1000000.0;
     PrintfConsole("UnloadTime: %f ms\n", elapsedMs);
