@@ -4,10 +4,8 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Persistence/Serialize/LoadingScriptInterface.h"
 
 class Object;
-class String;
 struct TypeDescriptor;
 
 // Sixteen class buckets that fix the order in which newly loaded objects are

@@ -15,6 +15,7 @@
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Loading/ObjectLoader.h"
+#include "Runtime/Persistence/Serialize/LoadingScriptInterface.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
