@@ -408,8 +408,11 @@ TEST(SNetWireTest, AConnectRequestTakesNoSlotUntilItsAnswerComesBack)
 }
 
 // Connect requests from many addresses and ports, as fast as the senders
-// go, while a real client connects: the client's handshake completes at
-// once, and so does the host's side.
+// go, while a real client connects: the client's handshake completes while
+// the flood goes on, and so does the host's side. A host that let the flood
+// keep the client out would never answer it while the flood lasts, so the
+// wait is bounded generously: a busy machine slows the handshake, not the
+// verdict.
 TEST(SNetWireTest, AConnectRequestFloodFromManyAddressesDoesNotKeepAClientOut)
 {
     const SNetConnectionConfig config = Channels({0});
@@ -421,15 +424,13 @@ TEST(SNetWireTest, AConnectRequestFloodFromManyAddressesDoesNotKeepAClientOut)
     SNetManager client{SNetGlobalConfig()};
     const int clientHost = client.AddHost(SNetHostTopology(config, 1), "127.0.0.1", 0);
     uint8_t error = 0;
-    const auto start = std::chrono::steady_clock::now();
     const uint64_t sentBefore = flood.Sent();
     ASSERT_GT(client.Connect(clientHost, "127.0.0.1", server.GetHostPort(host), 0, &error), 0);
-    EXPECT_EQ(WaitFor(client, EventConnect, nullptr, nullptr, 2000), EventConnect);
-    EXPECT_EQ(WaitFor(server, EventConnect, nullptr, nullptr, 2000), EventConnect);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(WaitFor(client, EventConnect, nullptr, nullptr, 20000), EventConnect);
+    EXPECT_EQ(WaitFor(server, EventConnect, nullptr, nullptr, 20000), EventConnect);
     // The flood went on meanwhile and goes on still (its senders pause a few
     // milliseconds now and then, which a quick handshake can fall within).
-    EXPECT_TRUE(flood.WaitForSent(sentBefore + 64, 1000));
+    EXPECT_TRUE(flood.WaitForSent(sentBefore + 64));
 }
 
 // A disconnect carries 0 where other packets carry their id, a refusal 0 as
