@@ -1,17 +1,51 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 
 namespace
 {
+// The tag table is the process's own (the shader module's start-up makes
+// it): a test gets a fresh one, and the table it found comes back with every
+// text under its id, so that ids other code keeps stay true.
+class ScopedFreshShaderTags
+{
+public:
+    ScopedFreshShaderTags()
+    {
+        m_Existed = GetShaderTagID(String("LightMode")) == kShaderTagLightMode;
+        for (ShaderTagID id = kShaderTagBuiltinCount; m_Existed; ++id)
+        {
+            String name = GetShaderTagName(id);
+            if (name == "<unknown tag>")
+                break;
+            m_Names.push_back(name);
+        }
+        CleanupShaderTags();
+        InitShaderTags();
+    }
+    ~ScopedFreshShaderTags()
+    {
+        CleanupShaderTags();
+        if (!m_Existed)
+            return;
+        InitShaderTags();
+        for (const String& name : m_Names)
+            GetShaderTagID(name);
+    }
+
+private:
+    bool m_Existed = false;
+    std::vector<String> m_Names;
+};
+
 class ShaderTagsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { InitShaderTags(); }
-    void TearDown() override { CleanupShaderTags(); }
+    ScopedFreshShaderTags tags;
 };
 
 TEST_F(ShaderTagsTest, BuiltinTagsHaveFixedIdsWhateverTheCase)
@@ -54,7 +88,7 @@ TEST_F(ShaderTagsTest, CleanupForgetsRegisteredTags)
 
 TEST(ShaderTagsConcurrencyTest, ThreadsRegisteringTheSameAndDifferentTagsAgree)
 {
-    InitShaderTags();
+    ScopedFreshShaderTags tags;
     constexpr int kThreads = 4;
     constexpr int kTags = 50;
     ShaderTagID ids[kThreads][kTags];
@@ -84,6 +118,5 @@ TEST(ShaderTagsConcurrencyTest, ThreadsRegisteringTheSameAndDifferentTagsAgree)
     for (int t = 0; t < kThreads; ++t)
         for (int u = t + 1; u < kThreads; ++u)
             EXPECT_NE(ids[t][1], ids[u][1]);
-    CleanupShaderTags();
 }
 } // namespace
