@@ -22,7 +22,7 @@
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
-#include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Scripts/MonoLoader.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Objects/CoreClassRegistration.h"

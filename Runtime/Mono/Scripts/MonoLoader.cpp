@@ -1,4 +1,4 @@
-#include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Scripts/MonoLoader.h"
 
 #include <climits>
 #include <csignal>
@@ -16,7 +16,7 @@
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
-#include "Runtime/Mono/Runtime/MonoScriptingBackend.h"
+#include "Runtime/Mono/Scripts/MonoScriptingBackend.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Startup/ErrorDialogs.h"
 
