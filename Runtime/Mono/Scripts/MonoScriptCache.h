@@ -114,7 +114,3 @@ void ClearMethodCache();
 
 // Runs the parameterless constructor of the object's own class.
 void RunDefaultConstructor(ScriptingObjectPtr object, int32_t contextInstanceID);
-
-// Execution order of a component (script cache order for script behaviours).
-int32_t GetComponentExecutionOrder(const Object* component);
-bool CompareExecutionOrder(const Object* a, const Object* b);

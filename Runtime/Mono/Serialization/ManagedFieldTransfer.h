@@ -215,3 +215,7 @@ void StoreManagedReference(void* slot, ScriptingObjectPtr value);
 const char* MakeManagedPPtrTypeName(char* buffer, size_t size, ScriptingClassPtr klass);
 // The table of a built-in kind (1, 2, 3, 5, 6 or 263).
 const FieldCommandKind& GetBuiltinFieldCommandKind(uint16_t kind);
+// The wrapper of the object of an id for a managed field transfer: with the
+// loading-thread flag (0x800000) nothing is loaded and the object is looked up
+// among the objects in memory or being loaded.
+ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags);
