@@ -7,6 +7,7 @@
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Behaviours/ScriptMessagesByName.h"
 #include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Bindings/ScriptObjectOperations.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObject.h"
