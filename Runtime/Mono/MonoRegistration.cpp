@@ -38,6 +38,7 @@ void RegisterMonoArea(RegistrationLevel level)
         InstallNativePluginLookup();
         // The object model's and persistence's seams.
         InstallMonoScriptBehaviours();
+        InstallScriptingManagerLookup();
         InstallSceneManagerNotifications();
         InstallRectTransformNotifications();
         InstallRunOnLoadCalls();

@@ -22,6 +22,7 @@
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
 #include "Runtime/Mono/Scripts/MonoLoader.h"
+#include "Runtime/Mono/Runtime/ScriptingManagerLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
@@ -575,4 +576,29 @@ MonoScript* FindScriptClassInCache(ScriptingClassPtr klass)
 {
     const MonoManager* manager = GetMonoManager();
     return manager != nullptr ? manager->FindScriptClassInCache(klass) : nullptr;
+}
+
+namespace
+{
+class MonoManagerLookup final : public ScriptingManagerLookupInterface
+{
+public:
+    ScriptingClassPtr GetScriptingClass(const char* assembly, const char* nameSpace,
+                                        const char* className) const override
+    {
+        const MonoManager* manager = GetMonoManager();
+        return manager != nullptr ? manager->GetScriptingClass(assembly, nameSpace, className) : nullptr;
+    }
+    ScriptingClassCache* GetClassCache() const override
+    {
+        MonoManager* manager = GetMonoManager();
+        return manager != nullptr ? &manager->GetClassCache() : nullptr;
+    }
+};
+MonoManagerLookup s_ManagerLookup;
+} // namespace
+
+void InstallScriptingManagerLookup()
+{
+    ScriptingManagerLookupSeam().Install(&s_ManagerLookup);
 }

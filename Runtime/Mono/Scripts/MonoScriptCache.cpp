@@ -1,5 +1,4 @@
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
-#include "Runtime/Mono/Serialization/ManagedFieldTransfer.h"
 
 #include <cstring>
 #include <map>
@@ -391,7 +390,8 @@ void MonoScriptCache::AddRef()
 
 MonoScriptCache::~MonoScriptCache()
 {
-    DestroyScriptCommandSet(commandSet.exchange(nullptr));
+    if (CachedCommandSet* set = commandSet.exchange(nullptr))
+        set->Destroy();
 }
 
 void MonoScriptCache::Release()
