@@ -4,7 +4,7 @@
 // script destroys an object.
 
 #include "Runtime/Shell/Objects/DestroyObjects.h"
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 
 void LogPlayerMessage(const char*, ...) {}

@@ -176,6 +176,16 @@ bool WriteTextSeeds()
          })
         ok &= WriteSeed("cache_files", n++, TextBytes(seed));
 
+    // Values files: empty, one number, a repeated name, a count past the bytes.
+    n = 0;
+    for (const std::string& seed : {
+             std::string("SRVPREF1\0\0\0\0", 12),
+             std::string("SRVPREF1\1\0\0\0\4\0\0\0\1\0\0\0\4\0\0\0a\7\0\0\0", 29),
+             std::string("SRVPREF1\2\0\0\0\4\0\0\0\1\0\0\0\4\0\0\0a\7\0\0\0\3\0\0\0\1\0\0\0\0\0\0\0a", 42),
+             std::string("SRVPREF1\x05\0\0\0garbage", 19),
+         })
+        ok &= WriteSeed("preference_values", n++, TextBytes(seed));
+
     n = 0;
     for (const Bytes& seed : {
              Texts({"Assets/Textures/stone.png", "png", "Assets/New"}),

@@ -28,7 +28,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Shell/Linux/BatchModeWindow.h"
+#include "Runtime/Shell/Loop/BatchModeWindow.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 
 namespace

@@ -45,7 +45,10 @@ bool AssetBundleStreamLoadOperation::PrepareCacheTarget(ArchiveConverter& conver
     const String temporary = GetCachingTempFolder();
     if (temporary.Empty() || !CreateDirectoryRecursive(temporary))
     {
-        WarningString(FormatString("Couldn't create temporary cache directory '%s'!", temporary.CStr()));
+        // No unique folder was made: the message names the folder it was
+        // to be made in.
+        const String folder = temporary.Empty() ? GetCachingPath("Temp", false) : temporary;
+        WarningString(FormatString("Couldn't create temporary cache directory '%s'!", folder.CStr()));
         return false;
     }
     // Temporary until committed: a download that fails leaves nothing behind.

@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
@@ -370,7 +371,7 @@ void AssetBundleManager::CollectLocked(AssetBundle* bundle, const std::vector<St
             if (!seen.insert(next.id).second)
                 continue;
             candidates.push_back(next.id);
-            if (Object::FindByInstanceID(next.id) != nullptr)
+            if (FindInstanceIDInMap(next.id) != nullptr)
                 continue;
             const std::vector<String> names = next.bundle != nullptr ? GetDependencyNames(*next.bundle) : dependencies;
             std::vector<int32_t> range;
@@ -413,7 +414,8 @@ void AssetBundleManager::CollectPreloadObjectsLocked(int32_t bundleInstanceID, b
                                                      std::vector<int32_t>& instanceIDs)
 {
     ReadWriteLock::AutoReadLock lock(m_Lock);
-    AssetBundle* bundle = ObjectCast<AssetBundle>(Object::FindByInstanceID(bundleInstanceID));
+    // On the loading thread: asked of the map, never loaded.
+    AssetBundle* bundle = ObjectCast<AssetBundle>(FindInstanceIDInMap(bundleInstanceID));
     if (bundle == nullptr)
     {
         WarningString("Asset bundle was already unloaded.");

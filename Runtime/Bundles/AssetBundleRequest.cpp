@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
@@ -34,8 +35,6 @@ bool ObjectMatches(const Object* object, const TypeDescriptor* type)
 
 Object* LoadOnDemand(int32_t instanceID)
 {
-    if (Object* object = Object::FindByInstanceID(instanceID))
-        return object;
     return instanceID != 0 ? ResolvePPtr(instanceID) : nullptr;
 }
 
@@ -44,8 +43,7 @@ void LoadInOrder(AssetBundle* bundle, std::vector<int32_t> ids)
     GetAssetBundleManager().CollectPreloadObjects(
         bundle, bundle != nullptr ? GetDependencyNames(*bundle) : std::vector<String>(), false, ids);
     for (int32_t id : ids)
-        if (Object::FindByInstanceID(id) == nullptr)
-            LoadOnDemand(id);
+        LoadOnDemand(id);
 }
 
 // The selected assets of the class, in key order; the first only in
@@ -117,9 +115,11 @@ void SelectEntries(const AssetBundle& bundle, AssetBundleEntryRange entries, con
         const int32_t id = entry->second.asset.GetInstanceID();
         bool byClass = type == nullptr;
         bool byScript = false;
+        // Only asked, never loaded: an asset read here, before its preload
+        // range is put in order, would be read before its scripts.
+        const Object* inMemory = FindInstanceIDInMap(id);
         if (!byClass)
         {
-            const Object* inMemory = Object::FindByInstanceID(id);
             const TypeDescriptor* stored = inMemory != nullptr ? inMemory->GetType() : registry.GetTypeOfInstanceID(id);
             byClass = stored != nullptr && stored->IsKindOf(type);
             byScript = !byClass && IsMonoBehaviourType(stored);
@@ -127,8 +127,7 @@ void SelectEntries(const AssetBundle& bundle, AssetBundleEntryRange entries, con
         if (!byClass && !byScript)
             continue;
         selection.entries.push_back(*entry);
-        bundle.AppendPreloadRange(entry->second,
-                                  Object::FindByInstanceID(id) != nullptr ? selection.loaded : selection.toLoad);
+        bundle.AppendPreloadRange(entry->second, inMemory != nullptr ? selection.loaded : selection.toLoad);
         if (single && byClass)
             break;
     }
@@ -148,7 +147,7 @@ void LoadAssets(AssetBundle& bundle, AssetBundleEntryRange entries, const TypeDe
 Object* GetMainAsset(AssetBundle& bundle)
 {
     const int32_t id = bundle.m_MainAsset.asset.GetInstanceID();
-    if (Object* object = Object::FindByInstanceID(id))
+    if (Object* object = FindInstanceIDInMap(id))
         return object;
     if (id != 0 || bundle.m_MainAsset.preloadSize != 0)
     {

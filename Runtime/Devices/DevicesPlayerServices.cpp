@@ -5,7 +5,7 @@
 #include "Runtime/Devices/InputManager.h"
 #include "Runtime/Devices/RawInputBackend.h"
 #include "Runtime/Devices/TimeManager.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 
 namespace
 {
@@ -21,6 +21,11 @@ public:
     {
         TimeManager* time = GetTimeManager();
         return time != nullptr && time->FixedTimeStep();
+    }
+    void EndFixedTimeSteps() override
+    {
+        if (TimeManager* time = GetTimeManager())
+            time->EndFixedTimeSteps();
     }
     void LimitFrameRate(float targetFrameRate, bool fromVSync) override
     {

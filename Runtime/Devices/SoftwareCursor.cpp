@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Devices/InputManager.h"
-#include "Runtime/Shell/Linux/Cursors.h"
+#include "Runtime/Shell/Window/Cursors.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
 SORVI_DEFINE_SEAM(SoftwareCursorDrawingSeam, SoftwareCursorDrawingInterface, NullSoftwareCursorDrawingInterface,

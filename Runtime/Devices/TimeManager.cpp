@@ -20,6 +20,9 @@ constexpr float kMinimumFixedStep = 0.0001f;
 constexpr float kMaximumFixedStep = 10.0f;
 constexpr float kMaximumTimeScale = 100.0f;
 constexpr float kDefaultMaximumDeltaTime = 1.0f / 3.0f;
+// The largest maximum step: the largest fixed step, so that the maximum step
+// can always be raised to the fixed step.
+constexpr float kLargestMaximumDeltaTime = kMaximumFixedStep;
 constexpr float kDefaultMaximumParticleDeltaTime = 0.03f;
 // Clock readings the limiter's spin takes before it checks that the clock moves.
 constexpr int kSpinReadsPerCheck = 1000;
@@ -34,6 +37,13 @@ float ClampFixedStep(float step)
 float AtLeastFixedStep(float step, float fixedStep)
 {
     return step >= fixedStep ? step : fixedStep;
+}
+
+// The maximum step between the fixed step and its upper bound (infinity and
+// large values would let one frame ask for millions of fixed steps).
+float ClampMaximumStep(float step, float fixedStep)
+{
+    return std::min(AtLeastFixedStep(step, fixedStep), kLargestMaximumDeltaTime);
 }
 
 const TimeManagerClock kSystemClock = {[](void*) { return GetHighResolutionTime(); },
@@ -73,7 +83,7 @@ void TimeManager::OnCreatedOrLoaded(AwakeMode awakeMode)
 void TimeManager::CheckConsistency()
 {
     fixedClock.deltaTime = ClampFixedStep(fixedClock.deltaTime);
-    maximumDeltaTime = AtLeastFixedStep(maximumDeltaTime, fixedClock.deltaTime);
+    maximumDeltaTime = ClampMaximumStep(maximumDeltaTime, fixedClock.deltaTime);
     maximumParticleDeltaTime = AtLeastFixedStep(maximumParticleDeltaTime, fixedClock.deltaTime);
     // A stored scale outside the setter's range would make one frame's fixed
     // catch-up endless (infinity, not a number) or practically so (3.4e38).
@@ -228,6 +238,16 @@ bool TimeManager::FixedTimeStep()
     return true;
 }
 
+void TimeManager::EndFixedTimeSteps()
+{
+    const double behind = dynamicClock.curFrameTime - fixedClock.curFrameTime;
+    if (behind >= FixedStep())
+        fixedClock.curFrameTime += std::floor(behind / FixedStep()) * FixedStep();
+    firstFixedFrame = false;
+    activeClock = dynamicClock;
+    inFixedTimeStep = false;
+}
+
 void TimeManager::LimitFrameRate(float targetFrameRate, bool fromVSync)
 {
     (void)fromVSync;
@@ -298,12 +318,12 @@ void TimeManager::SetFixedDeltaTime(float step)
     fixedClock.deltaTime = step;
     fixedClock.smoothDeltaTime = step;
     fixedClock.invDeltaTime = 1.0f / step;
-    maximumDeltaTime = AtLeastFixedStep(maximumDeltaTime, step);
+    maximumDeltaTime = ClampMaximumStep(maximumDeltaTime, step);
 }
 
 void TimeManager::SetMaximumDeltaTime(float step)
 {
-    maximumDeltaTime = AtLeastFixedStep(step, fixedClock.deltaTime);
+    maximumDeltaTime = ClampMaximumStep(step, fixedClock.deltaTime);
 }
 
 void TimeManager::SetMaximumParticleDeltaTime(float step)

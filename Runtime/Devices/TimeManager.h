@@ -83,6 +83,10 @@ class TimeManager : public GlobalGameManager
     // The condition of the fixed-update loop: true while the fixed clock may
     // take another step towards the frame clock.
     bool FixedTimeStep();
+    // Ends the fixed-update loop early, as its last FixedTimeStep would: the
+    // steps still owed are dropped, the fixed clock moving to within one step
+    // of the frame clock, so the lag does not carry into the next frame.
+    void EndFixedTimeSteps();
     // Blocks until 1/target - 0.0001 s have passed since the last release; a
     // target of 0 or below only restarts the cadence. The flag is not used.
     void LimitFrameRate(float targetFrameRate, bool fromVSync);
@@ -96,6 +100,7 @@ class TimeManager : public GlobalGameManager
     void SetTimeScale(float scale);
     // Clamped to 0.0001..10; raises the maximum step to it.
     void SetFixedDeltaTime(float step);
+    // Held between the fixed step and 10.
     void SetMaximumDeltaTime(float step);
     void SetMaximumParticleDeltaTime(float step);
     void SetCaptureFramerate(int32_t rate) { captureFramerate = rate; }

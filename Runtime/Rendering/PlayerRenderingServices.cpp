@@ -21,7 +21,7 @@
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 #include "Runtime/Shell/Window/Screenshots.h"
 
 namespace

@@ -301,6 +301,10 @@ size_t CurlTransfer::OnCurlHeader(char* data, size_t size, size_t count, void* t
         {
             self.m_Download->OnReceiveContentLength(static_cast<uint64_t>(length));
             self.m_ContentLengthReported = true;
+            // A handler that refuses the announced length ends the transfer
+            // with the headers.
+            if (self.m_Download->RanOutOfMemory())
+                return 0;
         }
     }
     return bytes;

@@ -32,7 +32,8 @@ public:
     // Bytes taken; fewer than length fails the transfer.
     virtual size_t OnReceiveData(const void* data, size_t length) = 0;
     // The body length the server announced (0 included); not called when it
-    // announced none.
+    // announced none. A handler that sets its out-of-memory state here
+    // refuses the body: the transfer ends with "Out of memory".
     virtual void OnReceiveContentLength(uint64_t length) { (void)length; }
     virtual void OnTransferSucceeded() {}
     // The body is complete (on the main thread when NeedsMainThreadCompletion).

@@ -30,11 +30,7 @@ size_t DownloadHandlerBuffer::OnReceiveData(const void* data, size_t length)
         return 0;
     if (length > m_MaxBodyLength - m_Length)
     {
-        m_PassedTheLimit = true;
-        std::snprintf(m_LimitText, sizeof(m_LimitText), "Out of memory: the body is longer than %zu bytes",
-                      m_MaxBodyLength);
-        FreeChunksLocked();
-        SetOutOfMemory();
+        RefuseTheBodyLocked();
         return 0;
     }
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
@@ -64,10 +60,25 @@ size_t DownloadHandlerBuffer::OnReceiveData(const void* data, size_t length)
     return length;
 }
 
+void DownloadHandlerBuffer::RefuseTheBodyLocked()
+{
+    m_PassedTheLimit = true;
+    std::snprintf(m_LimitText, sizeof(m_LimitText), "Out of memory: the body is longer than %zu bytes",
+                  m_MaxBodyLength);
+    FreeChunksLocked();
+    SetOutOfMemory();
+}
+
 void DownloadHandlerBuffer::OnReceiveContentLength(uint64_t length)
 {
     CriticalSection::AutoLock lock(m_Lock);
-    m_AnnouncedLength = size_t(std::min<uint64_t>(length, SIZE_MAX));
+    // An announced body past the limit is refused before a byte of it comes.
+    if (length > m_MaxBodyLength)
+    {
+        RefuseTheBodyLocked();
+        return;
+    }
+    m_AnnouncedLength = size_t(length);
 }
 
 const char* DownloadHandlerBuffer::GetErrorMessage()

@@ -14,8 +14,9 @@ class Texture2D;
 // holds its body's length rounded up to a chunk. The worker appends under
 // the handler's lock and readers copy out under it. A body longer than the
 // handler's limit (kMaxBodyLength, the most bytes a script's array holds,
-// unless set lower) or a failed chunk allocation ends the transfer with
-// "Out of memory"; the body is freed then and readers get none. Progress
+// unless set lower), announced or received, or a failed chunk allocation
+// ends the transfer with "Out of memory"; the body is freed then and readers
+// get none. Progress
 // and the expected length are made of the announced length, or of the
 // chunks' capacity without one or once the body outgrew it.
 class DownloadHandlerBuffer : public DownloadHandler
@@ -53,6 +54,8 @@ public:
 protected:
     size_t ExpectedLengthLocked() const;
     void FreeChunksLocked();
+    // Drops the body for passing the limit, failing the transfer.
+    void RefuseTheBodyLocked();
 
     CriticalSection m_Lock;
     DynamicArray<uint8_t*> m_Chunks{kMemWebRequest};

@@ -1,7 +1,10 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/WebRequest/WWW.h"
 
 namespace
@@ -51,6 +54,15 @@ AudioClip* CreateAudioClipFromWWW(WWW& www, bool stream, bool compressed, int au
     if (audio == nullptr || audio->IsAudioDisabled())
         return nullptr;
     AudioClip* clip = AudioClip::CreateFromStream(NewWWWAudioStream(www), www.GetUrl(), stream, compressed, audioType);
+    // A finished download whose bytes make no sound (a corrupt file, one
+    // shorter than its header says) gives no clip rather than an empty one;
+    // the kit has said why.
+    if (clip != nullptr && www.IsDone() && !clip->m_Sound.IsValid())
+    {
+        ErrorString(FormatString("The audio clip of '%s' could not be made from its data", www.GetUrl()));
+        DestroyObjectInstance(clip);
+        return nullptr;
+    }
     www.SetAudioClip(clip);
     return clip;
 }

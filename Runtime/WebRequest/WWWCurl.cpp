@@ -99,6 +99,30 @@ void SetUpProxy(CURL* curl, const char* url)
 
 // The longest body kept: the most bytes a script's array holds.
 constexpr size_t kMaxBodyLength = 0x7FFFFFFF;
+constexpr const char kBodyTooLong[] = "Out of memory: the body is longer than 2147483647 bytes";
+
+// The value of a "Content-Length" header line (its name in any case, as
+// HTTP/2 sends it in lower case): digits only, false for any other line.
+bool ReadContentLength(const char* line, uint64_t& length)
+{
+    if (strncasecmp(line, "Content-Length:", 15) != 0)
+        return false;
+    const char* value = line + 15 + strspn(line + 15, " \t");
+    if (*value < '0' || *value > '9')
+        return false;
+    // Past the largest number: the largest (a body longer than any kept).
+    length = strtoull(value, nullptr, 10);
+    return true;
+}
+
+// The capacity a body of size bytes grows to for n more: the target (the
+// announced length, else the bundle's estimate) when it holds them, else
+// half as much again plus n; never past the longest body kept.
+size_t GrownCapacity(size_t capacity, size_t n, size_t target)
+{
+    const double grown = capacity + n <= target ? double(target) : double(capacity) * 1.5 + double(n);
+    return grown < double(kMaxBodyLength) ? static_cast<size_t>(grown) : kMaxBodyLength;
+}
 
 // libcurl reports progress in whole bytes; the download's callback takes them as doubles.
 int TransferProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
@@ -345,6 +369,7 @@ void WWWCurl::DropBodyLocked(const char* text)
     ReleaseGrowableRange(m_Data, kMaxBodyLength);
     m_Data = nullptr;
     m_Size = 0;
+    m_Capacity = 0;
     m_LostTheBody.store(true, std::memory_order_relaxed);
     SetError(text);
 }
@@ -359,11 +384,18 @@ size_t WWWCurl::AppendData(const char* bytes, size_t n)
         // No script could take the bytes as one array: an endless body or a
         // decompression bomb ends here, with nothing held.
         ErrorString("WWW: out of memory");
-        DropBodyLocked("Out of memory: the body is longer than 2147483647 bytes");
+        DropBodyLocked(kBodyTooLong);
         return 0;
     }
     if (n == 0)
         return 0;
+    if (m_Size + n > m_Capacity)
+    {
+        size_t target = m_ExpectedLength.load(std::memory_order_relaxed);
+        if (target == 0 && GetBundleStream() != nullptr)
+            target = size_t(std::min<uint64_t>(GetBundleStream()->GetEstimatedSize(), SIZE_MAX));
+        m_Capacity = GrownCapacity(m_Capacity, n, target);
+    }
     if (m_Data == nullptr)
     {
         m_Data = static_cast<uint8_t*>(ReserveGrowableRange(kMaxBodyLength));
@@ -386,16 +418,31 @@ size_t WWWCurl::HeaderCallback(char* line, size_t size, size_t count, void* self
         return static_cast<size_t>(-1);
     const size_t length = size * count;
     String text(line, length, kMemWebRequest);
-    unsigned long contentLength = 0;
+    uint64_t contentLength = 0;
     CriticalSection::AutoLock lock(www.m_DataLock);
-    if (sscanf(text.CStr(), "Content-Length:%lu", &contentLength) == 1)
+    if (ReadContentLength(text.CStr(), contentLength))
+    {
+        // A body no script could take as one array is refused with its
+        // headers, before a byte of it is read (a redirect's body is not
+        // the download's).
+        if (contentLength > kMaxBodyLength && !IsFollowableRedirect(www.m_StatusCode))
+        {
+            ErrorString("WWW: out of memory");
+            www.DropBodyLocked(kBodyTooLong);
+            return 0;
+        }
         www.m_ExpectedLength.store(contentLength, std::memory_order_relaxed);
+        if (contentLength > www.m_Capacity)
+            www.m_Capacity = std::min<size_t>(contentLength, kMaxBodyLength);
+    }
     // Each response of a followed redirect starts with its own status line,
     // and names its own coding.
     if (strncmp(text.CStr(), "HTTP", 4) == 0)
     {
         www.m_StatusLineOffset = www.m_ResponseHeaders.Length();
         www.m_ContentEncoding.Clear();
+        if (sscanf(text.CStr(), "HTTP/%*s %d", &www.m_StatusCode) != 1)
+            www.m_StatusCode = 0;
     }
     else if (length > 17 && strncasecmp(line, "Content-Encoding:", 17) == 0)
         www.m_ContentEncoding = String(line + 17, length - 17, kMemWebRequest);

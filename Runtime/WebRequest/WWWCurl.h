@@ -68,6 +68,12 @@ public:
     // The libcurl result of the transfer, -1 when the request was refused.
     int GetResult() const { return m_Result.load(std::memory_order_acquire); }
     size_t GetExpectedLength() const { return m_ExpectedLength.load(std::memory_order_relaxed); }
+    // The bytes the body's growth has planned for (see AppendData).
+    size_t GetCapacity()
+    {
+        CriticalSection::AutoLock lock(m_DataLock);
+        return m_Capacity;
+    }
 
     // libcurl callbacks; the user data is the download.
     static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
@@ -98,8 +104,11 @@ private:
 
     // The body grows in place inside a range reserved for the longest body
     // kept: it never moves nor is copied while it grows, and only the pages
-    // written hold memory.
+    // written hold memory. The capacity follows the legacy growth rule (the
+    // announced length, or half as much again plus the new bytes) without
+    // ever passing that range.
     CriticalSection m_DataLock;
+    size_t m_Capacity = 0;
     size_t m_Size = 0;
     uint8_t* m_Data = nullptr;
     std::atomic<bool> m_LostTheBody{false};
@@ -120,9 +129,10 @@ private:
     Thread m_Thread;
     char* m_Url = nullptr;
     std::atomic<int> m_Result{0};
-    // Where the latest status line starts in the response headers, and
-    // whether the error text is that status's (both under the data lock).
+    // Where the latest status line starts in the response headers, its
+    // code, and whether the error text is that status's (under the data lock).
     size_t m_StatusLineOffset = 0;
+    int m_StatusCode = 0;
     bool m_StatusError = false;
     char m_CurlError[256] = {};
 };

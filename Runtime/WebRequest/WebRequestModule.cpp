@@ -51,6 +51,11 @@ void WebRequestModule::Shutdown()
     // goes after this module: none may still be running then.
     while (SorviWebRequest::GetRunningStepChainCount() != 0)
         ThreadSleep(0.001);
+    // Nothing pumps the script handlers any more: the list lets go of them.
+    std::vector<DownloadHandlerScript*> handlers;
+    handlers.swap(s_ScriptHandlers);
+    for (DownloadHandlerScript* handler : handlers)
+        handler->Release();
     ReleaseCurlGlobal();
     s_Initialized.store(false);
 }

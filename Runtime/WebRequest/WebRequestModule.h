@@ -14,7 +14,8 @@ class WebRequestModule
 public:
     // Once: takes the libcurl reference and fills the player-loop phase.
     static void Initialize();
-    // Aborts every request in progress and drops the libcurl reference.
+    // Aborts every request in progress, lets go of the script handlers and
+    // drops the libcurl reference.
     static void Shutdown();
     static bool IsInitialized();
     // The module's callbacks: initialise and clean-up at the engine's.

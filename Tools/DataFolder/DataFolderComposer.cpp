@@ -1123,6 +1123,24 @@ void CollectHierarchy(GameObject& gameObject, std::vector<Object*>& objects)
             CollectHierarchy(*child, objects);
 }
 
+// Every asset's preload range takes the file's objects outside the prefabs'
+// hierarchies (the scripts, meshes, materials and shaders they use), so that
+// a load reads a behaviour's script, and the assets its fields name, with the
+// asset. The file holds only what its assets use: at most a range holds an
+// object that only another asset of the bundle needs.
+void AddSharedObjectsToPreloads(const std::vector<Object*>& held, std::vector<ComposedBundleAsset>& assets)
+{
+    std::set<const Object*> inHierarchies;
+    for (const ComposedBundleAsset& asset : assets)
+        if (!asset.objects.empty() && ObjectCast<GameObject>(asset.objects.front()) != nullptr)
+            inHierarchies.insert(asset.objects.begin(), asset.objects.end());
+    for (ComposedBundleAsset& asset : assets)
+        for (Object* object : held)
+            if (inHierarchies.count(object) == 0 &&
+                std::find(asset.objects.begin(), asset.objects.end(), object) == asset.objects.end())
+                asset.objects.push_back(object);
+}
+
 // An asset bundle of described things, written as a scene would be into the
 // bundle's one serialized file after its AssetBundle object (local id 1):
 // each prefab is an object of a scene with everything under it, their
@@ -1160,6 +1178,7 @@ bool WriteDescribedAssetBundle(const DataFolderDescription& description, const C
                 return false;
             contents.assets.push_back({BundleAssetKey(bundle.name, name, ".mat"), {material}});
         }
+        AddSharedObjectsToPreloads(file.HeldObjects(), contents.assets);
         contents.mainAsset = contents.assets.empty() ? -1 : 0;
         bundleObject = MakeAssetBundleObject(contents);
         file.Add(bundleObject, 1);

@@ -143,6 +143,15 @@ public:
     {
         m_Writer.MapInstanceID(standIn->GetInstanceID(), localID);
         m_Shaders.push_back({text, localID, dependencies});
+        m_ShaderStandIns.push_back(standIn);
+    }
+    // Every object the file holds (shaders by their stand-ins), in the order added.
+    std::vector<Object*> HeldObjects() const
+    {
+        std::vector<Object*> held(m_ShaderStandIns);
+        for (const auto& [object, localID] : m_Objects)
+            held.push_back(object);
+        return held;
     }
     SerializedFileWriter& Writer() { return m_Writer; }
     // The script classes' fields, which script behaviours are written with
@@ -185,6 +194,7 @@ private:
         std::vector<int64_t> dependencies;
     };
     std::vector<ComposedShaderObject> m_Shaders;
+    std::vector<Object*> m_ShaderStandIns;
 };
 
 // The shaders, materials and meshes one scene file uses, made on first use

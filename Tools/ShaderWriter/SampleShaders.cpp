@@ -230,8 +230,9 @@ std::string AddLightProgram(bool spot, const char* shadows)
 // for a stage that branches on uniform values alone, lavapipe (under the
 // Vulkan and Direct3D devices) compiles a program of its own with the
 // values folded in whenever a draw's uniforms change, and never frees
-// it: some 100 kB a caster a frame.
-std::string ShadowCasterProgram(bool cube = false)
+// it: some 100 kB a caster a frame. Geometry without normals (ribbons) is
+// pushed away along the depth alone.
+std::string ShadowCasterProgram(bool cube = false, bool normals = true)
 {
     const std::string fragment = cube ? "uniform vec4 _LightPositionRange;\n"
                                         "uniform vec4 sorvi_LightShadowBias;\n"
@@ -243,24 +244,25 @@ std::string ShadowCasterProgram(bool cube = false)
                                         "    fragColor = vec4(d);\n"
                                         "}\n"
                                       : "void main() {}\n";
-    return Program(std::string("in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\n") +
+    const std::string normalOffset =
+        normals ? "    vec3 n = normalize(ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz);\n"
+                  "    vec3 l = normalize(_WorldSpaceLightPos0.xyz - world.xyz * _WorldSpaceLightPos0.w);\n"
+                  "    float c = clamp(dot(n, l), -1.0, 1.0);\n"
+                  "    world.xyz -= n * (sorvi_LightShadowBias.z * sqrt(1.0 - c * c));\n"
+                : "";
+    return Program(std::string("in vec4 in_POSITION0;\n") + (normals ? "in vec3 in_NORMAL0;\n" : "") +
                        (cube ? "out vec3 worldPosition;\n" : "") + kTransform +
                        "uniform vec4 sorvi_LightShadowBias;\n"
                        "uniform vec4 _WorldSpaceLightPos0;\n"
                        "void main() {\n"
                        "    vec4 world = ObjectToWorld(vec4(in_POSITION0.xyz, 1.0));\n" +
-                       (cube
-                            ? "    worldPosition = world.xyz;\n"
-                              "    gl_Position = WorldToClip(world);\n"
-                              "}\n"
-                            : "    vec3 n = normalize(ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz);\n"
-                              "    vec3 l = normalize(_WorldSpaceLightPos0.xyz - world.xyz * _WorldSpaceLightPos0.w);\n"
-                              "    float c = clamp(dot(n, l), -1.0, 1.0);\n"
-                              "    world.xyz -= n * (sorvi_LightShadowBias.z * sqrt(1.0 - c * c));\n"
-                              "    vec4 clip = WorldToClip(world);\n"
-                              "    clip.z += clamp(sorvi_LightShadowBias.x / clip.w, -1.0, 1.0);\n"
-                              "    gl_Position = clip;\n"
-                              "}\n"),
+                       (cube ? "    worldPosition = world.xyz;\n"
+                               "    gl_Position = WorldToClip(world);\n"
+                               "}\n"
+                             : normalOffset + "    vec4 clip = WorldToClip(world);\n"
+                                              "    clip.z += clamp(sorvi_LightShadowBias.x / clip.w, -1.0, 1.0);\n"
+                                              "    gl_Position = clip;\n"
+                                              "}\n"),
                    fragment);
 }
 
@@ -413,6 +415,41 @@ ShaderPassText OnePass(const std::string& program, float zTest, bool zWrite, flo
     return pass;
 }
 
+// The shadowed variants of both stages of a lit pass: from the light's depth
+// map and from the screen-space mask, each program made by `program`.
+template <class MakeProgram> void AddShadowVariants(ShaderPassText& pass, MakeProgram program)
+{
+    for (const char* keyword : {"SHADOWS_DEPTH", "SHADOWS_SCREEN"})
+        for (int stage : {kShaderStageVertex, kShaderStageFragment})
+        {
+            ShaderVariantText variant = pass.stages[stage].front();
+            variant.keywords = {keyword};
+            variant.programs[kShaderPlatformGLCore] = ShaderProgramText{kGLCoreProgramType, program(keyword)};
+            pass.stages[stage].push_back(variant);
+        }
+}
+
+// The depth-only pass every opaque shader casts its shadow with, and its
+// point-light variant.
+ShaderPassText ShadowCasterPass(float culling = kCullBack, bool normals = true)
+{
+    ShaderPassText caster = OnePass(ShadowCasterProgram(false, normals), kCompareLessEqual, true, culling, 0);
+    caster.state.m_Name = "SHADOWCASTER";
+    caster.state.m_Tags.Add("LightMode", "ShadowCaster");
+    caster.stages[kShaderStageVertex].front().channels = {{0, 0}};
+    if (normals)
+        caster.stages[kShaderStageVertex].front().channels.push_back({1, 1});
+    for (int stage : {kShaderStageVertex, kShaderStageFragment})
+    {
+        ShaderVariantText variant = caster.stages[stage].front();
+        variant.keywords = {"SHADOWS_CUBE"};
+        variant.programs[kShaderPlatformGLCore] =
+            ShaderProgramText{kGLCoreProgramType, ShadowCasterProgram(true, normals)};
+        caster.stages[stage].push_back(variant);
+    }
+    return caster;
+}
+
 // Realtime GI's albedo and emission input (no culling: charts face any way).
 ShaderPassText MetaPass(bool textured)
 {
@@ -514,31 +551,42 @@ ShaderText MakeUnlitColorShaderText(const char* name)
 {
     ShaderText text = ColorShader(name, UnlitProgram(), false, nullptr);
     AddFogVariants(text.subShaders[0].passes[0]);
+    text.subShaders[0].passes.push_back(ShadowCasterPass());
     return text;
 }
 
 ShaderText MakeReflectiveShaderText(const char* name)
 {
-    return ColorShader(name,
-                       Program(LitVertex(), "uniform samplerCube sorvi_SpecCube0;\n"
-                                            "uniform vec4 _WorldSpaceCameraPos;\n"
-                                            "uniform vec4 sorvi_OrthoParams;\n"
-                                            "uniform vec4 hlslcc_mtx4x4sorvi_MatrixV[4];\n"
-                                            "in vec3 worldNormal;\n"
-                                            "in vec3 worldPosition;\n"
-                                            "out vec4 fragColor;\n"
-                                            "void main() {\n"
-                                            "    vec3 forward = -vec3(hlslcc_mtx4x4sorvi_MatrixV[0].z, "
-                                            "hlslcc_mtx4x4sorvi_MatrixV[1].z, hlslcc_mtx4x4sorvi_MatrixV[2].z);\n"
-                                            "    vec3 view = sorvi_OrthoParams.w > 0.5 ? normalize(forward)\n"
-                                            "        : normalize(worldPosition - _WorldSpaceCameraPos.xyz);\n"
-                                            "    vec3 r = reflect(view, normalize(worldNormal));\n"
-                                            "    fragColor = vec4(textureLod(sorvi_SpecCube0, r, 0.0).rgb, 1.0);\n"
-                                            "}\n"),
-                       true, nullptr);
+    const auto program = [](const char* shadows)
+    {
+        return Program(LitVertex(), std::string("uniform samplerCube sorvi_SpecCube0;\n"
+                                                "uniform vec4 _WorldSpaceCameraPos;\n"
+                                                "uniform vec4 sorvi_OrthoParams;\n"
+                                                "uniform vec4 hlslcc_mtx4x4sorvi_MatrixV[4];\n"
+                                                "uniform vec4 _LightShadowData;\n"
+                                                "in vec3 worldNormal;\n"
+                                                "in vec3 worldPosition;\n"
+                                                "out vec4 fragColor;\n") +
+                                        ShadowAttenuationCode(shadows != nullptr ? shadows : "") +
+                                        "void main() {\n"
+                                        "    vec3 forward = -vec3(hlslcc_mtx4x4sorvi_MatrixV[0].z, "
+                                        "hlslcc_mtx4x4sorvi_MatrixV[1].z, hlslcc_mtx4x4sorvi_MatrixV[2].z);\n"
+                                        "    vec3 view = sorvi_OrthoParams.w > 0.5 ? normalize(forward)\n"
+                                        "        : normalize(worldPosition - _WorldSpaceCameraPos.xyz);\n"
+                                        "    vec3 r = reflect(view, normalize(worldNormal));\n"
+                                        "    fragColor = vec4(textureLod(sorvi_SpecCube0, r, 0.0).rgb * "
+                                        "ShadowAttenuation(), 1.0);\n"
+                                        "}\n");
+    };
+    ShaderText text = ColorShader(name, program(nullptr), true, "ForwardBase");
+    AddShadowVariants(text.subShaders[0].passes[0], program);
+    text.subShaders[0].passes.push_back(ShadowCasterPass());
+    return text;
 }
 
-ShaderText MakeVertexColorShaderText(const char* name)
+namespace
+{
+ShaderText VertexColorShader(const char* name)
 {
     ShaderText text;
     text.name = name;
@@ -559,10 +607,19 @@ ShaderText MakeVertexColorShaderText(const char* name)
     text.subShaders.push_back(subShader);
     return text;
 }
+} // namespace
 
+ShaderText MakeVertexColorShaderText(const char* name)
+{
+    ShaderText text = VertexColorShader(name);
+    text.subShaders[0].passes.push_back(ShadowCasterPass(kCullOff, false));
+    return text;
+}
+
+// Particles cast no shadow.
 ShaderText MakeParticleShaderText(const char* name)
 {
-    ShaderText text = MakeVertexColorShaderText(name);
+    ShaderText text = VertexColorShader(name);
     AddFogVariants(text.subShaders[0].passes[0]);
     return text;
 }
@@ -605,15 +662,7 @@ ShaderText MakeLitColorShaderText(const char* name)
 {
     ShaderText text = ColorShader(name, LitProgram(), true, "ForwardBase");
     ShaderPassText& base = text.subShaders[0].passes[0];
-    // The shadowed variants of both stages.
-    for (const char* keyword : {"SHADOWS_DEPTH", "SHADOWS_SCREEN"})
-        for (int stage : {kShaderStageVertex, kShaderStageFragment})
-        {
-            ShaderVariantText variant = base.stages[stage].front();
-            variant.keywords = {keyword};
-            variant.programs[kShaderPlatformGLCore] = ShaderProgramText{kGLCoreProgramType, LitProgram(keyword)};
-            base.stages[stage].push_back(variant);
-        }
+    AddShadowVariants(base, [](const char* shadows) { return LitProgram(shadows); });
     // The realtime-lightmapped variant: the third UV set comes in as well.
     for (int stage : {kShaderStageVertex, kShaderStageFragment})
     {
@@ -656,18 +705,7 @@ ShaderText MakeLitColorShaderText(const char* name)
     }
     AddFogVariants(add, true);
     text.subShaders[0].passes.push_back(add);
-    ShaderPassText caster = OnePass(ShadowCasterProgram(), kCompareLessEqual, true, kCullBack, 0);
-    caster.state.m_Name = "SHADOWCASTER";
-    caster.state.m_Tags.Add("LightMode", "ShadowCaster");
-    caster.stages[kShaderStageVertex].front().channels = {{0, 0}, {1, 1}};
-    for (int stage : {kShaderStageVertex, kShaderStageFragment})
-    {
-        ShaderVariantText variant = caster.stages[stage].front();
-        variant.keywords = {"SHADOWS_CUBE"};
-        variant.programs[kShaderPlatformGLCore] = ShaderProgramText{kGLCoreProgramType, ShadowCasterProgram(true)};
-        caster.stages[stage].push_back(variant);
-    }
-    text.subShaders[0].passes.push_back(caster);
+    text.subShaders[0].passes.push_back(ShadowCasterPass());
     AddDeferredLitPasses(text);
     text.subShaders[0].passes.push_back(MetaPass(false));
     return text;
@@ -1019,24 +1057,29 @@ std::string TexturedLitVertex(bool colour, bool billboard)
            "}\n";
 }
 
-// The fragment stage's lighting of an albedo: ambient plus the main light.
-constexpr char kLightAlbedo[] = "uniform vec4 _WorldSpaceLightPos0;\n"
-                                "uniform vec4 _LightColor0;\n"
-                                "uniform vec4 glstate_lightmodel_ambient;\n"
-                                "in vec3 worldNormal;\n"
-                                "in vec3 worldPosition;\n"
-                                "in vec2 uv;\n"
-                                "in vec4 color;\n"
-                                "out vec4 fragColor;\n"
-                                "vec3 Lit(vec3 albedo) {\n"
-                                "    float diffuse = max(0.0, dot(normalize(worldNormal), "
-                                "normalize(_WorldSpaceLightPos0.xyz)));\n"
-                                "    return albedo * (glstate_lightmodel_ambient.rgb + _LightColor0.rgb * diffuse);\n"
-                                "}\n";
-
-std::string SplatProgram()
+// The fragment stage's lighting of an albedo: ambient plus the main light,
+// times its shadow in the shadowed variants.
+std::string LightAlbedo(const char* shadows = nullptr)
 {
-    std::string fragment = std::string("uniform sampler2D _Control;\n") + kLightAlbedo;
+    return std::string("uniform vec4 _WorldSpaceLightPos0;\n"
+                       "uniform vec4 _LightColor0;\n"
+                       "uniform vec4 glstate_lightmodel_ambient;\n"
+                       "uniform vec4 _LightShadowData;\n"
+                       "in vec3 worldNormal;\n"
+                       "in vec3 worldPosition;\n"
+                       "in vec2 uv;\n"
+                       "in vec4 color;\n"
+                       "out vec4 fragColor;\n") +
+           ShadowAttenuationCode(shadows != nullptr ? shadows : "") +
+           "vec3 Lit(vec3 albedo) {\n"
+           "    float diffuse = max(0.0, dot(normalize(worldNormal), normalize(_WorldSpaceLightPos0.xyz)));\n"
+           "    return albedo * (glstate_lightmodel_ambient.rgb + _LightColor0.rgb * diffuse * ShadowAttenuation());\n"
+           "}\n";
+}
+
+std::string SplatProgram(const char* shadows = nullptr)
+{
+    std::string fragment = "uniform sampler2D _Control;\n" + LightAlbedo(shadows);
     std::string blend = "    vec4 weights = texture(_Control, uv);\n    vec3 albedo = vec3(0.0);\n";
     for (int k = 0; k < 4; ++k)
     {
@@ -1090,7 +1133,9 @@ ShaderText OneSubShader(const char* name, std::vector<SerializedProperty> proper
 ShaderText MakeTerrainSplatShaderText(const char* name, const char* addPass, const char* baseMap)
 {
     ShaderText text = OneSubShader(name, SplatProperties(), TexturedLitPass(SplatProgram(), false, false, kCullBack));
+    AddShadowVariants(text.subShaders[0].passes[0], &SplatProgram);
     AddFogVariants(text.subShaders[0].passes[0]);
+    text.subShaders[0].passes.push_back(ShadowCasterPass());
     text.dependencies = {{"AddPassShader", addPass}, {"BaseMapShader", baseMap}};
     return text;
 }
@@ -1098,6 +1143,7 @@ ShaderText MakeTerrainSplatShaderText(const char* name, const char* addPass, con
 ShaderText MakeTerrainAddPassShaderText(const char* name)
 {
     ShaderPassText pass = TexturedLitPass(SplatProgram(), false, false, kCullBack);
+    AddShadowVariants(pass, &SplatProgram);
     pass.state.zWrite = SerializedShaderFloatValue(0.0f);
     pass.state.rtBlend[0].srcBlend = pass.state.rtBlend[0].destBlend = SerializedShaderFloatValue(kBlendOne);
     pass.state.rtBlend[0].srcBlendAlpha = pass.state.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(kBlendOne);
@@ -1107,20 +1153,23 @@ ShaderText MakeTerrainAddPassShaderText(const char* name)
 
 ShaderText MakeDiffuseShaderText(const char* name)
 {
-    const std::string program =
-        Program(TexturedLitVertex(false, false), std::string("uniform sampler2D _MainTex;\nuniform vec4 _MainTex_ST;\n"
-                                                             "uniform vec4 _Color;\n") +
-                                                     kLightAlbedo +
-                                                     "void main() {\n"
-                                                     "    vec3 albedo = texture(_MainTex, uv * _MainTex_ST.xy + "
-                                                     "_MainTex_ST.zw).rgb * _Color.rgb;\n"
-                                                     "    fragColor = vec4(Lit(albedo), _Color.a);\n"
-                                                     "}\n");
+    const auto program = [](const char* shadows)
+    {
+        return Program(
+            TexturedLitVertex(false, false),
+            "uniform sampler2D _MainTex;\nuniform vec4 _MainTex_ST;\nuniform vec4 _Color;\n" + LightAlbedo(shadows) +
+                "void main() {\n"
+                "    vec3 albedo = texture(_MainTex, uv * _MainTex_ST.xy + _MainTex_ST.zw).rgb * _Color.rgb;\n"
+                "    fragColor = vec4(Lit(albedo), _Color.a);\n"
+                "}\n");
+    };
     ShaderText text = OneSubShader(name,
                                    {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
                                     MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
-                                   TexturedLitPass(program, false, false, kCullBack));
+                                   TexturedLitPass(program(nullptr), false, false, kCullBack));
+    AddShadowVariants(text.subShaders[0].passes[0], program);
     AddFogVariants(text.subShaders[0].passes[0]);
+    text.subShaders[0].passes.push_back(ShadowCasterPass());
     // The terrain's base map gives realtime GI its albedo through this.
     text.subShaders[0].passes.push_back(MetaPass(true));
     return text;
@@ -1136,10 +1185,12 @@ ShaderText MakeUnlitTextureShaderText(const char* name)
     ShaderPassText pass =
         OnePass(program, kCompareLessEqual, true, kCullBack, kPositionChannel | (1u << 1) | kTexCoord0Channel);
     pass.stages[kShaderStageVertex].front().channels = {{0, 0}, {1, 1}};
-    return OneSubShader(name,
-                        {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
-                         MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
-                        pass);
+    ShaderText text = OneSubShader(name,
+                                   {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
+                                    MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
+                                   pass);
+    text.subShaders[0].passes.push_back(ShadowCasterPass());
+    return text;
 }
 
 ShaderText MakeImageEffectShaderText(const char* name)
@@ -1166,7 +1217,7 @@ ShaderText MakeDetailShaderText(const char* name, bool billboard)
 {
     const std::string program =
         Program(TexturedLitVertex(true, billboard),
-                std::string("uniform sampler2D _MainTex;\nuniform float _Cutoff;\n") + kLightAlbedo +
+                std::string("uniform sampler2D _MainTex;\nuniform float _Cutoff;\n") + LightAlbedo() +
                     "void main() {\n"
                     "    vec4 albedo = texture(_MainTex, uv) * color;\n"
                     "    if (albedo.a < _Cutoff) discard;\n"

@@ -15,21 +15,26 @@
 //   the deferred paths' passes (AddDeferredLitPasses); last a "META" pass
 //   (light mode "Meta") that lays the mesh out in its lightmap space for
 //   realtime GI's albedo and emission renders.
-// Both test depth (less or equal), write depth and cull back faces.
+// Both test depth (less or equal), write depth and cull back faces. Every
+// opaque shader here casts shadows through the same "ShadowCaster" pass,
+// after its own passes.
 ShaderText MakeUnlitColorShaderText(const char* name);
 // The unlit pass of the first reflection probe's cubemap ("sorvi_SpecCube0")
 // read along the view ray reflected about the surface normal (from
 // "_WorldSpaceCameraPos", or along the camera's forward axis of
 // "sorvi_MatrixV" when "sorvi_OrthoParams".w says it is orthographic), at
-// its sharpest level, so a mirror shows what lies around it.
+// its sharpest level, so a mirror shows what lies around it; a "ForwardBase"
+// pass, darkened by the main light's shadow in the lit shader's shadowed
+// variants.
 ShaderText MakeReflectiveShaderText(const char* name);
 // An image effect's shader for Graphics.Blit: "_MainTex" at the quad's first
 // texture coordinate (through "_MainTex_ST") times "_Color", with depth
 // neither tested nor written and no culling.
 ShaderText MakeImageEffectShaderText(const char* name);
-// _Color times the vertex colour, both faces drawn (ribbons of lines and trails).
+// _Color times the vertex colour, both faces drawn (ribbons of lines and
+// trails); its caster reads no normals.
 ShaderText MakeVertexColorShaderText(const char* name);
-// Particles: the vertex colour times _Color, both faces drawn.
+// Particles: the vertex colour times _Color, both faces drawn; no caster.
 ShaderText MakeParticleShaderText(const char* name);
 // The particle shader depth-tested but not writing depth: where particles
 // overlap, the one drawn last shows.
@@ -126,7 +131,8 @@ ShaderText MakeLensFlareShaderText();
 ShaderText MakeClearShaderText();
 
 // The terrain engine's shaders, found by name (lit by the ambient and the
-// main light): a splat pass ("Nature/Terrain/..." first passes and the
+// main light, with the lit shader's shadowed variants; the first splat
+// shader and "Diffuse" cast shadows): a splat pass ("Nature/Terrain/..." first passes and the
 // "...-AddPass" passes, added onto the first) blends the four layer textures
 // "_Splat0".."_Splat3" (tiled by their "_ST") by the weights of "_Control";
 // the first pass names its add pass and its base-map shader as dependencies.

@@ -157,3 +157,12 @@ inline std::string PlayComposedGame(const char* folderName, const std::string& n
     }
     return RunPlayerInBatchMode(player);
 }
+
+// How many times the text stands in a run's log.
+inline size_t CountInLog(const std::string& log, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = log.find(text); !text.empty() && at != std::string::npos; at = log.find(text, at + 1))
+        ++count;
+    return count;
+}

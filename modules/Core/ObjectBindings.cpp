@@ -418,6 +418,11 @@ void GameObject_INTERNAL_get_scene(ScriptingObjectPtr self, int32_t* scene)
     Transform* transform = gameObject->GetTransform();
     const SceneRecord* record =
         transform != nullptr ? static_cast<const SceneRecord*>(transform->GetRoot().GetScene()) : nullptr;
+    // A survivor's root is in no scene: scripts see it in the survivors' one.
+    const SceneManager* scenes = GetSceneManagerPtr();
+    const GameObject* root = transform != nullptr ? transform->GetRoot().GetGameObject() : gameObject;
+    if (record == nullptr && scenes != nullptr && root != nullptr && scenes->IsSurvivor(root->GetInstanceID()))
+        record = scenes->GetSurvivorScene();
     *scene = record != nullptr ? record->GetHandle() : 0;
 }
 

@@ -26,6 +26,16 @@ SceneRecord* SceneOf(int32_t handle)
     return handle != 0 && scenes != nullptr ? scenes->FindSceneByHandle(handle) : nullptr;
 }
 
+// SceneOf, or the survivors' scene, for the queries that only read a scene.
+const SceneRecord* SceneOrSurvivorsOf(int32_t handle)
+{
+    if (const SceneRecord* record = SceneOf(handle))
+        return record;
+    const SceneManager* scenes = GetSceneManagerPtr();
+    const SceneRecord* survivors = scenes != nullptr ? scenes->GetSurvivorScene() : nullptr;
+    return handle != 0 && survivors != nullptr && survivors->GetHandle() == handle ? survivors : nullptr;
+}
+
 int32_t HandleOf(const SceneRecord* record)
 {
     return record != nullptr ? record->GetHandle() : 0;
@@ -40,24 +50,24 @@ int32_t BuildSceneCount()
 
 bool Scene_IsValidInternal(int32_t handle)
 {
-    return SceneOf(handle) != nullptr;
+    return SceneOrSurvivorsOf(handle) != nullptr;
 }
 
 bool Scene_GetIsLoadedInternal(int32_t handle)
 {
-    const SceneRecord* record = SceneOf(handle);
+    const SceneRecord* record = SceneOrSurvivorsOf(handle);
     return record != nullptr && record->GetLoadingState() == kSceneLoaded;
 }
 
 int32_t Scene_GetLoadingStateInternal(int32_t handle)
 {
-    const SceneRecord* record = SceneOf(handle);
+    const SceneRecord* record = SceneOrSurvivorsOf(handle);
     return record != nullptr ? record->GetLoadingState() : 0;
 }
 
 int32_t Scene_GetBuildIndexInternal(int32_t handle)
 {
-    const SceneRecord* record = SceneOf(handle);
+    const SceneRecord* record = SceneOrSurvivorsOf(handle);
     return record != nullptr ? record->GetBuildIndex() : -1;
 }
 
@@ -69,13 +79,13 @@ int32_t Scene_GetRootCountInternal(int32_t handle)
 
 ScriptingStringPtr Scene_GetPathInternal(int32_t handle)
 {
-    const SceneRecord* record = SceneOf(handle);
+    const SceneRecord* record = SceneOrSurvivorsOf(handle);
     return record != nullptr ? ScriptingStringNewUTF8(record->GetPath().CStr()) : nullptr;
 }
 
 ScriptingStringPtr Scene_GetNameInternal(int32_t handle)
 {
-    const SceneRecord* record = SceneOf(handle);
+    const SceneRecord* record = SceneOrSurvivorsOf(handle);
     return record != nullptr ? ScriptingStringNewUTF8(record->GetName().CStr()) : nullptr;
 }
 

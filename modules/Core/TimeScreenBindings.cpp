@@ -5,7 +5,7 @@
 #include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Rendering/Textures/Texture.h"
-#include "Runtime/Shell/Linux/Cursors.h"
+#include "Runtime/Shell/Window/Cursors.h"
 #include "Runtime/Shell/Loop/TimeSource.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Window/Displays.h"

@@ -1,7 +1,8 @@
 // The script bindings of web requests. A managed SorviWebRequest or
 // DownloadHandler keeps its native object's address in its first field and
 // one reference on it; disposing or finalising the wrapper aborts and
-// unbinds, then drops that reference.
+// unbinds, then drops that reference. A managed request also holds the
+// managed handlers attached to it, as its native request holds theirs.
 #include "modules/WebRequest/WebRequestBindings.h"
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "Runtime/Bundles/DownloadHandlerAssetBundle.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Scripting/ManagedHandle.h"
+#include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
@@ -45,47 +47,58 @@ template <class T> void SetNative(ScriptingObjectPtr self, T* native)
     std::memcpy(reinterpret_cast<char*>(self) + ScriptingObjectHeaderSize(), &native, sizeof(native));
 }
 
-// The managed object each native handler was made for, held weakly: a
-// handler attached to a request reads back as the same managed object, and
-// a strong handle from a handler onto its own owner would keep the owner
-// from ever being finalised.
+// The managed object each native handler or request was made for, held
+// weakly: a handler attached to a request reads back as the same managed
+// object, and a strong handle from a handler onto its own owner would keep
+// the owner from ever being finalised.
 void Upload_InternalDestroy(ScriptingObjectPtr self);
 void Handler_InternalDestroy(ScriptingObjectPtr self);
+void Request_InternalDestroy(ScriptingObjectPtr self);
 
 // Each entry also names the managed destructor of its kind, which lets the
-// shut-down release what scripts still own.
-struct HandlerObjectEntry
+// shut-down release what scripts still own. Finalisers change the table on
+// the collector's thread, so it has a lock of its own.
+struct WrapperEntry
 {
     std::unique_ptr<ManagedHandle> handle;
     void (*destroy)(ScriptingObjectPtr self) = nullptr;
 };
 
-std::unordered_map<const void*, HandlerObjectEntry>& HandlerObjects()
+struct WrapperTable
 {
-    static std::unordered_map<const void*, HandlerObjectEntry> s_Objects;
-    return s_Objects;
+    CriticalSection lock;
+    std::unordered_map<const void*, WrapperEntry> entries;
+};
+
+WrapperTable& Wrappers()
+{
+    static WrapperTable s_Wrappers;
+    return s_Wrappers;
 }
 
-void RememberHandlerObject(const void* handler, ScriptingObjectPtr object, void (*destroy)(ScriptingObjectPtr))
+void RememberWrapper(const void* native, ScriptingObjectPtr object, void (*destroy)(ScriptingObjectPtr))
 {
     auto handle = std::make_unique<ManagedHandle>();
     handle->Acquire(object, ManagedHandle::kWeak);
-    HandlerObjects()[handler] = HandlerObjectEntry{std::move(handle), destroy};
+    CriticalSection::AutoLock lock(Wrappers().lock);
+    Wrappers().entries[native] = WrapperEntry{std::move(handle), destroy};
 }
 
-void ForgetHandlerObject(const void* handler)
+void ForgetWrapper(const void* native)
 {
-    auto found = HandlerObjects().find(handler);
-    if (found == HandlerObjects().end())
+    CriticalSection::AutoLock lock(Wrappers().lock);
+    auto found = Wrappers().entries.find(native);
+    if (found == Wrappers().entries.end())
         return;
     found->second.handle->Release();
-    HandlerObjects().erase(found);
+    Wrappers().entries.erase(found);
 }
 
-ScriptingObjectPtr HandlerObject(const void* handler)
+ScriptingObjectPtr WrapperOf(const void* native)
 {
-    auto found = HandlerObjects().find(handler);
-    return found != HandlerObjects().end() ? found->second.handle->GetTarget() : nullptr;
+    CriticalSection::AutoLock lock(Wrappers().lock);
+    auto found = Wrappers().entries.find(native);
+    return found != Wrappers().entries.end() ? found->second.handle->GetTarget() : nullptr;
 }
 
 // The handle rule: the native object of a handle class, or the
@@ -359,7 +372,7 @@ void Upload_InternalCreateRaw(ScriptingObjectPtr self, ScriptingArrayPtr data)
     else
         handler = NewWebRequestHandler<UploadHandlerRaw>();
     SetNative(self, handler);
-    RememberHandlerObject(handler, self, &Upload_InternalDestroy);
+    RememberWrapper(handler, self, &Upload_InternalDestroy);
     handler->OnBindScriptingObject(self);
 }
 
@@ -368,7 +381,7 @@ void Upload_InternalDestroy(ScriptingObjectPtr self)
     if (UploadHandler* handler = NativeOf<UploadHandler>(self))
     {
         SetNative<UploadHandler>(self, nullptr);
-        ForgetHandlerObject(handler);
+        ForgetWrapper(handler);
         handler->OnUnbindScriptingObject();
         handler->Release();
     }
@@ -414,7 +427,7 @@ DownloadHandler* HandlerOf(ScriptingObjectPtr self, const char* className)
 void BindNewHandler(ScriptingObjectPtr self, DownloadHandler* handler)
 {
     SetNative(self, handler);
-    RememberHandlerObject(handler, self, &Handler_InternalDestroy);
+    RememberWrapper(handler, self, &Handler_InternalDestroy);
     handler->OnBindScriptingObject(self);
 }
 
@@ -449,7 +462,7 @@ void Handler_InternalDestroy(ScriptingObjectPtr self)
     if (DownloadHandler* handler = NativeOf<DownloadHandler>(self))
     {
         SetNative<DownloadHandler>(self, nullptr);
-        ForgetHandlerObject(handler);
+        ForgetWrapper(handler);
         handler->OnUnbindScriptingObject();
         handler->Release();
     }
@@ -531,6 +544,8 @@ void Request_InternalCreate(ScriptingObjectPtr self)
     if (request == nullptr)
         ErrorString("Unable to initialize SorviWebRequest");
     SetNative(self, request);
+    if (request != nullptr)
+        RememberWrapper(request, self, &Request_InternalDestroy);
 }
 
 void Request_InternalDestroy(ScriptingObjectPtr self)
@@ -538,6 +553,7 @@ void Request_InternalDestroy(ScriptingObjectPtr self)
     if (SorviWebRequest* request = NativeOf<SorviWebRequest>(self))
     {
         SetNative<SorviWebRequest>(self, nullptr);
+        ForgetWrapper(request);
         request->Abort();
         request->Release();
     }
@@ -768,13 +784,33 @@ template <class Handler> ScriptingObjectPtr AttachedHandlerObject(Handler* handl
 {
     if (handler == nullptr)
         return nullptr;
-    ScriptingObjectPtr object = HandlerObject(handler);
+    ScriptingObjectPtr object = WrapperOf(handler);
     if (object == nullptr || NativeOf<Handler>(object) != handler)
     {
         RaiseNullReferenceExceptionFormat("%s has already been destroyed", className);
         return nullptr;
     }
     return object;
+}
+
+// Attaches the managed handler's native one to the request. The managed
+// request also holds the managed handler, in the field of its kind: the
+// handler's wrapper, and with it a script handler's methods, lives as long
+// as the request's, whatever the script keeps. A destroyed handler attaches
+// none and is not held.
+template <class Handler>
+void AttachHandler(ScriptingObjectPtr self, ScriptingObjectPtr handler, int32_t (SorviWebRequest::*attach)(Handler*),
+                   const char* field, const char* refusal)
+{
+    SorviWebRequest* request = ModifiableOrRaise(self, refusal);
+    if (request == nullptr)
+        return;
+    Handler* native = NativeOf<Handler>(handler);
+    const int32_t result = (request->*attach)(native);
+    ScriptingFieldPtr holder = ScriptingClassGetFieldFromName(ScriptingObjectGetClass(self), field);
+    if (IsWebRequestSuccess(result) && holder != nullptr)
+        ScriptingFieldSetValue(self, holder, native != nullptr ? handler : nullptr);
+    RaiseOnError(result);
 }
 
 ScriptingObjectPtr Request_get_uploadHandler(ScriptingObjectPtr self)
@@ -785,9 +821,8 @@ ScriptingObjectPtr Request_get_uploadHandler(ScriptingObjectPtr self)
 
 void Request_set_uploadHandler(ScriptingObjectPtr self, ScriptingObjectPtr handler)
 {
-    if (SorviWebRequest* request =
-            ModifiableOrRaise(self, "SorviWebRequest has already been sent; cannot modify the upload handler"))
-        RaiseOnError(request->SetUploadHandler(NativeOf<UploadHandler>(handler)));
+    AttachHandler(self, handler, &SorviWebRequest::SetUploadHandler, "m_UploadHandler",
+                  "SorviWebRequest has already been sent; cannot modify the upload handler");
 }
 
 ScriptingObjectPtr Request_get_downloadHandler(ScriptingObjectPtr self)
@@ -798,9 +833,8 @@ ScriptingObjectPtr Request_get_downloadHandler(ScriptingObjectPtr self)
 
 void Request_set_downloadHandler(ScriptingObjectPtr self, ScriptingObjectPtr handler)
 {
-    if (SorviWebRequest* request =
-            ModifiableOrRaise(self, "SorviWebRequest has already been sent; cannot modify the download handler"))
-        RaiseOnError(request->SetDownloadHandler(NativeOf<DownloadHandler>(handler)));
+    AttachHandler(self, handler, &SorviWebRequest::SetDownloadHandler, "m_DownloadHandler",
+                  "SorviWebRequest has already been sent; cannot modify the download handler");
 }
 
 String ManagedRedirectTo(const String& url, const String& location)
@@ -911,12 +945,15 @@ static_assert(std::size(kUploadHandlerNames) == 6 + 1 && std::size(kDownloadHand
 
 namespace WebRequestBindings
 {
-void ReleaseScriptOwnedHandlers()
+void ReleaseScriptOwnedObjects()
 {
     std::vector<std::pair<ScriptingObjectPtr, void (*)(ScriptingObjectPtr)>> owned;
-    for (const auto& [handler, entry] : HandlerObjects())
-        if (ScriptingObjectPtr object = entry.handle->GetTarget())
-            owned.emplace_back(object, entry.destroy);
+    {
+        CriticalSection::AutoLock lock(Wrappers().lock);
+        for (const auto& [native, entry] : Wrappers().entries)
+            if (ScriptingObjectPtr object = entry.handle->GetTarget())
+                owned.emplace_back(object, entry.destroy);
+    }
     // Each call takes its entry out of the list.
     for (const auto& [object, destroy] : owned)
         destroy(object);

@@ -8,7 +8,7 @@ void RegisterBindings();
 // Requests resolve redirects through the engine assembly's "RedirectTo".
 void InstallManagedRedirects();
 // The engine's shut-down, while the scripting runtime still runs: releases
-// the handlers scripts still own, as their finalisers would have (which no
-// longer run), and detaches them from their managed objects.
-void ReleaseScriptOwnedHandlers();
+// the requests and handlers scripts still own, as their finalisers would
+// have (which no longer run), and detaches them from their managed objects.
+void ReleaseScriptOwnedObjects();
 } // namespace WebRequestBindings

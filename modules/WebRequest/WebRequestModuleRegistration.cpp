@@ -10,5 +10,5 @@ void RegisterWebRequestModuleArea(RegistrationLevel level)
     if (level != RegistrationLevel::kCore)
         return;
     AddModuleScriptBindingsStep(&WebRequestBindings::RegisterBindings);
-    GetModuleCallbacks().cleanup.Register(&WebRequestBindings::ReleaseScriptOwnedHandlers);
+    GetModuleCallbacks().cleanup.Register(&WebRequestBindings::ReleaseScriptOwnedObjects);
 }

@@ -122,6 +122,43 @@ bool DataChunkIsWhole(SNDFILE* file, const SF_INFO& info, unsigned frameBytes)
     return uint64_t(found.datalen) / frameBytes <= uint64_t(info.frames);
 }
 
+uint32_t LittleEndian(const uint8_t* bytes, int count)
+{
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+// The format chunk's sample size against its frame size: libsndfile takes
+// the bytes of a sample from the bits field alone, so a field that does not
+// fit the frame ("7 bits" in frames of 2 bytes a channel) would read every
+// frame as two. True when the sizes agree or there is no whole format chunk
+// (which libsndfile refuses itself, as a bad file).
+bool SampleSizeFitsTheFrame(ByteSource& source)
+{
+    uint64_t at = 12;
+    uint8_t head[8];
+    while (source.Seek(at) && source.Read(head, sizeof(head)) == sizeof(head))
+    {
+        const uint32_t size = LittleEndian(head + 4, 4);
+        if (std::memcmp(head, "fmt ", 4) == 0)
+        {
+            // A chunk too short to hold the fields is libsndfile's to refuse.
+            uint8_t format[16];
+            if (size < sizeof(format) || source.Read(format, sizeof(format)) != sizeof(format))
+                return true;
+            const uint32_t channels = LittleEndian(format + 2, 2);
+            const uint32_t frameBytes = LittleEndian(format + 12, 2);
+            const uint32_t bits = LittleEndian(format + 14, 2);
+            return bits >= 1 && bits <= 32 && frameBytes == channels * ((bits + 7) / 8);
+        }
+        // Chunks are padded to an even size.
+        at += 8 + uint64_t(size) + (size & 1);
+    }
+    return true;
+}
+
 // Reads every frame, converted from libsndfile's sample types to the kit's
 // stored values (8-bit signed, 24-bit packed).
 bool ReadFrames(SNDFILE* file, int format, int channels, uint64_t frames, SampleBytes* out)
@@ -181,7 +218,11 @@ RESULT DecodeWav(ByteSource& source, DecodedAudio* out)
 {
     uint8_t header[12];
     if (!source.Seek(0) || source.Read(header, sizeof(header)) != sizeof(header) ||
-        std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0 || !source.Seek(0))
+        std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
+        return ERR_FILE_BAD;
+    if (!SampleSizeFitsTheFrame(source))
+        return ERR_FORMAT;
+    if (!source.Seek(0))
         return ERR_FILE_BAD;
     SF_VIRTUAL_IO io{SourceLength, SourceSeek, SourceRead, SourceWrite, SourceTell};
     SF_INFO info{};

@@ -67,6 +67,22 @@ protected:
         return GetCachingManager().GetCurrentCache()->GetFolderPath(EntryName(url), false);
     }
 
+    // A bundle the cache cannot take: it loads from memory, the cache keeps
+    // no entry of it and the warning says why.
+    void ExpectLoadedFromMemoryWarning(const std::string& warning)
+    {
+        LogEntryCapture log;
+        AssetBundle* bundle = StreamLoad(ComposeTextBundle({}, ComposedBundleCompression::kLzmaStreamed));
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_EQ(bundle->m_DataFolderPath.Find("mem:/"), 0u);
+        EXPECT_FALSE(bundle->m_DataFolderIsCached);
+        bool warned = false;
+        for (const LogEntryCapture::Entry& entry : log.Entries())
+            warned |= entry.message == warning;
+        EXPECT_TRUE(warned) << warning;
+        EXPECT_FALSE(IsFileOrDirectoryCreated(EntryFolder()));
+    }
+
     // A download's stream load of the archive, cached under the URL.
     AssetBundle* StreamLoad(const std::vector<uint8_t>& archive, const char* url = kURL)
     {
@@ -226,18 +242,20 @@ TEST_F(AssetBundleCacheTest, AFailedDownloadLeavesNothingInTheCache)
     }
 }
 
+// A cache whose temporary folder cannot be made (here a file stands in its
+// place) says which folder.
+TEST_F(AssetBundleCacheTest, AnUnwritableCacheNamesItsFolderAndTheBundleStillLoadsFromMemory)
+{
+    const std::string temp = GetCachingPath("Temp", false).CStr();
+    fs::remove_all(temp);
+    fs::create_directories(fs::path(temp).parent_path());
+    std::ofstream(temp) << "not a folder";
+    ExpectLoadedFromMemoryWarning("Couldn't create temporary cache directory '" + temp + "'!");
+}
+
 TEST_F(AssetBundleCacheTest, AFullCacheWarnsAndTheBundleStillLoadsFromMemory)
 {
     GetCachingManager().GetCurrentCache()->SetMaximumAvailableDiskSpace(16);
-    LogEntryCapture log;
-    AssetBundle* bundle = StreamLoad(ComposeTextBundle({}, ComposedBundleCompression::kLzmaStreamed));
-    ASSERT_NE(bundle, nullptr);
-    EXPECT_EQ(bundle->m_DataFolderPath.Find("mem:/"), 0u);
-    EXPECT_FALSE(bundle->m_DataFolderIsCached);
-    bool warned = false;
-    for (const LogEntryCapture::Entry& entry : log.Entries())
-        warned |= entry.message == "Not enough space in cache to write file.";
-    EXPECT_TRUE(warned);
-    EXPECT_FALSE(IsFileOrDirectoryCreated(EntryFolder()));
+    ExpectLoadedFromMemoryWarning("Not enough space in cache to write file.");
 }
 } // namespace

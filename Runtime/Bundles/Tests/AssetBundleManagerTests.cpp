@@ -8,6 +8,7 @@
 #include "Runtime/Bundles/AssetBundleRequest.h"
 #include "Runtime/Bundles/Tests/AssetBundleTestSupport.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 
@@ -228,6 +229,31 @@ TEST_F(AssetBundleAssetTest, LoadedBundlesHandOutTheirAssetsSynchronouslyAndThro
                 expected.push_back(entry.second.asset.GetInstanceID());
     GetAssetBundleManager().CollectPreloadObjects(bundle, {}, false, ids);
     EXPECT_EQ(ids, expected);
+}
+
+// Selecting an asset only asks whether it is in memory: one not read yet
+// stays unread, its preload range to be read in order (scripts first), on
+// this thread for a synchronous load and on the loading thread for a request.
+TEST_F(AssetBundleAssetTest, SelectingAnAssetLeavesItUnreadForItsPreloadOrder)
+{
+    const std::vector<uint8_t> archive = ComposeTextBundle({"shelf", {"book"}}, ComposedBundleCompression::kStored);
+    AssetBundle* bundle = Keep(LoadAssetBundleFromMemory(archive.data(), archive.size(), 0));
+    ASSERT_NE(bundle, nullptr);
+    const int32_t book = bundle->m_MainAsset.asset.GetInstanceID();
+    AssetBundleSelection selection;
+    SelectEntries(*bundle, AllEntries(*bundle), TypeOf<TextAsset>(), true, selection);
+    EXPECT_EQ(selection.toLoad, std::vector<int32_t>{book});
+    EXPECT_EQ(FindInstanceIDInMap(book), nullptr);
+
+    AssetBundleRequest* request = LoadAssetAsync(bundle, String("book"), TypeOf<TextAsset>(), true);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(FindInstanceIDInMap(book), nullptr);
+    GetPreloadQueue().WaitForAllAsyncOperationsToComplete();
+    std::vector<Object*> found;
+    request->GetAssets(found);
+    request->Release();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->GetInstanceID(), book);
 }
 
 TEST_F(AssetBundleAssetTest, ARequestForAnUnloadedBundleWarnsAndCompletesEmpty)

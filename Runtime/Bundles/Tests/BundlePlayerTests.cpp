@@ -1,7 +1,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <lz4.h>
 
+#include "Runtime/Bundles/AssetBundleLoadOperation.h"
+#include "Runtime/Bundles/Tests/AssetBundleTestSupport.h"
 #include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Tools/Bundles/BundleComposer.h"
 #include "Tools/Testing/PlayerRunSupport.h"
@@ -182,6 +186,40 @@ std::vector<ComposedArchiveNode> UnpackComposedArchive(const std::vector<uint8_t
     return nodes;
 }
 
+// A composed bundle of one serialized file, unpacked: the file is written
+// alone into "loose" of the folder for the stored-object tools, and packed
+// again (stored) over the archive once patched.
+class UnpackedBundle
+{
+public:
+    UnpackedBundle(const TemporaryFolder& folder, const std::string& path)
+        : loose(folder.Path() + "/loose"), m_Path(path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        m_Nodes = UnpackComposedArchive(
+            std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        fs::remove_all(loose);
+        fs::create_directories(loose);
+        std::string error;
+        if (m_Nodes.size() == 1 && WriteBundleArchiveFile(loose + "/" + m_Nodes[0].name, m_Nodes[0].bytes, error))
+            file = loose + "/" + m_Nodes[0].name;
+    }
+    bool Unpacked() const { return !file.empty(); }
+    bool Repack()
+    {
+        std::ifstream in(file, std::ios::binary);
+        m_Nodes[0].bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string error;
+        return WriteBundleArchiveFile(m_Path, ComposeBundleArchive(m_Nodes, ComposedBundleCompression::kStored), error);
+    }
+
+    const std::string loose;
+    std::string file; // empty when the archive is not one of one file
+private:
+    std::string m_Path;
+    std::vector<ComposedArchiveNode> m_Nodes;
+};
+
 // A bundle a script loads during play holds a prefab whose transform is its
 // own father: the hierarchy is broken where the bundle is read, with the
 // message naming the transform, and the script goes on with the prefab and
@@ -194,31 +232,14 @@ TEST(BundlePlayerTest, ATransformCycleInABundleIsBrokenWithAMessage)
     ASSERT_FALSE(player.empty());
     const std::string data = player + "_Data";
     ASSERT_EQ(ComposeGameFor(player, kGame, scripts), "");
-    const std::string path = data + "/bundles/props.sorvi3d";
-    std::vector<uint8_t> archive;
-    {
-        std::ifstream in(path, std::ios::binary);
-        archive.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::vector<ComposedArchiveNode> nodes = UnpackComposedArchive(archive);
-    ASSERT_EQ(nodes.size(), 1u);
-
     // The node's serialized file alone, where the transform's bytes are
     // found and patched: its father reference (the last 8 bytes) names itself.
-    const std::string loose = folder.Path() + "/loose";
-    fs::create_directories(loose);
-    const std::string file = loose + "/" + nodes[0].name;
-    std::string error;
-    ASSERT_TRUE(WriteBundleArchiveFile(file, nodes[0].bytes, error)) << error;
-    const std::vector<StoredObjectPlace> transforms = FindStoredObjects(loose, 4);
+    UnpackedBundle unpacked(folder, data + "/bundles/props.sorvi3d");
+    ASSERT_TRUE(unpacked.Unpacked());
+    const std::vector<StoredObjectPlace> transforms = FindStoredObjects(unpacked.loose, 4);
     ASSERT_EQ(transforms.size(), 1u);
     ASSERT_TRUE(PatchStoredObject(transforms[0], transforms[0].size - 8, transforms[0].localID));
-    {
-        std::ifstream in(file, std::ios::binary);
-        nodes[0].bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    ASSERT_TRUE(WriteBundleArchiveFile(path, ComposeBundleArchive(nodes, ComposedBundleCompression::kStored), error))
-        << error;
+    ASSERT_TRUE(unpacked.Repack());
 
     int code = -2;
     const std::string output = RunPlayerInBatchMode(player, "", "", &code);
@@ -362,6 +383,131 @@ TEST(BundlePlayerTest, ABundleThatFailsToLoadIsNotServedFromTheCacheToTheNextUrl
     for (const RecordedRequest& r : server.Requests())
         goodRequests += r.target == "/good/props.sorvi3d";
     EXPECT_EQ(goodRequests, 1u);
+}
+
+// Empties the preload range of the bundle's asset of the key, as a bundle
+// without preload tables has it: its stored AssetBundle object's container
+// entry is patched (the key, its preload index, then its preload size).
+bool EmptyPreloadRange(const TemporaryFolder& folder, const std::string& path, const std::string& key)
+{
+    UnpackedBundle unpacked(folder, path);
+    const std::vector<StoredObjectPlace> bundles =
+        unpacked.Unpacked() ? FindStoredObjects(unpacked.loose, 142) : std::vector<StoredObjectPlace>();
+    if (bundles.size() != 1)
+        return false;
+    const std::vector<uint8_t> bytes = ReadStoredObjectBytes(bundles[0]);
+    const auto found = std::search(bytes.begin(), bytes.end(), key.begin(), key.end());
+    if (found == bytes.end())
+        return false;
+    const uint32_t preloadSize = uint32_t(((found - bytes.begin()) + key.size() + 3) & ~size_t(3)) + 4;
+    return PatchStoredObject(bundles[0], preloadSize, int32_t(0)) && unpacked.Repack();
+}
+
+// Two bundles, each with a prefab whose script has value and reference
+// fields, a body and a child; the first has a material asset too.
+const char* const kTargetsGame = R"(
+product Targets
+shader "Targets/Lit" lit
+material Pink "Targets/Lit" color 1 0.5 0.5 1
+material Blue "Targets/Lit" color 0.2 0.4 1 1
+bundle bundles/targets.sorvi3d targets prefab Target material Pink
+bundle bundles/drones.sorvi3d drones prefab Drone
+scene Assets/Scenes/Targets.sorvi
+object Loader script BundleFieldsProbe
+object Target position 0 -50 0 mesh Cube material Blue mass 2.5 script TargetHealth field hp 3 field label front field hurt Pink field marker Marker components MeshFilter MeshRenderer Rigidbody
+object Marker parent Target position 0 -49 0 components BoxCollider
+object Drone position 5 -50 0 mesh Sphere material Pink mass 0.5 script TargetHealth field hp 5 field label "high flyer" field hurt Blue field marker Rotor components MeshFilter MeshRenderer Rigidbody
+object Rotor parent Drone position 5 -49 0 components SphereCollider
+)";
+
+// A bundle's prefab keeps what the description gives it: its script's value
+// fields and its references (a material of the bundle, a child of its own),
+// its body, its child and its material, on the asset a script loads (read on
+// the main thread by LoadAsset, on the loading thread by LoadAssetAsync), on
+// a copy of it, and on the copy after the bundle is unloaded. Without preload
+// ranges the prefabs are read from their game objects, which reach their
+// behaviours before anything names the behaviours' scripts.
+TEST(BundlePlayerTest, ABundlesPrefabKeepsItsScriptsFieldsOnTheAssetAndItsCopies)
+{
+    const fs::path scripts = TestBuildFolder() / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
+    const std::string target =
+        ": hp 3 label front hurt Pink marker Marker of its own body 2.5 children 1 material Blue";
+    const std::string drone =
+        ": hp 5 label high flyer hurt Blue marker Rotor of its own body 0.5 children 1 material Pink";
+    for (const bool preloadRanges : {true, false})
+    {
+        SCOPED_TRACE(preloadRanges ? "composed preload ranges" : "no preload ranges");
+        TemporaryFolder folder("sorvi-bundle-fields");
+        const std::string player = CopyPlayerInto(folder, "Targets");
+        ASSERT_FALSE(player.empty());
+        ASSERT_EQ(ComposeGameFor(player, kTargetsGame, scripts), "");
+        if (!preloadRanges)
+        {
+            ASSERT_TRUE(
+                EmptyPreloadRange(folder, player + "_Data/bundles/targets.sorvi3d", "assets/targets/target.prefab"));
+            ASSERT_TRUE(
+                EmptyPreloadRange(folder, player + "_Data/bundles/drones.sorvi3d", "assets/drones/drone.prefab"));
+        }
+        const std::string output = RunPlayerInBatchMode(player);
+        for (const std::string& line :
+             {"LoadAsset asset Target" + target, "LoadAsset copy Target(Clone)" + target,
+              "LoadAssetAsync asset Drone" + drone, "LoadAssetAsync copy Drone(Clone)" + drone,
+              "after unload Target(Clone)" + target, "after unload Drone(Clone)" + drone})
+            EXPECT_NE(output.find("BundleFieldsProbe: " + line + "\n"), std::string::npos) << line << output;
+        for (const char* absent : {"Recursive Serialization", "differ from its class", "is missing!", "Required seam"})
+            EXPECT_EQ(output.find(absent), std::string::npos) << absent << output;
+    }
+}
+
+// A composed prefab's preload range lists, after the prefab's own objects,
+// the script, meshes, materials and shader they use (the one a script field
+// names too), so that a load reads the script before its behaviours; the
+// material asset's range lists its shader.
+class ComposedBundleTest : public AssetBundleLoadFixture
+{
+};
+
+TEST_F(ComposedBundleTest, AnAssetsPreloadRangeHoldsWhatItsObjectsUse)
+{
+    TemporaryFolder folder("sorvi-bundle-preload");
+    const std::string data = folder.Path() + "/Targets_Data";
+    const fs::path scripts = TestBuildFolder() / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
+    ASSERT_EQ(ComposeFolder(kTargetsGame, data, {BuiltEngineAssembly(), scripts.string()}), "");
+    const std::string path = data + "/bundles/targets.sorvi3d";
+
+    // The classes of the stored objects by local id, from the bundle's file
+    // unpacked beside it.
+    UnpackedBundle unpacked(folder, path);
+    ASSERT_TRUE(unpacked.Unpacked());
+    std::map<int64_t, std::string> classes;
+    for (const auto& [classID, name] : std::vector<std::pair<int32_t, const char*>>{{1, "GameObject"},
+                                                                                    {21, "Material"},
+                                                                                    {43, "Mesh"},
+                                                                                    {48, "Shader"},
+                                                                                    {114, "MonoBehaviour"},
+                                                                                    {115, "MonoScript"}})
+        for (const StoredObjectPlace& place : FindStoredObjects(unpacked.loose, classID))
+            classes[place.localID] = name;
+
+    AssetBundle* bundle = Keep(LoadAssetBundleFromFile(String(path.c_str()), 0, 0));
+    ASSERT_NE(bundle, nullptr);
+    std::map<std::string, std::string> ranges;
+    for (const AssetBundleContainerEntry& entry : bundle->m_Container)
+    {
+        std::vector<int32_t> ids;
+        bundle->AppendPreloadRange(entry.second, ids);
+        std::string& range = ranges[entry.first.CStr()];
+        for (int32_t id : ids)
+        {
+            SerializedObjectIdentifier stored;
+            if (GetSerializedFileRegistry().InstanceIDToSerializedObjectIdentifier(id, stored) &&
+                classes.count(stored.localIdentifierInFile) != 0)
+                range += (range.empty() ? "" : " ") + classes[stored.localIdentifierInFile];
+        }
+    }
+    EXPECT_EQ(ranges["assets/targets/target.prefab"],
+              "GameObject MonoBehaviour GameObject Shader MonoScript Mesh Material Material");
+    EXPECT_EQ(ranges["assets/targets/pink.mat"], "Material Shader MonoScript Mesh Material");
 }
 
 // The bundled sample, as the build composes it beside the player, does the same.

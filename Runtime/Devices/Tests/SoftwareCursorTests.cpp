@@ -4,7 +4,7 @@
 
 #include "Runtime/Devices/SoftwareCursor.h"
 #include "Runtime/Devices/Tests/DevicesTestSupport.h"
-#include "Runtime/Shell/Linux/Cursors.h"
+#include "Runtime/Shell/Window/Cursors.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace

@@ -188,6 +188,67 @@ TEST_F(TimeManagerTest, StepSettersClampAndKeepTheMaximumStepsAboveTheFixedStep)
     EXPECT_FLOAT_EQ(m_Time->GetFixedDeltaTime(), 0.0001f);
 }
 
+// The maximum step stays between the fixed step and 10, set by a script or
+// stored: a larger one (infinity among them) would let one frame of a tiny
+// fixed step ask for millions of fixed steps.
+TEST_F(TimeManagerTest, TheMaximumStepIsHeldBetweenTheFixedStepAndTenWhenSetAndWhenStored)
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float fixed, maximum, held;
+    } cases[] = {{0.02f, 0.5f, 0.5f},         {0.02f, 10.0f, 10.0f},   {0.02f, 10.5f, 10.0f},
+                 {0.0001f, kInfinity, 10.0f}, {0.02f, 3.4e38f, 10.0f}, {0.02f, -kInfinity, 0.02f},
+                 {0.0001f, 0.00005f, 0.0001f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.fixed << " " << c.maximum);
+        m_Time->SetFixedDeltaTime(c.fixed);
+        m_Time->SetMaximumDeltaTime(c.maximum);
+        EXPECT_EQ(m_Time->GetMaximumDeltaTime(), c.held);
+
+        TypeTreeBuilder tree("TimeManager");
+        tree.Field("Fixed Timestep", "float", 4).Field("Maximum Allowed Timestep", "float", 4);
+        ByteWriter data;
+        data.WriteFloat(c.fixed);
+        data.WriteFloat(c.maximum);
+        TimeManager& read = *Object::Produce<TimeManager>();
+        ReadWithTypeTree(read, tree, data);
+        read.CheckConsistency();
+        EXPECT_EQ(read.GetMaximumDeltaTime(), c.held);
+        DestroyObjectInstance(&read);
+    }
+}
+
+// Ending the fixed steps early (the player loop's bound or a quit request)
+// leaves the loop as its last step would, and drops the steps still owed:
+// the next frame owes only its own.
+TEST_F(TimeManagerTest, EndingTheFixedStepsEarlyDropsTheStepsOwedAndRestoresTheFrameClock)
+{
+    m_Time->SetFixedDeltaTime(0.0001f);
+    m_Time->SetMaximumDeltaTime(10.0f);
+    m_Time->SetTimeScale(100.0f);
+    Frame(0.0);
+    Frame(0.0);
+    Frame(30.0);
+    // 100 x 10 s of game time after the start-up step.
+    EXPECT_NEAR(m_Time->GetFrameTime(), 2.0 + 1000.0, 1e-6);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(m_Time->FixedTimeStep());
+    m_Time->EndFixedTimeSteps();
+    EXPECT_FALSE(m_Time->IsInFixedTimeStep());
+    EXPECT_EQ(m_Time->GetCurTime(), m_Time->GetFrameTime());
+    EXPECT_LT(m_Time->GetFrameTime() - m_Time->GetFixedTime(), m_Time->GetFixedDeltaTime());
+    EXPECT_GE(m_Time->GetFrameTime() - m_Time->GetFixedTime(), 0.0);
+    EXPECT_FALSE(m_Time->FixedTimeStep());
+
+    // 0.001 s of real time at scale 100: about a thousand steps of 0.0001.
+    Frame(0.001);
+    const int steps = RunFixedSteps();
+    EXPECT_GE(steps, 999);
+    EXPECT_LE(steps, 1001);
+}
+
 TEST_F(TimeManagerTest, SettingsHaveTheirDefaultsRoundTripAndAreMadeConsistent)
 {
     EXPECT_EQ(m_Time->GetFixedDeltaTime(), 0.02f);

@@ -37,7 +37,9 @@ bool FileReadView::Open(const String& path)
 
 bool FileReadView::Map(const String& nativePath)
 {
-    const int descriptor = open(nativePath.CStr(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a FIFO would wait for a writer before the check
+    // below refuses what is not a regular file.
+    const int descriptor = open(nativePath.CStr(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return false;
     struct stat status;

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Files/FileHandler.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/LocalFileHandler.h"
 
 namespace
 {
@@ -68,7 +69,12 @@ bool IsDirectoryCreated(const String& path)
 bool IsFileCreated(const String& path)
 {
     ResolvedLocator locator(path);
-    return locator->Exists() && !locator->IsDirectory();
+    if (!locator->Exists() || locator->IsDirectory())
+        return false;
+    // A FIFO, socket or device on the local disk is there but is no file to
+    // load: its readers would wait for a writer or read for ever.
+    auto* local = dynamic_cast<LocalFileHandler*>(locator->GetHandler());
+    return local == nullptr || local->IsRegularFile(locator.Get());
 }
 
 uint64_t GetFileLength(const String& path)

@@ -20,6 +20,8 @@ bool IsAbsoluteFilePath(const String& path);
 // False for an empty path, else whether it exists.
 bool IsFileOrDirectoryCreated(const String& path);
 bool IsDirectoryCreated(const String& path);
+// It exists and is a file: neither a folder nor, on the local disk, a FIFO,
+// socket or device.
 bool IsFileCreated(const String& path);
 uint64_t GetFileLength(const String& path);
 // Sets the attribute bits of mask to flags (temporary 1, not indexed 2, hidden 4).

@@ -586,6 +586,13 @@ bool LocalFileHandler::IsDirectory(FileLocator& locator)
     return !native.Empty() && stat(native.CStr(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool LocalFileHandler::IsRegularFile(FileLocator& locator)
+{
+    const String native = ToNativePath(locator.GetPath());
+    struct stat info;
+    return !native.Empty() && stat(native.CStr(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool LocalFileHandler::IsHidden(FileLocator& locator)
 {
     const String resolved = GetFileSystem().ResolvePath(locator.GetPath());

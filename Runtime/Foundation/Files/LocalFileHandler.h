@@ -48,6 +48,9 @@ public:
     const char* GetFileName(const char* path) override;
 
     bool IsDirectory(FileLocator& locator) override;
+    // An existing entry that is a regular file (through links), not a FIFO,
+    // socket or device.
+    bool IsRegularFile(FileLocator& locator);
     bool IsHidden(FileLocator& locator) override;
     bool IsSymlink(FileLocator& locator) override;
     FileTimestamp GetLastModificationTime(FileLocator& locator) override;

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,16 +24,13 @@ namespace
 constexpr char kMagic[8] = {'S', 'R', 'V', 'P', 'R', 'E', 'F', '1'};
 constexpr char kValuesFileName[] = "%values";
 constexpr char kLockFileName[] = "%lock";
-// A values file larger than this is not a values file.
+// The values file written aside before it is renamed over the old one:
+// "%values.tmp<process>.<thread>".
+constexpr char kAsidePrefix[] = "%values.tmp";
+constexpr size_t kHeaderSize = 12;      // the magic and the count
+constexpr size_t kValueHeaderSize = 12; // type, name length, data length
+// The largest values file the store reads, and so the largest it writes.
 constexpr uint64_t kMaxValuesFileSize = uint64_t(256) << 20;
-
-struct StoredValue
-{
-    uint32_t type;
-    std::string name;
-    std::string data;
-};
-using StoredValues = std::vector<StoredValue>;
 
 CriticalSection& StoreLock()
 {
@@ -101,36 +100,10 @@ bool MakeFolders(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool ReadFileBytes(const std::string& path, std::string& bytes)
+uint32_t ReadWord(const char* p)
 {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    struct stat info;
-    bool read = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) <= kMaxValuesFileSize;
-    if (read)
-    {
-        bytes.resize(size_t(info.st_size));
-        size_t done = 0;
-        while (done < bytes.size())
-        {
-            const ssize_t n = ::read(descriptor, &bytes[done], bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
-        bytes.resize(done);
-    }
-    close(descriptor);
-    return read;
-}
-
-uint32_t ReadWord(const std::string& bytes, size_t at)
-{
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+    return uint32_t(u[0]) | (uint32_t(u[1]) << 8) | (uint32_t(u[2]) << 16) | (uint32_t(u[3]) << 24);
 }
 
 void WriteWord(std::string& bytes, uint32_t value)
@@ -139,32 +112,234 @@ void WriteWord(std::string& bytes, uint32_t value)
         bytes += char((value >> (8 * i)) & 0xff);
 }
 
-// The values of a key folder; an absent or damaged file gives none.
-StoredValues LoadValues(const std::string& folder)
+// One value of the file's bytes, where it lies.
+struct ValueSpan
 {
-    StoredValues values;
-    std::string bytes;
-    if (!ReadFileBytes(folder + "/" + kValuesFileName, bytes))
-        return values;
-    if (bytes.size() < 12 || memcmp(bytes.data(), kMagic, 8) != 0)
-        return values;
-    const uint32_t count = ReadWord(bytes, 8);
-    size_t at = 12;
+    size_t at = 0; // its first header byte
+    uint32_t type = 0;
+    std::string_view name;
+    std::string_view data;
+
+    size_t End() const { return at + kValueHeaderSize + name.size() + data.size(); }
+};
+
+// The key folder's values file as last read: its bytes, checked once, and a
+// table of where each name's value starts (offsets in an open-addressed
+// table, no record per value), so that the many reads of a start-up parse
+// even a large file once. It stands while the file on disk is the same one
+// (device, inode, size, modification time).
+class ValuesFile
+{
+public:
+    enum State
+    {
+        kAbsent,  // no file: no values
+        kRead,    // parsed
+        kRefused, // there but not read (too large, damaged, not a file); kept as it is
+    };
+
+    // Brings the snapshot up to the folder's file as it is now (reading it
+    // only when it is another file than the one held).
+    void Load(const std::string& folder);
+
+    State GetState() const { return m_State; }
+    const std::string& GetRefusal() const { return m_Refusal; }
+    const std::string& GetBytes() const { return m_Bytes; }
+    uint32_t GetCount() const { return m_Count; }
+    // Where the counted values end (bytes after them are not kept).
+    size_t GetEnd() const { return m_State == kRead ? m_End : kHeaderSize; }
+    bool Find(std::string_view name, ValueSpan& span) const;
+
+    // Takes the bytes just saved as the file whose status is given.
+    void Replace(const std::string& folder, std::string&& bytes, const struct stat& status);
+
+private:
+    bool Parse();
+    ValueSpan SpanAt(size_t at) const;
+    void Refuse(const std::string& reason);
+
+    std::string m_Folder;
+    struct stat m_Status = {};
+    State m_State = kAbsent;
+    std::string m_Refusal;
+    std::string m_Bytes;
+    uint32_t m_Count = 0;
+    size_t m_End = kHeaderSize;
+    std::vector<uint32_t> m_Slots; // offset + 1 of a value, 0 for a free slot
+};
+
+ValuesFile& CurrentValuesFile()
+{
+    static ValuesFile file;
+    return file;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Reads up to the bytes' size; the bytes are cut to what was read.
+void ReadAll(int descriptor, std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const ssize_t n = ::read(descriptor, &bytes[done], bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    bytes.resize(done);
+}
+
+void ValuesFile::Load(const std::string& folder)
+{
+    const std::string path = folder + "/" + kValuesFileName;
+    // Non-blocking: a FIFO in the file's place is refused, not waited on.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+    {
+        const int error = errno;
+        m_Folder = folder;
+        m_Status = {};
+        m_Bytes.clear();
+        m_Slots.clear();
+        m_Count = 0;
+        if (error == ENOENT || error == ENOTDIR)
+            m_State = kAbsent;
+        else
+            Refuse(strerror(error));
+        return;
+    }
+    struct stat status;
+    const bool known = fstat(descriptor, &status) == 0;
+    if (known && m_State != kAbsent && m_Folder == folder && SameFile(status, m_Status))
+    {
+        close(descriptor);
+        return;
+    }
+    m_Folder = folder;
+    m_Status = {};
+    if (known)
+        m_Status = status;
+    m_Bytes.clear();
+    m_Slots.clear();
+    m_Count = 0;
+    if (!known)
+        Refuse(strerror(errno));
+    else if (!S_ISREG(status.st_mode))
+        Refuse("it is not a regular file");
+    else if (uint64_t(status.st_size) > kMaxValuesFileSize)
+        Refuse(FormatString("it is larger than %llu bytes", (unsigned long long)kMaxValuesFileSize).CStr());
+    else
+    {
+        m_Bytes.resize(size_t(status.st_size));
+        ReadAll(descriptor, m_Bytes);
+        if (Parse())
+            m_State = kRead;
+        else
+            Refuse("it is damaged");
+    }
+    close(descriptor);
+}
+
+void ValuesFile::Refuse(const std::string& reason)
+{
+    m_State = kRefused;
+    m_Refusal = reason;
+    m_Bytes.clear();
+    m_Bytes.shrink_to_fit();
+    m_Slots.clear();
+    m_Count = 0;
+}
+
+ValueSpan ValuesFile::SpanAt(size_t at) const
+{
+    const char* p = m_Bytes.data() + at;
+    const uint32_t nameLength = ReadWord(p + 4), dataLength = ReadWord(p + 8);
+    ValueSpan span;
+    span.at = at;
+    span.type = ReadWord(p);
+    span.name = std::string_view(p + kValueHeaderSize, nameLength);
+    span.data = std::string_view(p + kValueHeaderSize + nameLength, dataLength);
+    return span;
+}
+
+// Checks that every counted value lies inside the bytes, then fills the
+// table; the first value of a name is the one found.
+bool ValuesFile::Parse()
+{
+    if (m_Bytes.size() < kHeaderSize || memcmp(m_Bytes.data(), kMagic, 8) != 0)
+        return false;
+    const uint32_t count = ReadWord(m_Bytes.data() + 8);
+    // Every value takes at least its header: a count beyond that is damage.
+    if (count > (m_Bytes.size() - kHeaderSize) / kValueHeaderSize)
+        return false;
+    size_t at = kHeaderSize;
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (bytes.size() - at < 12)
-            return StoredValues();
-        const uint32_t type = ReadWord(bytes, at);
-        const uint64_t nameLength = ReadWord(bytes, at + 4);
-        const uint64_t dataLength = ReadWord(bytes, at + 8);
-        at += 12;
-        if (nameLength + dataLength > bytes.size() - at)
-            return StoredValues();
-        values.push_back(
-            {type, bytes.substr(at, size_t(nameLength)), bytes.substr(at + nameLength, size_t(dataLength))});
-        at += size_t(nameLength + dataLength);
+        if (m_Bytes.size() - at < kValueHeaderSize)
+            return false;
+        const uint64_t lengths = uint64_t(ReadWord(&m_Bytes[at + 4])) + ReadWord(&m_Bytes[at + 8]);
+        at += kValueHeaderSize;
+        if (lengths > m_Bytes.size() - at)
+            return false;
+        at += size_t(lengths);
     }
-    return values;
+    m_Count = count;
+    m_End = at;
+    // At most three quarters of the slots taken.
+    size_t slots = 16;
+    while (slots * 3 < size_t(count) * 4)
+        slots *= 2;
+    m_Slots.assign(slots, 0);
+    for (at = kHeaderSize; at < m_End;)
+    {
+        const ValueSpan span = SpanAt(at);
+        for (size_t slot = std::hash<std::string_view>()(span.name) & (slots - 1);; slot = (slot + 1) & (slots - 1))
+        {
+            if (m_Slots[slot] == 0)
+            {
+                m_Slots[slot] = uint32_t(at + 1);
+                break;
+            }
+            if (SpanAt(m_Slots[slot] - 1).name == span.name)
+                break;
+        }
+        at = span.End();
+    }
+    return true;
+}
+
+bool ValuesFile::Find(std::string_view name, ValueSpan& span) const
+{
+    if (m_State != kRead)
+        return false;
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t slot = std::hash<std::string_view>()(name) & mask; m_Slots[slot] != 0; slot = (slot + 1) & mask)
+    {
+        span = SpanAt(m_Slots[slot] - 1);
+        if (span.name == name)
+            return true;
+    }
+    return false;
+}
+
+void ValuesFile::Replace(const std::string& folder, std::string&& bytes, const struct stat& status)
+{
+    m_Folder = folder;
+    m_Status = status;
+    m_Bytes = std::move(bytes);
+    m_Slots.clear();
+    m_Count = 0;
+    if (Parse())
+        m_State = kRead;
+    else
+        Refuse("it is damaged");
 }
 
 bool WriteAll(int descriptor, const std::string& bytes)
@@ -182,40 +357,86 @@ bool WriteAll(int descriptor, const std::string& bytes)
     return true;
 }
 
-// Writes the values aside and renames the result over the values file.
-bool SaveValues(const std::string& folder, const StoredValues& values)
+// Values files written aside by a save that never finished (the process was
+// killed): removed while the key's lock is held exclusively, when no save of
+// any process is under way.
+void RemoveLeftovers(const std::string& folder)
 {
-    std::string bytes(kMagic, sizeof(kMagic));
-    WriteWord(bytes, uint32_t(values.size()));
-    for (const StoredValue& value : values)
+    DIR* listing = opendir(folder.c_str());
+    if (!listing)
+        return;
+    while (const dirent* entry = readdir(listing))
     {
-        WriteWord(bytes, value.type);
-        WriteWord(bytes, uint32_t(value.name.size()));
-        WriteWord(bytes, uint32_t(value.data.size()));
-        bytes += value.name;
-        bytes += value.data;
+        if (strncmp(entry->d_name, kAsidePrefix, sizeof(kAsidePrefix) - 1) == 0)
+            unlinkat(dirfd(listing), entry->d_name, 0);
     }
+    closedir(listing);
+}
+
+// Writes the bytes aside and renames them over the values file; the file
+// snapshot then holds them.
+bool SaveValues(const std::string& folder, std::string&& bytes)
+{
     const std::string target = folder + "/" + kValuesFileName;
-    const std::string aside = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(GetCurrentThreadID());
-    const int descriptor = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string aside =
+        folder + "/" + kAsidePrefix + std::to_string(getpid()) + "." + std::to_string(GetCurrentThreadID());
+    const int descriptor = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0)
         return false;
-    bool written = WriteAll(descriptor, bytes) && fsync(descriptor) == 0;
+    struct stat status;
+    bool written = WriteAll(descriptor, bytes) && fsync(descriptor) == 0 && fstat(descriptor, &status) == 0;
     written = close(descriptor) == 0 && written;
     if (written && rename(aside.c_str(), target.c_str()) == 0)
+    {
+        CurrentValuesFile().Replace(folder, std::move(bytes), status);
         return true;
+    }
     unlink(aside.c_str());
     return false;
 }
 
-// Holds the key folder's lock file (shared or exclusive) while it lives.
+// The values file's bytes with the value at the span (or, with none, at the
+// end) replaced by the given one, or removed when value is null.
+std::string SplicedValues(const ValuesFile& file, const ValueSpan* span, uint32_t count, const ValueSpan* value)
+{
+    const std::string& old = file.GetBytes();
+    const size_t from = span ? span->at : file.GetEnd(), to = span ? span->End() : file.GetEnd();
+    std::string bytes;
+    bytes.reserve(file.GetEnd() - (to - from) + (value ? value->End() - value->at : 0));
+    bytes.append(kMagic, sizeof(kMagic));
+    WriteWord(bytes, count);
+    if (from > kHeaderSize)
+        bytes.append(old, kHeaderSize, from - kHeaderSize);
+    if (value)
+    {
+        WriteWord(bytes, value->type);
+        WriteWord(bytes, uint32_t(value->name.size()));
+        WriteWord(bytes, uint32_t(value->data.size()));
+        bytes.append(value->name);
+        bytes.append(value->data);
+    }
+    if (file.GetEnd() > to)
+        bytes.append(old, to, file.GetEnd() - to);
+    return bytes;
+}
+
+// Holds the key folder's lock file (shared or exclusive) while it lives. The
+// lock file is opened without following a link and must be a regular file.
 class KeyLock
 {
 public:
     KeyLock(const std::string& folder, bool exclusive)
     {
         const std::string path = folder + "/" + kLockFileName;
-        m_Descriptor = open(path.c_str(), (exclusive ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0600);
+        m_Descriptor =
+            open(path.c_str(), (exclusive ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        struct stat status;
+        if (m_Descriptor >= 0 && (fstat(m_Descriptor, &status) != 0 || !S_ISREG(status.st_mode)))
+        {
+            close(m_Descriptor);
+            m_Descriptor = -1;
+            errno = EINVAL;
+        }
         if (m_Descriptor >= 0)
         {
             while (flock(m_Descriptor, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR)
@@ -233,16 +454,6 @@ public:
 private:
     int m_Descriptor = -1;
 };
-
-StoredValue* FindValue(StoredValues& values, const char* name)
-{
-    for (StoredValue& value : values)
-    {
-        if (value.name == name)
-            return &value;
-    }
-    return nullptr;
-}
 
 bool RemoveTree(const std::string& path)
 {
@@ -286,16 +497,44 @@ String PreferenceStore::GetKeyFolder(const char* keyPath)
 
 namespace
 {
+// Each kind of trouble with a key folder is said once; the caller goes on.
+void WarnOnce(const char* kind, const std::string& folder, const String& message)
+{
+    static std::set<std::string> s_Warned;
+    if (s_Warned.insert(std::string(kind) + '\n' + folder).second)
+        WarningString(message);
+}
+
 // A value that cannot be saved (a read-only or full file system, a file in
-// the folder's place) is said once per key folder; the caller goes on.
+// the folder's place).
 bool WarnUnsaved(const std::string& folder)
 {
     const int error = errno;
-    static std::set<std::string> s_Warned;
-    if (s_Warned.insert(folder).second)
-        WarningString(FormatString("Preferences could not be saved in '%s' (%s); they are not kept.", folder.c_str(),
-                                   strerror(error != 0 ? error : EIO)));
+    WarnOnce("unsaved", folder,
+             FormatString("Preferences could not be saved in '%s' (%s); they are not kept.", folder.c_str(),
+                          strerror(error != 0 ? error : EIO)));
     return false;
+}
+
+// A values file the store does not read is kept as it is: nothing replaces it.
+bool WarnRefused(const std::string& folder, const ValuesFile& file)
+{
+    WarnOnce("refused", folder,
+             FormatString("The preferences in '%s/%s' cannot be read (%s); the file is kept, and no preference is "
+                          "saved there until it is removed.",
+                          folder.c_str(), kValuesFileName, file.GetRefusal().c_str()));
+    return false;
+}
+
+// The file under the key's lock, as it is on disk now; a refused file is
+// said once.
+const ValuesFile& LoadValues(const std::string& folder)
+{
+    ValuesFile& file = CurrentValuesFile();
+    file.Load(folder);
+    if (file.GetState() == ValuesFile::kRefused)
+        WarnRefused(folder, file);
+    return file;
 }
 } // namespace
 
@@ -303,7 +542,7 @@ bool PreferenceStore::SetValue(const char* keyPath, const char* valueName, Value
                                size_t size)
 {
     const std::string folder = KeyFolder(keyPath);
-    if (folder.empty() || !valueName || size > UINT32_MAX || strlen(valueName) > UINT32_MAX)
+    if (folder.empty() || !valueName || (!data && size != 0))
         return false;
     CriticalSection::AutoLock lock(StoreLock());
     errno = 0;
@@ -312,42 +551,64 @@ bool PreferenceStore::SetValue(const char* keyPath, const char* valueName, Value
     KeyLock keyLock(folder, true);
     if (!keyLock.Held())
         return WarnUnsaved(folder);
-    StoredValues values = LoadValues(folder);
-    const std::string bytes(static_cast<const char*>(data), data ? size : 0);
-    if (StoredValue* existing = FindValue(values, valueName))
+    RemoveLeftovers(folder);
+    const ValuesFile& file = LoadValues(folder);
+    if (file.GetState() == ValuesFile::kRefused)
+        return false;
+    ValueSpan value;
+    value.type = type;
+    value.name = valueName;
+    value.data = std::string_view(static_cast<const char*>(data), size);
+    ValueSpan existing;
+    const bool found = file.Find(value.name, existing);
+    // Storing what is already stored leaves the file alone: the start-up
+    // writes the same screen values on every run, and each save syncs.
+    if (found && existing.type == value.type && existing.data == value.data)
+        return true;
+    const uint64_t fileSize = uint64_t(file.GetEnd()) - (found ? existing.End() - existing.at : 0) + kValueHeaderSize +
+                              value.name.size() + value.data.size();
+    if (fileSize > kMaxValuesFileSize)
     {
-        // Storing what is already stored leaves the file alone: the start-up
-        // writes the same screen values on every run, and each save syncs.
-        if (existing->type == uint32_t(type) && existing->data == bytes)
-            return true;
-        existing->type = type;
-        existing->data = bytes;
+        WarnOnce("size", folder,
+                 FormatString("Preference '%s' is not saved: the preferences in '%s' would take %llu bytes, more than "
+                              "the %llu the store reads.",
+                              valueName, folder.c_str(), (unsigned long long)fileSize,
+                              (unsigned long long)kMaxValuesFileSize));
+        return false;
     }
-    else
-        values.push_back({uint32_t(type), valueName, bytes});
-    return SaveValues(folder, values) || WarnUnsaved(folder);
+    std::string bytes = SplicedValues(file, found ? &existing : nullptr, file.GetCount() + (found ? 0 : 1), &value);
+    return SaveValues(folder, std::move(bytes)) || WarnUnsaved(folder);
 }
 
-bool PreferenceStore::GetValue(const char* keyPath, const char* valueName, ValueType& type, DynamicArray<uint8_t>& data)
+namespace
+{
+// Hands the value of the name, as the key's file holds it now, to use; false
+// when there is none.
+template <class Use> bool UseValue(const char* keyPath, const char* valueName, Use use)
 {
     const std::string folder = KeyFolder(keyPath);
     if (folder.empty() || !valueName)
         return false;
     CriticalSection::AutoLock lock(StoreLock());
     KeyLock keyLock(folder, false);
-    StoredValues values = LoadValues(folder);
-    const StoredValue* value = FindValue(values, valueName);
-    if (!value)
-        return false;
-    type = ValueType(value->type);
-    return data.Assign(reinterpret_cast<const uint8_t*>(value->data.data()), value->data.size());
+    ValueSpan value;
+    return LoadValues(folder).Find(valueName, value) && use(value);
+}
+} // namespace
+
+bool PreferenceStore::GetValue(const char* keyPath, const char* valueName, ValueType& type, DynamicArray<uint8_t>& data)
+{
+    return UseValue(keyPath, valueName,
+                    [&](const ValueSpan& value)
+                    {
+                        type = ValueType(value.type);
+                        return data.Assign(reinterpret_cast<const uint8_t*>(value.data.data()), value.data.size());
+                    });
 }
 
 bool PreferenceStore::HasValue(const char* keyPath, const char* valueName)
 {
-    ValueType type;
-    DynamicArray<uint8_t> data(kMemUtility);
-    return GetValue(keyPath, valueName, type, data);
+    return UseValue(keyPath, valueName, [](const ValueSpan&) { return true; });
 }
 
 bool PreferenceStore::DeleteValue(const char* keyPath, const char* valueName)
@@ -360,16 +621,14 @@ bool PreferenceStore::DeleteValue(const char* keyPath, const char* valueName)
     if (stat(folder.c_str(), &info) != 0)
         return false;
     KeyLock keyLock(folder, true);
-    StoredValues values = LoadValues(folder);
-    for (size_t i = 0; i < values.size(); ++i)
-    {
-        if (values[i].name == valueName)
-        {
-            values.erase(values.begin() + i);
-            return SaveValues(folder, values);
-        }
-    }
-    return false;
+    if (!keyLock.Held())
+        return WarnUnsaved(folder);
+    RemoveLeftovers(folder);
+    const ValuesFile& file = LoadValues(folder);
+    ValueSpan existing;
+    if (!file.Find(valueName, existing))
+        return false;
+    return SaveValues(folder, SplicedValues(file, &existing, file.GetCount() - 1, nullptr)) || WarnUnsaved(folder);
 }
 
 bool PreferenceStore::DeleteKey(const char* keyPath)

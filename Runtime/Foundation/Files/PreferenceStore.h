@@ -19,7 +19,12 @@
 //
 // The values file, little-endian: "SRVPREF1", a 32-bit count, then per
 // value its 32-bit type, 32-bit name length, 32-bit data length, the name
-// bytes and the data bytes. A file that does not parse reads as empty.
+// bytes and the data bytes. The store reads files of at most 256 MiB and
+// refuses a change that would write a larger one. A file it does not read
+// (larger, damaged, not a regular file) is kept as it is: its values read as
+// missing and no change replaces it, with one message. Aside files left by a
+// save that never finished are removed by the next change; the lock file is
+// never opened through a link.
 class PreferenceStore
 {
 public:

@@ -118,9 +118,16 @@ bool RedirectStandardStreams(const char* path)
     s_LogFile.savedStderr = dup(STDERR_FILENO);
     if (s_LogFile.savedStdout < 0 || s_LogFile.savedStderr < 0)
         return false;
-    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Non-blocking, so that a FIFO in the log's place cannot hold the start-up
+    // until a reader comes; the writes that follow block as usual.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    {
+        close(fd);
+        return false;
+    }
     fflush(stdout);
     fflush(stderr);
     const bool ok = dup2(fd, STDOUT_FILENO) >= 0 && dup2(STDOUT_FILENO, STDERR_FILENO) >= 0;

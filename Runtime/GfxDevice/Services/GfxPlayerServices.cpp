@@ -3,8 +3,8 @@
 
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
-#include "Runtime/Shell/Window/MainWindow.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Loop/MainWindow.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 
 namespace
 {

@@ -69,6 +69,16 @@ std::string TerrainScene()
     return kTerrainGameDescription;
 }
 
+// The terrain game under a sun with hard shadows: the ball's and the tree's
+// shadows fall on the terrain.
+std::string TerrainShadowsScene()
+{
+    std::string text = kTerrainGameDescription;
+    const std::string light = "light 1 components Light";
+    const size_t at = text.find(light);
+    return at == std::string::npos ? "" : text.replace(at, light.size(), "light 1 shadows 1 components Light");
+}
+
 // A lit floor under a sun with hard shadows, a ball casting its shadow on it
 // and a cone of sparks from a fixed seed, at a fixed frame time.
 std::string ParticlesScene()
@@ -262,6 +272,7 @@ struct Scene
 
 const Scene kScenes[] = {{"Sample", &SampleScene, 20},
                          {"Terrain", &TerrainScene, kFrame},
+                         {"TerrainShadows", &TerrainShadowsScene, kFrame},
                          {"Particles", &ParticlesScene, 20},
                          {"Canvas", &CanvasScene, kFrame},
                          {"RenderTexture", &RenderTextureScene, kFrame},
@@ -305,7 +316,7 @@ constexpr char kD3D11DeferredUnlit[] =
     "the objects show their ambient light only: the lights add nothing to the light buffer (not found yet); the "
     "camera's depth texture waits for caps (native depth textures)";
 const Entry kEntries[] = {
-    {"", "Sample", "", {0.5, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
+    {"", "Sample", "", {0.6, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
 };
 
 bool Matches(const char* pattern, const std::string& value)

@@ -12,6 +12,19 @@ constexpr uint32_t Op(DXBCOpcode opcode)
 // Return types of typed declarations.
 constexpr uint32_t kReturnSignedInteger = 3;
 constexpr uint32_t kReturnUnsignedInteger = 4;
+constexpr uint32_t kSamplerModes = 3;
+
+void ReadSamplerDeclaration(const uint8_t* instruction, uint32_t count, DXBCResourceSlots& slots)
+{
+    uint32_t operand = 0;
+    const int32_t index = FindDXBCFirstOperandIndex(instruction, count, &operand);
+    if (index < 0 || ((operand >> 12) & 0xFF) != kDXBCOperandSampler)
+        return;
+    const uint32_t reg = ReadDXBCWord(instruction, uint32_t(index));
+    const uint32_t mode = (ReadDXBCWord(instruction, 0) >> 11) & 0xF;
+    if (reg < DXBCResourceSlots::kSamplers && mode < kSamplerModes)
+        slots.samplers[reg] = DXBCSamplerMode(mode + 1);
+}
 } // namespace
 
 bool ReadDXBCResourceSlots(const uint8_t* data, size_t size, DXBCResourceSlots& slots)
@@ -24,6 +37,11 @@ bool ReadDXBCResourceSlots(const uint8_t* data, size_t size, DXBCResourceSlots& 
         program,
         [&slots](uint32_t opcode, const uint8_t* instruction, uint32_t count)
         {
+            if (opcode == Op(DXBCOpcode::DclSampler))
+            {
+                ReadSamplerDeclaration(instruction, count, slots);
+                return;
+            }
             const bool typed = opcode == Op(DXBCOpcode::DclResource) || opcode == Op(DXBCOpcode::DclUavTyped);
             const bool raw = opcode == Op(DXBCOpcode::DclResourceRaw) || opcode == Op(DXBCOpcode::DclUavRaw);
             const bool structured =

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
-#include "Runtime/Shell/Startup/PlayerCommandLine.h"
+#include "Runtime/Shell/Services/PlayerCommandLine.h"
 
 #ifndef TYPE_E_CANTLOADLIBRARY
 #define TYPE_E_CANTLOADLIBRARY _HRESULT_TYPEDEF_(0x80029C4A)

@@ -73,19 +73,21 @@ void GfxDeviceD3D11::SetTextures(int32_t shaderStage, int32_t count, const GfxTe
                 : nullptr;
         const bool isTarget = entry != nullptr && target != nullptr && entry->unorderedAccessView == nullptr &&
                               static_cast<const RenderSurfaceD3D11*>(target)->texture == entry->resource;
-        if (entry == nullptr || isTarget)
+        if (entry == nullptr)
         {
             BindStageView(stage, slot, nullptr);
             m_BoundTextures[stage][slot] = 0;
             continue;
         }
+        // A target reads as an empty slot, but its sampler still takes the
+        // slot of the one the previous draw left there (a shadow map's).
         ID3D11SamplerState* sampler = GetStateObjects().GetSampler(entry->sampler, GetGraphicsCaps().d3d11FeatureLevel);
-        BindStageView(stage, slot, entry->view);
-        m_BoundTextures[stage][slot] = id;
+        BindStageView(stage, slot, isTarget ? nullptr : entry->view);
+        m_BoundTextures[stage][slot] = isTarget ? 0 : id;
         if (samplerSlot >= 0)
         {
             BindStageSampler(stage, samplerSlot, sampler);
-            m_BoundSamplers[stage][samplerSlot] = id;
+            m_BoundSamplers[stage][samplerSlot] = isTarget ? 0 : id;
         }
     }
 }

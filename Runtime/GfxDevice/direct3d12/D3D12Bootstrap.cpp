@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
-#include "Runtime/Shell/Startup/PlayerCommandLine.h"
+#include "Runtime/Shell/Services/PlayerCommandLine.h"
 
 uint32_t g_D3D12DescriptorIncrements[4] = {};
 

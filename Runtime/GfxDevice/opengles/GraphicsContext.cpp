@@ -10,8 +10,8 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 
 GraphicsContextState& GetGraphicsContextState()
 {

@@ -117,9 +117,9 @@ Texture2D* SplatDatabase::GetAlphamapTexture(int index) const
     return m_AlphaTextures[size_t(index)].Resolve();
 }
 
-void SplatDatabase::ReportOnce(const String& message, bool warning)
+void SplatDatabase::ReportOnce(AlphamapProblem problem, const String& message, bool warning)
 {
-    if (!m_Reported.insert(message.CStr()).second)
+    if (!m_Reported.insert(problem).second)
         return;
     if (warning)
         WarningStringObject(message, m_Owner);
@@ -138,7 +138,7 @@ void SplatDatabase::GetAlphamaps(int x, int y, int width, int height, float* out
         Texture2D* texture = m_AlphaTextures[k].Resolve();
         if (texture == nullptr)
         {
-            ReportOnce(FormatString("splatdatabase alphamap %d is null", int(k)));
+            ReportOnce(kAlphamapNull, FormatString("splatdatabase alphamap %d is null", int(k)));
             continue;
         }
         if (!texture->GetPixels(x, y, width, height, 0, block.data(), 0))
@@ -164,7 +164,7 @@ void SplatDatabase::SetAlphamaps(int x, int y, int width, int height, const floa
         Texture2D* texture = m_AlphaTextures[k].Resolve();
         if (texture == nullptr)
         {
-            ReportOnce(FormatString("splatdatabase alphamap %d is null", int(k)));
+            ReportOnce(kAlphamapNull, FormatString("splatdatabase alphamap %d is null", int(k)));
             continue;
         }
         texture->SetPixels(x, y, width, height, int(texels), block.data(), 0, 0);
@@ -202,7 +202,7 @@ bool SplatDatabase::GetWeightBytes(DynamicArray<uint8_t>& out, bool duringLoad)
         anyTexture = anyTexture || ResolveAlpha(alpha, duringLoad) != nullptr;
     if (!m_Splats.empty() && !anyTexture)
     {
-        ReportOnce("splatdatabase alphamap 0 is null");
+        ReportOnce(kAlphamapNull, "splatdatabase alphamap 0 is null");
         return false;
     }
     int resolution = m_AlphamapResolution;
@@ -210,17 +210,19 @@ bool SplatDatabase::GetWeightBytes(DynamicArray<uint8_t>& out, bool duringLoad)
     {
         Texture2D* texture = ResolveAlpha(m_AlphaTextures[k], duringLoad);
         if (texture == nullptr)
-            ReportOnce(FormatString("splatdatabase alphamap %d is null", int(k)));
+            ReportOnce(kAlphamapNull, FormatString("splatdatabase alphamap %d is null", int(k)));
         else if (texture->GetDataWidth() != resolution && k == 0)
         {
-            ReportOnce(FormatString("splatdatabase alphamap %d texture size doesn't match alphamap "
+            ReportOnce(kAlphamapResolution,
+                       FormatString("splatdatabase alphamap %d texture size doesn't match alphamap "
                                     "resolution setting: please resave the terrain asset.",
                                     0),
                        true);
             resolution = texture->GetDataWidth();
         }
         else if (texture->GetDataWidth() != resolution)
-            ReportOnce(FormatString("splatdatabase alphamap %d texture size doesn't match to other alphamap textures.",
+            ReportOnce(kAlphamapSizes,
+                       FormatString("splatdatabase alphamap %d texture size doesn't match to other alphamap textures.",
                                     int(k)));
     }
     m_AlphamapResolution = resolution;
@@ -236,7 +238,7 @@ bool SplatDatabase::GetWeightBytes(DynamicArray<uint8_t>& out, bool duringLoad)
                            texture->GetPixels32(0, buffer.data(), int(buffer.size()));
         if (!valid)
         {
-            ReportOnce(FormatString("splatdatabase alphamap %d is invalid", int(k)));
+            ReportOnce(kAlphamapInvalid, FormatString("splatdatabase alphamap %d is invalid", int(k)));
             std::fill(buffer.begin(), buffer.end(), ColorRGBA32());
         }
         const size_t channels = std::min<size_t>(4, layers - std::min(layers, 4 * k));

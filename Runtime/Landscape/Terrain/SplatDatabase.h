@@ -96,10 +96,19 @@ private:
     // False when a quit was asked before the map was full.
     bool FillColourBaseMap(const DynamicArray<uint8_t>& weights, int resolution, bool duringLoad);
     void FillSecondBaseMap(const DynamicArray<uint8_t>& weights, int resolution);
-    // A problem with the alpha maps is told once per database: the base map,
-    // the patches and scripts ask again and again, and a corrupt map would
-    // fill the log with the same lines.
-    void ReportOnce(const String& message, bool warning = false);
+    // The kinds of problem an alpha map can have.
+    enum AlphamapProblem
+    {
+        kAlphamapNull,
+        kAlphamapResolution, // the first map's size against the stored resolution
+        kAlphamapSizes,      // a map's size against the first's
+        kAlphamapInvalid,
+    };
+    // Each kind of problem with the alpha maps is told once per database, for
+    // the first map that has it: the base map, the patches and scripts ask
+    // again and again, and a corrupt database of a hundred maps would fill the
+    // log with a line per map.
+    void ReportOnce(AlphamapProblem problem, const String& message, bool warning = false);
 
     TransferVector<SplatPrototype> m_Splats;
     TransferVector<PPtr<Texture2D>> m_AlphaTextures;
@@ -112,7 +121,7 @@ private:
     Texture2D* m_BaseMap = nullptr;
     Texture2D* m_SecondBaseMap = nullptr;
     TerrainData* m_Owner;
-    std::set<std::string> m_Reported;
+    std::set<AlphamapProblem> m_Reported;
     bool m_BaseMapDirty = true;
 };
 

@@ -16,6 +16,8 @@
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Renderers/ScriptGraphicsServices.h"
 #include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 #include "Runtime/Shell/Objects/DestroyObjects.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
@@ -35,6 +37,20 @@ int NearerPowerOfTwo(int w)
         g *= 2;
     const int h = g / 2;
     return g - w <= w - h ? g : h;
+}
+
+// A shadow caster pass adds nothing to the tree's picture (its colour is
+// not what it writes).
+bool IsShadowCasterPass(Material& material, int pass)
+{
+    const Shader* shader = material.GetShader();
+    const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
+    if (form == nullptr || form->GetSubShaderCount() == 0)
+        return false;
+    const RuntimeSubShader& subShader =
+        form->GetSubShader(std::clamp(form->GetActiveSubShaderIndex(), 0, form->GetSubShaderCount() - 1));
+    return pass >= 0 && size_t(pass) < subShader.passes.size() &&
+           subShader.passes[size_t(pass)]->GetPassType() == kPassShadowCaster;
 }
 } // namespace
 
@@ -204,7 +220,7 @@ void TreeImposterRenderer::DrawCell(size_t index, const TreePrototypeData& recor
             continue;
         const int passes = material->GetPassCount();
         for (int pass = 0; pass < passes; ++pass)
-            if (material->SetPass(pass, global) >= 0)
+            if (!IsShadowCasterPass(*material, pass) && material->SetPass(pass, global) >= 0)
                 DrawMeshNow(mesh, static_cast<int>(k), identity, 0);
     }
 }

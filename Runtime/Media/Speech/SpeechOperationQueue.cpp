@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "Runtime/Shell/Loop/PluginEventQueue.h"
-#include "Runtime/Shell/Startup/ErrorText.h"
+#include "Runtime/Shell/Services/ErrorText.h"
 
 namespace
 {

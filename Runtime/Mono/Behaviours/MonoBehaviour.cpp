@@ -24,6 +24,7 @@
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 
 namespace
@@ -112,16 +113,24 @@ void MonoBehaviour::SetName(const char* name)
         m_Name.Assign(name != nullptr ? name : "");
 }
 
+MonoScript* MonoBehaviour::FindScriptWithoutLoading() const
+{
+    // Names are asked for while the behaviour is read (layout messages),
+    // when loading its script would be a load inside a load; a script still
+    // being loaded is left alone too (its class names it).
+    return ObjectCast<MonoScript>(FindInstanceIDInMap(m_Script.GetInstanceID()));
+}
+
 String MonoBehaviour::GetScriptClassName() const
 {
-    if (const MonoScript* script = GetScript())
+    if (const MonoScript* script = FindScriptWithoutLoading())
         return script->GetScriptClassName();
     return String(GetClass() != nullptr ? ScriptingClassGetName(GetClass()) : "");
 }
 
 String MonoBehaviour::GetScriptFullClassName() const
 {
-    if (const MonoScript* script = GetScript())
+    if (const MonoScript* script = FindScriptWithoutLoading())
         return script->GetScriptFullClassName();
     ScriptingClassPtr klass = GetClass();
     if (klass == nullptr)

@@ -80,6 +80,8 @@ class MonoBehaviour : public Behaviour, public GUIBehaviour
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool value) { m_UseGUILayout = value; }
 
+    // The script's class name (the class's when the script is not in
+    // memory); the script is never loaded for it.
     String GetScriptClassName() const;
     String GetScriptFullClassName() const;
     // The System.Type objects of the components the script class requires.
@@ -152,6 +154,8 @@ private:
     void RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
     void ReleaseInstance();
     void ReportMissingScript();
+    // The script when it is in memory, or null.
+    MonoScript* FindScriptWithoutLoading() const;
     // Start first (once), then the update slot while the instance lives.
     void CallUpdateMethod(int slot);
     bool EditModeBlocked() const;

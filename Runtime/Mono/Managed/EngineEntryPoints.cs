@@ -178,7 +178,7 @@ namespace SorviEngine.SceneManagement
         public int handle { get { return m_Handle; } }
     }
 
-    // How a scene was loaded (the player's first scene comes with 2).
+    // How a scene was loaded.
     public enum LoadSceneMode
     {
         Single = 0,
@@ -197,11 +197,12 @@ namespace SorviEngine.SceneManagement
             if (handler != null)
                 handler(new Scene(previousHandle), new Scene(newHandle));
         }
+        // The engine's first-scene mode (2) is a single load to scripts.
         internal static void Internal_SceneLoaded(int handle, int mode)
         {
             var handler = sceneLoaded;
             if (handler != null)
-                handler(new Scene(handle), (LoadSceneMode)mode);
+                handler(new Scene(handle), mode == (int)LoadSceneMode.Additive ? LoadSceneMode.Additive : LoadSceneMode.Single);
         }
         internal static void Internal_SceneUnloaded(int handle)
         {

@@ -1,8 +1,11 @@
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 
+#include <chrono>
 #include <cstring>
+#include <string>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Logging/LogLineLimiter.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Objects/BaseObject.h"
@@ -258,9 +261,32 @@ void LogScriptingException(ScriptingExceptionPtr exception, int32_t contextInsta
     s_ExceptionLogSeam->Log(entry);
 }
 
+namespace
+{
+uint32_t MillisecondsNow()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// A script that throws in every frame would write the same exception to the
+// log again and again: an entry identical to one of the last second (its
+// message and stack trace) is held back and counted, as the transport's
+// lines are.
+LogLineLimiter& ExceptionLines()
+{
+    static LogLineLimiter lines(&MillisecondsNow);
+    return lines;
+}
+} // namespace
+
 void LogCoreScriptingExceptionLog::Log(const LogEntry& entry)
 {
-    DispatchLogEntry(entry);
+    LogLineLimiter& lines = ExceptionLines();
+    lines.Flush();
+    const std::string message = entry.message != nullptr ? entry.message : "";
+    if (lines.Take(message + '\n' + (entry.stackTrace != nullptr ? entry.stackTrace : ""), message + '\n'))
+        DispatchLogEntry(entry);
 }
 
 Seam<ScriptingExceptionLogInterface>& ScriptingExceptionLogSeam()

@@ -90,8 +90,9 @@ private:
 };
 
 struct LogEntry;
-// Where exception entries go: the log core's dispatch unless a test
-// installs an observer on the seam.
+// Where exception entries go: the log core's dispatch (an entry identical to
+// one of the last second held back and counted) unless a test installs an
+// observer on the seam.
 class ScriptingExceptionLogInterface
 {
 public:

@@ -18,7 +18,7 @@
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
 #include "Runtime/Mono/Scripts/MonoScriptingBackend.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
 
 namespace
 {

@@ -316,3 +316,27 @@ TEST_F(ManagedCallTest, MethodSearchFilters)
     EXPECT_TRUE(FindScriptingMethod(probe, "ToString", 0, kScriptingMethodNoBaseClasses).IsNull());
 }
 } // namespace
+
+namespace
+{
+// A script that throws in every frame: the log core's path lets through an
+// entry identical to one of the last second once (the rest are counted on
+// the console), and an entry that differs in its message or its stack trace
+// is its own.
+TEST(ScriptingExceptionLogTest, AnEntryIdenticalToOneOfTheLastSecondIsHeldBack)
+{
+    LogCoreScriptingExceptionLog exceptions;
+    LogCapture log;
+    const auto entry = [](const char* message, const char* stack)
+    { return LogEntry{message, stack, stack, 0, "", 0, 0x20104, nullptr, 0, 0}; };
+    for (int i = 0; i < 50; ++i)
+        exceptions.Log(entry("HeldBackException: thrown every frame", "Probe.Update ()\n"));
+    exceptions.Log(entry("HeldBackException: thrown every frame", "Probe.FixedUpdate ()\n"));
+    exceptions.Log(entry("HeldBackException: thrown once", "Probe.Update ()\n"));
+    // One, or a few more when the machine took more than a second for the loop.
+    const size_t repeated = log.Count("HeldBackException: thrown every frame");
+    EXPECT_GE(repeated, 2u);
+    EXPECT_LE(repeated, 10u);
+    EXPECT_EQ(log.Count("HeldBackException: thrown once"), 1u);
+}
+} // namespace

@@ -15,7 +15,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 
 // Present under LeakSanitizer only.
 extern "C" void __lsan_disable() __attribute__((weak));

@@ -680,7 +680,12 @@ void NetworkManager::CloseConnection(int player, bool sendDisconnectionNotificat
         NET_LOG(kNetworkLogError, "Couldn't close connection because the player is not connected.");
         return;
     }
-    m_Peer->CloseConnection(record->address, sendDisconnectionNotification, 0, LOW_PRIORITY);
+    const SystemAddress address = record->address;
+    m_Peer->CloseConnection(address, sendDisconnectionNotification, 0, LOW_PRIORITY);
+    // A closed connection reports nothing back to its closer: a server's
+    // player leaves here, once.
+    if (IsServer())
+        PlayerLeaves(address);
 }
 
 void NetworkManager::InitializeSecurity()

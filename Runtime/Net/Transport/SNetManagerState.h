@@ -23,7 +23,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Net/Transport/SNetConnectCookie.h"
 #include "Runtime/Net/Transport/SNetEventBus.h"
-#include "Runtime/Net/Transport/SNetLineLimiter.h"
+#include "Runtime/Foundation/Logging/LogLineLimiter.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/SNetPacket.h"
 #include "Runtime/Net/Transport/SNetWebSocketHost.h"
@@ -496,7 +496,7 @@ struct SNetManagerState
     std::mutex randomLock;
     std::atomic<uint64_t> datagramsReceived{0};
     // The lines a stranger's datagrams can cause, at most one each a second.
-    SNetLineLimiter strangerLines{&SNetNowMs};
+    LogLineLimiter strangerLines{&SNetNowMs};
     // Datagrams for a connection that did not fit it (every host).
     std::atomic<uint64_t> misfitPackets{0};
     // User packets discarded because the received-packet pool was past its capacity.

@@ -15,7 +15,7 @@
 
 #include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Net/Transport/SNetConfig.h"
-#include "Runtime/Net/Transport/SNetLineLimiter.h"
+#include "Runtime/Foundation/Logging/LogLineLimiter.h"
 #include "Runtime/Net/Transport/SNetWebSocketGuard.h"
 
 struct lws;
@@ -108,5 +108,5 @@ private:
     std::vector<std::unique_ptr<SNetClientStreamGuard>> m_Guards;
     void PumpGuards();
     // The lines a client can cause, at most once a second each.
-    SNetLineLimiter m_Lines;
+    LogLineLimiter m_Lines;
 };

@@ -171,6 +171,33 @@ void SerializedFileRegistry::ReadObjectData(SerializedFile& file, int32_t fileIn
     MarkObjectRead(mark.instanceID, mark.oldTypeTree, mark.converted);
 }
 
+void SerializedFileRegistry::ReadScriptOfBehaviour(SerializedFile& file, int32_t fileIndex, int64_t pathID)
+{
+    // The preload order of a bundle's asset puts its scripts first; an asset
+    // without a preload range (or a behaviour reached through a reference)
+    // finds its script read here instead, before its own read begins.
+    int32_t classID = -1;
+    SerializedScriptType script{-1, 0};
+    MemoryLabel label = kMemBaseObject;
+    if (!file.GetObjectInfo(pathID, classID, script, label) || script.localID == 0)
+        return;
+    const int32_t scriptID = LocalSerializedObjectIdentifierToInstanceID(fileIndex, script.fileIndex, script.localID);
+    if (scriptID == 0 || FindInstanceIDInMap(scriptID) != nullptr || GetReadyPendingObject(scriptID) != nullptr)
+        return;
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(scriptID, identifier))
+        return;
+    SerializedFile* scriptFile = FileContainingObject(identifier);
+    const TypeDescriptor* scriptClass = FindClass("MonoScript");
+    if (scriptFile == nullptr || scriptClass == nullptr ||
+        scriptFile->GetTypeDescriptor(identifier.localIdentifierInFile) != scriptClass)
+        return;
+    if (const PendingObjectEntry* entry = LoadObjectIntoPendingTable(*scriptFile, identifier.serializedFileIndex,
+                                                                     identifier.localIdentifierInFile, scriptID, true))
+        ReadObjectData(*scriptFile, identifier.serializedFileIndex, identifier.localIdentifierInFile, *entry->object,
+                       true);
+}
+
 PendingObjectEntry* SerializedFileRegistry::PendingEntryOfID(int32_t instanceID, bool readRequested,
                                                              SerializedObjectIdentifier& identifier,
                                                              SerializedFile*& file)
@@ -200,6 +227,7 @@ Object* SerializedFileRegistry::LoadObject(int32_t instanceID)
         return nullptr;
     // The entry may move while the object is read (placeholders are added).
     Object* object = entry->object;
+    ReadScriptOfBehaviour(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile);
     ReadObjectData(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, *object, true);
     return object;
 }
@@ -352,6 +380,7 @@ void SerializedFileRegistry::LoadObjects(const int32_t* instanceIDs, size_t coun
         if (entry == nullptr)
             continue;
         Object* object = entry->object;
+        ReadScriptOfBehaviour(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile);
         ReadObjectData(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, *object, true);
         progress.ObjectLoaded(object);
     }

@@ -176,6 +176,8 @@ SceneManager::~SceneManager()
         record->Release();
     for (SceneRecord* record : m_Scenes)
         record->Release();
+    if (m_SurvivorScene != nullptr)
+        m_SurvivorScene->Release();
 }
 
 void CreateSceneManager()
@@ -678,7 +680,23 @@ bool SceneManager::DontDestroyOnLoad(Object* object)
     m_Survivors.PushBack(gameObject->GetInstanceID());
     if (transform != nullptr)
         RemoveRootFromScene(*transform);
+    if (m_SurvivorScene == nullptr)
+    {
+        m_SurvivorScene = SceneRecord::Create(AllocateInstanceIDLockFree(), kMemSceneManager);
+        m_SurvivorScene->SetName("DontDestroyOnLoad");
+        m_SurvivorScene->SetLoadingState(kSceneLoaded);
+    }
     return true;
+}
+
+bool SceneManager::IsSurvivor(int32_t instanceID) const
+{
+    if (instanceID == 0)
+        return false;
+    for (int32_t survivor : m_Survivors)
+        if (survivor == instanceID)
+            return true;
+    return false;
 }
 
 void SceneManager::CollectSurvivors(std::set<Object*>& out)

@@ -163,6 +163,11 @@ public:
     bool DontDestroyOnLoad(Object* object);
     void CollectSurvivors(std::set<Object*>& out);
     const DynamicArray<int32_t>& GetSurvivors() const { return m_Survivors; }
+    bool IsSurvivor(int32_t instanceID) const;
+    // The scene scripts see the survivors in: "DontDestroyOnLoad", loaded,
+    // in no scene list and holding no roots (a survivor's transform has no
+    // scene). Made at the first survivor; null before.
+    const SceneRecord* GetSurvivorScene() const { return m_SurvivorScene; }
 
     // ---- steps of the load operation ----
     void BeginIntegration(SceneRecord* record);
@@ -191,6 +196,7 @@ private:
     SceneRecord* m_ActiveScene = nullptr;
     DynamicArray<SceneRecord*> m_Integrating{kMemDynamicArray};
     DynamicArray<int32_t> m_Survivors{kMemDynamicArray};
+    SceneRecord* m_SurvivorScene = nullptr;
 };
 
 // The process's scene manager: made at engine start-up, destroyed at

@@ -248,6 +248,11 @@ private:
     PendingObjectEntry* PendingEntryOfID(int32_t instanceID, bool readRequested, SerializedObjectIdentifier& identifier,
                                          SerializedFile*& file);
     void ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object, bool persistent);
+    // Reads the script of the file's object when the object is a script
+    // behaviour whose script is neither in memory nor read yet, so that the
+    // behaviour's fields are read with its script's class. Caller holds the
+    // load lock and reads no object meanwhile.
+    void ReadScriptOfBehaviour(SerializedFile& file, int32_t fileIndex, int64_t pathID);
     // An object read whose pending entry is not yet marked ready: a loop over
     // many objects marks it in the same hold of the pending lock that
     // produces the next object.

@@ -7,7 +7,7 @@
 #include "Runtime/Playables/Tests/PlayableTestSupport.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 
 namespace
 {
@@ -16,6 +16,7 @@ class OneFixedStep final : public PlayerTimeInterface
 {
 public:
     bool FixedTimeStep() override { return granted = !granted; }
+    void EndFixedTimeSteps() override { granted = false; }
     void LimitFrameRate(float, bool) override {}
     bool granted = false;
     // The rest answers as while nothing is installed.

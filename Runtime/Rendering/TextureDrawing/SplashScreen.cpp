@@ -19,7 +19,7 @@
 #include "Runtime/Shell/Loop/TimeSource.h"
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace SplashScreen

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
 #include "Runtime/Shell/Linux/SignalSafe.h"
 
 const int kCrashSignals[kCrashSignalCount] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};

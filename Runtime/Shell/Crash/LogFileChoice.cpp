@@ -15,7 +15,7 @@
 #include "Runtime/Shell/System/ApplicationFolders.h"
 #include "Runtime/Shell/Crash/CrashFilter.h"
 #include "Runtime/Shell/Crash/CrashReporter.h"
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
 #include "Runtime/Shell/Linux/SignalSafe.h"
 #include "Runtime/Shell/Linux/WindowUtilities.h"
 
@@ -67,9 +67,15 @@ namespace
 
 void CopyFileSignalSafe(const char* from, const char* to)
 {
-    const int source = open(from, O_RDONLY | O_CLOEXEC);
-    if (source < 0)
+    // A FIFO in the log's place must not hold the crash report.
+    const int source = open(from, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (source < 0 || fstat(source, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        if (source >= 0)
+            close(source);
         return;
+    }
     const int target = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (target >= 0)
     {

@@ -14,10 +14,11 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 #include "Runtime/Shell/Loop/PluginEventQueue.h"
 #include "Runtime/Shell/Loop/ScreenshotOption.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
@@ -185,6 +186,22 @@ struct PlayerPhase
     PlayerLoopFunction function;
 };
 
+// The fixed-step run, repeated while the fixed clock lags the frame clock and
+// bounded as PlayerLoop.h says; after a quit request the frame goes on to the
+// message pump that takes it.
+void RunFixedTimeSteps(PlayerTimeInterface& time)
+{
+    for (int steps = 0; time.FixedTimeStep();)
+    {
+        RunPlayerLoopPhases(PlayerLoopPhase::kFixedStepStart, PlayerLoopPhase::kInputEventsFixedEnd);
+        if (++steps == kMaximumFixedStepsPerFrame || QuitRequestSeam()->IsQuitRequested())
+        {
+            time.EndFixedTimeSteps();
+            return;
+        }
+    }
+}
+
 // The shell's own rows (the rows of PlayerLoopPhases.def it owns and fills).
 const PlayerPhase kPlayerPhases[] = {
     {PlayerLoopPhase::kUpdateFrameTiming, &UpdateFrameTiming},
@@ -232,9 +249,7 @@ void PlayerLoop()
     s_InPlayerLoop = true;
     s_PlayModeThisFrame = IsPlayModeActive();
     RunPlayerLoopPhases(PlayerLoopPhase::kUpdateFrameTiming, PlayerLoopPhase::kInputEventsDynamicUpdate);
-    PlayerTimeInterface& time = PlayerTimeSeam().Get();
-    while (time.FixedTimeStep())
-        RunPlayerLoopPhases(PlayerLoopPhase::kFixedStepStart, PlayerLoopPhase::kInputEventsFixedEnd);
+    RunFixedTimeSteps(PlayerTimeSeam().Get());
     RunPlayerLoopPhases(PlayerLoopPhase::kPhysicsAfterFixedSteps, PlayerLoopPhase::kResetFrameStatisticsPresentMode1);
     s_InPlayerLoop = false;
 }

@@ -2,6 +2,12 @@
 
 // One frame of the player: the filled phase slots of the loop's table in
 // order, phases 32 to 44 once for every fixed step the time manager grants.
+// A frame runs at most kMaximumFixedStepsPerFrame fixed steps (the time
+// manager drops the rest), and a quit request ends the fixed steps after the
+// one it came in (far above the 17 steps of the default time values and the
+// 1,668 of time scale 100; a tiny fixed step under a large scale and maximum
+// step would otherwise ask for millions).
+constexpr int kMaximumFixedStepsPerFrame = 10000;
 
 // Runs one frame. A call from inside a frame logs the recursion error and
 // runs nothing.

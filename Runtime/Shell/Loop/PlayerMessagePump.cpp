@@ -5,10 +5,10 @@
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
-#include "Runtime/Shell/Linux/BatchModeWindow.h"
-#include "Runtime/Shell/Window/MainWindow.h"
+#include "Runtime/Shell/Loop/BatchModeWindow.h"
+#include "Runtime/Shell/Loop/MainWindow.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 
 namespace
@@ -210,3 +210,39 @@ GlobalCallbackList<>& GetPausedFrameCallbacks()
 
 SORVI_DEFINE_SEAM(PlayerQuitSequenceSeam, PlayerQuitSequenceInterface, NullPlayerQuitSequenceInterface, Shell,
                   kRequired)
+
+void ShutdownPlayer()
+{
+    PlayerState& state = GetPlayerState();
+    if (state.shutDown)
+        return;
+    if (!state.quitAccepted)
+    {
+        state.playerRunning = false;
+        if (PlayerQuitSequenceSeam()->TryQuit(false))
+            state.quitAccepted = true;
+        else
+            state.playerRunning = true;
+    }
+    PlayerRenderingSeam()->ShutdownShaderGraphics();
+    PlayerGraphicsSeam()->DestroyGraphicsDevice();
+    state.shutDown = true;
+    state.playerRunning = false;
+}
+
+bool RequestPlayerQuit(bool postQuitMessage)
+{
+    PlayerState& state = GetPlayerState();
+    if (state.shutDown || state.quitAccepted)
+        return true;
+    state.playerRunning = false;
+    if (!PlayerQuitSequenceSeam()->TryQuit(false))
+    {
+        state.playerRunning = true;
+        return false;
+    }
+    state.quitAccepted = true;
+    if (postQuitMessage)
+        PostPlayerQuitMessage(0);
+    return true;
+}

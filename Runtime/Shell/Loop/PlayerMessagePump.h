@@ -47,9 +47,9 @@ void ResendPauseAndFocus();
 GlobalCallbackList<bool>& GetPlayerPauseCallbacks();
 GlobalCallbackList<>& GetPausedFrameCallbacks();
 
-// The player's quit sequence, run by the idle tick for a script's quit request
-// and by the batch-mode window's close; answers whether the player accepted to
-// quit. The shell's start-up installs TryQuitPlayer; without it a quit is
+// The player's quit sequence, run by the idle tick for a script's quit request,
+// by the batch-mode window's close and by the main window's quit below;
+// answers whether the player accepted to quit. The shell's start-up installs TryQuitPlayer; without it a quit is
 // accepted with nothing run.
 class PlayerQuitSequenceInterface
 {
@@ -71,3 +71,8 @@ public:
 };
 
 Seam<PlayerQuitSequenceInterface>& PlayerQuitSequenceSeam();
+
+// Runs the quit sequence unless it ran and destroys the graphics device.
+void ShutdownPlayer();
+// The window procedure's quit: true when the quit is (or was) accepted.
+bool RequestPlayerQuit(bool postQuitMessage);

@@ -1,10 +1,10 @@
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Shell/Window/Displays.h"
-#include "Runtime/Shell/Window/MainWindow.h"
+#include "Runtime/Shell/Loop/MainWindow.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Window/ScreenManager.h"

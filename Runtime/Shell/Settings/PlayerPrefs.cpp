@@ -102,10 +102,9 @@ bool PlayerPrefsSetFloat(const char* name, float value)
 
 bool PlayerPrefsSetString(const char* name, const String& value)
 {
-    DynamicArray<uint8_t> bytes(kMemTempAlloc);
-    if (!bytes.Assign(reinterpret_cast<const uint8_t*>(value.CStr()), value.Length() + 1))
-        return false;
-    return WriteValue(name, PreferenceStore::kTypeBinary, bytes.Data(), bytes.Size());
+    // The text with its terminating zero, written from the string itself (a
+    // large value is not copied first).
+    return WriteValue(name, PreferenceStore::kTypeBinary, value.CStr(), value.Length() + 1);
 }
 
 bool PlayerPrefsGetInt(const char* name, int defaultValue, int& out)
@@ -163,9 +162,10 @@ String PlayerPrefsGetString(const char* name, const String& defaultValue)
 bool PlayerPrefsHasKey(const char* name)
 {
     const PlayerPrefsKey key(false);
-    PreferenceStore::ValueType type;
-    DynamicArray<uint8_t> data(kMemTempAlloc);
-    return ReadValue(key, name, type, data);
+    if (key.Failed() || !name)
+        return false;
+    return PreferenceStore::HasValue(key.GetPath(), PlayerPrefsValueName(name).CStr()) ||
+           PreferenceStore::HasValue(key.GetPath(), name);
 }
 
 void PlayerPrefsDeleteKey(const char* name)

@@ -8,7 +8,6 @@
 #include "Runtime/Foundation/Serialize/OldFieldNames.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
-#include "Runtime/Shell/Linux/Cursors.h"
 #include "Runtime/Shell/Settings/SettingsTransfer.h"
 #include "Runtime/Shell/ShellInstalls.h"
 
@@ -317,11 +316,27 @@ template <class TransferFunction> void PlayerSettings::Transfer(TransferFunction
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
 
+namespace
+{
+TypeCallback s_PostInit = nullptr;
+
+void RunPostInit()
+{
+    if (s_PostInit != nullptr)
+        s_PostInit();
+}
+} // namespace
+
+void SetPlayerSettingsPostInit(TypeCallback callback)
+{
+    s_PostInit = callback;
+}
+
 void PlayerSettings::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{kClassID, "PlayerSettings"};
     info.initCallback = &RegisterRenamedFields;
-    info.postInitCallback = &ApplyDefaultCursor;
+    info.postInitCallback = &RunPostInit;
     info.cleanupCallback = &NoCleanup;
     RegisterObjectClass<PlayerSettings>(registry, info);
 }
@@ -364,17 +379,6 @@ void InstallPlayerSettingsServices()
 
 SORVI_DEFINE_SEAM(SettingsTextureResolverSeam, SettingsTextureResolverInterface, NullSettingsTextureResolverInterface,
                   Shell, kRequired)
-
-void ApplyDefaultCursor()
-{
-    const PlayerSettings* settings = GetPlayerSettings();
-    if (settings == nullptr)
-        return;
-    // A cursor that is unset or missing selects the arrow.
-    const int32_t id = settings->defaultCursor.GetInstanceID();
-    Texture* texture = id != 0 ? SettingsTextureResolverSeam()->ResolveSettingsTexture(id) : nullptr;
-    SetDefaultCursor(texture, settings->cursorHotspot.x, settings->cursorHotspot.y);
-}
 
 bool QueryPlayerLogSetting(bool* usePlayerLog)
 {

@@ -176,9 +176,9 @@ private:
 // The object in global manager slot 0, or null before it is loaded.
 PlayerSettings* GetPlayerSettings();
 
-// The class's post-initialise step: the default cursor (the arrow when none
-// is set) with its hot spot.
-void ApplyDefaultCursor();
+// The class's post-initialise step, handed down by the area's class
+// registration (the window's default cursor); none by default.
+void SetPlayerSettingsPostInit(void (*callback)());
 
 // Resolves the settings' texture references (instance ids of Texture2D
 // objects); the texture code installs it. Without it every reference reads

@@ -35,21 +35,21 @@
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Shell/Objects/DestroyAllObjects.h"
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
 #include "Runtime/Shell/Objects/GameObjectQueries.h"
-#include "Runtime/Shell/Linux/BatchModeWindow.h"
-#include "Runtime/Shell/Linux/Cursors.h"
+#include "Runtime/Shell/Loop/BatchModeWindow.h"
+#include "Runtime/Shell/Window/Cursors.h"
 #include "Runtime/Shell/Linux/SingleInstance.h"
 #include "Runtime/Shell/Linux/WindowUtilities.h"
 #include "Runtime/Shell/Crash/LogFileChoice.h"
-#include "Runtime/Shell/Window/MainWindow.h"
+#include "Runtime/Shell/Loop/MainWindow.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
-#include "Runtime/Shell/Startup/PlayerCommandLine.h"
+#include "Runtime/Shell/Services/PlayerCommandLine.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/ShellInstalls.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Startup/PlayerWindowStartup.h"
 #include "Runtime/Shell/Startup/ProcessCommandLine.h"
@@ -239,7 +239,7 @@ constexpr size_t kMaxPathBytes = 1040;
 bool IsReadableDataFile(const String& path)
 {
     uint8_t first = 0;
-    if (!IsDirectoryCreated(path) && (GetFileLength(path) == 0 || ReadFileRange(path, &first, 0, 1)))
+    if (IsFileCreated(path) && (GetFileLength(path) == 0 || ReadFileRange(path, &first, 0, 1)))
         return true;
     PrintfConsole("The data file '%s' cannot be read.\n", path.CStr());
     return false;
@@ -397,42 +397,6 @@ bool TryQuitPlayer(bool force)
     DestroySceneManager();
     DestroySerializedFileRegistry();
     DestroyAsyncReadManager();
-    return true;
-}
-
-void ShutdownPlayer()
-{
-    PlayerState& state = GetPlayerState();
-    if (state.shutDown)
-        return;
-    if (!state.quitAccepted)
-    {
-        state.playerRunning = false;
-        if (TryQuitPlayer(false))
-            state.quitAccepted = true;
-        else
-            state.playerRunning = true;
-    }
-    PlayerRenderingSeam()->ShutdownShaderGraphics();
-    PlayerGraphicsSeam()->DestroyGraphicsDevice();
-    state.shutDown = true;
-    state.playerRunning = false;
-}
-
-bool RequestPlayerQuit(bool postQuitMessage)
-{
-    PlayerState& state = GetPlayerState();
-    if (state.shutDown || state.quitAccepted)
-        return true;
-    state.playerRunning = false;
-    if (!TryQuitPlayer(false))
-    {
-        state.playerRunning = true;
-        return false;
-    }
-    state.quitAccepted = true;
-    if (postQuitMessage)
-        PostPlayerQuitMessage(0);
     return true;
 }
 

@@ -48,10 +48,6 @@ void ReloadAfterLevelLoad();
 
 // The quit sequence: false when a script refused (and force is off).
 bool TryQuitPlayer(bool force);
-// Runs the quit sequence unless it ran and destroys the graphics device.
-void ShutdownPlayer();
-// The window procedure's quit: true when the quit is (or was) accepted.
-bool RequestPlayerQuit(bool postQuitMessage);
 
 // The text that names the engine build in the log.
 constexpr const char kPlayerVersionText[] = "5.6.0b4 (f8c731df0021)";

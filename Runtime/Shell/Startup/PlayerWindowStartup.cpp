@@ -1,16 +1,25 @@
 #include "Runtime/Shell/Startup/PlayerWindowStartup.h"
 
 #include "Runtime/Foundation/CommandLine/CommandLine.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Shell/Window/Displays.h"
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
-#include "Runtime/Shell/Window/MainWindow.h"
-#include "Runtime/Shell/Startup/PlayerCommandLine.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
+#include "Runtime/Shell/Loop/MainWindow.h"
+#include "Runtime/Shell/Services/PlayerCommandLine.h"
 #include "Runtime/Shell/Settings/PlayerPrefs.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace
 {
+String LowerAscii(const String& text)
+{
+    String lowered;
+    for (size_t i = 0; i < text.Length(); ++i)
+        lowered += ToLowerAscii(text[i]);
+    return lowered;
+}
+
 void MoveToSelectedMonitor()
 {
     PlatformWindow* window = GetMainWindow();
@@ -73,4 +82,18 @@ bool PrepareMainWindowForPlay()
         return false;
     }
     return true;
+}
+
+void ApplyWindowModeOption()
+{
+    if (!HasCommandLineArgument(CommandLineOption::WindowMode))
+        return;
+    const String mode = LowerAscii(GetCommandLineArgumentValue(CommandLineOption::WindowMode));
+    PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr)
+        return;
+    if (mode == "exclusive")
+        settings->d3d9FullscreenMode = settings->d3d11FullscreenMode = 0;
+    else if (mode == "borderless")
+        settings->d3d9FullscreenMode = settings->d3d11FullscreenMode = 1;
 }

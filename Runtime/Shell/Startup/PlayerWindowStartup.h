@@ -13,3 +13,7 @@ bool ApplyStartupResolution();
 // The steps above in order; a failed switch ends start-up through
 // FatalError "Failed to switch resolution" and answers false.
 bool PrepareMainWindowForPlay();
+
+// Applies "window-mode": "exclusive" or "borderless" (any case) set both
+// full-screen modes of the player settings; other values change nothing.
+void ApplyWindowModeOption();

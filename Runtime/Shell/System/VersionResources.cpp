@@ -21,7 +21,8 @@ constexpr uint32_t kSectionTypeNoBits = 8;
 class ReadOnlyFile
 {
 public:
-    explicit ReadOnlyFile(const char* path) : m_Descriptor(path ? open(path, O_RDONLY | O_CLOEXEC) : -1) {}
+    // Non-blocking: a FIFO has no size and is not read.
+    explicit ReadOnlyFile(const char* path) : m_Descriptor(path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1) {}
     ~ReadOnlyFile()
     {
         if (m_Descriptor >= 0)

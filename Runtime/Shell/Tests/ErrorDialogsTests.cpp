@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Foundation/Utilities/Tests/TerminateCapture.h"
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
 #include "Runtime/Shell/Startup/ProcessCommandLine.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Shell/Startup/ErrorText.h"
+#include "Runtime/Shell/Services/ErrorText.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 
 #include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Foundation/Utilities/Tests/TerminateCapture.h"
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
-#include "Runtime/Shell/Startup/PlayerCommandLine.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
+#include "Runtime/Shell/Services/PlayerCommandLine.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 #include "Runtime/Shell/Tests/ShellTestProcesses.h"
 
 namespace

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/Shell/Tests/ScopedVSyncCount.h"
 
@@ -15,6 +17,8 @@ namespace
 std::vector<int> s_Calls;
 int s_FixedStepsLeft = 0;
 int s_FixedStepQuestions = 0;
+int s_FixedStepsEnded = 0;
+int s_FixedStepsRun = 0;
 std::vector<float> s_Limits;
 
 template <int Phase> void Record()
@@ -31,6 +35,11 @@ public:
     {
         ++s_FixedStepQuestions;
         return s_FixedStepsLeft-- > 0;
+    }
+    void EndFixedTimeSteps() override
+    {
+        ++s_FixedStepsEnded;
+        s_FixedStepsLeft = 0;
     }
     void LimitFrameRate(float rate, bool) override { s_Limits.push_back(rate); }
 
@@ -67,6 +76,8 @@ protected:
         s_Limits.clear();
         s_FixedStepsLeft = 0;
         s_FixedStepQuestions = 0;
+        s_FixedStepsEnded = 0;
+        s_FixedStepsRun = 0;
     }
     void TearDown() override { SetTargetFrameRate(-1); }
 
@@ -105,6 +116,44 @@ TEST_F(PlayerLoopTest, FixedPhasesRunOncePerGrantedStep)
         expected.push_back(45);
         EXPECT_EQ(s_Calls, expected) << steps;
         EXPECT_EQ(s_FixedStepQuestions, steps + 1);
+    }
+}
+
+// A quit asked for once the given number of fixed steps has run.
+class QuitAfterSteps final : public QuitRequestInterface
+{
+public:
+    bool IsQuitRequested() override { return s_FixedStepsRun >= steps; }
+    int steps = 0;
+};
+
+// However many steps the time values ask for, a frame runs at most the bound,
+// and a quit request ends the steps after the one it came in; either way the
+// time manager is told to drop the rest. A frame that runs out of steps by
+// itself tells it nothing.
+TEST_F(PlayerLoopTest, FixedStepsStopAtTheBoundAndAtAQuitRequest)
+{
+    SetPlayerLoopPhase(PlayerLoopPhase::kFixedStepStart, [] { ++s_FixedStepsRun; });
+    QuitAfterSteps quit;
+    ScopedSeamInstall<QuitRequestInterface> quitInstall(QuitRequestSeam(), &quit);
+    constexpr int kNever = INT32_MAX, kMany = kMaximumFixedStepsPerFrame + 5;
+    struct Case
+    {
+        int granted, quitAfter, steps, ended;
+    };
+    const Case cases[] = {{3, kNever, 3, 0},
+                          {kMaximumFixedStepsPerFrame, kNever, kMaximumFixedStepsPerFrame, 1},
+                          {kMany, kNever, kMaximumFixedStepsPerFrame, 1},
+                          {kMany, 2, 2, 1},
+                          {1, 1, 1, 1}};
+    for (const Case& c : cases)
+    {
+        s_FixedStepsLeft = c.granted;
+        s_FixedStepsRun = s_FixedStepsEnded = 0;
+        quit.steps = c.quitAfter;
+        PlayerLoop();
+        EXPECT_EQ(s_FixedStepsRun, c.steps) << c.granted << " " << c.quitAfter;
+        EXPECT_EQ(s_FixedStepsEnded, c.ended) << c.granted << " " << c.quitAfter;
     }
 }
 

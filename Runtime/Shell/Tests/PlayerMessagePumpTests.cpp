@@ -7,10 +7,10 @@
 
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
-#include "Runtime/Shell/Linux/BatchModeWindow.h"
+#include "Runtime/Shell/Loop/BatchModeWindow.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 
 namespace
 {

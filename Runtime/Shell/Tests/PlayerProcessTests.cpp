@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -191,6 +193,23 @@ protected:
         return code;
     }
 
+    // The outputs of two batch runs to their end (each exiting with 0) that
+    // share a configuration folder of their own: the preferences the first
+    // stores reach the second, and go with the folder.
+    std::vector<std::string> RunTwiceWithOwnPreferences()
+    {
+        TemporaryFolder config;
+        ScopedEnvironment configHome("XDG_CONFIG_HOME", config.Path().c_str());
+        std::vector<std::string> outputs;
+        for (int i = 0; i < 2; ++i)
+        {
+            PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+            EXPECT_EQ(run.Finish(), 0);
+            outputs.push_back(run.Output());
+        }
+        return outputs;
+    }
+
     TemporaryFolder m_Folder;
     std::string m_Player;
 };
@@ -362,6 +381,24 @@ TEST_F(PlayerProcessTest, StartUpWritesEveryPlayerLoopSlotFromItsOwner)
     EXPECT_EQ(log.find("is listed as not filled"), std::string::npos) << log;
 }
 
+// A FIFO in the default log's place does not hold the start-up until a
+// reader comes: the log goes to the standard output, with the reason.
+TEST_F(PlayerProcessTest, AFifoInTheLogsPlaceIsNotWaitedOn)
+{
+    Compose(Game());
+    const std::string log = DataFolder() + "/output_log.txt";
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    PlayerRun run(m_Player, {"-batchmode", "-nographics"});
+    EXPECT_TRUE(run.WaitForLine("Initialize engine version")) << run.Output();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_NE(run.Output().find("The log file '" + log +
+                                "' could not be written (No such device or address); the log goes to standard output "
+                                "instead."),
+              std::string::npos)
+        << run.Output();
+}
+
 TEST_F(PlayerProcessTest, LogFileOptions)
 {
     Compose(Game());
@@ -412,13 +449,33 @@ TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequen
     // registered and every required seam has its implementation.
     EXPECT_EQ(output.find("is not registered"), std::string::npos) << output;
     EXPECT_EQ(output.find("Required seam"), std::string::npos) << output;
-    // The start-up scene's load mode reaches the scripts.
-    EXPECT_NE(output.find("Probe: scene loaded with mode 2"), std::string::npos) << output;
+    // The start-up scene reaches the scripts as a single load.
+    EXPECT_NE(output.find("Probe: scene loaded with mode 0"), std::string::npos) << output;
     // One Update a frame, then the quit sequence reaches both active objects.
     const size_t updates = output.find("Probe: 30 updates over 30 frames");
     ASSERT_NE(updates, std::string::npos) << output;
     EXPECT_NE(output.find("Probe: OnApplicationQuit after 30 updates", updates), std::string::npos);
     EXPECT_NE(output.find("Listener: OnApplicationQuit", updates), std::string::npos);
+}
+
+// A script's preference set that would make the store's file larger than it
+// reads is refused (the script's exception, one message) and loses nothing:
+// the values stored before read back in that run and in the next. The large
+// text is written once, in a configuration folder of the test's own.
+TEST_F(PlayerProcessTest, APreferenceSetPastTheStoresLimitIsRefusedAndLosesNothing)
+{
+    Compose(ScriptedGame("PrefsLimitProbe"));
+    const std::vector<std::string> outputs = RunTwiceWithOwnPreferences();
+    const std::string kRead = " reads 0 11 22 33 44 55 66 77 88 99, large True, larger False";
+    EXPECT_NE(outputs[0].find("PrefsLimitProbe: refused with PlayerPrefsException: Could not store preference value"),
+              std::string::npos)
+        << outputs[0];
+    EXPECT_NE(outputs[0].find("PrefsLimitProbe: run 0" + kRead), std::string::npos) << outputs[0];
+    EXPECT_NE(outputs[1].find("PrefsLimitProbe: run 1" + kRead), std::string::npos) << outputs[1];
+    size_t refusals = 0;
+    for (size_t at = 0; (at = outputs[0].find("Preference 'Larger_h", at)) != std::string::npos; ++at)
+        ++refusals;
+    EXPECT_EQ(refusals, 1u) << outputs[0];
 }
 
 // A script's preferences outlive its run: the second run finds what the
@@ -427,15 +484,7 @@ TEST_F(PlayerProcessTest, ScriptedGameRunsItsUpdatesAndQuitsThroughTheQuitSequen
 TEST_F(PlayerProcessTest, ScriptPreferencesAndClocksAcrossTwoRuns)
 {
     Compose(ScriptedGame("ServicesProbe"));
-    TemporaryFolder config;
-    ScopedEnvironment configHome("XDG_CONFIG_HOME", config.Path().c_str());
-    std::string outputs[2];
-    for (std::string& output : outputs)
-    {
-        PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
-        EXPECT_EQ(run.Finish(), 0);
-        output = run.Output();
-    }
+    const std::vector<std::string> outputs = RunTwiceWithOwnPreferences();
     EXPECT_NE(outputs[0].find("ServicesProbe: run 0 found \"nothing\""), std::string::npos) << outputs[0];
     EXPECT_NE(outputs[1].find("ServicesProbe: run 1 found \"run 0\""), std::string::npos) << outputs[1];
     for (const std::string& output : outputs)
@@ -579,23 +628,37 @@ TEST_F(PlayerProcessTest, TheSampleWalkerCrossesItsBakedFloorToItsDestination)
     EXPECT_EQ(output.find("Sample: Walker has no way"), std::string::npos) << output;
 }
 
-// The sample's 2D fall: the crate names what it landed on once, from the
-// Collision2D its script receives, and rests on the ledge's top.
-TEST_F(PlayerProcessTest, SampleCrateLandsOnTheLedge)
+// The sample's 2D falls: the crate onto the ledge, and the bundle's copy of it
+// onto the pallet on the ground. Each names what it landed on once, from the
+// Collision2D its script receives, and rests on that top; no crate reports
+// a rest it did not come to.
+TEST_F(PlayerProcessTest, SampleCratesLandAndRestOnWhatIsUnderThem)
 {
     const std::string sample = (fs::path(BuiltPlayerPath()).parent_path() / "SorviPlayer_Data").string();
     ASSERT_TRUE(fs::exists(sample + "/globalgamemanagers")) << sample;
     PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-datafolder", sample});
     EXPECT_EQ(run.Finish(), 0);
     const std::string& output = run.Output();
-    const std::string landed = "Sample: Crate landed on Ledge";
-    const size_t first = output.find(landed);
-    ASSERT_NE(first, std::string::npos) << output;
-    EXPECT_EQ(output.find(landed, first + 1), std::string::npos) << output;
-    const std::string rests = "Sample: Crate rests at height ";
-    const size_t at = output.find(rests);
-    ASSERT_NE(at, std::string::npos) << output;
-    EXPECT_NEAR(std::strtof(output.c_str() + at + rests.size(), nullptr), 3.015f, 0.01f) << output;
+    struct Fall
+    {
+        const char* crate;
+        const char* under;
+        float height; // the top under it, plus half the crate and the contact skin
+    };
+    const Fall falls[] = {{"Crate", "Ledge", 2.5f + 0.5f + 0.015f}, {"Crate(Clone)", "Pallet", -0.8f + 0.5f + 0.015f}};
+    for (const Fall& fall : falls)
+    {
+        const std::string landed = std::string("Sample: ") + fall.crate + " landed on ";
+        const size_t first = output.find(landed);
+        ASSERT_NE(first, std::string::npos) << fall.crate << "\n" << output;
+        EXPECT_EQ(output.compare(first + landed.size(), std::strlen(fall.under), fall.under), 0) << output;
+        EXPECT_EQ(output.find(landed, first + 1), std::string::npos) << output;
+        const std::string rests = std::string("Sample: ") + fall.crate + " rests at height ";
+        const size_t at = output.find(rests);
+        ASSERT_NE(at, std::string::npos) << fall.crate << "\n" << output;
+        EXPECT_NEAR(std::strtof(output.c_str() + at + rests.size(), nullptr), fall.height, 0.01f) << output;
+    }
+    EXPECT_EQ(output.find(" is still falling at height "), std::string::npos) << output;
 }
 
 // The sample's capsule is moved by its legacy Animation: a clip that lifts it
@@ -674,17 +737,27 @@ TEST_F(PlayerProcessTest, MissingOrUnreadableSceneFilesAreReported)
 {
     const std::pair<const char*, const char*> files[] = {{"level0", "scene file"},
                                                          {"sharedassets0.assets", "shared assets file"}};
+    enum Place
+    {
+        kMissing,
+        kFolder,
+        kFifo // opening it would wait for a writer
+    };
     for (auto [file, what] : files)
-        for (bool unreadable : {false, true})
+        for (Place place : {kMissing, kFolder, kFifo})
         {
             const fs::path path = fs::path(DataFolder()) / file;
             fs::remove_all(DataFolder());
             Compose(Game());
             fs::remove(path);
-            if (unreadable)
+            if (place == kFolder)
                 fs::create_directory(path);
-            const std::string expected =
-                std::string("The ") + what + " '" + file + "' " + (unreadable ? "cannot be read." : "is missing.");
+            if (place == kFifo)
+            {
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            }
+            const std::string expected = std::string("The ") + what + " '" + file + "' " +
+                                         (place != kMissing ? "cannot be read." : "is missing.");
             PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
             EXPECT_TRUE(run.WaitForLine(expected)) << expected << "\n" << run.Output();
             run.Signal(SIGTERM);
@@ -699,14 +772,23 @@ TEST_F(PlayerProcessTest, AnUnreadableManagersFileAndATooLongPathAreReportedAsSu
 {
     Compose(Game());
     const fs::path managers = fs::path(DataFolder()) / "globalgamemanagers";
-    fs::remove(managers);
-    fs::create_directory(managers);
-    PlayerRun unreadable(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
-    EXPECT_EQ(unreadable.Finish(), 1);
-    EXPECT_NE(unreadable.Output().find("The data file '" + managers.string() + "' cannot be read."), std::string::npos)
-        << unreadable.Output();
-    EXPECT_EQ(unreadable.Output().find("Data folder not found"), std::string::npos);
-    EXPECT_EQ(unreadable.Output().find("corrupted"), std::string::npos);
+    for (const bool fifo : {false, true})
+    {
+        fs::remove_all(managers);
+        if (fifo)
+        {
+            ASSERT_EQ(mkfifo(managers.c_str(), 0600), 0);
+        }
+        else
+            fs::create_directory(managers);
+        PlayerRun unreadable(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+        EXPECT_EQ(unreadable.Finish(), 1);
+        EXPECT_NE(unreadable.Output().find("The data file '" + managers.string() + "' cannot be read."),
+                  std::string::npos)
+            << unreadable.Output();
+        EXPECT_EQ(unreadable.Output().find("Data folder not found"), std::string::npos);
+        EXPECT_EQ(unreadable.Output().find("corrupted"), std::string::npos);
+    }
 
     const std::string tooLong = m_Folder.Path() + "/" + std::string(1040, 'x');
     PlayerRun run(m_Player, {"-batchmode", "-nographics", "-datafolder", tooLong});
@@ -719,11 +801,10 @@ TEST_F(PlayerProcessTest, AnUnreadableManagersFileAndATooLongPathAreReportedAsSu
 }
 
 // A script whose Update names a type of an assembly the folder lacks fails
-// every frame: each failure is logged, and the repeated failure keeps
-// nothing. The player's own memory report ("-log-memory") gives its resident
-// size every 10,000 frames, so the windows are counted in frames however fast
-// or slow a loaded machine runs them; the typical window's growth is held,
-// which a one-off step (the runtime's warm-up, an allocator arena) does not
+// every frame: the failure is logged, the identical ones after it held back
+// with a count, and the repeated failure keeps nothing. The player's own memory report ("-log-memory") gives its
+// resident size every 10,000 frames, so the windows are counted in frames however fast or slow a loaded machine runs
+// them; the typical window's growth is held, which a one-off step (the runtime's warm-up, an allocator arena) does not
 // move.
 TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingThePlayer)
 {
@@ -745,11 +826,15 @@ TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingTh
     PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-", "-log-memory", std::to_string(kWindow)});
     std::map<long, long> residentAt;
     long frame = -1;
-    int failures = 0;
+    long failures = 0, counts = 0;
     const bool reached = run.ReadLinesUntil(
         [&](std::string_view line)
         {
-            failures += line.find("Could not load file or assembly 'MissingHelper") != std::string_view::npos;
+            // An identical failure within a second of the last one logged is
+            // held back: its count ("Log: {n} more ...") comes with the next
+            // one logged.
+            if (line.find("Could not load file or assembly 'MissingHelper") != std::string_view::npos)
+                ++(line.rfind("Log: {", 0) == 0 ? counts : failures);
             constexpr std::string_view kFrame = "Memory at frame ", kResident = "[ process ] resident: ";
             if (line.rfind(kFrame, 0) == 0)
                 frame = std::atol(std::string(line.substr(kFrame.size())).c_str());
@@ -760,7 +845,9 @@ TEST_F(PlayerProcessTest, AScriptThatCannotCompileFailsEachFrameWithoutGrowingTh
     run.Signal(SIGTERM);
     run.Finish();
     ASSERT_TRUE(reached) << "the player ended before frame " << kLast << "\n" << run.Output();
-    EXPECT_GE(failures, kLast - kWindow) << "the failure is logged every frame";
+    // Logged, and then held back: a line or two a second, not one a frame.
+    EXPECT_GE(failures, 1);
+    EXPECT_LT(failures + counts, kLast / 100) << "the failure is logged every frame";
     // The windows after the first (the warm-up's).
     std::vector<long> growths;
     std::string figures;
@@ -1024,6 +1111,55 @@ TEST_F(PlayerProcessTest, ASecondQuitSignalOrTenSecondsEndAPlayerThatCannotQuit)
             EXPECT_NE(run.Output().find("did not end the player in 10 seconds: ending at once."), std::string::npos)
                 << run.Output();
         }
+    }
+}
+
+// A tiny fixed step under time scale 100 and a maximum step of 10 or
+// infinity, stored or set by a script, with a rigid body to step: the frames
+// go on (at most 10,000 fixed steps each), and a quit signal ends the player
+// the normal way (exit code 0 and the scripts' OnApplicationQuit), not by the
+// ten-second backstop.
+TEST_F(PlayerProcessTest, TimeValuesThatAskForMillionsOfFixedStepsDoNotHoldTheQuit)
+{
+    const struct
+    {
+        const char* object;
+        float storedMaximum; // 0: the script sets the values
+    } cases[] = {{"Stored", 10.0f},
+                 {"Stored", std::numeric_limits<float>::infinity()},
+                 {"Set 10", 0.0f},
+                 {"Set Infinity", 0.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.object << " " << c.storedMaximum);
+        fs::remove_all(DataFolder());
+        DataFolderDescription description = ScriptedGame("TimeValuesProbe");
+        description.scenes[0].objects[0].name = c.object;
+        ComposedObject body;
+        body.name = "Body";
+        body.components = {"Rigidbody", "BoxCollider"};
+        description.scenes[0].objects.push_back(body);
+        Compose(description);
+        if (c.storedMaximum > 0.0f)
+        {
+            // The time manager's stored fields: fixed step, maximum step, scale.
+            const std::vector<StoredObjectPlace> places = FindStoredObjects(DataFolder(), 5);
+            ASSERT_EQ(places.size(), 1u);
+            ASSERT_TRUE(PatchStoredObject(places[0], 0, 0.0001f));
+            ASSERT_TRUE(PatchStoredObject(places[0], 4, c.storedMaximum));
+            ASSERT_TRUE(PatchStoredObject(places[0], 8, 100.0f));
+        }
+        PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+        ASSERT_TRUE(run.WaitForLine("TimeValuesProbe: frame 5")) << run.Output();
+        EXPECT_NE(run.Output().find("fixed steps, fixed step 0.0001, maximum step 10, scale 100"), std::string::npos)
+            << run.Output();
+        const auto signalled = std::chrono::steady_clock::now();
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.Finish(), 0) << run.Output();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        EXPECT_NE(run.Output().find("TimeValuesProbe: quitting after"), std::string::npos) << run.Output();
+        EXPECT_EQ(run.Output().find("did not end the player"), std::string::npos) << run.Output();
+        std::printf("%s (stored maximum %g): %.2f s from the signal to the end\n", c.object, c.storedMaximum, seconds);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 
 // A quality level's vertical-sync count, as the code that reads it through the
 // player's rendering seam sees it while this object lives.

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Shell/Settings/InputPage.h"
-#include "Runtime/Shell/Startup/PlayerCommandLine.h"
-#include "Runtime/Shell/Settings/ScreenSelector.h"
+#include "Runtime/Shell/Services/PlayerCommandLine.h"
+#include "Runtime/Shell/Window/ScreenSelector.h"
 #include "Runtime/Shell/Tests/ScreenTestSupport.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Shell/Window/DisplayBackend.h"
 #include "Runtime/Shell/Window/Displays.h"
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
 #include "Runtime/Shell/Window/PlatformWindow.h"
 #include "Runtime/Shell/Settings/PlayerPrefs.h"
 #include "Runtime/Shell/Window/ScreenManager.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Shell/Window/DisplayBackend.h"
 #include "Runtime/Shell/Window/Displays.h"
-#include "Runtime/Shell/Startup/PlayerCommandLine.h"
+#include "Runtime/Shell/Services/PlayerCommandLine.h"
 #include "Runtime/Shell/Settings/PlayerPrefs.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Window/ScreenManager.h"

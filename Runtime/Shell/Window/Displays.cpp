@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Runtime/Shell/Window/DisplayBackend.h"
-#include "Runtime/Shell/Window/MainWindow.h"
 #include "Runtime/Shell/Window/PlatformWindow.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 

@@ -1,5 +1,9 @@
 #include "Runtime/Shell/Window/PlatformWindow.h"
 
+#include <cstdlib>
+
+#include "Runtime/Shell/Window/X11Window.h"
+
 SORVI_DEFINE_SEAM(WindowInputSeam, WindowInputInterface, NullWindowInputInterface, Shell, kRequired)
 
 void AcquireInputDevices(bool acquire)
@@ -103,4 +107,29 @@ void HeadlessPlatformWindow::Poll(std::vector<PlatformWindowMessage>& out)
 {
     out.insert(out.end(), pending.begin(), pending.end());
     pending.clear();
+}
+
+namespace
+{
+constinit SystemPlatformWindowFactory s_SystemWindowFactory;
+constinit Seam<PlatformWindowFactoryInterface> s_WindowFactorySeam("Shell", "PlatformWindowFactoryInterface",
+                                                                   SeamNeed::kOptional, s_SystemWindowFactory);
+} // namespace
+
+bool HasXDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && display[0] != 0;
+}
+
+PlatformWindow* SystemPlatformWindowFactory::MakeWindow()
+{
+    if (HasXDisplay())
+        return new X11Window();
+    return new HeadlessPlatformWindow();
+}
+
+Seam<PlatformWindowFactoryInterface>& PlatformWindowFactorySeam()
+{
+    return s_WindowFactorySeam;
 }

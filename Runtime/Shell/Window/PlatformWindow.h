@@ -241,3 +241,27 @@ private:
     uint32_t m_Style = 0;
     PlatformWindowRect m_Rect;
 };
+
+// Makes the platform windows. The system factory makes the X11 window when
+// the environment names a display, else a headless window; tests install
+// their own for their scope (and the main window then leaves the X display
+// alone).
+class PlatformWindowFactoryInterface
+{
+public:
+    virtual PlatformWindow* MakeWindow() = 0;
+
+protected:
+    ~PlatformWindowFactoryInterface() = default;
+};
+
+class SystemPlatformWindowFactory final : public PlatformWindowFactoryInterface
+{
+public:
+    PlatformWindow* MakeWindow() override;
+};
+
+Seam<PlatformWindowFactoryInterface>& PlatformWindowFactorySeam();
+
+// Whether the environment names an X display.
+bool HasXDisplay();

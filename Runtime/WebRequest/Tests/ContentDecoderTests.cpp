@@ -85,7 +85,9 @@ TEST(ContentDecoderTest, CodingsDecodeWholeBodiesAndTellCutAndCorruptOnes)
             going = decoder.Feed(c.body.data() + at, std::min<size_t>(777, c.body.size() - at), &Collect, &out);
         EXPECT_EQ(decoder.Finish(), c.status);
         if (c.status == ContentDecoder::kComplete)
+        {
             EXPECT_EQ(out, c.decoded);
+        }
         EXPECT_EQ(going, c.status != ContentDecoder::kCorrupt);
     }
 }
@@ -137,7 +139,9 @@ TEST_F(ContentCodingTransferTest, ACutCompressedBodyFailsTheRequestAndTheLegacyD
         www->BlockUntilDone();
         EXPECT_STREQ(www->GetError().CStr(), cut ? "Failed to receive data" : "");
         if (!cut)
+        {
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(www->GetPartialData()), www->GetPartialSize()), kText);
+        }
         www->Release();
     }
     EXPECT_EQ(server.Requests()[0].Header("accept-encoding"), "gzip, deflate");

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -61,6 +62,20 @@ inline std::string HttpResponse(int code, const std::string& reason, const std::
 {
     return "HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+}
+
+// The start of a response, then the connection held open (nothing more
+// sent) until done is set, or for at most about ten seconds: a client that
+// waits for the rest of the body shows by its wait.
+inline std::function<void(const RecordedRequest&, const std::function<bool(const char*, size_t)>&)>
+HoldAfter(std::string start, const std::atomic<bool>& done)
+{
+    return [start, &done](const RecordedRequest&, const std::function<bool(const char*, size_t)>& write)
+    {
+        write(start.data(), start.size());
+        for (int i = 0; i < 2000 && !done.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
 }
 
 class LoopbackHttpServer

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -369,6 +370,89 @@ TEST(WWWCallbackTest, TheBodyGrowsInPlaceAndOneNoScriptArrayCouldHoldIsDropped)
     EXPECT_TRUE(www->LostTheBody());
     EXPECT_STREQ(www->WWW::GetError().CStr(), "Out of memory: the body is longer than 2147483647 bytes");
     EXPECT_EQ(WWWCurl::WriteCallback(piece.data(), 1, 16, www), 0u);
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"WWW: out of memory"}));
+    www->Release();
+}
+
+// The capacity follows the legacy rule inside the reserved range: the
+// announced length while the bytes fit it, else half as much again plus the
+// new bytes; never past the longest body kept.
+TEST(WWWCallbackTest, TheCapacityGrowsByTheLegacyRuleUpToTheLongestBodyKept)
+{
+    struct Step
+    {
+        const char* header; // a header line, or null for a write of `bytes`
+        size_t bytes;
+        size_t capacity;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"unknown length", {{nullptr, 100, 100}, {nullptr, 60, 210}, {nullptr, 50, 210}, {nullptr, 1, 316}}},
+        {"announced length",
+         {{"Content-Length: 1000\r\n", 0, 1000},
+          {nullptr, 600, 1000},
+          {nullptr, 400, 1000},
+          {nullptr, 1, 1501},
+          {"Content-Length: 20\r\n", 0, 1501}}},
+        // A redirect's body is not the download's: its length is not refused,
+        // and the capacity stays within the range.
+        {"redirect's length",
+         {{"HTTP/1.1 301 Moved\r\n", 0, 0},
+          {"Content-Length: 10737418240\r\n", 0, 0x7FFFFFFF},
+          {nullptr, 16, 0x7FFFFFFF}}},
+    };
+    for (const auto& c : cases)
+    {
+        WWWCurl* www = WWWCurl::Create("http://127.0.0.1:9/", nullptr, 5, {});
+        std::vector<char> bytes(100, 'x');
+        for (const Step& step : c.steps)
+        {
+            std::string line = step.header != nullptr ? step.header : "";
+            bytes.resize(std::max(bytes.size(), step.bytes));
+            if (step.header != nullptr)
+                EXPECT_EQ(WWWCurl::HeaderCallback(line.data(), 1, line.size(), www), line.size()) << c.name;
+            else
+                EXPECT_EQ(WWWCurl::WriteCallback(bytes.data(), 1, step.bytes, www), step.bytes) << c.name;
+            EXPECT_EQ(www->GetCapacity(), step.capacity) << c.name << " " << (step.header ? step.header : "write");
+        }
+        www->Release();
+    }
+}
+
+// A finished download of a 100-byte body of unknown length, handed 60 bytes more.
+TEST(WWWTest, AFinishedBodyOfUnknownLengthGrowsByHalfPlusTheNewBytes)
+{
+    ScriptedServer server({"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(100, 'b')});
+    WWWCurl* www = WWWCurl::Create(server.Url().c_str(), nullptr, -1, {});
+    EXPECT_EQ(Text(*www), std::string(100, 'b'));
+    EXPECT_EQ(www->GetCapacity(), 100u);
+    char more[60] = {};
+    EXPECT_EQ(WWWCurl::WriteCallback(more, 1, sizeof(more), www), sizeof(more));
+    EXPECT_EQ(www->GetPartialSize(), 160u);
+    EXPECT_EQ(www->GetCapacity(), 210u);
+    www->Release();
+}
+
+// An announced body no script array could hold is refused with the headers
+// (their names in any case): the download ends at once, its error says why,
+// and no byte is kept.
+TEST(WWWTest, ABodyAnnouncedPastTheLimitIsRefusedWithItsHeaders)
+{
+    std::atomic<bool> done{false};
+    LoopbackHttpServer server(
+        HoldAfter("HTTP/1.1 200 OK\r\ncontent-length: 10737418240\r\nConnection: close\r\n\r\nfirst bytes", done), "",
+        "");
+    LoggedMessages log;
+    WWWCurl* www = WWWCurl::Create(server.Url().c_str(), nullptr, -1, {});
+    www->BlockUntilDone();
+    done.store(true);
+    EXPECT_STREQ(www->GetError().CStr(), "Out of memory: the body is longer than 2147483647 bytes");
+    EXPECT_TRUE(www->LostTheBody());
+    EXPECT_EQ(www->GetPartialSize(), 0u);
+    EXPECT_EQ(www->GetCapacity(), 0u);
     EXPECT_EQ(log.Get(), (std::vector<std::string>{"WWW: out of memory"}));
     www->Release();
 }

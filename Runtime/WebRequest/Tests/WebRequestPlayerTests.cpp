@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -13,6 +17,7 @@
 
 #include "Runtime/WebRequest/DownloadHandlerBuffer.h"
 #include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
+#include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
 // The player itself, started on a folder the composer program made: its
@@ -80,6 +85,46 @@ std::string Respond(const RecordedRequest& r, const std::string& page)
     return HttpResponse(r.target == "/final.html" ? 200 : 404, "OK", page);
 }
 
+// Tells a server's waits that the test is over, before the server is destroyed.
+struct QuitOnExit
+{
+    std::atomic<bool>& quit;
+    ~QuitOnExit() { quit.store(true); }
+};
+
+// A game of one object with the probe script (built into
+// Player/<script>/Assembly-CSharp.dll), played once in batch mode with the
+// proxies cleared and SORVI_SERVER_URL naming the server, with the extra
+// variables and arguments: the run's log, its exit code in exitStatus.
+std::string PlayProbe(const std::string& script, const std::string& server,
+                      const std::vector<std::pair<const char*, const char*>>& variables, const std::string& arguments,
+                      int& exitStatus)
+{
+    const fs::path assembly = TestBuildFolder() / "Player" / script / "Assembly-CSharp.dll";
+    if (!fs::exists(assembly))
+    {
+        ADD_FAILURE() << assembly << " is not built";
+        return std::string();
+    }
+    TemporaryFolder folder(("sorvi-" + script).c_str());
+    const std::string player = CopyPlayerInto(folder, script);
+    const std::string game =
+        "product " + script + "\nscene Assets/Scenes/" + script + ".sorvi\nobject Probe script " + script + "\n";
+    const std::string complaint = player.empty() ? "no player" : ComposeGameFor(player, game.c_str(), assembly);
+    if (!complaint.empty())
+    {
+        ADD_FAILURE() << complaint;
+        return std::string();
+    }
+    ScopedVariable noHttpProxy("http_proxy", nullptr), noHttpProxyUpper("HTTP_PROXY", nullptr);
+    ScopedVariable noAllProxy("all_proxy", nullptr), noAllProxyUpper("ALL_PROXY", nullptr);
+    ScopedVariable url("SORVI_SERVER_URL", server.c_str());
+    std::vector<std::unique_ptr<ScopedVariable>> set;
+    for (const auto& [name, value] : variables)
+        set.push_back(std::make_unique<ScopedVariable>(name, value));
+    return RunPlayerInBatchMode(player, arguments, "", &exitStatus);
+}
+
 TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
 {
     // Longer than a chunk of the body, and different in each.
@@ -97,11 +142,7 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
                                       write(response.data(), response.size());
                                   }),
                               "", "");
-    struct QuitOnExit
-    {
-        std::atomic<bool>& quit;
-        ~QuitOnExit() { quit.store(true); }
-    } quitOnExit{quit};
+    const QuitOnExit quitOnExit{quit};
 
     const fs::path built = TestBuildFolder();
     ASSERT_TRUE(fs::exists(built / "Player" / "FetchProbe" / "Assembly-CSharp.dll"));
@@ -167,5 +208,105 @@ TEST(WebRequestPlayerTest, AScriptFetchesAPageFromTheServer)
         sentInOrder = ours == std::vector<std::string>{"alpha", "X-Sorvi-Version", "Zeta"};
     }
     EXPECT_TRUE(sentInOrder);
+}
+
+// A download handler lives as long as its request, through any garbage
+// collection: the handler Get makes and a script's own that no field keeps,
+// collected once the body is whole and while the transfer still waits for
+// the second half of its body.
+TEST(WebRequestPlayerTest, AHandlerOutlivesEveryCollectionWhileItsRequestLives)
+{
+    std::mutex mutex;
+    std::set<std::string> released;
+    std::atomic<bool> quit{false};
+    auto isReleased = [&](const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return released.count(name) != 0;
+    };
+    LoopbackHttpServer server(LoopbackHttpServer::StreamingResponder(
+                                  [&](const RecordedRequest& r, const LoopbackHttpServer::Writer& write)
+                                  {
+                                      const size_t slash = r.target.find('/', 1);
+                                      const std::string kind = r.target.substr(1, slash - 1),
+                                                        name = r.target.substr(slash + 1);
+                                      std::string response = HttpResponse(200, "OK", name + " whole");
+                                      if (kind == "release")
+                                      {
+                                          std::lock_guard<std::mutex> lock(mutex);
+                                          released.insert(name);
+                                      }
+                                      else if (kind == "held")
+                                      {
+                                          // The first half, then the second once released.
+                                          response = HttpResponse(200, "OK", name + " first half, second half");
+                                          const size_t half = response.size() - std::string("second half").size();
+                                          write(response.data(), half);
+                                          while (!isReleased(name) && !quit.load())
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                          response.erase(0, half);
+                                      }
+                                      write(response.data(), response.size());
+                                  }),
+                              "", "");
+    const QuitOnExit quitOnExit{quit};
+
+    int exitStatus = -2;
+    const std::string output = PlayProbe("HandlerLifetimeProbe", server.Url(""), {}, "", exitStatus);
+    for (const char* line : {"Handler text (get-finished): get-finished whole\n",
+                             "Handler text (get-in-flight): get-in-flight first half, second half\n",
+                             "Handler text (own-finished): own-finished whole\n",
+                             "Handler text (own-in-flight): own-in-flight first half, second half\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << output;
+    EXPECT_EQ(exitStatus, 0) << output;
+}
+
+// A downloaded WAV file makes an audio clip of its samples; one shorter than
+// its header says, or whose sample size is impossible, is refused with a
+// message instead of making a clip of the wrong length.
+TEST(WebRequestPlayerTest, ADownloadedWavFileIsRefusedWhenItsHeaderLies)
+{
+    ComposedAudioClip tone;
+    tone.seconds = 0.5f;
+    tone.channels = 1;
+    tone.rate = 8000;
+    const std::vector<uint8_t> whole = MakeSineWav(tone); // 4000 frames of 16 bits
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + whole.size() * 9 / 10);
+    std::vector<uint8_t> sevenBits = whole;
+    sevenBits[34] = 7; // the format's bits per sample
+    const std::map<std::string, const std::vector<uint8_t>*> files = {
+        {"/whole.wav", &whole}, {"/cut.wav", &cut}, {"/seven-bits.wav", &sevenBits}};
+    LoopbackHttpServer server(
+        [&files](const RecordedRequest& r)
+        {
+            auto file = files.find(r.target);
+            return file == files.end()
+                       ? HttpResponse(404, "Not Found", "")
+                       : HttpResponse(200, "OK", std::string(file->second->begin(), file->second->end()));
+        });
+    int exitStatus = -2;
+    const std::string output =
+        PlayProbe("WavDownloadProbe", server.Url(""), {{"SORVI_WAV_NAMES", "whole cut seven-bits"}},
+                  "-audio-output none", exitStatus);
+    EXPECT_NE(output.find("Clip whole: 4000 samples, ready True\n"), std::string::npos) << output;
+    // Each refused once, with the kit's reason and the download's URL.
+    const struct
+    {
+        const char* name;
+        const char* reason;
+    } refused[] = {{"cut", "The file is corrupt or truncated."},
+                   {"seven-bits", "The sound data is in a format that is not supported."}};
+    for (const auto& r : refused)
+    {
+        EXPECT_NE(output.find(std::string("Clip ") + r.name + ": none\n"), std::string::npos) << output;
+        const std::string why = std::string("(") + r.reason + ")\n";
+        EXPECT_NE(output.find(why), std::string::npos) << output;
+        EXPECT_EQ(output.find(why), output.rfind(why)) << output;
+        EXPECT_NE(
+            output.find("The audio clip of '" + server.Url("/") + r.name + ".wav' could not be made from its data"),
+            std::string::npos)
+            << output;
+    }
+    EXPECT_EQ(exitStatus, 0) << output;
 }
 } // namespace

@@ -442,21 +442,48 @@ TEST_F(WebRequestTransferTest, ErrorStatusFillsTheBufferAndAnUndecodableImageLea
     texture->Release();
 }
 
-TEST_F(WebRequestTransferTest, LyingContentLengthReservesNoMoreThanTheCap)
+// A length the body does not keep reserves nothing ahead: the request holds
+// the one chunk its bytes need. A length past the handler's limit is refused
+// with the headers, before the server sends the rest (it holds the
+// connection open): the request fails at once and keeps no byte.
+TEST_F(WebRequestTransferTest, AnAnnouncedLengthReservesNothingAndOnePastTheLimitIsRefusedWithTheHeaders)
 {
-    LoopbackHttpServer server(
-        [](const RecordedRequest&)
-        { return std::string("HTTP/1.1 200 OK\r\nContent-Length: 4000000000\r\nConnection: close\r\n\r\nshort"); });
-    SorviWebRequest* request = NewGet(server.Url());
-    DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
-    request->SetDownloadHandler(buffer);
-    Perform(request);
-    EXPECT_EQ(request->GetState(), kWebRequestStateFailed);
-    EXPECT_EQ(buffer->GetDataCapacity(), DownloadHandlerBuffer::kChunkSize);
-    EXPECT_EQ(buffer->GetDataLength(), 5u);
-    EXPECT_FALSE(buffer->IsDone());
-    request->Release();
-    buffer->Release();
+    const struct
+    {
+        const char* length;
+        int32_t error;
+        const char* text;
+        size_t capacity, received;
+    } cases[] = {
+        {"4000000", kWebRequestResultUnknown, nullptr, DownloadHandlerBuffer::kChunkSize, 5},
+        {"10737418240", kWebRequestResultOutOfMemory, "Out of memory: the body is longer than 2147483647 bytes", 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        std::atomic<bool> done{false};
+        LoopbackHttpServer server(
+            HoldAfter(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + c.length + "\r\n\r\nshort", done), "", "");
+        SorviWebRequest* request = NewGet(server.Url());
+        DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+        request->SetDownloadHandler(buffer);
+        // The short body ends when the server closes the connection.
+        if (c.error != kWebRequestResultOutOfMemory)
+            done.store(true);
+        Perform(request);
+        done.store(true);
+        EXPECT_EQ(request->GetState(), kWebRequestStateFailed) << c.length;
+        EXPECT_EQ(request->GetErrorCode(), c.error) << c.length;
+        if (c.text != nullptr)
+        {
+            EXPECT_STREQ(request->GetErrorText(), c.text) << c.length;
+        }
+        EXPECT_EQ(buffer->GetDataCapacity(), c.capacity) << c.length;
+        EXPECT_EQ(buffer->GetDataLength(), c.received) << c.length;
+        EXPECT_EQ(buffer->GetReceivedBytes(), c.received) << c.length;
+        EXPECT_FALSE(buffer->IsDone()) << c.length;
+        request->Release();
+        buffer->Release();
+    }
 }
 
 TEST(DownloadHandlerBufferTest, ProgressFollowsTheAnnouncedLength)

@@ -11,6 +11,10 @@ namespace SorviEngine.Networking
     public class SorviWebRequest : IDisposable
     {
         internal IntPtr m_Ptr;
+        // The handlers attached, held by the setters' bindings: a handler
+        // lives as long as its request, whether or not the script keeps it.
+        DownloadHandler m_DownloadHandler;
+        UploadHandler m_UploadHandler;
 
         static readonly string[] s_Methods = { "GET", "POST", "PUT", "HEAD" };
         public const int kNoRedirectLimit = -1;

@@ -172,6 +172,12 @@ TEST_F(WebRequestBindingTest, RawUploadsNeedAPayloadOrNoneAndReadWholeWhileSendi
     keep.Release();
 }
 
+TEST_F(WebRequestBindingTest, AttachedHandlersLiveThroughACollectionWithoutTheScriptKeepingThem)
+{
+    EXPECT_EQ(Text(Invoke("HandlersAfterCollection")), "upload 3 download False\n"
+                                                       "destroyed True\n");
+}
+
 TEST_F(WebRequestBindingTest, ATextureHandlerRefusesItsTextureUntilDone)
 {
     EXPECT_EQ(Text(Invoke("Texture")), "InvalidOperationException Texture has not yet finished downloading\n"
@@ -179,34 +185,44 @@ TEST_F(WebRequestBindingTest, ATextureHandlerRefusesItsTextureUntilDone)
                                        "NullReferenceException DownloadHandler has already been destroyed\n");
 }
 
-// Handlers a script still owns at the engine's shut-down are released there
-// (no finaliser runs later), and their managed objects let go of them.
+// Requests and handlers a script still owns at the engine's shut-down are
+// released there (no finaliser runs later), and their managed objects let go
+// of them.
 TEST_F(WebRequestBindingTest, HandlersScriptsStillOwnAreReleasedAtTheShutDown)
 {
     ScriptingObjectPtr upload = Invoke("NewUpload");
     ScriptingObjectPtr buffer = Invoke("NewBuffer");
-    ManagedHandle keepUpload, keepBuffer;
+    ScriptingObjectPtr request = Invoke("NewRequest");
+    ManagedHandle keepUpload, keepBuffer, keepRequest;
     keepUpload.AcquireStrong(upload);
     keepBuffer.AcquireStrong(buffer);
+    keepRequest.AcquireStrong(request);
     UploadHandler* nativeUpload = NativeOf<UploadHandler>(upload);
     DownloadHandler* nativeBuffer = NativeOf<DownloadHandler>(buffer);
+    SorviWebRequest* nativeRequest = NativeOf<SorviWebRequest>(request);
     ASSERT_NE(nativeUpload, nullptr);
     ASSERT_NE(nativeBuffer, nullptr);
+    ASSERT_NE(nativeRequest, nullptr);
     nativeUpload->Retain();
     nativeBuffer->Retain();
+    nativeRequest->Retain();
     EXPECT_EQ(nativeBuffer->GetRefCount(), 2);
 
-    WebRequestBindings::ReleaseScriptOwnedHandlers();
+    WebRequestBindings::ReleaseScriptOwnedObjects();
     EXPECT_EQ(nativeBuffer->GetRefCount(), 1);
+    EXPECT_EQ(nativeRequest->GetRefCount(), 1);
+    EXPECT_EQ(NativeOf<SorviWebRequest>(request), nullptr);
     EXPECT_EQ(NativeOf<UploadHandler>(upload), nullptr);
     EXPECT_EQ(Text(Invoke("IsDisposed", {buffer})),
               "NullReferenceException DownloadHandler has already been destroyed");
     // A second shut-down finds nothing left.
-    WebRequestBindings::ReleaseScriptOwnedHandlers();
+    WebRequestBindings::ReleaseScriptOwnedObjects();
     EXPECT_EQ(nativeBuffer->GetRefCount(), 1);
     nativeUpload->Release();
     nativeBuffer->Release();
+    nativeRequest->Release();
     keepUpload.Release();
     keepBuffer.Release();
+    keepRequest.Release();
 }
 } // namespace

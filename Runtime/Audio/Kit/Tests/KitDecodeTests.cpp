@@ -57,6 +57,14 @@ std::vector<uint8_t> Wave(uint16_t tag, int channels, int bits, const std::vecto
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }
+
+// The file with its format's bits-per-sample field (not its frame size) changed.
+std::vector<uint8_t> WithBitsField(std::vector<uint8_t> file, uint16_t bits)
+{
+    file[34] = uint8_t(bits);
+    file[35] = uint8_t(bits >> 8);
+    return file;
+}
 } // namespace
 
 TEST(KitWavDecode, StoredEncodings)
@@ -86,6 +94,11 @@ TEST(KitWavDecode, StoredEncodings)
          Wave(1, 2, 16, {1, 0, 2, 0, 3, 0, 4, 0}, true),
          SOUND_FORMAT_PCM16,
          {1, 0, 2, 0, 3, 0, 4, 0}},
+        // Fewer bits than the frame holds, rounded up to it.
+        {"12 bits in 16",
+         WithBitsField(Wave(1, 1, 16, {0x30, 0x12, 0x00, 0x80}), 12),
+         SOUND_FORMAT_PCM16,
+         {0x30, 0x12, 0x00, 0x80}},
     };
     for (const Case& c : cases)
     {
@@ -114,6 +127,10 @@ TEST(KitWavDecode, RefusedAndBrokenFiles)
     };
     const Case cases[] = {
         {"mu-law", Wave(7, 1, 8, std::vector<uint8_t>(100, 0)), ERR_FORMAT},
+        // A sample size the frame cannot hold would read the frames as twice as many.
+        {"7 bits in 16", WithBitsField(good, 7), ERR_FORMAT},
+        {"0 bits", WithBitsField(good, 0), ERR_FORMAT},
+        {"40 bits", WithBitsField(Wave(1, 1, 40, std::vector<uint8_t>(200, 7)), 40), ERR_FORMAT},
         {"nine channels", manyChannels, ERR_FORMAT},
         {"not a wave", aiff, ERR_FILE_BAD},
         {"no format chunk", noFormat, ERR_FILE_BAD},

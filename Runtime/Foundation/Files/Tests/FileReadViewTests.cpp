@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 
 #include "Runtime/Foundation/Files/FileReadView.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
@@ -116,5 +117,10 @@ TEST(FileReadViewLocalTest, ALocalFileIsMappedAsOneBlockAndAnEmptyOneIsRefused)
     FileReadView empty;
     EXPECT_FALSE(empty.Open(String(folder.Write("empty", "").c_str())));
     EXPECT_FALSE(empty.Open(String(folder.Path().c_str())));
+
+    // A FIFO is refused at once instead of waiting for a writer.
+    const std::string fifo = folder.Path() + "/level0";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(empty.Open(String(fifo.c_str())));
 }
 } // namespace

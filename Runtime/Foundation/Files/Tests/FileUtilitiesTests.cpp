@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "Runtime/Foundation/Files/FileStream.h"
@@ -40,6 +41,11 @@ TEST_F(FileUtilitiesTest, ExistenceQueries)
     EXPECT_TRUE(IsDirectoryCreated(PathOf("dir")));
     EXPECT_FALSE(IsFileCreated(PathOf("dir")));
     EXPECT_FALSE(IsFileOrDirectoryCreated(PathOf("missing")));
+    // A FIFO is there but is not a file.
+    ASSERT_EQ(mkfifo((m_Folder / "fifo").c_str(), 0600), 0);
+    EXPECT_TRUE(IsFileOrDirectoryCreated(PathOf("fifo")));
+    EXPECT_FALSE(IsFileCreated(PathOf("fifo")));
+    EXPECT_FALSE(IsDirectoryCreated(PathOf("fifo")));
     EXPECT_EQ(GetFileLength(PathOf("file.txt")), 5u);
     EXPECT_EQ(GetFileLength(PathOf("missing")), 0u);
 

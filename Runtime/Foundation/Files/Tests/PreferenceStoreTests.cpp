@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Runtime/Foundation/Files/PreferenceStore.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
@@ -89,14 +92,158 @@ TEST_F(PreferenceStoreTest, ChangesReplaceTheValuesFileWhole)
         entries += entry->d_name[0] == '.' ? 0 : 1;
     closedir(listing);
     EXPECT_EQ(entries, 2);
+}
 
-    // A damaged file reads as empty and is replaced by the next change.
-    m_Folder.Write("config/sorvi/Software/Test Co/Game/%values", std::string("SRVPREF1\x05\x00\x00\x00garbage", 19));
+std::string Word(uint32_t value)
+{
+    return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+}
+
+std::string FileSize(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? std::to_string(info.st_size) : "none";
+}
+
+// The number of messages that start with the text.
+size_t CountStarting(LogCapture& log, const std::string& text)
+{
+    size_t count = 0;
+    for (const std::string& message : log.Messages())
+        count += message.rfind(text, 0) == 0;
+    return count;
+}
+
+// A values file the store does not read (damaged, larger than it reads, not
+// a file) is kept as it is: reads find nothing, changes are refused, and one
+// message names the file. Once it is gone the store saves again.
+TEST_F(PreferenceStoreTest, AFileTheStoreDoesNotReadIsKeptAndNeverReplaced)
+{
+    const struct
+    {
+        const char* what;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        {"damaged",
+         [](const std::string& path) { std::ofstream(path) << std::string("SRVPREF1\x05\0\0\0garbage", 19); }},
+        {"not a values file", [](const std::string& path) { std::ofstream(path) << "a note"; }},
+        {"larger than it reads",
+         [](const std::string& path)
+         {
+             // Sparse: its size, not its bytes, is past the limit.
+             std::ofstream(path) << "SRVPREF1";
+             ASSERT_EQ(truncate(path.c_str(), (off_t(256) << 20) + 1), 0);
+         }},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }},
+    };
+    int number = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A key of its own: the message is said once per key.
+        const std::string key = "Software\\Test Co\\Game" + std::to_string(++number);
+        const std::string values =
+            m_Folder / ("config/sorvi/Software/Test Co/Game" + std::to_string(number) + "/%values");
+        ASSERT_TRUE(PreferenceStore::SetDword(key.c_str(), "a", 1));
+        ASSERT_EQ(rename(values.c_str(), (values + ".old").c_str()), 0);
+        c.make(values);
+        const std::string size = FileSize(values);
+        LogCapture log;
+        uint32_t value = 0;
+        EXPECT_FALSE(PreferenceStore::GetDword(key.c_str(), "a", value));
+        EXPECT_FALSE(PreferenceStore::SetDword(key.c_str(), "b", 2));
+        EXPECT_FALSE(PreferenceStore::DeleteValue(key.c_str(), "a"));
+        EXPECT_FALSE(PreferenceStore::HasValue(key.c_str(), "b"));
+        EXPECT_EQ(FileSize(values), size);
+        EXPECT_EQ(CountStarting(log, "The preferences in '" + values + "' cannot be read ("), 1u);
+
+        ASSERT_EQ(system(("rm -rf '" + values + "'").c_str()), 0);
+        EXPECT_TRUE(PreferenceStore::SetDword(key.c_str(), "b", 2));
+        EXPECT_TRUE(PreferenceStore::GetDword(key.c_str(), "b", value));
+    }
+}
+
+// A set that would make the values file larger than the store reads is
+// refused with one message and changes nothing; replacing a large value by
+// another as large is not such a set. (Two 130 MiB values, written once.)
+TEST_F(PreferenceStoreTest, ASetPastTheLargestFileTheStoreReadsIsRefused)
+{
+    for (uint32_t i = 0; i < 10; ++i)
+        ASSERT_TRUE(PreferenceStore::SetDword(kKey, ("int" + std::to_string(i)).c_str(), i * 11));
+    std::string large(size_t(130) << 20, 'x');
+    ASSERT_TRUE(PreferenceStore::SetValue(kKey, "first", PreferenceStore::kTypeBinary, large.data(), large.size()));
+    const std::string values = m_Folder / "config/sorvi/Software/Test Co/Game/%values";
+    const std::string size = FileSize(values);
+    LogCapture log;
+    EXPECT_FALSE(PreferenceStore::SetValue(kKey, "second", PreferenceStore::kTypeBinary, large.data(), large.size()));
+    EXPECT_FALSE(PreferenceStore::SetValue(kKey, "third", PreferenceStore::kTypeBinary, large.data(), large.size()));
+    EXPECT_EQ(CountStarting(log, "Preference 'second' is not saved: the preferences in '"), 1u);
+    EXPECT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(FileSize(values), size);
+    EXPECT_FALSE(PreferenceStore::HasValue(kKey, "second"));
+    for (uint32_t i = 0; i < 10; ++i)
+    {
+        uint32_t value = 0;
+        EXPECT_TRUE(PreferenceStore::GetDword(kKey, ("int" + std::to_string(i)).c_str(), value));
+        EXPECT_EQ(value, i * 11);
+    }
+    large[0] = 'y';
+    EXPECT_TRUE(PreferenceStore::SetValue(kKey, "first", PreferenceStore::kTypeBinary, large.data(), large.size()));
+    EXPECT_EQ(FileSize(values), size);
+    EXPECT_TRUE(PreferenceStore::DeleteValue(kKey, "first"));
+}
+
+// A file of many values, written by another program: every one is found,
+// the first of a repeated name wins, and changes keep the others.
+TEST_F(PreferenceStoreTest, ManyValuesAreFoundAndKeptAcrossChanges)
+{
+    constexpr uint32_t kValues = 100000;
+    std::string bytes = "SRVPREF1" + Word(kValues + 1);
+    const auto add = [&bytes](const std::string& name, uint32_t value)
+    { bytes += Word(PreferenceStore::kTypeDword) + Word(uint32_t(name.size())) + Word(4) + name + Word(value); };
+    for (uint32_t i = 0; i < kValues; ++i)
+        add("v" + std::to_string(i), i);
+    add("v7", 12345);
+    ASSERT_TRUE(PreferenceStore::SetDword(kKey, "made", 1));
+    m_Folder.Write("config/sorvi/Software/Test Co/Game/%values", bytes);
+    const auto check = [](uint32_t i, uint32_t expected)
+    {
+        uint32_t value = 0;
+        EXPECT_TRUE(PreferenceStore::GetDword(kKey, ("v" + std::to_string(i)).c_str(), value)) << i;
+        EXPECT_EQ(value, expected) << i;
+    };
+    for (uint32_t i : {0u, 7u, 4242u, kValues - 1})
+        check(i, i);
+    EXPECT_FALSE(PreferenceStore::HasValue(kKey, "made"));
+    EXPECT_FALSE(PreferenceStore::HasValue(kKey, "v"));
+    ASSERT_TRUE(PreferenceStore::SetDword(kKey, "v4242", 1));
+    ASSERT_TRUE(PreferenceStore::DeleteValue(kKey, "v0"));
+    ASSERT_TRUE(PreferenceStore::SetDword(kKey, "new", 2));
+    check(4242, 1);
+    check(kValues - 1, kValues - 1);
+    EXPECT_FALSE(PreferenceStore::HasValue(kKey, "v0"));
+    EXPECT_TRUE(PreferenceStore::HasValue(kKey, "new"));
+}
+
+// Files a killed save left aside go with the next change; a link in the lock
+// file's place is not followed (the change is refused and the link's target
+// stays as it was).
+TEST_F(PreferenceStoreTest, LeftoversOfAKilledSaveGoAndTheLockIsNoLink)
+{
+    const std::string folder = m_Folder / "config/sorvi/Software/Test Co/Game";
+    ASSERT_TRUE(PreferenceStore::SetDword(kKey, "a", 1));
+    m_Folder.Write("config/sorvi/Software/Test Co/Game/%values.tmp99999.12345", "half a save");
+    ASSERT_TRUE(PreferenceStore::SetDword(kKey, "b", 2));
+    EXPECT_FALSE(PathExists(folder + "/%values.tmp99999.12345"));
+
+    const std::string target = m_Folder.Write("elsewhere", "untouched");
+    ASSERT_EQ(unlink((folder + "/%lock").c_str()), 0);
+    ASSERT_EQ(symlink(target.c_str(), (folder + "/%lock").c_str()), 0);
+    EXPECT_FALSE(PreferenceStore::SetDword(kKey, "c", 3));
+    EXPECT_EQ(ReadFileText(target), "untouched");
     uint32_t value = 0;
-    EXPECT_FALSE(PreferenceStore::GetDword(kKey, "a", value));
-    EXPECT_TRUE(PreferenceStore::SetDword(kKey, "c", 3));
-    EXPECT_TRUE(PreferenceStore::GetDword(kKey, "c", value));
-    EXPECT_EQ(value, 3u);
+    EXPECT_TRUE(PreferenceStore::GetDword(kKey, "b", value));
 }
 
 TEST_F(PreferenceStoreTest, KeyComponentsCannotLeaveTheStore)

@@ -9,7 +9,8 @@
 namespace
 {
 // A compute program declaring t0 raw, t3 3D, t9 structured, u1 typed 2D
-// array, u2 structured and u7 raw, with a customised-data block between.
+// array, u2 structured and u7 raw, s2 comparing and s5 plain, with a
+// customised-data block between.
 std::vector<uint8_t> DeclaringProgram()
 {
     DXBCTokenWriter w(DXBCProgramType::Compute);
@@ -20,6 +21,8 @@ std::vector<uint8_t> DeclaringProgram()
     w.DeclareTypedUnorderedAccess(1, DXBCResourceDimension::Texture2DArray);
     w.DeclareStructuredUnorderedAccess(2, 8);
     w.DeclareRawUnorderedAccess(7);
+    w.DeclareSampler(2, true);
+    w.DeclareSampler(5);
     w.DeclareThreadGroup(1, 1, 1);
     w.Instruction(DXBCOpcode::Ret, {});
     std::vector<uint32_t> tokens = w.Finish();
@@ -46,6 +49,9 @@ TEST(DXBCResourceSlotsTest, DeclarationsGiveEachRegistersDimension)
     EXPECT_EQ(slots.unordered[2], kDXBCStructuredBuffer);
     EXPECT_EQ(slots.unordered[7], kDXBCRawBuffer);
     EXPECT_EQ(slots.unordered[0], 0);
+    EXPECT_EQ(slots.samplers[2], DXBCSamplerMode::Comparison);
+    EXPECT_EQ(slots.samplers[5], DXBCSamplerMode::Default);
+    EXPECT_EQ(slots.samplers[0], DXBCSamplerMode::None);
 }
 
 TEST(DXBCResourceSlotsTest, DamagedProgramsGiveWhatFitsOrNothing)

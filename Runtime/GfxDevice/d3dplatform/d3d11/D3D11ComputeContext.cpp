@@ -241,11 +241,9 @@ bool D3D11ComputeContextBase::ApplyDispatchState()
     }
     for (UINT i = 0; i < kSamplerSlots; ++i)
     {
-        D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(c.heaps.nullSampler, 0, c.heaps.samplerIncrement);
-        if (c.samplers[i] != nullptr)
-            from = CpuStart(static_cast<SamplerStateImpl*>(c.samplers[i])->cpuHeap, 0, c.heaps.samplerIncrement);
-        device->CopyDescriptorsSimple(1, CpuStart(c.heaps.samplerRing, samplerBase + i, c.heaps.samplerIncrement), from,
-                                      D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+        const DXBCSamplerMode mode = i < DXBCResourceSlots::kSamplers ? declared.samplers[i] : DXBCSamplerMode::None;
+        device->CopyDescriptorsSimple(1, CpuStart(c.heaps.samplerRing, samplerBase + i, c.heaps.samplerIncrement),
+                                      SamplerFor(c.heaps, c.samplers[i], mode), D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
     }
 
     ID3D12GraphicsCommandList* list = PipelineList();

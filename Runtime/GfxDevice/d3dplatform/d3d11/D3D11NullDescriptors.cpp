@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11NullDescriptors.h"
 
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11PipelineHelpers.h"
+#include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11PipelineObjects.h"
 
 namespace D3D11Pipeline
 {
@@ -96,7 +97,7 @@ bool MakeBindingHeaps(ID3D12Device* device, UINT viewRingSize, UINT samplerRingS
         result =
             MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kNullDescriptorCount, false, &heaps.nullViews);
     if (SUCCEEDED(result))
-        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 1, false, &heaps.nullSampler);
+        result = MakeHeap(device, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 2, false, &heaps.nullSampler);
     if (SUCCEEDED(result))
         result = MakeZeroedUploadBuffer(device, nullConstantSize, &heaps.nullConstants);
     if (SUCCEEDED(result))
@@ -113,6 +114,24 @@ bool MakeBindingHeaps(ID3D12Device* device, UINT viewRingSize, UINT samplerRingS
     sampler.ComparisonFunc = D3D12_COMPARISON_FUNC_NEVER;
     sampler.MaxLOD = 3.402823466e+38f;
     device->CreateSampler(&sampler, CpuStart(heaps.nullSampler, 0, heaps.samplerIncrement));
+    sampler.Filter = D3D12_FILTER_COMPARISON_MIN_MAG_MIP_POINT;
+    sampler.ComparisonFunc = D3D12_COMPARISON_FUNC_LESS_EQUAL;
+    device->CreateSampler(&sampler, CpuStart(heaps.nullSampler, 1, heaps.samplerIncrement));
     return true;
+}
+
+D3D12_CPU_DESCRIPTOR_HANDLE SamplerFor(const BindingHeaps& heaps, ID3D11SamplerState* bound, DXBCSamplerMode declared)
+{
+    const bool wantsComparison = declared == DXBCSamplerMode::Comparison;
+    if (bound != nullptr)
+    {
+        const auto* sampler = static_cast<SamplerStateImpl*>(bound);
+        // Comparison filters are 0x80 to 0xD5; the minimum and maximum ones
+        // (0x100 and up) compare nothing.
+        const bool compares = (sampler->Description().Filter & 0x180) == 0x80;
+        if (declared == DXBCSamplerMode::None || declared == DXBCSamplerMode::Mono || compares == wantsComparison)
+            return CpuStart(sampler->cpuHeap, 0, heaps.samplerIncrement);
+    }
+    return CpuStart(heaps.nullSampler, wantsComparison ? 1 : 0, heaps.samplerIncrement);
 }
 } // namespace D3D11Pipeline

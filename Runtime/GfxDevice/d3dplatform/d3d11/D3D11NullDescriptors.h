@@ -40,8 +40,8 @@ void MakeNullDescriptors(ID3D12Device* device, ID3D12DescriptorHeap* heap, UINT 
                          UINT zeroesSize, ID3D12Resource* strayWrites);
 
 // What a context's dispatches or draws bind from, made at the first one: the
-// shader-visible view and sampler rings, the null descriptors and a default
-// sampler copied into unbound slots, the null constants (a zeroed upload
+// shader-visible view and sampler rings, the null descriptors and the null
+// samplers (plain and comparing) copied into unbound slots, the null constants (a zeroed upload
 // buffer, as unbound slots read zeros) and the stray-write buffer.
 struct BindingHeaps
 {
@@ -56,6 +56,13 @@ struct BindingHeaps
 
     void Release();
 };
+
+// The descriptor a sampler slot declared as `declared` takes: the bound
+// sampler, or, for an empty slot or one whose comparison does not fit the
+// declaration (a shadow map's comparing sampler left in a slot the next
+// program samples plainly), the null sampler of that mode. Such a mix has
+// no defined result, and lavapipe's compiler cannot take it.
+D3D12_CPU_DESCRIPTOR_HANDLE SamplerFor(const BindingHeaps& heaps, ID3D11SamplerState* bound, DXBCSamplerMode declared);
 
 // Makes them with rings of the given sizes and null constants of the given
 // bytes, and writes the null descriptors and the default sampler; false on a

@@ -120,7 +120,7 @@ struct StageBindings
     ID3D11DeviceChild* shader = nullptr;
     const std::vector<uint8_t>* code = nullptr;
     D3D11ShaderSlots slots;
-    // The declared dimensions of a shader with unordered-access slots.
+    // The declarations of a shader with unordered-access or sampler slots.
     const DXBCResourceSlots* resources = nullptr;
     uint32_t number = 0;
     ID3D11Buffer* constants[kConstantSlots] = {};
@@ -356,10 +356,11 @@ template <class Impl> void SetShader(StageBindings& stage, Impl* shader)
     Rebind(stage.shader, static_cast<ID3D11DeviceChild*>(shader));
     stage.code = shader != nullptr ? &shader->code : nullptr;
     stage.slots = shader != nullptr ? shader->slots : D3D11ShaderSlots{};
-    // The null views of empty unordered-access slots follow the declarations.
+    // The null views of empty unordered-access slots and the samplers follow
+    // the declarations.
     const DXBCResourceSlots* resources = shader != nullptr ? shader->resources.get() : nullptr;
     if (resources != stage.resources)
-        stage.dirty |= 1u << kTableUnordered;
+        stage.dirty |= (1u << kTableUnordered) | (1u << kTableSamplers);
     stage.resources = resources;
     stage.number = shader != nullptr ? shader->Number() : 0;
 }
@@ -805,11 +806,11 @@ void D3D11PipelineContextBase::ApplyStageTables(int s, const D3D11RootLayout& la
         b.samplerHead += slots.samplers;
         for (UINT i = 0; i < slots.samplers; ++i)
         {
-            D3D12_CPU_DESCRIPTOR_HANDLE from = CpuStart(b.heaps.nullSampler, 0, b.heaps.samplerIncrement);
-            if (stage.samplers[i] != nullptr)
-                from =
-                    CpuStart(static_cast<SamplerStateImpl*>(stage.samplers[i])->cpuHeap, 0, b.heaps.samplerIncrement);
-            device->CopyDescriptorsSimple(1, CpuStart(b.heaps.samplerRing, base + i, b.heaps.samplerIncrement), from,
+            const DXBCSamplerMode declared = stage.resources != nullptr && i < DXBCResourceSlots::kSamplers
+                                                 ? stage.resources->samplers[i]
+                                                 : DXBCSamplerMode::None;
+            device->CopyDescriptorsSimple(1, CpuStart(b.heaps.samplerRing, base + i, b.heaps.samplerIncrement),
+                                          SamplerFor(b.heaps, stage.samplers[i], declared),
                                           D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
         }
         stage.tables[kTableSamplers] = GpuStart(b.heaps.samplerRing, base, b.heaps.samplerIncrement);

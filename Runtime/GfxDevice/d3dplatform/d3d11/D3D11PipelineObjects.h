@@ -53,8 +53,9 @@ public:
           code(static_cast<const uint8_t*>(bytecode), static_cast<const uint8_t*>(bytecode) + length),
           slots(ScanD3D11ShaderSlots(code.data(), code.size(), kAllShaderSlots))
     {
-        // What each unordered-access slot declares picks its null view.
-        if (slots.unordered != 0)
+        // What each unordered-access slot declares picks its null view, what
+        // each sampler slot declares the samplers it takes.
+        if (slots.unordered != 0 || slots.samplers != 0)
         {
             resources = std::make_unique<DXBCResourceSlots>();
             ReadDXBCResourceSlots(code.data(), code.size(), *resources);
@@ -66,7 +67,7 @@ public:
     }
     std::vector<uint8_t> code;
     D3D11ShaderSlots slots;
-    // The declared dimensions of a shader with unordered-access slots.
+    // The declarations of a shader with unordered-access or sampler slots.
     std::unique_ptr<DXBCResourceSlots> resources;
     // A geometry stage with stream output: its declaration (with the names
     // kept), strides and rasterized stream; `vertexProgram` when the

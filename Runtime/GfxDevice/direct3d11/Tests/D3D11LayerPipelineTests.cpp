@@ -57,6 +57,20 @@ std::vector<uint8_t> TexelPixelProgram()
         {DXBCOutput(0), DXBCImmediateBits(0, 0, 0, 0), DXBCResourceRegister(0)});
 }
 
+// A pixel program writing the 2D texture in slot 0 sampled plainly through
+// sampler 0 at its middle.
+std::vector<uint8_t> SamplingPixelProgram()
+{
+    return OneInstructionPixelProgram(
+        [](DXBCTokenWriter& w)
+        {
+            w.DeclareResource(0, DXBCResourceDimension::Texture2D);
+            w.DeclareSampler(0);
+        },
+        DXBCOpcode::Sample,
+        {DXBCOutput(0), DXBCImmediate(0.5f, 0.5f, 0, 0), DXBCResourceRegister(0), DXBCSamplerRegister(0)});
+}
+
 struct Texels
 {
     ID3D11DeviceContext* context;
@@ -362,6 +376,31 @@ void ViewScenario(ID3D11Device* device, ID3D11DeviceContext* context)
     loopTarget->Release();
     loopSource->Release();
     loop->Release();
+
+    // A shadow map's comparing sampler left in the slot of a program that
+    // samples plainly, over a bound and over an empty view: the draws take
+    // a plain sampler (lavapipe's compiler fails on the mix).
+    const std::vector<uint8_t> samplingCode = SamplingPixelProgram();
+    ID3D11PixelShader* sampling = nullptr;
+    device->CreatePixelShader(samplingCode.data(), samplingCode.size(), nullptr, &sampling);
+    D3D11_SAMPLER_DESC comparingDesc = {};
+    comparingDesc.Filter = D3D12_FILTER_COMPARISON_MIN_MAG_MIP_POINT;
+    comparingDesc.AddressU = comparingDesc.AddressV = comparingDesc.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
+    comparingDesc.ComparisonFunc = D3D12_COMPARISON_FUNC_LESS_EQUAL;
+    comparingDesc.MaxLOD = D3D12_FLOAT32_MAX;
+    ID3D11SamplerState* comparing = nullptr;
+    device->CreateSamplerState(&comparingDesc, &comparing);
+    ASSERT_TRUE(sampling != nullptr && comparing != nullptr);
+    context->PSSetShader(sampling, nullptr, 0);
+    context->PSSetSamplers(0, 1, &comparing);
+    context->PSSetShaderResources(0, 1, &sourceView);
+    context->Draw(3, 0);
+    std::string sampledRows = texels.Row({0});
+    context->PSSetShaderResources(0, 1, &none);
+    context->Draw(3, 0);
+    ReportGLChildValue("comparingSampler", sampledRows + texels.Row({0}));
+    sampling->Release();
+    comparing->Release();
 
     context->ClearState();
     for (IUnknown* object :
@@ -717,6 +756,7 @@ TEST(D3D11LayerPipelineTest, DrawsThroughDepthAndShaderResourceViews)
     EXPECT_EQ(r.Get("depth"), "ff000000 ff000000 ff4080ff ");
     EXPECT_EQ(r.Get("texel"), "ff336699 00000000 ");
     EXPECT_EQ(r.Get("feedback"), "00000000 ");
+    EXPECT_EQ(r.Get("comparingSampler"), "ff336699 00000000 ");
     EXPECT_EQ(r.Get("lastRelease"), "0");
 }
 

@@ -17,7 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
-#include "Runtime/Shell/Linux/X11Window.h"
+#include "Runtime/Shell/Window/X11Window.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/Shell/Window/Screenshots.h"

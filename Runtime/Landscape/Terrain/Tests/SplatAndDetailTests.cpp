@@ -23,6 +23,14 @@ protected:
         }
         return layers;
     }
+    // A new terrain's splat database of grass layers, its alpha maps 16 texels wide.
+    SplatDatabase& GrassSplats(size_t layers)
+    {
+        SplatDatabase& splats = NewTerrainData(33).GetSplatDatabase();
+        splats.SetAlphamapResolution(16);
+        splats.SetSplatPrototypes(Layers(layers, &SolidTexture(4, ColorRGBA32(10, 200, 30, 255))));
+        return splats;
+    }
     static ColorRGBA32 Texel(Texture2D& texture, int x, int y)
     {
         ColorRGBA32 texel;
@@ -33,11 +41,7 @@ protected:
 
 TEST_F(SplatDatabaseTest, FiveLayersNeedTwoAlphaTexturesAndThreeDropTheSecond)
 {
-    TerrainData& data = NewTerrainData(33);
-    SplatDatabase& splats = data.GetSplatDatabase();
-    splats.SetAlphamapResolution(16);
-    Texture2D& grass = SolidTexture(4, ColorRGBA32(10, 200, 30, 255));
-    splats.SetSplatPrototypes(Layers(5, &grass));
+    SplatDatabase& splats = GrassSplats(5);
     ASSERT_EQ(splats.GetAlphaTextureCount(), 2);
     Texture2D* second = splats.GetAlphamapTexture(1);
     ASSERT_NE(second, nullptr);
@@ -55,7 +59,8 @@ TEST_F(SplatDatabaseTest, FiveLayersNeedTwoAlphaTexturesAndThreeDropTheSecond)
     splats.GetAlphamaps(0, 0, 16, 16, read.data());
     EXPECT_EQ(read, weights);
     const int secondId = second->GetInstanceID();
-    splats.SetSplatPrototypes(Layers(3, &grass));
+    Texture2D* grass = splats.GetSplatPrototypes()[0].texture.Resolve();
+    splats.SetSplatPrototypes(Layers(3, grass));
     EXPECT_EQ(splats.GetAlphaTextureCount(), 1);
     EXPECT_EQ(Object::FindByInstanceID(secondId), nullptr);
 }
@@ -130,6 +135,31 @@ TEST_F(SplatDatabaseTest, AStoredResolutionWithoutItsTexturesSizesNothing)
     EXPECT_EQ(log.Messages().size(), 1u);
     ASSERT_NE(splats.GetBaseMap(), nullptr);
     EXPECT_EQ(splats.GetBaseMap()->GetDataWidth(), 16);
+}
+
+// A database whose alpha maps are mostly gone (as a corrupt file leaves it)
+// says each kind of problem once, for the first map that has it, however
+// many maps have it and however often it is asked.
+TEST_F(SplatDatabaseTest, EachKindOfAlphamapProblemIsToldOnceForAllMaps)
+{
+    SplatDatabase& splats = GrassSplats(20);
+    ASSERT_EQ(splats.GetAlphaTextures().size(), 5u);
+    for (size_t k = 1; k < 5; ++k)
+    {
+        DestroyObjectInstance(splats.GetAlphamapTexture(int(k)));
+        splats.GetAlphaTextures()[k] = nullptr;
+    }
+    LogCapture log;
+    DynamicArray<uint8_t> weights(kMemTempAlloc);
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        EXPECT_TRUE(splats.GetWeightBytes(weights, false));
+        std::vector<float> maps(size_t(4) * 20);
+        splats.GetAlphamaps(0, 0, 2, 2, maps.data());
+        splats.SetAlphamaps(0, 0, 2, 2, maps.data());
+    }
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{"splatdatabase alphamap 1 is null", "splatdatabase alphamap 1 is invalid"}));
 }
 
 TEST_F(SplatDatabaseTest, ALoadTimeBaseMapWaitsForTexturesWhoseDataIsNotReadYet)

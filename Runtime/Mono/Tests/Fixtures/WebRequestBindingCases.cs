@@ -97,6 +97,35 @@ namespace GameCode
         public static DownloadHandlerBuffer NewBuffer() { return new DownloadHandlerBuffer(); }
         public static string IsDisposed(DownloadHandler handler) { return Message(() => { bool d = handler.isDone; }); }
 
+        // Handlers no variable keeps live as long as the request they are
+        // attached to, through a collection; a destroyed one attaches none.
+        public static string HandlersAfterCollection()
+        {
+            SorviWebRequest request = new SorviWebRequest("http://127.0.0.1:9/", "POST");
+            AttachHandlers(request);
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            GC.Collect();
+            UploadHandlerRaw upload = (UploadHandlerRaw)request.uploadHandler;
+            DownloadHandler download = request.downloadHandler;
+            string o = "upload " + upload.data.Length + " download " + download.isDone + "\n";
+            upload.Dispose();
+            download.Dispose();
+            DownloadHandlerBuffer destroyed = new DownloadHandlerBuffer();
+            destroyed.Dispose();
+            request.downloadHandler = destroyed;
+            o += "destroyed " + (request.downloadHandler == null) + "\n";
+            request.Dispose();
+            return o;
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
+        static void AttachHandlers(SorviWebRequest request)
+        {
+            request.uploadHandler = new UploadHandlerRaw(new byte[] { 1, 2, 3 });
+            request.downloadHandler = new DownloadHandlerBuffer();
+        }
+
         public static string Texture()
         {
             DownloadHandlerTexture handler = new DownloadHandlerTexture(true);

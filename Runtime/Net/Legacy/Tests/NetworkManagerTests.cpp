@@ -387,13 +387,17 @@ TEST(NetworkManagerDispatchTest, StrangersLeavingAndAStoppedQueue)
                 client->SetMessageQueueRunning(false);
         });
     ASSERT_TRUE(Join(server, client, server->GetLocalPort()));
+    // The closing server's player leaves at once, and only once.
     server->CloseConnection(1, true);
+    EXPECT_TRUE(server->GetConnections().empty());
+    EXPECT_EQ(server.Count("OnPlayerDisconnected"), 1);
     for (int i = 0; i < 50; ++i)
     {
         server->NetworkUpdate();
         client->NetworkUpdate();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    EXPECT_EQ(server.Count("OnPlayerDisconnected"), 1);
     EXPECT_TRUE(client->IsClient()); // the notice waits in the peer
     client->SetMessageQueueRunning(true);
     ASSERT_TRUE(PumpUntil([&] { client->NetworkUpdate(); }, [&] { return !client->IsClient(); }));

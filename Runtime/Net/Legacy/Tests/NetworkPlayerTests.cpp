@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <future>
 #include <string>
 
+#include "Runtime/Net/Legacy/Sockets.h"
 #include "Runtime/Net/Legacy/Tests/ObjectSideTestSupport.h"
 #include "Tools/Testing/PlayerRunSupport.h"
 
@@ -64,5 +67,49 @@ TEST(NetworkPlayerTest, APeersInstantiateArrivesAsTheComposedPrefabWithItsViews)
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("couldn't be found in the project"), std::string::npos) << log;
+}
+
+// A UDP port on loopback that was free a moment ago, or 0.
+int FreeUdpPort()
+{
+    int family = 0;
+    const int probe = CreateDualModeSocket("127.0.0.1", 0, &family);
+    const int port = probe >= 0 ? GetBoundPort(probe) : 0;
+    if (probe >= 0)
+        close(probe);
+    return port > 0 ? port : 0;
+}
+
+// Two players on loopback, a server and its client: the server closes the
+// client's connection as it joins. The player leaves the server's list at
+// once and the server's scripts hear of it once; the client hears the
+// server's disconnection notice.
+TEST(NetworkPlayerTest, AServerClosingAPlayersConnectionEndsItOnBothSides)
+{
+    TemporaryFolder folder("sorvi-network-close");
+    const std::string server = CopyPlayerInto(folder, "Server"), client = CopyPlayerInto(folder, "Client");
+    ASSERT_FALSE(server.empty() || client.empty());
+    const char* const game = "scene Assets/Scenes/Dock.sorvi\nobject Closer script ConnectionCloser\n";
+    const std::filesystem::path scripts = TestBuildFolder() / "Player" / "NetworkCloseProbe" / "Assembly-CSharp.dll";
+    ASSERT_EQ(ComposeGameFor(server, game, scripts), "");
+    ASSERT_EQ(ComposeGameFor(client, game, scripts), "");
+    const int port = FreeUdpPort();
+    ASSERT_GT(port, 0);
+    const std::string where = " -closer-port " + std::to_string(port);
+    std::future<std::string> serverRun =
+        std::async(std::launch::async, [&] { return RunPlayerInBatchMode(server, "-closer-role server" + where); });
+    const std::string clientLog = RunPlayerInBatchMode(client, "-closer-role client" + where);
+    const std::string serverLog = serverRun.get();
+
+    EXPECT_EQ(CountInLog(serverLog, "Closer: server listening 0"), 1u) << serverLog;
+    EXPECT_EQ(CountInLog(serverLog, "Closer: player 1 connected, connections 1"), 1u) << serverLog;
+    // The leaving player is still listed while its scripts hear of it.
+    EXPECT_EQ(CountInLog(serverLog, "Closer: player 1 disconnected, connections 1"), 1u) << serverLog;
+    EXPECT_EQ(CountInLog(serverLog, "Closer: closed player 1, connections 0"), 1u) << serverLog;
+    EXPECT_EQ(CountInLog(serverLog, " disconnected"), 1u) << serverLog;
+    EXPECT_EQ(serverLog.find("not in the connected player list"), std::string::npos) << serverLog;
+    EXPECT_EQ(CountInLog(clientLog, "Closer: connected as player 1"), 1u) << clientLog;
+    EXPECT_EQ(CountInLog(clientLog, "Closer: disconnected from the server: Disconnected"), 1u) << clientLog;
+    EXPECT_EQ(clientLog.find("Closer: failed to connect"), std::string::npos) << clientLog;
 }
 } // namespace

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "Runtime/Net/Transport/SNetLineLimiter.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Net/Transport/Tests/SNetTestSupport.h"
 
@@ -18,33 +17,8 @@ size_t Occurrences(const std::string& text, const std::string& line)
     return count;
 }
 
-TEST(SNetLineLimiterTest, EachLineIsPrintedOnceASecondWithTheCountOfTheRest)
-{
-    uint32_t now = 5000;
-    SNetLineLimiter limiter([&now] { return now; });
-    ConsoleText console;
-    for (int i = 0; i < 1000; ++i)
-        limiter.Print("Warning: bad {%d}\n", i);
-    limiter.Print("Warning: other\n"); // a line of its own
-    now = 5999;
-    limiter.Print("Warning: bad {%d}\n", 1000);
-    limiter.Flush();
-    EXPECT_EQ(console.Text(), "Warning: bad {0}\nWarning: other\n");
-    now = 6000;
-    limiter.Flush();
-    EXPECT_EQ(console.Text(), "Warning: bad {0}\nWarning: other\nLog: {1000} more in the last {1000} ms: Warning: bad "
-                              "{1000}\n");
-    // Held since the count was printed, then printed with the next line once the second is over.
-    now = 6500;
-    limiter.Print("Warning: bad {%d}\n", 1);
-    now = 7000;
-    limiter.Print("Warning: bad {%d}\n", 2);
-    EXPECT_NE(console.Text().find("Log: {1} more in the last {1000} ms: Warning: bad {1}\nWarning: bad {2}\n"),
-              std::string::npos);
-}
-
 // A flood of datagrams too short to hold a header costs a line, not a line each.
-TEST(SNetLineLimiterTest, AFloodOfBadDatagramsPrintsFewLines)
+TEST(SNetStrangerLinesTest, AFloodOfBadDatagramsPrintsFewLines)
 {
     SNetManager manager{SNetGlobalConfig()};
     SNetConnectionConfig config;

@@ -329,12 +329,21 @@ TEST_F(SceneManagerTest, DontDestroyOnLoadTakesRootsAndTheirComponentsOnly)
         EXPECT_FALSE(Scenes().DontDestroyOnLoad(scene != nullptr ? Scenes().GetLevelManager(scene, 26) : nullptr));
         EXPECT_EQ(log.Count("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects."), 3u);
         EXPECT_EQ(Scenes().GetSurvivors().Size(), 0u);
+        EXPECT_EQ(Scenes().GetSurvivorScene(), nullptr);
     }
     EXPECT_TRUE(Scenes().DontDestroyOnLoad(root->GetTransform()));
     ASSERT_EQ(Scenes().GetSurvivors().Size(), 1u);
     EXPECT_EQ(Scenes().GetSurvivors()[0], root->GetInstanceID());
+    EXPECT_TRUE(Scenes().IsSurvivor(root->GetInstanceID()));
+    EXPECT_FALSE(Scenes().IsSurvivor(child->GetInstanceID()));
     EXPECT_EQ(Scenes().GetRootCount(scene), 0u);
     EXPECT_EQ(root->GetTransform()->GetScene(), nullptr);
+    // The scene scripts see survivors in: named, loaded, outside the scene list.
+    const SceneRecord* survivors = Scenes().GetSurvivorScene();
+    ASSERT_NE(survivors, nullptr);
+    EXPECT_STREQ(survivors->GetName().CStr(), "DontDestroyOnLoad");
+    EXPECT_TRUE(survivors->IsLoaded());
+    EXPECT_EQ(Scenes().FindSceneByHandle(survivors->GetHandle()), nullptr);
 }
 
 TEST_F(SceneManagerTest, SurvivorsBringTheirWholeHierarchyAndVanishWhenDestroyed)

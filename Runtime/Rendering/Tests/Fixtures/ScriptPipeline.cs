@@ -123,11 +123,13 @@ public class BufferPipeline : MonoBehaviour
         return PipelineSteps.RenderThroughBuffer(cameras, loop, (buffer, camera) =>
         {
             buffer.ClearRenderTarget(true, true, PipelineSteps.Background());
-            buffer.DrawMesh(mesh, shown.localToWorldMatrix, shown.sharedMaterial);
+            buffer.DrawMesh(mesh, shown.localToWorldMatrix, shown.sharedMaterial, 0, 0);
         });
     }
 }
 
+// (The pipelines draw the material's first pass only: every pass would
+// draw its shadow caster pass as well.)
 // BlitPipeline draws the cube into a temporary render texture of the
 // camera's size and blits it onto the camera's target.
 public class BlitPipeline : MonoBehaviour
@@ -144,7 +146,7 @@ public class BlitPipeline : MonoBehaviour
             buffer.GetTemporaryRT(picture, camera.pixelWidth, camera.pixelHeight, 24);
             buffer.SetRenderTarget(picture);
             buffer.ClearRenderTarget(true, true, PipelineSteps.Background());
-            buffer.DrawMesh(mesh, shown.localToWorldMatrix, shown.sharedMaterial);
+            buffer.DrawMesh(mesh, shown.localToWorldMatrix, shown.sharedMaterial, 0, 0);
             buffer.Blit(picture, SorviEngine.Rendering.BuiltinRenderTextureType.CameraTarget);
         });
     }
@@ -161,7 +163,7 @@ public class RendererPipeline : MonoBehaviour
         return PipelineSteps.RenderThroughBuffer(cameras, loop, (buffer, camera) =>
         {
             buffer.ClearRenderTarget(true, true, PipelineSteps.Background());
-            buffer.DrawRenderer(shown, shown.sharedMaterial);
+            buffer.DrawRenderer(shown, shown.sharedMaterial, 0, 0);
         });
     }
 }

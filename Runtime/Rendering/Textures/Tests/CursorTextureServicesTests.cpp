@@ -8,7 +8,7 @@
 
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Runtime/Shell/Linux/Cursors.h"
+#include "Runtime/Shell/Window/Cursors.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace

@@ -265,3 +265,74 @@ public class SlowAwakeProbe : MonoBehaviour
         System.Threading.Thread.Sleep(6000);
     }
 }
+
+// The preference limit runs: the first run stores ten numbers and a large
+// text, then asks for a second text that would make the store's file larger
+// than it reads; every run then reports what it reads, the second run what
+// the first one kept.
+public class PrefsLimitProbe : MonoBehaviour
+{
+    void Start()
+    {
+        int run = PlayerPrefs.GetInt("LimitRun", 0);
+        if (run == 0)
+        {
+            for (int i = 0; i < 10; ++i)
+                PlayerPrefs.SetInt("Int" + i, i * 11);
+            // 135,000,000 bytes of UTF-8 in 45 million characters.
+            string large = new string('\u20ac', 45000000);
+            PlayerPrefs.SetString("Large", large);
+            try
+            {
+                PlayerPrefs.SetString("Larger", large);
+                Debug.Log("PrefsLimitProbe: the larger text was stored");
+            }
+            catch (PlayerPrefsException e)
+            {
+                Debug.Log("PrefsLimitProbe: refused with " + e.GetType().Name + ": " + e.Message);
+            }
+            PlayerPrefs.SetInt("LimitRun", 1);
+        }
+        string read = "";
+        for (int i = 0; i < 10; ++i)
+            read += " " + PlayerPrefs.GetInt("Int" + i, -1);
+        Debug.Log("PrefsLimitProbe: run " + run + " reads" + read + ", large " + PlayerPrefs.HasKey("Large")
+                  + ", larger " + PlayerPrefs.HasKey("Larger"));
+        Application.Quit();
+    }
+}
+
+// The time-value runs: on an object named "Set 10" or "Set Infinity" it sets
+// a fixed step of 0.0001, that maximum step and time scale 100 (elsewhere the
+// stored values stand), reports them at the fifth frame and reports the quit.
+public class TimeValuesProbe : MonoBehaviour
+{
+    int m_Frames;
+    int m_FixedSteps;
+
+    void Awake()
+    {
+        if (!name.StartsWith("Set "))
+            return;
+        Time.fixedDeltaTime = 0.0001f;
+        Time.maximumDeltaTime = name == "Set Infinity" ? float.PositiveInfinity : 10f;
+        Time.timeScale = 100f;
+    }
+
+    void FixedUpdate()
+    {
+        ++m_FixedSteps;
+    }
+
+    void Update()
+    {
+        if (++m_Frames == 5)
+            Debug.Log("TimeValuesProbe: frame 5 after " + m_FixedSteps + " fixed steps, fixed step " + Time.fixedDeltaTime
+                      + ", maximum step " + Time.maximumDeltaTime + ", scale " + Time.timeScale);
+    }
+
+    void OnApplicationQuit()
+    {
+        Debug.Log("TimeValuesProbe: quitting after " + m_Frames + " frames");
+    }
+}

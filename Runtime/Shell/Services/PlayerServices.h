@@ -95,6 +95,9 @@ public:
     virtual void UpdateTime() = 0;
     // Whether one more fixed step runs this frame.
     virtual bool FixedTimeStep() = 0;
+    // Leaves the fixed steps before the fixed clock has caught up with the
+    // frame (a quit request, too many steps): the steps left are dropped.
+    virtual void EndFixedTimeSteps() = 0;
     virtual void LimitFrameRate(float targetFrameRate, bool fromVSync) = 0;
     virtual void SetTimePaused(bool paused) = 0;
     virtual void ResetTimeForLevelLoad() = 0;
@@ -108,6 +111,7 @@ class NullPlayerTimeInterface final : public PlayerTimeInterface
 public:
     void UpdateTime() override {}
     bool FixedTimeStep() override { return false; }
+    void EndFixedTimeSteps() override {}
     void LimitFrameRate(float targetFrameRate, bool fromVSync) override { (void)targetFrameRate, (void)fromVSync; }
     void SetTimePaused(bool paused) override { (void)paused; }
     void ResetTimeForLevelLoad() override {}

@@ -1,4 +1,4 @@
-#include "Runtime/Shell/Startup/PlayerServices.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 
 SORVI_DEFINE_SEAM(PlayerGraphicsSeam, PlayerGraphicsInterface, NullPlayerGraphicsInterface, Shell, kRequired)
 SORVI_DEFINE_SEAM(PlayerScriptingSeam, PlayerScriptingInterface, NullPlayerScriptingInterface, Shell, kRequired)

@@ -1,11 +1,11 @@
-#include "Runtime/Shell/Settings/ScreenSelector.h"
+#include "Runtime/Shell/Window/ScreenSelector.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Shell/Window/Displays.h"
-#include "Runtime/Shell/Startup/PlayerCommandLine.h"
+#include "Runtime/Shell/Services/PlayerCommandLine.h"
 #include "Runtime/Shell/Settings/PlayerPrefs.h"
 #include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Window/ScreenManager.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
 
 #include <csignal>
 #include <cstdarg>

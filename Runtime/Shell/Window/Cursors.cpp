@@ -1,4 +1,4 @@
-#include "Runtime/Shell/Linux/Cursors.h"
+#include "Runtime/Shell/Window/Cursors.h"
 
 #include <cmath>
 #include <cstring>
@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Shell/Settings/PlayerSettings.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
 SORVI_DEFINE_SEAM(CursorServicesSeam, CursorServicesInterface, NullCursorServicesInterface, Shell, kRequired)
@@ -237,4 +238,15 @@ void DestroyCursorManager()
     s_Manager = nullptr;
     // The game's cursors are gone; the desktop's arrow is back.
     s_Applied = &s_Arrow;
+}
+
+void ApplyDefaultCursor()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr)
+        return;
+    // A cursor that is unset or missing selects the arrow.
+    const int32_t id = settings->defaultCursor.GetInstanceID();
+    Texture* texture = id != 0 ? SettingsTextureResolverSeam()->ResolveSettingsTexture(id) : nullptr;
+    SetDefaultCursor(texture, settings->cursorHotspot.x, settings->cursorHotspot.y);
 }

@@ -1,4 +1,4 @@
-#include "Runtime/Shell/Linux/BatchModeWindow.h"
+#include "Runtime/Shell/Loop/BatchModeWindow.h"
 
 #include <atomic>
 #include <csignal>
@@ -10,7 +10,7 @@
 #include "Runtime/Persistence/Loading/QuitRequest.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/ShellInstalls.h"
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
 
 namespace
 {

@@ -97,6 +97,9 @@ constexpr size_t kMaxCachedCursors = 500;
 // The process's cursor manager; each operation makes it on first use.
 void SetCursor(Texture* texture, float hotspotX, float hotspotY, int mode);
 void SetDefaultCursor(Texture* texture, float hotspotX, float hotspotY);
+// The player settings' default cursor (the arrow when none is set) with its
+// hot spot; the settings' class runs it once the classes are set up.
+void ApplyDefaultCursor();
 void ApplyCursor();
 bool OnCursorMessage(uint32_t message);
 Texture* GetCurrentCursorTexture();

@@ -1,4 +1,4 @@
-#include "Runtime/Shell/Window/MainWindow.h"
+#include "Runtime/Shell/Loop/MainWindow.h"
 
 #include <cstdlib>
 #include <memory>
@@ -8,10 +8,9 @@
 #include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/Shell/Window/DisplayBackend.h"
 #include "Runtime/Shell/Window/Displays.h"
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
-#include "Runtime/Shell/Linux/X11Window.h"
-#include "Runtime/Shell/Startup/PlayerCommandLine.h"
-#include "Runtime/Shell/Startup/PlayerMain.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
+#include "Runtime/Shell/Window/X11Window.h"
+#include "Runtime/Shell/Services/PlayerCommandLine.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"
 #include "Runtime/Shell/Settings/PlayerPrefs.h"
@@ -19,24 +18,15 @@
 #include "Runtime/Shell/System/PlayerStrings.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 #include "Runtime/Shell/Window/WindowClasses.h"
-#include "Runtime/Shell/Linux/BatchModeWindow.h"
+#include "Runtime/Shell/Loop/BatchModeWindow.h"
 
 namespace
 {
-constinit SystemPlatformWindowFactory s_SystemWindowFactory;
-constinit Seam<PlatformWindowFactoryInterface> s_WindowFactorySeam("Shell", "PlatformWindowFactoryInterface",
-                                                                   SeamNeed::kOptional, s_SystemWindowFactory);
 std::unique_ptr<PlatformWindow> s_WindowObject;
 std::unique_ptr<HeadlessPlatformWindow> s_BatchModeScreenWindow;
 PlatformWindow* s_MainWindow = nullptr;
 bool s_WindowMinimised = false;
 bool s_InputAttached = false;
-
-bool HasXDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && display[0] != 0;
-}
 
 // The monitors and the screen manager, made once before the first window
 // unless engine initialisation made them already; batch mode leaves the
@@ -45,7 +35,7 @@ void PrepareScreen(bool windowSystem = true)
 {
     if (GetDisplayCount() == 0)
     {
-        if (windowSystem && s_WindowFactorySeam.Installed() == nullptr && HasXDisplay())
+        if (windowSystem && PlatformWindowFactorySeam().Installed() == nullptr && HasXDisplay())
         {
             static X11DisplayBackend backend;
             if (backend.IsOpen())
@@ -220,18 +210,6 @@ int ContinueMessage(PlatformWindow* window, const PlatformWindowMessage& message
 }
 } // namespace
 
-PlatformWindow* SystemPlatformWindowFactory::MakeWindow()
-{
-    if (HasXDisplay())
-        return new X11Window();
-    return new HeadlessPlatformWindow();
-}
-
-Seam<PlatformWindowFactoryInterface>& PlatformWindowFactorySeam()
-{
-    return s_WindowFactorySeam;
-}
-
 PlatformWindow* GetMainWindow()
 {
     return s_MainWindow;
@@ -259,7 +237,7 @@ bool CreateMainWindow()
     const bool embedded = HasCommandLineArgument(CommandLineOption::ParentHWND);
     if (embedded)
         ApplyParentOption(desc);
-    s_WindowObject.reset(s_WindowFactorySeam->MakeWindow());
+    s_WindowObject.reset(PlatformWindowFactorySeam()->MakeWindow());
     if (embedded)
     {
         ApplyParentSize(*s_WindowObject, desc);

@@ -1,4 +1,4 @@
-#include "Runtime/Shell/Startup/ErrorText.h"
+#include "Runtime/Shell/Services/ErrorText.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,16 +1,14 @@
-#include "Runtime/Shell/Startup/PlayerCommandLine.h"
+#include "Runtime/Shell/Services/PlayerCommandLine.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/String.h"
-#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/CommandLine/CommandLine.h"
-#include "Runtime/Shell/Startup/ErrorDialogs.h"
+#include "Runtime/Shell/Services/ErrorDialogs.h"
 #include "Runtime/Shell/Linux/SingleInstance.h"
-#include "Runtime/Shell/Startup/PlayerServices.h"
-#include "Runtime/Shell/Settings/PlayerSettings.h"
+#include "Runtime/Shell/Services/PlayerServices.h"
 
 namespace
 {
@@ -27,14 +25,6 @@ bool ReadNumber(CommandLineOption option, int& number)
         return false;
     number = atoi(value.CStr());
     return true;
-}
-
-String LowerAscii(const String& text)
-{
-    String lowered;
-    for (size_t i = 0; i < text.Length(); ++i)
-        lowered += ToLowerAscii(text[i]);
-    return lowered;
 }
 } // namespace
 
@@ -93,18 +83,4 @@ bool ParsePlayerCommandLine()
     if (HasCommandLineArgument(CommandLineOption::PopupWindow))
         s_Values.popupWindow = true;
     return result;
-}
-
-void ApplyWindowModeOption()
-{
-    if (!HasCommandLineArgument(CommandLineOption::WindowMode))
-        return;
-    const String mode = LowerAscii(GetCommandLineArgumentValue(CommandLineOption::WindowMode));
-    PlayerSettings* settings = GetPlayerSettings();
-    if (settings == nullptr)
-        return;
-    if (mode == "exclusive")
-        settings->d3d9FullscreenMode = settings->d3d11FullscreenMode = 0;
-    else if (mode == "borderless")
-        settings->d3d9FullscreenMode = settings->d3d11FullscreenMode = 1;
 }

@@ -25,7 +25,3 @@ PlayerCommandLineValues& GetPlayerCommandLineValues();
 // without "batchmode" logs "-nographics requires -batchmode" and ends the
 // process with "Bad command line arguments"; any other problem is ignored.
 bool ParsePlayerCommandLine();
-
-// Applies "window-mode": "exclusive" or "borderless" (any case) set both
-// full-screen modes of the player settings; other values change nothing.
-void ApplyWindowModeOption();

@@ -12,27 +12,6 @@ constexpr const char kMainWindowClassName[] = "SorviWndClass";
 // Vertical and horizontal redraw, double clicks, own device context.
 constexpr uint32_t kMainWindowClassStyle = 43;
 
-// Makes the platform windows. The system factory makes the X11 window when
-// the environment names a display, else a headless window; tests install
-// their own for their scope (and the main window then leaves the X display
-// alone).
-class PlatformWindowFactoryInterface
-{
-public:
-    virtual PlatformWindow* MakeWindow() = 0;
-
-protected:
-    ~PlatformWindowFactoryInterface() = default;
-};
-
-class SystemPlatformWindowFactory final : public PlatformWindowFactoryInterface
-{
-public:
-    PlatformWindow* MakeWindow() override;
-};
-
-Seam<PlatformWindowFactoryInterface>& PlatformWindowFactorySeam();
-
 // Creates the window, hands it to the screen manager and titles it; ends
 // start-up through FatalError "Failed to create window" on failure.
 bool CreateMainWindow();

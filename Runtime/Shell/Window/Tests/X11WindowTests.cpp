@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Shell/Linux/BatchModeWindow.h"
+#include "Runtime/Shell/Loop/BatchModeWindow.h"
 #include "Runtime/Shell/Linux/Tests/ScopedXvfb.h"
-#include "Runtime/Shell/Linux/X11Window.h"
-#include "Runtime/Shell/Window/MainWindow.h"
-#include "Runtime/Shell/Startup/PlayerCommandLine.h"
+#include "Runtime/Shell/Window/X11Window.h"
+#include "Runtime/Shell/Loop/MainWindow.h"
+#include "Runtime/Shell/Services/PlayerCommandLine.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/Tests/ScreenTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Net/Transport/SNetLineLimiter.h"
+#include "Runtime/Foundation/Logging/LogLineLimiter.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -6,11 +6,9 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
-SNetLineLimiter::SNetLineLimiter(Clock clock, uint32_t intervalMs) : m_Clock(std::move(clock)), m_Interval(intervalMs)
-{
-}
+LogLineLimiter::LogLineLimiter(Clock clock, uint32_t intervalMs) : m_Clock(std::move(clock)), m_Interval(intervalMs) {}
 
-void SNetLineLimiter::PrintHeld(Line& line, uint32_t now)
+void LogLineLimiter::PrintHeld(Line& line, uint32_t now)
 {
     PrintfConsole("Log: {%llu} more in the last {%u} ms: %s", static_cast<unsigned long long>(line.held),
                   now - line.printedAt, line.last.c_str());
@@ -18,37 +16,54 @@ void SNetLineLimiter::PrintHeld(Line& line, uint32_t now)
     line.last.clear();
 }
 
-void SNetLineLimiter::Print(const char* format, ...)
+void LogLineLimiter::Print(const char* format, ...)
 {
     char text[512];
     va_list arguments;
     va_start(arguments, format);
     vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
+    if (Take(format, text))
+        PrintfConsole("%s", text);
+}
+
+bool LogLineLimiter::Take(const std::string& key, const std::string& text)
+{
     const uint32_t now = m_Clock();
     std::lock_guard<std::mutex> guard(m_Lock);
-    auto [entry, first] = m_Lines.try_emplace(format);
+    auto [entry, first] = m_Lines.try_emplace(key);
     Line& line = entry->second;
     if (!first && now - line.printedAt < m_Interval)
     {
         ++line.held;
         line.last = text;
-        return;
+        return false;
     }
     if (line.held != 0)
         PrintHeld(line, now);
-    PrintfConsole("%s", text);
     line.printedAt = now;
+    return true;
 }
 
-void SNetLineLimiter::Flush()
+void LogLineLimiter::Flush()
 {
     const uint32_t now = m_Clock();
     std::lock_guard<std::mutex> guard(m_Lock);
-    for (auto& [format, line] : m_Lines)
-        if (line.held != 0 && now - line.printedAt >= m_Interval)
+    for (auto entry = m_Lines.begin(); entry != m_Lines.end();)
+    {
+        Line& line = entry->second;
+        const bool over = now - line.printedAt >= m_Interval;
+        if (over && line.held != 0)
         {
             PrintHeld(line, now);
             line.printedAt = now;
         }
+        else if (over)
+        {
+            // Forgotten: its next line is printed at once, as it would be.
+            entry = m_Lines.erase(entry);
+            continue;
+        }
+        ++entry;
+    }
 }

@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "Runtime/Shell/Linux/Cursors.h"
+#include "Runtime/Shell/Window/Cursors.h"
 #include "Runtime/Shell/Window/ScreenManager.h"
 
 namespace

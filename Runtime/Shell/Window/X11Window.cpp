@@ -1,4 +1,4 @@
-#include "Runtime/Shell/Linux/X11Window.h"
+#include "Runtime/Shell/Window/X11Window.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
