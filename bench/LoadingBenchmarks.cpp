@@ -34,6 +34,7 @@
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 #include "bench/BenchSupport.h"
 #include "bench/LoadingScene.h"
@@ -248,7 +249,7 @@ void LoadObjectFileAt(benchmark::State& state, const char* pathText)
         LoadProgress progress;
         DynamicArray<int64_t> pathIDs(kMemDefault);
         DynamicArray<int32_t> ids(kMemDefault);
-        const int result = GetSerializedFileRegistry().LoadFileCompletely(path, pathIDs, ids, -1, false, progress);
+        const int result = GetObjectLoader().LoadFileCompletely(path, pathIDs, ids, -1, false, progress);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         if (result != 0 || ids.Size() != file.objectCount)

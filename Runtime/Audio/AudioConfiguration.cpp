@@ -15,7 +15,7 @@
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 
 namespace
 {
@@ -88,7 +88,7 @@ void AudioManager::ReloadFMOD()
             // A clip of a file is read again, which makes its sound as a load
             // does; a clip made at run time makes its sound again itself.
             if (clip->IsPersistent())
-                GetSerializedFileRegistry().ReloadFromDisk(clip);
+                GetObjectLoader().ReloadFromDisk(clip);
             else if (clip->m_PreloadAudioData && clip->m_LoadType != SampleClip::kStreaming)
                 clip->ReloadSound();
         }

@@ -7,7 +7,7 @@
 #include "Runtime/Bundles/AssetBundleDownloadStream.h"
 #include "Runtime/Bundles/AssetBundleLoadOperation.h"
 #include "Runtime/Bundles/AssetBundleManager.h"
-#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Persistence/Shared/UnloadUnusedAssets.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 

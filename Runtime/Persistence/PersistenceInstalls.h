@@ -5,5 +5,6 @@ void ProvidePersistenceClasses();
 void InstallPersistentObjectStore();
 void InstallPersistentReferenceMapping();
 void InstallDescendantFieldRenames();
-// The scene manager as transforms and scene unload operations reach it.
+// The scene manager as transforms, scene unload operations and scene loads
+// reach it.
 void InstallSceneManagerTransformScenes();

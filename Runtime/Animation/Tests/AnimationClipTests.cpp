@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Math/VectorCurves.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 
@@ -607,7 +608,7 @@ TEST(AnimationClipLoadingTest, AClipInASerializedFileLoadsThroughTheRegistry)
         ASSERT_TRUE(WriteWholeFile(bytes.data(), bytes.size(), String("mem:/clips/idle.assets")));
     }
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    ASSERT_EQ(registry.LoadFileCompletely("mem:/clips/idle.assets"), 0);
+    ASSERT_EQ(GetObjectLoader().LoadFileCompletely("mem:/clips/idle.assets"), 0);
     const int32_t id = registry.GetInstanceIDFromPathAndFileID(String("mem:/clips/idle.assets"), 1);
     AnimationClip* loaded = ObjectCast<AnimationClip>(Object::FindByInstanceID(id));
     ASSERT_NE(loaded, nullptr);

@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 
 namespace
 {
@@ -769,7 +769,7 @@ void SoundManager::OnExitPlayMode()
             {
                 clip.m_ModifiedNode.RemoveFromList();
                 if (clip.IsPersistent())
-                    GetSerializedFileRegistry().ReloadFromDisk(&clip);
+                    GetObjectLoader().ReloadFromDisk(&clip);
                 return;
             }
             if (clip.GetLoadState() != SoundHandleShared::kLoaded &&

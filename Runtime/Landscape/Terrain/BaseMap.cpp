@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Landscape/Terrain/SplatDatabase.h"
-#include "Runtime/Persistence/Loading/QuitRequest.h"
+#include "Runtime/Persistence/Shared/QuitRequest.h"
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Rendering/Image/TextureFormat.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"

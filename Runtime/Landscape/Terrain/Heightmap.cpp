@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/Loading/QuitRequest.h"
+#include "Runtime/Persistence/Shared/QuitRequest.h"
 #include "Runtime/Landscape/Terrain/Heightmap.h"
 
 #include <algorithm>

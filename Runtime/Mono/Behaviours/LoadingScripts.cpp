@@ -8,7 +8,7 @@
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
 #include "Runtime/Objects/ModuleRegistration.h"
-#include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
+#include "Runtime/Persistence/Serialize/LoadingScriptInterface.h"
 
 namespace
 {

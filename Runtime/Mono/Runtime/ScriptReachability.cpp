@@ -5,7 +5,7 @@
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Persistence/Shared/UnloadUnusedAssets.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Mono/Runtime/ScriptReachability.h"
 #include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
-#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Persistence/Shared/UnloadUnusedAssets.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Scripts/ScriptingExceptions.h"
 #include "Runtime/Objects/GlobalManagers.h"

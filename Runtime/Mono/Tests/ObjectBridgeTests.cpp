@@ -16,7 +16,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Persistence/Shared/UnloadUnusedAssets.h"
 
 namespace
 {

@@ -21,6 +21,7 @@
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Startup/ShellLoadingServices.h"
 #include "Tools/SerializedFile/ByteWriter.h"
@@ -144,8 +145,8 @@ TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
     DestroyObjectInstance(script);
     RecordedCalls().clear();
 
-    SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    ASSERT_EQ(registry.LoadFileCompletely(String("mem:/scripts/scripts.assets")), 0);
+    ObjectLoader& loader = GetObjectLoader();
+    ASSERT_EQ(loader.LoadFileCompletely(String("mem:/scripts/scripts.assets")), 0);
     MonoScript* loadedScript = FindLoaded<MonoScript>("Lifecycle");
     ASSERT_NE(loadedScript, nullptr);
     EXPECT_STREQ(loadedScript->GetAssemblyName().CStr(), "Game.dll");
@@ -204,7 +205,7 @@ TEST(ScriptSceneTest, OldScriptsConvertTheirAssemblyIdentifier)
         writer.AddObject(static_cast<int64_t>(i + 1), type, data.TakeBytes());
     }
     ASSERT_TRUE(writer.WriteToFile("mem:/scripts/old.assets"));
-    ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(String("mem:/scripts/old.assets")), 0);
+    ASSERT_EQ(GetObjectLoader().LoadFileCompletely(String("mem:/scripts/old.assets")), 0);
     for (size_t i = 0; i < 3; ++i)
     {
         MonoScript* script = FindLoaded<MonoScript>(("Old" + std::to_string(i)).c_str());
@@ -276,9 +277,9 @@ TEST(ScriptFieldSceneTest, BehaviourFieldsSurviveTheWriterAndTheLoader)
     DestroyObjectHierarchy(*hero);
     DestroyObjectHierarchy(*flagged);
 
-    SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    ASSERT_EQ(registry.LoadFileCompletely(String("mem:/fields/scripts.assets")), 0);
-    ASSERT_EQ(registry.LoadFileCompletely(String("mem:/fields/level.assets")), 0);
+    ObjectLoader& loader = GetObjectLoader();
+    ASSERT_EQ(loader.LoadFileCompletely(String("mem:/fields/scripts.assets")), 0);
+    ASSERT_EQ(loader.LoadFileCompletely(String("mem:/fields/level.assets")), 0);
     GameObject* loadedHero = FindLoaded<GameObject>("FieldHero");
     ASSERT_NE(loadedHero, nullptr);
     MonoBehaviour* loaded = loadedHero->FindComponent<MonoBehaviour>();
@@ -347,7 +348,7 @@ TEST(ScriptFieldSceneTest, ShortScriptDataIsReportedOnceByClassAndNeverReadPast)
     DestroyObjectInstance(script);
 
     LogCapture log;
-    ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(String("mem:/short/level.assets")), 0);
+    ASSERT_EQ(GetObjectLoader().LoadFileCompletely(String("mem:/short/level.assets")), 0);
     size_t reports = 0, corrupted = 0;
     for (const std::string& message : log.Messages())
     {
@@ -431,7 +432,7 @@ TEST(ScriptSceneTest, AFieldFindsTheInstanceOfABehaviourReadAfterIt)
     DestroyObjectHierarchy(*holder);
     DestroyObjectHierarchy(*partner);
     GetSerializedFileRegistry().AddPathRedirect(String("level1"), String("mem:/partner/level1"));
-    ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(String("mem:/partner/scripts.assets")), 0);
+    ASSERT_EQ(GetObjectLoader().LoadFileCompletely(String("mem:/partner/scripts.assets")), 0);
 
     // Build index 1: the file "level0" of the first test may still be open.
     SceneBuild build({"Assets/Unused.sorvi", "Assets/Partner.sorvi"});
@@ -474,7 +475,7 @@ TEST(ScriptSceneTest, ABehaviourReadBeforeItsScriptKeepsTheScriptItWasHanded)
     ASSERT_TRUE(WriteHeroFile("EarlyHero", *script, "mem:/later/scripts.assets", "mem:/later/level.assets"));
 
     LogCapture log;
-    ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(String("mem:/later/level.assets")), 0);
+    ASSERT_EQ(GetObjectLoader().LoadFileCompletely(String("mem:/later/level.assets")), 0);
     for (const std::string& message : log.Messages())
         EXPECT_EQ(message.find("Recursive Serialization"), std::string::npos) << message;
     GameObject* loadedHero = FindLoaded<GameObject>("EarlyHero");

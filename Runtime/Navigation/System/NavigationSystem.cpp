@@ -12,7 +12,7 @@
 #include "Runtime/Navigation/System/NavMeshObstacle.h"
 #include "Runtime/Navigation/System/OffMeshLink.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Persistence/Shared/UnloadUnusedAssets.h"
 
 namespace
 {

@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/Serialize/LoadingScriptInterface.h"
 
 namespace
 {
@@ -38,8 +39,6 @@ Object* Resolve(const AwakeFromLoadQueue::Item& item)
     return Object::FindByInstanceID(item.instanceID);
 }
 } // namespace
-
-SORVI_DEFINE_SEAM(LoadingScriptSeam, LoadingScriptInterface, NullLoadingScriptInterface, Persistence, kRequired)
 
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemoryLabel label)
 {

@@ -4,7 +4,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 
 // ---- Chunked single-producer single-consumer queue ---------------------------
 
@@ -194,7 +194,7 @@ void IntegrationQueue::OnObjectLoaded(Object* object, void* userData)
 void IntegrationQueue::QueueAllPendingForIntegration()
 {
     DynamicArray<int32_t> pending(kMemTempAlloc);
-    GetSerializedFileRegistry().QueueAllPendingForIntegration(pending);
+    GetObjectLoader().QueueAllPendingForIntegration(pending);
     for (int32_t id : pending)
         PushIntegrateLater(id);
 }
@@ -203,7 +203,7 @@ bool IntegrationQueue::Step(int32_t budgetMs)
 {
     if (IsEmpty())
         return true;
-    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    ObjectLoader& loader = GetObjectLoader();
     PreloadUploadInterface& uploads = PreloadUploadSeam().Get();
     const int64_t start = GetTimeTicks();
     while (!m_UploadWait.IsEmpty() && MillisecondsSince(start) < budgetMs)
@@ -218,7 +218,7 @@ bool IntegrationQueue::Step(int32_t budgetMs)
         if (!uploads.IsUploadFenceDone(fence))
             return false;
         Object* object;
-        if (!registry.TryTakeReadyObject(instanceID, object))
+        if (!loader.TryTakeReadyObject(instanceID, object))
             return false;
         m_UploadWait.Pop();
     }
@@ -228,7 +228,7 @@ bool IntegrationQueue::Step(int32_t budgetMs)
         if (!m_IntegrateLater.Peek(&instanceID))
             break;
         Object* object;
-        if (!registry.TryTakeReadyObject(instanceID, object))
+        if (!loader.TryTakeReadyObject(instanceID, object))
             return false;
         m_IntegrateLater.Pop();
     }
@@ -253,8 +253,8 @@ void LoadObjectsOperation::Perform()
     progress.total = static_cast<float>(m_InstanceIDs.Size());
     progress.processed = 0.0f;
     progress.callbacks.emplace_back(&IntegrationQueue::OnObjectLoaded, &m_IntegrationQueue);
-    SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    registry.LoadObjects(m_InstanceIDs.Data(), m_InstanceIDs.Size(), progress);
+    ObjectLoader& loader = GetObjectLoader();
+    loader.LoadObjects(m_InstanceIDs.Data(), m_InstanceIDs.Size(), progress);
     m_IntegrationQueue.QueueAllPendingForIntegration();
     m_InstanceIDs.ClearDealloc();
     SetProgress(1.0f);

@@ -1,19 +1,14 @@
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 
 #include <atomic>
-#include <chrono>
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
-#include "Runtime/Persistence/Loading/QuitRequest.h"
+#include "Runtime/Persistence/Shared/QuitRequest.h"
 
 namespace
 {
-constinit SystemPreloadClock s_SystemClock;
-constinit Seam<PreloadClockInterface> s_ClockSeam("Persistence", "PreloadClockInterface", SeamNeed::kOptional,
-                                                  s_SystemClock);
-
 // Stack reserve of the preload thread.
 constexpr size_t kPreloadThreadStackSize = 0x20000;
 // The pause of the wait loops: the single-precision 0.01 widened to double,
@@ -23,33 +18,6 @@ constexpr uint32_t kWaitLoopSleepMilliseconds = 9;
 
 PreloadQueue* s_PreloadQueue = nullptr;
 } // namespace
-
-int64_t SystemPreloadClock::GetTimeTicks()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-Seam<PreloadClockInterface>& PreloadClockSeam()
-{
-    return s_ClockSeam;
-}
-
-int64_t GetTimeTicks()
-{
-    return s_ClockSeam->GetTimeTicks();
-}
-
-int64_t ElapsedNanoseconds(int64_t ticks)
-{
-    const int64_t frequency = s_ClockSeam->GetTicksPerSecond();
-    if (frequency <= 0)
-        return 0;
-    if (frequency == 1000000000)
-        return ticks;
-    // Whole seconds and the remainder apart, so large tick counts do not overflow.
-    return (ticks / frequency) * 1000000000 + (ticks % frequency) * 1000000000 / frequency;
-}
 
 SORVI_DEFINE_SEAM(PreloadUploadSeam, PreloadUploadInterface, NullPreloadUploadInterface, Persistence,
                   OptionalUntil(Rendering))

@@ -1,6 +1,6 @@
 #include "Runtime/Persistence/Preload/UnloadOperations.h"
 
-#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Persistence/Shared/UnloadUnusedAssets.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 

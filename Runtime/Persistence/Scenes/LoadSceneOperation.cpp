@@ -15,9 +15,10 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
-#include "Runtime/Persistence/Scenes/SceneManager.h"
+#include "Runtime/Persistence/Scenes/SceneRecord.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 
 namespace
 {
@@ -89,6 +90,8 @@ SORVI_DEFINE_SEAM(SceneLoadAssetBundleSeam, SceneLoadAssetBundleInterface, NullS
                   Persistence, kRequired)
 SORVI_DEFINE_SEAM(SceneLoadAudioSeam, SceneLoadAudioInterface, NullSceneLoadAudioInterface, Persistence,
                   OptionalUntil(Audio))
+SORVI_DEFINE_SEAM(SceneLoadSceneManagerSeam, SceneLoadSceneManagerInterface, NullSceneLoadSceneManagerInterface,
+                  Persistence, kRequired)
 
 void NullSceneLoadPlayerInterface::SendMessageToAllActive(const ScriptMessageID& message, MessagePayload payload)
 {
@@ -153,7 +156,7 @@ void LoadSceneOperation::LoadPreloadList(DynamicArray<int32_t>& preloadList)
     const int32_t id = registry.GetInstanceIDFromPathAndFileID(sharedAssetsPath, 1);
     Object* object = FindInstanceIDInMap(id);
     if (object == nullptr)
-        object = registry.LoadObject(id);
+        object = GetObjectLoader().LoadObject(id);
     PreloadData* preloadData = ObjectCast<PreloadData>(object);
     if (preloadData == nullptr)
         return;
@@ -167,6 +170,7 @@ void LoadSceneOperation::Perform()
         PreloadSubstanceSeam()->IncrementSubstanceLoadCounter();
 
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    ObjectLoader& loader = GetObjectLoader();
     const String sharedAssetsPath = m_Scene->GetSharedAssetsPath();
     DynamicArray<int32_t> preloadList(kMemSerialization);
     LoadPreloadList(preloadList);
@@ -186,13 +190,13 @@ void LoadSceneOperation::Perform()
     progress.processed = 0.0f;
     progress.callbacks.emplace_back(&IntegrationQueue::OnObjectLoaded, &m_IntegrationQueue);
 
-    registry.LoadObjects(preloadList.begin(), preloadList.Size(), progress);
+    loader.LoadObjects(preloadList.begin(), preloadList.Size(), progress);
     preloadList.ClearDealloc();
     if (!sharedAssetsPath.Empty())
     {
         DynamicArray<int64_t> sharedPathIDs(kMemSerialization);
         DynamicArray<int32_t> sharedInstanceIDs(kMemSerialization);
-        if (registry.LoadFileCompletely(sharedAssetsPath, sharedPathIDs, sharedInstanceIDs, -1, false, progress) != 0)
+        if (loader.LoadFileCompletely(sharedAssetsPath, sharedPathIDs, sharedInstanceIDs, -1, false, progress) != 0)
             ReportFileNotLoaded(registry, sharedAssetsPath, "shared assets file");
     }
     m_IntegrationQueue.QueueAllPendingForIntegration();
@@ -201,14 +205,14 @@ void LoadSceneOperation::Perform()
     if (SerializedFile* file = registry.GetSerializedFile(m_FilePath))
         file->SetSceneMemoryLabel(m_Scene->GetMemoryLabel());
     DynamicArray<int32_t> instanceIDs(kMemSerialization);
-    if (registry.LoadFileCompletely(m_FilePath, pathIDs, instanceIDs, static_cast<int32_t>(pathIDs.Size()), true,
-                                    progress) != 0)
+    if (loader.LoadFileCompletely(m_FilePath, pathIDs, instanceIDs, static_cast<int32_t>(pathIDs.Size()), true,
+                                  progress) != 0)
         ReportFileNotLoaded(registry, m_FilePath, "scene file", error);
     DynamicArray<int32_t> awakeList(kMemSerialization);
     for (int32_t position : awakePositions)
         if (static_cast<size_t>(position) < instanceIDs.Size())
             awakeList.PushBack(instanceIDs[static_cast<size_t>(position)]);
-    registry.MovePendingObjectsToAwakeQueue(awakeList.begin(), awakeList.Size(), m_AwakeQueue);
+    loader.MovePendingObjectsToAwakeQueue(awakeList.begin(), awakeList.Size(), m_AwakeQueue);
     // What stays pending (textures, meshes, materials, sprites, clips) goes
     // to the main thread one by one.
     m_IntegrationQueue.QueueAllPendingForIntegration();
@@ -239,10 +243,10 @@ bool LoadSceneOperation::UpdatePreloading(int32_t budgetMs)
 
 void LoadSceneOperation::IntegrateMainThread()
 {
-    SceneManager* scenes = GetSceneManagerPtr();
-    if (scenes != nullptr && m_Scene != nullptr)
+    SceneLoadSceneManagerInterface& scenes = SceneLoadSceneManagerSeam().Get();
+    if (scenes.SceneManagerExists() && m_Scene != nullptr)
     {
-        scenes->BeginIntegration(m_Scene);
+        scenes.BeginIntegration(m_Scene);
         m_IntegrationQueue.FreeStorage();
         switch (m_LoadMode)
         {
@@ -259,7 +263,7 @@ void LoadSceneOperation::IntegrateMainThread()
             AwakeScene();
             break;
         }
-        scenes->SceneLoadComplete(m_Scene, m_LoadMode);
+        scenes.SceneLoadComplete(m_Scene, m_LoadMode);
         if (m_LoadMode == kSceneLoadFirstScene)
             SceneLoadPlayerSeam()->ExecuteInitializeOnLoad(0);
     }
@@ -275,7 +279,7 @@ void LoadSceneOperation::IntegrateMainThread()
 
 void LoadSceneOperation::AwakeScene()
 {
-    SceneManager& scenes = GetSceneManager();
+    SceneLoadSceneManagerInterface& scenes = SceneLoadSceneManagerSeam().Get();
     scenes.RegisterLevelManagers(m_Scene, m_AwakeQueue);
     if (m_LoadMode != kSceneLoadAdditive)
         scenes.ActivateLevelManagers(m_Scene);
@@ -290,7 +294,7 @@ void LoadSceneOperation::ActivateSingleScene()
     SceneLoadPlayerInterface& player = SceneLoadPlayerSeam().Get();
     SceneLoadInputTimeInterface& inputTime = SceneLoadInputTimeSeam().Get();
     std::set<Object*> survivors;
-    GetSceneManager().CollectSurvivors(survivors);
+    SceneLoadSceneManagerSeam()->CollectSurvivors(survivors);
     std::vector<int32_t> marked;
     for (Object* object : survivors)
         if ((object->GetFlags() & kSurvivorBit) == 0)
@@ -326,6 +330,7 @@ void LoadSceneOperation::UnloadPreviousScenes()
     const int64_t start = GetTimeTicks();
     DynamicArray<Object*> gameObjects(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects, false);
+    SceneLoadSceneManagerInterface& scenes = SceneLoadSceneManagerSeam().Get();
     DynamicArray<int32_t> ids(kMemDynamicArray);
     for (Object* object : gameObjects)
         if ((object->GetFlags() & (Object::kPersistentBit | kSurvivorBit)) == 0)
@@ -338,13 +343,13 @@ void LoadSceneOperation::UnloadPreviousScenes()
         {
             Transform* transform = gameObject->GetTransform();
             if (transform == nullptr || transform->GetParent() == nullptr)
-                DestroyObjectForScene(gameObject);
+                scenes.DestroyObjectForScene(gameObject);
         }
     for (int32_t id : ids)
         if (Object* object = FindInstanceIDInMap(id))
-            DestroyObjectForScene(object);
+            scenes.DestroyObjectForScene(object);
 
-    GetSceneManager().UnloadAllLoadedScenes();
+    scenes.UnloadAllLoadedScenes();
     GetGlobalCallbacks().afterPreviousScenesUnloaded.Invoke();
     const double elapsedMs = static_cast<double>(ElapsedNanoseconds(GetTimeTicks() - start)) / 1000000.0;
     PrintfConsole("UnloadTime: %f ms\n", elapsedMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Registry/Seam.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/Preload/LoadObjectsOperation.h"
 
+class Object;
 class SceneRecord;
 class TypeRegistry;
 
@@ -100,6 +102,41 @@ public:
 };
 
 Seam<SceneLoadAudioInterface>& SceneLoadAudioSeam();
+
+// The scene manager's steps of a load's integration, installed by the scene
+// manager (which makes the loads) and answered while it exists; without it a
+// load integrates nothing into the scene lists.
+class SceneLoadSceneManagerInterface
+{
+public:
+    virtual bool SceneManagerExists() = 0;
+    virtual void BeginIntegration(SceneRecord* record) = 0;
+    virtual void SceneLoadComplete(SceneRecord* record, int32_t mode) = 0;
+    virtual void RegisterLevelManagers(SceneRecord* record, const AwakeFromLoadQueue& queue) = 0;
+    virtual void ActivateLevelManagers(SceneRecord* record) = 0;
+    virtual void CollectSurvivors(std::set<Object*>& out) = 0;
+    virtual void UnloadAllLoadedScenes() = 0;
+    // The scene manager's destruction of an object of the previous scenes.
+    virtual void DestroyObjectForScene(Object* object) = 0;
+
+protected:
+    ~SceneLoadSceneManagerInterface() = default;
+};
+
+class NullSceneLoadSceneManagerInterface final : public SceneLoadSceneManagerInterface
+{
+public:
+    bool SceneManagerExists() override { return false; }
+    void BeginIntegration(SceneRecord*) override {}
+    void SceneLoadComplete(SceneRecord*, int32_t) override {}
+    void RegisterLevelManagers(SceneRecord*, const AwakeFromLoadQueue&) override {}
+    void ActivateLevelManagers(SceneRecord*) override {}
+    void CollectSurvivors(std::set<Object*>&) override {}
+    void UnloadAllLoadedScenes() override {}
+    void DestroyObjectForScene(Object*) override {}
+};
+
+Seam<SceneLoadSceneManagerInterface>& SceneLoadSceneManagerSeam();
 
 // Receives the timings of every finished scene load: threaded, integration,
 // main-thread and total milliseconds, and the operation's debug name.

@@ -17,7 +17,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
-#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Persistence/Shared/UnloadUnusedAssets.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Preload/UnloadOperations.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
@@ -125,6 +125,45 @@ public:
     }
 };
 SceneManagerSceneUnload s_SceneUnload;
+
+// A scene load's integration steps, taken while there is a manager.
+class SceneManagerSceneLoad final : public SceneLoadSceneManagerInterface
+{
+public:
+    bool SceneManagerExists() override { return s_SceneManager != nullptr; }
+    void BeginIntegration(SceneRecord* record) override
+    {
+        if (s_SceneManager != nullptr)
+            s_SceneManager->BeginIntegration(record);
+    }
+    void SceneLoadComplete(SceneRecord* record, int32_t mode) override
+    {
+        if (s_SceneManager != nullptr)
+            s_SceneManager->SceneLoadComplete(record, mode);
+    }
+    void RegisterLevelManagers(SceneRecord* record, const AwakeFromLoadQueue& queue) override
+    {
+        if (s_SceneManager != nullptr)
+            s_SceneManager->RegisterLevelManagers(record, queue);
+    }
+    void ActivateLevelManagers(SceneRecord* record) override
+    {
+        if (s_SceneManager != nullptr)
+            s_SceneManager->ActivateLevelManagers(record);
+    }
+    void CollectSurvivors(std::set<Object*>& out) override
+    {
+        if (s_SceneManager != nullptr)
+            s_SceneManager->CollectSurvivors(out);
+    }
+    void UnloadAllLoadedScenes() override
+    {
+        if (s_SceneManager != nullptr)
+            s_SceneManager->UnloadAllLoadedScenes();
+    }
+    void DestroyObjectForScene(Object* object) override { ::DestroyObjectForScene(object); }
+};
+SceneManagerSceneLoad s_SceneLoad;
 } // namespace
 
 SORVI_DEFINE_SEAM(SceneManagerPlayerSeam, SceneManagerPlayerInterface, NullSceneManagerPlayerInterface, Persistence,
@@ -192,6 +231,7 @@ void InstallSceneManagerTransformScenes()
 {
     TransformSceneSeam().Install(&s_TransformScenes);
     SceneUnloadSeam().Install(&s_SceneUnload);
+    SceneLoadSceneManagerSeam().Install(&s_SceneLoad);
 }
 
 void DestroySceneManager()

@@ -1,7 +1,5 @@
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
-#include "Runtime/Persistence/PersistenceInstalls.h"
-
 #include <algorithm>
 #include <new>
 
@@ -11,8 +9,6 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
-#include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
-#include "Runtime/Persistence/Loading/PendingObjectTable.h"
 #include "Runtime/Persistence/Serialize/Remapper.h"
 #include "Runtime/Persistence/Serialize/ResourceImage.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
@@ -94,19 +90,6 @@ bool FileIDTable::Find(int32_t key, int32_t& value) const
     return true;
 }
 
-void LoadProgress::Step()
-{
-    processed = std::min(total, processed + 1.0f);
-    if (progressOutput != nullptr)
-        progressOutput->store(total == 0.0f ? 1.0f : maximumProgress * processed / total, std::memory_order_relaxed);
-}
-
-void LoadProgress::ObjectLoaded(Object* object) const
-{
-    for (const std::pair<Callback, void*>& callback : callbacks)
-        callback.first(object, callback.second);
-}
-
 bool IsBuiltinResourceFile(const String& path)
 {
     return CaseInsensitiveCompare(path.CStr(), "library/sorvi default resources") == 0 ||
@@ -118,7 +101,6 @@ bool IsBuiltinResourceFile(const String& path)
 SerializedFileRegistry::SerializedFileRegistry()
 {
     m_Remapper = NewWithLabel<Remapper>(kMemSerialization);
-    m_Pending = NewWithLabel<PendingObjectTable>(kMemSerialization);
     RegisterTypeTreeConversions();
 }
 
@@ -135,11 +117,11 @@ SerializedFileRegistry::~SerializedFileRegistry()
     }
     DeleteWithLabel(m_Remapper, kMemSerialization);
     m_Remapper = nullptr;
-    // Objects still pending were never entered in the instance-id map.
-    if (m_Pending != nullptr)
-        m_Pending->ForEach([](int32_t, PendingObjectEntry& entry) { DeleteUnregisteredObject(entry.object); });
-    DeleteWithLabel(m_Pending, kMemSerialization);
-    m_Pending = nullptr;
+    // The loader deletes the objects it still holds, never entered in the
+    // instance-id map.
+    if (SerializedFileRegistryAttachment* attachment = GetAttachment())
+        attachment->Release();
+    SetAttachment(nullptr);
     ClearTypeTreeConversions();
     m_LoadLock.Unlock();
 }
@@ -657,38 +639,4 @@ SerializedFileRegistry& GetSerializedFileRegistry()
     if (s_Registry == nullptr)
         CreateSerializedFileRegistry();
     return *s_Registry;
-}
-
-namespace
-{
-// The object model reaches the registry through its store interface.
-class RegistryObjectStore final : public PersistentObjectStoreInterface
-{
-public:
-    PersistentObjectStore& GetStore() override { return GetSerializedFileRegistry(); }
-};
-RegistryObjectStore s_RegistryObjectStore;
-} // namespace
-
-void InstallPersistentObjectStore()
-{
-    PersistentObjectStoreSeam().Install(&s_RegistryObjectStore);
-}
-
-bool SerializedFileRegistry::TryTakeReadyObject(int32_t instanceID, Object*& out)
-{
-    out = nullptr;
-    if (!m_PendingLock.TryLock())
-        return false;
-    PendingObjectEntry* entry = m_Pending->Find(instanceID);
-    if (entry != nullptr && entry->ready != 0)
-    {
-        out = entry->object;
-        m_Pending->Erase(instanceID);
-        Object::RegisterInstanceWithID(out);
-    }
-    m_PendingLock.Unlock();
-    if (out != nullptr)
-        AwakeFromLoadQueue::AwakeSingleLoadedObject(*out);
-    return true;
 }

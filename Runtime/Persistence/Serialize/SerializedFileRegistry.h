@@ -15,12 +15,20 @@
 
 class Object;
 class SerializedFile;
-class TypeTree;
 struct TypeDescriptor;
-class AwakeFromLoadQueue;
-class PendingObjectTable;
-struct PendingObjectEntry;
 class Remapper;
+
+// What the registry owns of the loader above it: only its release is known
+// here.
+class SerializedFileRegistryAttachment
+{
+public:
+    // Frees the attachment; called once, by the registry's destructor.
+    virtual void Release() = 0;
+
+protected:
+    ~SerializedFileRegistryAttachment() = default;
+};
 
 // The registry lives as long as the process: its tables take their storage
 // under its own label.
@@ -59,29 +67,16 @@ struct FileIDTable
     void Clear() { entries.Clear(); }
 };
 
-// Supplied by the caller of a batch load.
-struct LoadProgress
-{
-    using Callback = void (*)(Object* object, void* userData);
-    // Read by the main thread while the loading thread writes it.
-    std::atomic<float>* progressOutput = nullptr;
-    float maximumProgress = 1.0f;
-    float total = 0.0f;
-    float processed = 0.0f;
-    std::vector<std::pair<Callback, void*>> callbacks;
-
-    void Step();
-    void ObjectLoaded(Object* object) const;
-};
-
 // The single owner of every open serialized file and the authority on the
 // instance ids of persistent objects. Every path gets a file index; every
 // (file index, local id) pair gets one positive even instance id (2, 4, 6,
 // ...) and back; a file is opened the first time one of its objects is
 // needed, and its references (file id, path id) are turned into global file
-// indices through per-file tables. Lock order: load lock, pending lock, the
-// object lock; the explicit-stream lock is innermost.
-class SerializedFileRegistry : public PersistentObjectStore
+// indices through per-file tables. The objects are loaded by the object
+// loader above it (Loading/ObjectLoader.h), which the registry owns. Lock
+// order: load lock, the loader's pending lock, the object lock; the
+// explicit-stream lock is innermost.
+class SerializedFileRegistry
 {
 public:
     // Block size of the file caches the registry opens files with.
@@ -103,7 +98,7 @@ public:
     int32_t InsertPathName(const String& path, bool create) { return InsertPathName(path.CStr(), create); }
 
     // ---- Instance ids ----------------------------------------------------
-    int32_t GetInstanceIDFromPathAndFileID(const String& path, int64_t localIdentifierInFile) override;
+    int32_t GetInstanceIDFromPathAndFileID(const String& path, int64_t localIdentifierInFile);
     bool InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& out);
     // A reference stored in file F; 0 for a null or unresolvable reference.
     int32_t LocalSerializedObjectIdentifierToInstanceID(int32_t fileIndex, int32_t fileID, int64_t pathID);
@@ -114,9 +109,9 @@ public:
     void SetActiveWriteFile(int32_t fileIndex) { m_ActiveWriteFile = fileIndex; }
     // The id of a global (file index, local id) pair, created when missing; 0
     // for the empty identifier.
-    void InstanceIDFromFileAndLocalID(const SerializedObjectIdentifier& identifier, int32_t& outInstanceID) override;
+    void InstanceIDFromFileAndLocalID(const SerializedObjectIdentifier& identifier, int32_t& outInstanceID);
     // The identifier of a persistent object, or the empty identifier.
-    void GetFileAndLocalID(const Object* object, SerializedObjectIdentifier& out) override;
+    void GetFileAndLocalID(const Object* object, SerializedObjectIdentifier& out);
 
     // ---- Files -------------------------------------------------------------
     // The record of the index, opening its file on demand; null for an index
@@ -133,22 +128,18 @@ public:
     void GetAllFileIDs(const String& path, DynamicArray<int64_t>& out);
     void GetAllFileIDsAndTypes(const String& path, DynamicArray<int64_t>& ids,
                                DynamicArray<const TypeDescriptor*>& types);
-    bool IsObjectAvailable(int32_t instanceID) override;
+    bool IsObjectAvailable(int32_t instanceID);
     const TypeDescriptor* GetTypeOfInstanceID(int32_t instanceID);
     const TypeDescriptor* GetTypeOfObjectInFile(const String& path, int64_t localIdentifierInFile);
     // Called when a persistent object is destroyed or stops being persistent.
     void MakeObjectUnpersistent(int32_t instanceID, ForgetInstanceIDMode mode);
-    void ForgetInstanceID(int32_t instanceID, ForgetInstanceIDMode mode) override
-    {
-        MakeObjectUnpersistent(instanceID, mode);
-    }
+    void ForgetInstanceID(int32_t instanceID, ForgetInstanceIDMode mode) { MakeObjectUnpersistent(instanceID, mode); }
     bool IsDestroyedInFile(const SerializedObjectIdentifier& identifier);
     String GetLoadErrorMessage(const String& path);
-    int64_t GetRefusedObjectID(const String& path) override;
+    int64_t GetRefusedObjectID(const String& path);
     // Whether the file the path names (redirects applied) is there, as a
     // file or as anything else in its place.
     bool IsFileThere(const String& path);
-    bool ReloadFromDisk(Object* object);
     // An empty replacement removes the entry.
     void AddPathRedirect(const String& path, const String& replacement);
     bool IsExplicitStream(const String& path);
@@ -156,75 +147,11 @@ public:
 
     void LockLoad() { m_LoadLock.Lock(); }
     void UnlockLoad() { m_LoadLock.Unlock(); }
-    // The id the running whole-file load gave the object of the file being
-    // read that a stored reference of that same file (file id 0) names, for
-    // the load's thread: false when the load has no such object (the
-    // remapper answers then).
-    bool FindLoadInstanceID(int32_t fileID, int64_t pathID, int32_t& instanceID) const
-    {
-        if (m_LoadPathIDs == nullptr || fileID != 0 || m_FileBeingRead != m_LoadFileIndex ||
-            !m_LoadLock.IsOwnedByCurrentThread())
-            return false;
-        // The path ids of a file's table usually run densely from its first.
-        const uint64_t index = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(m_LoadPathIDs[0]);
-        if (index >= m_LoadSlotCount || m_LoadPathIDs[index] != pathID || m_LoadInstanceIDs[index] == 0)
-            return false;
-        instanceID = m_LoadInstanceIDs[index];
-        return true;
-    }
+    CriticalSection& GetLoadLock() { return m_LoadLock; }
+    Remapper* GetRemapper() const { return m_Remapper; }
     // The index of the file whose object is being read, or -1.
     int32_t GetFileBeingRead() const { return m_FileBeingRead; }
-
-    // ---- Loading objects ---------------------------------------------------
-    Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, int32_t instanceID);
-    PendingObjectEntry* LoadObjectIntoPendingTable(SerializedFile& file, int32_t fileIndex, int64_t pathID,
-                                                   int32_t instanceID, bool readRequested);
-    void MarkObjectRead(int32_t instanceID, const TypeTree* oldTypeTree, bool converted);
-    // Main-thread read of one object, which stays pending.
-    Object* LoadObject(int32_t instanceID);
-    // Load, integrate and return: the slow path of every pointer dereference.
-    Object* LoadByInstanceID(int32_t instanceID) override;
-    // A pointer dereferenced on the preload thread while objects are read.
-    Object* FindOrCreateObjectThreaded(int32_t instanceID);
-    Object* LoadObjectThreaded(int32_t instanceID) override { return FindOrCreateObjectThreaded(instanceID); }
-    Object* GetPendingObject(int32_t instanceID);
-    Object* GetReadyPendingObject(int32_t instanceID);
-    Object* FindLoadingObject(int32_t instanceID) override { return GetPendingObject(instanceID); }
-    // Sets to 0 every id that is pending or in the instance-id map.
-    void ExcludeLoadedInstanceIDs(int32_t* instanceIDs, size_t count);
-    void LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgress& progress);
-    // Loads the objects of the path ids (every object of the file when count
-    // is -1, pathIDs then receiving their ids); instanceIDs receives the ids.
-    // 0 on success, 1 when the file is not available.
-    int LoadFileCompletely(const String& path, DynamicArray<int64_t>& pathIDs, DynamicArray<int32_t>& instanceIDs,
-                           int32_t count, bool preallocateIDs, LoadProgress& progress);
-    int LoadFileCompletely(const String& path) override;
-    void ReadPendingObjects();
-    void IntegratePendingObjects();
-    void IntegrateAllPendingObjects();
-    Object* TakeReadyObject(int32_t instanceID);
-    // TakeReadyObject for a time-sliced main-thread step that must not wait:
-    // false, doing nothing, when the pending lock is held elsewhere; true
-    // otherwise, with out set to the integrated object or null.
-    bool TryTakeReadyObject(int32_t instanceID, Object*& out);
-    void MovePendingObjectsToAwakeQueue(const int32_t* instanceIDs, size_t count, AwakeFromLoadQueue& queue);
-    void CollectPendingObjects(AwakeFromLoadQueue& queue);
-    // Appends the id of every pending object, in awake-bucket order.
-    void QueueAllPendingForIntegration(DynamicArray<int32_t>& integrationQueue);
-    // An object read elsewhere, not yet in the instance-id map.
-    void AddLoadingObject(Object* object);
-    void RemoveLoadingObject(int32_t instanceID);
-
-protected:
-    // A new record and two empty tables for a new file index.
-    void AddFileRecord();
-
-private:
-    struct Redirect
-    {
-        String path;
-        String replacement;
-    };
+    void SetFileBeingRead(int32_t fileIndex) { m_FileBeingRead = fileIndex; }
 
     SerializedFile* FileContainingObject(int32_t fileIndex, int64_t pathID);
     SerializedFile* FileContainingObject(const SerializedObjectIdentifier& identifier)
@@ -238,80 +165,32 @@ private:
         return fileIndex >= 0 && static_cast<size_t>(fileIndex) < m_Records.Size() &&
                m_Records[static_cast<size_t>(fileIndex)].file != nullptr;
     }
+
+    // The loader of the registry's objects (null until it is made); the
+    // registry releases it as it goes, so that the objects it still holds go
+    // with the ids they were given.
+    SerializedFileRegistryAttachment* GetAttachment() const { return m_Attachment.load(std::memory_order_acquire); }
+    void SetAttachment(SerializedFileRegistryAttachment* attachment)
+    {
+        m_Attachment.store(attachment, std::memory_order_release);
+    }
+
+protected:
+    // A new record and two empty tables for a new file index.
+    void AddFileRecord();
+
+private:
+    struct Redirect
+    {
+        String path;
+        String replacement;
+    };
+
     SerializedFile* OpenFile(int32_t fileIndex, const String& path, uint32_t openFlags);
     void BuildFileTables(int32_t fileIndex, SerializedFileRecord& record);
     void CloseFile(int32_t fileIndex, SerializedFileRecord& record);
     bool IsInDestroyedList(const SerializedFileRecord& record, int64_t localID) const;
     String ApplyRedirect(const String& path);
-    // The file of the id's object and its pending entry (made when missing);
-    // null when the id names no object of an open file. Caller holds the load lock.
-    PendingObjectEntry* PendingEntryOfID(int32_t instanceID, bool readRequested, SerializedObjectIdentifier& identifier,
-                                         SerializedFile*& file);
-    void ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object, bool persistent);
-    // Reads the script of the file's object when the object is a script
-    // behaviour whose script is neither in memory nor read yet, so that the
-    // behaviour's fields are read with its script's class. Caller holds the
-    // load lock and reads no object meanwhile.
-    void ReadScriptOfBehaviour(SerializedFile& file, int32_t fileIndex, int64_t pathID);
-    // An object read whose pending entry is not yet marked ready: a loop over
-    // many objects marks it in the same hold of the pending lock that
-    // produces the next object.
-    struct ReadMark
-    {
-        int32_t instanceID = 0;
-        const TypeTree* oldTypeTree = nullptr;
-        bool converted = false;
-        // Also records the read request of an object read as a placeholder.
-        bool requestRead = false;
-    };
-    void ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object, bool persistent,
-                        ReadMark& mark);
-    // Marks the object of the mark read and clears the mark; the caller holds the pending lock.
-    void ApplyReadMark(ReadMark& mark);
-
-    // The objects a whole-file load produced and has not yet marked read, by
-    // id (first, first + 2, ...): only the loading thread makes such an entry
-    // ready or erases it, so while it is unread it stays pending with this
-    // object, and that thread finds it here without the pending lock. Read
-    // and written only by the holder of the load lock.
-    bool OpenLoadSlots(int32_t firstID, size_t count);
-    void CloseLoadSlots();
-    Object** LoadSlot(int32_t instanceID) const
-    {
-        const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(m_LoadSlotFirst);
-        if ((offset & 1u) != 0 || offset / 2 >= m_LoadSlotCount)
-            return nullptr;
-        return &m_LoadSlots[offset / 2];
-    }
-    // The unread object of the id made by the running load, for its thread.
-    Object* FindUnreadLoadObject(int32_t instanceID) const
-    {
-        if (!m_LoadLock.IsOwnedByCurrentThread() || m_LoadSlots == nullptr)
-            return nullptr;
-        Object** slot = LoadSlot(instanceID);
-        return slot != nullptr ? *slot : nullptr;
-    }
-    void SetLoadSlot(int32_t instanceID, Object* object)
-    {
-        if (!m_LoadLock.IsOwnedByCurrentThread() || m_LoadSlots == nullptr)
-            return;
-        if (Object** slot = LoadSlot(instanceID))
-            *slot = object;
-    }
-
-    // The path id of an object of the running whole-file load of every
-    // object of a file, by the id the load gave it (for the load lock's
-    // holder): false for any other id.
-    bool LoadTablePathID(int32_t instanceID, int64_t& pathID) const
-    {
-        if (m_LoadPathIDs == nullptr || !m_LoadLock.IsOwnedByCurrentThread())
-            return false;
-        const uint32_t offset = static_cast<uint32_t>(instanceID) - static_cast<uint32_t>(m_LoadSlotFirst);
-        if ((offset & 1u) != 0 || offset / 2 >= m_LoadSlotCount || m_LoadInstanceIDs[offset / 2] != instanceID)
-            return false;
-        pathID = m_LoadPathIDs[offset / 2];
-        return true;
-    }
 
     DynamicArray<SerializedFileRecord> m_Records{kMemDynamicArray};
     // Per file index: global file index -> file id, and file id -> global index.
@@ -323,17 +202,8 @@ private:
     int32_t m_ActiveWriteFile = -1;
     std::set<String, std::less<String>, RegistryAllocator<String>> m_ExplicitStreams;
     CriticalSection m_LoadLock;
-    CriticalSection m_PendingLock;
     CriticalSection m_ExplicitStreamLock;
-    PendingObjectTable* m_Pending = nullptr;
-    Object** m_LoadSlots = nullptr;
-    int32_t m_LoadSlotFirst = 0;
-    size_t m_LoadSlotCount = 0;
-    // The running load's objects, by slot: set only while its slots are open.
-    SerializedFile* m_LoadFile = nullptr;
-    int32_t m_LoadFileIndex = -1;
-    const int64_t* m_LoadPathIDs = nullptr;
-    const int32_t* m_LoadInstanceIDs = nullptr;
+    std::atomic<SerializedFileRegistryAttachment*> m_Attachment{nullptr};
 };
 
 // The player's registry: paths kept as given, found without regard to ASCII

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 #include "Runtime/Rendering/Scene/CameraRegistry.h"
 #include "Runtime/Rendering/Tests/ComposedFolderSupport.h"
 
@@ -23,10 +23,10 @@ inline std::string LoadComposedScene(const std::string& description, const std::
     DynamicArray<int64_t> pathIDs(kMemTempAlloc);
     DynamicArray<int32_t> instanceIDs(kMemTempAlloc);
     LoadProgress progress;
-    SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    if (registry.LoadFileCompletely(level, pathIDs, instanceIDs, -1, true, progress) != 0)
+    ObjectLoader& loader = GetObjectLoader();
+    if (loader.LoadFileCompletely(level, pathIDs, instanceIDs, -1, true, progress) != 0)
         return "the scene file did not load";
-    registry.IntegratePendingObjects();
+    loader.IntegratePendingObjects();
     const size_t firstObject = gameObjects.size();
     for (int32_t id : instanceIDs)
     {

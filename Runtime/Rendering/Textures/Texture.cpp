@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 #include "Runtime/Rendering/Textures/AsyncUploadManager.h"
 
 namespace
@@ -228,7 +228,7 @@ bool Texture::ReloadFromFileIfNoData(const void* imageData, bool readable)
         return false;
     const GLTextureSettings saved = m_TextureSettings;
     if (IsPersistent())
-        GetSerializedFileRegistry().ReloadFromDisk(this);
+        GetObjectLoader().ReloadFromDisk(this);
     m_TextureSettings = saved;
     ApplySettings();
     return true;

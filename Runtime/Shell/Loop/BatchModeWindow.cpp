@@ -7,7 +7,7 @@
 #include <new>
 #include <unistd.h>
 
-#include "Runtime/Persistence/Loading/QuitRequest.h"
+#include "Runtime/Persistence/Shared/QuitRequest.h"
 #include "Runtime/Shell/Loop/PlayerMessagePump.h"
 #include "Runtime/Shell/ShellInstalls.h"
 #include "Runtime/Shell/Services/ErrorDialogs.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Persistence/Loading/QuitRequest.h"
+#include "Runtime/Persistence/Shared/QuitRequest.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Loop/PlayerPresentation.h"

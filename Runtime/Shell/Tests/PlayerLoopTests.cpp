@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Persistence/Loading/QuitRequest.h"
+#include "Runtime/Persistence/Shared/QuitRequest.h"
 #include "Runtime/Shell/Loop/PlayerLoop.h"
 #include "Runtime/Shell/Loop/PlayerLoopPhases.h"
 #include "Runtime/Shell/Services/PlayerServices.h"

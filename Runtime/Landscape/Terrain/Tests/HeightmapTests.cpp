@@ -11,7 +11,7 @@
 
 #include "Runtime/Landscape/Terrain/TerrainManager.h"
 #include "Runtime/Landscape/Terrain/Tests/TerrainTestSupport.h"
-#include "Runtime/Persistence/Loading/QuitRequest.h"
+#include "Runtime/Persistence/Shared/QuitRequest.h"
 
 namespace
 {

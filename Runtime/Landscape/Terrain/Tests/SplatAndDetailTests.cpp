@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Serialize/BinaryWriteTransfer.h"
 
 #include "Runtime/Landscape/Terrain/Tests/TerrainTestSupport.h"
-#include "Runtime/Persistence/Loading/QuitRequest.h"
+#include "Runtime/Persistence/Shared/QuitRequest.h"
 
 namespace
 {

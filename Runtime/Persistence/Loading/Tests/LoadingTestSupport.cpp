@@ -11,6 +11,7 @@
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Tools/SerializedFile/ByteWriter.h"
@@ -187,7 +188,7 @@ BackgroundWholeFileLoad::BackgroundWholeFileLoad(SerializedFileRegistry& registr
         {
             started = true;
             LoadProgress progress;
-            m_Result = registry.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress);
+            m_Result = GetObjectLoader().LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress);
             m_Done = true;
         });
     while (!started)

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 
 // A batch load on a second thread (as the preload thread runs it) while the
 // main thread dereferences objects of the same file and of another one:
@@ -34,7 +35,7 @@ TEST(ObjectLoadingConcurrencyTest, BatchLoadWhileTheMainThreadDereferences)
             for (int i = 0; i < kCount; i += 4)
             {
                 LoadProgress progress;
-                registry.LoadObjects(batchIDs.data() + i, 4, progress);
+                GetObjectLoader().LoadObjects(batchIDs.data() + i, 4, progress);
             }
         });
     while (!started)
@@ -50,7 +51,7 @@ TEST(ObjectLoadingConcurrencyTest, BatchLoadWhileTheMainThreadDereferences)
         EXPECT_EQ(theirs->m_Value, (kCount - i) * 10);
     }
     preload.join();
-    registry.IntegrateAllPendingObjects();
+    GetObjectLoader().IntegrateAllPendingObjects();
     for (int32_t id : batchIDs)
         EXPECT_NE(FindInstanceIDInMap(id), nullptr) << id;
 }
@@ -71,12 +72,12 @@ TEST(ObjectLoadingConcurrencyTest, AWholeFileLoadWhileTheMainThreadTakesItsReady
     for (int pass = 0; !load.Done() || pass < 2; ++pass)
         for (int32_t id = 2; id <= 2 * kChainCount; id += 2)
         {
-            registry.GetPendingObject(id);
+            GetObjectLoader().GetPendingObject(id);
             Object* ready = nullptr;
-            registry.TryTakeReadyObject(id, ready);
+            GetObjectLoader().TryTakeReadyObject(id, ready);
         }
     ASSERT_EQ(load.Finish(), 0);
-    registry.IntegrateAllPendingObjects();
+    GetObjectLoader().IntegrateAllPendingObjects();
     const DynamicArray<int32_t>& ids = load.ids;
     ASSERT_EQ(ids.Size(), static_cast<size_t>(kChainCount));
     EXPECT_EQ(ReadLog(), std::vector<int32_t>(ids.begin(), ids.end()));

@@ -14,6 +14,8 @@
 #include "Runtime/Persistence/Loading/PendingObjectTable.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
+#include "Runtime/Persistence/Serialize/LoadingScriptInterface.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
@@ -94,9 +96,9 @@ LoadTestThing* Thing(int32_t instanceID)
 TEST(ObjectLoadingTest, ObjectsOfAWrittenFileGetIdsFromTwo)
 {
     ScopedRegistry scope;
-    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    ObjectLoader& loader = GetObjectLoader();
     const std::string path = WriteMemoryFile("loading/three.assets", ThingsFile(3));
-    ASSERT_EQ(registry.LoadFileCompletely(path.c_str()), 0);
+    ASSERT_EQ(loader.LoadFileCompletely(path.c_str()), 0);
     for (int32_t id : {2, 4, 6})
     {
         LoadTestThing* thing = Thing(id);
@@ -113,12 +115,12 @@ TEST(ObjectLoadingTest, ObjectsOfAWrittenFileGetIdsFromTwo)
     LoadProgress progress;
     DynamicArray<int64_t> pathIDs(kMemTest);
     DynamicArray<int32_t> ids(kMemTest);
-    ASSERT_EQ(registry.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress), 0);
+    ASSERT_EQ(loader.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress), 0);
     ASSERT_EQ(ids.Size(), 3u);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 0), 3);
-    registry.IntegratePendingObjects();
+    loader.IntegratePendingObjects();
     EXPECT_TRUE(AwakeLog().empty());
-    EXPECT_EQ(registry.LoadFileCompletely("mem:/loading/none.assets"), 1);
+    EXPECT_EQ(loader.LoadFileCompletely("mem:/loading/none.assets"), 1);
 }
 
 TEST(ObjectLoadingTest, ALargeFilesObjectsShareBlocksThatGoWithTheirLastObject)
@@ -126,11 +128,11 @@ TEST(ObjectLoadingTest, ALargeFilesObjectsShareBlocksThatGoWithTheirLastObject)
     // A file with more than 64 KB of objects is carved from blocks of the
     // file's label; a small one is not.
     ScopedRegistry scope;
-    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    ObjectLoader& loader = GetObjectLoader();
     constexpr int kCount = 2000;
     const std::string large = WriteMemoryFile("loading/large.assets", ThingsFile(kCount));
     const std::string small = WriteMemoryFile("loading/small.assets", ThingsFile(3));
-    ASSERT_EQ(registry.LoadFileCompletely(large.c_str()), 0);
+    ASSERT_EQ(loader.LoadFileCompletely(large.c_str()), 0);
     std::vector<Object*> loaded;
     for (int32_t local = 1; local <= kCount; ++local)
     {
@@ -141,7 +143,7 @@ TEST(ObjectLoadingTest, ALargeFilesObjectsShareBlocksThatGoWithTheirLastObject)
             << local;
         loaded.push_back(thing);
     }
-    ASSERT_EQ(registry.LoadFileCompletely(small.c_str()), 0);
+    ASSERT_EQ(loader.LoadFileCompletely(small.c_str()), 0);
     LoadTestThing* alone = Thing(2 * kCount + 2);
     ASSERT_NE(alone, nullptr);
     EXPECT_EQ(alone->GetFlags() & Object::kLoadBlockBit, 0u);
@@ -173,7 +175,7 @@ TEST(ObjectLoadingTest, ClassesWithoutAFactoryCannotBeProduced)
 TEST(ObjectLoadingTest, IntegrationAwakensByClassBucketThenInstanceId)
 {
     ScopedRegistry scope;
-    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    ObjectLoader& loader = GetObjectLoader();
     // Objects of five buckets in mixed order: behaviour (15), thing (7),
     // component (12), manager (0), texture (3), and a second behaviour.
     TestScriptHooks hooks;
@@ -188,7 +190,7 @@ TEST(ObjectLoadingTest, IntegrationAwakensByClassBucketThenInstanceId)
     for (Object* object : made)
         DestroyObjectInstance(object);
     const std::string path = WriteMemoryFile("loading/buckets.assets", writer);
-    ASSERT_EQ(registry.LoadFileCompletely(path.c_str()), 0);
+    ASSERT_EQ(loader.LoadFileCompletely(path.c_str()), 0);
 
     // Local id i has instance id 2i.
     const std::vector<std::pair<int32_t, int32_t>> order = {{8, 3}, {10, 3}, {4, 3}, {6, 3}, {2, 3}, {12, 3}};
@@ -277,15 +279,15 @@ TEST(ObjectLoadingTest, PreallocatedIdsMakeNonPersistentObjects)
     pathIDs.PushBack(3);
     pathIDs.PushBack(1);
     DynamicArray<int32_t> ids(kMemTest);
-    ASSERT_EQ(registry.LoadFileCompletely(path.c_str(), pathIDs, ids, 2, true, progress), 0);
+    ASSERT_EQ(GetObjectLoader().LoadFileCompletely(path.c_str(), pathIDs, ids, 2, true, progress), 0);
     // start = highest id + 2 = 4; ids start + 2 × path id.
     ASSERT_EQ(ids.Size(), 2u);
     EXPECT_EQ(ids[0], 10);
     EXPECT_EQ(ids[1], 6);
     EXPECT_EQ(progressValue.load(), 1.0f);
     EXPECT_EQ(callbacks, 2);
-    EXPECT_NE(registry.GetReadyPendingObject(10), nullptr);
-    registry.IntegratePendingObjects();
+    EXPECT_NE(GetObjectLoader().GetReadyPendingObject(10), nullptr);
+    GetObjectLoader().IntegratePendingObjects();
     ASSERT_NE(Thing(10), nullptr);
     EXPECT_EQ(Thing(10)->m_Value, 30);
     EXPECT_FALSE(Thing(10)->IsPersistent());
@@ -301,17 +303,17 @@ TEST(ObjectLoadingTest, AReadyObjectIsIntegratedAloneWhenDereferenced)
     const int32_t ids[] = {registry.GetInstanceIDFromPathAndFileID(path.c_str(), 1),
                            registry.GetInstanceIDFromPathAndFileID(path.c_str(), 2)};
     LoadProgress progress;
-    registry.LoadObjects(ids, 2, progress);
+    GetObjectLoader().LoadObjects(ids, 2, progress);
     EXPECT_EQ(FindInstanceIDInMap(ids[0]), nullptr);
-    EXPECT_NE(registry.GetPendingObject(ids[0]), nullptr);
+    EXPECT_NE(GetObjectLoader().GetPendingObject(ids[0]), nullptr);
 
     LoadTestThing* second = Thing(ids[1]);
     ASSERT_NE(second, nullptr);
     const std::vector<std::pair<int32_t, int32_t>> alone = {{ids[1], 3}};
     EXPECT_EQ(AwakeLog(), alone);
-    EXPECT_EQ(registry.GetPendingObject(ids[1]), nullptr);
-    EXPECT_NE(registry.GetPendingObject(ids[0]), nullptr);
-    registry.IntegrateAllPendingObjects();
+    EXPECT_EQ(GetObjectLoader().GetPendingObject(ids[1]), nullptr);
+    EXPECT_NE(GetObjectLoader().GetPendingObject(ids[0]), nullptr);
+    GetObjectLoader().IntegrateAllPendingObjects();
     EXPECT_NE(Thing(ids[0]), nullptr);
 }
 
@@ -731,22 +733,23 @@ TEST(ObjectLoadingTest, PlaceholdersMadeWhileLoadingAreReadBeforeIntegration)
     const int32_t third = registry.GetInstanceIDFromPathAndFileID(path.c_str(), 3);
 
     registry.LockLoad();
-    Object* placeholder = registry.FindOrCreateObjectThreaded(third);
+    Object* placeholder = GetObjectLoader().FindOrCreateObjectThreaded(third);
     ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(registry.FindOrCreateObjectThreaded(third), placeholder);
-    EXPECT_EQ(registry.GetReadyPendingObject(third), nullptr); // not read yet
-    EXPECT_EQ(registry.FindOrCreateObjectThreaded(registry.GetInstanceIDFromPathAndFileID(path.c_str(), 9)), nullptr);
+    EXPECT_EQ(GetObjectLoader().FindOrCreateObjectThreaded(third), placeholder);
+    EXPECT_EQ(GetObjectLoader().GetReadyPendingObject(third), nullptr); // not read yet
+    EXPECT_EQ(GetObjectLoader().FindOrCreateObjectThreaded(registry.GetInstanceIDFromPathAndFileID(path.c_str(), 9)),
+              nullptr);
     LoadProgress progress;
-    registry.LoadObjects(&first, 1, progress);
+    GetObjectLoader().LoadObjects(&first, 1, progress);
     registry.UnlockLoad();
-    EXPECT_EQ(registry.GetReadyPendingObject(third), placeholder);
+    EXPECT_EQ(GetObjectLoader().GetReadyPendingObject(third), placeholder);
     EXPECT_EQ(static_cast<LoadTestThing*>(placeholder)->m_Value, 30);
 
     // Pending objects are queued for integration in awake-bucket order.
     DynamicArray<int32_t> queue(kMemTest);
-    registry.QueueAllPendingForIntegration(queue);
+    GetObjectLoader().QueueAllPendingForIntegration(queue);
     EXPECT_EQ(queue.Size(), 2u);
-    registry.IntegrateAllPendingObjects();
+    GetObjectLoader().IntegrateAllPendingObjects();
     EXPECT_EQ(FindInstanceIDInMap(third), placeholder);
     EXPECT_EQ(FindInstanceIDInMap(first), Thing(first));
 }
@@ -762,7 +765,7 @@ TEST(ObjectLoadingTest, AWholeFileLoadReadsEachObjectOnceAndResolvesItsPointers)
     {
         SCOPED_TRACE(testing::Message() << "preallocate " << c.preallocate << ", callbacks " << c.callbacks);
         ScopedRegistry scope;
-        SerializedFileRegistry& registry = GetSerializedFileRegistry();
+        ObjectLoader& loader = GetObjectLoader();
         const std::string path = WriteMemoryFile("loading/chain.assets", ChainFile());
         ReadLog().clear();
         LoadProgress progress;
@@ -772,14 +775,14 @@ TEST(ObjectLoadingTest, AWholeFileLoadReadsEachObjectOnceAndResolvesItsPointers)
         DynamicArray<int64_t> pathIDs(kMemTest);
         DynamicArray<int32_t> ids(kMemTest);
         LoadTestThing::s_ResolveThreadedWhileReading = true;
-        const int result = registry.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, c.preallocate, progress);
+        const int result = loader.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, c.preallocate, progress);
         LoadTestThing::s_ResolveThreadedWhileReading = false;
         ASSERT_EQ(result, 0);
         ASSERT_EQ(ids.Size(), static_cast<size_t>(kChainCount));
         // Read once each, in the file's order, placeholders in their own turn.
         EXPECT_EQ(ReadLog(), std::vector<int32_t>(ids.begin(), ids.end()));
         EXPECT_EQ(loadedCalls, c.callbacks ? kChainCount : 0);
-        registry.IntegratePendingObjects();
+        loader.IntegratePendingObjects();
         ExpectChainIntegrated(pathIDs, ids);
     }
 }
@@ -791,7 +794,7 @@ TEST(ObjectLoadingTest, AWholeFileLoadReadsEachObjectOnceAndResolvesItsPointers)
 TEST(ObjectLoadingTest, AWholeFileLoadOfSparsePathIDsResolvesEachReference)
 {
     ScopedRegistry scope;
-    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    ObjectLoader& loader = GetObjectLoader();
     const std::vector<std::pair<int64_t, int64_t>> links = {{1, 3}, {2, 9}, {3, 1}, {5, 4}, {8, 2}, {9, 5}, {12, 12}};
     SerializedFileWriter writer;
     const int32_t type = AddThingType(writer);
@@ -802,10 +805,10 @@ TEST(ObjectLoadingTest, AWholeFileLoadOfSparsePathIDsResolvesEachReference)
     DynamicArray<int64_t> pathIDs(kMemTest);
     DynamicArray<int32_t> ids(kMemTest);
     LoadTestThing::s_ResolveThreadedWhileReading = true;
-    const int result = registry.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress);
+    const int result = loader.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress);
     LoadTestThing::s_ResolveThreadedWhileReading = false;
     ASSERT_EQ(result, 0);
-    registry.IntegratePendingObjects();
+    loader.IntegratePendingObjects();
     ASSERT_EQ(ids.Size(), links.size());
     const auto idOf = [&](int64_t pathID)
     {
@@ -839,13 +842,13 @@ TEST(ObjectLoadingTest, ReloadUnloadAndForgetAFile)
     ASSERT_NE(thing, nullptr);
     thing->m_Value = 99;
     AwakeLog().clear();
-    ASSERT_TRUE(registry.ReloadFromDisk(thing));
+    ASSERT_TRUE(GetObjectLoader().ReloadFromDisk(thing));
     EXPECT_EQ(thing->m_Value, 20);
     EXPECT_EQ(AwakeLog(), (std::vector<std::pair<int32_t, int32_t>>{{id, 3}}));
 
     LogCapture log;
     LoadTestThing* loose = Object::Produce<LoadTestThing>();
-    EXPECT_FALSE(registry.ReloadFromDisk(loose));
+    EXPECT_FALSE(GetObjectLoader().ReloadFromDisk(loose));
     EXPECT_EQ(log.Count("Trying to reload asset from disk that is not stored on disk"), 1u);
     DestroyObjectInstance(loose);
 

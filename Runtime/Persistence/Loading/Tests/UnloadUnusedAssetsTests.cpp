@@ -12,11 +12,11 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Persistence/Loading/AssetReferenceStorage.h"
+#include "Runtime/Persistence/Shared/AssetReferenceStorage.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
-#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Persistence/Shared/UnloadUnusedAssets.h"
 #include "Runtime/Foundation/Serialize/RemapTransfer.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
@@ -78,7 +78,7 @@ class UnloadUnusedAssetsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(WriteAssetFile().c_str()), 0);
+        ASSERT_EQ(GetObjectLoader().LoadFileCompletely(WriteAssetFile().c_str()), 0);
         for (int32_t id : {kHeld, kTarget, kLoose, kKept, kKeptTarget})
             ASSERT_TRUE(IsLoaded(id)) << id;
         if (GetAssetReferenceStorage() == nullptr)

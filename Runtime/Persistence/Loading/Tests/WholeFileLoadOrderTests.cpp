@@ -19,6 +19,7 @@
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 
 namespace
 {
@@ -125,13 +126,13 @@ struct WholeLoad
     DynamicArray<int32_t> ids{kMemTest};
     DynamicArray<int32_t> queued{kMemTest};
 
-    bool Run(SerializedFileRegistry& registry, const std::string& scene, bool preallocate)
+    bool Run(ObjectLoader& loader, const std::string& scene, bool preallocate)
     {
         LoadProgress progress;
         LoadTestThing::s_ResolveThreadedWhileReading = true;
-        const int result = registry.LoadFileCompletely(scene.c_str(), pathIDs, ids, -1, preallocate, progress);
+        const int result = loader.LoadFileCompletely(scene.c_str(), pathIDs, ids, -1, preallocate, progress);
         LoadTestThing::s_ResolveThreadedWhileReading = false;
-        registry.QueueAllPendingForIntegration(queued);
+        loader.QueueAllPendingForIntegration(queued);
         return result == 0;
     }
 };
@@ -166,11 +167,11 @@ TEST(WholeFileLoadOrderTest, PersistentLoadKeepsReadOrderIdsAndAwakeOrder)
 
     LogCapture log;
     WholeLoad load;
-    ASSERT_TRUE(load.Run(registry, scene, false));
+    ASSERT_TRUE(load.Run(GetObjectLoader(), scene, false));
     const DynamicArray<int64_t>& pathIDs = load.pathIDs;
     const DynamicArray<int32_t>& ids = load.ids;
     const DynamicArray<int32_t>& queued = load.queued;
-    registry.IntegratePendingObjects();
+    GetObjectLoader().IntegratePendingObjects();
 
     EXPECT_EQ(
         Text(pathIDs),
@@ -195,16 +196,16 @@ TEST(WholeFileLoadOrderTest, PreallocatedSceneLoadKeepsReadOrderIdsAndAwakeOrder
 
     LogCapture log;
     WholeLoad load;
-    ASSERT_TRUE(load.Run(registry, scene, true));
+    ASSERT_TRUE(load.Run(GetObjectLoader(), scene, true));
     const DynamicArray<int32_t>& ids = load.ids;
     const DynamicArray<int32_t>& queued = load.queued;
     // As a scene integrates: its own objects awakened through a queue in the
     // scene's mode, then whatever else is pending.
     AwakeFromLoadQueue queue(kMemTest);
-    registry.MovePendingObjectsToAwakeQueue(ids.Data(), ids.Size(), queue);
+    GetObjectLoader().MovePendingObjectsToAwakeQueue(ids.Data(), ids.Size(), queue);
     queue.RegisterObjects();
     queue.AwakeFromLoad(2, false);
-    registry.IntegrateAllPendingObjects();
+    GetObjectLoader().IntegrateAllPendingObjects();
 
     EXPECT_EQ(Text(ids), "8 12 26 28 30 64 66 104 158 160 404 1004 1006 1008 1010 1012 1014 1016 1018 1020 1022 1024 "
                          "1026 1028 1030 1032 2004 2006 2008 ");

@@ -13,6 +13,7 @@
 #include "Runtime/Persistence/Preload/UnloadOperations.h"
 #include "Runtime/Objects/SerializeUtility.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Tools/SerializedFile/ByteWriter.h"
 
@@ -230,7 +231,7 @@ public:
 TEST_F(PreloadOperationsTest, UnusedAssetUnloadCollectsBeforeTheNextOperationLoads)
 {
     const std::string path = WriteMemoryFile("preload/one.assets", ThingsFile(1));
-    ASSERT_EQ(GetSerializedFileRegistry().LoadFileCompletely(path.c_str()), 0);
+    ASSERT_EQ(GetObjectLoader().LoadFileCompletely(path.c_str()), 0);
     ASSERT_TRUE(IsLoaded(kLoose));
     AsyncOperation* unload = QueueUnloadUnusedAssets(false);
     EXPECT_FALSE(unload->CanProceedWithoutIntegration());

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Persistence/Loading/QuitRequest.h"
+#include "Runtime/Persistence/Shared/QuitRequest.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Preload/Tests/PreloadTestSupport.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Persistence/Shared/UnloadUnusedAssets.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Objects/Lifetime/ObjectLoadBlocks.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Scenes/Tests/SceneTestSupport.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 
 namespace
 {
@@ -174,13 +174,13 @@ TEST_F(LoadedHierarchyTest, ALoadsBlocksGoWithTheirLastObjectWhateverTheirListsD
     SceneFileBuilder builder;
     AddHierarchy(builder);
     const String path(builder.Write("loaded/hierarchy.assets").c_str());
-    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    ObjectLoader& loader = GetObjectLoader();
     const size_t blocksBefore = ObjectLoadBlocks::CountLiveBlocks();
     DynamicArray<int64_t> pathIDs(kMemTest);
     DynamicArray<int32_t> ids(kMemTest);
     LoadProgress progress;
-    ASSERT_EQ(registry.LoadFileCompletely(path, pathIDs, ids, -1, false, progress), 0);
-    registry.IntegratePendingObjects();
+    ASSERT_EQ(loader.LoadFileCompletely(path, pathIDs, ids, -1, false, progress), 0);
+    loader.IntegratePendingObjects();
     std::vector<GameObject*> roots;
     for (int32_t id : ids)
         if (GameObject* gameObject = ObjectCast<GameObject>(FindInstanceIDInMap(id)))

@@ -5,6 +5,7 @@
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Serialize/FileIdentifier.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 
 // The object model's persistence calls as the serialized-file registry
 // answers them.
@@ -26,9 +27,9 @@ TEST(ObjectRegistryTest, ObjectProducedOnALoadingThreadStaysOutOfTheMapUntilRegi
     EXPECT_EQ(thing->GetRuntimeTypeIndex(), TypeOf<LoadTestThing>()->runtimeIndex);
     EXPECT_EQ(Object::FindByInstanceID(id), nullptr);
     EXPECT_EQ(FindObjectDuringLoad(id, true), nullptr);
-    GetSerializedFileRegistry().AddLoadingObject(thing);
+    GetObjectLoader().AddLoadingObject(thing);
     EXPECT_EQ(FindObjectDuringLoad(id, true), thing);
-    GetSerializedFileRegistry().RemoveLoadingObject(id);
+    GetObjectLoader().RemoveLoadingObject(id);
     Object::RegisterInstanceWithID(thing);
     EXPECT_EQ(Object::FindByInstanceID(id), thing);
     EXPECT_EQ(ResolveInstanceID(id, true), thing);

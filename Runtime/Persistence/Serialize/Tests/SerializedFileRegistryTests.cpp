@@ -9,6 +9,7 @@
 #include "Runtime/Persistence/Serialize/Remapper.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 #include "Tools/SerializedFile/DefectiveSerializedFiles.h"
 
 TEST(SerializedFileRegistryTest, InstanceIdsStartAtTwoAndPathsIgnoreLetterCase)
@@ -414,7 +415,7 @@ TEST(SerializedFileRegistryTest, WholeFileLoadLeavesEveryObjectReadyAndCallbacks
     {
         SCOPED_TRACE(withCallback ? "with callback" : "without callback");
         ScopedRegistry scope;
-        SerializedFileRegistry& registry = GetSerializedFileRegistry();
+        ObjectLoader& loader = GetObjectLoader();
         const std::string path = WriteMemoryFile("registry/things.assets", ThingsFile(4));
         static int notReady = 0;
         static int called = 0;
@@ -426,19 +427,19 @@ TEST(SerializedFileRegistryTest, WholeFileLoadLeavesEveryObjectReadyAndCallbacks
                 [](Object* object, void*)
                 {
                     ++called;
-                    if (GetSerializedFileRegistry().GetReadyPendingObject(object->GetInstanceID()) != object)
+                    if (GetObjectLoader().GetReadyPendingObject(object->GetInstanceID()) != object)
                         ++notReady;
                 },
                 nullptr);
         DynamicArray<int64_t> pathIDs(kMemTest);
         DynamicArray<int32_t> ids(kMemTest);
-        ASSERT_EQ(registry.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress), 0);
+        ASSERT_EQ(loader.LoadFileCompletely(path.c_str(), pathIDs, ids, -1, false, progress), 0);
         ASSERT_EQ(ids.Size(), 4u);
         EXPECT_EQ(called, withCallback ? 4 : 0);
         EXPECT_EQ(notReady, 0);
         for (int32_t id : ids)
-            EXPECT_NE(registry.GetReadyPendingObject(id), nullptr) << id;
-        registry.IntegratePendingObjects();
+            EXPECT_NE(loader.GetReadyPendingObject(id), nullptr) << id;
+        loader.IntegratePendingObjects();
     }
 }
 
@@ -473,7 +474,7 @@ TEST(SerializedFileRegistryConcurrencyTest, ReferenceLookupsOfAnotherThreadDurin
             ASSERT_EQ(file, otherFile);
         }
     ASSERT_EQ(load.Finish(), 0);
-    registry.IntegrateAllPendingObjects();
+    GetObjectLoader().IntegrateAllPendingObjects();
     ExpectChainIntegrated(load.pathIDs, load.ids);
     const std::set<int32_t> chainIDs(load.ids.begin(), load.ids.end());
     for (int i = 1; i <= kOtherCount; ++i)

@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 
 namespace
@@ -360,7 +361,7 @@ TEST_F(CameraTest, StoredClipPlanesOutOfRangeAreRepairedWhenTheCameraIsLoaded)
         const int32_t id = registry.GetInstanceIDFromPathAndFileID(path, 1);
         if (wholeFile)
         {
-            ASSERT_EQ(registry.LoadFileCompletely(String(path)), 0);
+            ASSERT_EQ(GetObjectLoader().LoadFileCompletely(String(path)), 0);
         }
         Camera* camera = Own(ObjectCast<Camera>(Object::FindByInstanceID(id)));
         ASSERT_NE(camera, nullptr);

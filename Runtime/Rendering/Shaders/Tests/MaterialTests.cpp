@@ -26,6 +26,7 @@
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
@@ -591,7 +592,7 @@ TEST_F(MaterialTest, AMaterialAndShaderWrittenByOurToolsLoadFromASceneFile)
     const String path("mem:/scenes/level0");
     ASSERT_TRUE(WriteWholeFile(bytes.data(), bytes.size(), path));
     SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    ASSERT_EQ(registry.LoadFileCompletely(path.CStr()), 0);
+    ASSERT_EQ(GetObjectLoader().LoadFileCompletely(path.CStr()), 0);
     Material* loaded =
         ObjectCast<Material>(Object::FindByInstanceID(registry.GetInstanceIDFromPathAndFileID(path.CStr(), 2)));
     ASSERT_NE(loaded, nullptr);

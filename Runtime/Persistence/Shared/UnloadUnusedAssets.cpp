@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Persistence/Shared/UnloadUnusedAssets.h"
 
 #include <atomic>
 #include <bitset>
@@ -14,7 +14,7 @@
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Foundation/Containers/OpenHashMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Persistence/Preload/PreloadQueue.h"
+#include "Runtime/Persistence/Shared/PreloadClock.h"
 #include "Runtime/Foundation/Serialize/RemapTransfer.h"
 
 namespace

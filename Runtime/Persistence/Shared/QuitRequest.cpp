@@ -1,3 +1,3 @@
-#include "Runtime/Persistence/Loading/QuitRequest.h"
+#include "Runtime/Persistence/Shared/QuitRequest.h"
 
 SORVI_DEFINE_SEAM(QuitRequestSeam, QuitRequestInterface, NullQuitRequestInterface, Persistence, kRequired)

@@ -1,9 +1,10 @@
-// The serialized-file registry's side of the stream transfers' persistent
-// references.
+// The loader's side of the stream transfers' persistent references: a
+// reference read during a whole-file load finds the id the load gave it, any
+// other goes to the registry.
 #include "Runtime/Foundation/Serialize/PersistentReference.h"
 
 #include "Runtime/Persistence/PersistenceInstalls.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 
 namespace
 {
@@ -12,10 +13,9 @@ class RegistryReferenceMapping final : public PersistentReferenceMappingInterfac
 public:
     int32_t InstanceIDFromStoredReference(int32_t fileID, int64_t pathID) override
     {
-        SerializedFileRegistry& registry = GetSerializedFileRegistry();
-        if (int32_t instanceID = 0; registry.FindLoadInstanceID(fileID, pathID, instanceID))
+        if (int32_t instanceID = 0; GetObjectLoader().FindLoadInstanceID(fileID, pathID, instanceID))
             return instanceID;
-        return registry.LocalSerializedObjectIdentifierToInstanceID(fileID, pathID);
+        return GetSerializedFileRegistry().LocalSerializedObjectIdentifierToInstanceID(fileID, pathID);
     }
 
     void StoredReferenceFromInstanceID(int32_t instanceID, int32_t& fileID, int64_t& pathID) override

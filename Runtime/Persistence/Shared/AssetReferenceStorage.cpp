@@ -1,11 +1,11 @@
-#include "Runtime/Persistence/Loading/AssetReferenceStorage.h"
+#include "Runtime/Persistence/Shared/AssetReferenceStorage.h"
 
 #include <new>
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Containers/OpenHashMap.h"
-#include "Runtime/Persistence/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Persistence/Shared/UnloadUnusedAssets.h"
 
 namespace
 {

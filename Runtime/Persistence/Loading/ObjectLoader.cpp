@@ -1,8 +1,7 @@
-// The loading half of the serialized-file registry: objects are produced
-// empty, read from their files, kept in the pending table, then integrated
-// (entered in the instance-id map) and awakened in class-bucket order.
+#include "Runtime/Persistence/Loading/ObjectLoader.h"
 
 #include <algorithm>
+#include <new>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
@@ -12,8 +11,9 @@
 #include "Runtime/Persistence/Loading/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/Loading/PendingObjectTable.h"
 #include "Runtime/Persistence/Serialize/Remapper.h"
+#include "Runtime/Persistence/Serialize/LoadingScriptInterface.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/PersistenceInstalls.h"
 
 namespace
 {
@@ -42,9 +42,63 @@ bool IsKindOfClass(const Object* object, const char* name)
     const TypeDescriptor* type = FindClass(name);
     return object != nullptr && type != nullptr && object->IsKindOf(type);
 }
+
+template <class T, class... Args> T* NewInSerialization(Args&... args)
+{
+    void* memory = LabelAlloc(sizeof(T), alignof(T) < 16 ? 16 : alignof(T), kMemSerialization, 0, __FILE__, __LINE__);
+    return memory != nullptr ? new (memory) T(args...) : nullptr;
+}
 } // namespace
 
-bool SerializedFileRegistry::OpenLoadSlots(int32_t firstID, size_t count)
+void LoadProgress::Step()
+{
+    processed = std::min(total, processed + 1.0f);
+    if (progressOutput != nullptr)
+        progressOutput->store(total == 0.0f ? 1.0f : maximumProgress * processed / total, std::memory_order_relaxed);
+}
+
+void LoadProgress::ObjectLoaded(Object* object) const
+{
+    for (const std::pair<Callback, void*>& callback : callbacks)
+        callback.first(object, callback.second);
+}
+
+ObjectLoader::ObjectLoader(SerializedFileRegistry& registry)
+    : m_Registry(registry), m_LoadLock(registry.GetLoadLock()), m_Remapper(registry.GetRemapper())
+{
+    m_Pending = NewInSerialization<PendingObjectTable>();
+}
+
+ObjectLoader::~ObjectLoader()
+{
+    // Objects still pending were never entered in the instance-id map.
+    if (m_Pending != nullptr)
+    {
+        m_Pending->ForEach([](int32_t, PendingObjectEntry& entry) { DeleteUnregisteredObject(entry.object); });
+        m_Pending->~PendingObjectTable();
+        LabelFree(m_Pending, kMemSerialization);
+    }
+    m_Pending = nullptr;
+}
+
+void ObjectLoader::Release()
+{
+    this->~ObjectLoader();
+    LabelFree(this, kMemSerialization);
+}
+
+ObjectLoader& GetObjectLoader()
+{
+    SerializedFileRegistry& registry = GetSerializedFileRegistry();
+    if (SerializedFileRegistryAttachment* attachment = registry.GetAttachment())
+        return static_cast<ObjectLoader&>(*attachment);
+    CriticalSection::AutoLock load(registry.GetLoadLock());
+    if (registry.GetAttachment() == nullptr)
+        registry.SetAttachment(NewInSerialization<ObjectLoader>(registry));
+    return static_cast<ObjectLoader&>(*registry.GetAttachment());
+}
+
+bool ObjectLoader::OpenLoadSlots(int32_t firstID, size_t count)
 {
     // A load started inside another keeps the outer one's slots.
     if (m_LoadSlots != nullptr || count == 0)
@@ -60,7 +114,7 @@ bool SerializedFileRegistry::OpenLoadSlots(int32_t firstID, size_t count)
     return true;
 }
 
-void SerializedFileRegistry::CloseLoadSlots()
+void ObjectLoader::CloseLoadSlots()
 {
     LabelFree(m_LoadSlots, kMemSerialization);
     m_LoadSlots = nullptr;
@@ -72,8 +126,7 @@ void SerializedFileRegistry::CloseLoadSlots()
     m_LoadInstanceIDs = nullptr;
 }
 
-Object* SerializedFileRegistry::ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID,
-                                              int32_t instanceID)
+Object* ObjectLoader::ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, int32_t instanceID)
 {
     int32_t classID = -1;
     SerializedScriptType script{-1, 0};
@@ -93,7 +146,7 @@ Object* SerializedFileRegistry::ProduceObject(SerializedFile& file, int32_t file
     if (script.localID != 0 && IsKindOfClass(object, "MonoBehaviour"))
     {
         const int32_t scriptID =
-            LocalSerializedObjectIdentifierToInstanceID(fileIndex, script.fileIndex, script.localID);
+            m_Registry.LocalSerializedObjectIdentifierToInstanceID(fileIndex, script.fileIndex, script.localID);
         Object* scriptObject = GetPendingObject(scriptID);
         if (scriptObject == nullptr)
             scriptObject = FindInstanceIDInMap(scriptID);
@@ -104,9 +157,8 @@ Object* SerializedFileRegistry::ProduceObject(SerializedFile& file, int32_t file
     return object;
 }
 
-PendingObjectEntry* SerializedFileRegistry::LoadObjectIntoPendingTable(SerializedFile& file, int32_t fileIndex,
-                                                                       int64_t pathID, int32_t instanceID,
-                                                                       bool readRequested)
+PendingObjectEntry* ObjectLoader::LoadObjectIntoPendingTable(SerializedFile& file, int32_t fileIndex, int64_t pathID,
+                                                             int32_t instanceID, bool readRequested)
 {
     CriticalSection::AutoLock lock(m_PendingLock);
     if (PendingObjectEntry* entry = m_Pending->Find(instanceID))
@@ -126,14 +178,14 @@ PendingObjectEntry* SerializedFileRegistry::LoadObjectIntoPendingTable(Serialize
     return inserted;
 }
 
-void SerializedFileRegistry::MarkObjectRead(int32_t instanceID, const TypeTree* oldTypeTree, bool converted)
+void ObjectLoader::MarkObjectRead(int32_t instanceID, const TypeTree* oldTypeTree, bool converted)
 {
     CriticalSection::AutoLock lock(m_PendingLock);
     ReadMark mark{instanceID, oldTypeTree, converted};
     ApplyReadMark(mark);
 }
 
-void SerializedFileRegistry::ApplyReadMark(ReadMark& mark)
+void ObjectLoader::ApplyReadMark(ReadMark& mark)
 {
     if (mark.instanceID == 0)
         return;
@@ -152,26 +204,26 @@ void SerializedFileRegistry::ApplyReadMark(ReadMark& mark)
         entry->readRequested = 1;
 }
 
-void SerializedFileRegistry::ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object,
-                                            bool persistent, ReadMark& mark)
+void ObjectLoader::ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object,
+                                  bool persistent, ReadMark& mark)
 {
     bool converted = false;
     const TypeTree* oldTypeTree = nullptr;
-    m_FileBeingRead = fileIndex;
+    m_Registry.SetFileBeingRead(fileIndex);
     file.ReadObject(pathID, true, persistent, object, converted, oldTypeTree);
-    m_FileBeingRead = -1;
+    m_Registry.SetFileBeingRead(-1);
     mark = ReadMark{object.GetInstanceID(), converted ? oldTypeTree : nullptr, converted};
 }
 
-void SerializedFileRegistry::ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object,
-                                            bool persistent)
+void ObjectLoader::ReadObjectData(SerializedFile& file, int32_t fileIndex, int64_t pathID, Object& object,
+                                  bool persistent)
 {
     ReadMark mark;
     ReadObjectData(file, fileIndex, pathID, object, persistent, mark);
     MarkObjectRead(mark.instanceID, mark.oldTypeTree, mark.converted);
 }
 
-void SerializedFileRegistry::ReadScriptOfBehaviour(SerializedFile& file, int32_t fileIndex, int64_t pathID)
+void ObjectLoader::ReadScriptOfBehaviour(SerializedFile& file, int32_t fileIndex, int64_t pathID)
 {
     // The preload order of a bundle's asset puts its scripts first; an asset
     // without a preload range (or a behaviour reached through a reference)
@@ -181,13 +233,14 @@ void SerializedFileRegistry::ReadScriptOfBehaviour(SerializedFile& file, int32_t
     MemoryLabel label = kMemBaseObject;
     if (!file.GetObjectInfo(pathID, classID, script, label) || script.localID == 0)
         return;
-    const int32_t scriptID = LocalSerializedObjectIdentifierToInstanceID(fileIndex, script.fileIndex, script.localID);
+    const int32_t scriptID =
+        m_Registry.LocalSerializedObjectIdentifierToInstanceID(fileIndex, script.fileIndex, script.localID);
     if (scriptID == 0 || FindInstanceIDInMap(scriptID) != nullptr || GetReadyPendingObject(scriptID) != nullptr)
         return;
     SerializedObjectIdentifier identifier;
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(scriptID, identifier))
         return;
-    SerializedFile* scriptFile = FileContainingObject(identifier);
+    SerializedFile* scriptFile = m_Registry.FileContainingObject(identifier);
     const TypeDescriptor* scriptClass = FindClass("MonoScript");
     if (scriptFile == nullptr || scriptClass == nullptr ||
         scriptFile->GetTypeDescriptor(identifier.localIdentifierInFile) != scriptClass)
@@ -198,20 +251,19 @@ void SerializedFileRegistry::ReadScriptOfBehaviour(SerializedFile& file, int32_t
                        true);
 }
 
-PendingObjectEntry* SerializedFileRegistry::PendingEntryOfID(int32_t instanceID, bool readRequested,
-                                                             SerializedObjectIdentifier& identifier,
-                                                             SerializedFile*& file)
+PendingObjectEntry* ObjectLoader::PendingEntryOfID(int32_t instanceID, bool readRequested,
+                                                   SerializedObjectIdentifier& identifier, SerializedFile*& file)
 {
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
         return nullptr;
-    file = FileContainingObject(identifier);
+    file = m_Registry.FileContainingObject(identifier);
     if (file == nullptr)
         return nullptr;
     return LoadObjectIntoPendingTable(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile,
                                       instanceID, readRequested);
 }
 
-Object* SerializedFileRegistry::LoadObject(int32_t instanceID)
+Object* ObjectLoader::LoadObject(int32_t instanceID)
 {
     CriticalSection::AutoLock load(m_LoadLock);
     {
@@ -232,7 +284,7 @@ Object* SerializedFileRegistry::LoadObject(int32_t instanceID)
     return object;
 }
 
-Object* SerializedFileRegistry::TakeReadyObject(int32_t instanceID)
+Object* ObjectLoader::TakeReadyObject(int32_t instanceID)
 {
     Object* object = nullptr;
     {
@@ -248,12 +300,12 @@ Object* SerializedFileRegistry::TakeReadyObject(int32_t instanceID)
     return object;
 }
 
-Object* SerializedFileRegistry::LoadByInstanceID(int32_t instanceID)
+Object* ObjectLoader::LoadByInstanceID(int32_t instanceID)
 {
     if (Object* ready = TakeReadyObject(instanceID))
         return ready;
     CriticalSection::AutoLock load(m_LoadLock);
-    if (m_FileBeingRead != -1)
+    if (m_Registry.GetFileBeingRead() != -1)
     {
         ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
                     "(Constructors of C# classes may not load objects either. See stacktrace.)");
@@ -265,7 +317,7 @@ Object* SerializedFileRegistry::LoadByInstanceID(int32_t instanceID)
     return object;
 }
 
-Object* SerializedFileRegistry::FindOrCreateObjectThreaded(int32_t instanceID)
+Object* ObjectLoader::FindOrCreateObjectThreaded(int32_t instanceID)
 {
     if (instanceID == 0)
         return nullptr;
@@ -299,9 +351,9 @@ Object* SerializedFileRegistry::FindOrCreateObjectThreaded(int32_t instanceID)
             SerializedObjectIdentifier identifier;
             if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
                 return nullptr;
-            if (IsFileOpen(identifier.serializedFileIndex))
+            if (m_Registry.IsFileOpen(identifier.serializedFileIndex))
             {
-                SerializedFile* file = FileContainingObject(identifier);
+                SerializedFile* file = m_Registry.FileContainingObject(identifier);
                 const PendingObjectEntry* entry =
                     file != nullptr ? LoadObjectIntoPendingTable(*file, identifier.serializedFileIndex,
                                                                  identifier.localIdentifierInFile, instanceID, false)
@@ -317,21 +369,21 @@ Object* SerializedFileRegistry::FindOrCreateObjectThreaded(int32_t instanceID)
     return entry != nullptr ? entry->object : nullptr;
 }
 
-Object* SerializedFileRegistry::GetPendingObject(int32_t instanceID)
+Object* ObjectLoader::GetPendingObject(int32_t instanceID)
 {
     CriticalSection::AutoLock pending(m_PendingLock);
     const PendingObjectEntry* entry = m_Pending->Find(instanceID);
     return entry != nullptr ? entry->object : nullptr;
 }
 
-Object* SerializedFileRegistry::GetReadyPendingObject(int32_t instanceID)
+Object* ObjectLoader::GetReadyPendingObject(int32_t instanceID)
 {
     CriticalSection::AutoLock pending(m_PendingLock);
     const PendingObjectEntry* entry = m_Pending->Find(instanceID);
     return entry != nullptr && entry->ready != 0 ? entry->object : nullptr;
 }
 
-void SerializedFileRegistry::AddLoadingObject(Object* object)
+void ObjectLoader::AddLoadingObject(Object* object)
 {
     if (object == nullptr || object->GetInstanceID() == 0)
         return;
@@ -343,13 +395,13 @@ void SerializedFileRegistry::AddLoadingObject(Object* object)
     m_Pending->Insert(object->GetInstanceID(), entry);
 }
 
-void SerializedFileRegistry::RemoveLoadingObject(int32_t instanceID)
+void ObjectLoader::RemoveLoadingObject(int32_t instanceID)
 {
     CriticalSection::AutoLock pending(m_PendingLock);
     m_Pending->Erase(instanceID);
 }
 
-void SerializedFileRegistry::ExcludeLoadedInstanceIDs(int32_t* instanceIDs, size_t count)
+void ObjectLoader::ExcludeLoadedInstanceIDs(int32_t* instanceIDs, size_t count)
 {
     {
         CriticalSection::AutoLock pending(m_PendingLock);
@@ -361,7 +413,7 @@ void SerializedFileRegistry::ExcludeLoadedInstanceIDs(int32_t* instanceIDs, size
     ClearLiveInstanceIDs(instanceIDs, count);
 }
 
-void SerializedFileRegistry::LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgress& progress)
+void ObjectLoader::LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgress& progress)
 {
     if (count == 0)
         return;
@@ -387,13 +439,13 @@ void SerializedFileRegistry::LoadObjects(const int32_t* instanceIDs, size_t coun
     ReadPendingObjects();
 }
 
-int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<int64_t>& pathIDs,
-                                               DynamicArray<int32_t>& instanceIDs, int32_t count, bool preallocateIDs,
-                                               LoadProgress& progress)
+int ObjectLoader::LoadFileCompletely(const String& path, DynamicArray<int64_t>& pathIDs,
+                                     DynamicArray<int32_t>& instanceIDs, int32_t count, bool preallocateIDs,
+                                     LoadProgress& progress)
 {
     CriticalSection::AutoLock load(m_LoadLock);
-    const int32_t fileIndex = InsertPathName(path.CStr(), true);
-    SerializedFileRecord* record = fileIndex != -1 ? GetFileRecord(fileIndex) : nullptr;
+    const int32_t fileIndex = m_Registry.InsertPathName(path.CStr(), true);
+    SerializedFileRecord* record = fileIndex != -1 ? m_Registry.GetFileRecord(fileIndex) : nullptr;
     if (record == nullptr || record->file == nullptr)
         return 1;
     SerializedFile* file = record->file;
@@ -403,7 +455,7 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
     if (count == -1)
     {
         pathIDs.Clear();
-        GetAllFileIDs(path, pathIDs);
+        m_Registry.GetAllFileIDs(path, pathIDs);
         n = pathIDs.Size();
         progress.total += static_cast<float>(n);
     }
@@ -548,7 +600,7 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path, DynamicArray<
     return 0;
 }
 
-int SerializedFileRegistry::LoadFileCompletely(const String& path)
+int ObjectLoader::LoadFileCompletely(const String& path)
 {
     CriticalSection::AutoLock load(m_LoadLock);
     LoadProgress progress;
@@ -559,7 +611,7 @@ int SerializedFileRegistry::LoadFileCompletely(const String& path)
     return result;
 }
 
-void SerializedFileRegistry::ReadPendingObjects()
+void ObjectLoader::ReadPendingObjects()
 {
     CriticalSection::AutoLock load(m_LoadLock);
     for (;;)
@@ -598,7 +650,7 @@ void SerializedFileRegistry::ReadPendingObjects()
     }
 }
 
-void SerializedFileRegistry::IntegratePendingObjects()
+void ObjectLoader::IntegratePendingObjects()
 {
     AwakeFromLoadQueue queue(kMemDynamicArray);
     {
@@ -610,7 +662,7 @@ void SerializedFileRegistry::IntegratePendingObjects()
     queue.AwakeFromLoadThreaded();
 }
 
-void SerializedFileRegistry::IntegrateAllPendingObjects()
+void ObjectLoader::IntegrateAllPendingObjects()
 {
     CriticalSection::AutoLock load(m_LoadLock);
     CriticalSection::AutoLock pending(m_PendingLock);
@@ -621,8 +673,7 @@ void SerializedFileRegistry::IntegrateAllPendingObjects()
     }
 }
 
-void SerializedFileRegistry::MovePendingObjectsToAwakeQueue(const int32_t* instanceIDs, size_t count,
-                                                            AwakeFromLoadQueue& queue)
+void ObjectLoader::MovePendingObjectsToAwakeQueue(const int32_t* instanceIDs, size_t count, AwakeFromLoadQueue& queue)
 {
     CriticalSection::AutoLock pending(m_PendingLock);
     for (size_t i = 0; i < count; ++i)
@@ -635,13 +686,13 @@ void SerializedFileRegistry::MovePendingObjectsToAwakeQueue(const int32_t* insta
     }
 }
 
-void SerializedFileRegistry::CollectPendingObjects(AwakeFromLoadQueue& queue)
+void ObjectLoader::CollectPendingObjects(AwakeFromLoadQueue& queue)
 {
     CriticalSection::AutoLock pending(m_PendingLock);
     m_Pending->ForEach([&](int32_t, PendingObjectEntry& entry) { queue.Add(*entry.object); });
 }
 
-void SerializedFileRegistry::QueueAllPendingForIntegration(DynamicArray<int32_t>& integrationQueue)
+void ObjectLoader::QueueAllPendingForIntegration(DynamicArray<int32_t>& integrationQueue)
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
     CollectPendingObjects(queue);
@@ -650,7 +701,7 @@ void SerializedFileRegistry::QueueAllPendingForIntegration(DynamicArray<int32_t>
             integrationQueue.PushBack(item.instanceID);
 }
 
-bool SerializedFileRegistry::ReloadFromDisk(Object* object)
+bool ObjectLoader::ReloadFromDisk(Object* object)
 {
     if (object == nullptr)
         return false;
@@ -661,7 +712,7 @@ bool SerializedFileRegistry::ReloadFromDisk(Object* object)
         ErrorStringObject("Trying to reload asset from disk that is not stored on disk", object);
         return false;
     }
-    SerializedFile* file = FileContainingObject(identifier);
+    SerializedFile* file = m_Registry.FileContainingObject(identifier);
     if (file == nullptr)
     {
         ErrorStringObject("Trying to reload asset but can't find object on disk", object);
@@ -669,11 +720,45 @@ bool SerializedFileRegistry::ReloadFromDisk(Object* object)
     }
     bool converted = false;
     const TypeTree* oldTypeTree = nullptr;
-    m_FileBeingRead = identifier.serializedFileIndex;
+    m_Registry.SetFileBeingRead(identifier.serializedFileIndex);
     file->ReadObject(identifier.localIdentifierInFile, true, true, *object, converted, oldTypeTree);
     object->OnLoadedThreaded();
-    m_FileBeingRead = -1;
+    m_Registry.SetFileBeingRead(-1);
     AwakeFromLoadQueue::AwakeSingleLoadedObject(*object);
     IntegrateAllPendingObjects();
     return true;
+}
+
+bool ObjectLoader::TryTakeReadyObject(int32_t instanceID, Object*& out)
+{
+    out = nullptr;
+    if (!m_PendingLock.TryLock())
+        return false;
+    PendingObjectEntry* entry = m_Pending->Find(instanceID);
+    if (entry != nullptr && entry->ready != 0)
+    {
+        out = entry->object;
+        m_Pending->Erase(instanceID);
+        Object::RegisterInstanceWithID(out);
+    }
+    m_PendingLock.Unlock();
+    if (out != nullptr)
+        AwakeFromLoadQueue::AwakeSingleLoadedObject(*out);
+    return true;
+}
+
+namespace
+{
+// The object model loads through the loader, its store.
+class RegistryObjectStore final : public PersistentObjectStoreInterface
+{
+public:
+    PersistentObjectStore& GetStore() override { return GetObjectLoader(); }
+};
+RegistryObjectStore s_RegistryObjectStore;
+} // namespace
+
+void InstallPersistentObjectStore()
+{
+    PersistentObjectStoreSeam().Install(&s_RegistryObjectStore);
 }
