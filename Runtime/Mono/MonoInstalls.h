@@ -17,6 +17,8 @@ void RegisterPreloadThreadAttach();
 // names of managed frames; script-facing component creation; loading's
 // awake order and script names.
 void InstallCloneScriptCopier();
+// The runtime's class lookups to the scripting manager.
+void InstallScriptingManagerLookup();
 // The plug-in files the runtime's fallback library handler loads.
 void InstallNativePluginLookup();
 void InstallSceneManagerNotifications();

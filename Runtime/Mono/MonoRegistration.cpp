@@ -1,9 +1,9 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
-#include "Runtime/Mono/Json/JsonFieldCommands.h"
+#include "Runtime/Mono/Serialization/JsonFieldCommands.h"
 #include "Runtime/Mono/Bindings/MonoBehaviourBindings.h"
 #include "Runtime/Mono/MonoInstalls.h"
-#include "Runtime/Mono/Runtime/MonoPlayerServices.h"
+#include "Runtime/Mono/Behaviours/MonoPlayerServices.h"
 #include "Runtime/Mono/Behaviours/RectTransformNotifications.h"
 #include "Runtime/Mono/Behaviours/SceneManagerNotifications.h"
 #include "Runtime/Mono/Behaviours/ScriptBehaviours.h"
@@ -38,6 +38,7 @@ void RegisterMonoArea(RegistrationLevel level)
         InstallNativePluginLookup();
         // The object model's and persistence's seams.
         InstallMonoScriptBehaviours();
+        InstallScriptingManagerLookup();
         InstallSceneManagerNotifications();
         InstallRectTransformNotifications();
         InstallRunOnLoadCalls();

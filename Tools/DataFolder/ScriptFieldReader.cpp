@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
-#include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Scripts/MonoLoader.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Mono/Serialization/ManagedFieldTransfer.h"

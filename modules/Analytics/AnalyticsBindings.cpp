@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/OnlineServices/Analytics/AnalyticsEvents.h"

@@ -21,7 +21,7 @@
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/OnlineServices/Analytics/AdvertisingIdentifierQueue.h"

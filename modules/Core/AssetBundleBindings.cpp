@@ -9,7 +9,7 @@
 #include "Runtime/Bundles/AssetBundleRequest.h"
 #include "Runtime/Bundles/AssetBundleUnload.h"
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 #include "modules/Core/CoreBindingFunctions.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Landscape/Wind/WindZone.h"
 #include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "modules/Core/CoreBindingFunctions.h"
 #include "modules/Core/CoreBindingHelpers.h"

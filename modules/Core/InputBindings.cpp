@@ -9,7 +9,7 @@
 #include "Runtime/Devices/KeyNames.h"
 #include "Runtime/Devices/RawInputBackend.h"
 #include "Runtime/Devices/TouchTracker.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "modules/Core/CoreBindingFunctions.h"
 #include "modules/Core/CoreBindingHelpers.h"
 

@@ -13,7 +13,7 @@
 #include "Runtime/Foundation/Math/Half.h"
 #include "Runtime/Foundation/Math/PerlinNoise.h"
 #include "Runtime/Foundation/Math/Rotations.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
 #include "modules/Core/CoreBindingFunctions.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/Media/Speech/SpeechRecognizers.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "modules/Core/CoreBindingFunctions.h"
 #include "modules/Core/CoreBindingHelpers.h"

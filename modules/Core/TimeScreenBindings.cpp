@@ -2,7 +2,7 @@
 // frame clock, the window and its resolution, the cursor, the additional
 // displays and the start-up splash screen.
 #include "Runtime/Devices/TimeManager.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Shell/Window/Cursors.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Foundation/Hashing/Hash128.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Net/Legacy/Ping.h"
 #include "Runtime/Objects/GlobalManagers.h"

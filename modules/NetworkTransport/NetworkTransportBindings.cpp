@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Net/Transport/SNetManager.h"
 #include "Runtime/Objects/ModuleRegistration.h"

@@ -15,7 +15,7 @@
 #include "Runtime/GI/GIStartupObjects.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceStartupObjects.h"
 #include "Runtime/Landscape/LandscapeStartupObjects.h"
-#include "Runtime/Mono/Runtime/MonoStartupObjects.h"
+#include "Runtime/Mono/Scripts/MonoStartupObjects.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/PluginPreload.h"
 #include "Runtime/OnlineServices/OnlineServicesStartupObjects.h"

@@ -148,23 +148,6 @@ ScriptingArrayPtr MonoBehaviour::GetRequiredComponents(ScriptingClassPtr klass)
     return attributes != nullptr ? attributes->GetRequiredComponents(klass) : nullptr;
 }
 
-ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags)
-{
-    constexpr uint32_t kThreadedRead = 0x800000;
-    if ((transferFlags & kThreadedRead) == 0)
-        return PPtrToScriptingWrapper(instanceID);
-    Object* object = nullptr;
-    {
-        AutoObjectLock lock;
-        object = FindObjectDuringLoad(instanceID, true);
-    }
-    // An object the load has not reached yet (one later in the same file) is
-    // made through the file registry, as a pointer read on this thread is.
-    if (object == nullptr)
-        object = ResolveInstanceID(instanceID, true);
-    return GetScriptingWrapper(object);
-}
-
 // ---- Script assignment -----------------------------------------------------------
 
 void MonoBehaviour::ReportMissingScript()

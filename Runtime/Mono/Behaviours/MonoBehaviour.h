@@ -179,11 +179,6 @@ private:
     uint32_t m_GUIDisplayMask = 1;
 };
 
-// The wrapper of the object of an id for a managed field transfer: with the
-// loading-thread flag (0x800000) nothing is loaded and the object is looked up
-// among the objects in memory or being loaded.
-ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags);
-
 // Whether scripts run as in play mode; always so in the player.
 inline bool IsWorldPlaying()
 {

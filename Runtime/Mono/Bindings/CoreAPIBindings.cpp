@@ -3,7 +3,7 @@
 
 #include "Runtime/Mono/MonoInstalls.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"

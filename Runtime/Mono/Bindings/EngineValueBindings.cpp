@@ -6,7 +6,7 @@
 
 #include "Runtime/Mono/Serialization/ManagedFieldHandlers.h"
 #include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/MonoInstalls.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 
 template <class T, class... Args> T* CreateManagedRecord(Args&&... args)

@@ -1,6 +1,6 @@
 #include "Runtime/Mono/Bindings/ScriptTags.h"
 
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TagManager.h"
 

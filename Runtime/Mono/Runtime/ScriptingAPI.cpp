@@ -12,7 +12,7 @@
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
-#include "Runtime/Mono/Scripts/MonoManager.h"
+#include "Runtime/Mono/Runtime/ScriptingManagerLookup.h"
 
 ScriptingMethod ScriptingMethodFromHandle(ScriptingMethodHandle method)
 {
@@ -191,8 +191,7 @@ ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodHandle method, void* tar
 
 ScriptingClassPtr GetScriptingClassByName(const char* assembly, const char* nameSpace, const char* className)
 {
-    MonoManager* manager = GetMonoManager();
-    return manager != nullptr ? manager->GetScriptingClass(assembly, nameSpace, className) : nullptr;
+    return ScriptingManagerLookupSeam().Get().GetScriptingClass(assembly, nameSpace, className);
 }
 
 ScriptingClassPtr ScriptingClassFromName(ScriptingImagePtr image, const char* nameSpace, const char* className)

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
-#include "Runtime/Mono/Scripts/MonoManager.h"
+#include "Runtime/Mono/Runtime/ScriptingManagerLookup.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 
 void RefreshScriptingClassCaches(ScriptingClassCache& cache, ScriptingImagePtr engineImage)
@@ -65,8 +65,7 @@ void ClearCachedScriptingLookups(ScriptingClassCache& cache)
 
 ScriptingClassCache* GetScriptingClassCache()
 {
-    MonoManager* manager = GetMonoManager();
-    return manager != nullptr ? &manager->GetClassCache() : nullptr;
+    return ScriptingManagerLookupSeam().Get().GetClassCache();
 }
 
 ScriptingMethod GetScriptingMethod(const char* assembly, const char* nameSpace, const char* className,

@@ -60,13 +60,3 @@ ScriptingArrayPtr ScriptingObjectArrayFromList(ScriptingObjectPtr const* referen
                                                ScriptingClassPtr elementClass);
 // The managed object of a native record that is not an engine object.
 ScriptingObjectPtr GetTrackedReferenceWrapper(void* record, ManagedHandle* handle, ScriptingClassPtr klass);
-
-// The native side of the object operations of scripts.
-ScriptingObjectPtr CreateScriptableObjectByName(const char* className);
-ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType, bool initialize);
-void CheckScriptableObjectConstruction(ScriptingObjectPtr managedObject);
-// Modes: 0 assets included, 1 scene objects only, 2 hidden objects included.
-ScriptingObjectPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode);
-void UnloadAssetFromScripts(Object* object);
-void DestroyFromScripts(int32_t instanceID, float delay);
-void DestroyImmediateFromScripts(Object* object, bool allowAssets);

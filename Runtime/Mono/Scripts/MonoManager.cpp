@@ -19,16 +19,18 @@
 #include "Runtime/Mono/Runtime/AssemblyImageValidator.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
-#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
-#include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Scripts/MonoLoader.h"
+#include "Runtime/Mono/Runtime/ScriptingManagerLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PluginPreload.h"
+#include "Runtime/Objects/ScriptBehaviourInterface.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 
@@ -326,12 +328,15 @@ int MonoManager::BeginReloadAssembly(LoadContext& context)
     if (!m_AssemblyImages.empty())
         LogMessage("Reload Assembly may not be called multiple times in the player", 0, "", 1098, kLogModeErrorEntry);
 
+    // Every script behaviour drops its class: bound to no script and no class.
+    const ScriptBehaviourInterface& scripts = ScriptBehaviourSeam().Get();
     DynamicArray<Object*> behaviours(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), behaviours);
+    if (const TypeDescriptor* behaviourType = scripts.GetBehaviourType())
+        Object::FindObjectsOfType(behaviourType, behaviours);
     for (Object* object : behaviours)
     {
         context.behaviourIDs.push_back(object->GetInstanceID());
-        static_cast<MonoBehaviour*>(object)->SetClass(nullptr, nullptr);
+        scripts.BindBehaviour(static_cast<Component&>(*object), nullptr, nullptr);
     }
     DynamicArray<Object*> objects(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<Object>(), objects);
@@ -372,7 +377,8 @@ int MonoManager::EndReloadAssembly(LoadContext& context, const AssemblyMask& mas
     GetGlobalCallbacks().afterScriptsReloaded.Invoke();
 
     DynamicArray<Object*> leftovers(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<MonoBehaviour>(), leftovers);
+    if (const TypeDescriptor* behaviourType = ScriptBehaviourSeam().Get().GetBehaviourType())
+        Object::FindObjectsOfType(behaviourType, leftovers);
     if (leftovers.Empty())
         Object::FindObjectsOfType(TypeOf<MonoScript>(), leftovers);
     if (!leftovers.Empty())
@@ -570,4 +576,29 @@ MonoScript* FindScriptClassInCache(ScriptingClassPtr klass)
 {
     const MonoManager* manager = GetMonoManager();
     return manager != nullptr ? manager->FindScriptClassInCache(klass) : nullptr;
+}
+
+namespace
+{
+class MonoManagerLookup final : public ScriptingManagerLookupInterface
+{
+public:
+    ScriptingClassPtr GetScriptingClass(const char* assembly, const char* nameSpace,
+                                        const char* className) const override
+    {
+        const MonoManager* manager = GetMonoManager();
+        return manager != nullptr ? manager->GetScriptingClass(assembly, nameSpace, className) : nullptr;
+    }
+    ScriptingClassCache* GetClassCache() const override
+    {
+        MonoManager* manager = GetMonoManager();
+        return manager != nullptr ? &manager->GetClassCache() : nullptr;
+    }
+};
+MonoManagerLookup s_ManagerLookup;
+} // namespace
+
+void InstallScriptingManagerLookup()
+{
+    ScriptingManagerLookupSeam().Install(&s_ManagerLookup);
 }

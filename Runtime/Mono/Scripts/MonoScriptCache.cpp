@@ -1,5 +1,4 @@
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
-#include "Runtime/Mono/Serialization/ManagedFieldTransfer.h"
 
 #include <cstring>
 #include <map>
@@ -15,7 +14,6 @@
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedAttributeManager.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
-#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Mono/Scripts/ScriptCacheHooks.h"
@@ -392,7 +390,8 @@ void MonoScriptCache::AddRef()
 
 MonoScriptCache::~MonoScriptCache()
 {
-    DestroyScriptCommandSet(commandSet.exchange(nullptr));
+    if (CachedCommandSet* set = commandSet.exchange(nullptr))
+        set->Destroy();
 }
 
 void MonoScriptCache::Release()
@@ -496,18 +495,4 @@ void RunDefaultConstructor(ScriptingObjectPtr object, int32_t contextInstanceID)
         call.Invoke(nullptr);
         return;
     }
-}
-
-int32_t GetComponentExecutionOrder(const Object* component)
-{
-    if (const MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(component))
-        return behaviour->GetExecutionOrder();
-    if (component != nullptr && component->Is<Component>())
-        return GetTypeExecutionOrder(component->GetType());
-    return 0;
-}
-
-bool CompareExecutionOrder(const Object* a, const Object* b)
-{
-    return GetComponentExecutionOrder(a) < GetComponentExecutionOrder(b);
 }

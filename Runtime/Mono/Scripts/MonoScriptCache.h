@@ -10,7 +10,17 @@
 class Object;
 class Component;
 class MonoScript;
-struct ScriptCommandSet;
+
+// A class's field command lists as its cache holds them: the managed field
+// serialization builds and reads them (ScriptCommandSet); the cache, which
+// owns them, only destroys them.
+struct CachedCommandSet
+{
+    virtual void Destroy() = 0;
+
+protected:
+    ~CachedCommandSet() = default;
+};
 
 // The built-in message slots of a script class's method table.
 enum ScriptMethodSlot
@@ -78,7 +88,7 @@ struct MonoScriptCache
     bool editModeFlags[2] = {false, false};
     int32_t executionOrder = 0;
     // The class's field command lists, published once by compare-exchange.
-    std::atomic<ScriptCommandSet*> commandSet{nullptr};
+    std::atomic<CachedCommandSet*> commandSet{nullptr};
 
     bool HasMethod(int slot) const
     {
@@ -114,7 +124,3 @@ void ClearMethodCache();
 
 // Runs the parameterless constructor of the object's own class.
 void RunDefaultConstructor(ScriptingObjectPtr object, int32_t contextInstanceID);
-
-// Execution order of a component (script cache order for script behaviours).
-int32_t GetComponentExecutionOrder(const Object* component);
-bool CompareExecutionOrder(const Object* a, const Object* b);

@@ -3,11 +3,28 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Serialization/ManagedFieldHandlers.h"
-#include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScriptCache.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
+#include "Runtime/Objects/BaseObject.h"
 
 #include <vector>
+
+ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags)
+{
+    constexpr uint32_t kThreadedRead = 0x800000;
+    if ((transferFlags & kThreadedRead) == 0)
+        return PPtrToScriptingWrapper(instanceID);
+    Object* object = nullptr;
+    {
+        AutoObjectLock lock;
+        object = FindObjectDuringLoad(instanceID, true);
+    }
+    // An object the load has not reached yet (one later in the same file) is
+    // made through the file registry, as a pointer read on this thread is.
+    if (object == nullptr)
+        object = ResolveInstanceID(instanceID, true);
+    return GetScriptingWrapper(object);
+}
 
 const FieldCommandKind& GetBuiltinFieldCommandKind(uint16_t kind)
 {

@@ -421,17 +421,22 @@ void DestroyScriptCommandSet(ScriptCommandSet* set)
     LabelFree(set, kMemMono);
 }
 
+void ScriptCommandSet::Destroy()
+{
+    DestroyScriptCommandSet(this);
+}
+
 const DynamicArray<FieldCommand>* GetCachedFieldCommands(MonoScriptCache* cache, uint16_t kind, bool& warningGiven)
 {
     if (cache == nullptr || cache->klass == nullptr)
         return nullptr;
     for (;;)
     {
-        ScriptCommandSet* set = cache->commandSet.load(std::memory_order_acquire);
+        auto* set = static_cast<ScriptCommandSet*>(cache->commandSet.load(std::memory_order_acquire));
         if (set != nullptr)
             return FindCommandSetEntry(*set, kind);
         ScriptCommandSet* built = BuildScriptCommandSet(cache->klass, warningGiven);
-        ScriptCommandSet* expected = nullptr;
+        CachedCommandSet* expected = nullptr;
         if (cache->commandSet.compare_exchange_strong(expected, built, std::memory_order_acq_rel))
             return FindCommandSetEntry(*built, kind);
         DestroyScriptCommandSet(built);

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
+#include "Runtime/Mono/Scripts/MonoScriptCache.h"
 
 // Managed script fields travel through the engine's transfer functions as a
 // command list: one flat array of field commands per managed class and
@@ -78,7 +79,7 @@ struct FieldCommandList
 };
 
 // The cached lists of one managed class, owned by its MonoScriptCache.
-struct ScriptCommandSet
+struct ScriptCommandSet final : CachedCommandSet
 {
     struct Entry
     {
@@ -87,6 +88,8 @@ struct ScriptCommandSet
     };
     uint32_t count = 0;
     Entry entries[kScriptCommandSetEntries];
+
+    void Destroy() override;
 };
 
 // What the commands act on: a managed object's fields, or a value-type value
@@ -215,3 +218,7 @@ void StoreManagedReference(void* slot, ScriptingObjectPtr value);
 const char* MakeManagedPPtrTypeName(char* buffer, size_t size, ScriptingClassPtr klass);
 // The table of a built-in kind (1, 2, 3, 5, 6 or 263).
 const FieldCommandKind& GetBuiltinFieldCommandKind(uint16_t kind);
+// The wrapper of the object of an id for a managed field transfer: with the
+// loading-thread flag (0x800000) nothing is loaded and the object is looked up
+// among the objects in memory or being loaded.
+ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags);

@@ -17,7 +17,7 @@
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
-#include "Runtime/Mono/Json/JsonFieldCommands.h"
+#include "Runtime/Mono/Serialization/JsonFieldCommands.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Serialization/ManagedFieldHandlers.h"
 #include "Runtime/Mono/Runtime/MonoFunctions.h"

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Mono/Behaviours/BehaviourEnabledBinding.h"
+#include "Runtime/Mono/Behaviours/ExecutionOrder.h"
 #include "Runtime/Mono/Behaviours/ImageFilters.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"

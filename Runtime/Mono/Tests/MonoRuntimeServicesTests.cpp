@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Scripting/ManagedHandle.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
-#include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Scripts/MonoLoader.h"
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Mono/Scripts/ScriptCacheHooks.h"

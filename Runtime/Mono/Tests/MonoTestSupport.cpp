@@ -13,7 +13,7 @@
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
-#include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Scripts/MonoLoader.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"

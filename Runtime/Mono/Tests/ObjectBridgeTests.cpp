@@ -8,6 +8,7 @@
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
+#include "Runtime/Mono/Bindings/ScriptObjectOperations.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Mono/Tests/BehaviourTestSupport.h"
 #include "Runtime/Objects/GameObject.h"

@@ -7,7 +7,7 @@
 
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
-#include "Runtime/Mono/Json/JsonFieldCommands.h"
+#include "Runtime/Mono/Serialization/JsonFieldCommands.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Net/Cluster/ClusterNetwork.h"
 #include "Runtime/Net/Cluster/VRPNRemote.h"
 #include "Runtime/Objects/GlobalManagers.h"

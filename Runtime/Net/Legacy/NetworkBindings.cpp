@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Net/Legacy/DeltaBitPacker.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
-#include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Scripts/MonoLoader.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Net/Legacy/DeltaBitPacker.h"
 #include "Runtime/Net/Legacy/NetworkBitStreamBindings.h"

@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
-#include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Scripts/MonoLoader.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"

@@ -2,7 +2,7 @@
 // procedural-draw and render-target helpers.
 #include "Runtime/Foundation/Math/ColorRGBA.h"
 #include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Rendering/Image/ColorSpaceConversion.h"
 #include "Runtime/Rendering/Mesh/DrawRoutines.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/Gradient.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Mono/Bindings/ManagedRecordHandles.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Rendering/Renderers/Lines/LineParameters.h"

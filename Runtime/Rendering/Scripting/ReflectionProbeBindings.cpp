@@ -1,7 +1,7 @@
 // The script side of reflection probes: their settings, textures and
 // realtime requests, and the default reflection.
 #include "Runtime/Foundation/Math/ColorRGBA.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Objects/ModuleRegistration.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Scripting/ShaderKeywordBindings.h"
 
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"

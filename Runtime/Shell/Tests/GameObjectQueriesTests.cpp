@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Mono/Scripts/MonoScript.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TextAsset.h"

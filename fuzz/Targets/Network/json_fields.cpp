@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Mono/Json/JsonFieldCommands.h"
+#include "Runtime/Mono/Serialization/JsonFieldCommands.h"
 #include "Runtime/Mono/Json/JsonWriteTransfer.h"
 #include "Runtime/Mono/Serialization/ManagedFieldHandlers.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Registry/Seam.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
 #include "modules/Core/CoreBindingFrame.h"

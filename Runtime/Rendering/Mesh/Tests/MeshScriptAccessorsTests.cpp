@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Rendering/Mesh/BlendShapes.h"
 #include "Runtime/Rendering/Mesh/MeshScriptAccessors.h"
 #include "Runtime/Rendering/Mesh/Tests/MeshTestSupport.h"

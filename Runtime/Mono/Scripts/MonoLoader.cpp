@@ -1,4 +1,4 @@
-#include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Scripts/MonoLoader.h"
 
 #include <climits>
 #include <csignal>
@@ -16,13 +16,12 @@
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
-#include "Runtime/Mono/Runtime/MonoScriptingBackend.h"
+#include "Runtime/Mono/Scripts/MonoScriptingBackend.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Services/ErrorDialogs.h"
 
 namespace
 {
-ScriptingRuntimeFunctions s_Functions;
 void* s_Library = nullptr;
 bool s_Running = false;
 std::vector<String>* s_PlatformFolders = nullptr;
@@ -53,14 +52,14 @@ bool BindEntryPoints(void* library, bool report)
 {
     bool complete = true;
 #define SORVI_MONO_BIND_EXPORT(name)                                                                                   \
-    s_Functions.name = reinterpret_cast<decltype(s_Functions.name)>(dlsym(library, #name));                            \
-    if (s_Functions.name == nullptr)                                                                                   \
+    SORVI_MONO.name = reinterpret_cast<decltype(SORVI_MONO.name)>(dlsym(library, #name));                              \
+    if (SORVI_MONO.name == nullptr)                                                                                    \
     {                                                                                                                  \
         if (report)                                                                                                    \
             LogPlayerMessage("mono: function %s not found", #name);                                                    \
         complete = false;                                                                                              \
     }
-#define SORVI_MONO_BIND_SHIM(name) s_Functions.name = &MonoShim::name;
+#define SORVI_MONO_BIND_SHIM(name) SORVI_MONO.name = &MonoShim::name;
 #define SORVI_MONO_BIND(name, kind) SORVI_MONO_BIND_##kind(name)
     SORVI_MONO_FUNCTIONS(SORVI_MONO_BIND)
     SORVI_MONO_SUPPLEMENT_FUNCTIONS(SORVI_MONO_BIND)
@@ -102,11 +101,6 @@ bool HasMonoTree(const String& runtimeFolder)
     return IsFileCreated(AppendPathName(runtimeFolder, "lib/mono/4.5/mscorlib.dll"));
 }
 } // namespace
-
-ScriptingRuntimeFunctions& GetScriptingRuntimeFunctions()
-{
-    return s_Functions;
-}
 
 void GetMonoPaths(String& libraryPath, String& runtimeFolder)
 {
@@ -267,7 +261,7 @@ void CleanupMono()
 
 void UnloadMono()
 {
-    s_Functions = ScriptingRuntimeFunctions{};
+    SORVI_MONO = ScriptingRuntimeFunctions{};
     // Mono cannot be started again in this process, so the mapping stays.
     s_Library = nullptr;
 }

@@ -1,5 +1,5 @@
 // The scripting runtime's part of the player's start-up and shut-down.
-#include "Runtime/Mono/Runtime/MonoPlayerServices.h"
+#include "Runtime/Mono/Behaviours/MonoPlayerServices.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
-#include "Runtime/Mono/Runtime/MonoLoader.h"
+#include "Runtime/Mono/Scripts/MonoLoader.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Shell/Services/PlayerServices.h"
 

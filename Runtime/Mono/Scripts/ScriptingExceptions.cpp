@@ -1,4 +1,4 @@
-#include "Runtime/Mono/Runtime/ScriptingExceptions.h"
+#include "Runtime/Mono/Scripts/ScriptingExceptions.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Mono/Runtime/MonoStartupObjects.h"
+#include "Runtime/Mono/Scripts/MonoStartupObjects.h"
 
 #include "Runtime/Foundation/StaticInit/DeferredStaticRecord.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"

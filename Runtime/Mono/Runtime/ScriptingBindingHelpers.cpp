@@ -1,4 +1,4 @@
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "Runtime/Mono/Runtime/MonoScriptingBackend.h"
+#include "Runtime/Mono/Scripts/MonoScriptingBackend.h"
 
 #include <cstring>
 
@@ -11,10 +11,10 @@
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Mono/Runtime/ScriptReachability.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Persistence/Shared/UnloadUnusedAssets.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
-#include "Runtime/Mono/Runtime/ScriptingExceptions.h"
+#include "Runtime/Mono/Scripts/ScriptingExceptions.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"

@@ -1,11 +1,11 @@
-#include "Runtime/Mono/Json/JsonFieldCommands.h"
+#include "Runtime/Mono/Serialization/JsonFieldCommands.h"
 
 #include <vector>
 
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Serialization/ManagedFieldHandlers.h"
-#include "Runtime/Mono/Bindings/ScriptingBindingHelpers.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 
 const FieldCommandKind& GetJsonFieldCommandKind(uint16_t kind)

@@ -2,6 +2,7 @@
 // load order picks, an object's execution order (a behaviour's from its
 // script), a produced behaviour's script binding and a behaviour's script
 // class name for layout messages.
+#include "Runtime/Mono/Behaviours/ExecutionOrder.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/MonoInstalls.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
