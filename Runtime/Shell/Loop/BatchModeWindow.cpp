@@ -16,6 +16,10 @@ namespace
 {
 std::deque<PlayerMessage> s_Messages;
 std::atomic<bool> s_CloseRequested{false};
+// A close request the pump has taken and not yet answered: long work on
+// other threads (the preload thread) still sees the quit coming until the
+// quit sequence has accepted or refused it.
+std::atomic<bool> s_CloseBeingAnswered{false};
 BatchModeWindow* s_Window = nullptr;
 
 struct sigaction s_PreviousInt;
@@ -79,7 +83,7 @@ void OnForcedQuitTimeout(int)
 class SignalQuitRequest final : public QuitRequestInterface
 {
 public:
-    bool IsQuitRequested() override { return s_CloseRequested.load(); }
+    bool IsQuitRequested() override { return s_CloseRequested.load() || s_CloseBeingAnswered.load(); }
 };
 SignalQuitRequest s_SignalQuitRequest;
 } // namespace
@@ -104,7 +108,7 @@ bool PeekPlayerMessage(PlayerMessage& message)
     // Without a batch window the request is the main window's: it stays for
     // that window's pump (taking it here would drop a signal that arrived
     // after the pump's own look).
-    if (s_Window != nullptr && s_Window->HasWindow() && s_CloseRequested.exchange(false))
+    if (s_Window != nullptr && s_Window->HasWindow() && TakeCloseRequestFromSignal())
     {
         message = {s_Window, kPlayerMessageClose, 0};
         return true;
@@ -134,6 +138,7 @@ void ClearPlayerMessages()
 {
     s_Messages.clear();
     s_CloseRequested = false;
+    s_CloseBeingAnswered = false;
     s_QuitSignals = 0;
 }
 
@@ -144,7 +149,20 @@ void RequestCloseFromSignal()
 
 bool TakeCloseRequestFromSignal()
 {
-    return s_CloseRequested.exchange(false);
+    if (!s_CloseRequested.load())
+        return false;
+    // Marked as being answered before it is taken, so the request is never
+    // seen as gone in between.
+    s_CloseBeingAnswered.store(true);
+    if (s_CloseRequested.exchange(false))
+        return true;
+    s_CloseBeingAnswered.store(false);
+    return false;
+}
+
+void CloseRequestAnswered()
+{
+    s_CloseBeingAnswered.store(false);
 }
 
 void InstallQuitSignalHandlers()
@@ -222,6 +240,7 @@ void BatchModeWindow::Procedure(PlayerMessageKind kind)
     case kPlayerMessageClose:
         if (PlayerQuitSequenceSeam()->TryQuit(false))
             DestroyWindow();
+        CloseRequestAnswered();
         break;
     case kPlayerMessageDestroy:
         DestroyWindow();

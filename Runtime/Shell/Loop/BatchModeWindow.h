@@ -49,8 +49,11 @@ void RemoveQuitSignalHandlers();
 void KeepQuitSignalHandlersToTheEnd();
 // What the signal handler does, for tests.
 void RequestCloseFromSignal();
-// Takes a close request a quit signal left (the main window's pump asks).
+// Takes a close request a quit signal left (the main window's pump asks);
+// until CloseRequestAnswered the quit request still reads as asked, so that
+// loads waiting for the quit's answer do not start while it is being given.
 bool TakeCloseRequestFromSignal();
+void CloseRequestAnswered();
 
 // The hidden window of batch mode.
 class BatchModeWindow

@@ -334,7 +334,10 @@ void PumpMainWindowMessages()
         return;
     // SIGINT and SIGTERM close the window as the window manager's close does.
     if (TakeCloseRequestFromSignal())
+    {
         PlayerWindowProc(s_MainWindow, PlatformWindowMessage{kWindowMessageClose});
+        CloseRequestAnswered();
+    }
     if (s_MainWindow == nullptr)
         return;
     std::vector<PlatformWindowMessage> messages;
