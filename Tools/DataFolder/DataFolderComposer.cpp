@@ -430,11 +430,55 @@ bool IsUnderCanvas(const ComposedScene& scene, const ComposedObject& object)
     return false;
 }
 
+// What the object's scripts' [RequireComponent] attributes bring, as
+// AddComponent brings it: the engine components, and the script classes the
+// object does not name, each once (their own requirements included).
+struct RequiredByScripts
+{
+    std::vector<std::string> components;
+    std::vector<std::string> scripts;
+};
+
+RequiredByScripts RequiredByScriptsOf(const ComposedObject& description, const ScriptFieldLayouts* layouts)
+{
+    RequiredByScripts required;
+    std::vector<std::string> scripts = description.scripts;
+    const auto has = [](const std::vector<std::string>& names, const std::string& name)
+    { return std::find(names.begin(), names.end(), name) != names.end(); };
+    for (size_t i = 0; layouts != nullptr && i < scripts.size(); ++i)
+    {
+        const auto found = layouts->find(scripts[i]);
+        if (found == layouts->end())
+            continue;
+        for (const std::string& component : found->second.requiredComponents)
+            if (!has(required.components, component))
+                required.components.push_back(component);
+        for (const std::string& script : found->second.requiredScripts)
+            if (!has(scripts, script))
+            {
+                scripts.push_back(script);
+                required.scripts.push_back(script);
+            }
+    }
+    return required;
+}
+
+// The object's scripts, then those they require.
+std::vector<std::string> ScriptsOf(const ComposedObject& description, const ScriptFieldLayouts* layouts)
+{
+    std::vector<std::string> scripts = description.scripts;
+    const std::vector<std::string> required = RequiredByScriptsOf(description, layouts).scripts;
+    scripts.insert(scripts.end(), required.begin(), required.end());
+    return scripts;
+}
+
 // The object with its components and one behaviour per script. Objects under
 // a canvas lay out in its rectangle, so they get a RectTransform. A listed
 // component that an earlier one already brought (a ParticleSystem its
-// renderer) is taken as given.
-GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& description, std::string& error)
+// renderer) is taken as given, as is a required one the object has (a
+// required Collider its BoxCollider).
+GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& description,
+                       const ScriptFieldLayouts* layouts, std::string& error)
 {
     for (const std::string& component : description.components)
         if (GetTypeRegistry()->FindByName(component.c_str()) == nullptr)
@@ -458,13 +502,19 @@ GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& descrip
                                          { return lists(object, "GUIText") || lists(object, "GUITexture"); });
     if (guiElements && lists(description, "Camera") && !lists(description, "GUILayer"))
         names.push_back("GUILayer");
-    names.insert(names.end(), description.scripts.size(), "MonoBehaviour");
+    const size_t listed = names.size();
+    const RequiredByScripts required = RequiredByScriptsOf(description, layouts);
+    names.insert(names.end(), required.components.begin(), required.components.end());
+    names.insert(names.end(), description.scripts.size() + required.scripts.size(), "MonoBehaviour");
     for (size_t i = 0; i < names.size(); ++i)
     {
         const TypeDescriptor* type = GetTypeRegistry()->FindByName(names[i].c_str());
         const bool listedBefore =
             std::find(names.begin(), names.begin() + long(i), names[i]) != names.begin() + long(i);
         if (!listedBefore && names[i] != "MonoBehaviour" && gameObject->FindComponentOfExactType(type) != nullptr)
+            continue;
+        if (i >= listed && names[i] != "MonoBehaviour" && type != nullptr &&
+            gameObject->FindComponentOfType(type) != nullptr)
             continue;
         String failure;
         if (AddComponentByName(*gameObject, names[i].c_str(), &failure) == nullptr)
@@ -690,7 +740,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     {
         // Scripts first: a reader has a behaviour's script (and so its
         // class's layout) at hand when it makes the behaviour.
-        for (const std::string& className : description.scripts)
+        for (const std::string& className : ScriptsOf(description, layouts))
             assets.GetScript(className);
         if ((!description.mesh.empty() && assets.GetMesh(description.mesh, error) == nullptr) ||
             (!description.material.empty() && assets.GetMaterial(description.material, error) == nullptr) ||
@@ -727,7 +777,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     }
     for (const ComposedObject& description : scene.objects)
     {
-        GameObject* gameObject = MakeObject(scene, description, error);
+        GameObject* gameObject = MakeObject(scene, description, layouts, error);
         if (gameObject == nullptr)
         {
             for (GameObject* other : made)
@@ -760,13 +810,14 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             (*objectIDs)[description.name] = nextID;
         file.Add(gameObject, nextID++);
         size_t scriptIndex = 0;
+        const std::vector<std::string> scripts = ScriptsOf(description, layouts);
         for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
         {
             Component* component = gameObject->GetComponentAtIndex(i);
             if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(component))
             {
-                if (scriptIndex < description.scripts.size())
-                    behaviour->SetScript(assets.GetScript(description.scripts[scriptIndex++]));
+                if (scriptIndex < scripts.size())
+                    behaviour->SetScript(assets.GetScript(scripts[scriptIndex++]));
             }
             file.Add(component, nextID++);
         }

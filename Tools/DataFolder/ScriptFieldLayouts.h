@@ -36,14 +36,21 @@ struct ScriptFieldLayout
     // The fields' stream bytes holding the class's initial values, from a
     // position that is a multiple of 4 in the object.
     std::vector<uint8_t> bytes;
+    // What the class's [RequireComponent] attributes (its own and its base
+    // classes') name: engine component classes, and script classes of the
+    // game, which the composer adds as AddComponent would.
+    std::vector<std::string> requiredComponents;
+    std::vector<std::string> requiredScripts;
 };
 using ScriptFieldLayouts = std::map<std::string, ScriptFieldLayout>;
 
 constexpr char kScriptFieldReaderOption[] = "--script-fields";
 
-// The answer file: "SFL1", the class count, then per class its name, its
+// The answer file: "SFL2", the class count, then per class its name, its
 // problem, its field tree (the engine's blob form) and its bytes, each a
-// 32-bit little-endian length and its bytes.
+// 32-bit little-endian length and its bytes, then its required component
+// and script classes, each list a 32-bit count and that many names. The
+// classes the asked ones require are answered too.
 std::vector<uint8_t> WriteScriptFieldLayouts(const ScriptFieldLayouts& layouts);
 // False with the reason when the bytes are no such answer.
 bool ReadScriptFieldLayouts(const uint8_t* data, size_t size, ScriptFieldLayouts& layouts, std::string& error);
