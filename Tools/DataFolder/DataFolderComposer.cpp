@@ -2,6 +2,7 @@
 // scenes with their objects and assets, the built-in resources and the packed
 // resource files.
 #include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/DataFolder/ComposedClipRest.h"
 #include "Tools/DataFolder/DataFolderComposerComponents.h"
 #include "Tools/DataFolder/DataFolderParsing.h"
 #include "Tools/DataFolder/DataFolderSceneAssets.h"
@@ -750,7 +751,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             ((description.legacyMove || !description.legacyCurves.empty()) &&
              assets.GetLegacyMoveClip(description, error) == nullptr) ||
             (!description.animatorController.empty() &&
-             assets.GetAnimatorController(description.animatorController, error) == nullptr))
+             assets.GetAnimatorController(description.animatorController, error,
+                                          ComposedClipRest(scene, description)) == nullptr))
         {
             error = ObjectPlace(description) + ": " + error;
             return false;

@@ -91,10 +91,22 @@ void AppendSegments(const AnimationCurve* curve, float rest, uint32_t index, std
     const AnimationCurve::KeyframeType& last = curve->GetKey(count - 1);
     keys.push_back({count == 1 ? 0.0f : last.time, index, {0.0f, 0.0f, 0.0f, last.value}});
 }
+
+// The rest values of a transform binding's axes that have no curve.
+void FillRestValues(const std::string& path, const Property& property, const ClipRestValues& restOf, float rest[3])
+{
+    std::fill(rest, rest + 3, property.rest);
+    const ClipTransformFamily family = property.attribute == kBindTransformPosition ? ClipTransformFamily::kPosition
+                                       : property.attribute == kBindTransformEuler  ? ClipTransformFamily::kEuler
+                                                                                    : ClipTransformFamily::kScale;
+    float values[3];
+    if (restOf && restOf(path, family, values))
+        std::copy(values, values + 3, rest);
+}
 } // namespace
 
 bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>& curves, bool loop, std::string& error,
-                       const ClipScriptResolver& scriptOf)
+                       const ClipScriptResolver& scriptOf, const ClipRestValues& restOf)
 {
     // One binding per (path, property), in the order first met.
     struct Binding
@@ -102,6 +114,8 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
         GenericBinding binding;
         Property property;
         const AnimationCurve* components[3] = {nullptr, nullptr, nullptr};
+        // What each axis holds without a curve.
+        float rest[3] = {0.0f, 0.0f, 0.0f};
         // The motion or root slot of the muscle constant, -1 for others.
         int32_t motionSlot = -1;
     };
@@ -196,6 +210,7 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
             added.binding.typeID = kTransformPersistentTypeId;
             added.binding.customType = property.attribute == kBindTransformEuler ? kEulerCustomType : 0;
             added.property = property;
+            FillRestValues(curve.path, property, restOf, added.rest);
             bindings.push_back(added);
             found = bindings.end() - 1;
         }
@@ -218,12 +233,11 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
         for (int c = 0; c < binding.property.components; ++c, ++curveIndex)
         {
             const AnimationCurve* curve = binding.components[c];
-            AppendSegments(curve, binding.property.rest, curveIndex, keys);
+            const float rest = binding.property.components == 3 ? binding.rest[c] : binding.property.rest;
+            AppendSegments(curve, rest, curveIndex, keys);
             ValueDelta delta;
-            delta.m_Start =
-                curve != nullptr && curve->GetKeyCount() > 0 ? curve->EvaluateClamp(0.0f) : binding.property.rest;
-            delta.m_Stop =
-                curve != nullptr && curve->GetKeyCount() > 0 ? curve->EvaluateClamp(stop) : binding.property.rest;
+            delta.m_Start = curve != nullptr && curve->GetKeyCount() > 0 ? curve->EvaluateClamp(0.0f) : rest;
+            delta.m_Stop = curve != nullptr && curve->GetKeyCount() > 0 ? curve->EvaluateClamp(stop) : rest;
             deltas.push_back(delta);
         }
     }
