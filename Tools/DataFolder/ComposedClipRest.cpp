@@ -87,10 +87,9 @@ bool FindObjectPlayingClip(const DataFolderDescription& description, const std::
     for (const ComposedScene& candidate : description.scenes)
         for (const ComposedObject& animated : candidate.objects)
         {
-            const auto controller = std::find_if(description.animatorControllers.begin(),
-                                                 description.animatorControllers.end(),
-                                                 [&](const ComposedAnimatorController& c)
-                                                 { return c.controller.name == animated.animatorController; });
+            const auto controller = std::find_if(
+                description.animatorControllers.begin(), description.animatorControllers.end(),
+                [&](const ComposedAnimatorController& c) { return c.controller.name == animated.animatorController; });
             if (animated.animatorController.empty() || controller == description.animatorControllers.end())
                 continue;
             const std::vector<std::string>& clips = controller->stateClips;

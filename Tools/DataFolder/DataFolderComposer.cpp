@@ -145,8 +145,8 @@ void FillRunOnLoadMethods(const DataFolderDescription& description, RuntimeIniti
 
 // prefabIDs: the local ids of the network prefab file's objects by name.
 bool WriteManagers(const DataFolderDescription& description, const fs::path& folder,
-                   const std::map<std::string, int64_t>& prefabIDs,
-                   const std::vector<ComposedResourceEntry>& resources, std::string& error)
+                   const std::map<std::string, int64_t>& prefabIDs, const std::vector<ComposedResourceEntry>& resources,
+                   std::string& error)
 {
     FileComposer file;
     std::vector<Object*> made;
@@ -480,8 +480,8 @@ std::vector<std::string> ScriptsOf(const ComposedObject& description, const Scri
 // component that an earlier one already brought (a ParticleSystem its
 // renderer) is taken as given, as is a required one the object has (a
 // required Collider its BoxCollider).
-GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& description,
-                       const ScriptFieldLayouts* layouts, std::string& error)
+GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& description, const ScriptFieldLayouts* layouts,
+                       std::string& error)
 {
     for (const std::string& component : description.components)
         if (GetTypeRegistry()->FindByName(component.c_str()) == nullptr)
@@ -1340,7 +1340,8 @@ bool WriteResourcesFile(const DataFolderDescription& description, const fs::path
             entry.localID = file.Writer().GetPointerIdentifier(resource.objects.front()->GetInstanceID()).second;
             for (size_t i = 1; i < resource.objects.size(); ++i)
             {
-                const auto [fileIndex, localID] = file.Writer().GetPointerIdentifier(resource.objects[i]->GetInstanceID());
+                const auto [fileIndex, localID] =
+                    file.Writer().GetPointerIdentifier(resource.objects[i]->GetInstanceID());
                 if (fileIndex == 0 && localID != 0)
                     entry.dependencies.push_back(localID);
             }

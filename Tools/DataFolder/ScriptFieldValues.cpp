@@ -206,10 +206,22 @@ std::string CSharpTypeName(const TypeTreeCursor& node)
     if ((node.GetNode().metaFlags & kBooleanFlag) != 0)
         return "bool";
     static const char* const kNames[][2] = {
-        {"unsigned int", "uint"}, {"SInt64", "long"},       {"UInt64", "ulong"},          {"SInt16", "short"},
-        {"UInt16", "ushort"},     {"SInt8", "sbyte"},       {"UInt8", "byte"},            {"Vector2f", "Vector2"},
-        {"Vector3f", "Vector3"},  {"Vector4f", "Vector4"},  {"Quaternionf", "Quaternion"}, {"Rectf", "Rect"},
-        {"ColorRGBA", "Color"},   {"BitField", "LayerMask"}, {"AABB", "Bounds"},          {"Matrix4x4f", "Matrix4x4"},
+        {"unsigned int", "uint"},
+        {"SInt64", "long"},
+        {"UInt64", "ulong"},
+        {"SInt16", "short"},
+        {"UInt16", "ushort"},
+        {"SInt8", "sbyte"},
+        {"UInt8", "byte"},
+        {"Vector2f", "Vector2"},
+        {"Vector3f", "Vector3"},
+        {"Vector4f", "Vector4"},
+        {"Quaternionf", "Quaternion"},
+        {"Rectf", "Rect"},
+        {"ColorRGBA", "Color"},
+        {"BitField", "LayerMask"},
+        {"AABB", "Bounds"},
+        {"Matrix4x4f", "Matrix4x4"},
     };
     for (const auto& [stored, written] : kNames)
         if (name == stored)
