@@ -27,13 +27,16 @@ std::filesystem::path BuildFolder()
 // Bobber (at -4 1 3) plays a clip whose only curve is its localPosition.y,
 // rising 2 in its one second; Arm, under the turned Bobber, has only its own y
 // curve. Each logs its local position after the animator's step at three
-// times; the spawner loads the resources; the crate's script requires a
-// Rigidbody, a Collider (its BoxCollider is one) and a script of the game.
-constexpr char kScripts[] = R"(using System.Globalization;
+// times; the spawner loads the resources, and ends the game once both
+// have logged; the crate's script requires a Rigidbody, a Collider (its
+// BoxCollider is one) and a script of the game.
+constexpr char kScripts[] = R"(using System.Collections;
+using System.Globalization;
 using SorviEngine;
 
 public class Watch : MonoBehaviour
 {
+    public static int finished;
     int logged;
     static string F(float v) { return v.ToString("F2", CultureInfo.InvariantCulture); }
     void LateUpdate()
@@ -43,10 +46,9 @@ public class Watch : MonoBehaviour
         {
             Vector3 p = transform.localPosition;
             Debug.Log(name + " at " + F(Time.time) + " s: x " + F(p.x) + ", y " + F(p.y) + ", z " + F(p.z));
-            ++logged;
+            if (++logged == 3)
+                ++finished;
         }
-        if (logged == 3 || Time.frameCount > 2000)
-            Application.Quit();
     }
 }
 
@@ -55,7 +57,7 @@ public class Mover : MonoBehaviour { public float speed = 1; }
 public class Spawner : MonoBehaviour
 {
     static string N(Object o) { return o != null ? o.name : "null"; }
-    void Start()
+    IEnumerator Start()
     {
         Debug.Log("Loaded " + N(Resources.Load("Enemy")) + ", " + N(Resources.Load<GameObject>("enemy")) + ", " +
                   N(Resources.Load<Material>("Wood")) + ", " + N(Resources.Load<AnimationClip>("Rise")) + ", " +
@@ -67,6 +69,12 @@ public class Spawner : MonoBehaviour
         GameObject enemy = Instantiate(Resources.Load<GameObject>("Enemy"));
         Debug.Log("Spawned " + enemy.name + ": speed " + enemy.GetComponent<Mover>().speed + ", children " +
                   enemy.transform.childCount + ", body " + (enemy.GetComponent<Rigidbody>() != null));
+        ResourceRequest request = Resources.LoadAsync<AudioClip>("beep");
+        yield return request;
+        Debug.Log("Loaded later " + N(request.asset));
+        while (Watch.finished < 2 && Time.frameCount < 2000)
+            yield return null;
+        Application.Quit();
     }
 }
 
@@ -186,6 +194,7 @@ TEST_F(ComposedAuthoringTest, ResourcesLoadListedPrefabsMaterialsAndClipsByName)
               std::string::npos)
         << s_Log;
     EXPECT_NE(s_Log.find("Spawned Enemy(Clone): speed 4, children 1, body True"), std::string::npos) << s_Log;
+    EXPECT_NE(s_Log.find("Loaded later Beep"), std::string::npos) << s_Log;
 }
 
 TEST_F(ComposedAuthoringTest, AScriptBringsTheComponentsItRequires)

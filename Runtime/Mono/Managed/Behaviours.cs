@@ -168,6 +168,7 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern ResourceRequest LoadAsync(string path, Type type);
         public static ResourceRequest LoadAsync(string path) { return LoadAsync(path, typeof(Object)); }
+        public static ResourceRequest LoadAsync<T>(string path) where T : Object { return LoadAsync(path, typeof(T)); }
         public static Object[] LoadAll(string path) { return LoadAll(path, typeof(Object)); }
         public static T[] LoadAll<T>(string path) where T : Object
         {
