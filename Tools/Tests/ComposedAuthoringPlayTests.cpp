@@ -26,10 +26,11 @@ std::filesystem::path BuildFolder()
 
 // Bobber (at -4 1 3) plays a clip whose only curve is its localPosition.y,
 // rising 2 in its one second; Arm, under the turned Shoulder, is the only
-// path of Shoulder's clip, with a y curve alone. Each logs its local position after the animator's step at three
-// times; the spawner loads the resources, and ends the game once both
-// have logged; the crate's script requires a Rigidbody, a Collider (its
-// BoxCollider is one) and a script of the game.
+// path of Shoulder's clip, with a y curve alone. Each logs its local
+// position after the animator's step at three times; the spawner loads the
+// resources, and ends the game once both have logged; the crate's script
+// requires a Rigidbody, a Collider (its BoxCollider is one) and a script of
+// the game.
 constexpr char kScripts[] = R"(using System.Collections;
 using System.Globalization;
 using SorviEngine;
