@@ -448,6 +448,17 @@ RequiredByScripts RequiredByScriptsOf(const ComposedObject& description, const S
     std::vector<std::string> scripts = description.scripts;
     const auto has = [](const std::vector<std::string>& names, const std::string& name)
     { return std::find(names.begin(), names.end(), name) != names.end(); };
+    // A script of the class, or of one derived from it, is on the object.
+    const auto present = [&](const std::string& className)
+    {
+        return std::any_of(scripts.begin(), scripts.end(),
+                           [&](const std::string& script)
+                           {
+                               const auto found = layouts->find(script);
+                               return script == className ||
+                                      (found != layouts->end() && has(found->second.baseScripts, className));
+                           });
+    };
     for (size_t i = 0; layouts != nullptr && i < scripts.size(); ++i)
     {
         const auto found = layouts->find(scripts[i]);
@@ -457,7 +468,7 @@ RequiredByScripts RequiredByScriptsOf(const ComposedObject& description, const S
             if (!has(required.components, component))
                 required.components.push_back(component);
         for (const std::string& script : found->second.requiredScripts)
-            if (!has(scripts, script))
+            if (!present(script))
             {
                 scripts.push_back(script);
                 required.scripts.push_back(script);

@@ -41,6 +41,9 @@ struct ScriptFieldLayout
     // game, which the composer adds as AddComponent would.
     std::vector<std::string> requiredComponents;
     std::vector<std::string> requiredScripts;
+    // The game's classes it derives from, nearest first: a script of the
+    // class is one of these too when a requirement is checked.
+    std::vector<std::string> baseScripts;
 };
 using ScriptFieldLayouts = std::map<std::string, ScriptFieldLayout>;
 
@@ -49,8 +52,8 @@ constexpr char kScriptFieldReaderOption[] = "--script-fields";
 // The answer file: "SFL2", the class count, then per class its name, its
 // problem, its field tree (the engine's blob form) and its bytes, each a
 // 32-bit little-endian length and its bytes, then its required component
-// and script classes, each list a 32-bit count and that many names. The
-// classes the asked ones require are answered too.
+// and script classes and its base script classes, each list a 32-bit count
+// and that many names. The classes the asked ones require are answered too.
 std::vector<uint8_t> WriteScriptFieldLayouts(const ScriptFieldLayouts& layouts);
 // False with the reason when the bytes are no such answer.
 bool ReadScriptFieldLayouts(const uint8_t* data, size_t size, ScriptFieldLayouts& layouts, std::string& error);

@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Scripts/MonoLoader.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
@@ -25,11 +26,26 @@ namespace DataFolderComposing
 {
 namespace
 {
+bool IsEngineNamespace(const std::string& nameSpace)
+{
+    return nameSpace == "SorviEngine" || nameSpace.rfind("SorviEngine.", 0) == 0;
+}
+
+// The name a description gives a script class: "Namespace.Class" in a namespace.
+std::string ScriptClassName(ScriptingClassPtr klass)
+{
+    const std::string nameSpace = ScriptingClassGetNamespace(klass);
+    return nameSpace.empty() ? ScriptingClassGetName(klass) : nameSpace + "." + ScriptingClassGetName(klass);
+}
+
 // The classes the script class's [RequireComponent] attributes name: engine
-// components by their class name, other classes as script classes
-// ("Namespace.Class" in a namespace).
+// components by their class name, other classes as script classes (none
+// the class itself is); and the game's classes it derives from.
 void AddRequiredClasses(ScriptingClassPtr klass, ScriptFieldLayout& layout)
 {
+    for (ScriptingClassPtr base = ScriptingClassGetParent(klass);
+         base != nullptr && !IsEngineNamespace(ScriptingClassGetNamespace(base)); base = ScriptingClassGetParent(base))
+        layout.baseScripts.push_back(ScriptClassName(base));
     DynamicArray<ScriptingClassPtr> required(kMemTempAlloc);
     if (!GetScriptingBackend().GetRequiredComponents(klass, required))
         return;
@@ -38,15 +54,14 @@ void AddRequiredClasses(ScriptingClassPtr klass, ScriptFieldLayout& layout)
     {
         if (requiredClass == nullptr)
             continue;
-        const std::string nameSpace = ScriptingClassGetNamespace(requiredClass);
         const std::string name = ScriptingClassGetName(requiredClass);
-        const TypeDescriptor* engine = nameSpace == "SorviEngine" || nameSpace.rfind("SorviEngine.", 0) == 0
+        const TypeDescriptor* engine = IsEngineNamespace(ScriptingClassGetNamespace(requiredClass))
                                            ? GetTypeRegistry()->FindByName(name.c_str())
                                            : nullptr;
         if (engine != nullptr && engine->IsDerivedFrom(component))
             layout.requiredComponents.push_back(name);
-        else if (engine == nullptr)
-            layout.requiredScripts.push_back(nameSpace.empty() ? name : nameSpace + "." + name);
+        else if (engine == nullptr && !ScriptingClassIsSubclassOf(klass, requiredClass))
+            layout.requiredScripts.push_back(ScriptClassName(requiredClass));
     }
 }
 

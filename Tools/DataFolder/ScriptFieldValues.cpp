@@ -514,7 +514,8 @@ std::vector<uint8_t> WriteScriptFieldLayouts(const ScriptFieldLayouts& layouts)
             layout.fields->WriteBlob(blob, false);
         PutBlock(out, blob.Data(), blob.Size());
         PutBlock(out, layout.bytes.data(), layout.bytes.size());
-        for (const std::vector<std::string>* names : {&layout.requiredComponents, &layout.requiredScripts})
+        for (const std::vector<std::string>* names :
+             {&layout.requiredComponents, &layout.requiredScripts, &layout.baseScripts})
         {
             Put(out, uint32_t(names->size()));
             for (const std::string& required : *names)
@@ -545,7 +546,7 @@ bool ReadScriptFieldLayouts(const uint8_t* data, size_t size, ScriptFieldLayouts
         const uint8_t* bytes;
         size_t byteCount;
         if (!in.Text(name) || !in.Text(layout.problem) || !in.Block(blob, blobSize) || !in.Block(bytes, byteCount) ||
-            !in.Names(layout.requiredComponents) || !in.Names(layout.requiredScripts))
+            !in.Names(layout.requiredComponents) || !in.Names(layout.requiredScripts) || !in.Names(layout.baseScripts))
         {
             error = "the script field reader's answer ends early";
             return false;

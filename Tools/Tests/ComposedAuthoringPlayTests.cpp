@@ -30,7 +30,7 @@ std::filesystem::path BuildFolder()
 // position after the animator's step at three times; the spawner loads the
 // resources, and ends the game once both have logged; the crate's script
 // requires a Rigidbody, a Collider (its BoxCollider is one) and a script of
-// the game.
+// the game (the van's BigHelper is one).
 constexpr char kScripts[] = R"(using System.Collections;
 using System.Globalization;
 using SorviEngine;
@@ -80,6 +80,7 @@ public class Spawner : MonoBehaviour
 }
 
 public class Helper : MonoBehaviour { }
+public class BigHelper : Helper { }
 
 [RequireComponent(typeof(Rigidbody))]
 [RequireComponent(typeof(Collider))]
@@ -88,7 +89,7 @@ public class Needs : MonoBehaviour
 {
     void Start()
     {
-        Debug.Log("Crate: bodies " + GetComponents<Rigidbody>().Length + " of mass " + GetComponent<Rigidbody>().mass +
+        Debug.Log(name + ": bodies " + GetComponents<Rigidbody>().Length + " of mass " + GetComponent<Rigidbody>().mass +
                   ", colliders " + GetComponents<Collider>().Length + ", helpers " + GetComponents<Helper>().Length);
     }
 }
@@ -112,6 +113,7 @@ constexpr char kGame[] = "product Authoring\n"
                          "object Arm parent Shoulder position 5 1 2 script Watch\n"
                          "object Game script Spawner\n"
                          "object Crate mass 3 script Needs components BoxCollider\n"
+                         "object Van mass 2 script Needs script BigHelper components SphereCollider\n"
                          "scene Assets/Scenes/Prefabs.sorvi\n"
                          "object Enemy position 0 5 0 script Mover field speed 4 components Rigidbody\n"
                          "object Gun parent Enemy position 0 6 0\n"
@@ -204,6 +206,8 @@ TEST_F(ComposedAuthoringTest, AScriptBringsTheComponentsItRequires)
     // The composer says nothing: 'mass' finds the required Rigidbody.
     EXPECT_EQ(s_Said, "");
     EXPECT_NE(s_Log.find("Crate: bodies 1 of mass 3, colliders 1, helpers 1"), std::string::npos) << s_Log;
+    // A listed script of a class derived from the required one meets it.
+    EXPECT_NE(s_Log.find("Van: bodies 1 of mass 2, colliders 1, helpers 1"), std::string::npos) << s_Log;
     EXPECT_EQ(s_Log.find("Exception"), std::string::npos) << s_Log;
 }
 
