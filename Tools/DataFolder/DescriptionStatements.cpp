@@ -533,7 +533,8 @@ const DescriptionStatement kStatements[] = {
      &ReadVideoClip},
     {"animation-clip", "<name> [loop]", "animation clip", "an animator clip", &ReadAnimator},
     {"animation-curve", "<clip> <path|.> <attribute> <time> <value>...", "animation clip",
-     "a float curve of the clip (a position, Euler or scale axis without one holds the animated object's value there)",
+     "a float curve of the clip; a position, Euler or scale axis with no curve holds its described value on the "
+     "object at the path under the first object whose animator plays the clip",
      &ReadAnimator},
     {"animator-controller", "<name>", "animator controller", "a controller of one layer", &ReadAnimator},
     {"animator-parameter", "<controller> <name> float|int|bool|trigger [default]", "animator controller", "a parameter",

@@ -82,7 +82,7 @@ using ScriptReferenceResolver =
 
 // Sets a field (a name, or "a.b" into a nested class) in bytes laid out as
 // the layout's fields, from the description's words: one number a number
-// (true or false a bool), one word a text, the numbers of a vector, colour,
+// (true, false, 1 or 0 a bool), one word a text, the numbers of a vector, colour,
 // rectangle or quaternion in order, the name of an object or asset (or
 // "none") a reference, and for an array every element's values one after
 // another. False with the reason.
