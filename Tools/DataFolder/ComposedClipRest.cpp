@@ -1,6 +1,10 @@
 #include "Tools/DataFolder/ComposedClipRest.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <sstream>
 
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Rotations.h"
@@ -16,6 +20,25 @@ const ComposedObject* FindNamed(const ComposedScene& scene, const std::string& n
     const auto found = std::find_if(scene.objects.begin(), scene.objects.end(),
                                     [&](const ComposedObject& object) { return object.name == name; });
     return found != scene.objects.end() ? &*found : nullptr;
+}
+
+// Whether the object's animator controller has a state playing the clip.
+bool PlaysClip(const DataFolderDescription& description, const ComposedObject& object, const std::string& clip)
+{
+    if (object.animatorController.empty())
+        return false;
+    for (const ComposedAnimatorController& controller : description.animatorControllers)
+        if (controller.controller.name == object.animatorController)
+            return std::find(controller.stateClips.begin(), controller.stateClips.end(), clip) !=
+                   controller.stateClips.end();
+    return false;
+}
+
+std::string Number(float value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
 }
 
 Quaternionf DescribedRotation(const ComposedObject& object)
@@ -81,25 +104,65 @@ ClipRestValues ComposedClipRest(const ComposedScene& scene, const ComposedObject
     };
 }
 
+void WarnOfClipRestsApart(const DataFolderDescription& description, const ComposedScene& scene)
+{
+    static const char* const kFamilies[] = {"localPosition", "localEulerAngles", "localScale"};
+    for (const ComposedAnimatorClip& clip : description.animatorClips)
+    {
+        const ComposedObject* first = nullptr;
+        for (const ComposedObject& object : scene.objects)
+        {
+            if (!PlaysClip(description, object, clip.name))
+                continue;
+            if (first == nullptr)
+            {
+                first = &object;
+                continue;
+            }
+            // The axes each (path, family) has curves for.
+            std::map<std::pair<std::string, int>, std::array<bool, 3>> given;
+            for (const ComposedClipCurve& curve : clip.curves)
+            {
+                ClipTransformFamily family;
+                int axis;
+                if (ClipTransformAxis(curve.attribute, family, axis))
+                    given[{curve.path, int(family)}][size_t(axis)] = true;
+            }
+            for (const auto& [binding, axes] : given)
+            {
+                float held[3], own[3];
+                const ClipTransformFamily family = ClipTransformFamily(binding.second);
+                if (!ComposedClipRest(scene, *first)(binding.first, family, held) ||
+                    !ComposedClipRest(scene, object)(binding.first, family, own))
+                    continue;
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    if (axes[size_t(axis)] || std::fabs(held[axis] - own[axis]) <= 1e-4f)
+                        continue;
+                    const std::string place = object.line > 0 ? "line " + std::to_string(object.line) + ": " : "";
+                    const std::string of = binding.first.empty() ? "" : " of '" + binding.first + "'";
+                    description.warnings.push_back(place + "'" + object.name + "': the clip '" + clip.name +
+                                                   "' holds " + kFamilies[binding.second] + "." + char('x' + axis) +
+                                                   of + ", which has no curve, at " + Number(held[axis]) + " as on '" +
+                                                   first->name + "', not at its " + Number(own[axis]) +
+                                                   " (give the clip that curve, or the object a clip of its own)");
+                }
+            }
+        }
+    }
+}
+
 bool FindObjectPlayingClip(const DataFolderDescription& description, const std::string& clip,
                            const ComposedScene*& scene, const ComposedObject*& object)
 {
     for (const ComposedScene& candidate : description.scenes)
         for (const ComposedObject& animated : candidate.objects)
-        {
-            const auto controller = std::find_if(
-                description.animatorControllers.begin(), description.animatorControllers.end(),
-                [&](const ComposedAnimatorController& c) { return c.controller.name == animated.animatorController; });
-            if (animated.animatorController.empty() || controller == description.animatorControllers.end())
-                continue;
-            const std::vector<std::string>& clips = controller->stateClips;
-            if (std::find(clips.begin(), clips.end(), clip) != clips.end())
+            if (PlaysClip(description, animated, clip))
             {
                 scene = &candidate;
                 object = &animated;
                 return true;
             }
-        }
     return false;
 }
 } // namespace DataFolderComposing

@@ -20,6 +20,12 @@ void ComposedLocalPose(const ComposedScene& scene, const ComposedObject& object,
 // The rest values of the clips the animated object of the scene plays.
 ClipRestValues ComposedClipRest(const ComposedScene& scene, const ComposedObject& animated);
 
+// The scene's file holds one copy of a clip, its axes without a curve
+// standing as on the first object of the scene that plays it: each later
+// object playing it whose own values there differ is warned of (into the
+// description's warnings), with its line.
+void WarnOfClipRestsApart(const DataFolderDescription& description, const ComposedScene& scene);
+
 // The first object of the description's scenes whose animator controller
 // plays the clip, and its scene; false for none.
 bool FindObjectPlayingClip(const DataFolderDescription& description, const std::string& clip,

@@ -1424,6 +1424,7 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
     }
     for (size_t i = 0; i < description.scenes.size(); ++i)
     {
+        WarnOfClipRestsApart(description, description.scenes[i]);
         if (!WriteScene(description, description.scenes[i], folder / ("level" + std::to_string(i)), error, nullptr,
                         &scriptFields) ||
             !WritePreloadDataFile(folder / ("sharedassets" + std::to_string(i) + ".assets"), error))

@@ -34,6 +34,9 @@ enum class ClipTransformFamily
     kScale
 };
 using ClipRestValues = std::function<bool(const std::string& path, ClipTransformFamily family, float values[3])>;
+// The family and axis (0 x, 1 y, 2 z) of a transform curve's attribute
+// ("localPosition.x", "m_LocalScale.z", ...); false for other attributes.
+bool ClipTransformAxis(const std::string& attribute, ClipTransformFamily& family, int& axis);
 
 // Fills the clip's runtime blob (what the Animator samples) from the
 // curves: one binding per transform property, each property's components

@@ -211,6 +211,31 @@ TEST_F(ComposedAuthoringTest, AScriptBringsTheComponentsItRequires)
     EXPECT_EQ(s_Log.find("Exception"), std::string::npos) << s_Log;
 }
 
+// A clip's axes without a curve stand as on the first object playing it:
+// a later one standing elsewhere on such an axis is warned of, one on the
+// axis the clip has a curve for is not.
+TEST(ComposedClipRestTest, AnObjectSharingAClipFromElsewhereIsWarnedOf)
+{
+    TemporaryFolder folder("composed-clip-rest");
+    const std::string game =
+        folder.Write("Shared.game", "animation-clip Rise\n"
+                                    "animation-curve Rise . localPosition.y 0 0 1 2\n"
+                                    "animator-controller Bobbing\n"
+                                    "animator-state Bobbing Up Rise\n"
+                                    "scene Assets/S.sorvi\n"
+                                    "object A position -4 1 3 animator Bobbing components Animator\n"
+                                    "object B position -4 9 3 animator Bobbing components Animator\n"
+                                    "object C position 2 1 3 animator Bobbing components Animator\n");
+    std::string said;
+    ASSERT_EQ(
+        RunCommand("'" + Composer() + "' '" + game + "' '" + (folder / "Shared_Data") + "'", folder / "said.txt", said),
+        0)
+        << said;
+    EXPECT_EQ(said, "sorvi-compose: " + game +
+                        ": warning: line 8: 'C': the clip 'Rise' holds localPosition.x, which has no curve, at -4 as "
+                        "on 'A', not at its 2 (give the clip that curve, or the object a clip of its own)\n");
+}
+
 // Each faulty resources line stops the composer with its line.
 TEST(ComposedResourcesTest, FaultyResourcesAreRefusedWithTheirLine)
 {
