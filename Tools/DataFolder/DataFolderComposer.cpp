@@ -433,59 +433,6 @@ bool IsUnderCanvas(const ComposedScene& scene, const ComposedObject& object)
     return false;
 }
 
-// What the object's scripts' [RequireComponent] attributes bring, as
-// AddComponent brings it: the engine components, and the script classes the
-// object does not name, each once (their own requirements included).
-struct RequiredByScripts
-{
-    std::vector<std::string> components;
-    std::vector<std::string> scripts;
-};
-
-RequiredByScripts RequiredByScriptsOf(const ComposedObject& description, const ScriptFieldLayouts* layouts)
-{
-    RequiredByScripts required;
-    std::vector<std::string> scripts = description.scripts;
-    const auto has = [](const std::vector<std::string>& names, const std::string& name)
-    { return std::find(names.begin(), names.end(), name) != names.end(); };
-    // A script of the class, or of one derived from it, is on the object.
-    const auto present = [&](const std::string& className)
-    {
-        return std::any_of(scripts.begin(), scripts.end(),
-                           [&](const std::string& script)
-                           {
-                               const auto found = layouts->find(script);
-                               return script == className ||
-                                      (found != layouts->end() && has(found->second.baseScripts, className));
-                           });
-    };
-    for (size_t i = 0; layouts != nullptr && i < scripts.size(); ++i)
-    {
-        const auto found = layouts->find(scripts[i]);
-        if (found == layouts->end())
-            continue;
-        for (const std::string& component : found->second.requiredComponents)
-            if (!has(required.components, component))
-                required.components.push_back(component);
-        for (const std::string& script : found->second.requiredScripts)
-            if (!present(script))
-            {
-                scripts.push_back(script);
-                required.scripts.push_back(script);
-            }
-    }
-    return required;
-}
-
-// The object's scripts, then those they require.
-std::vector<std::string> ScriptsOf(const ComposedObject& description, const ScriptFieldLayouts* layouts)
-{
-    std::vector<std::string> scripts = description.scripts;
-    const std::vector<std::string> required = RequiredByScriptsOf(description, layouts).scripts;
-    scripts.insert(scripts.end(), required.begin(), required.end());
-    return scripts;
-}
-
 // The object with its components and one behaviour per script. Objects under
 // a canvas lay out in its rectangle, so they get a RectTransform. A listed
 // component that an earlier one already brought (a ParticleSystem its

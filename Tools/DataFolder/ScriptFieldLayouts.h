@@ -95,6 +95,19 @@ bool SetScriptFieldValue(const ScriptFieldLayout& layout, std::vector<uint8_t>& 
 void AddScriptBehaviour(SerializedFileWriter& writer, MonoBehaviour& behaviour, int64_t localID,
                         const ScriptFieldLayout& layout, const std::vector<uint8_t>& bytes);
 
+// What the object's scripts' [RequireComponent] attributes bring, as
+// AddComponent brings it: the engine components, and the script classes the
+// object does not have (a listed script of a class derived from one has it),
+// each once, their own requirements included. None without layouts.
+struct RequiredByScripts
+{
+    std::vector<std::string> components;
+    std::vector<std::string> scripts;
+};
+RequiredByScripts RequiredByScriptsOf(const ComposedObject& description, const ScriptFieldLayouts* layouts);
+// The object's scripts, then those they require.
+std::vector<std::string> ScriptsOf(const ComposedObject& description, const ScriptFieldLayouts* layouts);
+
 class FileComposer;
 class SceneAssets;
 // Sets the 'field' words of the scene's objects (made: their game objects, in
