@@ -660,6 +660,9 @@ bool WriteScriptFieldLayoutSeeds()
     probe.fields = std::make_unique<TypeTree>(kMemTypeTree);
     b.Finish();
     probe.fields->Swap(b.Tree());
+    probe.requiredComponents = {"Rigidbody"};
+    probe.requiredScripts = {"Helper"};
+    probe.baseScripts = {"BaseProbe"};
     const float values[] = {5, 1, 2, 3};
     const auto put = [&](const void* bytes, size_t size)
     {

@@ -2,6 +2,7 @@
 // scenes with their objects and assets, the built-in resources and the packed
 // resource files.
 #include "Tools/DataFolder/DataFolderComposer.h"
+#include "Tools/DataFolder/ComposedClipRest.h"
 #include "Tools/DataFolder/DataFolderComposerComponents.h"
 #include "Tools/DataFolder/DataFolderParsing.h"
 #include "Tools/DataFolder/DataFolderSceneAssets.h"
@@ -144,7 +145,8 @@ void FillRunOnLoadMethods(const DataFolderDescription& description, RuntimeIniti
 
 // prefabIDs: the local ids of the network prefab file's objects by name.
 bool WriteManagers(const DataFolderDescription& description, const fs::path& folder,
-                   const std::map<std::string, int64_t>& prefabIDs, std::string& error)
+                   const std::map<std::string, int64_t>& prefabIDs, const std::vector<ComposedResourceEntry>& resources,
+                   std::string& error)
 {
     FileComposer file;
     std::vector<Object*> made;
@@ -213,6 +215,7 @@ bool WriteManagers(const DataFolderDescription& description, const fs::path& fol
         }
         ApplyComposedCluster(description.cluster, manager);
         ApplyComposedNetworkPrefabs(description.networkPrefabs, prefabIDs, manager, file.Writer(), made);
+        ApplyComposedResources(resources, manager, file.Writer(), made);
         if (BuildSettings* build = ObjectCast<BuildSettings>(manager))
         {
             build->m_Version = "5.6.0b4";
@@ -433,8 +436,10 @@ bool IsUnderCanvas(const ComposedScene& scene, const ComposedObject& object)
 // The object with its components and one behaviour per script. Objects under
 // a canvas lay out in its rectangle, so they get a RectTransform. A listed
 // component that an earlier one already brought (a ParticleSystem its
-// renderer) is taken as given.
-GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& description, std::string& error)
+// renderer) is taken as given, as is a required one the object has (a
+// required Collider its BoxCollider).
+GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& description, const ScriptFieldLayouts* layouts,
+                       std::string& error)
 {
     for (const std::string& component : description.components)
         if (GetTypeRegistry()->FindByName(component.c_str()) == nullptr)
@@ -458,13 +463,19 @@ GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& descrip
                                          { return lists(object, "GUIText") || lists(object, "GUITexture"); });
     if (guiElements && lists(description, "Camera") && !lists(description, "GUILayer"))
         names.push_back("GUILayer");
-    names.insert(names.end(), description.scripts.size(), "MonoBehaviour");
+    const size_t listed = names.size();
+    const RequiredByScripts required = RequiredByScriptsOf(description, layouts);
+    names.insert(names.end(), required.components.begin(), required.components.end());
+    names.insert(names.end(), description.scripts.size() + required.scripts.size(), "MonoBehaviour");
     for (size_t i = 0; i < names.size(); ++i)
     {
         const TypeDescriptor* type = GetTypeRegistry()->FindByName(names[i].c_str());
         const bool listedBefore =
             std::find(names.begin(), names.begin() + long(i), names[i]) != names.begin() + long(i);
         if (!listedBefore && names[i] != "MonoBehaviour" && gameObject->FindComponentOfExactType(type) != nullptr)
+            continue;
+        if (i >= listed && names[i] != "MonoBehaviour" && type != nullptr &&
+            gameObject->FindComponentOfType(type) != nullptr)
             continue;
         String failure;
         if (AddComponentByName(*gameObject, names[i].c_str(), &failure) == nullptr)
@@ -652,6 +663,9 @@ struct SceneIntoBundle
     int64_t firstID = 1;
     std::function<bool(FileComposer&, SceneAssets&, const std::vector<GameObject*>&, std::string&)> finish;
     std::vector<uint8_t> bytes;
+    // Written as the file at the scene's path (its resource file beside it)
+    // after finish, not into bytes: the resources file.
+    bool asFile = false;
 };
 
 bool FinishSceneInBundle(SceneIntoBundle& intoBundle, FileComposer& file, SceneAssets& assets,
@@ -690,7 +704,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     {
         // Scripts first: a reader has a behaviour's script (and so its
         // class's layout) at hand when it makes the behaviour.
-        for (const std::string& className : description.scripts)
+        for (const std::string& className : ScriptsOf(description, layouts))
             assets.GetScript(className);
         if ((!description.mesh.empty() && assets.GetMesh(description.mesh, error) == nullptr) ||
             (!description.material.empty() && assets.GetMaterial(description.material, error) == nullptr) ||
@@ -700,7 +714,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             ((description.legacyMove || !description.legacyCurves.empty()) &&
              assets.GetLegacyMoveClip(description, error) == nullptr) ||
             (!description.animatorController.empty() &&
-             assets.GetAnimatorController(description.animatorController, error) == nullptr))
+             assets.GetAnimatorController(description.animatorController, error,
+                                          ComposedClipRest(scene, description)) == nullptr))
         {
             error = ObjectPlace(description) + ": " + error;
             return false;
@@ -727,7 +742,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     }
     for (const ComposedObject& description : scene.objects)
     {
-        GameObject* gameObject = MakeObject(scene, description, error);
+        GameObject* gameObject = MakeObject(scene, description, layouts, error);
         if (gameObject == nullptr)
         {
             for (GameObject* other : made)
@@ -760,13 +775,14 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             (*objectIDs)[description.name] = nextID;
         file.Add(gameObject, nextID++);
         size_t scriptIndex = 0;
+        const std::vector<std::string> scripts = ScriptsOf(description, layouts);
         for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
         {
             Component* component = gameObject->GetComponentAtIndex(i);
             if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(component))
             {
-                if (scriptIndex < description.scripts.size())
-                    behaviour->SetScript(assets.GetScript(description.scripts[scriptIndex++]));
+                if (scriptIndex < scripts.size())
+                    behaviour->SetScript(assets.GetScript(scripts[scriptIndex++]));
             }
             file.Add(component, nextID++);
         }
@@ -943,6 +959,8 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     const auto addToFile = [&](Object* object) { file.Add(object, nextID++); };
     const auto writeFile = [&]
     {
+        if (intoBundle != nullptr && intoBundle->asFile)
+            return intoBundle->finish(file, assets, made, error) && file.Write(path, error);
         return intoBundle != nullptr ? FinishSceneInBundle(*intoBundle, file, assets, made, error)
                                      : file.Write(path, error);
     };
@@ -1198,6 +1216,99 @@ bool WriteDescribedAssetBundle(const DataFolderDescription& description, const C
     return WriteBundleArchiveFile(path.string(), archive, error);
 }
 
+// The clip a resource names: an animation clip or an audio clip of the
+// description, made in the file.
+Object* GetResourceClip(const DataFolderDescription& description, const std::string& name, SceneAssets& assets,
+                        std::string& error)
+{
+    const bool animation = std::any_of(description.animatorClips.begin(), description.animatorClips.end(),
+                                       [&](const ComposedAnimatorClip& clip) { return clip.name == name; });
+    const bool audio = std::any_of(description.audioClips.begin(), description.audioClips.end(),
+                                   [&](const ComposedAudioClip& clip) { return clip.name == name && !clip.streaming; });
+    if (animation == audio)
+    {
+        error = animation ? "'" + name + "' names both an animation clip and an audio clip"
+                          : "no animation clip or audio clip '" + name + "'";
+        return nullptr;
+    }
+    if (audio)
+        return assets.GetAudioClip(name, error);
+    // Its axes without curves stand as on the first object playing it.
+    const ComposedScene* scene = nullptr;
+    const ComposedObject* animated = nullptr;
+    return FindObjectPlayingClip(description, name, scene, animated)
+               ? assets.GetAnimatorClip(name, error, ComposedClipRest(*scene, *animated))
+               : assets.GetAnimatorClip(name, error);
+}
+
+// The resources file: the listed prefabs (objects of the scenes with all
+// under them), materials and clips, and what the resource manager lists of
+// it: each resource's object and, as a bundle's assets do, its hierarchy and
+// the file's objects outside the prefabs as what it needs.
+bool WriteResourcesFile(const DataFolderDescription& description, const fs::path& folder,
+                        const ScriptFieldLayouts* scriptFields, std::vector<ComposedResourceEntry>& entries,
+                        std::string& error)
+{
+    entries.clear();
+    if (description.resources.empty())
+        return true;
+    const auto place = [](const ComposedResource& resource)
+    { return "line " + std::to_string(resource.line) + ": resources: "; };
+    ComposedScene carried;
+    for (const ComposedResource& resource : description.resources)
+        if (resource.kind == ComposedResource::kPrefab && !AddPrefabObjects(description, resource.name, carried, error))
+        {
+            error = place(resource) + error;
+            return false;
+        }
+    SceneIntoBundle into;
+    into.asFile = true;
+    into.finish = [&](FileComposer& file, SceneAssets& assets, const std::vector<GameObject*>& made, std::string& why)
+    {
+        std::vector<ComposedBundleAsset> listed;
+        for (const ComposedResource& resource : description.resources)
+        {
+            Object* object = nullptr;
+            if (resource.kind == ComposedResource::kPrefab)
+            {
+                for (GameObject* gameObject : made)
+                    if (resource.name == gameObject->GetName() && gameObject->GetTransform()->GetParent() == nullptr)
+                        object = gameObject;
+            }
+            else if (resource.kind == ComposedResource::kMaterial)
+                object = assets.GetMaterial(resource.name, why);
+            else
+                object = GetResourceClip(description, resource.name, assets, why);
+            if (object == nullptr)
+            {
+                why = place(resource) + why;
+                return false;
+            }
+            listed.push_back({resource.name, {}});
+            if (GameObject* prefab = ObjectCast<GameObject>(object))
+                CollectHierarchy(*prefab, listed.back().objects);
+            else
+                listed.back().objects.push_back(object);
+        }
+        AddSharedObjectsToPreloads(file.HeldObjects(), listed);
+        for (const ComposedBundleAsset& resource : listed)
+        {
+            ComposedResourceEntry& entry = entries.emplace_back();
+            entry.key = resource.key;
+            entry.localID = file.Writer().GetPointerIdentifier(resource.objects.front()->GetInstanceID()).second;
+            for (size_t i = 1; i < resource.objects.size(); ++i)
+            {
+                const auto [fileIndex, localID] =
+                    file.Writer().GetPointerIdentifier(resource.objects[i]->GetInstanceID());
+                if (fileIndex == 0 && localID != 0)
+                    entry.dependencies.push_back(localID);
+            }
+        }
+        return true;
+    };
+    return WriteScene(description, carried, folder / kResourcesFileName, error, nullptr, scriptFields, &into);
+}
+
 bool ComposeDataFolder(const DataFolderDescription& description, const std::string& folderText, std::string& error)
 {
     if (!CheckScriptClasses(description, error))
@@ -1234,7 +1345,11 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
         !WriteScene(description, description.networkPrefabObjects, folder / kNetworkPrefabFileName, error, &prefabIDs,
                     &scriptFields))
         return false;
-    if (!description.omitGlobalGameManagers && !WriteManagers(description, folder, prefabIDs, error))
+    // The resources file before the managers too: the resource manager lists its objects.
+    std::vector<ComposedResourceEntry> resources;
+    if (!WriteResourcesFile(description, folder, &scriptFields, resources, error))
+        return false;
+    if (!description.omitGlobalGameManagers && !WriteManagers(description, folder, prefabIDs, resources, error))
         return false;
     const fs::path builtin = folder / kBuiltinResourceFileName;
     fs::create_directories(builtin.parent_path(), failure);
@@ -1256,6 +1371,7 @@ bool ComposeDataFolder(const DataFolderDescription& description, const std::stri
     }
     for (size_t i = 0; i < description.scenes.size(); ++i)
     {
+        WarnOfClipRestsApart(description, description.scenes[i]);
         if (!WriteScene(description, description.scenes[i], folder / ("level" + std::to_string(i)), error, nullptr,
                         &scriptFields) ||
             !WritePreloadDataFile(folder / ("sharedassets" + std::to_string(i) + ".assets"), error))

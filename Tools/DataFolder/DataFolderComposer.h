@@ -15,6 +15,7 @@
 #include "Tools/DataFolder/ClusterComposer.h"
 #include "Tools/DataFolder/OcclusionComposer.h"
 #include "Tools/DataFolder/RealtimeGIComposer.h"
+#include "Tools/DataFolder/ResourcesComposer.h"
 #include "Tools/DataFolder/TerrainComposer.h"
 #include "Tools/Media/MediaTestColor.h"
 
@@ -434,6 +435,8 @@ struct DataFolderDescription
     std::vector<ComposedTerrain> terrains;
     // Asset bundles written beside the data, never packed.
     std::vector<ComposedBundle> bundles;
+    // What scripts load by name (ResourcesComposer.h).
+    std::vector<ComposedResource> resources;
     // Files copied into Managed/ under their own names and listed, after the
     // engine assembly, in the scripting manager.
     std::vector<std::string> assemblies;
@@ -550,7 +553,10 @@ struct DataFolderDescription
 //   animation-clip <name> [loop]
 //   animation-curve <clip> <path> <attribute> <time> <value>...
 //                             (path "." is the animated object itself; attributes
-//                             localPosition.x, localEulerAngles.y, localScale.z, ...)
+//                             localPosition.x, localEulerAngles.y, localScale.z, ...;
+//                             an axis without a curve holds the described value of
+//                             the first object playing the clip, ComposedClipRest.h)
+//   resources [prefab <object>] [material <name>] [clip <name>]...   (ResourcesComposer.h)
 //   animator-controller <name>
 //   animator-parameter <controller> <name> float|int|bool|trigger [default]
 //   animator-state <controller> <state> <clip> [speed s]   (the first is the default)

@@ -330,8 +330,10 @@ public:
         m_Scripts[className] = script;
         return script;
     }
-    // A composed clip an Animator plays, made on first use.
-    AnimationClip* GetAnimatorClip(const std::string& name, std::string& error)
+    // A composed clip an Animator plays, made on first use; its transform
+    // axes without a curve hold what rest gives (ComposedClipRest.h).
+    AnimationClip* GetAnimatorClip(const std::string& name, std::string& error,
+                                   const ClipRestValues& rest = ClipRestValues())
     {
         if (auto found = m_AnimatorClips.find(name); found != m_AnimatorClips.end())
             return found->second;
@@ -341,8 +343,9 @@ public:
                 continue;
             AnimationClip* clip = Made(Object::Produce<AnimationClip>());
             clip->SetName(name.c_str());
-            if (!WriteAnimatorClip(*clip, description.curves, description.loop, error,
-                                   [this](const std::string& className) { return GetScript(className); }))
+            if (!WriteAnimatorClip(
+                    *clip, description.curves, description.loop, error,
+                    [this](const std::string& className) { return GetScript(className); }, rest))
             {
                 error = "animation clip '" + name + "': " + error;
                 return nullptr;
@@ -354,8 +357,10 @@ public:
         error = "unknown animation clip '" + name + "'";
         return nullptr;
     }
-    // A composed controller and the clips its states play.
-    AnimatorController* GetAnimatorController(const std::string& name, std::string& error)
+    // A composed controller and the clips its states play (rest: as for
+    // GetAnimatorClip).
+    AnimatorController* GetAnimatorController(const std::string& name, std::string& error,
+                                              const ClipRestValues& rest = ClipRestValues())
     {
         if (auto found = m_Controllers.find(name); found != m_Controllers.end())
             return found->second;
@@ -367,7 +372,7 @@ public:
             std::vector<std::string> clipNames;
             for (size_t s = 0; s < description.stateClips.size(); ++s)
             {
-                AnimationClip* clip = GetAnimatorClip(description.stateClips[s], error);
+                AnimationClip* clip = GetAnimatorClip(description.stateClips[s], error, rest);
                 if (clip == nullptr)
                     return nullptr;
                 auto known = std::find(controller.clips.begin(), controller.clips.end(), clip);

@@ -108,6 +108,11 @@ void ReadBundle(const Words& words, Context& context, std::string& complaint)
     ParseBundleStatement(words, context.description.bundles, complaint);
 }
 
+void ReadResources(const Words& words, Context& context, std::string& complaint)
+{
+    ParseResourcesStatement(words, context.line, context.description.resources, complaint);
+}
+
 void ReadSceneBundle(const Words& words, Context& context, std::string& complaint)
 {
     ParseSceneBundleStatement(words, int(context.description.scenes.size()) - 1, context.description.bundles,
@@ -527,7 +532,9 @@ const DescriptionStatement kStatements[] = {
     {"video-clip", "<name> [seconds s] [fps n] [size w h] color r g b...", "video clip", "a video clip of flat colours",
      &ReadVideoClip},
     {"animation-clip", "<name> [loop]", "animation clip", "an animator clip", &ReadAnimator},
-    {"animation-curve", "<clip> <path|.> <attribute> <time> <value>...", "animation clip", "a float curve of the clip",
+    {"animation-curve", "<clip> <path|.> <attribute> <time> <value>...", "animation clip",
+     "a float curve of the clip; a position, Euler or scale axis with no curve holds its described value on the "
+     "object at the path under the first object whose animator plays the clip",
      &ReadAnimator},
     {"animator-controller", "<name>", "animator controller", "a controller of one layer", &ReadAnimator},
     {"animator-parameter", "<controller> <name> float|int|bool|trigger [default]", "animator controller", "a parameter",
@@ -549,6 +556,10 @@ const DescriptionStatement kStatements[] = {
     {"terrain-tree-prototype", "<name> <object>", "terrain data", "a tree kind: an object of the scene", &ReadTerrain},
     {"terrain-tree", "<name> <prototype> x z [scale w h]", "terrain data", "a tree seated on the ground", &ReadTerrain},
     {"bundle", "<file> <name> [...]", "asset bundle", "an asset bundle beside the data folder", &ReadBundle},
+    {"resources", "[prefab <object>] [material <material>] [clip <clip>]...", "resource manager",
+     "what scripts load by name (Resources.Load): an object of a scene with all under it, a material, an animation "
+     "or audio clip",
+     &ReadResources},
     // The scene described last.
     {"object", "<name> <object words>...", "scene", "a game object; see the object words", &ReadObject},
     {"skybox", "<material>", "scene render settings", "the scene's skybox material", &ReadSkybox},

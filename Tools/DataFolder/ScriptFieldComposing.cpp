@@ -4,6 +4,50 @@
 
 namespace DataFolderComposing
 {
+RequiredByScripts RequiredByScriptsOf(const ComposedObject& description, const ScriptFieldLayouts* layouts)
+{
+    RequiredByScripts required;
+    if (layouts == nullptr)
+        return required;
+    std::vector<std::string> scripts = description.scripts;
+    const auto has = [](const std::vector<std::string>& names, const std::string& name)
+    { return std::find(names.begin(), names.end(), name) != names.end(); };
+    const auto present = [&](const std::string& className)
+    {
+        return std::any_of(scripts.begin(), scripts.end(),
+                           [&](const std::string& script)
+                           {
+                               const auto found = layouts->find(script);
+                               return script == className ||
+                                      (found != layouts->end() && has(found->second.baseScripts, className));
+                           });
+    };
+    for (size_t i = 0; i < scripts.size(); ++i)
+    {
+        const auto found = layouts->find(scripts[i]);
+        if (found == layouts->end())
+            continue;
+        for (const std::string& component : found->second.requiredComponents)
+            if (!has(required.components, component))
+                required.components.push_back(component);
+        for (const std::string& script : found->second.requiredScripts)
+            if (!present(script))
+            {
+                scripts.push_back(script);
+                required.scripts.push_back(script);
+            }
+    }
+    return required;
+}
+
+std::vector<std::string> ScriptsOf(const ComposedObject& description, const ScriptFieldLayouts* layouts)
+{
+    std::vector<std::string> scripts = description.scripts;
+    const std::vector<std::string> required = RequiredByScriptsOf(description, layouts).scripts;
+    scripts.insert(scripts.end(), required.begin(), required.end());
+    return scripts;
+}
+
 bool FileComposer::AddWithScriptFields(Object& object, int64_t localID)
 {
     MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(&object);

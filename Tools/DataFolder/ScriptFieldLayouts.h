@@ -36,14 +36,24 @@ struct ScriptFieldLayout
     // The fields' stream bytes holding the class's initial values, from a
     // position that is a multiple of 4 in the object.
     std::vector<uint8_t> bytes;
+    // What the class's [RequireComponent] attributes (its own and its base
+    // classes') name: engine component classes, and script classes of the
+    // game, which the composer adds as AddComponent would.
+    std::vector<std::string> requiredComponents;
+    std::vector<std::string> requiredScripts;
+    // The game's classes it derives from, nearest first: a script of the
+    // class is one of these too when a requirement is checked.
+    std::vector<std::string> baseScripts;
 };
 using ScriptFieldLayouts = std::map<std::string, ScriptFieldLayout>;
 
 constexpr char kScriptFieldReaderOption[] = "--script-fields";
 
-// The answer file: "SFL1", the class count, then per class its name, its
+// The answer file: "SFL2", the class count, then per class its name, its
 // problem, its field tree (the engine's blob form) and its bytes, each a
-// 32-bit little-endian length and its bytes.
+// 32-bit little-endian length and its bytes, then its required component
+// and script classes and its base script classes, each list a 32-bit count
+// and that many names. The classes the asked ones require are answered too.
 std::vector<uint8_t> WriteScriptFieldLayouts(const ScriptFieldLayouts& layouts);
 // False with the reason when the bytes are no such answer.
 bool ReadScriptFieldLayouts(const uint8_t* data, size_t size, ScriptFieldLayouts& layouts, std::string& error);
@@ -72,7 +82,7 @@ using ScriptReferenceResolver =
 
 // Sets a field (a name, or "a.b" into a nested class) in bytes laid out as
 // the layout's fields, from the description's words: one number a number
-// (true or false a bool), one word a text, the numbers of a vector, colour,
+// (true, false, 1 or 0 a bool), one word a text, the numbers of a vector, colour,
 // rectangle or quaternion in order, the name of an object or asset (or
 // "none") a reference, and for an array every element's values one after
 // another. False with the reason.
@@ -84,6 +94,19 @@ bool SetScriptFieldValue(const ScriptFieldLayout& layout, std::vector<uint8_t>& 
 // layout's nodes, its data with the bytes.
 void AddScriptBehaviour(SerializedFileWriter& writer, MonoBehaviour& behaviour, int64_t localID,
                         const ScriptFieldLayout& layout, const std::vector<uint8_t>& bytes);
+
+// What the object's scripts' [RequireComponent] attributes bring, as
+// AddComponent brings it: the engine components, and the script classes the
+// object does not have (a listed script of a class derived from one has it),
+// each once, their own requirements included. None without layouts.
+struct RequiredByScripts
+{
+    std::vector<std::string> components;
+    std::vector<std::string> scripts;
+};
+RequiredByScripts RequiredByScriptsOf(const ComposedObject& description, const ScriptFieldLayouts* layouts);
+// The object's scripts, then those they require.
+std::vector<std::string> ScriptsOf(const ComposedObject& description, const ScriptFieldLayouts* layouts);
 
 class FileComposer;
 class SceneAssets;

@@ -9,19 +9,62 @@
 
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Files/PathNameUtility.h"
+#include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Scripts/MonoLoader.h"
 #include "Runtime/Mono/Scripts/MonoManager.h"
 #include "Runtime/Mono/Scripts/MonoScript.h"
 #include "Runtime/Mono/Serialization/ManagedFieldTransfer.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Tools/DataFolder/ScriptFieldLayouts.h"
 
 namespace DataFolderComposing
 {
 namespace
 {
+bool IsEngineNamespace(const std::string& nameSpace)
+{
+    return nameSpace == "SorviEngine" || nameSpace.rfind("SorviEngine.", 0) == 0;
+}
+
+// The name a description gives a script class: "Namespace.Class" in a namespace.
+std::string ScriptClassName(ScriptingClassPtr klass)
+{
+    const std::string nameSpace = ScriptingClassGetNamespace(klass);
+    return nameSpace.empty() ? ScriptingClassGetName(klass) : nameSpace + "." + ScriptingClassGetName(klass);
+}
+
+// The classes the script class's [RequireComponent] attributes name: engine
+// components by their class name, other classes as script classes (none
+// the class itself is); and the game's classes it derives from.
+void AddRequiredClasses(ScriptingClassPtr klass, ScriptFieldLayout& layout)
+{
+    for (ScriptingClassPtr base = ScriptingClassGetParent(klass);
+         base != nullptr && !IsEngineNamespace(ScriptingClassGetNamespace(base)); base = ScriptingClassGetParent(base))
+        layout.baseScripts.push_back(ScriptClassName(base));
+    DynamicArray<ScriptingClassPtr> required(kMemTempAlloc);
+    if (!GetScriptingBackend().GetRequiredComponents(klass, required))
+        return;
+    const TypeDescriptor* component = TypeOf<Component>();
+    for (ScriptingClassPtr requiredClass : required)
+    {
+        if (requiredClass == nullptr)
+            continue;
+        const std::string name = ScriptingClassGetName(requiredClass);
+        const TypeDescriptor* engine = IsEngineNamespace(ScriptingClassGetNamespace(requiredClass))
+                                           ? GetTypeRegistry()->FindByName(name.c_str())
+                                           : nullptr;
+        if (engine != nullptr && engine->IsDerivedFrom(component))
+            layout.requiredComponents.push_back(name);
+        else if (engine == nullptr && !ScriptingClassIsSubclassOf(klass, requiredClass))
+            layout.requiredScripts.push_back(ScriptClassName(requiredClass));
+    }
+}
+
 // The class's fields and initial values, or why there are none.
 ScriptFieldLayout ReadLayout(const char* className, const char* scriptAssembly)
 {
@@ -50,6 +93,7 @@ ScriptFieldLayout ReadLayout(const char* className, const char* scriptAssembly)
             writer.Complete();
         }
         layout.bytes.assign(buffer.begin(), buffer.end());
+        AddRequiredClasses(klass, layout);
     }
     DestroyObjectInstance(behaviour);
     DestroyObjectInstance(script);
@@ -97,9 +141,16 @@ int RunScriptFieldReader(int argc, char** argv)
     manager->SetAssemblyNames(names);
     manager->ReloadAllAssemblies();
 
+    // The classes asked for, then the script classes they require.
     ScriptFieldLayouts layouts;
-    for (int i = 6 + assemblyCount; i < argc; ++i)
-        layouts[argv[i]] = ReadLayout(argv[i], scriptAssembly);
+    std::vector<std::string> classes(argv + 6 + assemblyCount, argv + argc);
+    for (size_t i = 0; i < classes.size(); ++i)
+    {
+        if (layouts.count(classes[i]) != 0)
+            continue;
+        ScriptFieldLayout& layout = layouts[classes[i]] = ReadLayout(classes[i].c_str(), scriptAssembly);
+        classes.insert(classes.end(), layout.requiredScripts.begin(), layout.requiredScripts.end());
+    }
     const std::vector<uint8_t> answer = WriteScriptFieldLayouts(layouts);
     std::ofstream out(answerPath, std::ios::binary);
     out.write(reinterpret_cast<const char*>(answer.data()), static_cast<std::streamsize>(answer.size()));

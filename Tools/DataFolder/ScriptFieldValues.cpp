@@ -14,7 +14,7 @@ namespace DataFolderComposing
 {
 namespace
 {
-constexpr char kAnswerMagic[] = "SFL1";
+constexpr char kAnswerMagic[] = "SFL2";
 
 void PutBlock(std::vector<uint8_t>& out, const void* data, size_t size)
 {
@@ -51,6 +51,22 @@ struct AnswerReader
         if (!Block(data, size))
             return false;
         text.assign(reinterpret_cast<const char*>(data), size);
+        return true;
+    }
+    // A 32-bit count, then that many texts.
+    bool Names(std::vector<std::string>& names)
+    {
+        uint32_t count;
+        if (end - at < 4)
+            return false;
+        std::memcpy(&count, at, 4);
+        at += 4;
+        if (count > static_cast<size_t>(end - at) / 4)
+            return false;
+        names.resize(count);
+        for (std::string& name : names)
+            if (!Text(name))
+                return false;
         return true;
     }
 };
@@ -150,6 +166,9 @@ bool IsText(const TypeTreeCursor& node)
     return std::strcmp(node.TypeName(), "string") == 0;
 }
 
+// The meta flag of an integer that holds a bool.
+constexpr uint32_t kBooleanFlag = 0x100u;
+
 // A 32-bit colour: one "rgba" under a version 2 "ColorRGBA".
 bool IsColor32(const TypeTreeCursor& node)
 {
@@ -162,8 +181,53 @@ bool IsColorOfFloats(const TypeTreeCursor& node)
     return std::strcmp(node.TypeName(), "ColorRGBA") == 0 && node.GetNode().version != 2;
 }
 
-// The meta flag of an integer that holds a bool.
-constexpr uint32_t kBooleanFlag = 0x100u;
+// The name a script's author gave the node's type: the C# name of an engine
+// value type, the class of a reference, "T[]" for an array of T (a list's
+// layout is an array's), else the node's own name (a nested class).
+std::string CSharpTypeName(const TypeTreeCursor& node)
+{
+    const TypeTreeCursor first = node.FirstChild();
+    if (!first.IsEmpty() && first.GetNode().isArray != 0)
+    {
+        const TypeTreeCursor size = first.FirstChild();
+        const TypeTreeCursor element = size.IsEmpty() ? TypeTreeCursor() : size.NextSibling();
+        return (element.IsEmpty() ? std::string("object") : CSharpTypeName(element)) + "[]";
+    }
+    const std::string name = node.TypeName();
+    if (IsReference(node))
+    {
+        std::string className = name.substr(5, name.size() > 6 ? name.size() - 6 : 0);
+        if (!className.empty() && className[0] == '$')
+            className.erase(0, 1);
+        return className;
+    }
+    if (IsColor32(node))
+        return "Color32";
+    if ((node.GetNode().metaFlags & kBooleanFlag) != 0)
+        return "bool";
+    static const char* const kNames[][2] = {
+        {"unsigned int", "uint"},
+        {"SInt64", "long"},
+        {"UInt64", "ulong"},
+        {"SInt16", "short"},
+        {"UInt16", "ushort"},
+        {"SInt8", "sbyte"},
+        {"UInt8", "byte"},
+        {"Vector2f", "Vector2"},
+        {"Vector3f", "Vector3"},
+        {"Vector4f", "Vector4"},
+        {"Quaternionf", "Quaternion"},
+        {"Rectf", "Rect"},
+        {"ColorRGBA", "Color"},
+        {"BitField", "LayerMask"},
+        {"AABB", "Bounds"},
+        {"Matrix4x4f", "Matrix4x4"},
+    };
+    for (const auto& [stored, written] : kNames)
+        if (name == stored)
+            return written;
+    return name;
+}
 
 // The words one value of the node takes; 0 when the count is not fixed (arrays).
 size_t WordsOf(const TypeTreeCursor& node)
@@ -371,7 +435,7 @@ private:
             long long value;
             if (!ParseWhole(word, form.low, boolean ? 1 : form.high, value))
             {
-                error = boolean ? "takes true or false, not '" + word + "'"
+                error = boolean ? "takes true, false, 1 or 0, not '" + word + "'"
                                 : "takes a whole number from " + std::to_string((long long)form.low) + " to " +
                                       std::to_string((unsigned long long)form.high) + ", not '" + word + "'";
                 return false;
@@ -381,7 +445,7 @@ private:
                        reinterpret_cast<const uint8_t*>(&bits) + form.size);
             return true;
         }
-        error = std::string("is of the type '") + node.TypeName() + "', which words cannot give";
+        error = "is of the type '" + CSharpTypeName(node) + "', which words cannot give";
         return false;
     }
 
@@ -450,6 +514,13 @@ std::vector<uint8_t> WriteScriptFieldLayouts(const ScriptFieldLayouts& layouts)
             layout.fields->WriteBlob(blob, false);
         PutBlock(out, blob.Data(), blob.Size());
         PutBlock(out, layout.bytes.data(), layout.bytes.size());
+        for (const std::vector<std::string>* names :
+             {&layout.requiredComponents, &layout.requiredScripts, &layout.baseScripts})
+        {
+            Put(out, uint32_t(names->size()));
+            for (const std::string& required : *names)
+                PutBlock(out, required.data(), required.size());
+        }
     }
     return out;
 }
@@ -474,7 +545,8 @@ bool ReadScriptFieldLayouts(const uint8_t* data, size_t size, ScriptFieldLayouts
         size_t blobSize;
         const uint8_t* bytes;
         size_t byteCount;
-        if (!in.Text(name) || !in.Text(layout.problem) || !in.Block(blob, blobSize) || !in.Block(bytes, byteCount))
+        if (!in.Text(name) || !in.Text(layout.problem) || !in.Block(blob, blobSize) || !in.Block(bytes, byteCount) ||
+            !in.Names(layout.requiredComponents) || !in.Names(layout.requiredScripts) || !in.Names(layout.baseScripts))
         {
             error = "the script field reader's answer ends early";
             return false;
@@ -546,7 +618,7 @@ bool SetScriptFieldValue(const ScriptFieldLayout& layout, std::vector<uint8_t>& 
         const size_t words = WordsOf(node);
         if (why.empty())
             why = words == 1 ? "takes one value" : "takes " + std::to_string(words) + " values";
-        error = "the field '" + path + "' (" + node.TypeName() + ") " + why;
+        error = "the field '" + path + "' (" + CSharpTypeName(node) + ") " + why;
         return false;
     }
     // Every field ends where its alignment puts it, so what follows keeps its place.

@@ -29,19 +29,12 @@ struct Property
 
 bool PropertyOf(const std::string& attribute, Property& property, int& component)
 {
-    const size_t dot = attribute.rfind('.');
-    if (dot == std::string::npos || dot + 2 != attribute.size() || attribute[dot + 1] < 'x' || attribute[dot + 1] > 'z')
+    ClipTransformFamily family;
+    if (!ClipTransformAxis(attribute, family, component))
         return false;
-    const std::string family = attribute.substr(0, dot);
-    component = attribute[dot + 1] - 'x';
-    if (family == "localPosition" || family == "m_LocalPosition")
-        property = {kBindTransformPosition, 3, 0.0f};
-    else if (family == "localEulerAngles" || family == "localEulerAnglesRaw" || family == "m_LocalEulerAnglesHint")
-        property = {kBindTransformEuler, 3, 0.0f};
-    else if (family == "localScale" || family == "m_LocalScale")
-        property = {kBindTransformScale, 3, 1.0f};
-    else
-        return false;
+    property = family == ClipTransformFamily::kPosition ? Property{kBindTransformPosition, 3, 0.0f}
+               : family == ClipTransformFamily::kEuler  ? Property{kBindTransformEuler, 3, 0.0f}
+                                                        : Property{kBindTransformScale, 3, 1.0f};
     return true;
 }
 
@@ -91,10 +84,40 @@ void AppendSegments(const AnimationCurve* curve, float rest, uint32_t index, std
     const AnimationCurve::KeyframeType& last = curve->GetKey(count - 1);
     keys.push_back({count == 1 ? 0.0f : last.time, index, {0.0f, 0.0f, 0.0f, last.value}});
 }
+
+// The rest values of a transform binding's axes that have no curve.
+void FillRestValues(const std::string& path, const std::string& attribute, const Property& property,
+                    const ClipRestValues& restOf, float rest[3])
+{
+    std::fill(rest, rest + 3, property.rest);
+    ClipTransformFamily family;
+    int axis;
+    float values[3];
+    if (ClipTransformAxis(attribute, family, axis) && restOf && restOf(path, family, values))
+        std::copy(values, values + 3, rest);
+}
 } // namespace
 
+bool ClipTransformAxis(const std::string& attribute, ClipTransformFamily& family, int& axis)
+{
+    const size_t dot = attribute.rfind('.');
+    if (dot == std::string::npos || dot + 2 != attribute.size() || attribute[dot + 1] < 'x' || attribute[dot + 1] > 'z')
+        return false;
+    const std::string name = attribute.substr(0, dot);
+    axis = attribute[dot + 1] - 'x';
+    if (name == "localPosition" || name == "m_LocalPosition")
+        family = ClipTransformFamily::kPosition;
+    else if (name == "localEulerAngles" || name == "localEulerAnglesRaw" || name == "m_LocalEulerAnglesHint")
+        family = ClipTransformFamily::kEuler;
+    else if (name == "localScale" || name == "m_LocalScale")
+        family = ClipTransformFamily::kScale;
+    else
+        return false;
+    return true;
+}
+
 bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>& curves, bool loop, std::string& error,
-                       const ClipScriptResolver& scriptOf)
+                       const ClipScriptResolver& scriptOf, const ClipRestValues& restOf)
 {
     // One binding per (path, property), in the order first met.
     struct Binding
@@ -102,6 +125,8 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
         GenericBinding binding;
         Property property;
         const AnimationCurve* components[3] = {nullptr, nullptr, nullptr};
+        // What each axis holds without a curve.
+        float rest[3] = {0.0f, 0.0f, 0.0f};
         // The motion or root slot of the muscle constant, -1 for others.
         int32_t motionSlot = -1;
     };
@@ -196,6 +221,7 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
             added.binding.typeID = kTransformPersistentTypeId;
             added.binding.customType = property.attribute == kBindTransformEuler ? kEulerCustomType : 0;
             added.property = property;
+            FillRestValues(curve.path, curve.attribute, property, restOf, added.rest);
             bindings.push_back(added);
             found = bindings.end() - 1;
         }
@@ -218,12 +244,11 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
         for (int c = 0; c < binding.property.components; ++c, ++curveIndex)
         {
             const AnimationCurve* curve = binding.components[c];
-            AppendSegments(curve, binding.property.rest, curveIndex, keys);
+            const float rest = binding.property.components == 3 ? binding.rest[c] : binding.property.rest;
+            AppendSegments(curve, rest, curveIndex, keys);
             ValueDelta delta;
-            delta.m_Start =
-                curve != nullptr && curve->GetKeyCount() > 0 ? curve->EvaluateClamp(0.0f) : binding.property.rest;
-            delta.m_Stop =
-                curve != nullptr && curve->GetKeyCount() > 0 ? curve->EvaluateClamp(stop) : binding.property.rest;
+            delta.m_Start = curve != nullptr && curve->GetKeyCount() > 0 ? curve->EvaluateClamp(0.0f) : rest;
+            delta.m_Stop = curve != nullptr && curve->GetKeyCount() > 0 ? curve->EvaluateClamp(stop) : rest;
             deltas.push_back(delta);
         }
     }

@@ -24,12 +24,27 @@ struct ComposedClipCurve
     AnimationCurve curve{kMemAnimation};
 };
 
+// The three values a transform family keeps where the clip has no curve:
+// the animated transform's own local position, Euler angles (degrees) or
+// scale, for its path. False when the transform is not known.
+enum class ClipTransformFamily
+{
+    kPosition,
+    kEuler,
+    kScale
+};
+using ClipRestValues = std::function<bool(const std::string& path, ClipTransformFamily family, float values[3])>;
+// The family and axis (0 x, 1 y, 2 z) of a transform curve's attribute
+// ("localPosition.x", "m_LocalScale.z", ...); false for other attributes.
+bool ClipTransformAxis(const std::string& attribute, ClipTransformFamily& family, int& axis);
+
 // Fills the clip's runtime blob (what the Animator samples) from the
 // curves: one binding per transform property, each property's components
 // streamed as the curves' own cubic segments; a component without a curve
-// stays at 0 (1 for scales). The clip runs from 0 to the last key.
-// Script field curves bind to the script the resolver gives for the class.
-// False with the complaint in error.
+// holds the rest value (else 0, 1 for scales). The clip runs from 0 to the
+// last key. Script field curves bind to the script the resolver gives for
+// the class. False with the complaint in error.
 using ClipScriptResolver = std::function<MonoScript*(const std::string& className)>;
 bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>& curves, bool loop, std::string& error,
-                       const ClipScriptResolver& scriptOf = ClipScriptResolver());
+                       const ClipScriptResolver& scriptOf = ClipScriptResolver(),
+                       const ClipRestValues& restOf = ClipRestValues());

@@ -47,6 +47,7 @@ public class FieldProbe : MonoBehaviour
     public string label = "hello";
     public Vector3 offset = new Vector3(1, 2, 3);
     public Color tint = new Color(0.25f, 0.5f, 0.75f, 1);
+    public Color32 mark = new Color32(10, 20, 30, 255);
     public Material skin;
     public GameObject target;
     public Transform follow;
@@ -183,13 +184,16 @@ TEST(ScriptFieldPlayTest, FaultyFieldWordsStopTheComposerWithTheirLine)
         {"object A script FieldProbe field hidden 2", "no serialized field 'hidden'"},
         {"object A script FieldProbe field speed fast", "the field 'speed' (float) takes a number, not 'fast'"},
         {"object A script FieldProbe field count 1.5", "takes a whole number from -2147483648 to 2147483647"},
-        {"object A script FieldProbe field armed maybe", "takes true or false, not 'maybe'"},
-        {"object A script FieldProbe field armed 2", "line 5: 'A': FieldProbe: the field 'armed' (UInt8) takes true or "
-                                                     "false, not '2'"},
+        {"object A script FieldProbe field armed maybe", "takes true, false, 1 or 0, not 'maybe'"},
+        {"object A script FieldProbe field armed 2", "line 5: 'A': FieldProbe: the field 'armed' (bool) takes true, "
+                                                     "false, 1 or 0, not '2'"},
         {"object A script FieldProbe field tint 2 0 0 1",
-         "line 5: 'A': FieldProbe: the field 'tint' (ColorRGBA) takes colour values from 0 to 1, not '2'"},
+         "line 5: 'A': FieldProbe: the field 'tint' (Color) takes colour values from 0 to 1, not '2'"},
         {"object A script FieldProbe field tint 0 0 1 -0.5", "takes colour values from 0 to 1, not '-0.5'"},
-        {"object A script FieldProbe field offset 1 2", "the field 'offset' (Vector3f) takes more values"},
+        {"object A script FieldProbe field mark 1 2 3 300",
+         "the field 'mark' (Color32) takes colour bytes from 0 to 255, not '300'"},
+        {"object A script FieldProbe field steps 1 x", "the field 'steps' (int[]) takes a whole number"},
+        {"object A script FieldProbe field offset 1 2", "the field 'offset' (Vector3) takes more values"},
         {"object A script FieldProbe field speed 1 2", "the field 'speed' (float) takes one value"},
         {"object A script FieldProbe field skin Stone", "nor Material of the description is named 'Stone'"},
         {"object A script FieldProbe field follow Nowhere components Camera", "is named 'Nowhere'"},

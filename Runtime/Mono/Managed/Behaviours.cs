@@ -168,7 +168,16 @@ namespace SorviEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern ResourceRequest LoadAsync(string path, Type type);
         public static ResourceRequest LoadAsync(string path) { return LoadAsync(path, typeof(Object)); }
+        public static ResourceRequest LoadAsync<T>(string path) where T : Object { return LoadAsync(path, typeof(T)); }
         public static Object[] LoadAll(string path) { return LoadAll(path, typeof(Object)); }
+        public static T[] LoadAll<T>(string path) where T : Object
+        {
+            Object[] found = LoadAll(path, typeof(T));
+            T[] typed = new T[found.Length];
+            for (int i = 0; i < found.Length; ++i)
+                typed[i] = (T)found[i];
+            return typed;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object GetBuiltinResource(Type type, string path);
         [MethodImpl(MethodImplOptions.InternalCall)]
