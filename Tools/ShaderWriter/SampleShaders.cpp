@@ -231,7 +231,11 @@ std::string AddLightProgram(bool spot, const char* shadows)
 // Vulkan and Direct3D devices) compiles a program of its own with the
 // values folded in whenever a draw's uniforms change, and never frees
 // it: some 100 kB a caster a frame. Geometry without normals (ribbons) is
-// pushed away along the depth alone.
+// pushed away along the depth alone: the loop gives it no normal offset, and
+// the normal it lacks (read as zero on OpenGL, as other values elsewhere) is
+// normalised with a floor under its length, so that a zero normal stays zero
+// and moves nothing instead of making the position NaN, which would leave
+// the caster out of the shadow map.
 std::string ShadowCasterProgram(bool cube = false, bool normals = true)
 {
     const std::string fragment = cube ? "uniform vec4 _LightPositionRange;\n"
@@ -245,7 +249,8 @@ std::string ShadowCasterProgram(bool cube = false, bool normals = true)
                                         "}\n"
                                       : "void main() {}\n";
     const std::string normalOffset =
-        normals ? "    vec3 n = normalize(ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz);\n"
+        normals ? "    vec3 w = ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz;\n"
+                  "    vec3 n = w * inversesqrt(max(dot(w, w), 1e-30));\n"
                   "    vec3 l = normalize(_WorldSpaceLightPos0.xyz - world.xyz * _WorldSpaceLightPos0.w);\n"
                   "    float c = clamp(dot(n, l), -1.0, 1.0);\n"
                   "    world.xyz -= n * (sorvi_LightShadowBias.z * sqrt(1.0 - c * c));\n"

@@ -133,14 +133,28 @@ std::string RenderTextureScene()
            "MipScreen components MeshFilter MeshRenderer\n";
 }
 
-// A lit floor and ball under a sun with hard shadows, as one render setting
-// (statements before the scene, words of the camera) changes them.
-std::string LitScene(const std::string& settings, const std::string& camera, const std::string& lights)
+// The opaque ribbons of the lit scene, a line and a trail behind an object
+// its script moves (TrailMover), in an unlit colour brighter than anything
+// else of the picture, low in front of the ball and the box, so that their
+// shadows fall on the floor in view. Their vertices have no normals.
+const char kUnlitRibbons[] =
+    "object \"Unlit Line\" material Flat line-points 2 -2.6 0.5 -2.8 0.2 0.7 -2.8 line-width 0.4 "
+    "components LineRenderer\n"
+    "object \"Unlit Trail\" position 0.8 0.6 -3 script TrailMover material Flat line-width 0.4 trail-time 1000 "
+    "components TrailRenderer\n";
+
+// A lit floor, ball and box and the unlit ribbons under a sun with hard
+// shadows, as one render setting (statements before the scene, words of the
+// camera) changes them.
+std::string LitScene(const std::string& settings, const std::string& camera, const std::string& lights,
+                     const char* ribbons = kUnlitRibbons)
 {
     return "product Picture\n" + SuiteAssemblies() + settings +
            "shader \"Sample/Lit Color\" lit\n"
+           "shader \"Sample/Unlit\" unlit\n"
            "material Grey \"Sample/Lit Color\" color 0.8 0.8 0.8 1\n"
            "material Orange \"Sample/Lit Color\" color 1 0.5 0.2 1\n"
+           "material Flat \"Sample/Unlit\" color 1 0.9 0.3 1\n"
            "scene Assets/Scenes/Picture.sorvi\n"
            "object \"Main Camera\" position 0 2 -6 rotation 15 0 0 clear 2 msaa 0 " +
            camera + " script FixedFrameTime components Camera\n" + lights +
@@ -149,10 +163,16 @@ std::string LitScene(const std::string& settings, const std::string& camera, con
            "object Ball position 1 0.4 0 scale 1.6 1.6 1.6 mesh Sphere material Grey components MeshFilter "
            "MeshRenderer\n"
            "object Box position -1.5 0 0.5 rotation 0 30 0 mesh Cube material Orange components MeshFilter "
-           "MeshRenderer\n";
+           "MeshRenderer\n" +
+           ribbons;
 }
 
 const char kShadowedSun[] = "object Sun rotation 40 -30 0 light 1 shadows 1 components Light\n";
+
+std::string ForwardScene()
+{
+    return LitScene("", "", kShadowedSun);
+}
 
 std::string HDRScene()
 {
@@ -242,9 +262,9 @@ std::string VideoScene()
            "video-clip Flat video-loop components MeshFilter MeshRenderer VideoPlayer\n";
 }
 
-// Geometry the render loop makes each frame beside the lit scene's meshes: a
-// line, a trail behind an object its script moves (TrailMover) and a skinned
-// box bent at its upper bone, in a frame of several passes (the camera's
+// Geometry the render loop makes each frame beside the lit scene's meshes and
+// ribbons: a line and a trail of vertex colours and a skinned box bent at its
+// upper bone, in a frame of several passes (the camera's
 // depth texture and the screen-space shadow mask, or the G-buffer, or the
 // pre-pass's normals and depth, then forward).
 std::string DynamicGeometryScene(const std::string& settings, const std::string& camera, const std::string& lights)
@@ -276,6 +296,7 @@ const Scene kScenes[] = {{"Sample", &SampleScene, 20},
                          {"Particles", &ParticlesScene, 20},
                          {"Canvas", &CanvasScene, kFrame},
                          {"RenderTexture", &RenderTextureScene, kFrame},
+                         {"Lit", &ForwardScene, kFrame},
                          {"HDR", &HDRScene, kFrame},
                          {"ScreenShadows", &ScreenSpaceShadowsScene, kFrame},
                          {"Linear", &LinearScene, kFrame},
@@ -315,8 +336,14 @@ struct Entry
 constexpr char kD3D11DeferredUnlit[] =
     "the objects show their ambient light only: the lights add nothing to the light buffer (not found yet); the "
     "camera's depth texture waits for caps (native depth textures)";
+constexpr char kD3D9ShadowEdges[] =
+    "the shadows that the screen-space mask or the deferred light pass resolves lie about a pixel lower (not found "
+    "yet): the long, stepped edges of the ribbons' shadows differ, their insides match";
 const Entry kEntries[] = {
     {"", "Sample", "", {0.6, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
+    {"D3D9", "ScreenShadows", "", {0.8, 0.012, 0.0005}, kD3D9ShadowEdges},
+    {"D3D9", "Deferred", "", {0.8, 0.012, 0.0005}, kD3D9ShadowEdges},
+    {"D3D9", "PrePass", "", {0.8, 0.012, 0.0005}, kD3D9ShadowEdges},
 };
 
 bool Matches(const char* pattern, const std::string& value)
@@ -580,4 +607,67 @@ TEST_P(DynamicGeometryPictureTest, EveryRunMatchesOpenGLs)
 INSTANTIATE_TEST_SUITE_P(Scenes, DynamicGeometryPictureTest, testing::Range<size_t>(0, std::size(kDynamicScenes)),
                          [](const testing::TestParamInfo<size_t>& info)
                          { return std::string(kDynamicScenes[info.param].name); });
+
+// The share of pixels darker in every channel by more than kThreshold in the
+// run than in the other: shadow, as the unlit ribbons are brighter than what
+// they hide in some channel.
+double ShareDarkened(const ForcedRun& run, const ForcedRun& other)
+{
+    size_t darker = 0;
+    const size_t pixels = size_t(run.width) * run.height;
+    for (size_t p = 0; p < pixels; ++p)
+    {
+        bool all = true;
+        for (int c = 0; c < 3; ++c)
+            all = all && int(other.pixels[p * 3 + c]) - int(run.pixels[p * 3 + c]) > kThreshold;
+        darker += all ? 1 : 0;
+    }
+    return pixels == 0 ? 0 : double(darker) / double(pixels);
+}
+
+// The unlit line and trail cast their shadows in OpenGL's own picture, the
+// reference of the suite, on the forward loop, with the screen-space mask and
+// on the deferred and pre-pass paths: against the same scene without them,
+// the floor under them is darkened (a reference that lost them would match
+// every device that lost them too).
+TEST(DevicePictureReferenceTest, TheUnlitRibbonsCastTheirShadowsInOpenGLsPicture)
+{
+    struct Setting
+    {
+        const char* name;
+        const char* settings;
+        const char* camera;
+        const std::string& lights;
+    };
+    const std::string sun = kShadowedSun;
+    const Setting settings[] = {{"forward", "", "", sun},
+                                {"screen-space-shadows", "screen-space-shadows\n", "", sun},
+                                {"deferred", "", "rendering-path 3", kSunAndLamp},
+                                {"pre-pass", "", "rendering-path 2", kSunAndLamp}};
+    for (const Setting& setting : settings)
+    {
+        SCOPED_TRACE(setting.name);
+        TemporaryFolder folder("sorvi-ribbon-shadows");
+        ForcedRun runs[2];
+        for (int with = 0; with < 2; ++with)
+        {
+            const std::string name = with != 0 ? "Ribbons" : "Plain";
+            const std::string player = CopyPlayerInto(folder, name);
+            ASSERT_FALSE(player.empty());
+            ASSERT_EQ(ComposeFolder(
+                          LitScene(setting.settings, setting.camera, setting.lights, with != 0 ? kUnlitRibbons : ""),
+                          player + "_Data"),
+                      "");
+            runs[with] = RunPlayer(folder, player, PictureRequest("glcore", Output::kBatch, "", kFrame, name));
+            ASSERT_FALSE(runs[with].pixels.empty()) << runs[with].log << runs[with].printed;
+            ExpectCleanLog(runs[with].log);
+        }
+        ASSERT_EQ(runs[0].width, runs[1].width);
+        ASSERT_EQ(runs[0].height, runs[1].height);
+        const double darkened = ShareDarkened(runs[1], runs[0]);
+        std::printf("%-22s pixels darkened by the ribbons' shadows: %zu (%.3f%%)\n", setting.name,
+                    size_t(darkened * runs[1].width * runs[1].height + 0.5), darkened * 100.0);
+        EXPECT_GT(darkened, 0.01);
+    }
+}
 } // namespace
