@@ -975,7 +975,11 @@ void PhysicsManager::FixedUpdate()
     s_Module.scene->getSimulationStatistics(statistics);
     VehiclesInterface* vehicles = GetVehiclesInterface();
     const bool hasVehicles = vehicles != nullptr && vehicles->HasVehicles();
-    if (statistics.nbDynamicBodies == 0 && !hasVehicles)
+    // A scene moves when it holds a dynamic body, asleep or not, or a
+    // kinematic one that is awake (character controllers ride kinematic
+    // actors): their moves and their triggers need the step. Static
+    // colliders alone cost only this check.
+    if (statistics.nbDynamicBodies == 0 && statistics.nbActiveKinematicBodies == 0 && !hasVehicles)
         return;
     if (hasVehicles)
         vehicles->Update(step);
