@@ -265,7 +265,8 @@ public:
                         record.totalImpulse = record.totalImpulse + FromKit(p.impulse);
                 }
             }
-            record.relativeVelocity = VelocityOf(header.actors[0]) - VelocityOf(header.actors[1]);
+            // The velocities they met with, not those the solver left them.
+            record.relativeVelocity = FromKit(header.preSolverVelocity[0] - header.preSolverVelocity[1]);
         }
     }
     void onTrigger(PxTriggerPair* pairs, uint32_t count) override
@@ -302,13 +303,6 @@ public:
     std::vector<Collision> collisions;
     std::vector<TriggerEvent> triggers;
 
-private:
-    static Vector3f VelocityOf(const PxRigidActor* actor)
-    {
-        if (actor == nullptr || actor->getType() != PxActorType::eRIGID_DYNAMIC)
-            return Vector3f();
-        return FromKit(static_cast<const PxRigidDynamic*>(actor)->getLinearVelocity());
-    }
 };
 
 PhysicsErrorCallback s_ErrorCallback;
