@@ -302,7 +302,6 @@ public:
 
     std::vector<Collision> collisions;
     std::vector<TriggerEvent> triggers;
-
 };
 
 PhysicsErrorCallback s_ErrorCallback;

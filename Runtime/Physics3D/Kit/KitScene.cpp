@@ -465,8 +465,9 @@ void KitScene::PrepareStep(float dt)
             // The solver starts from the damped velocity with the step's
             // gravity (Bullet moves only awake bodies).
             core.m_PreSolverVelocity =
-                b->isActive() ? ToPx(b->getLinearVelocity() * btPow(1 - b->getLinearDamping(), dt) + b->getGravity() * dt)
-                              : PxVec3();
+                b->isActive()
+                    ? ToPx(b->getLinearVelocity() * btPow(1 - b->getLinearDamping(), dt) + b->getGravity() * dt)
+                    : PxVec3();
             if (b->isActive())
                 iterations = std::max(iterations, core.m_PositionIterations);
         }

@@ -421,6 +421,13 @@ TEST(Physics3DPlayerTest, ACharacterWalkedIntoAWallStopsThereAndSlidesAlongIt)
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 
+// A game described for the composer program, played with the character and
+// zone games' scripts.
+std::string PlayProbeGame(const char* folderName, const char* name, const char* game)
+{
+    return PlayComposedGame(folderName, name, game, fs::path("Player") / "ControllerProbe" / "Assembly-CSharp.dll");
+}
+
 // The character game, through the composer program: controllers and capsule
 // colliders added before their objects had the capsule mesh (2 high, 0.5
 // wide) fit it, from the renderer or, without one, from the mesh; a
@@ -439,8 +446,7 @@ constexpr char kCharacterGame[] =
 
 TEST(Physics3DPlayerTest, ComposedControllersAndCapsulesFitTheirMeshAndAResizedControllerWalks)
 {
-    const std::string log = PlayComposedGame("sorvi-characters", "Characters", kCharacterGame,
-                                             fs::path("Player") / "ControllerProbe" / "Assembly-CSharp.dll");
+    const std::string log = PlayProbeGame("sorvi-characters", "Characters", kCharacterGame);
     const char* const expected[] = {
         "ControllerWalk Walker: composed height 2.000 radius 0.500",
         "ControllerWalk Walker: path (0.000 1.000 0.000) (0.200 1.000 0.000) (0.400 1.000 0.000) (0.600 1.000 "
@@ -484,8 +490,7 @@ constexpr char kZoneGame[] =
 
 TEST(Physics3DPlayerTest, AControllerAndAKinematicBodyPassThroughTriggersInASceneWithoutADynamicBody)
 {
-    const std::string log = PlayComposedGame("sorvi-zones", "Zones", kZoneGame,
-                                             fs::path("Player") / "ControllerProbe" / "Assembly-CSharp.dll");
+    const std::string log = PlayProbeGame("sorvi-zones", "Zones", kZoneGame);
     for (const char* line : {"ZoneLog Coin: enter Walker", "ZoneLog Coin: exit Walker", "ZoneLog Gate: enter Platform",
                              "ZoneLog Gate: exit Platform",
                              "ZoneGlide Platform: path (0.000 1.000 10.000) (1.000 1.000 10.000) (2.000 1.000 10.000) "
@@ -528,14 +533,13 @@ TEST(Physics3DPlayerTest, ADroppedBallReportsTheSpeedItHitTheGroundWith)
                                    "object Ground position 0 -0.5 0 scale 10 1 10 components BoxCollider\n"
                                    "object Ball position 0 5.5 0 script ImpactReport components SphereCollider "
                                    "Rigidbody\n";
-    const std::string log = PlayComposedGame("sorvi-impact", "Impact", kImpactGame,
-                                             fs::path("Player") / "ControllerProbe" / "Assembly-CSharp.dll");
+    const std::string log = PlayProbeGame("sorvi-impact", "Impact", kImpactGame);
     const size_t at = log.find("ImpactReport Ball: hit Ground relative (");
     ASSERT_NE(at, std::string::npos) << log;
     float x = 0, y = 0, z = 0, speed = 0;
-    ASSERT_EQ(std::sscanf(log.c_str() + at, "ImpactReport Ball: hit Ground relative (%f %f %f) speed %f", &x, &y, &z,
-                          &speed),
-              4)
+    ASSERT_EQ(
+        std::sscanf(log.c_str() + at, "ImpactReport Ball: hit Ground relative (%f %f %f) speed %f", &x, &y, &z, &speed),
+        4)
         << log;
     EXPECT_NEAR(speed, std::sqrt(2.0f * 9.81f * 5.0f), 0.25f) << log;
     EXPECT_NEAR(y, speed, 1e-3f) << log;

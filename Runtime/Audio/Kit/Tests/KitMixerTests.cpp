@@ -509,9 +509,13 @@ TEST(KitVoices, AStereoVoiceIsNoLouderIn3DThanIn2D)
         VECTOR position;
         float panLevel, spread;
     } cases[] = {
-        {"ahead", {0, 0, 1}, 1, 0},       {"on the listener", {0, 0, 0}, 1, 0}, {"left", {-1, 0, 0}, 1, 0},
-        {"ahead spread 90", {0, 0, 1}, 1, 90}, {"ahead spread 180", {0, 0, 1}, 1, 180},
-        {"right spread 360", {1, 0, 0}, 1, 360}, {"half 3D, left", {-1, 0, 0}, 0.5f, 0},
+        {"ahead", {0, 0, 1}, 1, 0},
+        {"on the listener", {0, 0, 0}, 1, 0},
+        {"left", {-1, 0, 0}, 1, 0},
+        {"ahead spread 90", {0, 0, 1}, 1, 90},
+        {"ahead spread 180", {0, 0, 1}, 1, 180},
+        {"right spread 360", {1, 0, 0}, 1, 360},
+        {"half 3D, left", {-1, 0, 0}, 0.5f, 0},
     };
     for (const auto& c : cases)
     {
