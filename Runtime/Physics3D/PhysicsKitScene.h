@@ -20,6 +20,12 @@ struct PxContactPairHeader
 {
     PxRigidActor* actors[2] = {nullptr, nullptr};
     uint16_t flags = 0;
+    // The actors' linear velocities before the step's contacts were solved,
+    // the velocities they met with: a simulated body's as the step began,
+    // damped and with the step's gravity, a kinematic body's of its move, a
+    // static actor's zero. A touch lost with a removed shape keeps the
+    // velocities of the step before.
+    PxVec3 preSolverVelocity[2];
 };
 
 namespace PxContactPairFlag

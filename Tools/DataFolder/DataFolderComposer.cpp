@@ -437,9 +437,12 @@ bool IsUnderCanvas(const ComposedScene& scene, const ComposedObject& object)
 // a canvas lay out in its rectangle, so they get a RectTransform. A listed
 // component that an earlier one already brought (a ParticleSystem its
 // renderer) is taken as given, as is a required one the object has (a
-// required Collider its BoxCollider).
+// required Collider its BoxCollider). The object stands where it is
+// described and, when its parent is made already, hangs under it before its
+// components come: a component that looks up the hierarchy as it is added (a
+// wheel its parent's Rigidbody) finds it as it will when the scene loads.
 GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& description, const ScriptFieldLayouts* layouts,
-                       std::string& error)
+                       Transform* parent, std::string& error)
 {
     for (const std::string& component : description.components)
         if (GetTypeRegistry()->FindByName(component.c_str()) == nullptr)
@@ -454,6 +457,15 @@ GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& descrip
         error = "cannot make " + ObjectPlace(description);
         return nullptr;
     }
+    const float kDegrees = 3.14159265358979323846f / 180.0f;
+    const Vector3f angles(description.rotationDegrees[0] * kDegrees, description.rotationDegrees[1] * kDegrees,
+                          description.rotationDegrees[2] * kDegrees);
+    gameObject->GetTransform()->SetLocalPositionRotationScale(
+        Vector3f(description.position[0], description.position[1], description.position[2]),
+        EulerToQuaternion(angles, kOrderZXY),
+        Vector3f(description.scale[0], description.scale[1], description.scale[2]));
+    if (parent != nullptr)
+        gameObject->GetTransform()->SetParent(parent);
     std::vector<std::string> names = description.components;
     // GUIText and GUITexture are drawn by the GUILayer of the cameras.
     const auto lists = [](const ComposedObject& object, const char* name)
@@ -654,6 +666,17 @@ bool ApplyComposedSorting(const DataFolderDescription& folder, const ComposedObj
     return true;
 }
 
+// A child goes with its parent's hierarchy: the roots are taken before any goes.
+void DestroyMadeObjects(const std::vector<GameObject*>& made)
+{
+    std::vector<GameObject*> roots;
+    for (GameObject* gameObject : made)
+        if (gameObject->GetTransform()->GetParent() == nullptr)
+            roots.push_back(gameObject);
+    for (GameObject* gameObject : roots)
+        DestroyObjectHierarchy(*gameObject);
+}
+
 // objectIDs, when given, receives the local id of each object by name.
 // A scene written into an asset bundle's serialized file instead of a scene
 // file: its objects numbered from firstID, finish adding what else the file
@@ -740,32 +763,31 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             SetComposedFog(*scene.fog, *renderSettings);
         file.Add(renderSettings, nextID++);
     }
+    // Objects made by now, by name.
+    auto findTransform = [&](const std::string& name) -> Transform*
+    {
+        for (GameObject* gameObject : made)
+            if (name == gameObject->GetName())
+                return gameObject->GetTransform();
+        return nullptr;
+    };
     for (const ComposedObject& description : scene.objects)
     {
-        GameObject* gameObject = MakeObject(scene, description, layouts, error);
+        Transform* parent = description.parent.empty() ? nullptr : findTransform(description.parent);
+        GameObject* gameObject = MakeObject(scene, description, layouts, parent, error);
         if (gameObject == nullptr)
         {
-            for (GameObject* other : made)
-                DestroyObjectHierarchy(*other);
+            DestroyMadeObjects(made);
             return false;
         }
         made.push_back(gameObject);
         gameObject->SetTag(uint16_t(ComposedTagID(folder, description)));
         if (description.layer)
             gameObject->SetLayer(uint32_t(*description.layer));
-        const float kDegrees = 3.14159265358979323846f / 180.0f;
-        const Vector3f angles(description.rotationDegrees[0] * kDegrees, description.rotationDegrees[1] * kDegrees,
-                              description.rotationDegrees[2] * kDegrees);
-        Transform* transform = gameObject->GetTransform();
-        transform->SetLocalPositionRotationScale(
-            Vector3f(description.position[0], description.position[1], description.position[2]),
-            EulerToQuaternion(angles, kOrderZXY),
-            Vector3f(description.scale[0], description.scale[1], description.scale[2]));
         if (!ApplyComponentSettings(description, *gameObject, assets, error) ||
             !ApplyComposedSorting(folder, description, *gameObject, error))
         {
-            for (GameObject* built : made)
-                DestroyObjectHierarchy(*built);
+            DestroyMadeObjects(made);
             return false;
         }
         WarnOfWordsWithoutComponents(folder, description, *gameObject);
@@ -788,13 +810,6 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         }
     }
     // Bones and root bones name objects of the scene, made by now.
-    auto findTransform = [&](const std::string& name) -> Transform*
-    {
-        for (GameObject* gameObject : made)
-            if (name == gameObject->GetName())
-                return gameObject->GetTransform();
-        return nullptr;
-    };
     for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
     {
         const ComposedObject& description = scene.objects[i];
@@ -811,8 +826,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             if (renderer == nullptr)
             {
                 error = ObjectPlace(description) + ": no renderer on '" + name + "' for a level";
-                for (GameObject* gameObject : made)
-                    DestroyObjectHierarchy(*gameObject);
+                DestroyMadeObjects(made);
                 return false;
             }
             LOD lod;
@@ -835,8 +849,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         {
             if (tree == nullptr)
                 error = ObjectPlace(description) + ": tree-wind needs a Tree component";
-            for (GameObject* gameObject : made)
-                DestroyObjectHierarchy(*gameObject);
+            DestroyMadeObjects(made);
             return false;
         }
         tree->SetWindAsset(PPtr<SpeedTreeWindAsset>(wind));
@@ -857,8 +870,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         if (data == nullptr)
         {
             error = ObjectPlace(scene.objects[i]) + ": " + error;
-            for (GameObject* gameObject : made)
-                DestroyObjectHierarchy(*gameObject);
+            DestroyMadeObjects(made);
             return false;
         }
         if (collider != nullptr)
@@ -887,8 +899,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             if (bone == nullptr)
             {
                 error = ObjectPlace(description) + ": no object '" + name + "' for a bone";
-                for (GameObject* gameObject : made)
-                    DestroyObjectHierarchy(*gameObject);
+                DestroyMadeObjects(made);
                 return false;
             }
             bones.push_back(bone);
@@ -909,8 +920,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         if (camera == nullptr)
         {
             error = ObjectPlace(scene.objects[i]) + ": no camera object '" + cameraName + "'";
-            for (GameObject* gameObject : made)
-                DestroyObjectHierarchy(*gameObject);
+            DestroyMadeObjects(made);
             return false;
         }
         canvas->SetCamera(PPtr<Camera>(camera));
@@ -928,28 +938,27 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
         {
             error = ObjectPlace(description) + ": no particle system on '" + description.deathSubEmitter +
                     "' for a sub-emitter";
-            for (GameObject* gameObject : made)
-                DestroyObjectHierarchy(*gameObject);
+            DestroyMadeObjects(made);
             return false;
         }
         SubModule& module = parent->GetModules().SubModule_;
         module.enabled = true;
         module.AddSubEmitter(sub->GetInstanceID(), SubEmitterData::kSubEmitterDeath, 0);
     }
-    // Objects under a parent (named before them) keep their world pose.
+    // Objects under a parent keep their world pose; those named before their
+    // parent hang under it now.
     for (size_t i = 0; i < made.size() && i < scene.objects.size(); ++i)
     {
         const std::string& parentName = scene.objects[i].parent;
         if (parentName.empty())
             continue;
         Transform* parent = findTransform(parentName);
+        if (parent != nullptr && made[i]->GetTransform()->GetParent() == parent)
+            continue;
         if (parent == nullptr || parent == made[i]->GetTransform() || !made[i]->GetTransform()->SetParent(parent))
         {
             error = ObjectPlace(scene.objects[i]) + ": no object '" + parentName + "' to be the parent";
-            for (size_t k = 0; k < i; ++k)
-                made[k]->GetTransform()->SetParent(nullptr);
-            for (GameObject* gameObject : made)
-                DestroyObjectHierarchy(*gameObject);
+            DestroyMadeObjects(made);
             return false;
         }
     }
@@ -980,13 +989,7 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
     }
     if (renderSettings != nullptr)
         DestroyObjectInstance(renderSettings);
-    // A child goes with its parent's hierarchy: the roots are taken before any goes.
-    std::vector<GameObject*> roots;
-    for (GameObject* gameObject : made)
-        if (gameObject->GetTransform()->GetParent() == nullptr)
-            roots.push_back(gameObject);
-    for (GameObject* gameObject : roots)
-        DestroyObjectHierarchy(*gameObject);
+    DestroyMadeObjects(made);
     return ok;
 }
 

@@ -254,7 +254,8 @@ TEST(ComposerMessagesTest, ScriptsAreCheckedAgainstTheGivenAssemblies)
 }
 
 // A lit material on a terrain's tree kind, a particle system listed with its
-// renderer and a canvas with a child: none of it is worth a word.
+// renderer, a canvas with a child and wheels under a car's Rigidbody: none of
+// it is worth a word.
 TEST(ComposerMessagesTest, ASoundDescriptionComposesSilently)
 {
     TemporaryFolder folder;
@@ -266,6 +267,8 @@ TEST(ComposerMessagesTest, ASoundDescriptionComposesSilently)
                                            "object Fire components ParticleSystem ParticleSystemRenderer\n"
                                            "object UI components Canvas\n"
                                            "object Label parent UI components CanvasRenderer\n"
+                                           "object Car position 0 1 5 components BoxCollider Rigidbody\n"
+                                           "object Wheel parent Car position 1 0.5 6 components WheelCollider\n"
                                            "terrain Hills resolution 33 size 40 6 40\n"
                                            "terrain-tree-prototype Hills Pine\n"
                                            "terrain-tree Hills 0 0.5 0.5\n"

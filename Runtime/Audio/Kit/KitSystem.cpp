@@ -1024,6 +1024,8 @@ void System::Impl::TargetGains(const Voice& v, float gains[kMaxInputChannels][kM
     if (level > 0.0f)
     {
         const float spread = v.spread * float(M_PI) / 180.0f;
+        float pans[kMaxInputChannels][2] = {};
+        float sums[2] = {0.0f, 0.0f};
         for (int c = 0; c < inChannels; ++c)
         {
             const int emitters = inChannels == 1 ? 2 : 1;
@@ -1033,9 +1035,21 @@ void System::Impl::TargetGains(const Voice& v, float gains[kMaxInputChannels][kM
                 const int slots = inChannels == 1 ? 2 : inChannels;
                 const float offset = spread * (float(slot) / float(slots - 1) - 0.5f);
                 const float p = std::sin(placement.azimuth + offset) * placement.horizontal;
-                PanGains(p, level / float(emitters), &gains[c][0], &gains[c][1]);
+                PanGains(p, 1.0f / float(emitters), &pans[c][0], &pans[c][1]);
             }
+            sums[0] += pans[c][0], sums[1] += pans[c][1];
         }
+        // The spread keeps the power: channels that carry the same sound
+        // reach the two speakers together with the power the 2D mix gives
+        // them (one for a mono voice, one per channel it routes), wherever
+        // the emitters fall, so a stereo voice gathered at one point is no
+        // louder than in 2D.
+        const float flat = inChannels == 1 ? 1.0f : float(std::min(inChannels, outChannels));
+        const float power = sums[0] * sums[0] + sums[1] * sums[1];
+        const float scale = power > 1e-12f ? level * std::sqrt(flat / power) : 0.0f;
+        for (int c = 0; c < inChannels; ++c)
+            for (int o = 0; o < 2; ++o)
+                gains[c][o] += scale * pans[c][o];
     }
     for (int c = 0; c < inChannels; ++c)
         for (int o = 0; o < outChannels && o < kMaxOutputChannels; ++o)

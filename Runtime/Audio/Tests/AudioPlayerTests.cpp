@@ -382,8 +382,9 @@ ComposedObject& MoveSourceToSpeaker(DataFolderDescription& description, Composed
 
 // The tone played in 3D by a speaker 4 units to the left of the camera's
 // listener (logarithmic rolloff, minimum distance 1: a gain of 1/4): both
-// of the clip's channels are heard in the left channel only, so the left
-// value is the clip's x 0.8 x 0.25 x 2 and the right one is silent.
+// of the clip's channels are heard in the left channel only, together at
+// the power of two channels, so the left value is the sum of the clip's two
+// x 0.8 x 0.25 / sqrt(2) and the right one is silent.
 TEST(AudioPlayerTest, ASpeakerToTheLeftIsHeardOnTheLeft)
 {
     const ToneRun run = RunToneGame("Left",
@@ -403,11 +404,11 @@ TEST(AudioPlayerTest, ASpeakerToTheLeftIsHeardOnTheLeft)
     {
         const double both = double(run.clip[2 * f]) + double(run.clip[2 * f + 1]);
         const double left = run.mixed[kBlock * 2 + 2 * f], right = run.mixed[kBlock * 2 + 2 * f + 1];
-        ASSERT_NEAR(both * 0.8 * 0.25, left, 1.5) << "frame " << f << "\n" << run.output;
+        ASSERT_NEAR(both * 0.8 * 0.25 / std::sqrt(2.0), left, 1.5) << "frame " << f << "\n" << run.output;
         ASSERT_NEAR(0.0, right, 1.0) << "frame " << f;
         loudest = std::max(loudest, std::fabs(left));
     }
-    EXPECT_GT(loudest, 0.5 * 0.4 * 32767.0 * 0.9);
+    EXPECT_GT(loudest, 0.5 * 0.4 * 32767.0 * 0.9 / std::sqrt(2.0));
 }
 
 namespace

@@ -825,11 +825,14 @@ const ConnectedPlayerRecord* NetworkManager::FindPlayer(const SystemAddress& add
     return nullptr;
 }
 
+// A player who is leaving is no longer listed: "OnPlayerDisconnected" is
+// told while its record still answers for its address.
 std::vector<int> NetworkManager::GetConnections() const
 {
     std::vector<int> ids;
     for (const ConnectedPlayerRecord& record : m_Players)
-        ids.push_back(record.playerId);
+        if (!record.disconnecting)
+            ids.push_back(record.playerId);
     return ids;
 }
 

@@ -265,7 +265,8 @@ public:
                         record.totalImpulse = record.totalImpulse + FromKit(p.impulse);
                 }
             }
-            record.relativeVelocity = VelocityOf(header.actors[0]) - VelocityOf(header.actors[1]);
+            // The velocities they met with, not those the solver left them.
+            record.relativeVelocity = FromKit(header.preSolverVelocity[0] - header.preSolverVelocity[1]);
         }
     }
     void onTrigger(PxTriggerPair* pairs, uint32_t count) override
@@ -301,14 +302,6 @@ public:
 
     std::vector<Collision> collisions;
     std::vector<TriggerEvent> triggers;
-
-private:
-    static Vector3f VelocityOf(const PxRigidActor* actor)
-    {
-        if (actor == nullptr || actor->getType() != PxActorType::eRIGID_DYNAMIC)
-            return Vector3f();
-        return FromKit(static_cast<const PxRigidDynamic*>(actor)->getLinearVelocity());
-    }
 };
 
 PhysicsErrorCallback s_ErrorCallback;
@@ -975,7 +968,11 @@ void PhysicsManager::FixedUpdate()
     s_Module.scene->getSimulationStatistics(statistics);
     VehiclesInterface* vehicles = GetVehiclesInterface();
     const bool hasVehicles = vehicles != nullptr && vehicles->HasVehicles();
-    if (statistics.nbDynamicBodies == 0 && !hasVehicles)
+    // A scene moves when it holds a dynamic body, asleep or not, or a
+    // kinematic one that is awake (character controllers ride kinematic
+    // actors): their moves and their triggers need the step. Static
+    // colliders alone cost only this check.
+    if (statistics.nbDynamicBodies == 0 && statistics.nbActiveKinematicBodies == 0 && !hasVehicles)
         return;
     if (hasVehicles)
         vehicles->Update(step);

@@ -229,6 +229,8 @@ struct KitActorCore
     // Velocity changes waiting for the next step: per second of step (forces,
     // accelerations) and at once (impulses, velocity changes).
     PxVec3 m_LinearPerSecond[2], m_LinearAtOnce[2], m_AngularPerSecond[2], m_AngularAtOnce[2];
+    // A simulated body's velocity as the solver of the last step started from it.
+    PxVec3 m_PreSolverVelocity;
     bool m_WasSleeping = true;
     bool m_Overflowed = false;
 };

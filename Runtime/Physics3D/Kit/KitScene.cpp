@@ -38,6 +38,22 @@ KitShape* ShapeOf(const btCollisionObject& o, int childIndex)
     return static_cast<KitShape*>(compound->getChildShape(i)->getUserPointer());
 }
 
+// The velocity a shape's actor met others with in the step: the solver
+// leaves a kinematic body's as its move made it.
+PxVec3 PreSolverVelocity(const KitShape& shape)
+{
+    const KitActorCore* actor = shape.m_Actor;
+    if (actor == nullptr || !actor->m_Dynamic)
+        return PxVec3();
+    return actor->IsKinematic() ? ToPx(actor->m_Body->getLinearVelocity()) : actor->m_PreSolverVelocity;
+}
+
+void SetPreSolverVelocities(PxContactPairHeader& header, const KitShape& shape0, const KitShape& shape1)
+{
+    header.preSolverVelocity[0] = PreSolverVelocity(shape0);
+    header.preSolverVelocity[1] = PreSolverVelocity(shape1);
+}
+
 class PairFilter final : public btOverlapFilterCallback
 {
 public:
@@ -313,6 +329,7 @@ void KitScene::ForgetShape(KitShape& shape, uint16_t removedFlags)
                     r.header.flags = side == 0 ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0
                                                : PxContactPairHeaderFlag::eREMOVED_ACTOR_1;
                 r.pair.shapes[0] = t.shapes[0], r.pair.shapes[1] = t.shapes[1];
+                SetPreSolverVelocities(r.header, *t.shapes[0], *t.shapes[1]);
                 r.pair.events = PxPairFlag::eNOTIFY_TOUCH_LOST;
                 r.pair.flags = side == 0 ? PxContactPairFlag::eREMOVED_SHAPE_0 : PxContactPairFlag::eREMOVED_SHAPE_1;
                 m_RemovedContacts.push_back(r);
@@ -445,6 +462,12 @@ void KitScene::PrepareStep(float dt)
             // Damping as v / (1 + dt d) per step, in Bullet's (1 - d')^dt form.
             auto bulletDamping = [dt](float d) { return d > 0 ? 1 - std::pow(1 / (1 + dt * d), 1 / dt) : 0.0f; };
             b->setDamping(bulletDamping(core.m_LinearDamping), bulletDamping(core.m_AngularDamping));
+            // The solver starts from the damped velocity with the step's
+            // gravity (Bullet moves only awake bodies).
+            core.m_PreSolverVelocity =
+                b->isActive()
+                    ? ToPx(b->getLinearVelocity() * btPow(1 - b->getLinearDamping(), dt) + b->getGravity() * dt)
+                    : PxVec3();
             if (b->isActive())
                 iterations = std::max(iterations, core.m_PositionIterations);
         }
@@ -630,6 +653,7 @@ void KitScene::CollectTouches()
         KitContactRecord r;
         r.header.actors[0] = g.shapes[0]->getActor(), r.header.actors[1] = g.shapes[1]->getActor();
         r.pair.shapes[0] = g.shapes[0], r.pair.shapes[1] = g.shapes[1];
+        SetPreSolverVelocities(r.header, *g.shapes[0], *g.shapes[1]);
         r.pair.events = events;
         if (flags & PxPairFlag::eNOTIFY_CONTACT_POINTS)
         {
@@ -658,6 +682,7 @@ void KitScene::CollectTouches()
         KitContactRecord r;
         r.header.actors[0] = t.shapes[0]->getActor(), r.header.actors[1] = t.shapes[1]->getActor();
         r.pair.shapes[0] = t.shapes[0], r.pair.shapes[1] = t.shapes[1];
+        SetPreSolverVelocities(r.header, *t.shapes[0], *t.shapes[1]);
         r.pair.events = PxPairFlag::eNOTIFY_TOUCH_LOST;
         m_Contacts.push_back(r);
     }

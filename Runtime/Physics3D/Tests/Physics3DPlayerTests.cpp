@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -420,6 +421,13 @@ TEST(Physics3DPlayerTest, ACharacterWalkedIntoAWallStopsThereAndSlidesAlongIt)
     EXPECT_EQ(output.find("Uncaught error"), std::string::npos) << output;
 }
 
+// A game described for the composer program, played with the character and
+// zone games' scripts.
+std::string PlayProbeGame(const char* folderName, const char* name, const char* game)
+{
+    return PlayComposedGame(folderName, name, game, fs::path("Player") / "ControllerProbe" / "Assembly-CSharp.dll");
+}
+
 // The character game, through the composer program: controllers and capsule
 // colliders added before their objects had the capsule mesh (2 high, 0.5
 // wide) fit it, from the renderer or, without one, from the mesh; a
@@ -438,8 +446,7 @@ constexpr char kCharacterGame[] =
 
 TEST(Physics3DPlayerTest, ComposedControllersAndCapsulesFitTheirMeshAndAResizedControllerWalks)
 {
-    const std::string log = PlayComposedGame("sorvi-characters", "Characters", kCharacterGame,
-                                             fs::path("Player") / "ControllerProbe" / "Assembly-CSharp.dll");
+    const std::string log = PlayProbeGame("sorvi-characters", "Characters", kCharacterGame);
     const char* const expected[] = {
         "ControllerWalk Walker: composed height 2.000 radius 0.500",
         "ControllerWalk Walker: path (0.000 1.000 0.000) (0.200 1.000 0.000) (0.400 1.000 0.000) (0.600 1.000 "
@@ -465,6 +472,79 @@ TEST(Physics3DPlayerTest, ComposedControllersAndCapsulesFitTheirMeshAndAResizedC
               count("Step Offset must be less or equal to 1e-05 + 0 * 2"))
         << log;
     EXPECT_EQ(log.find("Uncaught error"), std::string::npos) << log;
+}
+
+// A platformer's coins and gates without a falling crate: the only moving
+// bodies are a character controller walked through a trigger zone and a
+// kinematic body moved (and turned) with MovePosition and MoveRotation
+// through another. The scene is simulated: both sides hear each zone's
+// enter and exit once, and the kinematic body follows its moves.
+constexpr char kZoneGame[] =
+    "product Zones\n"
+    "scene Assets/Scenes/Zones.sorvi\n"
+    "object Walker position 0 1 0 collider-radius 0.4 collider-height 2 script ZoneWalk components "
+    "CharacterController\n"
+    "object Coin position 3.05 1 0 collider-trigger 1 script ZoneLog components BoxCollider\n"
+    "object Platform position 0 1 10 script ZoneGlide components BoxCollider Rigidbody\n"
+    "object Gate position 3.05 1 10 collider-trigger 1 script ZoneLog components BoxCollider\n";
+
+TEST(Physics3DPlayerTest, AControllerAndAKinematicBodyPassThroughTriggersInASceneWithoutADynamicBody)
+{
+    const std::string log = PlayProbeGame("sorvi-zones", "Zones", kZoneGame);
+    for (const char* line : {"ZoneLog Coin: enter Walker", "ZoneLog Coin: exit Walker", "ZoneLog Gate: enter Platform",
+                             "ZoneLog Gate: exit Platform",
+                             "ZoneGlide Platform: path (0.000 1.000 10.000) (1.000 1.000 10.000) (2.000 1.000 10.000) "
+                             "(3.000 1.000 10.000) (4.000 1.000 10.000) (5.000 1.000 10.000) (6.000 1.000 10.000) "
+                             "heading 90.000"})
+        EXPECT_EQ(CountInLog(log, line), 1u) << line << "\n" << log;
+    EXPECT_EQ(CountInLog(log, ": enter "), 4u) << log;
+    EXPECT_EQ(CountInLog(log, ": exit "), 4u) << log;
+    // Where each mover stood when it heard the zone: once its shape reaches
+    // the box (faces at 2.55 and 3.55), within a move or two. The capsule's
+    // radius is 0.4; the turning box reaches 0.5 to 0.68 from its centre.
+    const struct
+    {
+        const char* line;
+        float low, high;
+    } places[] = {
+        {"ZoneWalk Walker: enter Coin at x ", 2.15f, 2.35f},
+        {"ZoneWalk Walker: exit Coin at x ", 3.95f, 4.15f},
+        {"ZoneGlide Platform: enter Gate at x ", 1.85f, 2.15f},
+        {"ZoneGlide Platform: exit Gate at x ", 4.05f, 4.35f},
+    };
+    for (const auto& place : places)
+    {
+        const size_t at = log.find(place.line);
+        ASSERT_NE(at, std::string::npos) << place.line << "\n" << log;
+        const float x = std::stof(log.substr(at + std::strlen(place.line), 8));
+        EXPECT_GE(x, place.low) << place.line;
+        EXPECT_LE(x, place.high) << place.line;
+    }
+    EXPECT_EQ(log.find("Uncaught error"), std::string::npos) << log;
+}
+
+// A ball dropped 5 units onto the ground reports the speed it hit with,
+// sqrt(2 g h) = 9.90 m/s, pointing from it towards the ground's (zero)
+// velocity: up.
+TEST(Physics3DPlayerTest, ADroppedBallReportsTheSpeedItHitTheGroundWith)
+{
+    constexpr char kImpactGame[] = "product Impact\n"
+                                   "scene Assets/Scenes/Impact.sorvi\n"
+                                   "object Ground position 0 -0.5 0 scale 10 1 10 components BoxCollider\n"
+                                   "object Ball position 0 5.5 0 script ImpactReport components SphereCollider "
+                                   "Rigidbody\n";
+    const std::string log = PlayProbeGame("sorvi-impact", "Impact", kImpactGame);
+    const size_t at = log.find("ImpactReport Ball: hit Ground relative (");
+    ASSERT_NE(at, std::string::npos) << log;
+    float x = 0, y = 0, z = 0, speed = 0;
+    ASSERT_EQ(
+        std::sscanf(log.c_str() + at, "ImpactReport Ball: hit Ground relative (%f %f %f) speed %f", &x, &y, &z, &speed),
+        4)
+        << log;
+    EXPECT_NEAR(speed, std::sqrt(2.0f * 9.81f * 5.0f), 0.25f) << log;
+    EXPECT_NEAR(y, speed, 1e-3f) << log;
+    EXPECT_EQ(x, 0.0f) << log;
+    EXPECT_EQ(z, 0.0f) << log;
 }
 } // namespace
 

@@ -17,6 +17,7 @@ struct RecordedContact
     uint16_t pairFlags;
     uint16_t headerFlags;
     std::vector<PxContactPairPoint> points;
+    PxVec3 preSolverVelocity[2];
 };
 
 class RecordingEvents : public PxSimulationEventCallback
@@ -29,8 +30,12 @@ public:
     {
         for (uint32_t i = 0; i < count; ++i)
         {
-            RecordedContact c{
-                {pairs[i].shapes[0], pairs[i].shapes[1]}, pairs[i].events, pairs[i].flags, header.flags, {}};
+            RecordedContact c{{pairs[i].shapes[0], pairs[i].shapes[1]},
+                              pairs[i].events,
+                              pairs[i].flags,
+                              header.flags,
+                              {},
+                              {header.preSolverVelocity[0], header.preSolverVelocity[1]}};
             c.points.resize(pairs[i].contactCount);
             c.points.resize(pairs[i].extractContacts(c.points.data(), uint32_t(c.points.size())));
             contacts.push_back(c);
@@ -926,6 +931,53 @@ TEST_F(PhysicsKitTest, KinematicBodiesMeetTriggersButNotStaticSolids)
     EXPECT_EQ(mover, events.triggers[0].otherActor);
     EXPECT_EQ(1, s_ShaderCalls.load()); // the trigger pair only
     scene->release();
+}
+
+// A contact carries the velocities the bodies met with, not those the
+// solver left them: a ball dropped 5 units hits the ground at sqrt(2 g h)
+// and is stopped in the same step; a kinematic box moving 0.1 a step meets
+// a resting box at its move's 5 m/s; the ground's side is still.
+TEST_F(PhysicsKitTest, ContactsCarryTheVelocitiesTheBodiesMetWith)
+{
+    RecordingEvents events;
+    PxScene* scene = MakeScene(&ReportFlagsShader, &events);
+    PxRigidStatic* ground = AddStaticBox(*scene, PxVec3(0, -0.5f, 0), PxVec3(20, 0.5f, 20));
+    PxRigidDynamic* ball = AddDynamic(*scene, PxVec3(0, 5.5f, 0), PxSphereGeometry(0.5f));
+    PxShape* ballShape;
+    ball->getShapes(&ballShape, 1);
+    ballShape->setSimulationFilterData(ReportFlags(532));
+    int steps = 0;
+    while (events.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND) == 0 && steps++ < 100)
+        Step(*scene);
+    ASSERT_EQ(1u, events.contacts.size());
+    const RecordedContact& hit = events.contacts[0];
+    const int side = hit.shapes[0] == ballShape ? 0 : 1;
+    EXPECT_NEAR(-std::sqrt(2 * 9.81f * 5), hit.preSolverVelocity[side].y, 0.25f);
+    EXPECT_EQ(0.0f, hit.preSolverVelocity[side].x);
+    ExpectVec(PxVec3(), hit.preSolverVelocity[1 - side], 0);
+    EXPECT_LT(std::fabs(ball->getLinearVelocity().y), 1.0f);
+
+    PxRigidDynamic* resting = AddDynamic(*scene, PxVec3(10, 0.5f, 0), PxBoxGeometry(PxVec3(0.5f)));
+    PxRigidDynamic* mover = m_Physics->createRigidDynamic(PxTransform(PxVec3(8.4f, 0.5f, 0)));
+    PxShape* moverShape = mover->createShape(PxBoxGeometry(PxVec3(0.5f)), *m_Material);
+    moverShape->setSimulationFilterData(ReportFlags(532));
+    mover->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    scene->addActor(*mover);
+    events.Clear();
+    for (int i = 1; i <= 10 && events.contacts.empty(); ++i)
+    {
+        mover->setKinematicTarget(PxTransform(PxVec3(8.4f + 0.1f * i, 0.5f, 0)));
+        Step(*scene);
+    }
+    ASSERT_EQ(1u, events.contacts.size());
+    const RecordedContact& push = events.contacts[0];
+    const int moverSide = push.shapes[0] == moverShape ? 0 : 1;
+    ExpectVec(PxVec3(5, 0, 0), push.preSolverVelocity[moverSide], 1e-3f);
+    EXPECT_NEAR(0.0f, push.preSolverVelocity[1 - moverSide].x, 1e-3f);
+    scene->release();
+    for (PxRigidActor* actor : {static_cast<PxRigidActor*>(ground), static_cast<PxRigidActor*>(ball),
+                                static_cast<PxRigidActor*>(resting), static_cast<PxRigidActor*>(mover)})
+        actor->release();
 }
 
 // A 3 x 3 field rising along x (rows) only, placed with its first sample at

@@ -437,8 +437,9 @@ TEST(KitVoices, ThreeDimensionalPlacement)
         {"above", 1, {0, 10, 0}, {0, 0, 1}, 1, 0, {0, 0, 1}, 360, 360, kHalf, kHalf},
         {"listener turned right", 1, {0, 0, 10}, {1, 0, 0}, 1, 0, {0, 0, 1}, 360, 360, 1, 0},
         {"half 3D", 1, {-10, 0, 0}, {0, 0, 1}, 0.5f, 0, {0, 0, 1}, 360, 360, 0.5f * kHalf + 0.5f, 0.5f * kHalf},
-        {"mono spread 180", 1, {0, 0, 10}, {0, 0, 1}, 1, 180, {0, 0, 1}, 360, 360, 0.5f, 0.5f},
-        {"stereo left", 2, {-10, 0, 0}, {0, 0, 1}, 1, 0, {0, 0, 1}, 360, 360, 1.5f, 0},
+        {"mono spread 180", 1, {0, 0, 10}, {0, 0, 1}, 1, 180, {0, 0, 1}, 360, 360, kHalf, kHalf},
+        {"stereo left", 2, {-10, 0, 0}, {0, 0, 1}, 1, 0, {0, 0, 1}, 360, 360, 1.5f * kHalf, 0},
+        {"stereo ahead", 2, {0, 0, 10}, {0, 0, 1}, 1, 0, {0, 0, 1}, 360, 360, 0.75f, 0.75f},
         {"stereo spread 180", 2, {0, 0, 10}, {0, 0, 1}, 1, 180, {0, 0, 1}, 360, 360, 1, 0.5f},
         {"facing away", 1, {0, 0, 10}, {0, 0, 1}, 1, 0, {0, 0, 1}, 90, 180, 0.25f * kHalf, 0.25f * kHalf},
         {"facing the listener", 1, {0, 0, 10}, {0, 0, 1}, 1, 0, {0, 0, -1}, 90, 180, kHalf, kHalf},
@@ -465,11 +466,70 @@ TEST(KitVoices, ThreeDimensionalPlacement)
         offline.system->update();
         const std::vector<float> block = MixBlock(offline.system);
         // A stereo voice's second channel is half the first: "stereo
-        // left" sums both into the left (0.5 + 0.25), "spread 180" keeps
-        // them apart.
+        // left" sums both into the left ((0.5 + 0.25) at the power of two
+        // channels), "spread 180" keeps them apart.
         EXPECT_NEAR(0.5f * c.left, block[1000 * 2], 1e-5f) << c.name;
         EXPECT_NEAR(0.5f * c.right, block[1000 * 2 + 1], 1e-5f) << c.name;
     }
+}
+
+// A stereo voice whose channels carry the same sound is no louder in 3D
+// than in 2D, wherever it sits and however far its channels spread: the
+// speakers get the power of its two channels (0.5 for two at 0.5), and one
+// straight ahead peaks at its 2D level, not 0.707.
+TEST(KitVoices, AStereoVoiceIsNoLouderIn3DThanIn2D)
+{
+    const auto mix = [](bool threeD, VECTOR position, float panLevel, float spread)
+    {
+        OfflineSystem offline;
+        const std::vector<int16_t> values(4096 * 2, 16384);
+        Sound* sound =
+            offline.MemorySound(KitTest::Pcm16Wav(values, 2, 48000), LOOP_OFF | (threeD ? MODE_3D : MODE_2D));
+        Channel channel;
+        offline.system->playSound(CHANNEL_FREE, sound, false, &channel);
+        if (threeD)
+        {
+            const VECTOR origin{0, 0, 0}, forward{0, 0, 1}, up{0, 1, 0};
+            offline.system->set3DListenerAttributes(0, &origin, nullptr, &forward, &up);
+            channel.set3DAttributes(&position, nullptr);
+            channel.set3DPanLevel(panLevel);
+            channel.set3DSpread(spread);
+        }
+        offline.system->update();
+        const std::vector<float> block = MixBlock(offline.system);
+        return std::pair<float, float>(block[1000 * 2], block[1000 * 2 + 1]);
+    };
+    const auto [flatLeft, flatRight] = mix(false, {}, 0, 0);
+    EXPECT_NEAR(0.5f, flatLeft, 1e-5f);
+    EXPECT_NEAR(0.5f, flatRight, 1e-5f);
+    const float flatPower = flatLeft * flatLeft + flatRight * flatRight;
+    const struct
+    {
+        const char* name;
+        VECTOR position;
+        float panLevel, spread;
+    } cases[] = {
+        {"ahead", {0, 0, 1}, 1, 0},
+        {"on the listener", {0, 0, 0}, 1, 0},
+        {"left", {-1, 0, 0}, 1, 0},
+        {"ahead spread 90", {0, 0, 1}, 1, 90},
+        {"ahead spread 180", {0, 0, 1}, 1, 180},
+        {"right spread 360", {1, 0, 0}, 1, 360},
+        {"half 3D, left", {-1, 0, 0}, 0.5f, 0},
+    };
+    for (const auto& c : cases)
+    {
+        const auto [left, right] = mix(true, c.position, c.panLevel, c.spread);
+        const float power = left * left + right * right;
+        EXPECT_LE(power, flatPower + 1e-5f) << c.name;
+        if (c.panLevel == 1)
+        {
+            EXPECT_NEAR(flatPower, power, 1e-5f) << c.name;
+        }
+    }
+    const auto [aheadLeft, aheadRight] = mix(true, {0, 0, 1}, 1, 0);
+    EXPECT_NEAR(0.5f, aheadLeft, 1e-5f);
+    EXPECT_NEAR(0.5f, aheadRight, 1e-5f);
 }
 
 TEST(KitVoices, ThreeDimensionalSettingsRefuseBadValues)

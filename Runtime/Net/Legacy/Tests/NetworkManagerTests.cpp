@@ -186,9 +186,23 @@ TEST(NetworkManagerJoinTest, StartFailuresReturnTheirCodes)
     EXPECT_TRUE(Logged(log, "Empty host IP list given in Connect\n"));
 }
 
+// The server's connections as its scripts see them when a player's leaving is told.
+void ListConnectionsWhenTold(Node& server, std::vector<std::vector<int>>& listed)
+{
+    server->SetNotificationObserver(
+        [&server, &listed](const char* message, bool hasArgument, int argument)
+        {
+            server.heard.push_back({message, hasArgument ? argument : LegacyNetTest::kNoArgument});
+            if (std::string(message) == "OnPlayerDisconnected")
+                listed.push_back(server->GetConnections());
+        });
+}
+
 TEST(NetworkManagerJoinTest, PlayerLimitFollowsTheListedPlayersAndLeavingIsTold)
 {
     Node server;
+    std::vector<std::vector<int>> listedWhenTold;
+    ListConnectionsWhenTold(server, listedWhenTold);
     ASSERT_EQ(server->InitializeServer(8, 0, false), 0);
     const int port = server->GetLocalPort();
     std::vector<std::unique_ptr<Node>> clients;
@@ -216,6 +230,8 @@ TEST(NetworkManagerJoinTest, PlayerLimitFollowsTheListedPlayersAndLeavingIsTold)
     EXPECT_TRUE(clients[1]->Heard("OnDisconnectedFromServer", kNetworkDisconnected));
     ASSERT_TRUE(PumpUntil([&] { server->NetworkUpdate(); }, [&] { return server.Heard("OnPlayerDisconnected", 2); }));
     EXPECT_EQ(server->GetConnections(), (std::vector<int>{1, 3}));
+    // The player who left is gone from the connections when it is told.
+    EXPECT_EQ(listedWhenTold, (std::vector<std::vector<int>>{{1, 3}}));
 }
 
 TEST(NetworkManagerDispatchTest, TimeStampedPacketsDispatchByTheByteAfterTheTime)
@@ -368,6 +384,8 @@ TEST(NetworkManagerDispatchTest, StrangersLeavingAndAStoppedQueue)
 {
     LogCapture log;
     Node server;
+    std::vector<std::vector<int>> listedWhenTold;
+    ListConnectionsWhenTold(server, listedWhenTold);
     ASSERT_EQ(server->InitializeServer(4, 0, false), 0);
     uint8_t notice[] = {ID_DISCONNECTION_NOTIFICATION};
     Packet packet;
@@ -391,6 +409,7 @@ TEST(NetworkManagerDispatchTest, StrangersLeavingAndAStoppedQueue)
     server->CloseConnection(1, true);
     EXPECT_TRUE(server->GetConnections().empty());
     EXPECT_EQ(server.Count("OnPlayerDisconnected"), 1);
+    EXPECT_EQ(listedWhenTold, (std::vector<std::vector<int>>{{}}));
     for (int i = 0; i < 50; ++i)
     {
         server->NetworkUpdate();
