@@ -27,6 +27,7 @@ bool ResolveScriptingNativePointerOffset(ScriptingClassPtr engineObjectClass)
 {
     ScriptingFieldPtr field =
         engineObjectClass != nullptr ? ScriptingClassGetFieldFromName(engineObjectClass, "m_CachedPtr") : nullptr;
+    s_ScriptingInstanceIDOffset = 0;
     if (field == nullptr)
         return false;
     s_ScriptingNativePointerOffset = ScriptingFieldGetOffset(field);

@@ -275,14 +275,14 @@ const CallCase kSearchCases[] = {
     {"under a hidden parent", "none none, Transform.Find Barrel"},
     {"active ones", "Shelf Lamp Lamp"},
     {"shown again", "Pickup"},
-    {"destroyed game object",
-     "NullReferenceException 'The object of type 'GameObject' has been destroyed but you are still trying to access it.'"},
-    {"destroyed transform",
-     "NullReferenceException 'The object of type 'Transform' has been destroyed but you are still trying to access it.'"},
+    {"destroyed game object", "NullReferenceException 'The object of type 'GameObject' has been destroyed but you are "
+                              "still trying to access it.'"},
+    {"destroyed transform", "NullReferenceException 'The object of type 'Transform' has been destroyed but you are "
+                            "still trying to access it.'"},
     {"destroyed script",
      "NullReferenceException 'The object of type 'Mover' has been destroyed but you are still trying to access it.'"},
-    {"destroyed game object's component",
-     "NullReferenceException 'The object of type 'GameObject' has been destroyed but you are still trying to access it.'"},
+    {"destroyed game object's component", "NullReferenceException 'The object of type 'GameObject' has been destroyed "
+                                          "but you are still trying to access it.'"},
     // Made with new, it was never anything's: nothing to name.
     {"never bound", "NullReferenceException ''"},
 };
@@ -292,8 +292,8 @@ const CallCase kSearchCases[] = {
 // destroyed object's members say what it was.
 TEST(ScriptAPIPlayerTest, NamespacedScriptsRunHiddenObjectsAreNotFoundAndDestroyedOnesSaySo)
 {
-    const std::string log =
-        PlayComposedGame("sorvi-namespaced", "Namespaced", kNamespacedGame, "Player/GameLinesProbe/Assembly-CSharp.dll");
+    const std::string log = PlayComposedGame("sorvi-namespaced", "Namespaced", kNamespacedGame,
+                                             "Player/GameLinesProbe/Assembly-CSharp.dll");
     EXPECT_NE(log.find("Namespaced MyGame.Mover on Ns: rate 4\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Namespaced MyGame.Enemies.Walker on Walk: legs 6\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("The referenced script"), std::string::npos) << log;
@@ -306,9 +306,9 @@ TEST(ScriptAPIPlayerTest, NamespacedScriptsRunHiddenObjectsAreNotFoundAndDestroy
 TEST(ScriptAPIPlayerTest, AClassNameOfTwoNamespacesIsRefusedWithItsLine)
 {
     TemporaryFolder folder("sorvi-namespace-twins");
-    const std::string complaint =
-        ComposeFolder("product Twins\nscene Assets/Scenes/Twins.sorvi\nobject Pair script Twin\n", folder / "Twins_Data",
-                      {BuiltEngineAssembly(), (TestBuildFolder() / "Player/GameLinesProbe/Assembly-CSharp.dll").string()});
+    const std::string complaint = ComposeFolder(
+        "product Twins\nscene Assets/Scenes/Twins.sorvi\nobject Pair script Twin\n", folder / "Twins_Data",
+        {BuiltEngineAssembly(), (TestBuildFolder() / "Player/GameLinesProbe/Assembly-CSharp.dll").string()});
     EXPECT_NE(complaint.find("line 3: 'Pair': script class 'Twin' is in 2 namespaces (Left.Twin, Right.Twin): name it "
                              "with its namespace"),
               std::string::npos)
