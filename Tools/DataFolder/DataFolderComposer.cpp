@@ -8,6 +8,7 @@
 #include "Tools/DataFolder/DataFolderSceneAssets.h"
 #include "Tools/DataFolder/DescriptionKeywords.h"
 #include "Tools/DataFolder/GlobalAssetsComposer.h"
+#include "Tools/DataFolder/ScriptClassNames.h"
 
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Mono/Runtime/AssemblyImageValidator.h"
@@ -356,10 +357,12 @@ template <class F> void ForEachObjectScript(const DataFolderDescription& descrip
                 f(object, script);
 }
 
-// Every script an object names is a class of the game's assembly (its
-// scripts are bound by class name alone); without assemblies there is
-// nothing to bind them to, which the composer program warns about.
-bool CheckScriptClasses(const DataFolderDescription& description, std::string& error)
+// Every script an object names is a class of the game's assembly, named
+// with its namespace or by a name only one namespace has (fullNames receives
+// the full name of each of those); without assemblies there is nothing to
+// bind them to, which the composer program warns about.
+bool CheckScriptClasses(const DataFolderDescription& description, std::map<std::string, std::string>& fullNames,
+                        std::string& error)
 {
     // Without the game's assembly there is nothing to check against (the
     // composer program says the folder has no scripts).
@@ -382,13 +385,45 @@ bool CheckScriptClasses(const DataFolderDescription& description, std::string& e
     ForEachObjectScript(description,
                         [&](const ComposedObject& object, const std::string& script)
                         {
-                            if (missing.empty() && std::find(classes.begin(), classes.end(), script) == classes.end())
-                                missing = ObjectPlace(object) + ": script class '" + script + "' is not in " +
-                                          description.scriptAssembly + " among the given assemblies";
+                            if (!missing.empty())
+                                return;
+                            const std::vector<std::string> found = FindScriptClasses(script, classes);
+                            if (found.size() == 1)
+                            {
+                                if (found[0] != script)
+                                    fullNames[script] = found[0];
+                                return;
+                            }
+                            missing = ObjectPlace(object) + ": script class '" + script + "' is ";
+                            if (found.empty())
+                                missing += "not in " + description.scriptAssembly + " among the given assemblies";
+                            else
+                            {
+                                missing += "in " + std::to_string(found.size()) + " namespaces (";
+                                for (size_t i = 0; i < found.size(); ++i)
+                                    missing += (i > 0 ? ", " : "") + found[i];
+                                missing += "): name it with its namespace";
+                            }
                         });
     if (!missing.empty())
         error = missing;
     return missing.empty();
+}
+
+// The description with each script an object names by its class's full name.
+DataFolderDescription WithFullScriptNames(const DataFolderDescription& description,
+                                          const std::map<std::string, std::string>& fullNames)
+{
+    DataFolderDescription named = description;
+    std::vector<std::vector<ComposedObject>*> lists = {&named.networkPrefabObjects.objects};
+    for (ComposedScene& scene : named.scenes)
+        lists.push_back(&scene.objects);
+    for (std::vector<ComposedObject>* objects : lists)
+        for (ComposedObject& object : *objects)
+            for (std::string& script : object.scripts)
+                if (auto full = fullNames.find(script); full != fullNames.end())
+                    script = full->second;
+    return named;
 }
 
 // The fields of every script class the description's objects and state
@@ -1314,8 +1349,11 @@ bool WriteResourcesFile(const DataFolderDescription& description, const fs::path
 
 bool ComposeDataFolder(const DataFolderDescription& description, const std::string& folderText, std::string& error)
 {
-    if (!CheckScriptClasses(description, error))
+    std::map<std::string, std::string> fullNames;
+    if (!CheckScriptClasses(description, fullNames, error))
         return false;
+    if (!fullNames.empty())
+        return ComposeDataFolder(WithFullScriptNames(description, fullNames), folderText, error);
     const fs::path folder(folderText);
     std::error_code failure;
     fs::create_directories(folder, failure);

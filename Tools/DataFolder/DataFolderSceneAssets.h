@@ -4,6 +4,7 @@
 // shaders, materials and meshes a scene file uses.
 #include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/DataFolder/SceneBundleComposer.h"
+#include "Tools/DataFolder/ScriptClassNames.h"
 #include "Tools/DataFolder/TerrainComposer.h"
 
 #include "Tools/ShaderWriter/D3DProgramWriter.h"
@@ -324,7 +325,8 @@ public:
         if (auto found = m_Scripts.find(className); found != m_Scripts.end())
             return found->second;
         MonoScript* script = Made(Object::Produce<MonoScript>());
-        script->SetScriptClassName(className.c_str(), "");
+        const NamespacedClassName named = SplitScriptClassName(className);
+        script->SetScriptClassName(named.name.c_str(), named.nameSpace.c_str());
         script->SetAssemblyName(m_Description.scriptAssembly.c_str());
         m_File.Add(script, m_NextID++);
         m_Scripts[className] = script;
@@ -731,7 +733,8 @@ private:
                 if (owner != state)
                     continue;
                 MonoScript* script = Made(Object::Produce<MonoScript>());
-                script->SetScriptClassName(className.c_str(), "");
+                const NamespacedClassName named = SplitScriptClassName(className);
+                script->SetScriptClassName(named.name.c_str(), named.nameSpace.c_str());
                 script->SetAssemblyName(m_Description.scriptAssembly.c_str());
                 MonoBehaviour* behaviour = Made(Object::Produce<MonoBehaviour>());
                 behaviour->SetName(className.c_str());

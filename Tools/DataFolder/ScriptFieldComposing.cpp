@@ -54,7 +54,7 @@ bool FileComposer::AddWithScriptFields(Object& object, int64_t localID)
     MonoScript* script = behaviour != nullptr ? behaviour->GetScript() : nullptr;
     if (script == nullptr || m_ScriptFields == nullptr)
         return false;
-    const auto layout = m_ScriptFields->find(script->GetScriptClassName().CStr());
+    const auto layout = m_ScriptFields->find(script->GetScriptFullClassName().CStr());
     if (layout == m_ScriptFields->end() || layout->second.fields == nullptr)
         return false;
     const auto set = m_ScriptFieldBytes.find(&object);

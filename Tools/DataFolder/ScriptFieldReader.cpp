@@ -20,6 +20,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Tools/DataFolder/ScriptClassNames.h"
 #include "Tools/DataFolder/ScriptFieldLayouts.h"
 
 namespace DataFolderComposing
@@ -70,7 +71,8 @@ ScriptFieldLayout ReadLayout(const char* className, const char* scriptAssembly)
 {
     ScriptFieldLayout layout;
     MonoScript* script = Object::Produce<MonoScript>();
-    script->SetScriptClassName(className, "");
+    const NamespacedClassName named = SplitScriptClassName(className);
+    script->SetScriptClassName(named.name.c_str(), named.nameSpace.c_str());
     script->SetAssemblyName(scriptAssembly);
     MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
     behaviour->SetScript(script);

@@ -16,6 +16,6 @@ template <class T> T* LiveScriptObject(ScriptingObjectPtr object)
 {
     T* value = ObjectCast<T>(ScriptingObjectGetNativeObject(object));
     if (value == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(object);
     return value;
 }

@@ -106,7 +106,7 @@ WindZone* WindZoneOf(ScriptingObjectPtr self)
 {
     WindZone* zone = ObjectCast<WindZone>(ScriptingObjectGetNativeObject(self));
     if (zone == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return zone;
 }
 } // namespace

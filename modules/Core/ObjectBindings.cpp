@@ -37,7 +37,7 @@ template <class T> T* Self(ScriptingObjectPtr self)
 {
     T* object = ObjectCast<T>(ScriptingObjectGetNativeObject(self));
     if (object == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return object;
 }
 } // namespace
@@ -216,7 +216,7 @@ Object* CloneSource(ScriptingObjectPtr source)
 {
     Object* object = ScriptingObjectGetNativeObject(source);
     if (object == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(source);
     return object;
 }
 
@@ -236,7 +236,7 @@ ScriptingObjectPtr Object_Internal_CloneSingleWithParent(ScriptingObjectPtr sour
     Transform* parentTransform = ObjectCast<Transform>(ScriptingObjectGetNativeObject(parent));
     if (parentTransform == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(parent);
         return nullptr;
     }
     Object* clone = InstantiateWithParent(original, parentTransform, worldPositionStays);
@@ -262,7 +262,7 @@ ScriptingObjectPtr Object_INTERNAL_CALL_Internal_InstantiateSingleWithParent(Scr
     Transform* parentTransform = ObjectCast<Transform>(ScriptingObjectGetNativeObject(parent));
     if (parentTransform == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(parent);
         return nullptr;
     }
     Object* clone = InstantiateAtWithParent(original, parentTransform, *position, *rotation);
@@ -368,7 +368,7 @@ void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr
     if (gameObject == nullptr)
     {
         *slot = nullptr;
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
         return;
     }
     *slot = GetComponentFastPath(*gameObject, type);
@@ -434,7 +434,7 @@ void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr 
     if (gameObject == nullptr)
     {
         *slot = nullptr;
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
         return;
     }
     *slot = GetComponentFastPath(*gameObject, type);
@@ -495,18 +495,29 @@ bool Behaviour_get_isActiveAndEnabled(ScriptingObjectPtr self)
 
 namespace
 {
+bool IsActiveInHierarchy(Transform& transform)
+{
+    GameObject* gameObject = transform.GetGameObject();
+    return gameObject != nullptr && gameObject->IsActiveInHierarchy();
+}
+
 // The transform at the path below and including the given one: its name is
-// the path's first element, the rest is looked up among its children.
+// the path's first element, the rest is looked up among its active
+// children; only an object active in its hierarchy is found.
 Transform* MatchPath(Transform& transform, const String& first, const char* rest)
 {
     GameObject* gameObject = transform.GetGameObject();
-    if (gameObject == nullptr || !(first == gameObject->GetName()))
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !(first == gameObject->GetName()))
         return nullptr;
-    return *rest == '\0' ? &transform : transform.Find(rest);
+    Transform* found = *rest == '\0' ? &transform : transform.Find(rest, true);
+    return found != nullptr && IsActiveInHierarchy(*found) ? found : nullptr;
 }
 
+// Below an inactive object nothing is active in the hierarchy.
 Transform* FindInHierarchy(Transform& transform, const String& first, const char* rest)
 {
+    if (!IsActiveInHierarchy(transform))
+        return nullptr;
     if (Transform* found = MatchPath(transform, first, rest))
         return found;
     for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
@@ -516,7 +527,8 @@ Transform* FindInHierarchy(Transform& transform, const String& first, const char
 }
 } // namespace
 
-// A path of names separated by "/"; a leading "/" anchors it at a root.
+// A path of names separated by "/" (a leading "/" anchors it at a root) to
+// an object active in its hierarchy.
 ScriptingObjectPtr GameObject_Find(ScriptingStringPtr name)
 {
     const String text = ScriptingStringToEngineString(name);

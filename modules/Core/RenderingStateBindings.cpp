@@ -42,7 +42,7 @@ void RendererExtensions_UpdateGIMaterialsForRenderer(ScriptingObjectPtr renderer
     Renderer* native = ObjectCast<Renderer>(ScriptingObjectGetNativeObject(renderer));
     if (native == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(renderer);
         return;
     }
     manager->UpdateGIMaterialsForRenderer(native->GetInstanceID());

@@ -248,7 +248,7 @@ void SceneManager_INTERNAL_CALL_MoveGameObjectToScene(ScriptingObjectPtr gameObj
         return RaiseArgumentException("Destination scene is not loaded");
     GameObject* object = ObjectCast<GameObject>(ScriptingObjectGetNativeObject(gameObject));
     if (object == nullptr)
-        return RaiseNullReferenceException();
+        return RaiseNullReferenceExceptionForObject(gameObject);
     Transform* transform = object->GetTransform();
     if (transform == nullptr || transform->GetParent() != nullptr)
         return RaiseArgumentException("Gameobject is not a root in a scene");

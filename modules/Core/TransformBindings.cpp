@@ -21,7 +21,7 @@ Transform* Self(ScriptingObjectPtr self)
 {
     Transform* transform = ObjectCast<Transform>(ScriptingObjectGetNativeObject(self));
     if (transform == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return transform;
 }
 
@@ -214,7 +214,7 @@ bool Transform_IsChildOf(ScriptingObjectPtr self, ScriptingObjectPtr parent)
     Transform* other = OptionalTransform(parent);
     if (other == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(parent);
         return false;
     }
     return transform->IsChildOf(*other);
@@ -298,7 +298,7 @@ RectTransform* RectSelf(ScriptingObjectPtr self)
 {
     RectTransform* transform = ObjectCast<RectTransform>(ScriptingObjectGetNativeObject(self));
     if (transform == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return transform;
 }
 } // namespace

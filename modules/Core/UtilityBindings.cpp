@@ -281,7 +281,7 @@ ScriptingStringPtr TextAsset_get_text(ScriptingObjectPtr self)
     TextAsset* asset = ObjectCast<TextAsset>(ScriptingObjectGetNativeObject(self));
     if (asset == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
         return nullptr;
     }
     return ScriptingStringNewUTF8(asset->GetText().CStr());
@@ -292,7 +292,7 @@ ScriptingArrayPtr TextAsset_get_bytes(ScriptingObjectPtr self)
     TextAsset* asset = ObjectCast<TextAsset>(ScriptingObjectGetNativeObject(self));
     if (asset == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
         return nullptr;
     }
     const String& text = asset->GetText();

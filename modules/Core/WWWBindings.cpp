@@ -259,7 +259,7 @@ void WWW_LoadImageIntoTexture(ScriptingObjectPtr self, ScriptingObjectPtr textur
     Texture2D* texture = ObjectCast<Texture2D>(ScriptingObjectGetNativeObject(textureObject));
     if (texture == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(textureObject);
         return;
     }
     const int format = int(texture->GetTextureFormat());

@@ -44,7 +44,7 @@ ParticleSystem* SystemOrRaise(ScriptingObjectPtr managed)
 {
     ParticleSystem* system = SystemOf(managed);
     if (system == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(managed);
     return system;
 }
 
@@ -54,7 +54,7 @@ void FinishWrite(ScriptingObjectPtr managed, bool proceduralInvalid = true)
 {
     ParticleSystem* system = SystemOf(managed);
     if (system == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(managed);
     else if (proceduralInvalid)
         system->GetState().proceduralInvalid = true;
 }

@@ -445,7 +445,7 @@ void Physics_IgnoreCollision(ScriptingObjectPtr collider1, ScriptingObjectPtr co
     Collider* a = b != nullptr ? NativeCollider(collider1) : nullptr;
     if (a == nullptr || b == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(b == nullptr ? collider2 : collider1);
         return;
     }
     if (PhysicsManager* manager = GetPhysicsManager())

@@ -22,7 +22,7 @@ template <class T> T* NativeComponentOf(ScriptingObjectPtr self)
 {
     T* component = self != nullptr ? ObjectCast<T>(ScriptingObjectGetNativeObject(self)) : nullptr;
     if (component == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return component;
 }
 

@@ -27,7 +27,7 @@ template <class T> T* Native2DComponentOf(ScriptingObjectPtr self)
 {
     T* component = Native2DObjectOf<T>(self);
     if (component == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return component;
 }
 ScriptingObjectPtr Wrapper2DOf(Object* object);

@@ -293,7 +293,7 @@ bool TextGenerator_INTERNAL_CALL_Populate_Internal_cpp(ScriptingObjectPtr self, 
     Font* native = font != nullptr ? ObjectCast<Font>(ScriptingObjectGetNativeObject(font)) : nullptr;
     if (native == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(font);
         return false;
     }
     TextGenerator* generator = GeneratorOf(self);

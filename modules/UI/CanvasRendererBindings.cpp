@@ -34,7 +34,7 @@ CanvasRenderer* RendererOf(ScriptingObjectPtr self)
 {
     CanvasRenderer* renderer = NativeOrNull<CanvasRenderer>(self);
     if (renderer == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return renderer;
 }
 

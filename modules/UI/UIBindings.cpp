@@ -31,7 +31,7 @@ template <class T> T* ComponentOf(ScriptingObjectPtr self)
 {
     T* component = NativeOrNull<T>(self);
     if (component == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return component;
 }
 

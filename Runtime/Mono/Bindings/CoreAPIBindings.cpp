@@ -18,7 +18,7 @@ ScriptingObjectPtr Component_get_transform(ScriptingObjectPtr self)
     Component* component = ObjectCast<Component>(ScriptingObjectGetNativeObject(self));
     if (component == nullptr || component->GetGameObject() == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
         return nullptr;
     }
     return GetScriptingWrapper(component->GetGameObject()->GetTransform());

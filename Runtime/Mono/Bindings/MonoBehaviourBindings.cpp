@@ -23,7 +23,7 @@ template <class T> T* Self(ScriptingObjectPtr self)
 {
     T* object = ObjectCast<T>(ScriptingObjectGetNativeObject(self));
     if (object == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return object;
 }
 
@@ -34,7 +34,7 @@ GameObject* GameObjectOfSelf(ScriptingObjectPtr self)
         return gameObject;
     if (Component* component = ObjectCast<Component>(object); component != nullptr && component->GetGameObject())
         return component->GetGameObject();
-    RaiseNullReferenceException();
+    RaiseNullReferenceExceptionForObject(self);
     return nullptr;
 }
 

@@ -11,7 +11,7 @@ template <class T> T* NativeObjectOrRaise(ScriptingObjectPtr wrapper)
 {
     T* object = ObjectCast<T>(ScriptingObjectGetNativeObject(wrapper));
     if (object == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(wrapper);
     return object;
 }
 

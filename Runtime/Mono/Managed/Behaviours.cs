@@ -184,6 +184,7 @@ namespace SorviEngine
         public static extern AsyncOperation UnloadUnusedAssets();
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] FindObjectsOfTypeAll(Type type);
+        public static T[] FindObjectsOfTypeAll<T>() where T : Object { return (T[])FindObjectsOfTypeAll(typeof(T)); }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void UnloadAsset(Object assetToUnload);
     }

@@ -6,13 +6,15 @@ using System.Runtime.InteropServices;
 
 namespace SorviEngine
 {
-    // The native side reads and writes m_CachedPtr, the first field;
-    // m_HashCode is managed only (see GetHashCode).
+    // The native side reads and writes m_CachedPtr, the first field, and
+    // writes m_InstanceID when it binds the object (kept after the engine
+    // object is destroyed); m_HashCode is managed only (see GetHashCode).
     [StructLayout(LayoutKind.Sequential)]
     public partial class Object
     {
         internal IntPtr m_CachedPtr;
         int m_HashCode;
+        int m_InstanceID;
     }
 
     public partial class Component : Object {}
@@ -143,6 +145,36 @@ namespace SorviEngine
     {
         internal float m_Seconds;
         public WaitForSeconds(float seconds) { m_Seconds = seconds; }
+    }
+    // A wait of the script's own: the coroutine runs it as a nested one,
+    // asking keepWaiting once a frame (after Update) until it answers false.
+    public abstract class CustomYieldInstruction : IEnumerator
+    {
+        public abstract bool keepWaiting { get; }
+        public object Current { get { return null; } }
+        public bool MoveNext() { return keepWaiting; }
+        public void Reset() {}
+    }
+    // Real seconds, whatever the time scale.
+    public class WaitForSecondsRealtime : CustomYieldInstruction
+    {
+        float m_WaitUntil;
+        public WaitForSecondsRealtime(float time) { m_WaitUntil = Time.realtimeSinceStartup + time; }
+        public override bool keepWaiting { get { return Time.realtimeSinceStartup < m_WaitUntil; } }
+    }
+    // Until the predicate answers true (asked first when the coroutine yields).
+    public sealed class WaitUntil : CustomYieldInstruction
+    {
+        readonly Func<bool> m_Predicate;
+        public WaitUntil(Func<bool> predicate) { m_Predicate = predicate; }
+        public override bool keepWaiting { get { return !m_Predicate(); } }
+    }
+    // While the predicate answers true.
+    public sealed class WaitWhile : CustomYieldInstruction
+    {
+        readonly Func<bool> m_Predicate;
+        public WaitWhile(Func<bool> predicate) { m_Predicate = predicate; }
+        public override bool keepWaiting { get { return m_Predicate(); } }
     }
     [StructLayout(LayoutKind.Sequential)]
     public sealed partial class Coroutine : YieldInstruction

@@ -91,6 +91,10 @@ namespace SorviEngine
             return (object)o != null && o.m_CachedPtr != IntPtr.Zero ? InstanceIDOf(o.m_CachedPtr) : 0;
         }
 
+        // The engine object's instance id, also once it is destroyed; 0 for
+        // an object that never had one.
+        public int GetInstanceID() { return m_InstanceID; }
+
         public extern string name { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern HideFlags hideFlags { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public override string ToString() { return ToString(this); }
@@ -104,6 +108,13 @@ namespace SorviEngine
     {
         public GameObject() { Internal_CreateGameObject(this, null); }
         public GameObject(string name) { Internal_CreateGameObject(this, name); }
+        // Made with the components of the types, added in order.
+        public GameObject(string name, params Type[] components)
+        {
+            Internal_CreateGameObject(this, name);
+            foreach (Type type in components)
+                AddComponent(type);
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void Internal_CreateGameObject(GameObject self, string name);
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -3,11 +3,28 @@
 // lookup in the children and the parents; messages with a value to the children; and the
 // debug lines, which a player has nowhere to draw.
 using System;
+using System.Collections;
 
 namespace SorviEngine
 {
-    public partial class Transform
+    // foreach (Transform child in transform) walks the children in order.
+    public partial class Transform : IEnumerable
     {
+        public IEnumerator GetEnumerator() { return new ChildEnumerator(this); }
+
+        // Reads the child at each step, as GetChild does: a child added or
+        // removed during the walk shifts it.
+        sealed class ChildEnumerator : IEnumerator
+        {
+            readonly Transform m_Parent;
+            int m_Index = -1;
+
+            internal ChildEnumerator(Transform parent) { m_Parent = parent; }
+            public object Current { get { return m_Parent.GetChild(m_Index); } }
+            public bool MoveNext() { return ++m_Index < m_Parent.childCount; }
+            public void Reset() { m_Index = -1; }
+        }
+
         // The object's blue (z), red (x) and green (y) axes in world space.
         public Vector3 forward { get { return rotation * Vector3.forward; } set { rotation = Quaternion.LookRotation(value); } }
         public Vector3 right { get { return rotation * Vector3.right; } set { rotation = Quaternion.FromToRotation(Vector3.right, value); } }
@@ -71,10 +88,15 @@ namespace SorviEngine
         public T GetComponentInParent<T>() where T : class { return GetComponentInParent(typeof(T)) as T; }
         public void BroadcastMessage(string methodName, object parameter) { BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver); }
         public void BroadcastMessage(string methodName, SendMessageOptions options) { BroadcastMessage(methodName, null, options); }
+        public void SendMessageUpwards(string methodName, object value) { SendMessageUpwards(methodName, value, SendMessageOptions.RequireReceiver); }
     }
 
     public partial class Component
     {
+        // The game object's tag.
+        public string tag { get { return gameObject.tag; } set { gameObject.tag = value; } }
+        public void SendMessageUpwards(string methodName) { SendMessageUpwards(methodName, null, SendMessageOptions.RequireReceiver); }
+        public void SendMessageUpwards(string methodName, object value) { SendMessageUpwards(methodName, value, SendMessageOptions.RequireReceiver); }
         public Component GetComponentInChildren(Type type, bool includeInactive) { return gameObject.GetComponentInChildren(type, includeInactive); }
         public Component GetComponentInChildren(Type type) { return gameObject.GetComponentInChildren(type, false); }
         public T GetComponentInChildren<T>() where T : class { return gameObject.GetComponentInChildren<T>(false); }
@@ -104,6 +126,9 @@ namespace SorviEngine
 
     public static partial class Debug
     {
+        // Log with the text string.Format makes of the format and the values.
+        public static void LogFormat(string format, params object[] args) { Log(string.Format(format, args)); }
+        public static void LogFormat(Object context, string format, params object[] args) { Log(string.Format(format, args), context); }
         public static void DrawLine(Vector3 start, Vector3 end) { DrawLine(start, end, Color.white, 0f, true); }
         public static void DrawLine(Vector3 start, Vector3 end, Color color) { DrawLine(start, end, color, 0f, true); }
         public static void DrawLine(Vector3 start, Vector3 end, Color color, float duration) { DrawLine(start, end, color, duration, true); }

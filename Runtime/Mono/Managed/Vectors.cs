@@ -59,6 +59,17 @@ namespace SorviEngine
                 return 0f;
             return (float)Math.Acos(Mathf.Clamp(Dot(from, to) / lengths, -1f, 1f)) * Mathf.Rad2Deg;
         }
+        // Angle with the sign of the turn about the axis: positive when from
+        // turns to to counterclockwise, looking down the axis.
+        public static float SignedAngle(Vector3 from, Vector3 to, Vector3 axis)
+        {
+            return Angle(from, to) * Mathf.Sign(Dot(axis, Cross(from, to)));
+        }
+        // The vector shortened to maxLength when it is longer.
+        public static Vector3 ClampMagnitude(Vector3 vector, float maxLength)
+        {
+            return vector.sqrMagnitude > maxLength * maxLength ? vector.normalized * maxLength : vector;
+        }
         // The vector less its part along the plane's normal: its shadow on the plane.
         public static Vector3 ProjectOnPlane(Vector3 vector, Vector3 planeNormal)
         {

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
+#include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ScriptBehaviourInterface.h"
@@ -14,14 +15,48 @@
 // The word after the header until the engine assembly says otherwise.
 size_t s_ScriptingNativePointerOffset = ScriptingObjectHeaderSize();
 
+namespace
+{
+// The offset of SorviEngine.Object's m_InstanceID, which keeps the instance
+// id of the engine object a wrapper was bound to; 0 while the engine
+// assembly has no such field.
+size_t s_ScriptingInstanceIDOffset = 0;
+} // namespace
+
 bool ResolveScriptingNativePointerOffset(ScriptingClassPtr engineObjectClass)
 {
     ScriptingFieldPtr field =
         engineObjectClass != nullptr ? ScriptingClassGetFieldFromName(engineObjectClass, "m_CachedPtr") : nullptr;
+    s_ScriptingInstanceIDOffset = 0;
     if (field == nullptr)
         return false;
     s_ScriptingNativePointerOffset = ScriptingFieldGetOffset(field);
+    ScriptingFieldPtr instanceID = ScriptingClassGetFieldFromName(engineObjectClass, "m_InstanceID");
+    s_ScriptingInstanceIDOffset = instanceID != nullptr ? ScriptingFieldGetOffset(instanceID) : 0;
     return true;
+}
+
+int32_t ScriptingObjectBoundInstanceID(ScriptingObjectPtr wrapper)
+{
+    int32_t id = 0;
+    if (wrapper != nullptr && s_ScriptingInstanceIDOffset != 0)
+        std::memcpy(&id, reinterpret_cast<const char*>(wrapper) + s_ScriptingInstanceIDOffset, sizeof(id));
+    return id;
+}
+
+void RaiseNullReferenceExceptionForObject(ScriptingObjectPtr wrapper)
+{
+    // A wrapper whose engine object was destroyed still knows its id; one
+    // that was never bound (made with new) has none to name.
+    if (ScriptingObjectGetNativeObject(wrapper) != nullptr || ScriptingObjectBoundInstanceID(wrapper) == 0)
+    {
+        RaiseNullReferenceException();
+        return;
+    }
+    ScriptingClassPtr klass = ScriptingObjectGetClass(wrapper);
+    RaiseNullReferenceExceptionFormat(
+        "The object of type '%s' has been destroyed but you are still trying to access it.",
+        klass != nullptr ? ScriptingClassGetName(klass) : "Object");
 }
 
 namespace
@@ -61,6 +96,11 @@ ScriptingObjectPtr BindScriptingWrapper(ScriptingObjectPtr managedObject, Object
     if (ScriptingObjectPtr existing = object->GetScriptingHandle().GetTarget())
         return existing;
     GetScriptingBackend().SetNativeObjectPointer(managedObject, object);
+    if (s_ScriptingInstanceIDOffset != 0)
+    {
+        const int32_t id = object->GetInstanceID();
+        std::memcpy(reinterpret_cast<char*>(managedObject) + s_ScriptingInstanceIDOffset, &id, sizeof(id));
+    }
     object->SetManagedWrapper(managedObject);
     return managedObject;
 }

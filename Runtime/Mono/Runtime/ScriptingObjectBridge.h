@@ -32,6 +32,13 @@ inline Object* ScriptingObjectGetNativeObject(ScriptingObjectPtr wrapper)
 }
 // The instance id behind the wrapper; 0 for null or no engine object.
 int32_t ScriptingObjectToInstanceID(ScriptingObjectPtr wrapper);
+// The instance id of the engine object the wrapper was bound to, kept after
+// that object is destroyed; 0 for null or a wrapper never bound.
+int32_t ScriptingObjectBoundInstanceID(ScriptingObjectPtr wrapper);
+// The null-reference exception of a binding whose object has no engine
+// object: for a wrapper whose engine object was destroyed its message names
+// the wrapper's class and says so; otherwise it is empty.
+void RaiseNullReferenceExceptionForObject(ScriptingObjectPtr wrapper);
 // The object's wrapper, made when needed (script behaviours get theirs with
 // their instance); null for null or a class scripts cannot see.
 ScriptingObjectPtr GetScriptingWrapper(Object* object);

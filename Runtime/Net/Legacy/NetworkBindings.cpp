@@ -228,7 +228,7 @@ ScriptingObjectPtr Instantiate(ScriptingObjectPtr prefab, const Vector3f* positi
     Object* object = NativeObjectOrNull<Object>(prefab);
     if (manager == nullptr || object == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(prefab);
         return nullptr;
     }
     Object* clone = manager->Instantiate(*object, *position, *rotation, static_cast<unsigned>(group));

@@ -109,7 +109,7 @@ Camera* NativeCamera(ScriptingObjectPtr camera)
 {
     Camera* native = ObjectCast<Camera>(camera != nullptr ? ScriptingObjectGetNativeObject(camera) : nullptr);
     if (native == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(camera);
     return native;
 }
 

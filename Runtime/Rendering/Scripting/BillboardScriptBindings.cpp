@@ -27,7 +27,7 @@ template <class T> T* NativeOf(ScriptingObjectPtr self)
 {
     T* object = ObjectCast<T>(ScriptingObjectGetNativeObject(self));
     if (object == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return object;
 }
 

@@ -25,7 +25,7 @@ LODGroup* GroupOf(ScriptingObjectPtr self)
 {
     LODGroup* group = ObjectCast<LODGroup>(ScriptingObjectGetNativeObject(self));
     if (group == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return group;
 }
 

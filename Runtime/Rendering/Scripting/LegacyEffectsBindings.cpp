@@ -25,7 +25,7 @@ template <class T> T* Native(ScriptingObjectPtr self)
 {
     T* object = ObjectCast<T>(ScriptingObjectGetNativeObject(self));
     if (object == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return object;
 }
 

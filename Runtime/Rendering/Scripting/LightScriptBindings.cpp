@@ -28,7 +28,7 @@ Light* LightOf(ScriptingObjectPtr self)
 {
     Light* light = ObjectCast<Light>(ScriptingObjectGetNativeObject(self));
     if (light == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return light;
 }
 

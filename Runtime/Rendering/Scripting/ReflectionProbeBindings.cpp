@@ -25,7 +25,7 @@ ReflectionProbe* Probe(ScriptingObjectPtr self)
 {
     ReflectionProbe* probe = ObjectCast<ReflectionProbe>(ScriptingObjectGetNativeObject(self));
     if (probe == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return probe;
 }
 
@@ -235,7 +235,7 @@ void Renderer_GetClosestReflectionProbesInternal(ScriptingObjectPtr self, Script
     Renderer* renderer = ObjectCast<Renderer>(ScriptingObjectGetNativeObject(self));
     if (renderer == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
         return;
     }
     if (list == nullptr)

@@ -389,7 +389,7 @@ Shader* ShaderOf(ScriptingObjectPtr self)
 {
     Shader* shader = ObjectCast<Shader>(ScriptingObjectGetNativeObject(self));
     if (shader == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return shader;
 }
 
@@ -439,7 +439,7 @@ Material* MaterialOf(ScriptingObjectPtr self)
 {
     Material* material = ObjectCast<Material>(ScriptingObjectGetNativeObject(self));
     if (material == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return material;
 }
 
@@ -448,7 +448,7 @@ void Material_Internal_CreateWithShader(ScriptingObjectPtr self, ScriptingObject
     Shader* native = ObjectCast<Shader>(ScriptingObjectGetNativeObject(shader));
     if (native == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(shader);
         return;
     }
     BindScriptingWrapper(self, Material::CreateMaterial(native, 0));
@@ -459,7 +459,7 @@ void Material_Internal_CreateWithMaterial(ScriptingObjectPtr self, ScriptingObje
     Material* native = ObjectCast<Material>(ScriptingObjectGetNativeObject(source));
     if (native == nullptr)
     {
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(source);
         return;
     }
     BindScriptingWrapper(self, Material::CreateCopy(*native, 0));

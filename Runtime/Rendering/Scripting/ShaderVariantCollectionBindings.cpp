@@ -19,7 +19,7 @@ ShaderVariantCollection* Self(ScriptingObjectPtr self)
 {
     ShaderVariantCollection* collection = ObjectCast<ShaderVariantCollection>(ScriptingObjectGetNativeObject(self));
     if (collection == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return collection;
 }
 

@@ -41,7 +41,7 @@ template <class T> T* Native(ScriptingObjectPtr self)
 {
     T* texture = ObjectCast<T>(ScriptingObjectGetNativeObject(self));
     if (texture == nullptr)
-        RaiseNullReferenceException();
+        RaiseNullReferenceExceptionForObject(self);
     return texture;
 }
 

@@ -245,3 +245,119 @@ TEST(ScriptAPIPlayerTest, DestroyedAndNeverBoundObjectsEqualNullAndLiveOnesTheir
     EXPECT_EQ(log.find("Object probe failed"), std::string::npos) << log;
 }
 } // namespace
+
+namespace
+{
+// Scripts in namespaces, named with theirs or, for the only Walker, without
+// it; objects to hide and find, and one to destroy.
+const char* const kNamespacedGame = R"(
+product Namespaced
+scene Assets/Scenes/Namespaced.sorvi
+object Ns script MyGame.Mover field rate 4
+object Walk script Walker field legs 6
+object Pickup
+object Shelf
+object Book parent Shelf
+object Lamp parent Shelf
+object Cellar
+object Barrel parent Cellar
+object Doomed script MyGame.Mover
+object Probe script MyGame.SearchProbe
+)";
+
+const char* const kDestroyedMessage = "has been destroyed but you are still trying to access it.";
+
+const CallCase kSearchCases[] = {
+    // GameObject.Find answers only objects active in their hierarchy, by name or path;
+    // Transform.Find still finds an inactive child.
+    {"hidden object", "none none"},
+    {"hidden child", "none none, Transform.Find Book"},
+    {"under a hidden parent", "none none, Transform.Find Barrel"},
+    {"active ones", "Shelf Lamp Lamp"},
+    {"shown again", "Pickup"},
+    {"destroyed game object", "NullReferenceException 'The object of type 'GameObject' has been destroyed but you are "
+                              "still trying to access it.'"},
+    {"destroyed transform", "NullReferenceException 'The object of type 'Transform' has been destroyed but you are "
+                            "still trying to access it.'"},
+    {"destroyed script",
+     "NullReferenceException 'The object of type 'Mover' has been destroyed but you are still trying to access it.'"},
+    {"destroyed game object's component", "NullReferenceException 'The object of type 'GameObject' has been destroyed "
+                                          "but you are still trying to access it.'"},
+    // Made with new, it was never anything's: nothing to name.
+    {"never bound", "NullReferenceException ''"},
+};
+
+// A game of namespaced scripts: each is found, made and run with the fields
+// its description sets; GameObject.Find leaves hidden objects out; a
+// destroyed object's members say what it was.
+TEST(ScriptAPIPlayerTest, NamespacedScriptsRunHiddenObjectsAreNotFoundAndDestroyedOnesSaySo)
+{
+    const std::string log = PlayComposedGame("sorvi-namespaced", "Namespaced", kNamespacedGame,
+                                             "Player/GameLinesProbe/Assembly-CSharp.dll");
+    EXPECT_NE(log.find("Namespaced MyGame.Mover on Ns: rate 4\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Namespaced MyGame.Enemies.Walker on Walk: legs 6\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("The referenced script"), std::string::npos) << log;
+    for (const CallCase& c : kSearchCases)
+        EXPECT_EQ(LoggedAfter(log, "Search " + std::string(c.call) + ": "), c.value) << c.call;
+    EXPECT_EQ(CountInLog(log, kDestroyedMessage), 4u) << log;
+}
+
+// A class name two namespaces have is refused with the line that names it.
+TEST(ScriptAPIPlayerTest, AClassNameOfTwoNamespacesIsRefusedWithItsLine)
+{
+    TemporaryFolder folder("sorvi-namespace-twins");
+    const std::string complaint = ComposeFolder(
+        "product Twins\nscene Assets/Scenes/Twins.sorvi\nobject Pair script Twin\n", folder / "Twins_Data",
+        {BuiltEngineAssembly(), (TestBuildFolder() / "Player/GameLinesProbe/Assembly-CSharp.dll").string()});
+    EXPECT_NE(complaint.find("line 3: 'Pair': script class 'Twin' is in 2 namespaces (Left.Twin, Right.Twin): name it "
+                             "with its namespace"),
+              std::string::npos)
+        << complaint;
+}
+
+// The probe's children, a crate to find in a box and the camera.
+const char* const kEverydayLinesGame = R"(
+product EverydayLines
+scene Assets/Scenes/EverydayLines.sorvi
+object "Main Camera" position 0 0 -5 components Camera
+object Probe script EverydayLinesProbe
+object Hand parent Probe
+object Foot parent Probe
+object Crate position 5 0 0 components BoxCollider
+)";
+
+const CallCase kLineCases[] = {
+    {"foreach (Transform c in transform)", "Hand Foot"},
+    {"Component.tag", "Untagged Player True MainCamera"},
+    {"Vector3.SignedAngle", "90.000 -45.000 45.000"},
+    // (3, 4, 0) is 5 long: held to 2; the short one is kept.
+    {"Vector3.ClampMagnitude", "(1.200, 1.600, 0.000) (0.300, 0.400, 0.000)"},
+    {"Debug.LogFormat", "2 + 3 = 5"},
+    {"Debug.LogFormat(context)", "said on Probe"},
+    {"GetInstanceID()", "True True True kept after destroy True"},
+    // The transform and the two components asked for.
+    {"new GameObject(name, typeof(T))", "Made 3 True True"},
+    {"SendMessageUpwards(name, value)", "5 on Probe"},
+    {"Physics.OverlapBox(center, halfExtents)", "1 Crate"},
+    {"Resources.FindObjectsOfTypeAll<T>()", "Camera[] 1 Main Camera"},
+    {"WaitForSecondsRealtime", "at time scale 0: real seconds passed True, game time kept True"},
+    {"WaitUntil", "after 3 frames"},
+    {"WaitWhile", "after 2 frames"},
+    {"GUI.DragWindow()", "called in window 7"},
+};
+
+// One script using the everyday lines, played on the OpenGL device (its
+// window is drawn by OnGUI).
+TEST(ScriptAPIPlayerTest, TheEverydayLinesOfAGameScriptCompileAndMeanWhatTheySay)
+{
+    int status = -1;
+    const std::string log =
+        PlayOnSurfacelessOpenGL("sorvi-everyday-lines", "EverydayLines", kEverydayLinesGame,
+                                "Player/GameLinesProbe/Assembly-CSharp.dll", "-audio-output none", &status);
+    EXPECT_EQ(status, 0) << log;
+    for (const CallCase& c : kLineCases)
+        EXPECT_EQ(LoggedAfter(log, "Line " + std::string(c.call) + " = "), c.value) << c.call;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Dragwindow can only be called"), std::string::npos) << log;
+}
+} // namespace

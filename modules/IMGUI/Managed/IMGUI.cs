@@ -466,6 +466,8 @@ namespace SorviEngine
             return result;
         }
         public static void DragWindow(Rect position) { INTERNAL_CALL_DragWindow(ref position); }
+        // Dragged by any point of the window.
+        public static void DragWindow() { DragWindow(new Rect(0f, 0f, 10000f, 10000f)); }
 
         static void CallWindowDelegate(WindowFunction func, int id, int ownerValue, GUISkin skin, bool forceRect, float width, float height, GUIStyle style)
         {

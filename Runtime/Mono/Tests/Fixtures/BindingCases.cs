@@ -25,6 +25,12 @@ namespace GameCode
             }
             return "raised nothing";
         }
+        // The null reference of a member of an object whose engine object was destroyed.
+        public static string RaisesDestroyed(Action action, string type)
+        {
+            return Raises(action, "NullReferenceException",
+                          "The object of type '" + type + "' has been destroyed but you are still trying to access it.");
+        }
         public static string Equal(object expected, object actual, string what)
         {
             return object.Equals(expected, actual) ? "" : what + ": expected " + expected + ", got " + actual;
@@ -72,12 +78,12 @@ namespace GameCode
                                 "SorviException",
                                 "binding not implemented: SorviEngine.ShaderVariantCollection/ShaderVariant::ValidateVariant");
         }
-        public static string DestroyedObjectRaisesEmptyNullReference()
+        public static string DestroyedObjectRaisesNullReferenceNamingItsType()
         {
             GameObject gone = Check.Destroyed();
-            return Check.All(Check.Raises(() => { string n = gone.name; }, "NullReferenceException", ""),
-                             Check.Raises(() => { gone.layer = 3; }, "NullReferenceException", ""),
-                             Check.Raises(() => { Transform t = gone.transform; }, "NullReferenceException", ""));
+            return Check.All(Check.RaisesDestroyed(() => { string n = gone.name; }, "GameObject"),
+                             Check.RaisesDestroyed(() => { gone.layer = 3; }, "GameObject"),
+                             Check.RaisesDestroyed(() => { Transform t = gone.transform; }, "GameObject"));
         }
         public static string OneWrapperPerObject()
         {

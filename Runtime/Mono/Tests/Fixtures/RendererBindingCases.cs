@@ -95,7 +95,7 @@ namespace GameCode
             string result = Check.All(Check.Equal(LODFadeMode.CrossFade, group.fadeMode, "fade mode"),
                                       Check.Equal(true, group.animateCrossFading, "animate"), Check.Equal(false, group.enabled, "enabled"));
             Object.DestroyImmediate(owner);
-            return Check.All(result, Check.Raises(() => { int n = group.lodCount; }, "NullReferenceException", ""));
+            return Check.All(result, Check.RaisesDestroyed(() => { int n = group.lodCount; }, "LODGroup"));
         }
         public static string ForcingTheLevelCountWarns()
         {
@@ -262,7 +262,7 @@ namespace GameCode
             Object.DestroyImmediate(owner);
             // The value checks come before the light's own null check.
             return Check.All(result, Check.Raises(() => light.shadows = (LightShadows)7, "ArgumentException", "Invalid value for shadows"),
-                             Check.Raises(() => light.shadows = LightShadows.Hard, "NullReferenceException", ""));
+                             Check.RaisesDestroyed(() => light.shadows = LightShadows.Hard, "Light"));
         }
         public static string SettersClampWhereTheLightDoes()
         {
@@ -646,7 +646,7 @@ namespace GameCode
             result = Check.All(result, Check.Equal(true, renderer.rootBone == null, "destroyed root"));
             Object.DestroyImmediate(owner);
             Object.DestroyImmediate(lower.gameObject);
-            result = Check.All(result, Check.Raises(() => renderer.SetBlendShapeWeight(0, 1), "NullReferenceException", ""));
+            result = Check.All(result, Check.RaisesDestroyed(() => renderer.SetBlendShapeWeight(0, 1), "SkinnedMeshRenderer"));
             return result == "" ? "log:Array index (5) is out of bounds (size=3)" : result;
         }
         // The upper bone is lifted by 2 on y; the target receives the pose.

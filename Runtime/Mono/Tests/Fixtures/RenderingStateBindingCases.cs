@@ -52,7 +52,7 @@ namespace GameCode
             Object.DestroyImmediate(owner);
             Object.DestroyImmediate(material);
             return Check.All(perspective, ortho, away, stored,
-                             Check.Raises(() => { float f = projector.nearClipPlane; }, "NullReferenceException", ""));
+                             Check.RaisesDestroyed(() => { float f = projector.nearClipPlane; }, "Projector"));
         }
         public static string LensFlareAndSkyboxFieldsAreStored()
         {
@@ -733,7 +733,7 @@ namespace GameCode
                                       Check.Equal(true, camera.targetTexture == null, "no target"));
             Object.DestroyImmediate(owner);
             SorviEngine.Camera.SetupCurrent(null);
-            return Check.All(result, Check.Raises(() => { float f = camera.fieldOfView; }, "NullReferenceException", ""));
+            return Check.All(result, Check.RaisesDestroyed(() => { float f = camera.fieldOfView; }, "Camera"));
         }
         public static string AllCamerasRefusesAShortArray(int count)
         {
@@ -1004,7 +1004,7 @@ namespace GameCode
             return Check.All(Check.Equal(0, (int)Hidden(color, "m_RenderTextureInstanceID"), "colour id"),
                              Check.Equal(IntPtr.Zero, (IntPtr)Hidden(color, "m_BufferPtr"), "colour surface"),
                              Check.Equal(0, (int)Hidden(depth, "m_RenderTextureInstanceID"), "depth id"),
-                             Check.Raises(() => { int w = texture.width; }, "NullReferenceException", ""));
+                             Check.RaisesDestroyed(() => { int w = texture.width; }, "RenderTexture"));
         }
     }
 }

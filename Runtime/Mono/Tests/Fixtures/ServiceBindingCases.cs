@@ -285,7 +285,7 @@ namespace GameCode
                                    Check.Equal(WindZoneMode.Spherical, zone.mode, "mode"), Check.Near(0.5f, zone.windPulseMagnitude, "pulse"));
             }
             Object.DestroyImmediate(box);
-            return Check.All(result, Check.Raises(() => { float r = zone.radius; }, "NullReferenceException", ""));
+            return Check.All(result, Check.RaisesDestroyed(() => { float r = zone.radius; }, "WindZone"));
         }
         public static string AtlasesKeepTheListOnFailure()
         {
