@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 #include <mutex>
+#include <string>
 
 #include <curl/curl.h>
 
@@ -55,6 +56,42 @@ bool WebRequestHop::IsFinal() const
 bool WebRequestHop::IsRedirect() const
 {
     return IsRedirectStatus(GetResponseCode());
+}
+
+namespace
+{
+// A URL's scheme, host and port as libcurl parses it; false when it does not.
+bool ReadOrigin(const String& url, std::string& origin)
+{
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr)
+        return false;
+    bool read = curl_url_set(parsed, CURLUPART_URL, url.CStr(), 0) == CURLUE_OK;
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT})
+    {
+        char* text = nullptr;
+        read = read && curl_url_get(parsed, part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK;
+        if (read)
+        {
+            // Letter case never makes another scheme or host.
+            for (const char* c = text; *c != 0; ++c)
+                origin.push_back(*c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c);
+            origin.push_back('\n');
+        }
+        curl_free(text);
+    }
+    curl_url_cleanup(parsed);
+    return read;
+}
+} // namespace
+
+bool IsSameOrigin(const String& a, const String& b)
+{
+    // A URL with a NUL would be cut where libcurl reads it.
+    if (strlen(a.CStr()) != a.Size() || strlen(b.CStr()) != b.Size())
+        return false;
+    std::string originA, originB;
+    return ReadOrigin(a, originA) && ReadOrigin(b, originB) && originA == originB;
 }
 
 // libcurl counts its own global initialisations, so the legacy download's

@@ -115,6 +115,11 @@ private:
     String m_UnknownErrorDetail;
 };
 
+// Whether two absolute URLs name the same origin: scheme, host and port,
+// the scheme's default port filled in, as libcurl reads them. False when
+// either does not parse.
+bool IsSameOrigin(const String& a, const String& b);
+
 // The process-wide count of libcurl users: its first acquire runs libcurl's
 // global initialisation, its last release the global clean-up.
 void AcquireCurlGlobal();
