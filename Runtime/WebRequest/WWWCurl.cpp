@@ -97,6 +97,29 @@ void SetUpProxy(CURL* curl, const char* url)
     }
 }
 
+// A header's name or value with a byte that would end its line (CR, LF) or
+// cut it short (NUL) could carry other header lines into the request.
+bool BreaksHeaderLine(const String& text)
+{
+    for (size_t i = 0; i < text.Length(); ++i)
+        if (text.CStr()[i] == '\r' || text.CStr()[i] == '\n' || text.CStr()[i] == '\0')
+            return true;
+    return false;
+}
+
+// The refusal of the first header that would break its line, or null.
+const char* RefusedHeaderText(const WWWHeaders& headers)
+{
+    for (const auto& [name, value] : headers)
+    {
+        if (BreaksHeaderLine(name))
+            return GetWebRequestResultMessage(kWebRequestResultInvalidHeaderName);
+        if (BreaksHeaderLine(value))
+            return GetWebRequestResultMessage(kWebRequestResultInvalidHeaderValue);
+    }
+    return nullptr;
+}
+
 // The longest body kept: the most bytes a script's array holds.
 constexpr size_t kMaxBodyLength = 0x7FFFFFFF;
 constexpr const char kBodyTooLong[] = "Out of memory: the body is longer than 2147483647 bytes";
@@ -159,6 +182,8 @@ WWWCurl::WWWCurl(MemoryLabel label, const char* url, const void* postData, int p
         refusal = "Error when creating request. POST request with a zero-sized post buffer is not supported.";
     else if (postData == nullptr && postLength >= 1)
         refusal = "Internal error when creating request. Post data is NULL but length is larger than 0";
+    else
+        refusal = RefusedHeaderText(headers);
     if (refusal != nullptr)
     {
         SetError(refusal);
@@ -296,16 +321,24 @@ void WWWCurl::Transfer()
         RemoveHeader(headers, "Content-Length");
         SetHeader(headers, "Expect", "");
     }
+    // libcurl drops the caller's Authorization and Cookie when a redirect
+    // leaves the origin, but would send a Proxy-Authorization on to any
+    // server: it goes to proxies only.
     curl_slist* headerList = nullptr;
+    curl_slist* proxyHeaderList = nullptr;
     for (const auto& header : headers)
     {
         String line(header.first, kMemWebRequest);
         line.Append(": ");
         line.Append(header.second);
-        headerList = curl_slist_append(headerList, line.CStr());
+        curl_slist*& list = strcasecmp(header.first.CStr(), "Proxy-Authorization") == 0 ? proxyHeaderList : headerList;
+        list = curl_slist_append(list, line.CStr());
     }
+    curl_easy_setopt(curl, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
     if (headerList != nullptr)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+    if (proxyHeaderList != nullptr)
+        curl_easy_setopt(curl, CURLOPT_PROXYHEADER, proxyHeaderList);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferProgress);
@@ -336,6 +369,7 @@ void WWWCurl::Transfer()
     }
     curl_easy_cleanup(curl);
     curl_slist_free_all(headerList);
+    curl_slist_free_all(proxyHeaderList);
     m_Progress.store(1.0f, std::memory_order_relaxed);
     m_UploadProgress.store(1.0f, std::memory_order_relaxed);
     m_TimeRemaining.store(0.0f, std::memory_order_relaxed);
