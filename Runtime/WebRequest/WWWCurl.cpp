@@ -355,7 +355,14 @@ void WWWCurl::Transfer()
     SetUpProxy(curl, m_Url);
     const CURLcode result = curl_easy_perform(curl);
     const ContentDecoder::Status decoded = m_Decoder.Finish();
-    if (result == CURLE_OK && decoded == ContentDecoder::kDecoding)
+    bool headersComplete;
+    {
+        CriticalSection::AutoLock lock(m_DataLock);
+        headersComplete = m_HeadersComplete;
+    }
+    // A body cut inside its compressed stream, or a response cut inside its
+    // headers (which libcurl ends without an error), did not arrive whole.
+    if (result == CURLE_OK && (decoded == ContentDecoder::kDecoding || (!headersComplete && IsHttpTransfer(curl))))
         SetError(GetWebRequestResultMessage(kWebRequestResultReceiveError));
     else if (result == CURLE_WRITE_ERROR && decoded == ContentDecoder::kCorrupt)
         SetError(GetWebRequestResultMessage(kWebRequestResultContentEncoding));
@@ -475,13 +482,17 @@ size_t WWWCurl::HeaderCallback(char* line, size_t size, size_t count, void* self
     {
         www.m_StatusLineOffset = www.m_ResponseHeaders.Length();
         www.m_ContentEncoding.Clear();
+        www.m_HeadersComplete = false;
         if (sscanf(text.CStr(), "HTTP/%*s %d", &www.m_StatusCode) != 1)
             www.m_StatusCode = 0;
     }
     else if (length > 17 && strncasecmp(line, "Content-Encoding:", 17) == 0)
         www.m_ContentEncoding = String(line + 17, length - 17, kMemWebRequest);
     else if ((length == 2 && line[0] == '\r' && line[1] == '\n') || (length == 1 && line[0] == '\n'))
+    {
+        www.m_HeadersComplete = true;
         www.m_Decoder.Begin(www.m_ContentEncoding.Empty() ? nullptr : www.m_ContentEncoding.CStr());
+    }
     www.m_ResponseHeaders.Append(text);
     www.m_ResponseHeaders.Append("\r\n");
     www.CheckHttpStatus();

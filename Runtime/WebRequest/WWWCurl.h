@@ -138,5 +138,7 @@ private:
     size_t m_StatusLineOffset = 0;
     int m_StatusCode = 0;
     bool m_StatusError = false;
+    // The latest response's headers ended with their blank line.
+    bool m_HeadersComplete = false;
     char m_CurlError[256] = {};
 };

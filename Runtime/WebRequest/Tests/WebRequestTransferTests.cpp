@@ -29,6 +29,7 @@
 #include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Runtime/WebRequest/Tests/WebRequestRunTest.h"
 #include "Runtime/WebRequest/UploadHandlerRaw.h"
+#include "Runtime/WebRequest/WWWCurl.h"
 #include "Runtime/WebRequest/WebRequestModule.h"
 #include "Tools/Testing/TemporaryFolder.h"
 
@@ -210,6 +211,44 @@ TEST_F(WebRequestTransferTest, TransferFailuresBecomeTheirResultCodes)
         EXPECT_EQ(request->GetErrorCode(), c.expected) << c.url;
         EXPECT_STREQ(request->GetErrorText(), GetWebRequestResultMessage(c.expected));
         request->Release();
+    }
+}
+
+// A response whose connection ends inside its headers never arrived: the
+// request and the legacy download fail, rather than succeed with an empty
+// body; whole headers without a body (to the connection's end, or of
+// length 0) are a success, also after an interim response.
+TEST_F(WebRequestTransferTest, AResponseCutInsideItsHeadersFails)
+{
+    const struct
+    {
+        const char* response;
+        bool whole;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n", false},
+        {"HTTP/1.1 200 OK\r\n", false},
+        {"HTTP/1.1 200 OK\r\nContent-Len", false},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX-A: 1\r\n", false},
+        {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", true},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.response);
+        LoopbackHttpServer server([&c](const RecordedRequest&) { return std::string(c.response); });
+        SorviWebRequest* request = NewGet(server.Url());
+        DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+        request->SetDownloadHandler(buffer);
+        Perform(request);
+        EXPECT_EQ(request->GetErrorCode(), c.whole ? kWebRequestResultOK : kWebRequestResultReceiveError);
+        request->Release();
+        buffer->Release();
+
+        WWWCurl* www = WWWCurl::Create(server.Url().c_str(), nullptr, -1, {});
+        www->BlockUntilDone();
+        EXPECT_STREQ(www->GetError().CStr(), c.whole ? "" : "Failed to receive data");
+        www->Release();
     }
 }
 
