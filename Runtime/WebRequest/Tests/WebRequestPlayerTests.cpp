@@ -263,7 +263,8 @@ TEST(WebRequestPlayerTest, AHandlerOutlivesEveryCollectionWhileItsRequestLives)
 
 // A downloaded WAV file makes an audio clip of its samples; one shorter than
 // its header says, or whose sample size is impossible, is refused with a
-// message instead of making a clip of the wrong length.
+// message, which the download's error repeats, instead of making a clip of
+// the wrong length.
 TEST(WebRequestPlayerTest, ADownloadedWavFileIsRefusedWhenItsHeaderLies)
 {
     ComposedAudioClip tone;
@@ -288,7 +289,7 @@ TEST(WebRequestPlayerTest, ADownloadedWavFileIsRefusedWhenItsHeaderLies)
     const std::string output =
         PlayProbe("WavDownloadProbe", server.Url(""), {{"SORVI_WAV_NAMES", "whole cut seven-bits"}},
                   "-audio-output none", exitStatus);
-    EXPECT_NE(output.find("Clip whole: 4000 samples, ready True\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Clip whole: 4000 samples, ready True, error: none\n"), std::string::npos) << output;
     // Each refused once, with the kit's reason and the download's URL.
     const struct
     {
@@ -298,7 +299,10 @@ TEST(WebRequestPlayerTest, ADownloadedWavFileIsRefusedWhenItsHeaderLies)
                    {"seven-bits", "The sound data is in a format that is not supported."}};
     for (const auto& r : refused)
     {
-        EXPECT_NE(output.find(std::string("Clip ") + r.name + ": none\n"), std::string::npos) << output;
+        const std::string refusal =
+            "The audio clip of '" + server.Url("/") + r.name + ".wav' could not be made from its data";
+        EXPECT_NE(output.find(std::string("Clip ") + r.name + ": none, error: " + refusal + "\n"), std::string::npos)
+            << output;
         const std::string why = std::string("(") + r.reason + ")\n";
         EXPECT_NE(output.find(why), std::string::npos) << output;
         EXPECT_EQ(output.find(why), output.rfind(why)) << output;
