@@ -377,8 +377,13 @@ namespace
 class RawClient
 {
 public:
+    static constexpr const char* kHandshake =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+        "Sec-WebSocket-Protocol: dadodeduz\r\n\r\n";
+
     // `withHandshake`: bytes sent in the same segment as the handshake.
-    explicit RawClient(int port, const Bytes& withHandshake = {})
+    explicit RawClient(int port, const Bytes& withHandshake = {}, const std::string& request = kHandshake)
         : m_Socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
         sockaddr_in server = {};
@@ -386,9 +391,6 @@ public:
         server.sin_port = htons(static_cast<uint16_t>(port));
         server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connect(m_Socket, reinterpret_cast<const sockaddr*>(&server), sizeof(server));
-        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
-                                    "Sec-WebSocket-Protocol: dadodeduz\r\n\r\n";
         Bytes segment(request.begin(), request.end());
         segment.insert(segment.end(), withHandshake.begin(), withHandshake.end());
         Write(segment);
@@ -519,7 +521,7 @@ TEST(SNetWebSocketTest, TheFrameScannerFollowsHeadersAcrossPieces)
         EXPECT_FALSE(scanner.Feed(stream.data(), 7)) << piece; // and stays refused
     }
     // After a handshake head, "\r\n" pairs inside it included, the frames are followed.
-    const std::string head = "GET / HTTP/1.1\r\nHost: a\r\r\n\r\n";
+    const std::string head = RawClient::kHandshake;
     Bytes handshake(head.begin(), head.end());
     handshake.insert(handshake.end(), unmasked.begin(), unmasked.end());
     for (size_t piece = 1; piece <= handshake.size(); ++piece)
@@ -713,7 +715,7 @@ struct GuardedStream
         library = pair[1];
         EXPECT_TRUE(guard.Attach(library));
         // The handshake's head, so that frames are followed after it.
-        const std::string head = "GET / HTTP/1.1\r\n\r\n";
+        const std::string head = RawClient::kHandshake;
         (void)!send(client, head.data(), head.size(), MSG_NOSIGNAL);
     }
     ~GuardedStream()
@@ -783,5 +785,114 @@ TEST(SNetWebSocketTest, TheGuardLetsAGoneClientGoAndHoldsAtMostItsLimit)
         EXPECT_LE(most, SNetClientStreamGuard::kHeldLimit + 65536);
         Bytes read;
         EXPECT_TRUE(stream.LibraryReadsToTheEnd(&read));
+    }
+}
+
+namespace
+{
+// A head with one line replaced (the line starting with `from`), or added
+// when `from` is empty.
+std::string Handshake(const std::string& from, const std::string& line)
+{
+    std::string head = RawClient::kHandshake;
+    if (from.empty())
+        return head.insert(head.size() - 2, line + "\r\n");
+    const size_t at = head.find(from);
+    return head.replace(at, head.find("\r\n", at) - at, line);
+}
+
+// The status code of an HTTP answer, 0 when it is none.
+int StatusOf(const Bytes& answer)
+{
+    const std::string text(answer.begin(), answer.end());
+    return text.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(text.c_str() + 9) : 0;
+}
+} // namespace
+
+// The opening handshake as RFC 6455 and HTTP/1.1 have a server answer it:
+// another protocol version is told the one spoken, and anything that is not
+// a well-formed upgrade is a bad request; neither is upgraded, answered
+// with a frame or reported as a connection.
+TEST(SNetWebSocketTest, HandshakesAServerMustRefuseAreAnsweredWithTheirStatus)
+{
+    const struct
+    {
+        const char* what;
+        std::string head;
+        int status;
+    } cases[] = {
+        {"another version", Handshake("Sec-WebSocket-Version", "Sec-WebSocket-Version: 99999999999999"), 426},
+        {"no version", Handshake("Sec-WebSocket-Version", "X-None: 0"), 426},
+        {"a NUL in the path", Handshake("GET", std::string("GET /a\0b HTTP/1.1", 17)), 400},
+        {"a plain post", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"a chunked upgrade", Handshake("", "Transfer-Encoding: chunked") + "3\r\nabc\r\n0\r\n\r\n", 400},
+        {"not an upgrade", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400},
+        {"HTTP/1.0", Handshake("GET", "GET / HTTP/1.0"), 400},
+        {"two keys", Handshake("", "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=="), 400},
+        {"a short key", Handshake("Sec-WebSocket-Key", "Sec-WebSocket-Key: c2hvcnQ="), 400},
+        {"a folded line", Handshake("", " folded"), 400},
+        {"a bare LF", Handshake("", "X-A: 1\nX-B: 2"), 400},
+        {"no end", std::string(RawClient::kHandshake).substr(0, 50) + std::string(16384, 'x'), 400},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SNetManager manager{SNetGlobalConfig()};
+        ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+        RawClient client(manager.GetHostPort(kSNetWebSocketHostId), {}, c.head);
+        Bytes answer;
+        ASSERT_TRUE(client.ClosedWithin(3000, &answer));
+        EXPECT_EQ(StatusOf(answer), c.status) << std::string(answer.begin(), answer.end());
+        const std::string text(answer.begin(), answer.end());
+        EXPECT_EQ(text.find("Sec-WebSocket-Version: 13\r\n") != std::string::npos, c.status == 426) << text;
+        EXPECT_EQ(WaitEvent(manager, 200).type, EventNothing);
+    }
+    // The head the host takes, in every letter case and with extra blanks.
+    SNetManager manager{SNetGlobalConfig()};
+    ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+    RawClient client(manager.GetHostPort(kSNetWebSocketHostId), {},
+                     Handshake("Connection", "connection:  keep-alive, UPGRADE "));
+    EXPECT_EQ(WaitEvent(manager).type, EventConnect);
+}
+
+// A text message is UTF-8 as a whole, its pieces split anywhere: one that
+// is not ends the connection with 1007 and never arrives.
+TEST(SNetWebSocketTest, TextThatIsNotUTF8ClosesTheConnectionWithInvalidPayload)
+{
+    const Bytes euro = {0xE2, 0x82, 0xAC};
+    const struct
+    {
+        const char* what;
+        std::vector<Bytes> frames;
+        bool delivered;
+    } cases[] = {
+        {"a lone continuation byte", {ClientFrame(0x81, {3, 'o', 0x80, 'k'})}, false},
+        {"a surrogate", {ClientFrame(0x81, {3, 0xED, 0xA0, 0x80})}, false},
+        {"cut at the message's end", {ClientFrame(0x01, {3, 'a'}), ClientFrame(0x80, {0xE2, 0x82})}, false},
+        {"split across pieces, a ping between",
+         {ClientFrame(0x01, {3, euro[0]}), ClientFrame(0x89, {'p'}), ClientFrame(0x80, {euro[1], euro[2]})},
+         true},
+        {"binary bytes", {ClientFrame(0x82, {3, 0xFF, 0xFE})}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SNetManager manager{SNetGlobalConfig()};
+        ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+        RawClient client(manager.GetHostPort(kSNetWebSocketHostId));
+        ASSERT_EQ(WaitEvent(manager).type, EventConnect);
+        for (const Bytes& frame : c.frames)
+            client.Write(frame);
+        const Event next = WaitEvent(manager);
+        if (c.delivered)
+        {
+            EXPECT_EQ(next.type, EventData);
+            EXPECT_EQ(next.channel, 3);
+            continue;
+        }
+        EXPECT_EQ(next.type, EventDisconnect);
+        Bytes received;
+        ASSERT_TRUE(client.ClosedWithin(3000, &received));
+        EXPECT_TRUE(Holds(received, Bytes{0x88, 0x02, 0x03, 0xEF}));
     }
 }
