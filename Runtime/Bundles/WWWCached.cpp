@@ -123,9 +123,12 @@ bool WWWCached::Poll()
         const String error = m_Inner->GetError();
         if (!m_Inner->IsBundleCached())
         {
-            if (error.Empty())
-                return true; // the bundle, if any, comes from the download's stream
-            FailWith(error);
+            // The bundle comes from the download's stream; a body that made
+            // none (not an archive) says so rather than give nothing.
+            if (error.Empty() && m_Inner->GetBundleStream() != nullptr)
+                return true;
+            FailWith(error.Empty() ? FormatString("The data downloaded from '%s' is not an asset bundle.", m_Url)
+                                   : error);
             ReleaseInner();
             return false;
         }

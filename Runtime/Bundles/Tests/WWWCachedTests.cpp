@@ -191,6 +191,21 @@ TEST_F(WWWCachedTest, ARequestWhileTheCacheIndexesWaitsForItAndCachesTheBundle)
     www->Release();
 }
 
+// A load gives its bundle or an error: a body that is no archive (a page
+// answered in its place) ends the request with one, never with neither.
+TEST_F(WWWCachedTest, ABodyThatIsNoBundleEndsTheRequestWithAnError)
+{
+    UseCache();
+    LoopbackHttpServer page([](const RecordedRequest&) { return HttpResponse(200, "OK", "<html>moved</html>"); });
+    const std::string url = page.Url("/props.sorvi3d");
+    PrintedText output;
+    WWWCached* www = WWWCached::Create(url.c_str(), 1, 2, 0);
+    ASSERT_TRUE(RunUntilDone(*www));
+    EXPECT_STREQ(www->GetError().CStr(), ("The data downloaded from '" + url + "' is not an asset bundle.").c_str());
+    EXPECT_EQ(GetLegacyDownloadAssetBundle(*www), nullptr);
+    www->Release();
+}
+
 TEST_F(WWWCachedTest, CancellingWhileTheEntryOpensWaitsForTheBundleAndUnloadsIt)
 {
     UseCache();
