@@ -247,10 +247,10 @@ TEST(WWWTest, ARedirectToAnotherOriginDropsTheCallersCredentials)
     LoopbackHttpServer first(
         [&landing](const RecordedRequest& r)
         {
-            return r.target == "/same" ? HttpResponse(200, "OK", "landed")
-                                       : HttpResponse(302, "Found", "", "Location: " +
-                                                                            (r.target == "/away" ? landing : "/same") +
-                                                                            "\r\n");
+            return r.target == "/same"
+                       ? HttpResponse(200, "OK", "landed")
+                       : HttpResponse(302, "Found", "",
+                                      "Location: " + (r.target == "/away" ? landing : "/same") + "\r\n");
         });
     const WWWHeaders headers = {{String("Authorization"), String("secret")},
                                 {String("Cookie"), String("secret")},

@@ -313,4 +313,44 @@ TEST(WebRequestPlayerTest, ADownloadedWavFileIsRefusedWhenItsHeaderLies)
     }
     EXPECT_EQ(exitStatus, 0) << output;
 }
+// A script's credentials stay with the origin it asked: redirected to a
+// second server, its request arrives there without them; redirected within
+// the first server it keeps them. A WWW header with a line break is refused
+// as the download's error, and nothing reaches the server.
+TEST(WebRequestPlayerTest, AScriptsCredentialsStayWithItsOriginAndAWWWHeaderCannotAddLines)
+{
+    LoopbackHttpServer second([](const RecordedRequest&) { return HttpResponse(200, "OK", "second"); });
+    const std::string landing = second.Url("/landed");
+    LoopbackHttpServer first(
+        [&landing](const RecordedRequest& r)
+        {
+            if (r.target == "/away")
+                return HttpResponse(302, "Found", "", "Location: " + landing + "\r\n");
+            if (r.target == "/stay")
+                return HttpResponse(302, "Found", "", "Location: /landed\r\n");
+            return HttpResponse(200, "OK", "first");
+        });
+    int exitStatus = -2;
+    const std::string output =
+        PlayProbe("CredentialProbe", first.Url(""), {{"SORVI_CREDENTIAL_PATHS", "/away /stay"}}, "", exitStatus);
+    EXPECT_NE(output.find("Fetched /away: 200 second\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Fetched /stay: 200 first\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Injected: done True, error Header value contains invalid characters\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(exitStatus, 0) << output;
+
+    ASSERT_EQ(second.Requests().size(), 1u);
+    EXPECT_FALSE(second.Requests()[0].Has("authorization"));
+    EXPECT_FALSE(second.Requests()[0].Has("cookie"));
+    bool landedWithThem = false;
+    for (const RecordedRequest& r : first.Requests())
+    {
+        EXPECT_NE(r.target, "/injected");
+        EXPECT_FALSE(r.Has("x-injected"));
+        if (r.target == "/landed")
+            landedWithThem =
+                r.Header("authorization") == "Bearer secret-token" && r.Header("cookie") == "session=secret";
+    }
+    EXPECT_TRUE(landedWithThem);
+}
 } // namespace

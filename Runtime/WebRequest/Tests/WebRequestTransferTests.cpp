@@ -390,11 +390,11 @@ TEST_F(WebRequestTransferTest, ARedirectToAnotherOriginDropsTheScriptsCredential
                 return HttpResponse(200, "OK", r.method + ":" + r.body);
             const std::string host = r.Header("host");
             const std::string where = r.target.substr(5);
-            const std::string location =
-                where == "port"   ? secondLanding
-                : where == "host" ? "http://localhost:" + host.substr(host.find(':') + 1) + "/landed"
-                : where == "away" ? secondBack
-                                  : "/landed";
+            const std::string location = where == "port" ? secondLanding
+                                         : where == "host"
+                                             ? "http://localhost:" + host.substr(host.find(':') + 1) + "/landed"
+                                         : where == "away" ? secondBack
+                                                           : "/landed";
             return HttpResponse(std::stoi(r.target.substr(1, 3)), "Moved", "", "Location: " + location + "\r\n");
         });
     firstLanding = first.Url("/landed");
