@@ -896,3 +896,145 @@ TEST(SNetWebSocketTest, TextThatIsNotUTF8ClosesTheConnectionWithInvalidPayload)
         EXPECT_TRUE(Holds(received, Bytes{0x88, 0x02, 0x03, 0xEF}));
     }
 }
+
+#include "Runtime/Shell/Caching/Digests.h"
+
+namespace
+{
+std::string Base64(const uint8_t* data, size_t size)
+{
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < size; i += 3)
+    {
+        const uint32_t group = uint32_t(data[i]) << 16 | (i + 1 < size ? uint32_t(data[i + 1]) << 8 : 0) |
+                               (i + 2 < size ? uint32_t(data[i + 2]) : 0);
+        for (size_t k = 0; k < 4; ++k)
+            text.push_back(k <= (size - i) ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=');
+    }
+    return text;
+}
+
+// A server of the test's own on a plain TCP socket: it takes one client,
+// answers its upgrade, sends the frames as given (unmasked, as a server's
+// are) and keeps what the client sends until it closes.
+class RawServer
+{
+public:
+    RawServer() : m_Listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        bind(m_Listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        listen(m_Listener, 1);
+        getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_Port = ntohs(address.sin_port);
+    }
+    ~RawServer() { close(m_Listener); }
+    int Port() const { return m_Port; }
+
+    // False when no client came or it did not close within the counts.
+    bool Serve(const Bytes& frames, Bytes* received)
+    {
+        pollfd wait = {m_Listener, POLLIN, 0};
+        if (poll(&wait, 1, 5000) <= 0)
+            return false;
+        const int client = accept(m_Listener, nullptr, nullptr);
+        std::string head;
+        char c;
+        while (head.find("\r\n\r\n") == std::string::npos && recv(client, &c, 1, 0) == 1)
+            head.push_back(c);
+        const size_t key = head.find("Sec-WebSocket-Key: ");
+        const std::string nonce =
+            key == std::string::npos ? "" : head.substr(key + 19, head.find("\r\n", key) - key - 19);
+        const std::string joined = nonce + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+        Sha1Context sha;
+        uint8_t digest[kSha1DigestSize];
+        Sha1Init(&sha);
+        Sha1Update(&sha, joined.data(), joined.size());
+        Sha1Final(&sha, digest);
+        std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                             "Sec-WebSocket-Accept: " +
+                             Base64(digest, sizeof(digest)) + "\r\nSec-WebSocket-Protocol: dadodeduz\r\n\r\n";
+        answer.append(frames.begin(), frames.end());
+        (void)!send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+        bool closed = false;
+        for (int i = 0; i < 500 && !closed; ++i)
+        {
+            pollfd readable = {client, POLLIN, 0};
+            if (poll(&readable, 1, 10) <= 0)
+                continue;
+            uint8_t buffer[512];
+            const ssize_t n = recv(client, buffer, sizeof(buffer), 0);
+            closed = n <= 0;
+            if (n > 0)
+                received->insert(received->end(), buffer, buffer + n);
+        }
+        close(client);
+        return closed;
+    }
+
+private:
+    int m_Listener;
+    int m_Port = 0;
+};
+
+// The unmasked status of the first close frame a client sent, 0 for none.
+int ClientCloseStatus(const Bytes& stream)
+{
+    for (size_t at = 0; at + 2 <= stream.size();)
+    {
+        const uint8_t opcode = stream[at] & 0x0F;
+        const size_t length = stream[at + 1] & 0x7F;
+        if (at + 6 + length > stream.size() || length > 125)
+            return 0;
+        const uint8_t* key = &stream[at + 2];
+        if (opcode == 8 && length >= 2)
+            return (stream[at + 6] ^ key[0]) << 8 | (stream[at + 7] ^ key[1]);
+        at += 6 + length;
+    }
+    return 0;
+}
+} // namespace
+
+// The host's own connection to a server holds that server to the same
+// rule: text that is not UTF-8 closes it with 1007; a whole text arrives.
+TEST(SNetWebSocketTest, TextFromTheServerOfAConnectionMustBeUTF8Too)
+{
+    const struct
+    {
+        const char* what;
+        Bytes frames;
+        bool delivered;
+    } cases[] = {
+        {"not UTF-8", {0x81, 0x03, 3, 0xC3, 0x28}, false},
+        {"cut at the message's end", {0x01, 0x02, 3, 0xE2, 0x80, 0x01, 0x82}, false},
+        {"UTF-8 in two pieces", {0x01, 0x02, 3, 0xE2, 0x80, 0x02, 0x82, 0xAC}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RawServer server;
+        SNetManager manager{SNetGlobalConfig()};
+        ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+        uint8_t error = 0;
+        ASSERT_GT(manager.Connect(kSNetWebSocketHostId, "127.0.0.1", server.Port(), 0, &error), 0);
+        Bytes received;
+        std::thread serving([&] { server.Serve(c.frames, &received); });
+        EXPECT_EQ(WaitEvent(manager).type, EventConnect);
+        const Event next = WaitEvent(manager);
+        if (c.delivered)
+        {
+            EXPECT_EQ(next.type, EventData);
+            EXPECT_EQ(next.data, (Bytes{0xE2, 0x82, 0xAC}));
+            manager.RemoveHost(kSNetWebSocketHostId);
+            serving.join();
+            continue;
+        }
+        EXPECT_EQ(next.type, EventDisconnect);
+        serving.join();
+        EXPECT_EQ(ClientCloseStatus(received), 1007);
+    }
+}
