@@ -30,8 +30,13 @@ bool AssetBundleStreamLoadOperation::PrepareCacheTarget(ArchiveConverter& conver
     Cache* cache = GetCachingManager().GetCurrentCache();
     if (entryPath.Empty() || cache == nullptr)
         return false;
+    // An entry in place was put there by another load of it since this one
+    // looked (in this player or another sharing the cache), which may be
+    // using it: it stays, and the commit takes it. What is no entry goes.
     const String entryFolder = EntryFolderOf(entryPath);
-    if (!entryFolder.Empty() && IsFileOrDirectoryCreated(entryFolder) && !DeleteCacheFolder(entryFolder))
+    std::vector<String> files;
+    if (!entryFolder.Empty() && IsFileOrDirectoryCreated(entryFolder) &&
+        !ReadVersionFile(entryFolder, nullptr, &files) && !DeleteCacheFolder(entryFolder))
     {
         WarningString(FormatString("Couldn't remove existing cached file '%s'.", entryFolder.CStr()));
         return false;
@@ -83,7 +88,16 @@ bool AssetBundleStreamLoadOperation::CommitToCache()
         return false;
     }
     const String entryFolder = cache->GetFolderPath(entryPath, false);
-    if (!MoveCacheFolder(m_DataFolderPath, entryFolder))
+    // Another load of the same entry, in this player or another sharing the
+    // cache, may have put it in place since this one began: that entry is
+    // taken, and this one's copy goes. A leftover that is no entry goes.
+    if (IsFileOrDirectoryCreated(entryFolder))
+    {
+        if (TakeCommittedEntry(entryFolder))
+            return true;
+        DeleteCacheFolder(entryFolder);
+    }
+    if (!MoveCacheFolder(m_DataFolderPath, entryFolder) && !TakeCommittedEntry(entryFolder))
     {
         SetError(kAssetBundleLoadCacheFailure,
                  FormatString("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.",
@@ -93,6 +107,19 @@ bool AssetBundleStreamLoadOperation::CommitToCache()
     }
     GetCachingManager().MarkEntryInUse(entryFolder);
     cache->AddVersionFolder(entryFolder, size);
+    m_DataFolderPath = entryFolder;
+    m_DataFolderIsCached = true;
+    m_DataFolderIsTemporary = false;
+    return true;
+}
+
+bool AssetBundleStreamLoadOperation::TakeCommittedEntry(const String& entryFolder)
+{
+    std::vector<String> files;
+    if (!ReadVersionFile(entryFolder, nullptr, &files))
+        return false;
+    DeleteCacheFolder(m_DataFolderPath);
+    GetCachingManager().MarkEntryInUse(entryFolder);
     m_DataFolderPath = entryFolder;
     m_DataFolderIsCached = true;
     m_DataFolderIsTemporary = false;

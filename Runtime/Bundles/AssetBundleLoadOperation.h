@@ -136,6 +136,9 @@ public:
     // its move into place as the entry, and the opening of an entry.
     bool PrepareCacheTarget(ArchiveConverter& converter);
     bool CommitToCache();
+    // The entry another load committed, in place of this one's converted
+    // copy (which is deleted); false when the folder holds no valid entry.
+    bool TakeCommittedEntry(const String& entryFolder);
     // Virtual so tests can stand in for a cache entry.
     virtual bool LoadFromCache();
 

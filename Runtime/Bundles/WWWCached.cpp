@@ -32,10 +32,17 @@ WWWCached::WWWCached(MemoryLabel label, const char* url, uint64_t hashLow, uint6
     const size_t length = strlen(url);
     m_Url = static_cast<char*>(LabelAlloc(length + 1, 16, kMemWebRequest, 0, __FILE__, __LINE__));
     memcpy(m_Url, url, length + 1);
-    if (!GetCachingManager().GetReady())
+    // The cache is set up on first use and indexes its folder on a thread of
+    // its own meanwhile: a request made then waits for it (Poll starts the
+    // loader), so that whether a bundle is cached never hangs on how soon a
+    // script asks. Only without a cache at all does it download past one.
+    CachingManager& caching = GetCachingManager();
+    if (caching.GetCurrentCache() == nullptr)
         StartDownload(false);
-    else
+    else if (caching.GetReady())
         StartLoader();
+    else
+        m_WaitingForCache = true;
 }
 
 WWWCached::~WWWCached()
@@ -97,6 +104,18 @@ bool WWWCached::Poll()
 {
     if (m_Done)
         return true;
+    if (m_WaitingForCache)
+    {
+        CachingManager& caching = GetCachingManager();
+        if (caching.GetCurrentCache() != nullptr && !caching.GetReady())
+            return false;
+        m_WaitingForCache = false;
+        if (caching.GetCurrentCache() == nullptr)
+            StartDownload(false);
+        else
+            StartLoader();
+        return false;
+    }
     if (m_Inner != nullptr)
     {
         if (!m_Inner->IsDone())
@@ -104,9 +123,12 @@ bool WWWCached::Poll()
         const String error = m_Inner->GetError();
         if (!m_Inner->IsBundleCached())
         {
-            if (error.Empty())
-                return true; // the bundle, if any, comes from the download's stream
-            FailWith(error);
+            // The bundle comes from the download's stream; a body that made
+            // none (not an archive) says so rather than give nothing.
+            if (error.Empty() && m_Inner->GetBundleStream() != nullptr)
+                return true;
+            FailWith(error.Empty() ? FormatString("The data downloaded from '%s' is not an asset bundle.", m_Url)
+                                   : error);
             ReleaseInner();
             return false;
         }

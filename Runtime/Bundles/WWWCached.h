@@ -68,6 +68,8 @@ private:
 
     char* m_Url = nullptr;
     bool m_DownloadedIntoCache = false;
+    // Made while the cache was indexing: the loader starts once it is ready.
+    bool m_WaitingForCache = false;
     bool m_Done = false;
     WWW* m_Inner = nullptr;
     AssetBundleCachedLoadOperation* m_Loader = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 #include <mutex>
+#include <string>
 
 #include <curl/curl.h>
 
@@ -55,6 +56,49 @@ bool WebRequestHop::IsFinal() const
 bool WebRequestHop::IsRedirect() const
 {
     return IsRedirectStatus(GetResponseCode());
+}
+
+namespace
+{
+// A URL's scheme, host and port as libcurl parses it; false when it does not.
+bool ReadOrigin(const String& url, std::string& origin)
+{
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr)
+        return false;
+    bool read = curl_url_set(parsed, CURLUPART_URL, url.CStr(), 0) == CURLUE_OK;
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT})
+    {
+        char* text = nullptr;
+        read = read && curl_url_get(parsed, part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK;
+        if (read)
+        {
+            // Letter case never makes another scheme or host.
+            for (const char* c = text; *c != 0; ++c)
+                origin.push_back(*c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c);
+            origin.push_back('\n');
+        }
+        curl_free(text);
+    }
+    curl_url_cleanup(parsed);
+    return read;
+}
+} // namespace
+
+bool IsHttpTransfer(void* easy)
+{
+    const char* scheme = nullptr;
+    return curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme != nullptr &&
+           (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0);
+}
+
+bool IsSameOrigin(const String& a, const String& b)
+{
+    // A URL with a NUL would be cut where libcurl reads it.
+    if (strlen(a.CStr()) != a.Size() || strlen(b.CStr()) != b.Size())
+        return false;
+    std::string originA, originB;
+    return ReadOrigin(a, originA) && ReadOrigin(b, originB) && originA == originB;
 }
 
 // libcurl counts its own global initialisations, so the legacy download's
@@ -185,6 +229,7 @@ int32_t CurlTransfer::ConfigureAndPerform(const CurlHopRequest& request)
     m_Download = request.download;
     m_Upload = request.upload;
     m_ContentLengthReported = false;
+    m_HeadersComplete = false;
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url->CStr());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, request.firstHop ? kFirstHopProtocols : kAllowedProtocols);
@@ -246,6 +291,10 @@ int32_t CurlTransfer::ConfigureAndPerform(const CurlHopRequest& request)
     const ContentDecoder::Status decoded = m_Decoder.Finish();
     if (result == kWebRequestResultWriteError && decoded == ContentDecoder::kCorrupt)
         return kWebRequestResultContentEncoding;
+    // A response cut inside its headers is no response, although libcurl
+    // ends it without an error.
+    if (result == kWebRequestResultOK && !m_HeadersComplete && IsHttpTransfer(curl))
+        return kWebRequestResultReceiveError;
     // A body cut inside its compressed stream did not arrive whole.
     if (result == kWebRequestResultOK && decoded == ContentDecoder::kDecoding)
         return kWebRequestResultReceiveError;
@@ -287,9 +336,14 @@ size_t CurlTransfer::OnCurlHeader(char* data, size_t size, size_t count, void* t
     // Each response (an interim one, a redirect, the final one) names its
     // own coding; its body is decoded by it.
     if (bytes >= 5 && strncmp(data, "HTTP/", 5) == 0)
+    {
         self.m_ContentEncoding.Clear();
+        self.m_HeadersComplete = false;
+    }
     else if (bytes > 17 && strncasecmp(data, "Content-Encoding:", 17) == 0)
         self.m_ContentEncoding = String(data + 17, bytes - 17, kMemWebRequest);
+    if (blank)
+        self.m_HeadersComplete = true;
     if (blank)
         self.m_Decoder.Begin(self.m_ContentEncoding.Empty() ? nullptr : self.m_ContentEncoding.CStr());
     const int32_t code = blank ? self.GetResponseCode() : 0;

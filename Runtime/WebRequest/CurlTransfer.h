@@ -102,6 +102,8 @@ private:
     std::atomic<uint8_t> m_Abort{0};
     void* m_Easy = nullptr;
     bool m_ContentLengthReported = false;
+    // The current response's headers ended with their blank line.
+    bool m_HeadersComplete = false;
     curl_slist* m_HeaderList = nullptr;
     WebRequestHop* m_Hop = nullptr;
     CriticalSection* m_HopLock = nullptr;
@@ -114,6 +116,15 @@ private:
     char m_CurlError[256] = {};
     String m_UnknownErrorDetail;
 };
+
+// Whether the last transfer of a libcurl easy handle spoke HTTP (http or
+// https), not a local file.
+bool IsHttpTransfer(void* easy);
+
+// Whether two absolute URLs name the same origin: scheme, host and port,
+// the scheme's default port filled in, as libcurl reads them. False when
+// either does not parse.
+bool IsSameOrigin(const String& a, const String& b);
 
 // The process-wide count of libcurl users: its first acquire runs libcurl's
 // global initialisation, its last release the global clean-up.

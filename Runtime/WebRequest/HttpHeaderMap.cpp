@@ -87,6 +87,15 @@ const String* HttpHeaderMap::Find(const char* name) const
     return at != m_Entries.end() && CompareHeaderNames(at->first.CStr(), name) == 0 ? &at->second : nullptr;
 }
 
+bool HttpHeaderMap::Remove(const char* name)
+{
+    const auto at = LowerBound(name);
+    if (at == m_Entries.end() || CompareHeaderNames(at->first.CStr(), name) != 0)
+        return false;
+    m_Entries.erase(at);
+    return true;
+}
+
 std::vector<HttpHeaderMap::Entry>::iterator HttpHeaderMap::LowerBound(const char* name)
 {
     return std::lower_bound(m_Entries.begin(), m_Entries.end(), name,

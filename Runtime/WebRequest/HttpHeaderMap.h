@@ -24,6 +24,8 @@ public:
     int32_t SetChecked(const String& name, const String& value, bool replace);
     // The value of name, or null.
     const String* Find(const char* name) const;
+    // Removes name (in any letter case); false when it was not set.
+    bool Remove(const char* name);
 
     // One line as libcurl delivers it: the status line and the blank line are
     // skipped; header values are collected without validation.

@@ -344,7 +344,13 @@ void SorviWebRequest::ResolveRedirect(void* userData)
     SorviWebRequest* request = static_cast<SorviWebRequest*>(userData);
     const String* location = request->GetResponseHeader("Location");
     const String target = location != nullptr ? String(*location, kMemWebRequest) : String(kMemWebRequest);
-    request->m_Url = ResolveRedirectUrl(request->m_Url, target);
+    String next = ResolveRedirectUrl(request->m_Url, target);
+    // Credentials the script set are for the origin it asked: a redirect to
+    // another scheme, host or port does not carry them (nor any later hop).
+    if (!IsSameOrigin(request->m_Url, next))
+        for (const char* name : {"Authorization", "Cookie", "Proxy-Authorization"})
+            request->m_RequestHeaders.Remove(name);
+    request->m_Url = next;
     request->SubmitSteps();
 }
 

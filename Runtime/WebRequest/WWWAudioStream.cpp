@@ -56,10 +56,13 @@ AudioClip* CreateAudioClipFromWWW(WWW& www, bool stream, bool compressed, int au
     AudioClip* clip = AudioClip::CreateFromStream(NewWWWAudioStream(www), www.GetUrl(), stream, compressed, audioType);
     // A finished download whose bytes make no sound (a corrupt file, one
     // shorter than its header says) gives no clip rather than an empty one;
-    // the kit has said why.
+    // the kit has said why, and the download's error says so too.
     if (clip != nullptr && www.IsDone() && !clip->m_Sound.IsValid())
     {
-        ErrorString(FormatString("The audio clip of '%s' could not be made from its data", www.GetUrl()));
+        const String refusal = FormatString("The audio clip of '%s' could not be made from its data", www.GetUrl());
+        ErrorString(refusal);
+        if (www.GetError().Empty())
+            www.SetError(refusal.CStr());
         DestroyObjectInstance(clip);
         return nullptr;
     }

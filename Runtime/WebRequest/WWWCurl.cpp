@@ -97,6 +97,29 @@ void SetUpProxy(CURL* curl, const char* url)
     }
 }
 
+// A header's name or value with a byte that would end its line (CR, LF) or
+// cut it short (NUL) could carry other header lines into the request.
+bool BreaksHeaderLine(const String& text)
+{
+    for (size_t i = 0; i < text.Length(); ++i)
+        if (text.CStr()[i] == '\r' || text.CStr()[i] == '\n' || text.CStr()[i] == '\0')
+            return true;
+    return false;
+}
+
+// The refusal of the first header that would break its line, or null.
+const char* RefusedHeaderText(const WWWHeaders& headers)
+{
+    for (const auto& [name, value] : headers)
+    {
+        if (BreaksHeaderLine(name))
+            return GetWebRequestResultMessage(kWebRequestResultInvalidHeaderName);
+        if (BreaksHeaderLine(value))
+            return GetWebRequestResultMessage(kWebRequestResultInvalidHeaderValue);
+    }
+    return nullptr;
+}
+
 // The longest body kept: the most bytes a script's array holds.
 constexpr size_t kMaxBodyLength = 0x7FFFFFFF;
 constexpr const char kBodyTooLong[] = "Out of memory: the body is longer than 2147483647 bytes";
@@ -159,6 +182,8 @@ WWWCurl::WWWCurl(MemoryLabel label, const char* url, const void* postData, int p
         refusal = "Error when creating request. POST request with a zero-sized post buffer is not supported.";
     else if (postData == nullptr && postLength >= 1)
         refusal = "Internal error when creating request. Post data is NULL but length is larger than 0";
+    else
+        refusal = RefusedHeaderText(headers);
     if (refusal != nullptr)
     {
         SetError(refusal);
@@ -296,16 +321,24 @@ void WWWCurl::Transfer()
         RemoveHeader(headers, "Content-Length");
         SetHeader(headers, "Expect", "");
     }
+    // libcurl drops the caller's Authorization and Cookie when a redirect
+    // leaves the origin, but would send a Proxy-Authorization on to any
+    // server: it goes to proxies only.
     curl_slist* headerList = nullptr;
+    curl_slist* proxyHeaderList = nullptr;
     for (const auto& header : headers)
     {
         String line(header.first, kMemWebRequest);
         line.Append(": ");
         line.Append(header.second);
-        headerList = curl_slist_append(headerList, line.CStr());
+        curl_slist*& list = strcasecmp(header.first.CStr(), "Proxy-Authorization") == 0 ? proxyHeaderList : headerList;
+        list = curl_slist_append(list, line.CStr());
     }
+    curl_easy_setopt(curl, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
     if (headerList != nullptr)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+    if (proxyHeaderList != nullptr)
+        curl_easy_setopt(curl, CURLOPT_PROXYHEADER, proxyHeaderList);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferProgress);
@@ -322,7 +355,14 @@ void WWWCurl::Transfer()
     SetUpProxy(curl, m_Url);
     const CURLcode result = curl_easy_perform(curl);
     const ContentDecoder::Status decoded = m_Decoder.Finish();
-    if (result == CURLE_OK && decoded == ContentDecoder::kDecoding)
+    bool headersComplete;
+    {
+        CriticalSection::AutoLock lock(m_DataLock);
+        headersComplete = m_HeadersComplete;
+    }
+    // A body cut inside its compressed stream, or a response cut inside its
+    // headers (which libcurl ends without an error), did not arrive whole.
+    if (result == CURLE_OK && (decoded == ContentDecoder::kDecoding || (!headersComplete && IsHttpTransfer(curl))))
         SetError(GetWebRequestResultMessage(kWebRequestResultReceiveError));
     else if (result == CURLE_WRITE_ERROR && decoded == ContentDecoder::kCorrupt)
         SetError(GetWebRequestResultMessage(kWebRequestResultContentEncoding));
@@ -336,6 +376,7 @@ void WWWCurl::Transfer()
     }
     curl_easy_cleanup(curl);
     curl_slist_free_all(headerList);
+    curl_slist_free_all(proxyHeaderList);
     m_Progress.store(1.0f, std::memory_order_relaxed);
     m_UploadProgress.store(1.0f, std::memory_order_relaxed);
     m_TimeRemaining.store(0.0f, std::memory_order_relaxed);
@@ -441,13 +482,17 @@ size_t WWWCurl::HeaderCallback(char* line, size_t size, size_t count, void* self
     {
         www.m_StatusLineOffset = www.m_ResponseHeaders.Length();
         www.m_ContentEncoding.Clear();
+        www.m_HeadersComplete = false;
         if (sscanf(text.CStr(), "HTTP/%*s %d", &www.m_StatusCode) != 1)
             www.m_StatusCode = 0;
     }
     else if (length > 17 && strncasecmp(line, "Content-Encoding:", 17) == 0)
         www.m_ContentEncoding = String(line + 17, length - 17, kMemWebRequest);
     else if ((length == 2 && line[0] == '\r' && line[1] == '\n') || (length == 1 && line[0] == '\n'))
+    {
+        www.m_HeadersComplete = true;
         www.m_Decoder.Begin(www.m_ContentEncoding.Empty() ? nullptr : www.m_ContentEncoding.CStr());
+    }
     www.m_ResponseHeaders.Append(text);
     www.m_ResponseHeaders.Append("\r\n");
     www.CheckHttpStatus();

@@ -36,8 +36,12 @@ public:
     static double Now();
 
     // A new download with reference count 1, started unless its post data
-    // is refused. Post data null with length -1 means none. URLs of the
-    // http schemes get the engine's version header.
+    // or a header is refused. Post data null with length -1 means none. A
+    // header whose name or value holds CR, LF or NUL is refused as a web
+    // request's is, with "Header name contains invalid characters" or
+    // "Header value contains invalid characters" as the download's error
+    // (done at once, nothing sent). URLs of the http schemes get the
+    // engine's version header.
     static WWWCurl* Create(const char* url, const void* postData, int postLength, const WWWHeaders& headers,
                            bool cacheFlag = false, uint64_t hashLow = 0, uint64_t hashHigh = 0, uint32_t crc = 0);
 
@@ -134,5 +138,7 @@ private:
     size_t m_StatusLineOffset = 0;
     int m_StatusCode = 0;
     bool m_StatusError = false;
+    // The latest response's headers ended with their blank line.
+    bool m_HeadersComplete = false;
     char m_CurlError[256] = {};
 };

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "Runtime/Bundles/AssetBundleLoadOperation.h"
 #include "Runtime/Bundles/Tests/AssetBundleTestSupport.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
@@ -133,6 +135,46 @@ TEST_F(AssetBundleCacheTest, ACachedStreamLoadWritesAnEntryThatLoadsAgainWithout
     ASSERT_NE(Asset(*again, "assets/text/rock.txt"), nullptr);
     cached->Release();
     cached->Release();
+}
+
+// Two loads of one entry at once, as two players sharing the cache make
+// them: the one that finishes second finds the entry in place, keeps it
+// (the first may be reading it) instead of replacing it, takes it instead
+// of its own copy (which goes) and loads; neither fails.
+TEST_F(AssetBundleCacheTest, TheSecondOfTwoLoadsOfOneEntryTakesTheFirstsEntry)
+{
+    const std::vector<uint8_t> archive = ComposeTextBundle({}, ComposedBundleCompression::kLzmaStreamed);
+    AssetBundleStreamLoadOperation* loads[2];
+    for (AssetBundleStreamLoadOperation*& load : loads)
+    {
+        load = NewRefCounted<AssetBundleStreamLoadOperation>(kMemFile, String(kURL));
+        load->SetCacheEntryPath(EntryName());
+        load->SetBlockingFeed(true);
+        ASSERT_TRUE(load->Feed(archive.data(), archive.size()));
+    }
+    const String entry = EntryFolder();
+    LogEntryCapture log;
+    ASSERT_TRUE(loads[0]->FinishDecompression());
+    struct stat first = {};
+    ASSERT_EQ(stat((entry + "/__data").CStr(), &first), 0);
+    ASSERT_TRUE(loads[1]->FinishDecompression());
+    struct stat kept = {};
+    ASSERT_EQ(stat((entry + "/__data").CStr(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, first.st_ino);
+    for (AssetBundleStreamLoadOperation* load : loads)
+    {
+        EXPECT_EQ(load->GetErrorCode(), kAssetBundleLoadNone) << load->GetErrorMessage().CStr();
+        load->Complete();
+        AssetBundle* bundle = load->GetAssetBundle();
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_STREQ(bundle->m_DataFolderPath.CStr(), entry.CStr());
+        EXPECT_NE(Asset(*bundle, "assets/text/rock.txt"), nullptr);
+        UnloadAssetBundle(bundle, true);
+        load->Release();
+    }
+    for (const LogEntryCapture::Entry& line : log.Entries())
+        ADD_FAILURE() << line.message;
+    EXPECT_TRUE(fs::is_empty(std::string(GetCachingRoot().CStr()) + "/Temp"));
 }
 
 // With compression on, a cached entry is kept in LZ4 chunks (converted when

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -6,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -305,13 +309,15 @@ private:
     std::optional<std::string> m_Previous;
 };
 
-// A player in the folder whose script asks for props.sorvi3d through the
-// cache with WWW at the URL of "bundle-url.txt" in its data folder; the
-// composed archive goes to archive. Empty on failure.
-std::string ComposeCachedBundleGame(const TemporaryFolder& folder, const std::string& product, std::string& archive)
+// A player in the folder (placed as the product, or at placedAs) whose
+// script asks for props.sorvi3d through the cache with WWW at the URL of
+// "bundle-url.txt" in its data folder; the composed archive goes to archive.
+// Empty on failure.
+std::string ComposeCachedBundleGame(const TemporaryFolder& folder, const std::string& product, std::string& archive,
+                                    const std::string& placedAs = "")
 {
     const fs::path scripts = TestBuildFolder() / "Player" / "BundleProbe" / "Assembly-CSharp.dll";
-    const std::string player = CopyPlayerInto(folder, product);
+    const std::string player = CopyPlayerInto(folder, placedAs.empty() ? product : placedAs);
     if (player.empty() || ComposeGameFor(player,
                                          ("product " + product +
                                           "\n" PROPS_CRATE "scene Assets/Scenes/Props.sorvi\n"
@@ -324,9 +330,10 @@ std::string ComposeCachedBundleGame(const TemporaryFolder& folder, const std::st
     return archive.empty() ? "" : player;
 }
 
-// A script asks for a bundle through the cache with WWW: the first run
-// downloads it from a loopback server into the cache, the second opens it
-// from the cache without a download.
+// A script asks for a bundle through the cache with WWW in its first frame:
+// the first run downloads it from a loopback server into the cache, the
+// second opens it from the cache without a download. Each of several runs
+// with a fresh cache caches it, however soon the script asks.
 TEST(BundlePlayerTest, ABundleFromTheCacheOrADownloadIsDownloadedOnce)
 {
     TemporaryFolder folder("sorvi-www-bundles");
@@ -337,18 +344,229 @@ TEST(BundlePlayerTest, ABundleFromTheCacheOrADownloadIsDownloadedOnce)
     LoopbackHttpServer server([&archive](const RecordedRequest&) { return HttpResponse(200, "OK", archive); });
     const std::string url = server.Url("/props.sorvi3d");
     std::ofstream(data + "/bundle-url.txt") << url;
+    for (int home = 0; home < 3; ++home)
+    {
+        SCOPED_TRACE(home);
+        const size_t before = server.Requests().size();
+        std::string outputs[2];
+        {
+            const ScopedDataHome scoped(folder.Path() + "/home" + std::to_string(home));
+            for (std::string& output : outputs)
+                output = RunPlayerInBatchMode(player);
+        }
+        for (const std::string& output : outputs)
+            EXPECT_NE(output.find("WWWBundleProbe: error none, bundle gave Crate"), std::string::npos) << output;
+        EXPECT_NE(outputs[0].find("starting www download: " + url), std::string::npos) << outputs[0];
+        EXPECT_NE(outputs[0].find("loading from cache: " + url), std::string::npos) << outputs[0];
+        EXPECT_EQ(outputs[1].find("starting www download: " + url), std::string::npos) << outputs[1];
+        EXPECT_EQ(server.Requests().size(), before + 1);
+    }
+}
+
+// A player started in batch mode, its whole log read on a thread of its own.
+struct StartedPlayer
+{
+    explicit StartedPlayer(const std::string& player)
+    {
+        pid = StartBatchModePlayer(player, readEnd);
+        reader = std::thread(
+            [this]
+            {
+                char buffer[4096];
+                ssize_t n;
+                while (readEnd >= 0 && (n = read(readEnd, buffer, sizeof(buffer))) > 0)
+                    output.append(buffer, size_t(n));
+            });
+    }
+    // Waits for the end of the run; its log.
+    std::string Finish()
+    {
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
+        pid = -1;
+        reader.join();
+        close(readEnd);
+        readEnd = -1;
+        return output;
+    }
+    ~StartedPlayer()
+    {
+        if (pid > 0)
+            kill(pid, SIGKILL);
+        if (reader.joinable())
+            Finish();
+    }
+    pid_t pid = -1;
+    int readEnd = -1;
+    std::thread reader;
+    std::string output;
+};
+
+// Two players of one game (one product, so one cache) in their own folders,
+// whose scripts ask for the bundle at the given paths of the server.
+struct SharedCacheGames
+{
+    explicit SharedCacheGames(const TemporaryFolder& folder)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            std::filesystem::create_directories(folder.Path() + "/" + std::to_string(i));
+            players[i] = ComposeCachedBundleGame(folder, "SharedProps", archive, std::to_string(i) + "/SharedProps");
+        }
+    }
+    bool Composed() const { return !players[0].empty() && !players[1].empty(); }
+    void Ask(int i, const std::string& url) const { std::ofstream(players[i] + "_Data/bundle-url.txt") << url; }
+
+    std::string players[2];
+    std::string archive;
+};
+
+fs::path CachingRootIn(const std::string& home)
+{
+    return fs::path(home) / "Sorvi" / "WebPlayer" / "Cache";
+}
+
+// The entries of the shared cache folder, and whether its "Temp" holds anything.
+std::vector<std::string> CacheEntries(const std::string& home, bool* tempHoldsSomething)
+{
+    std::vector<std::string> entries;
+    *tempHoldsSomething = false;
+    std::error_code error;
+    for (fs::directory_iterator cache(CachingRootIn(home), error), end; !error && cache != end; cache.increment(error))
+    {
+        if (cache->path().filename() == "Temp")
+        {
+            *tempHoldsSomething = !fs::is_empty(cache->path(), error);
+            continue;
+        }
+        if (cache->is_directory())
+            for (fs::directory_iterator entry(cache->path(), error); !error && entry != end; entry.increment(error))
+                if (entry->is_directory())
+                    entries.push_back(entry->path().filename().string());
+    }
+    return entries;
+}
+
+// Waits, for a bounded count of steps, until that many downloads are being
+// written into the cache's temporary folders; whether they are.
+bool WaitForDownloadsBeingCached(const std::string& home, int count)
+{
+    for (int step = 0; step < 20000; ++step)
+    {
+        int writing = 0;
+        std::error_code error;
+        for (fs::directory_iterator it(CachingRootIn(home) / "Temp", error), end; !error && it != end;
+             it.increment(error))
+            writing += fs::exists(it->path() / "__data");
+        if (writing >= count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Two players sharing one cache ask for the same bundle at once (the server
+// sends the rest of the bundle to neither before both are writing their
+// halves into the cache): both download it, the one that commits second
+// takes the entry the first put in place, both get the bundle and the cache
+// keeps one entry; the next run opens it from there.
+TEST(BundlePlayerTest, TwoPlayersSharingACacheBothGetTheBundleTheyAskForAtOnce)
+{
+    TemporaryFolder folder("sorvi-shared-cache");
+    SharedCacheGames games(folder);
+    ASSERT_TRUE(games.Composed());
+    const std::string home = folder.Path() + "/home";
+    const std::string whole = HttpResponse(200, "OK", games.archive);
+    std::atomic<int> asked{0};
+    std::atomic<bool> bothWriting{false};
+    LoopbackHttpServer server(
+        [&](const RecordedRequest&, const LoopbackHttpServer::Writer& write)
+        {
+            ++asked;
+            write(whole.data(), whole.size() / 2);
+            for (int i = 0; i < 20000 && asked.load() < 2; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (WaitForDownloadsBeingCached(home, 2))
+                bothWriting = true;
+            write(whole.data() + whole.size() / 2, whole.size() - whole.size() / 2);
+        },
+        "", "");
+    for (int i = 0; i < 2; ++i)
+        games.Ask(i, server.Url("/props.sorvi3d"));
+    const ScopedDataHome scoped(home);
     std::string outputs[2];
     {
-        const ScopedDataHome home(folder.Path() + "/home");
-        for (std::string& output : outputs)
-            output = RunPlayerInBatchMode(player);
+        StartedPlayer first(games.players[0]), second(games.players[1]);
+        outputs[0] = first.Finish();
+        outputs[1] = second.Finish();
     }
+    EXPECT_TRUE(bothWriting.load());
     for (const std::string& output : outputs)
+    {
         EXPECT_NE(output.find("WWWBundleProbe: error none, bundle gave Crate"), std::string::npos) << output;
-    EXPECT_NE(outputs[0].find("starting www download: " + url), std::string::npos) << outputs[0];
-    EXPECT_NE(outputs[0].find("loading from cache: " + url), std::string::npos) << outputs[0];
-    EXPECT_EQ(outputs[1].find("starting www download: " + url), std::string::npos) << outputs[1];
-    EXPECT_EQ(server.Requests().size(), 1u);
+        EXPECT_EQ(output.find("Couldn't move cache data"), std::string::npos) << output;
+    }
+    EXPECT_EQ(server.Requests().size(), 2u);
+    bool tempHoldsSomething = true;
+    EXPECT_EQ(CacheEntries(home, &tempHoldsSomething).size(), 1u);
+    EXPECT_FALSE(tempHoldsSomething);
+    const std::string again = RunPlayerInBatchMode(games.players[0]);
+    EXPECT_NE(again.find("WWWBundleProbe: error none, bundle gave Crate"), std::string::npos) << again;
+    EXPECT_EQ(again.find("starting www download"), std::string::npos) << again;
+    EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+// Of two players sharing a cache, one is killed while its download is half
+// written into the cache: the other still gets its bundle and caches it,
+// and the next run finds the cache whole, the dead player's half gone.
+TEST(BundlePlayerTest, APlayerKilledDuringItsLoadLeavesTheOtherItsBundleAndTheCacheWhole)
+{
+    TemporaryFolder folder("sorvi-killed-cache");
+    SharedCacheGames games(folder);
+    ASSERT_TRUE(games.Composed());
+    std::atomic<bool> halfSent{false}, killed{false};
+    const std::string whole = HttpResponse(200, "OK", games.archive);
+    LoopbackHttpServer server(
+        [&](const RecordedRequest& r, const LoopbackHttpServer::Writer& write)
+        {
+            if (r.target == "/doomed/props.sorvi3d")
+            {
+                write(whole.data(), whole.size() / 2);
+                halfSent = true;
+                for (int i = 0; i < 20000 && !killed.load(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return;
+            }
+            for (int i = 0; i < 20000 && !killed.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            write(whole.data(), whole.size());
+        },
+        "", "");
+    games.Ask(0, server.Url("/doomed/props.sorvi3d"));
+    games.Ask(1, server.Url("/props.sorvi3d"));
+    const std::string home = folder.Path() + "/home";
+    const ScopedDataHome scoped(home);
+    std::string survivor;
+    {
+        StartedPlayer doomed(games.players[0]), other(games.players[1]);
+        for (int i = 0; i < 20000 && !(halfSent.load() && server.Requests().size() == 2); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(halfSent.load());
+        // Once the half is being written into its cache folder, the player ends at once.
+        EXPECT_TRUE(WaitForDownloadsBeingCached(home, 1));
+        kill(doomed.pid, SIGKILL);
+        doomed.Finish();
+        killed = true;
+        survivor = other.Finish();
+    }
+    EXPECT_NE(survivor.find("WWWBundleProbe: error none, bundle gave Crate"), std::string::npos) << survivor;
+    games.Ask(0, server.Url("/props.sorvi3d"));
+    const std::string next = RunPlayerInBatchMode(games.players[0]);
+    EXPECT_NE(next.find("WWWBundleProbe: error none, bundle gave Crate"), std::string::npos) << next;
+    EXPECT_EQ(next.find("starting www download"), std::string::npos) << next;
+    bool tempHoldsSomething = true;
+    EXPECT_EQ(CacheEntries(home, &tempHoldsSomething).size(), 1u);
+    EXPECT_FALSE(tempHoldsSomething);
 }
 
 // A download of the bundle's name that does not load fails and leaves nothing

@@ -159,32 +159,50 @@ TEST_F(WWWCachedTest, AMissDownloadsIntoTheCacheAndTheNextRequestOpensTheEntry)
     EXPECT_EQ(Downloads(), 2u);
 }
 
-TEST_F(WWWCachedTest, WithoutAReadyCacheTheBundleComesFromTheDownloadsStream)
+// A cache is not ready while its folders are being indexed (enough of them
+// keep the indexing thread busy past the request): the request waits for it
+// rather than download past it, and the bundle is cached as when the cache
+// was ready from the start.
+TEST_F(WWWCachedTest, ARequestWhileTheCacheIndexesWaitsForItAndCachesTheBundle)
 {
-    // A cache is not ready while its folders are being indexed: enough of
-    // them keep the indexing thread busy past the download's start.
     UseCache();
     const std::string root = GetCachingManager().GetCurrentCache()->GetCacheFolder().CStr();
     std::filesystem::create_directories(root);
     for (int i = 0; i < 3000; ++i)
         std::filesystem::create_directory(root + "/entry" + std::to_string(i));
     GetCachingManager().SetCache(String("Bundles"), 1 << 30, false);
-    if (GetCachingManager().GetReady())
-        GTEST_SKIP() << "the cache was indexed before the download began";
+    const bool indexing = !GetCachingManager().GetReady();
     PrintedText output;
     WWWCached* www = WWWCached::Create(Url().c_str(), 1, 2, 0);
-    const bool started = www->GetInnerDownload() != nullptr;
+    const bool startedAtOnce = www->GetInnerDownload() != nullptr;
     const bool done = RunUntilDone(*www);
     const std::string printed = output.Take();
-    // The download starts at construction, without the cache.
-    ASSERT_TRUE(started);
-    EXPECT_FALSE(www->GetInnerDownload()->GetCacheFlag());
+    if (indexing)
+    {
+        EXPECT_FALSE(startedAtOnce);
+    }
     ASSERT_TRUE(done);
-    EXPECT_EQ(printed, "starting www download: " + Url() + "\n");
+    EXPECT_TRUE(www->GetError().Empty()) << www->GetError().CStr();
+    EXPECT_EQ(printed, "starting www download: " + Url() + "\nloading from cache: " + Url() + "\n");
     AssetBundle* bundle = Keep(GetLegacyDownloadAssetBundle(*www));
     ASSERT_NE(bundle, nullptr);
-    EXPECT_FALSE(bundle->m_DataFolderIsCached);
+    EXPECT_TRUE(bundle->m_DataFolderIsCached);
     EXPECT_EQ(www->GetData(), nullptr); // bytes are refused
+    www->Release();
+}
+
+// A load gives its bundle or an error: a body that is no archive (a page
+// answered in its place) ends the request with one, never with neither.
+TEST_F(WWWCachedTest, ABodyThatIsNoBundleEndsTheRequestWithAnError)
+{
+    UseCache();
+    LoopbackHttpServer page([](const RecordedRequest&) { return HttpResponse(200, "OK", "<html>moved</html>"); });
+    const std::string url = page.Url("/props.sorvi3d");
+    PrintedText output;
+    WWWCached* www = WWWCached::Create(url.c_str(), 1, 2, 0);
+    ASSERT_TRUE(RunUntilDone(*www));
+    EXPECT_STREQ(www->GetError().CStr(), ("The data downloaded from '" + url + "' is not an asset bundle.").c_str());
+    EXPECT_EQ(GetLegacyDownloadAssetBundle(*www), nullptr);
     www->Release();
 }
 

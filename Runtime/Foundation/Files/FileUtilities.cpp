@@ -102,6 +102,9 @@ static bool CreateOneDirectory(const char* path, bool report)
         return locator->IsDirectory();
     if (locator->CreateDirectory())
         return true;
+    // Made meanwhile by another process (or thread): there all the same.
+    if (locator->Exists() && locator->IsDirectory())
+        return true;
     if (report)
     {
         const String error = GetFileSystem().GetLastErrorText();

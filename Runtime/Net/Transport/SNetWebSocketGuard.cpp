@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "Runtime/Net/Transport/SNetWebSocketHandshake.h"
+
 namespace
 {
 constexpr size_t kHeldLimit = SNetClientStreamGuard::kHeldLimit;
@@ -62,39 +64,37 @@ bool HungUp(int descriptor)
 }
 } // namespace
 
-bool IsWellFormedUTF8(const uint8_t* data, size_t size)
+bool UTF8Checker::Feed(uint8_t byte)
 {
-    for (size_t at = 0; at < size;)
+    if (m_Need == 0)
     {
-        const uint8_t lead = data[at];
-        size_t length = 0;
-        uint32_t point = 0, least = 0;
-        if (lead < 0x80)
-        {
-            ++at;
-            continue;
-        }
-        if ((lead & 0xE0) == 0xC0)
-            length = 2, point = lead & 0x1F, least = 0x80;
-        else if ((lead & 0xF0) == 0xE0)
-            length = 3, point = lead & 0x0F, least = 0x800;
-        else if ((lead & 0xF8) == 0xF0)
-            length = 4, point = lead & 0x07, least = 0x10000;
+        if (byte < 0x80)
+            return true;
+        if ((byte & 0xE0) == 0xC0)
+            m_Need = 1, m_Point = byte & 0x1F, m_Least = 0x80;
+        else if ((byte & 0xF0) == 0xE0)
+            m_Need = 2, m_Point = byte & 0x0F, m_Least = 0x800;
+        else if ((byte & 0xF8) == 0xF0)
+            m_Need = 3, m_Point = byte & 0x07, m_Least = 0x10000;
         else
             return false;
-        if (size - at < length)
-            return false;
-        for (size_t i = 1; i < length; ++i)
-        {
-            if ((data[at + i] & 0xC0) != 0x80)
-                return false;
-            point = point << 6 | (data[at + i] & 0x3F);
-        }
-        if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-            return false;
-        at += length;
+        return true;
     }
-    return true;
+    if ((byte & 0xC0) != 0x80)
+        return false;
+    m_Point = m_Point << 6 | (byte & 0x3F);
+    if (--m_Need != 0)
+        return true;
+    return m_Point >= m_Least && m_Point <= 0x10FFFF && (m_Point < 0xD800 || m_Point > 0xDFFF);
+}
+
+bool IsWellFormedUTF8(const uint8_t* data, size_t size)
+{
+    UTF8Checker checker;
+    for (size_t i = 0; i < size; ++i)
+        if (!checker.Feed(data[i]))
+            return false;
+    return checker.AtBoundary();
 }
 
 void SNetClientFrameScanner::Fail(uint16_t status)
@@ -103,13 +103,49 @@ void SNetClientFrameScanner::Fail(uint16_t status)
     m_Status = status;
 }
 
-void SNetClientFrameScanner::CheckClose()
+void SNetClientFrameScanner::TakeHeadByte(uint8_t byte)
 {
-    if (m_Close.size() == 1)
-        Fail(1002);
-    else if (m_Close.size() > 2 && !IsWellFormedUTF8(m_Close.data() + 2, m_Close.size() - 2))
+    m_Head.push_back(static_cast<char>(byte));
+    const size_t size = m_Head.size();
+    if (size >= 4 && m_Head.compare(size - 4, 4, "\r\n\r\n") == 0)
+    {
+        if (const uint16_t refusal = CheckWebSocketUpgrade(m_Head.data(), size); refusal != 0)
+            Fail(refusal);
+        else
+            m_Stage = kHead;
+        m_Head = std::string();
+    }
+    else if (size >= kMaxWebSocketHandshakeHead)
+        Fail(400);
+}
+
+void SNetClientFrameScanner::TakePayloadByte(uint8_t byte)
+{
+    const uint8_t plain = static_cast<uint8_t>(byte ^ m_Key[m_Position++ % 4]);
+    if (m_Opcode == 8)
+        m_Close.push_back(plain);
+    else if (m_Opcode < 8 && m_InText && !m_Text.Feed(plain))
         Fail(1007);
-    m_Close.clear();
+}
+
+void SNetClientFrameScanner::EndFrame()
+{
+    m_Stage = kHead;
+    if (m_Opcode == 8)
+    {
+        if (m_Close.size() == 1)
+            Fail(1002);
+        else if (m_Close.size() > 2 && !IsWellFormedUTF8(m_Close.data() + 2, m_Close.size() - 2))
+            Fail(1007);
+        m_Close.clear();
+    }
+    else if (m_Opcode < 8 && m_Final && m_InText)
+    {
+        // The message ends here: no sequence may be left cut.
+        if (!m_Text.AtBoundary())
+            Fail(1007);
+        m_InText = false;
+    }
 }
 
 bool SNetClientFrameScanner::Feed(const uint8_t* data, size_t size)
@@ -119,33 +155,30 @@ bool SNetClientFrameScanner::Feed(const uint8_t* data, size_t size)
         if (m_Stage == kPayload)
         {
             const uint64_t skip = std::min<uint64_t>(m_Remaining, size - at);
-            if (m_Opcode == 8)
-                for (size_t i = 0; i < skip; ++i)
-                    m_Close.push_back(static_cast<uint8_t>(data[at + i] ^ m_Key[m_Close.size() % 4]));
+            if (m_Opcode == 8 || (m_Opcode < 8 && m_InText))
+                for (size_t i = 0; i < skip && !m_Failed; ++i)
+                    TakePayloadByte(data[at + i]);
             at += static_cast<size_t>(skip);
             m_Remaining -= skip;
-            if (m_Remaining == 0)
-            {
-                if (m_Opcode == 8)
-                    CheckClose();
-                m_Stage = kHead;
-            }
+            if (m_Remaining == 0 && !m_Failed)
+                EndFrame();
             continue;
         }
         const uint8_t byte = data[at++];
         switch (m_Stage)
         {
         case kHandshake:
-            // "\r\n\r\n": CR at even places, LF at odd ones.
-            if (byte == ((m_HeadEnd & 1) == 0 ? '\r' : '\n'))
-                ++m_HeadEnd;
-            else
-                m_HeadEnd = byte == '\r' ? 1 : 0;
-            if (m_HeadEnd == 4)
-                m_Stage = kHead;
+            TakeHeadByte(byte);
             break;
         case kHead:
             m_Opcode = byte & 0x0F;
+            m_Final = (byte & 0x80) != 0;
+            // A text message starts; a binary one, or any other data frame
+            // but a continuation, ends what text was under way.
+            if (m_Opcode == 1)
+                m_InText = true, m_Text = UTF8Checker();
+            else if (m_Opcode != 0 && m_Opcode < 8)
+                m_InText = false;
             m_Stage = kLength;
             break;
         case kLength:
@@ -179,9 +212,10 @@ bool SNetClientFrameScanner::Feed(const uint8_t* data, size_t size)
             m_Key[4 - m_Need] = byte;
             if (--m_Need == 0)
             {
-                m_Stage = m_Remaining != 0 ? kPayload : kHead;
-                if (m_Remaining == 0 && m_Opcode == 8)
-                    CheckClose();
+                m_Position = 0;
+                m_Stage = kPayload;
+                if (m_Remaining == 0)
+                    EndFrame();
             }
             break;
         case kPayload:
@@ -217,11 +251,20 @@ bool SNetClientStreamGuard::Attach(int libraryDescriptor)
     return true;
 }
 
-void SNetClientStreamGuard::Refuse(uint16_t status)
+void SNetClientStreamGuard::Refuse()
 {
-    // A close frame with the status, unmasked as a server's are.
-    std::vector<uint8_t> close = {0x88, 0x02, static_cast<uint8_t>(status >> 8), static_cast<uint8_t>(status)};
-    WriteFrom(m_Client, close);
+    const uint16_t status = m_Scanner.FailureStatus();
+    std::vector<uint8_t> answer;
+    if (m_Scanner.FailedInHandshake())
+    {
+        // Never upgraded: an HTTP status.
+        size_t length = 0;
+        const char* response = WebSocketRefusalResponse(status, &length);
+        answer.assign(response, response + length);
+    }
+    else // a close frame with the status, unmasked as a server's are
+        answer = {0x88, 0x02, static_cast<uint8_t>(status >> 8), static_cast<uint8_t>(status)};
+    WriteFrom(m_Client, answer);
     Close();
 }
 
@@ -246,10 +289,11 @@ bool SNetClientStreamGuard::Pump()
         m_ClientEnded = !ReadInto(m_Client, m_ToLibrary, &added);
     if (!m_Scanner.Feed(m_ToLibrary.data() + checked, added))
     {
-        Refuse(m_Scanner.FailureStatus());
+        Refuse();
         return false;
     }
-    if (!WriteFrom(m_Library, m_ToLibrary))
+    // The library reads the handshake once it has passed whole.
+    if (m_Scanner.PastHandshake() && !WriteFrom(m_Library, m_ToLibrary))
         m_LibraryEnded = true;
     // Not read while the library's side is full: asked whether it is still there.
     if (!m_ClientEnded && m_ToLibrary.size() >= kHeldLimit)

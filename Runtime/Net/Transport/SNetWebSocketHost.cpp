@@ -57,6 +57,9 @@ struct SNetWebSocketHost::Record
     uint8_t* partial = nullptr;
     size_t partialSize = 0;
     bool dropping = false;
+    // A text message from the server of our own connection, under way.
+    bool inText = false;
+    UTF8Checker text;
 };
 
 // The protocol table and the 1 ms timers that keep a service call from
@@ -78,6 +81,26 @@ struct SNetWebSocketHost::Library
     {
         Library* library = lws_container_of(timer, Library, clientTimer);
         lws_sul_schedule(library->clientContext, 0, timer, &OnClientTimer, 1000);
+    }
+
+    // A text message, in the pieces the library hands over, is UTF-8 as a
+    // whole; binary ones pass.
+    static bool IsWholeText(Record& record, lws* wsi, const uint8_t* data, size_t size)
+    {
+        if (lws_is_first_fragment(wsi))
+        {
+            record.inText = !lws_frame_is_binary(wsi);
+            record.text = UTF8Checker();
+        }
+        if (!record.inText)
+            return true;
+        for (size_t i = 0; i < size; ++i)
+            if (!record.text.Feed(data[i]))
+                return false;
+        if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) != 0)
+            return true;
+        record.inText = false;
+        return record.text.AtBoundary();
     }
 
     static int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t length)
@@ -167,8 +190,16 @@ struct SNetWebSocketHost::Library
                 host->Closed(*record);
             }
             return 0;
-        case LWS_CALLBACK_RECEIVE:
         case LWS_CALLBACK_CLIENT_RECEIVE:
+            // What an accepted client sends its guard checks; what the
+            // server of our own connection sends is checked here.
+            if (record != nullptr && !IsWholeText(*record, wsi, static_cast<const uint8_t*>(in), length))
+            {
+                lws_close_reason(wsi, LWS_CLOSE_STATUS_INVALID_PAYLOAD, nullptr, 0);
+                return -1;
+            }
+            [[fallthrough]];
+        case LWS_CALLBACK_RECEIVE:
             if (record != nullptr)
                 host->OnFragment(record->id, static_cast<const uint8_t*>(in), length, lws_is_first_fragment(wsi),
                                  lws_is_final_fragment(wsi) && lws_remaining_packet_payload(wsi) == 0);

@@ -1,7 +1,10 @@
 #include "Runtime/Shell/Caching/Cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
+
+#include <unistd.h>
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/FileHandler.h"
@@ -50,15 +53,31 @@ uint64_t GetFolderContentSize(const String& folder)
 
 } // namespace
 
+// Written beside the file and moved over it, so that a reader (this player
+// or another sharing the cache) finds the old text or the new one, never
+// a file cut short.
 bool WriteCacheTextFile(const String& path, const String& text)
 {
+    static std::atomic<uint32_t> s_Writes{0};
+    const String beside = FormatString("%s.%d.%u.new", path.CStr(), int(getpid()), s_Writes.fetch_add(1) + 1);
     File file;
-    if (!file.OpenPath(path.CStr(), kFileOpenWrite))
+    if (!file.OpenPath(beside.CStr(), kFileOpenWrite))
         return false;
     file.GetLocator().SetFileFlags(10, 10);
     uint64_t written = 0;
     const bool wrote = file.Write(text.Length(), text.CStr(), &written) && written == text.Length();
-    return file.Close() && wrote;
+    bool moved = false;
+    if (file.Close() && wrote)
+    {
+        FileLocator from(beside.CStr());
+        FileLocator to(path.CStr());
+        moved = from.Move(to);
+        from.Release();
+        to.Release();
+    }
+    if (!moved)
+        DeletePath(beside.CStr(), false);
+    return moved;
 }
 
 uint64_t SystemCachingClock::Now()

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/WebRequest/CurlTransfer.h"
 #include "Runtime/WebRequest/HttpHeaderMap.h"
 #include "Runtime/WebRequest/RedirectCounter.h"
 #include "Runtime/WebRequest/SorviWebRequest.h"
@@ -140,5 +141,39 @@ TEST(UrlResolutionTest, ReferencesResolveAgainstTheBase)
     };
     for (const auto& c : cases)
         EXPECT_STREQ(ResolveUrlReference("http://a/b/c/d;p?q", c[0]).CStr(), c[1]) << c[0];
+}
+// The origin a redirect must keep for the script's credentials to follow it.
+TEST(UrlResolutionTest, OriginsCompareSchemeHostAndPortWithTheirDefaults)
+{
+    const struct
+    {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"http://game.test/a", "http://game.test/b?c", true},
+        {"http://game.test/", "http://game.test:80/", true},
+        {"https://game.test/", "https://game.test:443/x", true},
+        {"HTTP://Game.Test/", "http://game.test/", true},
+        {"http://user:pw@game.test/", "http://game.test/", true},
+        {"http://game.test/", "https://game.test/", false},
+        {"http://game.test/", "http://game.test:8080/", false},
+        {"http://game.test/", "http://evil.test/", false},
+        {"http://game.test/", "http://game.test.evil.test/", false},
+        {"http://game.test/", "", false},
+        {"http://game.test/", "not a url", false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(IsSameOrigin(c.a, c.b), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(IsSameOrigin(c.b, c.a), c.same) << c.b << " " << c.a;
+    }
+    EXPECT_FALSE(IsSameOrigin("http://game.test/", String("http://game.test\0.evil.test/", 28, kMemWebRequest)));
+
+    HttpHeaderMap headers;
+    headers.SetRaw("Cookie", "a", true);
+    EXPECT_TRUE(headers.Remove("cookie"));
+    EXPECT_FALSE(headers.Remove("Cookie"));
+    EXPECT_TRUE(headers.Empty());
 }
 } // namespace

@@ -195,6 +195,86 @@ TEST(WWWTest, RefusedPostDataEndsTheDownloadAtCreation)
     }
 }
 
+// A header that would break its request line is refused as a web request's
+// is: the download is over at once with the check's message and sends
+// nothing; a clean one goes out.
+TEST(WWWTest, HeadersWithLineBreaksOrNulsAreRefusedAndNothingIsSent)
+{
+    LoopbackHttpServer server([](const RecordedRequest&) { return HttpResponse(200, "OK", "sent"); });
+    const struct
+    {
+        std::string name, value;
+        const char* error;
+    } cases[] = {
+        {"X-Game", "v\r\nX-Injected: 4", "Header value contains invalid characters"},
+        {"X-Game", "v\nX-Injected: 4", "Header value contains invalid characters"},
+        {"X-Game", "v\rX-Injected: 4", "Header value contains invalid characters"},
+        {"X-Game", std::string("v\0X-Injected: 4", 15), "Header value contains invalid characters"},
+        {"X-Injected: 4\r\nX-Game", "v", "Header name contains invalid characters"},
+        {std::string("X-Game\0", 7), "v", "Header name contains invalid characters"},
+    };
+    for (const auto& c : cases)
+    {
+        const WWWHeaders headers = {{String("Accept"), String("*/*")},
+                                    {String(c.name.data(), c.name.size(), kMemWebRequest),
+                                     String(c.value.data(), c.value.size(), kMemWebRequest)}};
+        for (const char* post : {static_cast<const char*>(nullptr), "abc"})
+        {
+            WWWCurl* www = WWWCurl::Create(server.Url().c_str(), post, post != nullptr ? 3 : -1, headers);
+            EXPECT_TRUE(www->IsDone());
+            EXPECT_EQ(www->GetResult(), -1);
+            EXPECT_STREQ(www->GetError().CStr(), c.error);
+            EXPECT_EQ(www->GetSize(), 0u);
+            www->Release();
+        }
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    WWWCurl* clean = WWWCurl::Create(server.Url().c_str(), nullptr, -1, {{String("X-Game"), String("v: 4")}});
+    EXPECT_EQ(Text(*clean), "sent");
+    clean->Release();
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].Header("x-game"), "v: 4");
+    EXPECT_FALSE(server.Requests()[0].Has("x-injected"));
+}
+
+// libcurl follows the download's redirects: one to another origin goes on
+// without the caller's Authorization and Cookie, as a web request's does. A
+// Proxy-Authorization goes to proxies only, never to a server.
+TEST(WWWTest, ARedirectToAnotherOriginDropsTheCallersCredentials)
+{
+    LoopbackHttpServer second([](const RecordedRequest&) { return HttpResponse(200, "OK", "landed"); });
+    const std::string landing = second.Url("/landed");
+    LoopbackHttpServer first(
+        [&landing](const RecordedRequest& r)
+        {
+            return r.target == "/same"
+                       ? HttpResponse(200, "OK", "landed")
+                       : HttpResponse(302, "Found", "",
+                                      "Location: " + (r.target == "/away" ? landing : "/same") + "\r\n");
+        });
+    const WWWHeaders headers = {{String("Authorization"), String("secret")},
+                                {String("Cookie"), String("secret")},
+                                {String("Proxy-Authorization"), String("secret")},
+                                {String("X-Game"), String("secret")}};
+    for (const char* path : {"/away", "/stay"})
+    {
+        WWWCurl* www = WWWCurl::Create(first.Url(path).c_str(), nullptr, -1, headers);
+        EXPECT_EQ(Text(*www), "landed") << path;
+        www->Release();
+    }
+    ASSERT_EQ(second.Requests().size(), 1u);
+    const RecordedRequest away = second.Requests()[0];
+    for (const char* name : {"authorization", "cookie", "proxy-authorization"})
+        EXPECT_FALSE(away.Has(name)) << name;
+    EXPECT_EQ(away.Header("x-game"), "secret");
+    const RecordedRequest stay = first.Requests().back();
+    ASSERT_EQ(stay.target, "/same");
+    for (const char* name : {"authorization", "cookie"})
+        EXPECT_EQ(stay.Header(name), "secret") << name;
+    for (const RecordedRequest& asked : first.Requests())
+        EXPECT_FALSE(asked.Has("proxy-authorization")) << asked.target;
+}
+
 TEST(WWWTest, PostedBodyAndHeadersReachTheServerAndAnErrorStatusStillKeepsTheBody)
 {
     ScriptedServer server({"HTTP/1.1 404 Not Found\r\nX-Twice: 1\r\nX-Twice: 2\r\nContent-Length: 5\r\n\r\nhello"});

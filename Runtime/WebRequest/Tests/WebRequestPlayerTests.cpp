@@ -263,7 +263,8 @@ TEST(WebRequestPlayerTest, AHandlerOutlivesEveryCollectionWhileItsRequestLives)
 
 // A downloaded WAV file makes an audio clip of its samples; one shorter than
 // its header says, or whose sample size is impossible, is refused with a
-// message instead of making a clip of the wrong length.
+// message, which the download's error repeats, instead of making a clip of
+// the wrong length.
 TEST(WebRequestPlayerTest, ADownloadedWavFileIsRefusedWhenItsHeaderLies)
 {
     ComposedAudioClip tone;
@@ -288,7 +289,7 @@ TEST(WebRequestPlayerTest, ADownloadedWavFileIsRefusedWhenItsHeaderLies)
     const std::string output =
         PlayProbe("WavDownloadProbe", server.Url(""), {{"SORVI_WAV_NAMES", "whole cut seven-bits"}},
                   "-audio-output none", exitStatus);
-    EXPECT_NE(output.find("Clip whole: 4000 samples, ready True\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Clip whole: 4000 samples, ready True, error: none\n"), std::string::npos) << output;
     // Each refused once, with the kit's reason and the download's URL.
     const struct
     {
@@ -298,7 +299,10 @@ TEST(WebRequestPlayerTest, ADownloadedWavFileIsRefusedWhenItsHeaderLies)
                    {"seven-bits", "The sound data is in a format that is not supported."}};
     for (const auto& r : refused)
     {
-        EXPECT_NE(output.find(std::string("Clip ") + r.name + ": none\n"), std::string::npos) << output;
+        const std::string refusal =
+            "The audio clip of '" + server.Url("/") + r.name + ".wav' could not be made from its data";
+        EXPECT_NE(output.find(std::string("Clip ") + r.name + ": none, error: " + refusal + "\n"), std::string::npos)
+            << output;
         const std::string why = std::string("(") + r.reason + ")\n";
         EXPECT_NE(output.find(why), std::string::npos) << output;
         EXPECT_EQ(output.find(why), output.rfind(why)) << output;
@@ -308,5 +312,45 @@ TEST(WebRequestPlayerTest, ADownloadedWavFileIsRefusedWhenItsHeaderLies)
             << output;
     }
     EXPECT_EQ(exitStatus, 0) << output;
+}
+// A script's credentials stay with the origin it asked: redirected to a
+// second server, its request arrives there without them; redirected within
+// the first server it keeps them. A WWW header with a line break is refused
+// as the download's error, and nothing reaches the server.
+TEST(WebRequestPlayerTest, AScriptsCredentialsStayWithItsOriginAndAWWWHeaderCannotAddLines)
+{
+    LoopbackHttpServer second([](const RecordedRequest&) { return HttpResponse(200, "OK", "second"); });
+    const std::string landing = second.Url("/landed");
+    LoopbackHttpServer first(
+        [&landing](const RecordedRequest& r)
+        {
+            if (r.target == "/away")
+                return HttpResponse(302, "Found", "", "Location: " + landing + "\r\n");
+            if (r.target == "/stay")
+                return HttpResponse(302, "Found", "", "Location: /landed\r\n");
+            return HttpResponse(200, "OK", "first");
+        });
+    int exitStatus = -2;
+    const std::string output =
+        PlayProbe("CredentialProbe", first.Url(""), {{"SORVI_CREDENTIAL_PATHS", "/away /stay"}}, "", exitStatus);
+    EXPECT_NE(output.find("Fetched /away: 200 second\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Fetched /stay: 200 first\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Injected: done True, error Header value contains invalid characters\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(exitStatus, 0) << output;
+
+    ASSERT_EQ(second.Requests().size(), 1u);
+    EXPECT_FALSE(second.Requests()[0].Has("authorization"));
+    EXPECT_FALSE(second.Requests()[0].Has("cookie"));
+    bool landedWithThem = false;
+    for (const RecordedRequest& r : first.Requests())
+    {
+        EXPECT_NE(r.target, "/injected");
+        EXPECT_FALSE(r.Has("x-injected"));
+        if (r.target == "/landed")
+            landedWithThem =
+                r.Header("authorization") == "Bearer secret-token" && r.Header("cookie") == "session=secret";
+    }
+    EXPECT_TRUE(landedWithThem);
 }
 } // namespace

@@ -29,6 +29,7 @@
 #include "Runtime/WebRequest/Tests/LoopbackHttpServer.h"
 #include "Runtime/WebRequest/Tests/WebRequestRunTest.h"
 #include "Runtime/WebRequest/UploadHandlerRaw.h"
+#include "Runtime/WebRequest/WWWCurl.h"
 #include "Runtime/WebRequest/WebRequestModule.h"
 #include "Tools/Testing/TemporaryFolder.h"
 
@@ -213,6 +214,44 @@ TEST_F(WebRequestTransferTest, TransferFailuresBecomeTheirResultCodes)
     }
 }
 
+// A response whose connection ends inside its headers never arrived: the
+// request and the legacy download fail, rather than succeed with an empty
+// body; whole headers without a body (to the connection's end, or of
+// length 0) are a success, also after an interim response.
+TEST_F(WebRequestTransferTest, AResponseCutInsideItsHeadersFails)
+{
+    const struct
+    {
+        const char* response;
+        bool whole;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n", false},
+        {"HTTP/1.1 200 OK\r\n", false},
+        {"HTTP/1.1 200 OK\r\nContent-Len", false},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX-A: 1\r\n", false},
+        {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", true},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.response);
+        LoopbackHttpServer server([&c](const RecordedRequest&) { return std::string(c.response); });
+        SorviWebRequest* request = NewGet(server.Url());
+        DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+        request->SetDownloadHandler(buffer);
+        Perform(request);
+        EXPECT_EQ(request->GetErrorCode(), c.whole ? kWebRequestResultOK : kWebRequestResultReceiveError);
+        request->Release();
+        buffer->Release();
+
+        WWWCurl* www = WWWCurl::Create(server.Url().c_str(), nullptr, -1, {});
+        www->BlockUntilDone();
+        EXPECT_STREQ(www->GetError().CStr(), c.whole ? "" : "Failed to receive data");
+        www->Release();
+    }
+}
+
 TEST_F(WebRequestTransferTest, TlsPeerIsVerifiedAgainstTheCAGiven)
 {
     TemporaryFolder folder("sorvi-webrequest-tls");
@@ -322,6 +361,89 @@ TEST_F(WebRequestTransferTest, RedirectToAnotherSchemeIsRefused)
         EXPECT_EQ(request->GetErrorCode(), kWebRequestResultUnsupportedProtocol) << location;
         EXPECT_EQ(server.Requests().size(), 1u);
         request->Release();
+    }
+}
+
+// The script's credentials stay with the origin it asked for: a redirect to
+// another port (a second server) or another host name goes on without
+// them, and so does every later hop, even one back to the first origin; a
+// redirect within the origin keeps them. Other headers, and a 307's method
+// and body, follow in every case.
+TEST_F(WebRequestTransferTest, ARedirectToAnotherOriginDropsTheScriptsCredentials)
+{
+    std::string firstLanding;
+    LoopbackHttpServer second(
+        [&firstLanding](const RecordedRequest& r)
+        {
+            if (r.target == "/back")
+                return HttpResponse(302, "Found", "", "Location: " + firstLanding + "\r\n");
+            return HttpResponse(200, "OK", r.method + ":" + r.body);
+        });
+    const std::string secondLanding = second.Url("/landed"), secondBack = second.Url("/back");
+    // "/<code>/<where>" answers <code> with the landing page: on the second
+    // server, on this one under the name "localhost", on the second and
+    // from there back here, or on this one by its path.
+    LoopbackHttpServer first(
+        [&](const RecordedRequest& r)
+        {
+            if (r.target == "/landed")
+                return HttpResponse(200, "OK", r.method + ":" + r.body);
+            const std::string host = r.Header("host");
+            const std::string where = r.target.substr(5);
+            const std::string location = where == "port" ? secondLanding
+                                         : where == "host"
+                                             ? "http://localhost:" + host.substr(host.find(':') + 1) + "/landed"
+                                         : where == "away" ? secondBack
+                                                           : "/landed";
+            return HttpResponse(std::stoi(r.target.substr(1, 3)), "Moved", "", "Location: " + location + "\r\n");
+        });
+    firstLanding = first.Url("/landed");
+    const struct
+    {
+        const char* path;
+        bool post;
+        bool kept;
+        LoopbackHttpServer* landing;
+    } cases[] = {
+        {"/302/port", false, false, &second}, {"/307/port", true, false, &second}, {"/302/host", false, false, &first},
+        {"/302/away", false, false, &first},  {"/302/same", false, true, &first},  {"/307/same", true, true, &first},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        SorviWebRequest* request = NewGet(first.Url(c.path));
+        for (const char* name : {"Authorization", "Cookie", "Proxy-Authorization", "X-Game"})
+            ASSERT_EQ(request->SetRequestHeader(name, "secret"), kWebRequestResultOK);
+        DownloadHandlerBuffer* buffer = NewWebRequestHandler<DownloadHandlerBuffer>();
+        request->SetDownloadHandler(buffer);
+        if (c.post)
+        {
+            request->SetMethod(kWebRequestMethodPost);
+            UploadHandlerRaw* upload = NewWebRequestHandler<UploadHandlerRaw>("body", 4u);
+            request->SetUploadHandler(upload);
+            upload->Release();
+        }
+        Perform(request);
+        const std::vector<uint8_t> body = buffer->CopyData();
+        EXPECT_EQ(std::string(body.begin(), body.end()), c.post ? "POST:body" : "GET:");
+        request->Release();
+        buffer->Release();
+
+        const std::vector<RecordedRequest> asked = c.landing->Requests();
+        ASSERT_FALSE(asked.empty());
+        const RecordedRequest& last = asked.back();
+        ASSERT_EQ(last.target, "/landed");
+        for (const char* name : {"authorization", "cookie", "proxy-authorization"})
+            EXPECT_EQ(last.Has(name), c.kept) << name;
+        EXPECT_EQ(last.Header("x-game"), "secret");
+    }
+    // The hops before the origin changed carried them.
+    for (const RecordedRequest& asked : first.Requests())
+    {
+        if (asked.target != "/landed")
+        {
+            EXPECT_EQ(asked.Header("authorization"), "secret") << asked.target;
+        }
     }
 }
 

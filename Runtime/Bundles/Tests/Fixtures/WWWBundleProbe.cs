@@ -1,23 +1,23 @@
 // The script of the cached download player run: asks for the bundle at the
-// URL its data folder names through the cache (version 1.2.3.4) once the
-// cache is ready, waits for it in a coroutine, reports what it holds and quits.
+// URL its data folder names through the cache (version 1.2.3.4) in its first
+// frame, before anything else of the cache was asked, waits for it for at
+// most a number of frames, reports what it holds and quits.
 using System.Collections;
 using System.IO;
 using SorviEngine;
 
 public class WWWBundleProbe : MonoBehaviour
 {
+    const int kMostFrames = 20000;
+
     IEnumerator Start()
     {
-        // The first request through the cache sets the cache up, which then
-        // indexes its folder on a thread of its own; a request made before
-        // that ends is downloaded past the cache. A request of nothing wakes it.
-        WWW.LoadFromCacheOrDownload("file:///dev/null/nothing", 0).Dispose();
-        for (int frame = 0; frame < 30; ++frame)
-            yield return null;
         string url = File.ReadAllText(Application.dataPath + "/bundle-url.txt").Trim();
         WWW www = WWW.LoadFromCacheOrDownload(url, new Hash128(1, 2, 3, 4), 0);
-        yield return www;
+        for (int frame = 0; !www.isDone && frame < kMostFrames; ++frame)
+            yield return null;
+        if (!www.isDone)
+            Debug.Log("WWWBundleProbe: not done");
         AssetBundle bundle = www.assetBundle;
         GameObject prefab = bundle != null ? bundle.LoadAsset<GameObject>("Crate") : null;
         Debug.Log("WWWBundleProbe: error " + (www.error ?? "none") + ", bundle gave " +

@@ -377,8 +377,13 @@ namespace
 class RawClient
 {
 public:
+    static constexpr const char* kHandshake =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+        "Sec-WebSocket-Protocol: dadodeduz\r\n\r\n";
+
     // `withHandshake`: bytes sent in the same segment as the handshake.
-    explicit RawClient(int port, const Bytes& withHandshake = {})
+    explicit RawClient(int port, const Bytes& withHandshake = {}, const std::string& request = kHandshake)
         : m_Socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
         sockaddr_in server = {};
@@ -386,9 +391,6 @@ public:
         server.sin_port = htons(static_cast<uint16_t>(port));
         server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connect(m_Socket, reinterpret_cast<const sockaddr*>(&server), sizeof(server));
-        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
-                                    "Sec-WebSocket-Protocol: dadodeduz\r\n\r\n";
         Bytes segment(request.begin(), request.end());
         segment.insert(segment.end(), withHandshake.begin(), withHandshake.end());
         Write(segment);
@@ -519,7 +521,7 @@ TEST(SNetWebSocketTest, TheFrameScannerFollowsHeadersAcrossPieces)
         EXPECT_FALSE(scanner.Feed(stream.data(), 7)) << piece; // and stays refused
     }
     // After a handshake head, "\r\n" pairs inside it included, the frames are followed.
-    const std::string head = "GET / HTTP/1.1\r\nHost: a\r\r\n\r\n";
+    const std::string head = RawClient::kHandshake;
     Bytes handshake(head.begin(), head.end());
     handshake.insert(handshake.end(), unmasked.begin(), unmasked.end());
     for (size_t piece = 1; piece <= handshake.size(); ++piece)
@@ -713,7 +715,7 @@ struct GuardedStream
         library = pair[1];
         EXPECT_TRUE(guard.Attach(library));
         // The handshake's head, so that frames are followed after it.
-        const std::string head = "GET / HTTP/1.1\r\n\r\n";
+        const std::string head = RawClient::kHandshake;
         (void)!send(client, head.data(), head.size(), MSG_NOSIGNAL);
     }
     ~GuardedStream()
@@ -783,5 +785,256 @@ TEST(SNetWebSocketTest, TheGuardLetsAGoneClientGoAndHoldsAtMostItsLimit)
         EXPECT_LE(most, SNetClientStreamGuard::kHeldLimit + 65536);
         Bytes read;
         EXPECT_TRUE(stream.LibraryReadsToTheEnd(&read));
+    }
+}
+
+namespace
+{
+// A head with one line replaced (the line starting with `from`), or added
+// when `from` is empty.
+std::string Handshake(const std::string& from, const std::string& line)
+{
+    std::string head = RawClient::kHandshake;
+    if (from.empty())
+        return head.insert(head.size() - 2, line + "\r\n");
+    const size_t at = head.find(from);
+    return head.replace(at, head.find("\r\n", at) - at, line);
+}
+
+// The status code of an HTTP answer, 0 when it is none.
+int StatusOf(const Bytes& answer)
+{
+    const std::string text(answer.begin(), answer.end());
+    return text.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(text.c_str() + 9) : 0;
+}
+} // namespace
+
+// The opening handshake as RFC 6455 and HTTP/1.1 have a server answer it:
+// another protocol version is told the one spoken, and anything that is not
+// a well-formed upgrade is a bad request; neither is upgraded, answered
+// with a frame or reported as a connection.
+TEST(SNetWebSocketTest, HandshakesAServerMustRefuseAreAnsweredWithTheirStatus)
+{
+    const struct
+    {
+        const char* what;
+        std::string head;
+        int status;
+    } cases[] = {
+        {"another version", Handshake("Sec-WebSocket-Version", "Sec-WebSocket-Version: 99999999999999"), 426},
+        {"no version", Handshake("Sec-WebSocket-Version", "X-None: 0"), 426},
+        {"a NUL in the path", Handshake("GET", std::string("GET /a\0b HTTP/1.1", 17)), 400},
+        {"a plain post", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"a chunked upgrade", Handshake("", "Transfer-Encoding: chunked") + "3\r\nabc\r\n0\r\n\r\n", 400},
+        {"not an upgrade", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400},
+        {"HTTP/1.0", Handshake("GET", "GET / HTTP/1.0"), 400},
+        {"two keys", Handshake("", "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=="), 400},
+        {"a short key", Handshake("Sec-WebSocket-Key", "Sec-WebSocket-Key: c2hvcnQ="), 400},
+        {"a folded line", Handshake("", " folded"), 400},
+        {"a bare LF", Handshake("", "X-A: 1\nX-B: 2"), 400},
+        {"no end", std::string(RawClient::kHandshake).substr(0, 50) + std::string(16384, 'x'), 400},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SNetManager manager{SNetGlobalConfig()};
+        ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+        RawClient client(manager.GetHostPort(kSNetWebSocketHostId), {}, c.head);
+        Bytes answer;
+        ASSERT_TRUE(client.ClosedWithin(3000, &answer));
+        EXPECT_EQ(StatusOf(answer), c.status) << std::string(answer.begin(), answer.end());
+        const std::string text(answer.begin(), answer.end());
+        EXPECT_EQ(text.find("Sec-WebSocket-Version: 13\r\n") != std::string::npos, c.status == 426) << text;
+        EXPECT_EQ(WaitEvent(manager, 200).type, EventNothing);
+    }
+    // The head the host takes, in every letter case and with extra blanks.
+    SNetManager manager{SNetGlobalConfig()};
+    ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+    RawClient client(manager.GetHostPort(kSNetWebSocketHostId), {},
+                     Handshake("Connection", "connection:  keep-alive, UPGRADE "));
+    EXPECT_EQ(WaitEvent(manager).type, EventConnect);
+}
+
+// A text message is UTF-8 as a whole, its pieces split anywhere: one that
+// is not ends the connection with 1007 and never arrives.
+TEST(SNetWebSocketTest, TextThatIsNotUTF8ClosesTheConnectionWithInvalidPayload)
+{
+    const Bytes euro = {0xE2, 0x82, 0xAC};
+    const struct
+    {
+        const char* what;
+        std::vector<Bytes> frames;
+        bool delivered;
+    } cases[] = {
+        {"a lone continuation byte", {ClientFrame(0x81, {3, 'o', 0x80, 'k'})}, false},
+        {"a surrogate", {ClientFrame(0x81, {3, 0xED, 0xA0, 0x80})}, false},
+        {"cut at the message's end", {ClientFrame(0x01, {3, 'a'}), ClientFrame(0x80, {0xE2, 0x82})}, false},
+        {"split across pieces, a ping between",
+         {ClientFrame(0x01, {3, euro[0]}), ClientFrame(0x89, {'p'}), ClientFrame(0x80, {euro[1], euro[2]})},
+         true},
+        {"binary bytes", {ClientFrame(0x82, {3, 0xFF, 0xFE})}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SNetManager manager{SNetGlobalConfig()};
+        ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+        RawClient client(manager.GetHostPort(kSNetWebSocketHostId));
+        ASSERT_EQ(WaitEvent(manager).type, EventConnect);
+        for (const Bytes& frame : c.frames)
+            client.Write(frame);
+        const Event next = WaitEvent(manager);
+        if (c.delivered)
+        {
+            EXPECT_EQ(next.type, EventData);
+            EXPECT_EQ(next.channel, 3);
+            continue;
+        }
+        EXPECT_EQ(next.type, EventDisconnect);
+        Bytes received;
+        ASSERT_TRUE(client.ClosedWithin(3000, &received));
+        EXPECT_TRUE(Holds(received, Bytes{0x88, 0x02, 0x03, 0xEF}));
+    }
+}
+
+#include "Runtime/Shell/Caching/Digests.h"
+
+namespace
+{
+std::string Base64(const uint8_t* data, size_t size)
+{
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < size; i += 3)
+    {
+        const uint32_t group = uint32_t(data[i]) << 16 | (i + 1 < size ? uint32_t(data[i + 1]) << 8 : 0) |
+                               (i + 2 < size ? uint32_t(data[i + 2]) : 0);
+        for (size_t k = 0; k < 4; ++k)
+            text.push_back(k <= (size - i) ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=');
+    }
+    return text;
+}
+
+// A server of the test's own on a plain TCP socket: it takes one client,
+// answers its upgrade, sends the frames as given (unmasked, as a server's
+// are) and keeps what the client sends until it closes.
+class RawServer
+{
+public:
+    RawServer() : m_Listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        bind(m_Listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        listen(m_Listener, 1);
+        getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_Port = ntohs(address.sin_port);
+    }
+    ~RawServer() { close(m_Listener); }
+    int Port() const { return m_Port; }
+
+    // False when no client came or it did not close within the counts.
+    bool Serve(const Bytes& frames, Bytes* received)
+    {
+        pollfd wait = {m_Listener, POLLIN, 0};
+        if (poll(&wait, 1, 5000) <= 0)
+            return false;
+        const int client = accept(m_Listener, nullptr, nullptr);
+        std::string head;
+        char c;
+        while (head.find("\r\n\r\n") == std::string::npos && recv(client, &c, 1, 0) == 1)
+            head.push_back(c);
+        const size_t key = head.find("Sec-WebSocket-Key: ");
+        const std::string nonce =
+            key == std::string::npos ? "" : head.substr(key + 19, head.find("\r\n", key) - key - 19);
+        const std::string joined = nonce + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+        Sha1Context sha;
+        uint8_t digest[kSha1DigestSize];
+        Sha1Init(&sha);
+        Sha1Update(&sha, joined.data(), joined.size());
+        Sha1Final(&sha, digest);
+        std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                             "Sec-WebSocket-Accept: " +
+                             Base64(digest, sizeof(digest)) + "\r\nSec-WebSocket-Protocol: dadodeduz\r\n\r\n";
+        answer.append(frames.begin(), frames.end());
+        (void)!send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+        bool closed = false;
+        for (int i = 0; i < 500 && !closed; ++i)
+        {
+            pollfd readable = {client, POLLIN, 0};
+            if (poll(&readable, 1, 10) <= 0)
+                continue;
+            uint8_t buffer[512];
+            const ssize_t n = recv(client, buffer, sizeof(buffer), 0);
+            closed = n <= 0;
+            if (n > 0)
+                received->insert(received->end(), buffer, buffer + n);
+        }
+        close(client);
+        return closed;
+    }
+
+private:
+    int m_Listener;
+    int m_Port = 0;
+};
+
+// The unmasked status of the first close frame a client sent, 0 for none.
+int ClientCloseStatus(const Bytes& stream)
+{
+    for (size_t at = 0; at + 2 <= stream.size();)
+    {
+        const uint8_t opcode = stream[at] & 0x0F;
+        const size_t length = stream[at + 1] & 0x7F;
+        if (at + 6 + length > stream.size() || length > 125)
+            return 0;
+        const uint8_t* key = &stream[at + 2];
+        if (opcode == 8 && length >= 2)
+            return (stream[at + 6] ^ key[0]) << 8 | (stream[at + 7] ^ key[1]);
+        at += 6 + length;
+    }
+    return 0;
+}
+} // namespace
+
+// The host's own connection to a server holds that server to the same
+// rule: text that is not UTF-8 closes it with 1007; a whole text arrives.
+TEST(SNetWebSocketTest, TextFromTheServerOfAConnectionMustBeUTF8Too)
+{
+    const struct
+    {
+        const char* what;
+        Bytes frames;
+        bool delivered;
+    } cases[] = {
+        {"not UTF-8", {0x81, 0x03, 3, 0xC3, 0x28}, false},
+        {"cut at the message's end", {0x01, 0x02, 3, 0xE2, 0x80, 0x01, 0x82}, false},
+        {"UTF-8 in two pieces", {0x01, 0x02, 3, 0xE2, 0x80, 0x02, 0x82, 0xAC}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RawServer server;
+        SNetManager manager{SNetGlobalConfig()};
+        ASSERT_EQ(manager.AddWsHost(Topology(), "127.0.0.1", 0), kSNetWebSocketHostId);
+        uint8_t error = 0;
+        ASSERT_GT(manager.Connect(kSNetWebSocketHostId, "127.0.0.1", server.Port(), 0, &error), 0);
+        Bytes received;
+        std::thread serving([&] { server.Serve(c.frames, &received); });
+        EXPECT_EQ(WaitEvent(manager).type, EventConnect);
+        const Event next = WaitEvent(manager);
+        if (c.delivered)
+        {
+            EXPECT_EQ(next.type, EventData);
+            EXPECT_EQ(next.data, (Bytes{0xE2, 0x82, 0xAC}));
+            manager.RemoveHost(kSNetWebSocketHostId);
+            serving.join();
+            continue;
+        }
+        EXPECT_EQ(next.type, EventDisconnect);
+        serving.join();
+        EXPECT_EQ(ClientCloseStatus(received), 1007);
     }
 }

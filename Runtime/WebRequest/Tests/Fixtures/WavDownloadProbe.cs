@@ -1,7 +1,7 @@
 // The script of the downloaded sounds' player run: fetches each WAV file the
 // test's server serves (its address in SORVI_SERVER_URL, the names in
 // SORVI_WAV_NAMES separated by blanks) with WWW, logs what the audio clip
-// made from it holds, then quits.
+// made from it holds and the download's error, then quits.
 using System;
 using System.Collections;
 using SorviEngine;
@@ -21,7 +21,8 @@ public class WavDownloadProbe : MonoBehaviour
                 yield return null;
             AudioClip clip = www.GetAudioClip(false);
             Debug.Log("Clip " + name + ": " +
-                      (clip == null ? "none" : clip.samples + " samples, ready " + clip.isReadyToPlay));
+                      (clip == null ? "none" : clip.samples + " samples, ready " + clip.isReadyToPlay) +
+                      ", error: " + (www.error == null ? "none" : www.error));
             www.Dispose();
         }
         Application.Quit();
