@@ -538,11 +538,13 @@ const ValuesFile& LoadValues(const std::string& folder)
 }
 } // namespace
 
-bool PreferenceStore::SetValue(const char* keyPath, const char* valueName, ValueType type, const void* data,
-                               size_t size)
+namespace
+{
+bool SetNamedValue(const char* keyPath, std::string_view valueName, PreferenceStore::ValueType type,
+                   const void* data, size_t size)
 {
     const std::string folder = KeyFolder(keyPath);
-    if (folder.empty() || !valueName || (!data && size != 0))
+    if (folder.empty() || (!data && size != 0))
         return false;
     CriticalSection::AutoLock lock(StoreLock());
     errno = 0;
@@ -572,7 +574,7 @@ bool PreferenceStore::SetValue(const char* keyPath, const char* valueName, Value
         WarnOnce("size", folder,
                  FormatString("Preference '%s' is not saved: the preferences in '%s' would take %llu bytes, more than "
                               "the %llu the store reads.",
-                              valueName, folder.c_str(), (unsigned long long)fileSize,
+                              std::string(valueName).c_str(), folder.c_str(), (unsigned long long)fileSize,
                               (unsigned long long)kMaxValuesFileSize));
         return false;
     }
@@ -580,41 +582,39 @@ bool PreferenceStore::SetValue(const char* keyPath, const char* valueName, Value
     return SaveValues(folder, std::move(bytes)) || WarnUnsaved(folder);
 }
 
-namespace
-{
 // Hands the value of the name, as the key's file holds it now, to use; false
 // when there is none.
-template <class Use> bool UseValue(const char* keyPath, const char* valueName, Use use)
+template <class Use> bool UseValue(const char* keyPath, std::string_view valueName, Use use)
 {
     const std::string folder = KeyFolder(keyPath);
-    if (folder.empty() || !valueName)
+    if (folder.empty())
         return false;
     CriticalSection::AutoLock lock(StoreLock());
     KeyLock keyLock(folder, false);
     ValueSpan value;
     return LoadValues(folder).Find(valueName, value) && use(value);
 }
-} // namespace
 
-bool PreferenceStore::GetValue(const char* keyPath, const char* valueName, ValueType& type, DynamicArray<uint8_t>& data)
+bool GetNamedValue(const char* keyPath, std::string_view valueName, PreferenceStore::ValueType& type,
+                   DynamicArray<uint8_t>& data)
 {
     return UseValue(keyPath, valueName,
                     [&](const ValueSpan& value)
                     {
-                        type = ValueType(value.type);
+                        type = PreferenceStore::ValueType(value.type);
                         return data.Assign(reinterpret_cast<const uint8_t*>(value.data.data()), value.data.size());
                     });
 }
 
-bool PreferenceStore::HasValue(const char* keyPath, const char* valueName)
+bool HasNamedValue(const char* keyPath, std::string_view valueName)
 {
     return UseValue(keyPath, valueName, [](const ValueSpan&) { return true; });
 }
 
-bool PreferenceStore::DeleteValue(const char* keyPath, const char* valueName)
+bool DeleteNamedValue(const char* keyPath, std::string_view valueName)
 {
     const std::string folder = KeyFolder(keyPath);
-    if (folder.empty() || !valueName)
+    if (folder.empty())
         return false;
     CriticalSection::AutoLock lock(StoreLock());
     struct stat info;
@@ -629,6 +629,55 @@ bool PreferenceStore::DeleteValue(const char* keyPath, const char* valueName)
     if (!file.Find(valueName, existing))
         return false;
     return SaveValues(folder, SplicedValues(file, &existing, file.GetCount() - 1, nullptr)) || WarnUnsaved(folder);
+}
+
+std::string_view NameOf(const String& name)
+{
+    return std::string_view(name.CStr(), name.Length());
+}
+} // namespace
+
+bool PreferenceStore::SetValue(const char* keyPath, const char* valueName, ValueType type, const void* data,
+                               size_t size)
+{
+    return valueName != nullptr && SetNamedValue(keyPath, valueName, type, data, size);
+}
+
+bool PreferenceStore::SetValue(const char* keyPath, const String& valueName, ValueType type, const void* data,
+                               size_t size)
+{
+    return SetNamedValue(keyPath, NameOf(valueName), type, data, size);
+}
+
+bool PreferenceStore::GetValue(const char* keyPath, const char* valueName, ValueType& type, DynamicArray<uint8_t>& data)
+{
+    return valueName != nullptr && GetNamedValue(keyPath, valueName, type, data);
+}
+
+bool PreferenceStore::GetValue(const char* keyPath, const String& valueName, ValueType& type,
+                               DynamicArray<uint8_t>& data)
+{
+    return GetNamedValue(keyPath, NameOf(valueName), type, data);
+}
+
+bool PreferenceStore::HasValue(const char* keyPath, const char* valueName)
+{
+    return valueName != nullptr && HasNamedValue(keyPath, valueName);
+}
+
+bool PreferenceStore::HasValue(const char* keyPath, const String& valueName)
+{
+    return HasNamedValue(keyPath, NameOf(valueName));
+}
+
+bool PreferenceStore::DeleteValue(const char* keyPath, const char* valueName)
+{
+    return valueName != nullptr && DeleteNamedValue(keyPath, valueName);
+}
+
+bool PreferenceStore::DeleteValue(const char* keyPath, const String& valueName)
+{
+    return DeleteNamedValue(keyPath, NameOf(valueName));
 }
 
 bool PreferenceStore::DeleteKey(const char* keyPath)

@@ -53,6 +53,11 @@ public:
     // Removes the key with its values and every key below it.
     static bool DeleteKey(const char* keyPath);
     static bool KeyExists(const char* keyPath);
+    // The same for a value name of any bytes, zero bytes too.
+    static bool SetValue(const char* keyPath, const String& valueName, ValueType type, const void* data, size_t size);
+    static bool GetValue(const char* keyPath, const String& valueName, ValueType& type, DynamicArray<uint8_t>& data);
+    static bool HasValue(const char* keyPath, const String& valueName);
+    static bool DeleteValue(const char* keyPath, const String& valueName);
 
     static bool SetString(const char* keyPath, const char* valueName, const String& value);
     // The value when it is stored as a string, else the default.

@@ -478,6 +478,27 @@ TEST_F(PlayerProcessTest, APreferenceSetPastTheStoresLimitIsRefusedAndLosesNothi
     EXPECT_EQ(refusals, 1u) << outputs[0];
 }
 
+// Texts reach the store whole: a zero character stays, an unpaired surrogate
+// becomes U+FFFD (in an object's name too), and a name with a zero character
+// is a name of its own, beside the plain name it starts with. The second run
+// reads the same from the stored file.
+TEST_F(PlayerProcessTest, PreferenceTextsAndNamesAreKeptWhole)
+{
+    Compose(ScriptedGame("PrefsTextProbe"));
+    const std::vector<std::string> outputs = RunTwiceWithOwnPreferences();
+    const std::string kRead = " reads v \"abc\\u0000def\", a \"plain\", a\\0b \"zero\", w \"x\\uFFFDy\", name "
+                              "\"ab\\uFFFDcd\"";
+    for (int run = 0; run < 2; ++run)
+    {
+        const std::string& output = outputs[size_t(run)];
+        const size_t at = output.find("PrefsTextProbe: run " + std::to_string(run) + kRead);
+        EXPECT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(output.find("PrefsTextProbe: refused"), std::string::npos) << output;
+        if (at != std::string::npos)
+            std::printf("%s\n", output.substr(at, output.find('\n', at) - at).c_str());
+    }
+}
+
 // A script's preferences outlive its run: the second run finds what the
 // first stored. A quit taken back in the same frame leaves the player running
 // until the script asks again.
