@@ -1,0 +1,114 @@
+// A key folder's change journal as a killed process or another program may
+// have left it, beside an empty values file: the store reads the records
+// that are whole (the last change of a name wins), keeps them through a
+// change of its own and through the fold into the values file.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "Runtime/Foundation/Files/PreferenceJournal.h"
+#include "Runtime/Foundation/Files/PreferenceStore.h"
+
+namespace
+{
+constexpr char kKey[] = "Software\\Fuzz\\Journal";
+
+// A temporary configuration home, removed at the end of the run.
+class ConfigHome
+{
+public:
+    ConfigHome()
+    {
+        char home[] = "/tmp/sorvi-fuzz-journal-XXXXXX";
+        if (mkdtemp(home) == nullptr)
+            __builtin_trap();
+        m_Path = home;
+        setenv("XDG_CONFIG_HOME", home, 1);
+    }
+    ~ConfigHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Path, ignored);
+    }
+
+private:
+    std::string m_Path;
+};
+
+// The key's folder, made once (this process's first change in it is behind it).
+const std::string& KeyFolder()
+{
+    static const ConfigHome home;
+    static const std::string folder = []
+    {
+        if (!PreferenceStore::SetDword(kKey, "made", 1))
+            __builtin_trap();
+        return std::string(PreferenceStore::GetKeyFolder(kKey).CStr());
+    }();
+    return folder;
+}
+
+// Written aside and renamed into place: a new file, never taken for the one
+// read before.
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
+    const std::string aside = path + ".fuzz";
+    FILE* file = fopen(aside.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return fclose(file) == 0 && written && rename(aside.c_str(), path.c_str()) == 0;
+}
+
+struct Expected
+{
+    uint32_t type;
+    std::string data;
+};
+
+void CheckValues(const std::map<std::string, Expected>& expected)
+{
+    for (const auto& [name, value] : expected)
+    {
+        PreferenceStore::ValueType type;
+        DynamicArray<uint8_t> data(kMemUtility);
+        const String valueName(name.data(), name.size(), kMemUtility);
+        if (!PreferenceStore::GetValue(kKey, valueName, type, data) || type != value.type ||
+            std::string(reinterpret_cast<const char*>(data.Data()), data.Size()) != value.data)
+            __builtin_trap();
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string& folder = KeyFolder();
+    const std::string values("SRVPREF1\0\0\0\0", 12);
+    const std::string records(reinterpret_cast<const char*>(data), size);
+    if (!WriteFile(folder + "/%values", values) ||
+        !WriteFile(folder + "/%journal", PreferenceJournal::Head(PreferenceJournal::BaseOf(values)) + records))
+        return 0;
+    std::map<std::string, Expected> expected;
+    PreferenceJournal::ReadRecords(records, 0,
+                                   [&](const PreferenceJournal::Record& record)
+                                   {
+                                       if (record.type == PreferenceJournal::kRemoved)
+                                           expected.erase(std::string(record.name));
+                                       else
+                                           expected[std::string(record.name)] = {record.type,
+                                                                                 std::string(record.data)};
+                                   });
+    CheckValues(expected);
+    if (!PreferenceStore::SetDword(kKey, "fuzz", 7))
+        __builtin_trap();
+    expected["fuzz"] = {PreferenceStore::kTypeDword, std::string("\7\0\0\0", 4)};
+    CheckValues(expected);
+    PreferenceStore::FoldJournals();
+    CheckValues(expected);
+    if (!PreferenceStore::DeleteValue(kKey, "fuzz") || PreferenceStore::HasValue(kKey, "fuzz"))
+        __builtin_trap();
+    return 0;
+}
