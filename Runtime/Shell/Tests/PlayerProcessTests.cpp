@@ -1184,6 +1184,38 @@ TEST_F(PlayerProcessTest, TimeValuesThatAskForMillionsOfFixedStepsDoNotHoldTheQu
     }
 }
 
+// The monotonic clock stepped back under a running player (by a preloaded
+// clock, 4 and 60 seconds) holds no wait of the quit: a quit signal after the
+// step ends the player the normal way (exit code 0 and the scripts'
+// OnApplicationQuit), not by the ten-second backstop.
+TEST_F(PlayerProcessTest, AMonotonicClockSteppedBackDoesNotHoldTheQuit)
+{
+    const std::string shim = (fs::path(BuiltPlayerPath()).parent_path() / "ClockStepShim.so").string();
+    ASSERT_TRUE(fs::exists(shim)) << shim;
+    Compose(ScriptedGame("TimeValuesProbe"));
+    const char* asan = getenv("ASAN_OPTIONS");
+    // A sanitizer's runtime would otherwise refuse a library loaded before it.
+    const std::string asanOptions = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    for (const char* seconds : {"4", "60"})
+    {
+        SCOPED_TRACE(seconds);
+        const std::string trigger = m_Folder.Path() + "/step" + seconds;
+        ScopedEnvironment preload("LD_PRELOAD", shim.c_str());
+        ScopedEnvironment file("SORVI_TEST_CLOCK_STEP_FILE", trigger.c_str());
+        ScopedEnvironment step("SORVI_TEST_CLOCK_STEP_SECONDS", seconds);
+        ScopedEnvironment sanitizer("ASAN_OPTIONS", asanOptions.c_str());
+        PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+        ASSERT_TRUE(run.WaitForLine("TimeValuesProbe: frame 5")) << run.Output();
+        std::ofstream(trigger) << "step\n";
+        ASSERT_TRUE(run.WaitForLine("Monotonic clock stepped back " + std::string(seconds) + " s")) << run.Output();
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.Finish(), 0) << run.Output();
+        EXPECT_NE(run.Output().find("TimeValuesProbe: quitting after"), std::string::npos) << run.Output();
+        EXPECT_EQ(run.Output().find("did not end the player"), std::string::npos) << run.Output();
+        fs::remove(trigger);
+    }
+}
+
 // A quit signal during the first scene's load, whose script queues the
 // build's second scene, quits once the first scene is in: the first scene's
 // scripts get OnApplicationQuit and the queued load is not started. Without
