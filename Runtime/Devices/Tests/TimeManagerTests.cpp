@@ -431,7 +431,8 @@ TEST_F(TimeManagerTest, AClockSteppedBackHoldsTheLimiterOnePeriodAtMost)
                           ++s.reads;
                           return s.clock->now += 0.00001;
                       },
-                      [](double seconds, void* self) { static_cast<SteppingSleep*>(self)->clock->now += seconds - 4.0; },
+                      [](double seconds, void* self)
+                      { static_cast<SteppingSleep*>(self)->clock->now += seconds - 4.0; },
                       &stepping});
     m_Clock.now += 0.001;
     m_Time->LimitFrameRate(30.0f, false);

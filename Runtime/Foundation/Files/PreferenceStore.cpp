@@ -378,8 +378,8 @@ void ValuesFile::LoadJournal(bool valuesChanged)
     {
         std::string bytes(size_t(size - m_JournalEnd), '\0');
         ReadAll(descriptor, bytes, off_t(m_JournalEnd));
-        m_JournalEnd += PreferenceJournal::ReadRecords(bytes, 0, [this](const PreferenceJournal::Record& record)
-                                                       { Take(record.type, record.name, record.data); });
+        m_JournalEnd += PreferenceJournal::ReadRecords(
+            bytes, 0, [this](const PreferenceJournal::Record& record) { Take(record.type, record.name, record.data); });
     }
     close(descriptor);
 }
@@ -783,8 +783,8 @@ bool StoreChange(const std::string& folder, uint32_t type, std::string_view name
     return true;
 }
 
-bool SetNamedValue(const char* keyPath, std::string_view valueName, PreferenceStore::ValueType type,
-                   const void* data, size_t size)
+bool SetNamedValue(const char* keyPath, std::string_view valueName, PreferenceStore::ValueType type, const void* data,
+                   size_t size)
 {
     const std::string folder = KeyFolder(keyPath);
     if (folder.empty() || (!data && size != 0))

@@ -98,8 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                        if (record.type == PreferenceJournal::kRemoved)
                                            expected.erase(std::string(record.name));
                                        else
-                                           expected[std::string(record.name)] = {record.type,
-                                                                                 std::string(record.data)};
+                                           expected[std::string(record.name)] = {record.type, std::string(record.data)};
                                    });
     CheckValues(expected);
     if (!PreferenceStore::SetDword(kKey, "fuzz", 7))

@@ -228,7 +228,6 @@ TEST_F(PreferenceStoreTest, ChangesOutliveAKilledProcess)
     EXPECT_FALSE(PreferenceStore::HasValue(kKey, "later"));
 }
 
-
 std::string FileSize(const std::string& path)
 {
     struct stat info;

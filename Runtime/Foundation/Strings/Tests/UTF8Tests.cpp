@@ -181,5 +181,6 @@ TEST(ReplaceIllFormedUTF8Test, StrayBytesBecomeReplacementCharacters)
         EXPECT_STREQ(ReplaceIllFormedUTF8(text).CStr(), expected) << text;
     // The counted form keeps zero bytes and does not read past its count.
     const String counted = ReplaceIllFormedUTF8("a\0\xED\xA0\x80\xE2\x82\xAC", 6);
-    EXPECT_EQ(std::string(counted.CStr(), counted.Length()), std::string("a\0\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 14));
+    EXPECT_EQ(std::string(counted.CStr(), counted.Length()),
+              std::string("a\0\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 14));
 }
