@@ -15,6 +15,8 @@ uint32_t Crc(const char* data, size_t size)
     return Crc32End(Crc32Update(Crc32Begin(), data, size));
 }
 
+} // namespace
+
 uint32_t ReadWord(const char* p)
 {
     const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
@@ -26,7 +28,6 @@ void WriteWord(std::string& bytes, uint32_t value)
     for (int i = 0; i < 4; ++i)
         bytes += char((value >> (8 * i)) & 0xff);
 }
-} // namespace
 
 Base BaseOf(std::string_view valuesFileBytes)
 {

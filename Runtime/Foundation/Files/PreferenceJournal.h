@@ -48,6 +48,10 @@ size_t RecordSize(std::string_view name, std::string_view data);
 // and returns where the last of them ends (offset when there is none).
 template <class Take> size_t ReadRecords(std::string_view bytes, size_t offset, Take take);
 
+// The little-endian 32-bit words of the journal and of the values file.
+uint32_t ReadWord(const char* p);
+void WriteWord(std::string& bytes, uint32_t value);
+
 // One record at offset; false when none is whole and intact there.
 bool ReadRecord(std::string_view bytes, size_t offset, Record& record, size_t& end);
 

@@ -3,45 +3,21 @@
 // that are whole (the last change of a name wins), keeps them through a
 // change of its own and through the fold into the values file.
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 
 #include "Runtime/Foundation/Files/PreferenceJournal.h"
 #include "Runtime/Foundation/Files/PreferenceStore.h"
+#include "fuzz/TemporaryConfigHome.h"
 
 namespace
 {
 constexpr char kKey[] = "Software\\Fuzz\\Journal";
 
-// A temporary configuration home, removed at the end of the run.
-class ConfigHome
-{
-public:
-    ConfigHome()
-    {
-        char home[] = "/tmp/sorvi-fuzz-journal-XXXXXX";
-        if (mkdtemp(home) == nullptr)
-            __builtin_trap();
-        m_Path = home;
-        setenv("XDG_CONFIG_HOME", home, 1);
-    }
-    ~ConfigHome()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Path, ignored);
-    }
-
-private:
-    std::string m_Path;
-};
-
 // The key's folder, made once (this process's first change in it is behind it).
 const std::string& KeyFolder()
 {
-    static const ConfigHome home;
+    static const TemporaryConfigHome home("sorvi-fuzz-journal");
     static const std::string folder = []
     {
         if (!PreferenceStore::SetDword(kKey, "made", 1))
@@ -49,18 +25,6 @@ const std::string& KeyFolder()
         return std::string(PreferenceStore::GetKeyFolder(kKey).CStr());
     }();
     return folder;
-}
-
-// Written aside and renamed into place: a new file, never taken for the one
-// read before.
-bool WriteFile(const std::string& path, const std::string& bytes)
-{
-    const std::string aside = path + ".fuzz";
-    FILE* file = fopen(aside.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return fclose(file) == 0 && written && rename(aside.c_str(), path.c_str()) == 0;
 }
 
 struct Expected
@@ -88,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string& folder = KeyFolder();
     const std::string values("SRVPREF1\0\0\0\0", 12);
     const std::string records(reinterpret_cast<const char*>(data), size);
-    if (!WriteFile(folder + "/%values", values) ||
-        !WriteFile(folder + "/%journal", PreferenceJournal::Head(PreferenceJournal::BaseOf(values)) + records))
+    const std::string journal = PreferenceJournal::Head(PreferenceJournal::BaseOf(values)) + records;
+    if (!WriteFileInPlace(folder + "/%values", values.data(), values.size()) ||
+        !WriteFileInPlace(folder + "/%journal", journal.data(), journal.size()))
         return 0;
     std::map<std::string, Expected> expected;
     PreferenceJournal::ReadRecords(records, 0,
