@@ -195,7 +195,8 @@ protected:
 
     // The outputs of two batch runs to their end (each exiting with 0) that
     // share a configuration folder of their own: the preferences the first
-    // stores reach the second, and go with the folder.
+    // stores reach the second, and go with the folder. Each run's end folds
+    // the changes it made into the values files: no journal is left.
     std::vector<std::string> RunTwiceWithOwnPreferences()
     {
         TemporaryFolder config;
@@ -206,6 +207,8 @@ protected:
             PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
             EXPECT_EQ(run.Finish(), 0);
             outputs.push_back(run.Output());
+            for (const auto& entry : fs::recursive_directory_iterator(config.Path()))
+                EXPECT_NE(entry.path().filename(), "%journal") << entry.path();
         }
         return outputs;
     }
