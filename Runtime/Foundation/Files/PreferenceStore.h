@@ -13,16 +13,16 @@
 // "%values", which is only ever replaced whole (written aside, synced, then
 // renamed over the old one). A change is appended to the folder's journal,
 // "%journal" (PreferenceJournal.h), and reaches the file system before the
-// call returns, so it outlives the process however that ends; the journal is
-// folded into the values file (and removed) at the first change a process
-// makes in the folder, whenever it holds more bytes than the values file, and
-// at FoldJournals, which the player calls as it ends. A change thus costs
-// about its own bytes, never a rewrite of every value. Value names and key
-// components are kept
-// exactly as given: within a component '%' and '/' are written as %25 and
-// %2F, and the components "." and ".." as %2E and %2E%2E, so no key path can
-// leave the store. Changes from several threads or processes are serialised
-// by a lock file ("%lock") in the key's folder.
+// call returns, so it outlives the process however that ends (it is synced to
+// the disk with the next fold); the journal is folded into the values file
+// (and removed) at the first change a process makes in the folder, whenever
+// it holds more bytes than the values file, and at FoldJournals, which the
+// player calls as it ends. A change thus costs about its own bytes, never a
+// rewrite of every value. Value names and key components are kept exactly as
+// given: within a component '%' and '/' are written as %25 and %2F, and the
+// components "." and ".." as %2E and %2E%2E, so no key path can leave the
+// store. Changes from several threads or processes are serialised by a lock
+// file ("%lock") in the key's folder.
 //
 // The values file, little-endian: "SRVPREF1", a 32-bit count, then per
 // value its 32-bit type, 32-bit name length, 32-bit data length, the name
