@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
-#include <dirent.h>
-#include <set>
-#include <sys/wait.h>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Runtime/Foundation/Files/PreferenceStore.h"
@@ -85,17 +84,11 @@ std::string Word(uint32_t value)
     return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
 }
 
-// The names in the folder, but for "." and "..".
 std::set<std::string> FolderEntries(const std::string& folder)
 {
     std::set<std::string> names;
-    if (DIR* listing = opendir(folder.c_str()))
-    {
-        while (const dirent* entry = readdir(listing))
-            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-                names.insert(entry->d_name);
-        closedir(listing);
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
