@@ -16,6 +16,8 @@
 
 #include "Runtime/Audio/Kit/Tests/KitTestSupport.h"
 #include "Runtime/Devices/InputManager.h"
+#include "Runtime/Foundation/Files/PreferenceJournal.h"
+#include "Runtime/Foundation/Files/PreferenceStore.h"
 #include "Runtime/Devices/TimeManager.h"
 #include "Runtime/GfxDevice/vulkan/CompactSpirv.h"
 #include "Runtime/GfxDevice/d3dbytecode/DXBCProgram.h"
@@ -185,6 +187,21 @@ bool WriteTextSeeds()
              std::string("SRVPREF1\x05\0\0\0garbage", 19),
          })
         ok &= WriteSeed("preference_values", n++, TextBytes(seed));
+
+    // Journal records: a set, a set and its removal, a set cut short, a
+    // record whose check does not match.
+    n = 0;
+    {
+        std::string set, removed, cut, damaged;
+        PreferenceJournal::AppendRecord(set, PreferenceStore::kTypeDword, "a", std::string("\7\0\0\0", 4));
+        removed = set;
+        PreferenceJournal::AppendRecord(removed, PreferenceJournal::kRemoved, "a", "");
+        cut = set + set.substr(0, 9);
+        damaged = set;
+        damaged[damaged.size() - 1] ^= 1;
+        for (const std::string& seed : {set, removed, cut, damaged})
+            ok &= WriteSeed("preference_journal", n++, TextBytes(seed));
+    }
 
     n = 0;
     for (const Bytes& seed : {

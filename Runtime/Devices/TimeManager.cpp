@@ -269,13 +269,23 @@ void TimeManager::LimitFrameRate(float targetFrameRate, bool fromVSync)
         lastFrameRealtime = now;
         return;
     }
-    m_Clock.sleep(period - elapsed, m_Clock.userData);
+    // A clock stepped back since the last frame: the frame waits one period
+    // from now, no longer.
+    if (elapsed < 0.0)
+        lastFrameRealtime = now;
+    m_Clock.sleep(period - std::max(elapsed, 0.0), m_Clock.userData);
     double checkpoint = Now();
     for (int reads = 1;; ++reads)
     {
         now = Now();
         if (now - lastFrameRealtime >= period)
             break;
+        // Stepped back during the wait, which has had its length.
+        if (now < lastFrameRealtime)
+        {
+            lastFrameRealtime = now;
+            return;
+        }
         if (reads % kSpinReadsPerCheck == 0)
         {
             // A clock that stopped cannot hold the frame.

@@ -149,47 +149,47 @@ void Random_INTERNAL_get_rotationUniform(Quaternionf* value)
 
 bool PlayerPrefs_TrySetInt(ScriptingStringPtr key, int32_t value)
 {
-    return PlayerPrefsSetInt(ScriptingStringToEngineString(key).CStr(), value);
+    return PlayerPrefsSetInt(ScriptingStringToEngineString(key), value);
 }
 
 bool PlayerPrefs_TrySetFloat(ScriptingStringPtr key, float value)
 {
-    return PlayerPrefsSetFloat(ScriptingStringToEngineString(key).CStr(), value);
+    return PlayerPrefsSetFloat(ScriptingStringToEngineString(key), value);
 }
 
 bool PlayerPrefs_TrySetSetString(ScriptingStringPtr key, ScriptingStringPtr value)
 {
-    return PlayerPrefsSetString(ScriptingStringToEngineString(key).CStr(), ScriptingStringToEngineString(value));
+    return PlayerPrefsSetString(ScriptingStringToEngineString(key), ScriptingStringToEngineString(value));
 }
 
 int32_t PlayerPrefs_GetInt(ScriptingStringPtr key, int32_t defaultValue)
 {
     int value = defaultValue;
-    PlayerPrefsGetInt(ScriptingStringToEngineString(key).CStr(), defaultValue, value);
+    PlayerPrefsGetInt(ScriptingStringToEngineString(key), defaultValue, value);
     return value;
 }
 
 float PlayerPrefs_GetFloat(ScriptingStringPtr key, float defaultValue)
 {
     float value = defaultValue;
-    PlayerPrefsGetFloat(value, ScriptingStringToEngineString(key).CStr(), defaultValue);
+    PlayerPrefsGetFloat(value, ScriptingStringToEngineString(key), defaultValue);
     return value;
 }
 
 ScriptingStringPtr PlayerPrefs_GetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue)
 {
     return NewScriptingString(
-        PlayerPrefsGetString(ScriptingStringToEngineString(key).CStr(), ScriptingStringToEngineString(defaultValue)));
+        PlayerPrefsGetString(ScriptingStringToEngineString(key), ScriptingStringToEngineString(defaultValue)));
 }
 
 bool PlayerPrefs_HasKey(ScriptingStringPtr key)
 {
-    return PlayerPrefsHasKey(ScriptingStringToEngineString(key).CStr());
+    return PlayerPrefsHasKey(ScriptingStringToEngineString(key));
 }
 
 void PlayerPrefs_DeleteKey(ScriptingStringPtr key)
 {
-    PlayerPrefsDeleteKey(ScriptingStringToEngineString(key).CStr());
+    PlayerPrefsDeleteKey(ScriptingStringToEngineString(key));
 }
 
 void PlayerPrefs_DeleteAll()

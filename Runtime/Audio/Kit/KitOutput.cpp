@@ -33,9 +33,16 @@ public:
     {
         if (!m_RealTime)
             return;
-        // Paces the mixer thread at the output rate.
-        m_Next += std::chrono::microseconds(int64_t(frames) * 1000000 / m_Rate);
-        std::this_thread::sleep_until(m_Next);
+        // Paces the mixer thread at the output rate. The wait is measured
+        // from now: a deadline more than a block ahead (the clock was stepped
+        // back) starts again from now, so no wait is longer than its block.
+        const std::chrono::microseconds block(int64_t(frames) * 1000000 / m_Rate);
+        const auto now = std::chrono::steady_clock::now();
+        m_Next += block;
+        if (m_Next > now + block)
+            m_Next = now + block;
+        if (m_Next > now)
+            std::this_thread::sleep_for(m_Next - now);
     }
 
 private:

@@ -404,6 +404,41 @@ TEST_F(TimeManagerTest, AClockThatStopsCannotHoldTheLimiter)
     EXPECT_LT(stopped.reads, 3000);
 }
 
+// A clock stepped back (between frames, or during the wait) holds the
+// limiter for one period at most: one sleep of the period, then a few reads.
+TEST_F(TimeManagerTest, AClockSteppedBackHoldsTheLimiterOnePeriodAtMost)
+{
+    const double period = 1.0 / 30.0 - 0.0001;
+    m_Clock.stepPerRead = 0.00001;
+    m_Time->LimitFrameRate(30.0f, false);
+    m_Clock.now -= 4.0;
+    m_Clock.sleeps.clear();
+    const double before = m_Clock.now;
+    m_Time->LimitFrameRate(30.0f, false);
+    ASSERT_EQ(m_Clock.sleeps.size(), 1u);
+    EXPECT_NEAR(m_Clock.sleeps[0], period, 1e-9);
+    EXPECT_LT(m_Clock.now - before, period + 0.01);
+
+    // Back by 4 seconds within the sleep.
+    struct SteppingSleep
+    {
+        ManualClock* clock;
+        int reads = 0;
+    } stepping{&m_Clock};
+    m_Time->SetClock({[](void* self)
+                      {
+                          SteppingSleep& s = *static_cast<SteppingSleep*>(self);
+                          ++s.reads;
+                          return s.clock->now += 0.00001;
+                      },
+                      [](double seconds, void* self)
+                      { static_cast<SteppingSleep*>(self)->clock->now += seconds - 4.0; },
+                      &stepping});
+    m_Clock.now += 0.001;
+    m_Time->LimitFrameRate(30.0f, false);
+    EXPECT_LT(stepping.reads, 10);
+}
+
 TEST_F(TimeManagerTest, TheSyncStateCarriesEveryFieldInItsFixedLayout)
 {
     m_Time->SetTimeScale(0.75f);

@@ -1,12 +1,14 @@
 #include "Runtime/Foundation/Strings/UTF8.h"
 
+#include <cstring>
+
 #include "Runtime/Foundation/Strings/String.h"
 
 namespace
 {
 // The length of the well-formed UTF-8 sequence at text (no overlong forms, no
-// surrogates, nothing above U+10FFFF), or 0.
-size_t WellFormedSequenceLength(const unsigned char* text)
+// surrogates, nothing above U+10FFFF) within the available bytes, or 0.
+size_t WellFormedSequenceLength(const unsigned char* text, size_t available)
 {
     const unsigned char lead = text[0];
     if (lead < 0x80)
@@ -15,7 +17,7 @@ size_t WellFormedSequenceLength(const unsigned char* text)
                     : lead >= 0xE0 && lead <= 0xEF ? 3
                     : lead >= 0xF0 && lead <= 0xF4 ? 4
                                                    : 0;
-    if (length == 0)
+    if (length == 0 || length > available)
         return 0;
     const unsigned char second = text[1];
     const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
@@ -120,7 +122,9 @@ bool ConvertUTF8toUTF16Buffer(const char* utf8, size_t byteCount, uint16_t* outp
     return true;
 }
 
-size_t ConvertUTF16toUTF8Buffer(const uint16_t* units, size_t unitCount, char* output)
+namespace
+{
+size_t EncodeUTF16AsUTF8(const uint16_t* units, size_t unitCount, char* output, bool wellFormed)
 {
     uint8_t* out = reinterpret_cast<uint8_t*>(output);
     size_t written = 0;
@@ -131,6 +135,10 @@ size_t ConvertUTF16toUTF8Buffer(const uint16_t* units, size_t unitCount, char* o
         {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             ++i;
+        }
+        else if (wellFormed && cp >= 0xD800 && cp <= 0xDFFF)
+        {
+            cp = kReplacementCharacter;
         }
         if (cp < 0x80)
         {
@@ -156,6 +164,17 @@ size_t ConvertUTF16toUTF8Buffer(const uint16_t* units, size_t unitCount, char* o
         }
     }
     return written;
+}
+} // namespace
+
+size_t ConvertUTF16toUTF8Buffer(const uint16_t* units, size_t unitCount, char* output)
+{
+    return EncodeUTF16AsUTF8(units, unitCount, output, false);
+}
+
+size_t ConvertUTF16toWellFormedUTF8Buffer(const uint16_t* units, size_t unitCount, char* output)
+{
+    return EncodeUTF16AsUTF8(units, unitCount, output, true);
 }
 
 bool ConvertUTF8toUTF16(const char* utf8, size_t byteCount, DynamicArray<uint16_t>& output)
@@ -190,11 +209,17 @@ bool ConvertUTF16toUTF8(const DynamicArray<uint16_t>& units, String& output)
 
 String ReplaceIllFormedUTF8(const char* text)
 {
+    return ReplaceIllFormedUTF8(text, text != nullptr ? strlen(text) : 0);
+}
+
+String ReplaceIllFormedUTF8(const char* text, size_t byteCount)
+{
     String result;
-    const auto* at = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
-    while (*at != 0)
+    const auto* at = reinterpret_cast<const unsigned char*>(text);
+    const auto* const end = at + (text != nullptr ? byteCount : 0);
+    while (at < end)
     {
-        const size_t length = WellFormedSequenceLength(at);
+        const size_t length = WellFormedSequenceLength(at, size_t(end - at));
         if (length == 0)
         {
             result.Append("\xEF\xBF\xBD");

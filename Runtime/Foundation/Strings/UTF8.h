@@ -23,6 +23,10 @@ bool ConvertUTF8toUTF16Buffer(const char* utf8, size_t byteCount, uint16_t* outp
 // per unit (3 are enough for every unit but the second of a pair). Returns
 // the bytes written.
 size_t ConvertUTF16toUTF8Buffer(const uint16_t* units, size_t unitCount, char* output);
+// The same into well-formed UTF-8: an unpaired surrogate becomes U+FFFD (3
+// bytes, so 3 bytes per unit are enough). Script texts reach the engine this
+// way.
+size_t ConvertUTF16toWellFormedUTF8Buffer(const uint16_t* units, size_t unitCount, char* output);
 
 // Sizes the array to the byte count, converts, then sets its size to the
 // units produced (0 on failure).
@@ -37,3 +41,5 @@ bool ConvertUTF16toUTF8(const DynamicArray<uint16_t>& units, String& output);
 // overlong form, a surrogate, a code point above U+10FFFF, a cut sequence)
 // replaced by U+FFFD; well-formed text comes back unchanged.
 String ReplaceIllFormedUTF8(const char* text);
+// The same for the count of bytes, zero bytes kept.
+String ReplaceIllFormedUTF8(const char* text, size_t byteCount);

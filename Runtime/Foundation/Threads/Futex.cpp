@@ -1,7 +1,6 @@
 #include "Runtime/Foundation/Threads/Futex.h"
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -42,24 +41,24 @@ void DeliverHeldSignals()
     nanosleep(&none, nullptr);
 }
 
+// The time left is counted down by the slices slept (each timed out in full),
+// not read from a clock, so a clock stepped back cannot lengthen the wait.
 long SleepInSlices(std::atomic<int32_t>* word, int32_t expected, const uint32_t* milliseconds)
 {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds ? *milliseconds : 0);
+    uint32_t left = milliseconds ? *milliseconds : 0;
     for (;;)
     {
         uint32_t slice = kSanitizerSliceMilliseconds;
         if (milliseconds != nullptr)
         {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
+            if (left == 0)
             {
                 errno = ETIMEDOUT;
                 return -1;
             }
-            if (left.count() < slice)
-                slice = static_cast<uint32_t>(left.count());
+            if (left < slice)
+                slice = left;
+            left -= slice;
         }
         const timespec timeout = FromMilliseconds(slice);
         const long r = FutexWaitSyscall(word, expected, &timeout);

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
+#include "Runtime/Foundation/Strings/UTF8.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Runtime/MonoFunctions.h"
@@ -474,9 +475,14 @@ void* ScriptingObjectUnbox(ScriptingObjectPtr object)
     return SORVI_MONO.mono_object_unbox(object);
 }
 
+// The runtime refuses text that is not well-formed UTF-8 (a surrogate's bytes,
+// a stray byte): such text becomes a string with U+FFFD in each bad byte's
+// place, never an empty one.
 ScriptingStringPtr ScriptingStringNewUTF8(const char* text)
 {
     MonoString* result = text != nullptr ? SORVI_MONO.mono_string_new_wrapper(text) : nullptr;
+    if (result == nullptr && text != nullptr)
+        result = SORVI_MONO.mono_string_new_wrapper(ReplaceIllFormedUTF8(text).CStr());
     return result != nullptr ? result : SORVI_MONO.mono_string_new_wrapper("");
 }
 
@@ -490,10 +496,16 @@ ScriptingStringPtr ScriptingStringNewUTF16(const uint16_t* text)
 
 ScriptingStringPtr ScriptingStringNewLength(const char* text, int32_t byteCount)
 {
+    if (text == nullptr || byteCount < 0)
+        return SORVI_MONO.mono_string_new_wrapper("");
     MonoString* result =
-        text != nullptr && byteCount >= 0
-            ? SORVI_MONO.mono_string_new_len(SORVI_MONO.mono_domain_get(), text, static_cast<unsigned>(byteCount))
-            : nullptr;
+        SORVI_MONO.mono_string_new_len(SORVI_MONO.mono_domain_get(), text, static_cast<unsigned>(byteCount));
+    if (result == nullptr)
+    {
+        const String replaced = ReplaceIllFormedUTF8(text, static_cast<size_t>(byteCount));
+        result = SORVI_MONO.mono_string_new_len(SORVI_MONO.mono_domain_get(), replaced.CStr(),
+                                                static_cast<unsigned>(replaced.Length()));
+    }
     return result != nullptr ? result : SORVI_MONO.mono_string_new_wrapper("");
 }
 
@@ -515,9 +527,11 @@ String ScriptingStringToUTF8(ScriptingStringPtr text)
             out[i] = static_cast<char>(chars[i]);
         return result;
     }
-    char* converted = SORVI_MONO.mono_string_to_utf8(text);
-    String result(converted != nullptr ? converted : "", kMemString);
-    SORVI_MONO.g_free(converted);
+    // Every character, zero ones too; an unpaired surrogate becomes U+FFFD.
+    String result(kMemString);
+    if (!result.Resize(static_cast<size_t>(length) * 3))
+        return String(kMemString);
+    result.Resize(ConvertUTF16toWellFormedUTF8Buffer(chars, static_cast<size_t>(length), result.GetMutableData()));
     return result;
 }
 
@@ -636,12 +650,7 @@ namespace
 {
 String TakeRuntimeText(MonoString* text)
 {
-    if (text == nullptr)
-        return String();
-    char* converted = SORVI_MONO.mono_string_to_utf8(text);
-    String result(converted != nullptr ? converted : "");
-    SORVI_MONO.g_free(converted);
-    return result;
+    return text != nullptr ? ScriptingStringToUTF8(text) : String();
 }
 } // namespace
 

@@ -40,10 +40,11 @@ String ScriptingStringToEngineString(ScriptingStringPtr text)
     const uint16_t* units = ScriptingBindingServicesSeam()->StringChars(text, &length);
     if (units == nullptr || length <= 0)
         return result;
-    // The converter asks for room of four bytes per unit.
-    if (!result.Resize(static_cast<size_t>(length) * 4))
+    // Every character, zero ones too; an unpaired surrogate becomes U+FFFD.
+    if (!result.Resize(static_cast<size_t>(length) * 3))
         return String();
-    const size_t written = ConvertUTF16toUTF8Buffer(units, static_cast<size_t>(length), result.GetMutableData());
+    const size_t written =
+        ConvertUTF16toWellFormedUTF8Buffer(units, static_cast<size_t>(length), result.GetMutableData());
     result.Resize(written);
     return result;
 }

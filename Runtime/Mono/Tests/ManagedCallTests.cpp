@@ -290,6 +290,29 @@ TEST_F(ManagedCallTest, StringsConvertThroughBothPaths)
     EXPECT_STREQ(ScriptingStringToUTF8(nullptr).CStr(), "");
 }
 
+// Text the runtime would refuse becomes U+FFFD in each bad byte's place, never
+// an empty string; a managed string's zero characters and unpaired
+// surrogates reach the engine as a zero byte and U+FFFD.
+TEST_F(ManagedCallTest, StringsThatAreNotWellFormedKeepTheRest)
+{
+    const std::string replaced = "ab\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+                                 "cd";
+    EXPECT_EQ(ScriptingStringToUTF8(ScriptingStringNewUTF8("ab\xED\xA0\x80"
+                                                           "cd"))
+                  .CStr(),
+              replaced);
+    const String counted = ScriptingStringToUTF8(ScriptingStringNewLength("a\0\xFF"
+                                                                          "b",
+                                                                          4));
+    EXPECT_EQ(std::string(counted.CStr(), counted.Length()), std::string("a\0\xEF\xBF\xBD"
+                                                                         "b",
+                                                                         6));
+
+    const uint16_t units[] = {'x', 0xD800, 'y', 0};
+    const String lone = ScriptingStringToUTF8(ScriptingStringNewUTF16(units));
+    EXPECT_STREQ(lone.CStr(), "x\xEF\xBF\xBDy");
+}
+
 TEST_F(ManagedCallTest, MethodSearchFilters)
 {
     ScriptingClassPtr probe = Probe();

@@ -28,12 +28,12 @@ bool IsValidKeyText(const String& text)
 }
 
 // The stored bytes under the hashed name, else under the plain name.
-bool ReadValue(const PlayerPrefsKey& key, const char* name, PreferenceStore::ValueType& type,
+bool ReadValue(const PlayerPrefsKey& key, const String& name, PreferenceStore::ValueType& type,
                DynamicArray<uint8_t>& data)
 {
-    if (key.Failed() || !name)
+    if (key.Failed())
         return false;
-    return PreferenceStore::GetValue(key.GetPath(), PlayerPrefsValueName(name).CStr(), type, data) ||
+    return PreferenceStore::GetValue(key.GetPath(), PlayerPrefsValueName(name), type, data) ||
            PreferenceStore::GetValue(key.GetPath(), name, type, data);
 }
 
@@ -42,26 +42,26 @@ bool IsNumberType(PreferenceStore::ValueType type)
     return type == PreferenceStore::kTypeDword || type == PreferenceStore::kTypeBinary;
 }
 
-bool WriteValue(const char* name, PreferenceStore::ValueType type, const void* data, size_t size)
+bool WriteValue(const String& name, PreferenceStore::ValueType type, const void* data, size_t size)
 {
     const PlayerPrefsKey key(true);
-    if (key.Failed() || !name)
+    if (key.Failed())
         return false;
-    return PreferenceStore::SetValue(key.GetPath(), PlayerPrefsValueName(name).CStr(), type, data, size);
+    return PreferenceStore::SetValue(key.GetPath(), PlayerPrefsValueName(name), type, data, size);
 }
 } // namespace
 
-uint32_t PlayerPrefsHash(const char* name)
+uint32_t PlayerPrefsHash(const String& name)
 {
     uint32_t hash = 5381;
-    for (const char* c = name; c && *c; ++c)
-        hash = (hash * 33) ^ uint32_t(int32_t(static_cast<signed char>(*c)));
+    for (size_t i = 0; i < name.Length(); ++i)
+        hash = (hash * 33) ^ uint32_t(int32_t(static_cast<signed char>(name.CStr()[i])));
     return hash;
 }
 
-String PlayerPrefsValueName(const char* name)
+String PlayerPrefsValueName(const String& name)
 {
-    String valueName(name ? name : "", kMemString);
+    String valueName(name, kMemString);
     valueName.Append("_h");
     valueName.Append(UnsignedToString(PlayerPrefsHash(name)));
     return valueName;
@@ -82,14 +82,14 @@ PlayerPrefsKey::PlayerPrefsKey(bool) : m_Path(kMemString)
     m_Failed = !IsValidKeyText(m_Path);
 }
 
-bool PlayerPrefsSetInt(const char* name, int value)
+bool PlayerPrefsSetInt(const String& name, int value)
 {
     const uint32_t bits = uint32_t(value);
     const uint8_t bytes[4] = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24)};
     return WriteValue(name, PreferenceStore::kTypeDword, bytes, sizeof(bytes));
 }
 
-bool PlayerPrefsSetFloat(const char* name, float value)
+bool PlayerPrefsSetFloat(const String& name, float value)
 {
     const double wide = value;
     uint64_t bits;
@@ -100,14 +100,14 @@ bool PlayerPrefsSetFloat(const char* name, float value)
     return WriteValue(name, PreferenceStore::kTypeDword, bytes, sizeof(bytes));
 }
 
-bool PlayerPrefsSetString(const char* name, const String& value)
+bool PlayerPrefsSetString(const String& name, const String& value)
 {
     // The text with its terminating zero, written from the string itself (a
     // large value is not copied first).
     return WriteValue(name, PreferenceStore::kTypeBinary, value.CStr(), value.Length() + 1);
 }
 
-bool PlayerPrefsGetInt(const char* name, int defaultValue, int& out)
+bool PlayerPrefsGetInt(const String& name, int defaultValue, int& out)
 {
     out = defaultValue;
     const PlayerPrefsKey key(false);
@@ -119,7 +119,7 @@ bool PlayerPrefsGetInt(const char* name, int defaultValue, int& out)
     return true;
 }
 
-bool PlayerPrefsGetFloat(float& out, const char* name, float defaultValue)
+bool PlayerPrefsGetFloat(float& out, const String& name, float defaultValue)
 {
     out = defaultValue;
     const PlayerPrefsKey key(false);
@@ -136,7 +136,7 @@ bool PlayerPrefsGetFloat(float& out, const char* name, float defaultValue)
     return true;
 }
 
-String PlayerPrefsGetString(const char* name, const String& defaultValue)
+String PlayerPrefsGetString(const String& name, const String& defaultValue)
 {
     const PlayerPrefsKey key(false);
     PreferenceStore::ValueType type;
@@ -144,8 +144,9 @@ String PlayerPrefsGetString(const char* name, const String& defaultValue)
     if (!ReadValue(key, name, type, data) || data.Empty())
         return defaultValue;
     const char* bytes = reinterpret_cast<const char*>(data.Data());
+    // Every byte before the terminating zero (a value without one whole).
     if (type == PreferenceStore::kTypeBinary)
-        return String(bytes, strnlen(bytes, data.Size()), kMemString);
+        return String(bytes, data.Size() - (data[data.Size() - 1] == 0 ? 1 : 0), kMemString);
     if (type == PreferenceStore::kTypeString)
     {
         // Plain text values are taken only when they are ASCII.
@@ -159,21 +160,21 @@ String PlayerPrefsGetString(const char* name, const String& defaultValue)
     return defaultValue;
 }
 
-bool PlayerPrefsHasKey(const char* name)
+bool PlayerPrefsHasKey(const String& name)
 {
     const PlayerPrefsKey key(false);
-    if (key.Failed() || !name)
+    if (key.Failed())
         return false;
-    return PreferenceStore::HasValue(key.GetPath(), PlayerPrefsValueName(name).CStr()) ||
+    return PreferenceStore::HasValue(key.GetPath(), PlayerPrefsValueName(name)) ||
            PreferenceStore::HasValue(key.GetPath(), name);
 }
 
-void PlayerPrefsDeleteKey(const char* name)
+void PlayerPrefsDeleteKey(const String& name)
 {
     const PlayerPrefsKey key(true);
-    if (key.Failed() || !name)
+    if (key.Failed())
         return;
-    PreferenceStore::DeleteValue(key.GetPath(), PlayerPrefsValueName(name).CStr());
+    PreferenceStore::DeleteValue(key.GetPath(), PlayerPrefsValueName(name));
     PreferenceStore::DeleteValue(key.GetPath(), name);
 }
 
@@ -199,14 +200,14 @@ bool DeleteAllPlayerPrefs()
     return PreferenceStore::DeleteKey(path.CStr());
 }
 
-int PlayerPrefs::GetInt(const char* name, int defaultValue)
+int PlayerPrefs::GetInt(const String& name, int defaultValue)
 {
     int value;
     PlayerPrefsGetInt(name, defaultValue, value);
     return value;
 }
 
-float PlayerPrefs::GetFloat(const char* name, float defaultValue)
+float PlayerPrefs::GetFloat(const String& name, float defaultValue)
 {
     float value;
     PlayerPrefsGetFloat(value, name, defaultValue);

@@ -14,13 +14,18 @@
 //
 // Value forms: an integer is a 4-byte DWORD; a float a DWORD-typed value of
 // 8 bytes holding the double; a string binary UTF-8 bytes and one zero byte.
+// A string reads back as every byte before that last zero, zero bytes inside
+// it too.
+//
+// Names are taken whole: every byte of the name, zero bytes too, is part of
+// it, so "a\0b" is a name of its own and never "a".
 
 // The hash in value names: h = 5381, then h = (h * 33) ^ c for every byte c
 // taken as a signed 8-bit value, with 32-bit wrap-around.
-uint32_t PlayerPrefsHash(const char* name);
+uint32_t PlayerPrefsHash(const String& name);
 // name + "_h" + the decimal hash: the name every write uses. Reads, existence
 // tests and deletes also try the plain name.
-String PlayerPrefsValueName(const char* name);
+String PlayerPrefsValueName(const String& name);
 
 // The key of one operation: its store path, or failed when there are no
 // player settings or the path is not valid text.
@@ -36,15 +41,15 @@ private:
     bool m_Failed = true;
 };
 
-bool PlayerPrefsSetInt(const char* name, int value);
-bool PlayerPrefsSetFloat(const char* name, float value);
-bool PlayerPrefsSetString(const char* name, const String& value);
+bool PlayerPrefsSetInt(const String& name, int value);
+bool PlayerPrefsSetFloat(const String& name, float value);
+bool PlayerPrefsSetString(const String& name, const String& value);
 // True when a usable value was found; out gets it, or the default.
-bool PlayerPrefsGetInt(const char* name, int defaultValue, int& out);
-bool PlayerPrefsGetFloat(float& out, const char* name, float defaultValue);
-String PlayerPrefsGetString(const char* name, const String& defaultValue);
-bool PlayerPrefsHasKey(const char* name);
-void PlayerPrefsDeleteKey(const char* name);
+bool PlayerPrefsGetInt(const String& name, int defaultValue, int& out);
+bool PlayerPrefsGetFloat(float& out, const String& name, float defaultValue);
+String PlayerPrefsGetString(const String& name, const String& defaultValue);
+bool PlayerPrefsHasKey(const String& name);
+void PlayerPrefsDeleteKey(const String& name);
 // Deletes the product's own key with everything in it. Refused (logged, false)
 // when the company or the product name is empty, so that no other product's
 // preferences can go with it.
@@ -54,8 +59,8 @@ bool DeleteAllPlayerPrefs();
 class PlayerPrefs
 {
 public:
-    static bool SetInt(const char* name, int value) { return PlayerPrefsSetInt(name, value); }
-    static bool SetFloat(const char* name, float value) { return PlayerPrefsSetFloat(name, value); }
-    static int GetInt(const char* name, int defaultValue);
-    static float GetFloat(const char* name, float defaultValue);
+    static bool SetInt(const String& name, int value) { return PlayerPrefsSetInt(name, value); }
+    static bool SetFloat(const String& name, float value) { return PlayerPrefsSetFloat(name, value); }
+    static int GetInt(const String& name, int defaultValue);
+    static float GetFloat(const String& name, float defaultValue);
 };

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Files/PathNameUtility.h"
+#include "Runtime/Foundation/Files/PreferenceStore.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
@@ -157,6 +158,8 @@ bool StartFirstSceneLoadBehindSplash()
 
 int EndWithCleanup(int result, const char* previousLocale)
 {
+    // The preferences this run changed go into their values files whole.
+    PreferenceStore::FoldJournals();
     FinalCleanup();
     KeepQuitSignalHandlersToTheEnd();
     setlocale(LC_ALL, previousLocale);

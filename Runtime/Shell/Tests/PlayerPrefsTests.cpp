@@ -109,6 +109,29 @@ TEST_F(PreferencesFixture, NumbersKeepTheirKind)
     EXPECT_STREQ(PlayerPrefsGetString("Name", "none").CStr(), "Ann");
 }
 
+// Zero bytes are part of a text and of a name: "abc\0def" reads back whole,
+// and "a\0b" is a name of its own that leaves "a" as it was.
+TEST_F(PreferencesFixture, TextsAndNamesAreKeptWhole)
+{
+    const String inner("abc\0def", 7, kMemTest);
+    const String zeroName("a\0b", 3, kMemTest);
+    ASSERT_TRUE(PlayerPrefsSetString("v", inner));
+    ASSERT_TRUE(PlayerPrefsSetString("a", "first"));
+    ASSERT_TRUE(PlayerPrefsSetString(zeroName, "second"));
+    const String read = PlayerPrefsGetString("v", "none");
+    EXPECT_EQ(std::string(read.CStr(), read.Length()), std::string("abc\0def", 7));
+    EXPECT_STREQ(PlayerPrefsGetString("a", "none").CStr(), "first");
+    EXPECT_STREQ(PlayerPrefsGetString(zeroName, "none").CStr(), "second");
+    EXPECT_NE(PlayerPrefsHash(zeroName), PlayerPrefsHash("a"));
+    PlayerPrefsDeleteKey(zeroName);
+    EXPECT_FALSE(PlayerPrefsHasKey(zeroName));
+    EXPECT_TRUE(PlayerPrefsHasKey("a"));
+
+    // A binary value another tool wrote without the terminating zero reads whole.
+    ASSERT_TRUE(PreferenceStore::SetValue(kKey, "Raw", PreferenceStore::kTypeBinary, "xyz", 3));
+    EXPECT_STREQ(PlayerPrefsGetString("Raw", "none").CStr(), "xyz");
+}
+
 TEST_F(PreferencesFixture, WithoutPlayerSettingsNothingIsWritten)
 {
     s_Settings.loaded = false;

@@ -195,7 +195,8 @@ protected:
 
     // The outputs of two batch runs to their end (each exiting with 0) that
     // share a configuration folder of their own: the preferences the first
-    // stores reach the second, and go with the folder.
+    // stores reach the second, and go with the folder. Each run's end folds
+    // the changes it made into the values files: no journal is left.
     std::vector<std::string> RunTwiceWithOwnPreferences()
     {
         TemporaryFolder config;
@@ -206,6 +207,8 @@ protected:
             PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
             EXPECT_EQ(run.Finish(), 0);
             outputs.push_back(run.Output());
+            for (const auto& entry : fs::recursive_directory_iterator(config.Path()))
+                EXPECT_NE(entry.path().filename(), "%journal") << entry.path();
         }
         return outputs;
     }
@@ -476,6 +479,27 @@ TEST_F(PlayerProcessTest, APreferenceSetPastTheStoresLimitIsRefusedAndLosesNothi
     for (size_t at = 0; (at = outputs[0].find("Preference 'Larger_h", at)) != std::string::npos; ++at)
         ++refusals;
     EXPECT_EQ(refusals, 1u) << outputs[0];
+}
+
+// Texts reach the store whole: a zero character stays, an unpaired surrogate
+// becomes U+FFFD (in an object's name too), and a name with a zero character
+// is a name of its own, beside the plain name it starts with. The second run
+// reads the same from the stored file.
+TEST_F(PlayerProcessTest, PreferenceTextsAndNamesAreKeptWhole)
+{
+    Compose(ScriptedGame("PrefsTextProbe"));
+    const std::vector<std::string> outputs = RunTwiceWithOwnPreferences();
+    const std::string kRead = " reads v \"abc\\u0000def\", a \"plain\", a\\0b \"zero\", w \"x\\uFFFDy\", name "
+                              "\"ab\\uFFFDcd\"";
+    for (int run = 0; run < 2; ++run)
+    {
+        const std::string& output = outputs[size_t(run)];
+        const size_t at = output.find("PrefsTextProbe: run " + std::to_string(run) + kRead);
+        EXPECT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(output.find("PrefsTextProbe: refused"), std::string::npos) << output;
+        if (at != std::string::npos)
+            std::printf("%s\n", output.substr(at, output.find('\n', at) - at).c_str());
+    }
 }
 
 // A script's preferences outlive its run: the second run finds what the
@@ -1160,6 +1184,38 @@ TEST_F(PlayerProcessTest, TimeValuesThatAskForMillionsOfFixedStepsDoNotHoldTheQu
         EXPECT_NE(run.Output().find("TimeValuesProbe: quitting after"), std::string::npos) << run.Output();
         EXPECT_EQ(run.Output().find("did not end the player"), std::string::npos) << run.Output();
         std::printf("%s (stored maximum %g): %.2f s from the signal to the end\n", c.object, c.storedMaximum, seconds);
+    }
+}
+
+// The monotonic clock stepped back under a running player (by a preloaded
+// clock, 4 and 60 seconds) holds no wait of the quit: a quit signal after the
+// step ends the player the normal way (exit code 0 and the scripts'
+// OnApplicationQuit), not by the ten-second backstop.
+TEST_F(PlayerProcessTest, AMonotonicClockSteppedBackDoesNotHoldTheQuit)
+{
+    const std::string shim = (fs::path(BuiltPlayerPath()).parent_path() / "ClockStepShim.so").string();
+    ASSERT_TRUE(fs::exists(shim)) << shim;
+    Compose(ScriptedGame("TimeValuesProbe"));
+    const char* asan = getenv("ASAN_OPTIONS");
+    // A sanitizer's runtime would otherwise refuse a library loaded before it.
+    const std::string asanOptions = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    for (const char* seconds : {"4", "60"})
+    {
+        SCOPED_TRACE(seconds);
+        const std::string trigger = m_Folder.Path() + "/step" + seconds;
+        ScopedEnvironment preload("LD_PRELOAD", shim.c_str());
+        ScopedEnvironment file("SORVI_TEST_CLOCK_STEP_FILE", trigger.c_str());
+        ScopedEnvironment step("SORVI_TEST_CLOCK_STEP_SECONDS", seconds);
+        ScopedEnvironment sanitizer("ASAN_OPTIONS", asanOptions.c_str());
+        PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
+        ASSERT_TRUE(run.WaitForLine("TimeValuesProbe: frame 5")) << run.Output();
+        std::ofstream(trigger) << "step\n";
+        ASSERT_TRUE(run.WaitForLine("Monotonic clock stepped back " + std::string(seconds) + " s")) << run.Output();
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.Finish(), 0) << run.Output();
+        EXPECT_NE(run.Output().find("TimeValuesProbe: quitting after"), std::string::npos) << run.Output();
+        EXPECT_EQ(run.Output().find("did not end the player"), std::string::npos) << run.Output();
+        fs::remove(trigger);
     }
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Runtime/Foundation/Files/PreferenceStore.h"
@@ -76,27 +79,146 @@ TEST_F(PreferenceStoreTest, ValuesThatCannotBeSavedAreSaidOncePerFolder)
     EXPECT_EQ(count, 1u) << said;
 }
 
-TEST_F(PreferenceStoreTest, ChangesReplaceTheValuesFileWhole)
-{
-    ASSERT_TRUE(PreferenceStore::SetDword(kKey, "a", 1));
-    const std::string folder = m_Folder / "config/sorvi/Software/Test Co/Game";
-    EXPECT_EQ(PreferenceStore::GetKeyFolder(kKey), String(folder.c_str()));
-    const std::string before = ReadFileText(folder + "/%values");
-    ASSERT_EQ(before.substr(0, 8), "SRVPREF1");
-    ASSERT_TRUE(PreferenceStore::SetDword(kKey, "b", 2));
-    // Only the values file and the lock file remain: nothing written aside is left.
-    int entries = 0;
-    DIR* listing = opendir(folder.c_str());
-    ASSERT_NE(listing, nullptr);
-    while (const dirent* entry = readdir(listing))
-        entries += entry->d_name[0] == '.' ? 0 : 1;
-    closedir(listing);
-    EXPECT_EQ(entries, 2);
-}
-
 std::string Word(uint32_t value)
 {
     return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+}
+
+std::set<std::string> FolderEntries(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The bytes this process has handed to write calls so far.
+uint64_t BytesWritten()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    uint64_t value = 0;
+    while (io >> field >> value)
+        if (field == "wchar:")
+            return value;
+    return 0;
+}
+
+// The first change of a process writes the values file; later ones go to the
+// journal beside it and leave the file as it is; the fold puts them in the
+// file (which a reader of the file alone then sees) and removes the journal.
+// Nothing written aside is left.
+TEST_F(PreferenceStoreTest, ChangesGoToTheJournalAndFoldIntoTheValuesFile)
+{
+    const std::string folder = m_Folder / "config/sorvi/Software/Test Co/Game";
+    ASSERT_TRUE(PreferenceStore::SetDword(kKey, "a", 1));
+    EXPECT_EQ(PreferenceStore::GetKeyFolder(kKey), String(folder.c_str()));
+    const std::string before = ReadFileText(folder + "/%values");
+    ASSERT_EQ(before.substr(0, 12), "SRVPREF1" + Word(1));
+    ASSERT_TRUE(PreferenceStore::SetDword(kKey, "b", 2));
+    ASSERT_TRUE(PreferenceStore::SetString(kKey, "c", "three"));
+    ASSERT_TRUE(PreferenceStore::DeleteValue(kKey, "a"));
+    EXPECT_EQ(ReadFileText(folder + "/%values"), before);
+    EXPECT_EQ(FolderEntries(folder), (std::set<std::string>{"%journal", "%lock", "%values"}));
+    uint32_t value = 0;
+    EXPECT_FALSE(PreferenceStore::HasValue(kKey, "a"));
+    EXPECT_TRUE(PreferenceStore::GetDword(kKey, "b", value));
+    EXPECT_EQ(value, 2u);
+
+    PreferenceStore::FoldJournals();
+    EXPECT_EQ(FolderEntries(folder), (std::set<std::string>{"%lock", "%values"}));
+    const std::string after = ReadFileText(folder + "/%values");
+    EXPECT_EQ(after.substr(0, 12), "SRVPREF1" + Word(2));
+    EXPECT_EQ(after.find(Word(1) + "a"), std::string::npos);
+    EXPECT_STREQ(PreferenceStore::GetString(kKey, "c").CStr(), "three");
+    EXPECT_TRUE(PreferenceStore::GetDword(kKey, "b", value));
+    EXPECT_FALSE(PreferenceStore::HasValue(kKey, "a"));
+}
+
+// 5,000 sets of new names: the values file is replaced a few times, not once
+// a set, and all the writes together take a few times the bytes of the
+// values, not the bytes of the file again for every set.
+TEST_F(PreferenceStoreTest, ASetCostsAboutItsOwnBytes)
+{
+    constexpr uint32_t kSets = 5000;
+    const std::string values = m_Folder / "config/sorvi/Software/Test Co/Game/%values";
+    ASSERT_TRUE(PreferenceStore::SetDword(kKey, "first", 0));
+    const uint64_t writtenBefore = BytesWritten();
+    ino_t inode = InodeOf(values);
+    uint32_t replacements = 0;
+    for (uint32_t i = 0; i < kSets; ++i)
+    {
+        ASSERT_TRUE(PreferenceStore::SetDword(kKey, ("Preference " + std::to_string(i)).c_str(), i));
+        const ino_t now = InodeOf(values);
+        replacements += now != inode;
+        inode = now;
+    }
+    PreferenceStore::FoldJournals();
+    const uint64_t written = BytesWritten() - writtenBefore;
+    struct stat info;
+    ASSERT_EQ(stat(values.c_str(), &info), 0);
+    EXPECT_LT(replacements, 16u);
+    EXPECT_LT(written, 8 * uint64_t(info.st_size)) << "values file of " << info.st_size << " bytes";
+    std::printf("%u sets: %u replacements of the values file, %llu bytes written for a file of %lld\n", kSets,
+                replacements, (unsigned long long)written, (long long)info.st_size);
+    for (uint32_t i : {0u, 1234u, kSets - 1})
+    {
+        uint32_t value = 0;
+        EXPECT_TRUE(PreferenceStore::GetDword(kKey, ("Preference " + std::to_string(i)).c_str(), value));
+        EXPECT_EQ(value, i);
+    }
+}
+
+// A process killed right after its changes keeps them: the journal holds
+// them, and the next reader (this process) finds them. Bytes a cut write
+// left at the journal's end are dropped, and the next change replaces them;
+// a journal beside a values file another program replaced holds nothing.
+TEST_F(PreferenceStoreTest, ChangesOutliveAKilledProcess)
+{
+    const std::string folder = m_Folder / "config/sorvi/Software/Test Co/Game";
+    ASSERT_TRUE(PreferenceStore::SetDword(kKey, "a", 1));
+    const std::string before = ReadFileText(folder + "/%values");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const bool stored = PreferenceStore::SetDword(kKey, "killed", 42) && PreferenceStore::DeleteValue(kKey, "a");
+        kill(getpid(), stored ? SIGKILL : SIGABRT);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(ReadFileText(folder + "/%values"), before);
+    uint32_t value = 0;
+    EXPECT_TRUE(PreferenceStore::GetDword(kKey, "killed", value));
+    EXPECT_EQ(value, 42u);
+    EXPECT_FALSE(PreferenceStore::HasValue(kKey, "a"));
+
+    // Half a record at the end.
+    std::ofstream(folder + "/%journal", std::ios::app) << std::string("\x04\0\0\0\x05\0\0", 7);
+    EXPECT_TRUE(PreferenceStore::GetDword(kKey, "killed", value));
+    ASSERT_TRUE(PreferenceStore::SetDword(kKey, "later", 7));
+    EXPECT_TRUE(PreferenceStore::GetDword(kKey, "later", value));
+    EXPECT_TRUE(PreferenceStore::GetDword(kKey, "killed", value));
+
+    // Another program's values file: the journal's changes are not its.
+    const std::string other =
+        "SRVPREF1" + Word(1) + Word(PreferenceStore::kTypeDword) + Word(1) + Word(4) + "a" + Word(5);
+    m_Folder.Write("config/sorvi/Software/Test Co/Game/%values.other", other);
+    ASSERT_EQ(rename((folder + "/%values.other").c_str(), (folder + "/%values").c_str()), 0);
+    EXPECT_FALSE(PreferenceStore::HasValue(kKey, "killed"));
+    EXPECT_TRUE(PreferenceStore::GetDword(kKey, "a", value));
+    EXPECT_EQ(value, 5u);
+    ASSERT_TRUE(PreferenceStore::SetDword(kKey, "after", 8));
+    EXPECT_TRUE(PreferenceStore::HasValue(kKey, "after"));
+    EXPECT_FALSE(PreferenceStore::HasValue(kKey, "later"));
 }
 
 std::string FileSize(const std::string& path)

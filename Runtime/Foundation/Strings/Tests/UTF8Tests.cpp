@@ -125,6 +125,30 @@ TEST(UTF16ToUTF8Test, PairsCombineAndLoneSurrogatesStandAlone)
         EXPECT_EQ(ToUTF8(c.units), c.bytes) << testing::PrintToString(c.units);
 }
 
+// The well-formed form: pairs combine as above, an unpaired surrogate (either
+// half, anywhere) becomes U+FFFD and a zero unit stays a zero byte.
+TEST(UTF16ToUTF8Test, WellFormedFormReplacesLoneSurrogates)
+{
+    struct Case
+    {
+        std::vector<uint16_t> units;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {{0x0078, 0xD800, 0x0079}, "x\xEF\xBF\xBDy"},
+        {{0xDE00, 0xD83D}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+        {{0x0061, 0x0000, 0x00E9}, std::string("a\0\xC3\xA9", 4)},
+        {{0xDBFF}, "\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string bytes(c.units.size() * 3, '\0');
+        bytes.resize(ConvertUTF16toWellFormedUTF8Buffer(c.units.data(), c.units.size(), bytes.data()));
+        EXPECT_EQ(bytes, c.bytes) << testing::PrintToString(c.units);
+    }
+}
+
 TEST(UTF16ToUTF8Test, BasicPlaneTextRoundTrips)
 {
     const std::string text = "Gr\xC3\xBC\xC3\x9F"
@@ -155,4 +179,8 @@ TEST(ReplaceIllFormedUTF8Test, StrayBytesBecomeReplacementCharacters)
     };
     for (auto [text, expected] : cases)
         EXPECT_STREQ(ReplaceIllFormedUTF8(text).CStr(), expected) << text;
+    // The counted form keeps zero bytes and does not read past its count.
+    const String counted = ReplaceIllFormedUTF8("a\0\xED\xA0\x80\xE2\x82\xAC", 6);
+    EXPECT_EQ(std::string(counted.CStr(), counted.Length()),
+              std::string("a\0\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 14));
 }

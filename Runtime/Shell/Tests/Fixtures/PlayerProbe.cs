@@ -302,6 +302,51 @@ public class PrefsLimitProbe : MonoBehaviour
     }
 }
 
+// The text runs: the first run stores a text with a zero character, a name
+// with one beside the plain name it starts with, and a text with an unpaired
+// surrogate; every run reports what reads back (characters outside printable
+// ASCII as \uXXXX) and the name an object takes with an unpaired surrogate.
+public class PrefsTextProbe : MonoBehaviour
+{
+    static string Shown(string text)
+    {
+        var shown = new System.Text.StringBuilder();
+        foreach (char c in text)
+        {
+            if (c < 0x20 || c > 0x7e)
+                shown.Append("\\u" + ((int)c).ToString("X4"));
+            else
+                shown.Append(c);
+        }
+        return shown.ToString();
+    }
+
+    void Start()
+    {
+        int run = PlayerPrefs.GetInt("TextRun", 0);
+        if (run == 0)
+        {
+            try
+            {
+                PlayerPrefs.SetString("a", "plain");
+                PlayerPrefs.SetString("v", "abc\0def");
+                PlayerPrefs.SetString("a\0b", "zero");
+                PlayerPrefs.SetString("w", "x\uD800y");
+            }
+            catch (PlayerPrefsException e)
+            {
+                Debug.Log("PrefsTextProbe: refused with " + e.Message);
+            }
+            PlayerPrefs.SetInt("TextRun", 1);
+        }
+        gameObject.name = "ab\uD800cd";
+        Debug.Log("PrefsTextProbe: run " + run + " reads v \"" + Shown(PlayerPrefs.GetString("v", "-")) + "\", a \""
+                  + Shown(PlayerPrefs.GetString("a", "-")) + "\", a\\0b \"" + Shown(PlayerPrefs.GetString("a\0b", "-"))
+                  + "\", w \"" + Shown(PlayerPrefs.GetString("w", "-")) + "\", name \"" + Shown(gameObject.name) + "\"");
+        Application.Quit();
+    }
+}
+
 // The time-value runs: on an object named "Set 10" or "Set Infinity" it sets
 // a fixed step of 0.0001, that maximum step and time scale 100 (elsewhere the
 // stored values stand), reports them at the fifth frame and reports the quit.
