@@ -167,7 +167,7 @@ Transform* CopyHierarchy(Transform& sourceRoot, Transform* parent, ClonePairList
     {
         parent->EnsureHierarchyCapacity(count);
         destination = parent->GetTree();
-        if (destination == nullptr || destination->GetFreeNodeCount() < count)
+        if (destination == nullptr || !destination->HasFreeNodes(count))
             return nullptr;
     }
     else if ((destination = TransformTree::Create(count)) == nullptr)

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Transform/HierarchyWalk.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/TransformChangeDispatch.h"
 #include "Runtime/Objects/Transform/TransformEuler.h"
@@ -428,6 +429,21 @@ bool Transform::IsChildOf(const Transform& other) const
     return false;
 }
 
+bool Transform::IsAncestorOrSelfOf(const Transform& other) const
+{
+    // In one tree, other is in this subtree when its node is in this run:
+    // a walk over this subtree, whatever the depth of other.
+    if (m_Tree == nullptr || other.m_Tree == nullptr)
+        return other.IsChildOf(*this);
+    if (m_Tree != other.m_Tree)
+        return false;
+    int node = m_NodeIndex;
+    for (int i = m_Tree->subtreeSizes[m_NodeIndex]; i > 0 && node != -1; --i, node = m_Tree->next[node])
+        if (node == other.m_NodeIndex)
+            return true;
+    return false;
+}
+
 int Transform::GetDepth() const
 {
     int depth = 0;
@@ -460,9 +476,8 @@ Scene* Transform::GetScene() const
 
 int Transform::CountTransforms() const
 {
-    int count = 1;
-    for (const Transform* child : m_Children)
-        count += child->CountTransforms();
+    int count = 0;
+    WalkHierarchyPreOrder(const_cast<Transform&>(*this), [&count](Transform&) { ++count; });
     return count;
 }
 
@@ -643,10 +658,12 @@ void Transform::RemoveChildLink(Transform* child)
 
 void Transform::SendMessageToHierarchy(const ScriptMessageID& message, MessagePayload data)
 {
-    if (GameObject* gameObject = GetGameObject())
-        gameObject->SendMessage(message, data);
-    for (size_t i = 0; i < m_Children.Size(); ++i)
-        m_Children[i]->SendMessageToHierarchy(message, data);
+    WalkHierarchyPreOrder(*this,
+                          [&](Transform& transform)
+                          {
+                              if (GameObject* gameObject = transform.GetGameObject())
+                                  gameObject->SendMessage(message, data);
+                          });
 }
 
 void Transform::SendTransformChangedMessages(uint32_t flags)
@@ -677,7 +694,7 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
         ErrorStringObject("Cannot change GameObject hierarchy while activating or deactivating the parent.", this);
         return false;
     }
-    if (newParent && newParent->IsChildOf(*this))
+    if (newParent && IsAncestorOrSelfOf(*newParent))
         return false;
 
     SendMessageToHierarchy(kOnBeforeTransformParentChanged);
@@ -707,7 +724,7 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
     if (newParent && newParent->m_Tree != m_Tree)
     {
         newParent->EnsureHierarchyCapacity(count);
-        if (newParent->m_Tree->GetFreeNodeCount() < count)
+        if (!newParent->m_Tree->HasFreeNodes(count))
             return false;
     }
     else if (!newParent && !(freshTree = TransformTree::Create(count)))

@@ -134,6 +134,9 @@ class Transform : public Component
     Transform& GetRoot();
     // True when other is this transform or one of its ancestors.
     bool IsChildOf(const Transform& other) const;
+    // Whether other is this transform or one of its descendants; costs no
+    // more than this subtree, whatever the depth of other.
+    bool IsAncestorOrSelfOf(const Transform& other) const;
     int GetDepth() const;
     int GetSiblingIndex() const;
     Scene* GetScene() const;

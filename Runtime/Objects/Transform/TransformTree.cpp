@@ -209,7 +209,7 @@ TransformChain TransformTree::CopySubtreeToFreeNodes(const TransformTree& source
                                                      TransformTree& destination, uint32_t flags, bool reset)
 {
     const int count = source.subtreeSizes[sourceNode];
-    if (count <= 0 || destination.GetFreeNodeCount() < count)
+    if (count <= 0 || !destination.HasFreeNodes(count))
         return TransformChain{-1, -1};
     const int first = destination.firstFree;
     int to = first;
@@ -286,6 +286,15 @@ int TransformTree::GetLastNodeOfSubtree(int node) const
     for (int i = subtreeSizes[node]; i > 1; --i)
         node = next[node];
     return node;
+}
+
+bool TransformTree::HasFreeNodes(int count) const
+{
+    int node = firstFree;
+    for (int found = 0; found < count; ++found, node = next[node])
+        if (node == -1)
+            return false;
+    return true;
 }
 
 int TransformTree::GetFreeNodeCount() const

@@ -120,6 +120,8 @@ struct TransformTree
     // The last node of the subtree at node in list order.
     int GetLastNodeOfSubtree(int node) const;
     int GetFreeNodeCount() const;
+    // Whether the free list holds count nodes; walks at most count of them.
+    bool HasFreeNodes(int count) const;
 
     // Tells every transform of the subtree at firstNode its (tree, index) and
     // rewrites the parents array from the transforms' parent links.

@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Transform/HierarchyWalk.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformChangeDispatch.h"
 #include "Runtime/Objects/Transform/TransformTempArray.h"
@@ -37,12 +38,11 @@ bool AnyTransformStillIn(const TransformTree& tree)
     return false;
 }
 
-// Fills node next (and the following ones) with the hierarchy of t in
-// pre-order; returns the subtree size.
-int FillFromTransform(TransformTree& tree, Transform& t, int parent, int& next, uint32_t hasChangedMask,
-                      DynamicArray<TransformTree*>& oldTrees)
+// Fills one node from its transform: the node record of an older tree the
+// transform still has, else its serialized values.
+void FillNode(TransformTree& tree, Transform& t, int index, int parent, uint32_t hasChangedMask,
+              DynamicArray<TransformTree*>& oldTrees)
 {
-    const int index = next++;
     if (TransformTree* old = t.GetTree())
     {
         const int from = t.GetNodeIndex();
@@ -75,12 +75,29 @@ int FillFromTransform(TransformTree& tree, Transform& t, int parent, int& next, 
     tree.parents[index] = parent;
     tree.transforms[index] = &t;
     t.SetTreeNode(&tree, index);
+}
 
-    int size = 1;
-    for (size_t i = 0; i < t.GetChildrenCount(); ++i)
-        size += FillFromTransform(tree, *t.GetChild(i), index, next, hasChangedMask, oldTrees);
-    tree.subtreeSizes[index] = size;
-    return size;
+// Fills the nodes from 0 on with the hierarchy of root in pre-order; each
+// subtree size once its children are done.
+void FillFromHierarchy(TransformTree& tree, Transform& root, uint32_t hasChangedMask,
+                       DynamicArray<TransformTree*>& oldTrees)
+{
+    int next = 0;
+    DynamicArray<int> open(kMemTempAlloc);
+    WalkHierarchy(
+        root,
+        [&](Transform& t)
+        {
+            const int index = next++;
+            FillNode(tree, t, index, open.Empty() ? -1 : open.Back(), hasChangedMask, oldTrees);
+            open.PushBack(index);
+        },
+        [&](Transform&)
+        {
+            const int index = open.Back();
+            open.PopBack();
+            tree.subtreeSizes[index] = next - index;
+        });
 }
 } // namespace
 
@@ -95,8 +112,7 @@ TransformTree* TransformTree::BuildFromTransforms(Transform& root)
     const TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
     const uint32_t hasChangedMask = dispatch ? dispatch->GetHasChangedMask() : 0u;
     DynamicArray<TransformTree*> oldTrees(kMemTempAlloc);
-    int next = 0;
-    FillFromTransform(*tree, root, -1, next, hasChangedMask, oldTrees);
+    FillFromHierarchy(*tree, root, hasChangedMask, oldTrees);
     // Older trees that no transform addresses any more (the root's, at least) go.
     for (TransformTree* old : oldTrees)
     {
