@@ -111,8 +111,9 @@ void Mesh_set_subMeshCount(ScriptingObjectPtr self, int count)
         ErrorString("subMeshCount can't be set to negative value");
         return;
     }
-    if (Mesh* mesh = MeshOf(self))
-        mesh->SetSubMeshCount(size_t(count), true);
+    Mesh* mesh = MeshOf(self);
+    if (mesh != nullptr && !mesh->SetSubMeshCount(size_t(count), true))
+        RaiseArgumentOutOfRangeException("subMeshCount %d cannot be allocated", count);
 }
 
 int Mesh_GetTopology(ScriptingObjectPtr self, int submesh)
