@@ -15,8 +15,7 @@
 // Calls enter(transform) for the transform and every descendant, a
 // transform before its children, and leave(transform) after all its
 // children; children in order.
-template <typename Enter, typename Leave>
-void WalkHierarchy(Transform& root, Enter&& enter, Leave&& leave)
+template <typename Enter, typename Leave> void WalkHierarchy(Transform& root, Enter&& enter, Leave&& leave)
 {
     struct Frame
     {
