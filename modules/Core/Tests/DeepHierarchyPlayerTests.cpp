@@ -50,11 +50,13 @@ void ExpectNormalEnd(const PlayerRun& run)
     EXPECT_EQ(CountInLog(run.log, "Exception"), 0u) << run.log;
 }
 
-TEST(DeepHierarchyPlayerTest, AChainAScriptBuildsIsActivatedMovedAndDestroyedAtItsRoot)
+TEST(DeepHierarchyPlayerTest, AChainAScriptBuildsIsActivatedSearchedMovedAndDestroyedAtItsRoot)
 {
     const PlayerRun run = PlayDeepGame("sorvi-deep-chain", "scene Assets/Scenes/Chain.sorvi\n"
                                                            "object Builder script ChainDestroyer field depth " +
                                                                std::to_string(kChainDepth) + "\n");
+    EXPECT_EQ(CountInLog(run.log, "DeepProbe: the broadcast reached the end of 100000"), 1u) << run.log;
+    EXPECT_EQ(CountInLog(run.log, "DeepProbe: found 100000 transforms, the end True"), 1u) << run.log;
     EXPECT_EQ(CountInLog(run.log, "DeepProbe: chain of 100000, the last active True at 1"), 1u) << run.log;
     // The builder alone: nothing of the chain is left.
     EXPECT_EQ(CountInLog(run.log, "DeepProbe: chain destroyed, objects left 1"), 1u) << run.log;

@@ -1,7 +1,7 @@
 // The deep hierarchy player runs' scripts. The chain destroyer builds a chain
 // of game objects (each the child of the one before), deactivates and
-// activates it, moves its root, destroys it at the root and quits three
-// frames later. The scene leaver loads the second scene on its third frame,
+// activates it, broadcasts to it and searches it, moves its root, destroys it
+// at the root and quits three frames later. The scene leaver loads the second scene on its third frame,
 // unloading the first with whatever it holds; the arrival says where it
 // woke and quits. The recursion starter adds a component whose Awake adds
 // its own kind to a new object, then sets a mesh's sub-mesh count to
@@ -25,8 +25,12 @@ public class ChainDestroyer : MonoBehaviour
             link.SetParent(last, false);
             last = link;
         }
+        last.gameObject.AddComponent<ChainEnd>();
         root.SetActive(false);
         root.SetActive(true);
+        root.BroadcastMessage("Reached", depth);
+        Debug.Log("DeepProbe: found " + root.GetComponentsInChildren<Transform>().Length + " transforms, the end " +
+                  (root.GetComponentInChildren<ChainEnd>() != null));
         root.transform.position = new Vector3(1, 2, 3);
         Debug.Log("DeepProbe: chain of " + depth + ", the last active " + last.gameObject.activeInHierarchy +
                   " at " + last.position.x);
@@ -41,6 +45,14 @@ public class ChainDestroyer : MonoBehaviour
             Debug.Log("DeepProbe: chain destroyed, objects left " + FindObjectsOfType<Transform>().Length);
             Application.Quit();
         }
+    }
+}
+
+public class ChainEnd : MonoBehaviour
+{
+    void Reached(int depth)
+    {
+        Debug.Log("DeepProbe: the broadcast reached the end of " + depth);
     }
 }
 
