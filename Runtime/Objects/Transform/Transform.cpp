@@ -137,17 +137,34 @@ void Transform::OnCreatedOrLoaded(AwakeMode awakeMode)
     }
 }
 
+std::atomic<uint32_t> Transform::s_FatherLinksChanged{1};
+
+void Transform::MarkWayUpChecked(const Transform* end, uint32_t stamp)
+{
+    for (Transform* t = this; t != end; t = t->m_Father)
+        t->m_WayUpCheckedAt = stamp;
+}
+
 void Transform::DetachFromFatherCycle()
 {
-    // Brent's cycle search up the fathers: it ends at a root, at this
-    // transform, or on a loop further up that does not pass through it (that
-    // loop is broken when one of its own members is checked).
+    // Brent's cycle search up the fathers: it ends at a root, at a transform
+    // whose way up is known to end at one, at this transform, or on a loop
+    // further up that does not pass through it (that loop is broken when one
+    // of its own members is checked).
+    const uint32_t stamp = s_FatherLinksChanged.load(std::memory_order_relaxed);
+    if (m_WayUpCheckedAt == stamp)
+        return;
     const Transform* tortoise = this;
     const Transform* hare = m_Father;
     for (size_t power = 1, length = 1; hare != nullptr && hare != this; ++length)
     {
         if (hare == tortoise)
             return;
+        if (hare->m_WayUpCheckedAt == stamp)
+        {
+            MarkWayUpChecked(hare, stamp);
+            return;
+        }
         if (power == length)
         {
             tortoise = hare;
@@ -157,7 +174,10 @@ void Transform::DetachFromFatherCycle()
         hare = hare->m_Father;
     }
     if (hare == nullptr)
+    {
+        MarkWayUpChecked(nullptr, stamp);
         return;
+    }
     const char* name = GetName();
     ErrorStringObject(FormatString("Transform '%s' is its own ancestor in the stored hierarchy; it is detached from "
                                    "its parent",
@@ -437,8 +457,11 @@ bool Transform::IsAncestorOrSelfOf(const Transform& other) const
         return other.IsChildOf(*this);
     if (m_Tree != other.m_Tree)
         return false;
-    int node = m_NodeIndex;
-    for (int i = m_Tree->subtreeSizes[m_NodeIndex]; i > 0 && node != -1; --i, node = m_Tree->next[node])
+    const TransformTree& tree = *m_Tree;
+    if (other.m_NodeIndex == m_NodeIndex)
+        return true;
+    for (int node = tree.next[m_NodeIndex]; node != -1 && tree.depths[node] > tree.depths[m_NodeIndex];
+         node = tree.next[node])
         if (node == other.m_NodeIndex)
             return true;
     return false;
@@ -488,7 +511,7 @@ int Transform::GetHierarchyCapacity() const
 
 int Transform::GetHierarchyCount() const
 {
-    return Tree().subtreeSizes[0];
+    return Tree().nodeCount;
 }
 
 int Transform::GetLastDescendant() const
@@ -719,7 +742,7 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
     }
 
     // Room for the nodes first, so that a failure leaves everything as it was.
-    const int count = m_Tree->subtreeSizes[m_NodeIndex];
+    const int count = m_Tree->GetSubtreeSize(m_NodeIndex);
     TransformTree* freshTree = nullptr;
     if (newParent && newParent->m_Tree != m_Tree)
     {
@@ -771,8 +794,8 @@ void Transform::MoveNodesForParentChange(Transform* oldParent, Transform* newPar
 {
     TransformTree* source = m_Tree;
     const int node = m_NodeIndex;
-    const int count = source->subtreeSizes[node];
     const int last = source->GetLastNodeOfSubtree(node);
+    const int count = source->GetSubtreeSize(node);
 
     if (!newParent)
     {
@@ -780,8 +803,8 @@ void Transform::MoveNodesForParentChange(Transform* oldParent, Transform* newPar
         TransformTree::CopySubtreeToNewTree(*source, node, *freshTree, 0, false);
         source->UnlinkChain(node, last);
         source->FreeChain(node, last);
-        source->AddToSubtreeSizes(oldParent->m_NodeIndex, -count);
-        freshTree->RebindTransforms(0);
+        source->AddToNodeCount(-count);
+        freshTree->RebindTransforms(0, count);
         event |= kTransformHierarchyReallocated;
         return;
     }
@@ -789,10 +812,8 @@ void Transform::MoveNodesForParentChange(Transform* oldParent, Transform* newPar
     if (&target == source)
     {
         source->UnlinkChain(node, last);
-        source->AddToSubtreeSizes(oldParent->m_NodeIndex, -count);
         source->LinkChainAfter(newParentLast, node, last);
-        source->AddToSubtreeSizes(newParent->m_NodeIndex, count);
-        source->RebindTransforms(node);
+        source->RebindTransforms(node, count);
         return;
     }
     const TransformChain chain = TransformTree::CopySubtreeToFreeNodes(*source, node, target, 0, false);
@@ -800,11 +821,11 @@ void Transform::MoveNodesForParentChange(Transform* oldParent, Transform* newPar
     {
         source->UnlinkChain(node, last);
         source->FreeChain(node, last);
-        source->AddToSubtreeSizes(oldParent->m_NodeIndex, -count);
+        source->AddToNodeCount(-count);
     }
     target.LinkChainAfter(newParentLast, chain.first, chain.last);
-    target.AddToSubtreeSizes(newParent->m_NodeIndex, count);
-    target.RebindTransforms(chain.first);
+    target.AddToNodeCount(count);
+    target.RebindTransforms(chain.first, count);
     if (!oldParent)
         TransformTree::Destroy(source);
     event |= kTransformHierarchyReallocated;
@@ -872,7 +893,7 @@ void Transform::RemoveFromParent()
     {
         TransformTree& tree = *m_Tree;
         const int node = m_NodeIndex;
-        const int count = tree.subtreeSizes[node];
+        const int count = tree.GetSubtreeSize(node);
         const int last = tree.GetLastNodeOfSubtree(node);
         // The removed transforms keep their values in their serialized copies
         // rather than addressing nodes that go back to the free list.
@@ -887,7 +908,7 @@ void Transform::RemoveFromParent()
         }
         tree.UnlinkChain(node, last);
         tree.FreeChain(node, last);
-        tree.AddToSubtreeSizes(parent->m_NodeIndex, -count);
+        tree.AddToNodeCount(-count);
         DispatchToAncestors(tree, parent->m_NodeIndex, kTransformHierarchyChildrenChanged);
     }
     m_Father = nullptr;
@@ -897,7 +918,7 @@ void Transform::RemoveFromParent()
 void Transform::SetHierarchyCapacity(int capacity)
 {
     TransformTree& old = Tree();
-    const int count = old.subtreeSizes[0];
+    const int count = old.nodeCount;
     if (capacity < count)
         capacity = count;
     if (capacity == old.capacity)
@@ -906,7 +927,7 @@ void Transform::SetHierarchyCapacity(int capacity)
     if (fresh == nullptr)
         return;
     TransformTree::CopySubtreeToNewTree(old, 0, *fresh, 0, false);
-    fresh->RebindTransforms(0);
+    fresh->RebindTransforms(0, count);
     TransformTree::Destroy(&old);
     QueueTree(*fresh);
     DispatchToSubtree(*fresh, 0, kTransformHierarchyReallocated);
@@ -915,7 +936,7 @@ void Transform::SetHierarchyCapacity(int capacity)
 void Transform::EnsureHierarchyCapacity(int extraNodes)
 {
     TransformTree& tree = Tree();
-    const int count = tree.subtreeSizes[0];
+    const int count = tree.nodeCount;
     if (count + extraNodes > tree.capacity)
         SetHierarchyCapacity(2 * (count + extraNodes));
 }
@@ -1035,11 +1056,13 @@ String Transform::BuildPath(const Transform& transform, const Transform* ancesto
 }
 
 void Transform::RebindClonedHierarchy(TransformTree& tree, Transform* const* sourceOfNode, const int* nodeMap,
-                                      int firstNode)
+                                      int firstNode, int count)
 {
     int node = firstNode;
-    for (int i = tree.subtreeSizes[firstNode]; i > 0; --i, node = tree.next[node])
+    for (int i = count; i > 0 && node != -1; --i, node = tree.next[node])
     {
+        // Parents come before their children in the list.
+        tree.depths[node] = tree.parents[node] == -1 ? 0 : tree.depths[tree.parents[node]] + 1;
         Transform* clone = tree.transforms[node];
         if (clone == nullptr)
             continue;

@@ -104,7 +104,7 @@ void TransformHierarchyChangeDispatch::DispatchToSubtree(TransformTree& tree, in
 {
     if (!AnySystemWants(event))
         return;
-    const int count = tree.subtreeSizes[node];
+    const int count = tree.GetSubtreeSize(node);
     Dispatch(count, event,
              [&](auto visit)
              {

@@ -77,8 +77,8 @@ void FillNode(TransformTree& tree, Transform& t, int index, int parent, uint32_t
     t.SetTreeNode(&tree, index);
 }
 
-// Fills the nodes from 0 on with the hierarchy of root in pre-order; each
-// subtree size once its children are done.
+// Fills the nodes from 0 on with the hierarchy of root in pre-order, each
+// with its depth.
 void FillFromHierarchy(TransformTree& tree, Transform& root, uint32_t hasChangedMask,
                        DynamicArray<TransformTree*>& oldTrees)
 {
@@ -90,14 +90,10 @@ void FillFromHierarchy(TransformTree& tree, Transform& root, uint32_t hasChanged
         {
             const int index = next++;
             FillNode(tree, t, index, open.Empty() ? -1 : open.Back(), hasChangedMask, oldTrees);
+            tree.depths[index] = static_cast<int32_t>(open.Size());
             open.PushBack(index);
         },
-        [&](Transform&)
-        {
-            const int index = open.Back();
-            open.PopBack();
-            tree.subtreeSizes[index] = next - index;
-        });
+        [&](Transform&) { open.PopBack(); });
 }
 } // namespace
 
@@ -109,6 +105,7 @@ TransformTree* TransformTree::BuildFromTransforms(Transform& root)
         return nullptr;
     // Every node is in use; Create already linked them in order.
     tree->firstFree = -1;
+    tree->nodeCount = count;
     const TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
     const uint32_t hasChangedMask = dispatch ? dispatch->GetHasChangedMask() : 0u;
     DynamicArray<TransformTree*> oldTrees(kMemTempAlloc);
@@ -122,17 +119,19 @@ TransformTree* TransformTree::BuildFromTransforms(Transform& root)
     return tree;
 }
 
-void TransformTree::RebindTransforms(int firstNode)
+void TransformTree::RebindTransforms(int firstNode, int count)
 {
     int node = firstNode;
-    for (int i = subtreeSizes[firstNode]; i > 0; --i, node = next[node])
+    for (int i = count; i > 0 && node != -1; --i, node = next[node])
     {
-        Transform* t = transforms[node];
-        if (t == nullptr)
-            continue;
-        t->SetTreeNode(this, node);
-        const Transform* parent = t->GetParent();
-        parents[node] = node == 0 || parent == nullptr ? -1 : parent->GetNodeIndex();
+        if (Transform* t = transforms[node])
+        {
+            t->SetTreeNode(this, node);
+            const Transform* parent = t->GetParent();
+            parents[node] = node == 0 || parent == nullptr ? -1 : parent->GetNodeIndex();
+        }
+        // Parents come before their children in the list.
+        depths[node] = parents[node] == -1 ? 0 : depths[parents[node]] + 1;
     }
 }
 
@@ -153,7 +152,7 @@ void TransformTree::TearDown(TransformTree* tree)
 
 void TransformTree::SendTransformChanged(int node, uint32_t flags)
 {
-    const int count = subtreeSizes[node];
+    const int count = GetSubtreeSize(node);
     if (count == 1)
     {
         // A leaf (an animated bone, most often): its own flags go out alone,
@@ -197,20 +196,18 @@ void TransformTree::FlushPendingMessages(int node, uint32_t extraFlags)
 {
     if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
         dispatch->QueueTree(*this);
+    const int end = GetNodeAfterSubtree(node);
     int n = node;
-    int remaining = subtreeSizes[node];
-    while (remaining > 0 && n != -1)
+    while (n != end && n != -1)
     {
         const uint8_t pending = pendingMessageFlags[n];
         if (pending == 0)
         {
-            --remaining;
             n = next[n];
             continue;
         }
         // The call covers the node's whole subtree.
-        remaining -= subtreeSizes[n];
-        const int after = next[GetLastNodeOfSubtree(n)];
+        const int after = GetNodeAfterSubtree(n);
         SendTransformChanged(n, (extraFlags & kTransformFlushExtraMask) | pending);
         n = after;
     }
