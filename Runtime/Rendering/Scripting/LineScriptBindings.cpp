@@ -162,8 +162,9 @@ int32_t LineRenderer_get_numPositions(ScriptingObjectPtr self)
 
 void LineRenderer_set_numPositions(ScriptingObjectPtr self, int32_t count)
 {
-    if (LineRenderer* line = NativeOf<LineRenderer>(self))
-        line->SetVertexCount(count);
+    LineRenderer* line = NativeOf<LineRenderer>(self);
+    if (line != nullptr && !line->SetVertexCount(count))
+        RaiseArgumentOutOfRangeException("numPositions %d cannot be allocated", count);
 }
 
 void LineRenderer_INTERNAL_CALL_SetPosition(ScriptingObjectPtr self, int32_t index, const Vector3f* position)

@@ -4,8 +4,8 @@
 // at the root and quits three frames later. The scene leaver loads the second scene on its third frame,
 // unloading the first with whatever it holds; the arrival says where it
 // woke and quits. The recursion starter adds a component whose Awake adds
-// its own kind to a new object, then sets a mesh's sub-mesh count to
-// int.MaxValue, and quits three frames later.
+// its own kind to a new object, then sets a mesh's sub-mesh count and a
+// line's position count to int.MaxValue, and quits three frames later.
 using System;
 using SorviEngine;
 using SorviEngine.SceneManagement;
@@ -114,6 +114,17 @@ public class RecursionStarter : MonoBehaviour
             Debug.Log("DeepProbe: subMeshCount threw " + e.GetType().Name + ": " + e.Message);
         }
         Debug.Log("DeepProbe: subMeshCount now " + mesh.subMeshCount);
+        LineRenderer line = new GameObject("Line").AddComponent<LineRenderer>();
+        try
+        {
+            line.numPositions = int.MaxValue;
+            Debug.Log("DeepProbe: numPositions set");
+        }
+        catch (Exception e)
+        {
+            Debug.Log("DeepProbe: numPositions threw " + e.GetType().Name + ": " + e.Message);
+        }
+        Debug.Log("DeepProbe: numPositions now " + line.numPositions);
     }
 
     void Update()
