@@ -99,31 +99,28 @@ public class RecursionStarter : MonoBehaviour
 {
     int m_Frames;
 
+    static void TrySet(string name, Action set)
+    {
+        try
+        {
+            set();
+            Debug.Log("DeepProbe: " + name + " set");
+        }
+        catch (Exception e)
+        {
+            Debug.Log("DeepProbe: " + name + " threw " + e.GetType().Name + ": " + e.Message);
+        }
+    }
+
     void Start()
     {
         new GameObject("First").AddComponent<SelfAdder>();
         Debug.Log("DeepProbe: nested Awake returned from " + SelfAdder.s_Deepest + " levels");
         Mesh mesh = new Mesh();
-        try
-        {
-            mesh.subMeshCount = int.MaxValue;
-            Debug.Log("DeepProbe: subMeshCount set");
-        }
-        catch (Exception e)
-        {
-            Debug.Log("DeepProbe: subMeshCount threw " + e.GetType().Name + ": " + e.Message);
-        }
+        TrySet("subMeshCount", () => mesh.subMeshCount = int.MaxValue);
         Debug.Log("DeepProbe: subMeshCount now " + mesh.subMeshCount);
         LineRenderer line = new GameObject("Line").AddComponent<LineRenderer>();
-        try
-        {
-            line.numPositions = int.MaxValue;
-            Debug.Log("DeepProbe: numPositions set");
-        }
-        catch (Exception e)
-        {
-            Debug.Log("DeepProbe: numPositions threw " + e.GetType().Name + ": " + e.Message);
-        }
+        TrySet("numPositions", () => line.numPositions = int.MaxValue);
         Debug.Log("DeepProbe: numPositions now " + line.numPositions);
     }
 
