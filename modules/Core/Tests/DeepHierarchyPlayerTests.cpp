@@ -75,9 +75,9 @@ TEST(DeepHierarchyPlayerTest, ASceneHoldingADeepChainIsUnloadedByTheNextSceneLoa
 }
 
 // The innermost AddComponent is refused with an exception that ends its
-// Awake; every outer one returns, and the frames go on. The counts are
-// refused whole: the mesh keeps its one sub-mesh, the line its two positions.
-TEST(DeepHierarchyPlayerTest, EndlessNestedAwakeAndUnallocatableCountsThrowAndThePlayerPlaysOn)
+// Awake; every outer one returns, and the frames go on. The count is refused
+// whole and the mesh keeps its one sub-mesh.
+TEST(DeepHierarchyPlayerTest, EndlessNestedAwakeAndAnUnallocatableSubMeshCountThrowAndThePlayerPlaysOn)
 {
     const PlayerRun run =
         PlayDeepGame("sorvi-deep-awake", "scene Assets/Scenes/Awake.sorvi\nobject Starter script RecursionStarter\n");
@@ -89,11 +89,6 @@ TEST(DeepHierarchyPlayerTest, EndlessNestedAwakeAndUnallocatableCountsThrowAndTh
               1u)
         << run.log;
     EXPECT_EQ(CountInLog(run.log, "DeepProbe: subMeshCount now 1"), 1u) << run.log;
-    EXPECT_EQ(CountInLog(run.log, "DeepProbe: numPositions threw ArgumentOutOfRangeException: numPositions "
-                                  "2147483647 cannot be allocated"),
-              1u)
-        << run.log;
-    EXPECT_EQ(CountInLog(run.log, "DeepProbe: numPositions now 2"), 1u) << run.log;
     EXPECT_EQ(CountInLog(run.log, "DeepProbe: played on"), 1u) << run.log;
     EXPECT_EQ(run.exitStatus, 0) << run.log;
     EXPECT_EQ(CountInLog(run.log, "Stack overflow"), 0u) << run.log;

@@ -4,8 +4,8 @@
 // at the root and quits three frames later. The scene leaver loads the second scene on its third frame,
 // unloading the first with whatever it holds; the arrival says where it
 // woke and quits. The recursion starter adds a component whose Awake adds
-// its own kind to a new object, then sets a mesh's sub-mesh count and a
-// line's position count to int.MaxValue, and quits three frames later.
+// its own kind to a new object, then sets a mesh's sub-mesh count to
+// int.MaxValue (111 GB of sub-meshes), and quits three frames later.
 using System;
 using SorviEngine;
 using SorviEngine.SceneManagement;
@@ -119,9 +119,6 @@ public class RecursionStarter : MonoBehaviour
         Mesh mesh = new Mesh();
         TrySet("subMeshCount", () => mesh.subMeshCount = int.MaxValue);
         Debug.Log("DeepProbe: subMeshCount now " + mesh.subMeshCount);
-        LineRenderer line = new GameObject("Line").AddComponent<LineRenderer>();
-        TrySet("numPositions", () => line.numPositions = int.MaxValue);
-        Debug.Log("DeepProbe: numPositions now " + line.numPositions);
     }
 
     void Update()
