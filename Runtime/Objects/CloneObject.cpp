@@ -159,7 +159,7 @@ Transform* CopyHierarchy(Transform& sourceRoot, Transform* parent, ClonePairList
     sourceRoot.EnsureTree();
     if (sourceRoot.GetTree() == nullptr)
         return nullptr;
-    const int count = sourceRoot.GetTree()->subtreeSizes[sourceRoot.GetNodeIndex()];
+    const int count = sourceRoot.GetTree()->GetSubtreeSize(sourceRoot.GetNodeIndex());
 
     // Room first: growing the parent's tree may move the source's nodes too.
     TransformTree* destination = nullptr;
@@ -167,7 +167,7 @@ Transform* CopyHierarchy(Transform& sourceRoot, Transform* parent, ClonePairList
     {
         parent->EnsureHierarchyCapacity(count);
         destination = parent->GetTree();
-        if (destination == nullptr || destination->GetFreeNodeCount() < count)
+        if (destination == nullptr || !destination->HasFreeNodes(count))
             return nullptr;
     }
     else if ((destination = TransformTree::Create(count)) == nullptr)
@@ -218,9 +218,9 @@ Transform* CopyHierarchy(Transform& sourceRoot, Transform* parent, ClonePairList
     if (parent != nullptr)
     {
         destination->LinkChainAfter(parent->GetLastDescendant(), chain.first, chain.last);
-        destination->AddToSubtreeSizes(parent->GetNodeIndex(), count);
+        destination->AddToNodeCount(count);
     }
-    Transform::RebindClonedHierarchy(*destination, sourceOfNode.Data(), nodeMap.Data(), chain.first);
+    Transform::RebindClonedHierarchy(*destination, sourceOfNode.Data(), nodeMap.Data(), chain.first, count);
     Transform* root = destination->transforms[chain.first];
     if (parent != nullptr && root != nullptr)
         parent->GetChildrenForLoading().PushBack(root);

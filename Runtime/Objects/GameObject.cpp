@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Lifetime/ObjectLoadBlocks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Lifetime/StoredReferenceRun.h"
+#include "Runtime/Objects/Transform/HierarchyWalk.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Foundation/Serialize/BinaryReadTransfer.h"
@@ -200,32 +201,47 @@ void GameObject::ForgetDeletedComponent(const Component* component)
 // ---------------------------------------------------------------------------
 // Activation
 
+GameObject* GameObject::GetParentObject() const
+{
+    Transform* transform = GetTransform();
+    Transform* parent = transform ? transform->GetParent() : nullptr;
+    return parent ? parent->GetGameObject() : nullptr;
+}
+
 bool GameObject::IsActiveInHierarchy()
 {
     if (m_ActiveCache == 0 || m_ActiveCache == 1)
         return m_ActiveCache != 0;
-    const bool own = m_IsActive != 0 && !IsPersistent();
-    m_ActiveCache = own ? 1 : 0;
-    Transform* transform = GetTransform();
-    Transform* parent = transform ? transform->GetParent() : nullptr;
-    GameObject* parentObject = parent ? parent->GetGameObject() : nullptr;
-    if (parentObject)
+    // Up to the nearest game object whose state is known (or the root), then
+    // down again, each state from the parent's: a loop, for any depth.
+    GameObject* parent = GetParentObject();
+    if (parent == nullptr || parent->m_ActiveCache == 0 || parent->m_ActiveCache == 1)
     {
-        const bool active = own && parentObject->IsActiveInHierarchy();
+        const bool active = m_IsActive != 0 && !IsPersistent() && (parent == nullptr || parent->m_ActiveCache != 0);
         m_ActiveCache = active ? 1 : 0;
         return active;
     }
-    return own;
+    DynamicArray<GameObject*> unknown(kMemTempAlloc);
+    unknown.PushBack(this);
+    for (; parent != nullptr && parent->m_ActiveCache != 0 && parent->m_ActiveCache != 1;
+         parent = parent->GetParentObject())
+        unknown.PushBack(parent);
+    bool active = parent == nullptr || parent->m_ActiveCache != 0;
+    for (size_t i = unknown.Size(); i-- > 0;)
+    {
+        GameObject& object = *unknown[i];
+        active = active && object.m_IsActive != 0 && !object.IsPersistent();
+        object.m_ActiveCache = active ? 1 : 0;
+    }
+    return active;
 }
 
 bool GameObject::IsActiveIgnoringCache() const
 {
-    if (!m_IsActive)
-        return false;
-    Transform* transform = GetTransform();
-    Transform* parent = transform ? transform->GetParent() : nullptr;
-    GameObject* parentObject = parent ? parent->GetGameObject() : nullptr;
-    return parentObject ? parentObject->IsActiveIgnoringCache() : true;
+    for (const GameObject* object = this; object != nullptr; object = object->GetParentObject())
+        if (!object->m_IsActive)
+            return false;
+    return true;
 }
 
 void GameObject::UpdateActiveList()
@@ -236,46 +252,40 @@ void GameObject::UpdateActiveList()
     LinkAtFront(m_Tag != 0 ? s_ActiveLists->tagged : s_ActiveLists->untagged, m_ActiveListNode);
 }
 
-void GameObject::RunActivationPass(DeactivateMode mode, ActivationAwakeQueue& queue)
+bool GameObject::BeginActivationPass(ActivationStep& step)
 {
     if (IsActivationInProgress())
     {
         ErrorStringObject("GameObject is already being activated or deactivated.", this);
-        return;
+        return false;
     }
-    bool changed = true;
-    bool now;
+    step.changed = true;
     if (m_ActiveCache == kActiveCacheUnknown)
-        now = IsActiveInHierarchy();
+        step.now = IsActiveInHierarchy();
     else
     {
         const uint8_t old = m_ActiveCache;
         m_ActiveCache = kActiveCacheUnknown;
-        now = IsActiveInHierarchy();
-        changed = old != (now ? 1 : 0);
+        step.now = IsActiveInHierarchy();
+        step.changed = old != (step.now ? 1 : 0);
     }
     // The being-destroyed bit survives a pass made during destruction.
-    const uint32_t kept = m_ActivationState & kBeingDestroyed;
-    m_ActivationState = kept | (now ? kActivatingSubtree : kDeactivatingSubtree);
+    step.kept = m_ActivationState & kBeingDestroyed;
+    m_ActivationState = step.kept | (step.now ? kActivatingSubtree : kDeactivatingSubtree);
+    return true;
+}
 
-    if (Transform* transform = GetTransform())
+void GameObject::FinishActivationPass(const ActivationStep& step, DeactivateMode mode, ActivationAwakeQueue& queue)
+{
+    if (step.changed)
     {
-        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
-        {
-            if (GameObject* child = transform->GetChild(i)->GetGameObject())
-                child->RunActivationPass(mode, queue);
-        }
-    }
-
-    if (changed)
-    {
-        m_ActivationState = kept | (now ? kAwakingComponents : kDeactivatingComponents);
+        m_ActivationState = step.kept | (step.now ? kAwakingComponents : kDeactivatingComponents);
         for (size_t i = 0; i < m_Components.Size(); ++i)
         {
             Component* component = m_Components[i].component;
             if (!component)
                 continue;
-            if (now)
+            if (step.now)
             {
                 component->SetGameObjectInternal(this);
                 queue.Add(*component);
@@ -283,12 +293,44 @@ void GameObject::RunActivationPass(DeactivateMode mode, ActivationAwakeQueue& qu
             else
                 component->Deactivate(mode);
         }
-        if (now)
+        if (step.now)
             UpdateActiveList();
         else
             UnlinkFromActiveList();
     }
-    m_ActivationState = kept;
+    m_ActivationState = step.kept;
+}
+
+void GameObject::RunActivationPass(DeactivateMode mode, ActivationAwakeQueue& queue)
+{
+    struct Frame
+    {
+        GameObject* object;
+        ActivationStep step;
+        size_t nextChild;
+    };
+    Frame first{this, {}, 0};
+    if (!BeginActivationPass(first.step))
+        return;
+    DynamicArray<Frame> stack(kMemTempAlloc);
+    stack.PushBack(first);
+    while (!stack.Empty())
+    {
+        Frame& top = stack.Back();
+        Transform* transform = top.object->GetTransform();
+        if (transform != nullptr && top.nextChild < transform->GetChildrenCount())
+        {
+            Transform* childTransform = transform->GetChild(top.nextChild++);
+            GameObject* child = childTransform != nullptr ? childTransform->GetGameObject() : nullptr;
+            Frame frame{child, {}, 0};
+            if (child != nullptr && child->BeginActivationPass(frame.step))
+                stack.PushBack(frame);
+            continue;
+        }
+        const Frame done = top;
+        stack.PopBack();
+        done.object->FinishActivationPass(done.step, mode, queue);
+    }
 }
 
 void GameObject::RunActivationAndAwake()
@@ -332,26 +374,16 @@ void GameObject::SetActive(bool active)
         Deactivate(kNormalDeactivate);
 }
 
-namespace
-{
-void SetSelfActiveBelow(Transform& transform, bool active, void (*set)(GameObject&, bool))
-{
-    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
-    {
-        Transform* child = transform.GetChild(i);
-        if (GameObject* object = child->GetGameObject())
-            set(*object, active);
-        SetSelfActiveBelow(*child, active, set);
-    }
-}
-} // namespace
-
 void GameObject::SetActiveRecursively(bool active)
 {
     m_IsActive = active ? 1 : 0;
     if (Transform* transform = GetTransform())
-        SetSelfActiveBelow(*transform, active,
-                           [](GameObject& object, bool value) { object.m_IsActive = value ? 1 : 0; });
+        WalkHierarchyPreOrder(*transform,
+                              [active](Transform& t)
+                              {
+                                  if (GameObject* object = t.GetGameObject())
+                                      object->m_IsActive = active ? 1 : 0;
+                              });
     RunActivationAndAwake();
 }
 

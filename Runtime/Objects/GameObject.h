@@ -154,7 +154,8 @@ class GameObject : public EditorExtension
     void SetActiveRecursively(bool active);
     void UpdateActivationAfterParentChange();
     // Walks the subtree, children first, and queues or deactivates the
-    // components of every game object whose state changed.
+    // components of every game object whose state changed. An explicit
+    // stack: any depth.
     void RunActivationPass(DeactivateMode mode, ActivationAwakeQueue& queue);
 
     // ---- layers, tags, messages ----
@@ -184,6 +185,20 @@ class GameObject : public EditorExtension
     static void RegisterClass(TypeRegistry& registry);
 
 private:
+    // What one game object's activation pass found before its children.
+    struct ActivationStep
+    {
+        bool changed;
+        bool now;
+        uint32_t kept;
+    };
+    // The part of a pass before the children; false (and an error) when the
+    // game object is in a pass already.
+    bool BeginActivationPass(ActivationStep& step);
+    // The part after the children.
+    void FinishActivationPass(const ActivationStep& step, DeactivateMode mode, ActivationAwakeQueue& queue);
+    GameObject* GetParentObject() const;
+
     friend struct ComponentPair;
     void UpdateActiveList();
     void UnlinkFromActiveList() { m_ActiveListNode.RemoveFromList(); }

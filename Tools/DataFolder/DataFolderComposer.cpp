@@ -16,6 +16,7 @@
 #include "Runtime/Shell/Objects/AddComponent.h"
 
 #include <set>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 using namespace DataFolderParsing;
@@ -450,22 +451,59 @@ bool ReadComposedScriptFields(const DataFolderDescription& description, const fs
     return ReadScriptFieldLayoutsOf(folder.string(), names, description.scriptAssembly, classes, layouts, error);
 }
 
-// Whether the object hangs, through the parents named before it, under an
-// object with a Canvas.
-bool IsUnderCanvas(const ComposedScene& scene, const ComposedObject& object)
+// Whether each object hangs, through the parents named before it, under an
+// object with a Canvas: one pass in description order, each object from its
+// parent's answer, so a deep chain costs its length.
+std::vector<bool> ObjectsUnderCanvas(const ComposedScene& scene)
 {
-    const ComposedObject* at = &object;
-    for (size_t step = 0; step < scene.objects.size() && !at->parent.empty(); ++step)
+    std::unordered_map<std::string, size_t> firstNamed;
+    for (size_t i = 0; i < scene.objects.size(); ++i)
+        firstNamed.emplace(scene.objects[i].name, i);
+    const auto hasCanvas = [](const ComposedObject& object)
+    { return std::find(object.components.begin(), object.components.end(), "Canvas") != object.components.end(); };
+    std::vector<bool> under(scene.objects.size(), false);
+    for (size_t i = 0; i < scene.objects.size(); ++i)
     {
-        const auto parent = std::find_if(scene.objects.begin(), scene.objects.end(),
-                                         [&](const ComposedObject& other) { return other.name == at->parent; });
-        if (parent == scene.objects.end())
-            return false;
-        if (std::find(parent->components.begin(), parent->components.end(), "Canvas") != parent->components.end())
-            return true;
-        at = &*parent;
+        // A parent named later (or a loop of names) is followed step by step.
+        const ComposedObject* at = &scene.objects[i];
+        for (size_t step = 0; step < scene.objects.size() && !at->parent.empty(); ++step)
+        {
+            const auto parent = firstNamed.find(at->parent);
+            if (parent == firstNamed.end())
+                break;
+            const ComposedObject& object = scene.objects[parent->second];
+            if (hasCanvas(object) || (parent->second < i && under[parent->second]))
+            {
+                under[i] = true;
+                break;
+            }
+            if (parent->second < i)
+                break;
+            at = &object;
+        }
     }
-    return false;
+    return under;
+}
+
+// Whether any object of the scene lists a GUIText or a GUITexture.
+bool SceneHasGUIElements(const ComposedScene& scene)
+{
+    return std::any_of(scene.objects.begin(), scene.objects.end(),
+                       [](const ComposedObject& object)
+                       {
+                           return std::any_of(object.components.begin(), object.components.end(),
+                                              [](const std::string& name)
+                                              { return name == "GUIText" || name == "GUITexture"; });
+                       });
+}
+
+// A plain transform at the origin, unrotated, of unit scale.
+bool HasIdentityPose(const Transform& transform)
+{
+    const Vector3f position = transform.GetLocalPosition(), scale = transform.GetLocalScale();
+    const Quaternionf rotation = transform.GetLocalRotation();
+    return transform.GetType() == TypeOf<Transform>() && position == Vector3f(0, 0, 0) && scale == Vector3f(1, 1, 1) &&
+           rotation.x == 0 && rotation.y == 0 && rotation.z == 0 && rotation.w == 1;
 }
 
 // The object with its components and one behaviour per script. Objects under
@@ -476,8 +514,14 @@ bool IsUnderCanvas(const ComposedScene& scene, const ComposedObject& object)
 // described and, when its parent is made already, hangs under it before its
 // components come: a component that looks up the hierarchy as it is added (a
 // wheel its parent's Rigidbody) finds it as it will when the scene loads.
-GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& description, const ScriptFieldLayouts* layouts,
-                       Transform* parent, std::string& error)
+// underCanvas and guiElements come from ObjectsUnderCanvas and
+// SceneHasGUIElements; parentWorldIsIdentity says the parent's world pose is
+// exactly the identity (it and its ancestors have identity poses), so that an
+// object with an identity pose keeps its local values under it without a
+// walk up the parent's chain.
+GameObject* MakeObject(const ComposedObject& description, bool underCanvas, bool guiElements,
+                       const ScriptFieldLayouts* layouts, Transform* parent, bool parentWorldIsIdentity,
+                       std::string& error)
 {
     for (const std::string& component : description.components)
         if (GetTypeRegistry()->FindByName(component.c_str()) == nullptr)
@@ -485,7 +529,7 @@ GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& descrip
             error = ObjectPlace(description) + ": unknown component class '" + component + "'";
             return nullptr;
         }
-    const char* const transform[] = {IsUnderCanvas(scene, description) ? "RectTransform" : "Transform", nullptr};
+    const char* const transform[] = {underCanvas ? "RectTransform" : "Transform", nullptr};
     GameObject* gameObject = CreateGameObjectFromList(description.name.c_str(), true, 0, transform);
     if (gameObject == nullptr)
     {
@@ -500,14 +544,12 @@ GameObject* MakeObject(const ComposedScene& scene, const ComposedObject& descrip
         EulerToQuaternion(angles, kOrderZXY),
         Vector3f(description.scale[0], description.scale[1], description.scale[2]));
     if (parent != nullptr)
-        gameObject->GetTransform()->SetParent(parent);
+        gameObject->GetTransform()->SetParent(parent,
+                                              !(parentWorldIsIdentity && HasIdentityPose(*gameObject->GetTransform())));
     std::vector<std::string> names = description.components;
     // GUIText and GUITexture are drawn by the GUILayer of the cameras.
     const auto lists = [](const ComposedObject& object, const char* name)
     { return std::find(object.components.begin(), object.components.end(), name) != object.components.end(); };
-    const bool guiElements = std::any_of(scene.objects.begin(), scene.objects.end(),
-                                         [&](const ComposedObject& object)
-                                         { return lists(object, "GUIText") || lists(object, "GUITexture"); });
     if (guiElements && lists(description, "Camera") && !lists(description, "GUILayer"))
         names.push_back("GUILayer");
     const size_t listed = names.size();
@@ -798,24 +840,37 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             SetComposedFog(*scene.fog, *renderSettings);
         file.Add(renderSettings, nextID++);
     }
-    // Objects made by now, by name.
+    // Objects made by now, by name (the first made under each name), and
+    // whether each one's world pose is exactly the identity.
+    std::unordered_map<std::string, size_t> madeByName;
+    std::vector<bool> identityWorld;
+    auto findMade = [&](const std::string& name) -> int
+    {
+        const auto found = madeByName.find(name);
+        return found != madeByName.end() ? int(found->second) : -1;
+    };
     auto findTransform = [&](const std::string& name) -> Transform*
     {
-        for (GameObject* gameObject : made)
-            if (name == gameObject->GetName())
-                return gameObject->GetTransform();
-        return nullptr;
+        const int index = findMade(name);
+        return index >= 0 ? made[size_t(index)]->GetTransform() : nullptr;
     };
-    for (const ComposedObject& description : scene.objects)
+    const std::vector<bool> underCanvas = ObjectsUnderCanvas(scene);
+    const bool guiElements = SceneHasGUIElements(scene);
+    for (size_t objectIndex = 0; objectIndex < scene.objects.size(); ++objectIndex)
     {
-        Transform* parent = description.parent.empty() ? nullptr : findTransform(description.parent);
-        GameObject* gameObject = MakeObject(scene, description, layouts, parent, error);
+        const ComposedObject& description = scene.objects[objectIndex];
+        const int parentIndex = description.parent.empty() ? -1 : findMade(description.parent);
+        Transform* parent = parentIndex >= 0 ? made[size_t(parentIndex)]->GetTransform() : nullptr;
+        const bool parentWorldIsIdentity = parentIndex >= 0 && identityWorld[size_t(parentIndex)];
+        GameObject* gameObject = MakeObject(description, underCanvas[objectIndex], guiElements, layouts, parent,
+                                            parentWorldIsIdentity, error);
         if (gameObject == nullptr)
         {
             DestroyMadeObjects(made);
             return false;
         }
         made.push_back(gameObject);
+        madeByName.emplace(gameObject->GetName(), made.size() - 1);
         gameObject->SetTag(uint16_t(ComposedTagID(folder, description)));
         if (description.layer)
             gameObject->SetLayer(uint32_t(*description.layer));
@@ -825,6 +880,10 @@ bool WriteScene(const DataFolderDescription& folder, const ComposedScene& scene,
             DestroyMadeObjects(made);
             return false;
         }
+        // A root's world pose is its local one; a child's is the identity
+        // when its own pose and its parent's world pose are.
+        identityWorld.push_back(HasIdentityPose(*gameObject->GetTransform()) &&
+                                (parent == nullptr || parentWorldIsIdentity));
         WarnOfWordsWithoutComponents(folder, description, *gameObject);
         ApplyNavigationComponents(description.navigation, *gameObject);
         ApplyComposedNetworkView(description.networkView, *gameObject);

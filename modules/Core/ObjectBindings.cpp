@@ -13,6 +13,7 @@
 #include "Runtime/Persistence/Scenes/SceneRecord.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
+#include "Runtime/Mono/Bindings/ScriptCreationNesting.h"
 #include "Runtime/Mono/Bindings/ScriptTags.h"
 #include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
@@ -230,6 +231,9 @@ void TellParentItsChildrenChanged(Transform& parent)
 ScriptingObjectPtr Object_Internal_CloneSingleWithParent(ScriptingObjectPtr source, ScriptingObjectPtr parent,
                                                          bool worldPositionStays)
 {
+    const ScriptCreationScope scope("Instantiate");
+    if (!scope.Allowed())
+        return nullptr;
     Object* original = CloneSource(source);
     if (original == nullptr)
         return nullptr;
@@ -247,6 +251,9 @@ ScriptingObjectPtr Object_Internal_CloneSingleWithParent(ScriptingObjectPtr sour
 ScriptingObjectPtr Object_INTERNAL_CALL_Internal_InstantiateSingle(ScriptingObjectPtr source, const Vector3f* position,
                                                                    const Quaternionf* rotation)
 {
+    const ScriptCreationScope scope("Instantiate");
+    if (!scope.Allowed())
+        return nullptr;
     Object* original = CloneSource(source);
     return original != nullptr ? GetScriptingWrapper(InstantiateAt(original, *position, *rotation)) : nullptr;
 }
@@ -256,6 +263,9 @@ ScriptingObjectPtr Object_INTERNAL_CALL_Internal_InstantiateSingleWithParent(Scr
                                                                              const Vector3f* position,
                                                                              const Quaternionf* rotation)
 {
+    const ScriptCreationScope scope("Instantiate");
+    if (!scope.Allowed())
+        return nullptr;
     Object* original = CloneSource(source);
     if (original == nullptr)
         return nullptr;
@@ -395,6 +405,9 @@ ScriptingObjectPtr GameObject_GetComponentsInternal(ScriptingObjectPtr self, Scr
 
 ScriptingObjectPtr GameObject_AddComponentInternal(ScriptingObjectPtr self, ScriptingStringPtr className)
 {
+    const ScriptCreationScope scope("AddComponent");
+    if (!scope.Allowed())
+        return nullptr;
     GameObject* gameObject = Self<GameObject>(self);
     if (gameObject == nullptr)
         return nullptr;

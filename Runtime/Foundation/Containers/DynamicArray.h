@@ -95,6 +95,20 @@ public:
         m_Size = n;
         return true;
     }
+    // Resize for a size that comes from outside (a script's count): a block
+    // that cannot be allocated gives false, without an out-of-memory report.
+    bool TryResize(size_t n)
+    {
+        if (n > Capacity() || !OwnsStorage())
+        {
+            if (!Reallocate(n > m_Size ? n : m_Size, kAllocateOptionReturnNullIfOutOfMemory))
+                return false;
+        }
+        for (size_t i = m_Size; i < n; ++i)
+            m_Data[i] = T();
+        m_Size = n;
+        return true;
+    }
     bool Resize(size_t n, const T& fill)
     {
         const size_t old = m_Size;
@@ -226,11 +240,11 @@ public:
     }
 
 private:
-    T* Allocate(size_t n)
+    T* Allocate(size_t n, int options = 0)
     {
         if (n == 0 || n > SIZE_MAX / 2 / sizeof(T))
             return nullptr;
-        return static_cast<T*>(LabelAlloc(n * sizeof(T), kAlignment, m_Label, 0, __FILE__, __LINE__));
+        return static_cast<T*>(LabelAlloc(n * sizeof(T), kAlignment, m_Label, options, __FILE__, __LINE__));
     }
     void FreeStorage()
     {
@@ -238,7 +252,7 @@ private:
             LabelFree(m_Data, m_Label);
     }
     // Exact reallocation to n (n >= size); owned storage results.
-    bool Reallocate(size_t n)
+    bool Reallocate(size_t n, int options = 0)
     {
         if (n == 0)
         {
@@ -247,7 +261,7 @@ private:
             m_Capacity = 0;
             return true;
         }
-        T* fresh = Allocate(n);
+        T* fresh = Allocate(n, options);
         if (!fresh)
             return false;
         Adopt(fresh, n, m_Data, m_Size);

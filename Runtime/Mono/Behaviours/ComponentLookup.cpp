@@ -71,21 +71,30 @@ bool SearchObject(GameObject& gameObject, const Matcher& matcher, bool single, s
     return false;
 }
 
+// The game object and its descendants in depth-first order, children in
+// order, below the children that the search leaves out; an explicit stack, so
+// any depth. True when a single result was found.
 bool SearchDescendants(GameObject& gameObject, const Matcher& matcher, const ComponentSearch& search,
                        std::vector<Component*>& found)
 {
-    if (SearchObject(gameObject, matcher, search.singleResult, found))
-        return true;
-    Transform* transform = gameObject.GetTransform();
-    if (transform == nullptr)
-        return false;
-    for (Transform* child : transform->GetChildren())
+    std::vector<GameObject*> pending{&gameObject};
+    while (!pending.empty())
     {
-        GameObject* childObject = child != nullptr ? child->GetGameObject() : nullptr;
-        if (childObject == nullptr || (!search.includeInactive && !childObject->IsSelfActive()))
-            continue;
-        if (SearchDescendants(*childObject, matcher, search, found))
+        GameObject& current = *pending.back();
+        pending.pop_back();
+        if (SearchObject(current, matcher, search.singleResult, found))
             return true;
+        Transform* transform = current.GetTransform();
+        if (transform == nullptr)
+            continue;
+        // Pushed last to first, so the first child is searched next.
+        const DynamicArray<Transform*>& children = transform->GetChildren();
+        for (size_t i = children.Size(); i-- > 0;)
+        {
+            GameObject* childObject = children[i] != nullptr ? children[i]->GetGameObject() : nullptr;
+            if (childObject != nullptr && (search.includeInactive || childObject->IsSelfActive()))
+                pending.push_back(childObject);
+        }
     }
     return false;
 }

@@ -172,23 +172,51 @@ bool SendScriptMessageUpwards(GameObject& gameObject, const char* methodName, Sc
     return received;
 }
 
+namespace
+{
+// The instance ids of the game object's children as they are now (0 for a
+// child without one): receivers may change the hierarchy.
+std::vector<int32_t> ChildIDsOf(GameObject& gameObject)
+{
+    std::vector<int32_t> children;
+    if (Transform* transform = gameObject.GetTransform())
+        for (Transform* child : transform->GetChildren())
+            children.push_back(
+                child != nullptr && child->GetGameObject() != nullptr ? child->GetGameObject()->GetInstanceID() : 0);
+    return children;
+}
+} // namespace
+
 bool BroadcastScriptMessage(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
 {
-    bool received = SendScriptMessage(gameObject, methodName, argument);
-    Transform* transform = gameObject.GetTransform();
-    if (transform == nullptr)
-        return received;
-    // The children as they are now: receivers may change the hierarchy.
-    std::vector<int32_t> children;
-    for (Transform* child : transform->GetChildren())
-        children.push_back(
-            child != nullptr && child->GetGameObject() != nullptr ? child->GetGameObject()->GetInstanceID() : 0);
-    for (int32_t id : children)
+    // A game object, then the whole hierarchy of each child in turn, on an
+    // explicit stack of the children lists taken as each level was reached.
+    struct Level
     {
+        std::vector<int32_t> children;
+        size_t next;
+    };
+    bool received = SendScriptMessage(gameObject, methodName, argument);
+    std::vector<Level> levels;
+    levels.push_back(Level{ChildIDsOf(gameObject), 0});
+    while (!levels.empty())
+    {
+        Level& level = levels.back();
+        if (level.next == level.children.size())
+        {
+            levels.pop_back();
+            continue;
+        }
+        const int32_t id = level.children[level.next++];
         if (id == 0)
             continue;
         if (GameObject* child = ObjectCast<GameObject>(ResolveOrLoadInstanceID(id)))
-            received = BroadcastScriptMessage(*child, methodName, argument) || received;
+        {
+            received = SendScriptMessage(*child, methodName, argument) || received;
+            // A receiver may have destroyed its own game object.
+            if (GameObject* still = ObjectCast<GameObject>(ResolveOrLoadInstanceID(id)))
+                levels.push_back(Level{ChildIDsOf(*still), 0});
+        }
     }
     return received;
 }

@@ -1,6 +1,7 @@
 // The native side of the script bindings of script behaviours, components
 // and game objects.
 #include "Runtime/Mono/Bindings/MonoBehaviourBindings.h"
+#include "Runtime/Mono/Bindings/ScriptCreationNesting.h"
 
 #include "Runtime/Mono/Behaviours/ComponentLookup.h"
 #include "Runtime/Mono/Behaviours/Coroutine.h"
@@ -199,6 +200,9 @@ ScriptingObjectPtr GetComponentBinding(ScriptingObjectPtr self, ScriptingObjectP
 // The new component's wrapper, or null (the failure is logged).
 ScriptingObjectPtr AddComponentWithTypeBinding(ScriptingObjectPtr self, ScriptingObjectPtr type)
 {
+    const ScriptCreationScope scope("AddComponent");
+    if (!scope.Allowed())
+        return nullptr;
     GameObject* gameObject = GameObjectOfSelf(self);
     return gameObject != nullptr ? AddComponentWithType(*gameObject, type) : nullptr;
 }
@@ -220,6 +224,9 @@ void DestroyImmediateBinding(ScriptingObjectPtr object, bool allowAssets)
 // component), named with "(Clone)"; null for a missing source.
 ScriptingObjectPtr CloneSingleBinding(ScriptingObjectPtr source)
 {
+    const ScriptCreationScope scope("Instantiate");
+    if (!scope.Allowed())
+        return nullptr;
     return GetScriptingWrapper(CloneObject(ScriptingObjectGetNativeObject(source)));
 }
 ScriptingObjectPtr FindObjectsOfTypeBinding(ScriptingObjectPtr type)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 
+#include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Jobs/CommandRingBuffer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
@@ -210,79 +211,99 @@ struct HierarchyDestruction
     }
 };
 
-// Marks every game object of the hierarchy as being destroyed and counts
-// its objects. A game object in the middle of an activation is left out
-// with its children, and so is one that another destruction marked.
-size_t CountHierarchyForDestroy(GameObject& gameObject, HierarchyDestruction& destruction)
+GameObject* ChildObjectAt(Transform& transform, size_t index)
 {
-    if (gameObject.IsBeingDestroyed())
+    Transform* child = transform.GetChild(index);
+    return child != nullptr ? child->GetGameObject() : nullptr;
+}
+
+// Marks every game object of the hierarchy as being destroyed and counts
+// its objects, parents before children. A game object in the middle of an
+// activation is left out with its children, and so is one that another
+// destruction marked. An explicit stack: any depth.
+size_t CountHierarchyForDestroy(GameObject& root, HierarchyDestruction& destruction)
+{
+    size_t count = 0;
+    DynamicArray<GameObject*> pending(kMemTempAlloc);
+    pending.PushBack(&root);
+    while (!pending.Empty())
     {
-        destruction.othersMarked.PushBack(&gameObject);
-        return 0;
+        GameObject& gameObject = *pending.Back();
+        pending.PopBack();
+        if (gameObject.IsBeingDestroyed())
+        {
+            destruction.othersMarked.PushBack(&gameObject);
+            continue;
+        }
+        if (gameObject.IsActivationInProgress())
+        {
+            ErrorStringObject(kBusyGameObjectMessage, &gameObject);
+            continue;
+        }
+        MarkForDestroy(gameObject);
+        count += gameObject.GetComponentCount() + 1;
+        // Pushed last to first, so the first child is marked next.
+        if (Transform* transform = gameObject.GetTransform())
+            for (size_t i = transform->GetChildrenCount(); i-- > 0;)
+                if (GameObject* child = ChildObjectAt(*transform, i))
+                    pending.PushBack(child);
     }
-    if (gameObject.IsActivationInProgress())
-    {
-        ErrorStringObject(kBusyGameObjectMessage, &gameObject);
-        return 0;
-    }
-    MarkForDestroy(gameObject);
-    size_t count = gameObject.GetComponentCount() + 1;
-    if (Transform* transform = gameObject.GetTransform())
-        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
-            if (GameObject* child = transform->GetChild(i)->GetGameObject())
-                count += CountHierarchyForDestroy(*child, destruction);
     return count;
 }
 
-// Children first, then the components in list order, then the game object.
-// parentDestroyed tells whether the game object's parent goes too.
-void QueueHierarchyForBatchDelete(GameObject& gameObject, HierarchyDestruction& destruction, bool parentDestroyed)
+// One game object of QueueHierarchyForBatchDelete on its stack.
+struct QueueFrame
 {
-    Transform* transform = gameObject.GetTransform();
-    if (destruction.IsOthers(gameObject))
+    enum Stage
     {
-        // Whole, for the other destruction, without the parent that goes here.
-        if (parentDestroyed && transform != nullptr)
-            transform->RemoveFromParent();
-        return;
-    }
-    const bool busy = gameObject.IsActivationInProgress();
-    if (transform != nullptr)
-    {
-        if (busy)
-        {
-            // The game object stays. The children that go are detached from
-            // it before anything of theirs is unhooked, and each is destroyed
-            // as a hierarchy of its own: deactivated, marked, queued.
-            DynamicArray<GameObject*> children(kMemTempAlloc);
-            for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
-                if (GameObject* child = transform->GetChild(i)->GetGameObject())
-                    if (!child->IsActivationInProgress() && !child->IsBeingDestroyed())
-                        children.PushBack(child);
-            for (GameObject* child : children)
-            {
-                child->GetTransform()->RemoveFromParent();
-                child->Deactivate(kDestroyDeactivate);
-                CountHierarchyForDestroy(*child, destruction);
-                QueueHierarchyForBatchDelete(*child, destruction, false);
-            }
-            for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
-                if (GameObject* child = transform->GetChild(i)->GetGameObject())
-                    QueueHierarchyForBatchDelete(*child, destruction, false);
-        }
-        else
-        {
-            for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
-                if (GameObject* child = transform->GetChild(i)->GetGameObject())
-                    QueueHierarchyForBatchDelete(*child, destruction, true);
-        }
-    }
-    if (busy)
+        kEnter,
+        kDetachedChildren,
+        kChildren,
+    };
+    GameObject* gameObject;
+    // Whether the game object's parent goes too.
+    bool parentDestroyed;
+    bool busy;
+    Stage stage;
+    // The next child to queue (kChildren) or detached child (kDetachedChildren).
+    size_t next;
+    // The child queued last, to notice when it left the children.
+    GameObject* lastChild;
+    // The frame's detached children: [detachedBegin, detachedEnd) of the shared list.
+    size_t detachedBegin;
+    size_t detachedEnd;
+};
+
+QueueFrame EnterFrame(GameObject& gameObject, bool parentDestroyed)
+{
+    return QueueFrame{&gameObject, parentDestroyed, false, QueueFrame::kEnter, 0, nullptr, 0, 0};
+}
+
+// The children of a busy game object that go: detached from it before
+// anything of theirs is unhooked.
+void CollectDetachedChildren(Transform& transform, QueueFrame& frame, DynamicArray<GameObject*>& detached)
+{
+    frame.detachedBegin = detached.Size();
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+        if (GameObject* child = ChildObjectAt(transform, i))
+            if (!child->IsActivationInProgress() && !child->IsBeingDestroyed())
+                detached.PushBack(child);
+    frame.detachedEnd = detached.Size();
+    frame.next = frame.detachedBegin;
+}
+
+// The game object's own objects, after its children: its components in list
+// order, then the game object; a busy one stays.
+void FinishQueueFrame(const QueueFrame& frame, HierarchyDestruction& destruction)
+{
+    GameObject& gameObject = *frame.gameObject;
+    if (frame.busy)
     {
         ErrorStringObject(kBusyGameObjectMessage, &gameObject);
         // Its parent is queued after it and still whole.
-        if (parentDestroyed && transform != nullptr)
-            transform->RemoveFromParent();
+        if (frame.parentDestroyed)
+            if (Transform* transform = gameObject.GetTransform())
+                transform->RemoveFromParent();
         return;
     }
     CheckDestructionAllowed(gameObject);
@@ -292,6 +313,82 @@ void QueueHierarchyForBatchDelete(GameObject& gameObject, HierarchyDestruction& 
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
         AddToBatchDelete(destruction.batch, gameObject.GetComponentAtIndex(i));
     AddToBatchDelete(destruction.batch, &gameObject);
+}
+
+// Children first, then the components in list order, then the game object,
+// on an explicit stack (any depth). The children of a game object that is
+// being activated are each destroyed as a hierarchy of their own:
+// detached, deactivated, marked, queued; the game object stays.
+void QueueHierarchyForBatchDelete(GameObject& root, HierarchyDestruction& destruction)
+{
+    DynamicArray<QueueFrame> stack(kMemTempAlloc);
+    DynamicArray<GameObject*> detached(kMemTempAlloc);
+    stack.PushBack(EnterFrame(root, false));
+    while (!stack.Empty())
+    {
+        QueueFrame& frame = stack.Back();
+        GameObject& gameObject = *frame.gameObject;
+        Transform* transform = gameObject.GetTransform();
+        if (frame.stage == QueueFrame::kEnter)
+        {
+            if (destruction.IsOthers(gameObject))
+            {
+                // Whole, for the other destruction, without the parent that goes here.
+                if (frame.parentDestroyed && transform != nullptr)
+                    transform->RemoveFromParent();
+                stack.PopBack();
+                continue;
+            }
+            frame.busy = gameObject.IsActivationInProgress();
+            frame.stage = QueueFrame::kChildren;
+            if (frame.busy && transform != nullptr)
+            {
+                frame.stage = QueueFrame::kDetachedChildren;
+                CollectDetachedChildren(*transform, frame, detached);
+            }
+            continue;
+        }
+        if (frame.stage == QueueFrame::kDetachedChildren)
+        {
+            if (frame.next < frame.detachedEnd)
+            {
+                GameObject* child = detached[frame.next++];
+                child->GetTransform()->RemoveFromParent();
+                child->Deactivate(kDestroyDeactivate);
+                CountHierarchyForDestroy(*child, destruction);
+                stack.PushBack(EnterFrame(*child, false));
+                continue;
+            }
+            detached.Resize(frame.detachedBegin);
+            frame.stage = QueueFrame::kChildren;
+            frame.next = 0;
+            continue;
+        }
+        if (transform != nullptr)
+        {
+            // A child that left the children on its way (kept for another
+            // destruction, or busy) does not hide the one after it.
+            if (frame.lastChild != nullptr && frame.next > 0 &&
+                (frame.next > transform->GetChildrenCount() ||
+                 ChildObjectAt(*transform, frame.next - 1) != frame.lastChild))
+                --frame.next;
+            frame.lastChild = nullptr;
+            if (frame.next < transform->GetChildrenCount())
+            {
+                GameObject* child = ChildObjectAt(*transform, frame.next++);
+                if (child != nullptr)
+                {
+                    frame.lastChild = child;
+                    // The children of a busy game object stay with it, so their parent does not go.
+                    stack.PushBack(EnterFrame(*child, !frame.busy));
+                }
+                continue;
+            }
+        }
+        const QueueFrame finished = frame;
+        stack.PopBack();
+        FinishQueueFrame(finished, destruction);
+    }
 }
 } // namespace
 
@@ -311,7 +408,7 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
     if (count == 0)
         return;
     CreateBatchDelete(destruction.batch, count);
-    QueueHierarchyForBatchDelete(gameObject, destruction, false);
+    QueueHierarchyForBatchDelete(gameObject, destruction);
     CommitBatchDelete(destruction.batch);
 }
 

@@ -94,13 +94,13 @@ protected:
         Names names;
         const TransformTree& tree = *root.GetTree();
         int node = root.GetNodeIndex();
-        for (int i = tree.subtreeSizes[node]; i > 0; --i, node = tree.next[node])
+        for (int i = tree.GetSubtreeSize(node); i > 0; --i, node = tree.next[node])
         {
             Transform* t = tree.transforms[node];
             EXPECT_EQ(t->GetTree(), &tree);
             EXPECT_EQ(t->GetNodeIndex(), node);
             EXPECT_EQ(tree.parents[node], t->GetParent() ? t->GetParent()->GetNodeIndex() : -1);
-            EXPECT_EQ(tree.subtreeSizes[node], t->CountTransforms());
+            EXPECT_EQ(tree.GetSubtreeSize(node), t->CountTransforms());
             names.push_back(t->GetName());
         }
         return names;

@@ -92,7 +92,7 @@ Rectf RectTransform::GetRectInParentSpace()
     if (RectTransform* parent = ObjectCast<RectTransform>(GetParent()))
     {
         if (parent->m_RectDirty)
-            parent->UpdateRect(false);
+            UpdateDirtyAncestors(*parent);
         parentRect = parent->m_Rect;
     }
     const double minX = double(parentRect.x) + double(m_AnchorMin.x) * double(parentRect.width);
@@ -138,19 +138,60 @@ void RectTransform::UpdateChildRects(bool notify)
     }
 }
 
-void RectTransform::UpdateRect(bool notify)
+void RectTransform::UpdateDirtyAncestors(RectTransform& parent)
+{
+    // The dirty ancestors are brought up to date from the outermost in, each
+    // from a parent already done: a loop, not a walk up per level.
+    RectTransform* grandparent = ObjectCast<RectTransform>(parent.GetParent());
+    if (grandparent == nullptr || !grandparent->m_RectDirty)
+    {
+        parent.UpdateRect(false);
+        return;
+    }
+    DynamicArray<RectTransform*> chain(kMemTempAlloc);
+    for (RectTransform* r = &parent; r != nullptr && r->m_RectDirty; r = ObjectCast<RectTransform>(r->GetParent()))
+        chain.PushBack(r);
+    for (size_t i = chain.Size(); i-- > 0;)
+        if (chain[i]->m_RectDirty)
+            chain[i]->UpdateRect(false);
+}
+
+bool RectTransform::UpdateOwnRect(bool notify)
 {
     const uint32_t result = UpdateRectAndPosition();
     if ((result & kLocalPositionChanged) && notify)
         SendTransformChanged(kTransformPositionChanged | kTransformChangedByLoadOrLayout);
-    if (result & kRectChanged)
+    return (result & kRectChanged) != 0;
+}
+
+void RectTransform::UpdateRect(bool notify)
+{
+    // A rect that changed updates its rect children, then tells its game
+    // object; on an explicit stack, for any depth.
+    struct Frame
     {
-        UpdateChildRects(notify);
-        if (notify)
+        RectTransform* rect;
+        size_t nextChild;
+    };
+    if (!UpdateOwnRect(notify))
+        return;
+    DynamicArray<Frame> stack(kMemTempAlloc);
+    stack.PushBack(Frame{this, 0});
+    while (!stack.Empty())
+    {
+        Frame& top = stack.Back();
+        RectTransform* const rect = top.rect;
+        if (top.nextChild < rect->GetChildrenCount())
         {
-            if (GameObject* gameObject = GetGameObject())
-                gameObject->SendMessage(kOnRectTransformDimensionsChange);
+            RectTransform* child = ObjectCast<RectTransform>(rect->GetChild(top.nextChild++));
+            if (child != nullptr && child->UpdateOwnRect(notify))
+                stack.PushBack(Frame{child, 0});
+            continue;
         }
+        stack.PopBack();
+        if (notify)
+            if (GameObject* gameObject = rect->GetGameObject())
+                gameObject->SendMessage(kOnRectTransformDimensionsChange);
     }
 }
 

@@ -132,6 +132,9 @@ class RectTransform : public Transform
 private:
     void SetLayoutValue(Vector2f& stored, const Vector2f& value);
     void UpdateChildRects(bool notify);
+    // UpdateRectAndPosition with its position message; whether the rect changed.
+    bool UpdateOwnRect(bool notify);
+    static void UpdateDirtyAncestors(RectTransform& parent);
 
     Rectf m_Rect;
     Vector2f m_AnchorMin{0.5f, 0.5f};

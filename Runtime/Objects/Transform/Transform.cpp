@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Transform/HierarchyWalk.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/TransformChangeDispatch.h"
 #include "Runtime/Objects/Transform/TransformEuler.h"
@@ -136,17 +137,34 @@ void Transform::OnCreatedOrLoaded(AwakeMode awakeMode)
     }
 }
 
+std::atomic<uint32_t> Transform::s_FatherLinksChanged{1};
+
+void Transform::MarkWayUpChecked(const Transform* end, uint32_t stamp)
+{
+    for (Transform* t = this; t != end; t = t->m_Father)
+        t->m_WayUpCheckedAt = stamp;
+}
+
 void Transform::DetachFromFatherCycle()
 {
-    // Brent's cycle search up the fathers: it ends at a root, at this
-    // transform, or on a loop further up that does not pass through it (that
-    // loop is broken when one of its own members is checked).
+    // Brent's cycle search up the fathers: it ends at a root, at a transform
+    // whose way up is known to end at one, at this transform, or on a loop
+    // further up that does not pass through it (that loop is broken when one
+    // of its own members is checked).
+    const uint32_t stamp = s_FatherLinksChanged.load(std::memory_order_relaxed);
+    if (m_WayUpCheckedAt == stamp)
+        return;
     const Transform* tortoise = this;
     const Transform* hare = m_Father;
     for (size_t power = 1, length = 1; hare != nullptr && hare != this; ++length)
     {
         if (hare == tortoise)
             return;
+        if (hare->m_WayUpCheckedAt == stamp)
+        {
+            MarkWayUpChecked(hare, stamp);
+            return;
+        }
         if (power == length)
         {
             tortoise = hare;
@@ -156,7 +174,10 @@ void Transform::DetachFromFatherCycle()
         hare = hare->m_Father;
     }
     if (hare == nullptr)
+    {
+        MarkWayUpChecked(nullptr, stamp);
         return;
+    }
     const char* name = GetName();
     ErrorStringObject(FormatString("Transform '%s' is its own ancestor in the stored hierarchy; it is detached from "
                                    "its parent",
@@ -428,6 +449,24 @@ bool Transform::IsChildOf(const Transform& other) const
     return false;
 }
 
+bool Transform::IsAncestorOrSelfOf(const Transform& other) const
+{
+    // In one tree, other is in this subtree when its node is in this run:
+    // a walk over this subtree, whatever the depth of other.
+    if (m_Tree == nullptr || other.m_Tree == nullptr)
+        return other.IsChildOf(*this);
+    if (m_Tree != other.m_Tree)
+        return false;
+    const TransformTree& tree = *m_Tree;
+    if (other.m_NodeIndex == m_NodeIndex)
+        return true;
+    for (int node = tree.next[m_NodeIndex]; node != -1 && tree.depths[node] > tree.depths[m_NodeIndex];
+         node = tree.next[node])
+        if (node == other.m_NodeIndex)
+            return true;
+    return false;
+}
+
 int Transform::GetDepth() const
 {
     int depth = 0;
@@ -460,9 +499,8 @@ Scene* Transform::GetScene() const
 
 int Transform::CountTransforms() const
 {
-    int count = 1;
-    for (const Transform* child : m_Children)
-        count += child->CountTransforms();
+    int count = 0;
+    WalkHierarchyPreOrder(const_cast<Transform&>(*this), [&count](Transform&) { ++count; });
     return count;
 }
 
@@ -473,7 +511,7 @@ int Transform::GetHierarchyCapacity() const
 
 int Transform::GetHierarchyCount() const
 {
-    return Tree().subtreeSizes[0];
+    return Tree().nodeCount;
 }
 
 int Transform::GetLastDescendant() const
@@ -643,10 +681,12 @@ void Transform::RemoveChildLink(Transform* child)
 
 void Transform::SendMessageToHierarchy(const ScriptMessageID& message, MessagePayload data)
 {
-    if (GameObject* gameObject = GetGameObject())
-        gameObject->SendMessage(message, data);
-    for (size_t i = 0; i < m_Children.Size(); ++i)
-        m_Children[i]->SendMessageToHierarchy(message, data);
+    WalkHierarchyPreOrder(*this,
+                          [&](Transform& transform)
+                          {
+                              if (GameObject* gameObject = transform.GetGameObject())
+                                  gameObject->SendMessage(message, data);
+                          });
 }
 
 void Transform::SendTransformChangedMessages(uint32_t flags)
@@ -677,7 +717,7 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
         ErrorStringObject("Cannot change GameObject hierarchy while activating or deactivating the parent.", this);
         return false;
     }
-    if (newParent && newParent->IsChildOf(*this))
+    if (newParent && IsAncestorOrSelfOf(*newParent))
         return false;
 
     SendMessageToHierarchy(kOnBeforeTransformParentChanged);
@@ -702,12 +742,12 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
     }
 
     // Room for the nodes first, so that a failure leaves everything as it was.
-    const int count = m_Tree->subtreeSizes[m_NodeIndex];
+    const int count = m_Tree->GetSubtreeSize(m_NodeIndex);
     TransformTree* freshTree = nullptr;
     if (newParent && newParent->m_Tree != m_Tree)
     {
         newParent->EnsureHierarchyCapacity(count);
-        if (newParent->m_Tree->GetFreeNodeCount() < count)
+        if (!newParent->m_Tree->HasFreeNodes(count))
             return false;
     }
     else if (!newParent && !(freshTree = TransformTree::Create(count)))
@@ -754,8 +794,8 @@ void Transform::MoveNodesForParentChange(Transform* oldParent, Transform* newPar
 {
     TransformTree* source = m_Tree;
     const int node = m_NodeIndex;
-    const int count = source->subtreeSizes[node];
     const int last = source->GetLastNodeOfSubtree(node);
+    const int count = source->GetSubtreeSize(node);
 
     if (!newParent)
     {
@@ -763,8 +803,8 @@ void Transform::MoveNodesForParentChange(Transform* oldParent, Transform* newPar
         TransformTree::CopySubtreeToNewTree(*source, node, *freshTree, 0, false);
         source->UnlinkChain(node, last);
         source->FreeChain(node, last);
-        source->AddToSubtreeSizes(oldParent->m_NodeIndex, -count);
-        freshTree->RebindTransforms(0);
+        source->AddToNodeCount(-count);
+        freshTree->RebindTransforms(0, count);
         event |= kTransformHierarchyReallocated;
         return;
     }
@@ -772,10 +812,8 @@ void Transform::MoveNodesForParentChange(Transform* oldParent, Transform* newPar
     if (&target == source)
     {
         source->UnlinkChain(node, last);
-        source->AddToSubtreeSizes(oldParent->m_NodeIndex, -count);
         source->LinkChainAfter(newParentLast, node, last);
-        source->AddToSubtreeSizes(newParent->m_NodeIndex, count);
-        source->RebindTransforms(node);
+        source->RebindTransforms(node, count);
         return;
     }
     const TransformChain chain = TransformTree::CopySubtreeToFreeNodes(*source, node, target, 0, false);
@@ -783,11 +821,11 @@ void Transform::MoveNodesForParentChange(Transform* oldParent, Transform* newPar
     {
         source->UnlinkChain(node, last);
         source->FreeChain(node, last);
-        source->AddToSubtreeSizes(oldParent->m_NodeIndex, -count);
+        source->AddToNodeCount(-count);
     }
     target.LinkChainAfter(newParentLast, chain.first, chain.last);
-    target.AddToSubtreeSizes(newParent->m_NodeIndex, count);
-    target.RebindTransforms(chain.first);
+    target.AddToNodeCount(count);
+    target.RebindTransforms(chain.first, count);
     if (!oldParent)
         TransformTree::Destroy(source);
     event |= kTransformHierarchyReallocated;
@@ -855,7 +893,7 @@ void Transform::RemoveFromParent()
     {
         TransformTree& tree = *m_Tree;
         const int node = m_NodeIndex;
-        const int count = tree.subtreeSizes[node];
+        const int count = tree.GetSubtreeSize(node);
         const int last = tree.GetLastNodeOfSubtree(node);
         // The removed transforms keep their values in their serialized copies
         // rather than addressing nodes that go back to the free list.
@@ -870,7 +908,7 @@ void Transform::RemoveFromParent()
         }
         tree.UnlinkChain(node, last);
         tree.FreeChain(node, last);
-        tree.AddToSubtreeSizes(parent->m_NodeIndex, -count);
+        tree.AddToNodeCount(-count);
         DispatchToAncestors(tree, parent->m_NodeIndex, kTransformHierarchyChildrenChanged);
     }
     m_Father = nullptr;
@@ -880,7 +918,7 @@ void Transform::RemoveFromParent()
 void Transform::SetHierarchyCapacity(int capacity)
 {
     TransformTree& old = Tree();
-    const int count = old.subtreeSizes[0];
+    const int count = old.nodeCount;
     if (capacity < count)
         capacity = count;
     if (capacity == old.capacity)
@@ -889,7 +927,7 @@ void Transform::SetHierarchyCapacity(int capacity)
     if (fresh == nullptr)
         return;
     TransformTree::CopySubtreeToNewTree(old, 0, *fresh, 0, false);
-    fresh->RebindTransforms(0);
+    fresh->RebindTransforms(0, count);
     TransformTree::Destroy(&old);
     QueueTree(*fresh);
     DispatchToSubtree(*fresh, 0, kTransformHierarchyReallocated);
@@ -898,7 +936,7 @@ void Transform::SetHierarchyCapacity(int capacity)
 void Transform::EnsureHierarchyCapacity(int extraNodes)
 {
     TransformTree& tree = Tree();
-    const int count = tree.subtreeSizes[0];
+    const int count = tree.nodeCount;
     if (count + extraNodes > tree.capacity)
         SetHierarchyCapacity(2 * (count + extraNodes));
 }
@@ -1018,11 +1056,13 @@ String Transform::BuildPath(const Transform& transform, const Transform* ancesto
 }
 
 void Transform::RebindClonedHierarchy(TransformTree& tree, Transform* const* sourceOfNode, const int* nodeMap,
-                                      int firstNode)
+                                      int firstNode, int count)
 {
     int node = firstNode;
-    for (int i = tree.subtreeSizes[firstNode]; i > 0; --i, node = tree.next[node])
+    for (int i = count; i > 0 && node != -1; --i, node = tree.next[node])
     {
+        // Parents come before their children in the list.
+        tree.depths[node] = tree.parents[node] == -1 ? 0 : tree.depths[tree.parents[node]] + 1;
         Transform* clone = tree.transforms[node];
         if (clone == nullptr)
             continue;

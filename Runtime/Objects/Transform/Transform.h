@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -134,6 +135,9 @@ class Transform : public Component
     Transform& GetRoot();
     // True when other is this transform or one of its ancestors.
     bool IsChildOf(const Transform& other) const;
+    // Whether other is this transform or one of its descendants; costs no
+    // more than this subtree, whatever the depth of other.
+    bool IsAncestorOrSelfOf(const Transform& other) const;
     int GetDepth() const;
     int GetSiblingIndex() const;
     Scene* GetScene() const;
@@ -160,7 +164,7 @@ class Transform : public Component
     // children are the clones of its source's children, found through
     // nodeMap (source node index -> node of the clone).
     static void RebindClonedHierarchy(TransformTree& tree, Transform* const* sourceOfNode, const int* nodeMap,
-                                      int firstNode);
+                                      int firstNode, int count);
 
     // ---- the tree and the serialized copies ----
     TransformTree* GetTree() const { return m_Tree; }
@@ -178,7 +182,11 @@ class Transform : public Component
     void SetSerializedLocalValues(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
     // For loading: the links as the data names them, before CheckConsistency.
     DynamicArray<Transform*>& GetChildrenForLoading() { return m_Children; }
-    void SetParentForLoading(Transform* parent) { m_Father = parent; }
+    void SetParentForLoading(Transform* parent)
+    {
+        m_Father = parent;
+        s_FatherLinksChanged.fetch_add(1, std::memory_order_relaxed);
+    }
 
     TransformSceneLink& GetSceneRootLink() { return m_SceneRootLink; }
     Scene* GetSceneOfRootList() const { return m_Scene; }
@@ -205,8 +213,12 @@ private:
     void RemoveChildLink(Transform* child);
     // Read data may make a transform its own ancestor: such a transform is
     // detached from its father (with an error naming it), so that walks up
-    // the hierarchy end.
+    // the hierarchy end. A transform whose way up was found to end at a root
+    // is remembered as such until a father link is read again, so that the
+    // transforms of a deep stored chain are checked in a time linear in the
+    // chain, not each with a walk to the root.
     void DetachFromFatherCycle();
+    void MarkWayUpChecked(const Transform* end, uint32_t stamp);
     void MoveNodesForParentChange(Transform* oldParent, Transform* newParent, int newParentLastNode,
                                   TransformTree* freshTree, uint32_t& event);
     void UpdateSceneRootsAfterParentChange(Transform* oldParent, Transform* newParent);
@@ -218,6 +230,11 @@ private:
     Vector3f m_LocalScale{1.0f, 1.0f, 1.0f};
     DynamicArray<Transform*> m_Children;
     Transform* m_Father = nullptr;
+    // The father-link count at which this transform's way up last ended at a
+    // root (0: never).
+    uint32_t m_WayUpCheckedAt = 0;
+    // Father links set from read data so far (any thread may read).
+    static std::atomic<uint32_t> s_FatherLinksChanged;
     TransformSceneLink m_SceneRootLink;
     Scene* m_Scene = nullptr;
 };

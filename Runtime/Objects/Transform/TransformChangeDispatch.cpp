@@ -179,7 +179,7 @@ void TransformChangeDispatch::CollectJob(void* data)
         if (remaining & bit)
         {
             int node = 0;
-            for (int count = tree->subtreeSizes[0]; count > 0; --count, node = tree->next[node])
+            for (int count = tree->nodeCount; count > 0 && node != -1; --count, node = tree->next[node])
             {
                 if (!(tree->changedSystems[node] & bit))
                     continue;

@@ -76,8 +76,19 @@ void TransformHierarchyChangeDispatch::Dispatch(int candidateCount, uint32_t eve
     }
 }
 
+bool TransformHierarchyChangeDispatch::AnySystemWants(uint32_t event) const
+{
+    for (const Slot& slot : m_Slots)
+        if ((slot.interest & event) && slot.callback)
+            return true;
+    return false;
+}
+
 void TransformHierarchyChangeDispatch::DispatchToAncestors(TransformTree& tree, int node, uint32_t event) const
 {
+    // No walk up a deep hierarchy for an event nobody watches.
+    if (!AnySystemWants(event))
+        return;
     int count = 0;
     for (int n = node; n != -1; n = tree.parents[n])
         ++count;
@@ -91,7 +102,9 @@ void TransformHierarchyChangeDispatch::DispatchToAncestors(TransformTree& tree, 
 
 void TransformHierarchyChangeDispatch::DispatchToSubtree(TransformTree& tree, int node, uint32_t event) const
 {
-    const int count = tree.subtreeSizes[node];
+    if (!AnySystemWants(event))
+        return;
+    const int count = tree.GetSubtreeSize(node);
     Dispatch(count, event,
              [&](auto visit)
              {

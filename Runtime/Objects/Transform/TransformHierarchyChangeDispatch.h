@@ -47,6 +47,7 @@ private:
         uint32_t interest;
         Callback callback;
     };
+    bool AnySystemWants(uint32_t event) const;
     template <typename Walk> void Dispatch(int candidateCount, uint32_t event, Walk walk) const;
 
     uint32_t m_UsedSystems = 0;

@@ -25,7 +25,7 @@ int MessageWordCount(int capacity)
 // Offsets of the arrays inside the block, in block order.
 struct TreeLayout
 {
-    size_t localTransforms, parents, subtreeSizes, messageBits, transforms, pendingFlags, scaleKinds, changedSystems,
+    size_t localTransforms, parents, depths, messageBits, transforms, pendingFlags, scaleKinds, changedSystems,
         interestedSystems, hierarchyInterest, next, previous, total;
 
     explicit TreeLayout(int capacity)
@@ -40,7 +40,7 @@ struct TreeLayout
         };
         localTransforms = place(n, sizeof(TransformLocal), alignof(TransformLocal));
         parents = place(n, sizeof(int32_t), alignof(int32_t));
-        subtreeSizes = place(n, sizeof(int32_t), alignof(int32_t));
+        depths = place(n, sizeof(int32_t), alignof(int32_t));
         messageBits = place(static_cast<size_t>(MessageWordCount(capacity)), sizeof(uint32_t), alignof(uint32_t));
         transforms = place(n, sizeof(Transform*), alignof(Transform*));
         pendingFlags = place(n, sizeof(uint8_t), alignof(uint8_t));
@@ -115,9 +115,10 @@ TransformTree* TransformTree::Create(int capacity)
     TransformTree* tree = new (block) TransformTree();
     tree->capacity = capacity;
     tree->firstFree = 0;
+    tree->nodeCount = 0;
     tree->localTransforms = At<TransformLocal>(block, layout.localTransforms);
     tree->parents = At<int32_t>(block, layout.parents);
-    tree->subtreeSizes = At<int32_t>(block, layout.subtreeSizes);
+    tree->depths = At<int32_t>(block, layout.depths);
     tree->messageBits = At<uint32_t>(block, layout.messageBits);
     tree->transforms = At<Transform*>(block, layout.transforms);
     tree->pendingMessageFlags = At<uint8_t>(block, layout.pendingFlags);
@@ -161,7 +162,6 @@ void TransformTree::CopyNode(const TransformTree& source, int from, TransformTre
 {
     destination.localTransforms[to] = source.localTransforms[from];
     destination.scaleKinds[to] = source.scaleKinds[from];
-    destination.subtreeSizes[to] = source.subtreeSizes[from];
     destination.transforms[to] = source.transforms[from];
     destination.SetMessageBit(to, source.GetMessageBit(from));
     destination.pendingMessageFlags[to] = 0;
@@ -183,15 +183,19 @@ void TransformTree::CopyNode(const TransformTree& source, int from, TransformTre
 int TransformTree::CopySubtreeToNewTree(const TransformTree& source, int sourceNode, TransformTree& fresh,
                                         uint32_t flags, bool reset)
 {
-    const int count = source.subtreeSizes[sourceNode];
+    const int count = source.GetSubtreeSize(sourceNode);
     if (count > fresh.capacity || fresh.firstFree != 0)
         return 0;
+    // Depths from the copied root (0); a rebind sets them in the new place.
+    const int baseDepth = source.depths[sourceNode];
     int from = sourceNode;
     for (int to = 0; to < count; ++to)
     {
         CopyNode(source, from, fresh, to, flags, reset);
+        fresh.depths[to] = source.depths[from] - baseDepth;
         from = source.next[from];
     }
+    fresh.nodeCount = count;
     // The copy occupies nodes 0..count-1, already linked in order by the
     // fresh free list; cut them off it.
     fresh.next[count - 1] = -1;
@@ -208,16 +212,18 @@ int TransformTree::CopySubtreeToNewTree(const TransformTree& source, int sourceN
 TransformChain TransformTree::CopySubtreeToFreeNodes(const TransformTree& source, int sourceNode,
                                                      TransformTree& destination, uint32_t flags, bool reset)
 {
-    const int count = source.subtreeSizes[sourceNode];
-    if (count <= 0 || destination.GetFreeNodeCount() < count)
+    const int count = source.GetSubtreeSize(sourceNode);
+    if (count <= 0 || !destination.HasFreeNodes(count))
         return TransformChain{-1, -1};
     const int first = destination.firstFree;
+    const int baseDepth = source.depths[sourceNode];
     int to = first;
     int last = first;
     int from = sourceNode;
     for (int i = 0; i < count; ++i)
     {
         CopyNode(source, from, destination, to, flags, reset);
+        destination.depths[to] = source.depths[from] - baseDepth;
         last = to;
         from = source.next[from];
         to = destination.next[to];
@@ -263,7 +269,7 @@ void TransformTree::FreeChain(int first, int last)
     for (int node = first;; node = next[node])
     {
         parents[node] = -1;
-        subtreeSizes[node] = 0;
+        depths[node] = 0;
         transforms[node] = nullptr;
         changedSystems[node] = 0;
         interestedSystems[node] = 0;
@@ -275,17 +281,40 @@ void TransformTree::FreeChain(int first, int last)
     }
 }
 
-void TransformTree::AddToSubtreeSizes(int node, int delta)
+int TransformTree::GetSubtreeSize(int node) const
 {
-    for (; node != -1; node = parents[node])
-        subtreeSizes[node] += delta;
+    const int depth = depths[node];
+    int count = 1;
+    for (int n = next[node]; n != -1 && depths[n] > depth; n = next[n])
+        ++count;
+    return count;
 }
 
 int TransformTree::GetLastNodeOfSubtree(int node) const
 {
-    for (int i = subtreeSizes[node]; i > 1; --i)
-        node = next[node];
-    return node;
+    const int depth = depths[node];
+    int last = node;
+    for (int n = next[node]; n != -1 && depths[n] > depth; n = next[n])
+        last = n;
+    return last;
+}
+
+int TransformTree::GetNodeAfterSubtree(int node) const
+{
+    const int depth = depths[node];
+    int n = next[node];
+    while (n != -1 && depths[n] > depth)
+        n = next[n];
+    return n;
+}
+
+bool TransformTree::HasFreeNodes(int count) const
+{
+    int node = firstFree;
+    for (int found = 0; found < count; ++found, node = next[node])
+        if (node == -1)
+            return false;
+    return true;
 }
 
 int TransformTree::GetFreeNodeCount() const
@@ -394,13 +423,15 @@ bool TransformTree::SetLocalTransform(int node, const Vector3f& position, const 
 void TransformTree::MarkChanged(int node, uint32_t systemMask)
 {
     uint32_t collected = 0;
-    for (int i = subtreeSizes[node]; i > 0; --i)
+    const int depth = depths[node];
+    int n = node;
+    do
     {
-        const uint32_t bits = systemMask & interestedSystems[node];
-        changedSystems[node] |= bits;
+        const uint32_t bits = systemMask & interestedSystems[n];
+        changedSystems[n] |= bits;
         collected |= bits;
-        node = next[node];
-    }
+        n = next[n];
+    } while (n != -1 && depths[n] > depth);
     changedUnion |= collected;
 }
 

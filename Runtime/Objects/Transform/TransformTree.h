@@ -63,8 +63,11 @@ struct TransformChain
 // The storage of one transform hierarchy: every node's local values and
 // bookkeeping in parallel arrays of one heap block. Nodes in use form one
 // doubly linked list in depth-first pre-order from node 0 (the root), so a
-// subtree is its node and the next (subtree size - 1) nodes of that list.
-// Free nodes form a second list through the same links.
+// subtree is its node and the nodes after it that are deeper than it. Each
+// node keeps its depth (the root's is 0) rather than its subtree's size: a
+// subtree that moves rewrites its own depths, and no ancestor's count, so a
+// move costs the moved subtree whatever the depth it moves to. Free nodes
+// form a second list through the same links.
 //
 // Main-thread data; only the change dispatch's collection jobs read and
 // clear the changed-system bits while the main thread waits for them.
@@ -72,9 +75,13 @@ struct TransformTree
 {
     int32_t capacity;
     int32_t firstFree;
+    // Nodes in use (in the list from node 0).
+    int32_t nodeCount;
     TransformLocal* localTransforms;
     int32_t* parents;
-    int32_t* subtreeSizes;
+    // Depth of each node below the root (0); rewritten for a moved run by
+    // the rebinds.
+    int32_t* depths;
     uint32_t* messageBits;
     Transform** transforms;
     uint8_t* pendingMessageFlags;
@@ -116,14 +123,21 @@ struct TransformTree
     void LinkChainAfter(int after, int first, int last);
     void UnlinkChain(int first, int last);
     void FreeChain(int first, int last);
-    void AddToSubtreeSizes(int node, int delta);
-    // The last node of the subtree at node in list order.
+    // Nodes that joined (delta > 0) or left the list from node 0.
+    void AddToNodeCount(int delta) { nodeCount += delta; }
+    // The subtree at node: its size, its last node in list order and the
+    // node after it (-1 at the end); each walks the subtree.
+    int GetSubtreeSize(int node) const;
     int GetLastNodeOfSubtree(int node) const;
+    int GetNodeAfterSubtree(int node) const;
     int GetFreeNodeCount() const;
+    // Whether the free list holds count nodes; walks at most count of them.
+    bool HasFreeNodes(int count) const;
 
-    // Tells every transform of the subtree at firstNode its (tree, index) and
-    // rewrites the parents array from the transforms' parent links.
-    void RebindTransforms(int firstNode);
+    // Tells every transform of the count nodes from firstNode (a subtree in
+    // its new place) its (tree, index), rewrites the parents array from the
+    // transforms' parent links and the depths from the parents.
+    void RebindTransforms(int firstNode, int count);
     // Builds a tree of exactly the hierarchy's size from a root transform.
     static TransformTree* BuildFromTransforms(Transform& root);
     // Writes every node's local values back into its transform's serialized
@@ -192,8 +206,8 @@ struct TransformTree
         const uint32_t bit = 1u << (node & 31);
         messageBits[node >> 5] = on ? (messageBits[node >> 5] | bit) : (messageBits[node >> 5] & ~bit);
     }
-    // Number of nodes in use (the root's subtree size; 0 for an empty tree).
-    int GetNodeCount() const { return firstFree == 0 ? 0 : subtreeSizes[0]; }
+    // Number of nodes in use (0 for an empty tree).
+    int GetNodeCount() const { return firstFree == 0 ? 0 : nodeCount; }
 
 private:
     static void CopyNode(const TransformTree& source, int from, TransformTree& destination, int to, uint32_t flags,

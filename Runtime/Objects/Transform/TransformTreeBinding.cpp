@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Transform/HierarchyWalk.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformChangeDispatch.h"
 #include "Runtime/Objects/Transform/TransformTempArray.h"
@@ -37,12 +38,11 @@ bool AnyTransformStillIn(const TransformTree& tree)
     return false;
 }
 
-// Fills node next (and the following ones) with the hierarchy of t in
-// pre-order; returns the subtree size.
-int FillFromTransform(TransformTree& tree, Transform& t, int parent, int& next, uint32_t hasChangedMask,
-                      DynamicArray<TransformTree*>& oldTrees)
+// Fills one node from its transform: the node record of an older tree the
+// transform still has, else its serialized values.
+void FillNode(TransformTree& tree, Transform& t, int index, int parent, uint32_t hasChangedMask,
+              DynamicArray<TransformTree*>& oldTrees)
 {
-    const int index = next++;
     if (TransformTree* old = t.GetTree())
     {
         const int from = t.GetNodeIndex();
@@ -75,12 +75,25 @@ int FillFromTransform(TransformTree& tree, Transform& t, int parent, int& next, 
     tree.parents[index] = parent;
     tree.transforms[index] = &t;
     t.SetTreeNode(&tree, index);
+}
 
-    int size = 1;
-    for (size_t i = 0; i < t.GetChildrenCount(); ++i)
-        size += FillFromTransform(tree, *t.GetChild(i), index, next, hasChangedMask, oldTrees);
-    tree.subtreeSizes[index] = size;
-    return size;
+// Fills the nodes from 0 on with the hierarchy of root in pre-order, each
+// with its depth.
+void FillFromHierarchy(TransformTree& tree, Transform& root, uint32_t hasChangedMask,
+                       DynamicArray<TransformTree*>& oldTrees)
+{
+    int next = 0;
+    DynamicArray<int> open(kMemTempAlloc);
+    WalkHierarchy(
+        root,
+        [&](Transform& t)
+        {
+            const int index = next++;
+            FillNode(tree, t, index, open.Empty() ? -1 : open.Back(), hasChangedMask, oldTrees);
+            tree.depths[index] = static_cast<int32_t>(open.Size());
+            open.PushBack(index);
+        },
+        [&](Transform&) { open.PopBack(); });
 }
 } // namespace
 
@@ -92,11 +105,11 @@ TransformTree* TransformTree::BuildFromTransforms(Transform& root)
         return nullptr;
     // Every node is in use; Create already linked them in order.
     tree->firstFree = -1;
+    tree->nodeCount = count;
     const TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
     const uint32_t hasChangedMask = dispatch ? dispatch->GetHasChangedMask() : 0u;
     DynamicArray<TransformTree*> oldTrees(kMemTempAlloc);
-    int next = 0;
-    FillFromTransform(*tree, root, -1, next, hasChangedMask, oldTrees);
+    FillFromHierarchy(*tree, root, hasChangedMask, oldTrees);
     // Older trees that no transform addresses any more (the root's, at least) go.
     for (TransformTree* old : oldTrees)
     {
@@ -106,17 +119,19 @@ TransformTree* TransformTree::BuildFromTransforms(Transform& root)
     return tree;
 }
 
-void TransformTree::RebindTransforms(int firstNode)
+void TransformTree::RebindTransforms(int firstNode, int count)
 {
     int node = firstNode;
-    for (int i = subtreeSizes[firstNode]; i > 0; --i, node = next[node])
+    for (int i = count; i > 0 && node != -1; --i, node = next[node])
     {
-        Transform* t = transforms[node];
-        if (t == nullptr)
-            continue;
-        t->SetTreeNode(this, node);
-        const Transform* parent = t->GetParent();
-        parents[node] = node == 0 || parent == nullptr ? -1 : parent->GetNodeIndex();
+        if (Transform* t = transforms[node])
+        {
+            t->SetTreeNode(this, node);
+            const Transform* parent = t->GetParent();
+            parents[node] = node == 0 || parent == nullptr ? -1 : parent->GetNodeIndex();
+        }
+        // Parents come before their children in the list.
+        depths[node] = parents[node] == -1 ? 0 : depths[parents[node]] + 1;
     }
 }
 
@@ -137,7 +152,7 @@ void TransformTree::TearDown(TransformTree* tree)
 
 void TransformTree::SendTransformChanged(int node, uint32_t flags)
 {
-    const int count = subtreeSizes[node];
+    const int count = GetSubtreeSize(node);
     if (count == 1)
     {
         // A leaf (an animated bone, most often): its own flags go out alone,
@@ -181,20 +196,18 @@ void TransformTree::FlushPendingMessages(int node, uint32_t extraFlags)
 {
     if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
         dispatch->QueueTree(*this);
+    const int end = GetNodeAfterSubtree(node);
     int n = node;
-    int remaining = subtreeSizes[node];
-    while (remaining > 0 && n != -1)
+    while (n != end && n != -1)
     {
         const uint8_t pending = pendingMessageFlags[n];
         if (pending == 0)
         {
-            --remaining;
             n = next[n];
             continue;
         }
         // The call covers the node's whole subtree.
-        remaining -= subtreeSizes[n];
-        const int after = next[GetLastNodeOfSubtree(n)];
+        const int after = GetNodeAfterSubtree(n);
         SendTransformChanged(n, (extraFlags & kTransformFlushExtraMask) | pending);
         n = after;
     }

@@ -229,7 +229,8 @@ public:
     void RemoveChannel(int channel);
     bool ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t reformatChannels,
                         const VertexFormatPair* formats, const uint32_t* streamMasks);
-    void SetSubMeshCount(size_t count, bool recalculateBounds);
+    // False (the mesh unchanged) when the count cannot be allocated.
+    bool SetSubMeshCount(size_t count, bool recalculateBounds);
     size_t GetSubMeshCount() const { return m_Shared->subMeshes.Size(); }
     const SubMesh& GetSubMesh(size_t index) const { return m_Shared->subMeshes[index]; }
     SubMesh& GetSubMeshForWriting(size_t index)

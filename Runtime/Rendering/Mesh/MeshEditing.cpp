@@ -276,7 +276,7 @@ bool Mesh::SetColors32(const ColorRGBA32* colors, size_t count)
     return SetChannel(*this, {colors, count, kShaderChannelColor, {kChannelFormatColor, 4}, 4, true});
 }
 
-void Mesh::SetSubMeshCount(size_t count, bool recalculateBounds)
+bool Mesh::SetSubMeshCount(size_t count, bool recalculateBounds)
 {
     UnshareData();
     MeshSharedState& shared = *m_Shared;
@@ -284,22 +284,24 @@ void Mesh::SetSubMeshCount(size_t count, bool recalculateBounds)
     {
         shared.indexBuffer.Clear();
         shared.subMeshes.Clear();
-        return;
+        return true;
     }
     if (count < shared.subMeshes.Size())
     {
         shared.indexBuffer.Resize(std::min<size_t>(shared.subMeshes[count].firstByte, shared.indexBuffer.Size()));
         shared.subMeshes.Resize(count);
-        return;
+        return true;
     }
-    while (shared.subMeshes.Size() < count)
-    {
-        SubMesh added;
-        added.firstByte = static_cast<uint32_t>(shared.indexBuffer.Size());
-        shared.subMeshes.PushBack(added);
-    }
+    // One allocation for the whole count: a count that cannot be allocated
+    // is refused and the mesh stays as it was.
+    const size_t old = shared.subMeshes.Size();
+    if (!shared.subMeshes.TryResize(count))
+        return false;
+    for (size_t i = old; i < count; ++i)
+        shared.subMeshes[i].firstByte = static_cast<uint32_t>(shared.indexBuffer.Size());
     if (recalculateBounds)
         RecalculateBounds();
+    return true;
 }
 
 bool Mesh::SetIndicesData(size_t submesh, size_t count, const void* source, int topology, uint32_t flags)

@@ -41,13 +41,20 @@ template <class T> void CollectOnGameObject(GameObject& gameObject, std::vector<
 // Every component of the type on the game object and its descendants, depth first.
 template <class T> void CollectInHierarchy(GameObject& gameObject, std::vector<T*>& out)
 {
-    CollectOnGameObject(gameObject, out);
-    Transform* transform = gameObject.FindComponent<Transform>();
-    if (transform == nullptr)
-        return;
-    for (Transform* child : transform->GetChildren())
-        if (GameObject* childObject = child->GetGameObject())
-            CollectInHierarchy(*childObject, out);
+    std::vector<GameObject*> pending{&gameObject};
+    while (!pending.empty())
+    {
+        GameObject& current = *pending.back();
+        pending.pop_back();
+        CollectOnGameObject(current, out);
+        Transform* transform = current.FindComponent<Transform>();
+        if (transform == nullptr)
+            continue;
+        // Last to first, so the first child comes next.
+        for (size_t i = transform->GetChildrenCount(); i-- > 0;)
+            if (GameObject* childObject = transform->GetChild(i)->GetGameObject())
+                pending.push_back(childObject);
+    }
 }
 
 SortingGroup* FindRegisteredGroup(GameObject& gameObject)
@@ -60,22 +67,32 @@ SortingGroup* FindRegisteredGroup(GameObject& gameObject)
 // children, stopping at registered groups, whose parent bits become the id.
 void AssignGroupId(GameObject& gameObject, uint32_t id)
 {
-    std::vector<Renderer*> renderers;
-    CollectOnGameObject(gameObject, renderers);
-    for (Renderer* renderer : renderers)
-        SetRendererGroupId(*renderer, id);
-    Transform* transform = gameObject.FindComponent<Transform>();
-    if (transform == nullptr)
-        return;
-    for (Transform* child : transform->GetChildren())
+    std::vector<GameObject*> pending{&gameObject};
+    while (!pending.empty())
     {
-        GameObject* childObject = child->GetGameObject();
-        if (childObject == nullptr)
+        GameObject& current = *pending.back();
+        pending.pop_back();
+        std::vector<Renderer*> renderers;
+        CollectOnGameObject(current, renderers);
+        for (Renderer* renderer : renderers)
+            SetRendererGroupId(*renderer, id);
+        Transform* transform = current.FindComponent<Transform>();
+        if (transform == nullptr)
             continue;
-        if (SortingGroup* group = FindRegisteredGroup(*childObject))
-            group->SetParentBitsForMembers(id);
-        else
-            AssignGroupId(*childObject, id);
+        // Groups met are told at once, in child order; the others are walked
+        // after, first child first.
+        const size_t firstPending = pending.size();
+        for (Transform* child : transform->GetChildren())
+        {
+            GameObject* childObject = child->GetGameObject();
+            if (childObject == nullptr)
+                continue;
+            if (SortingGroup* group = FindRegisteredGroup(*childObject))
+                group->SetParentBitsForMembers(id);
+            else
+                pending.push_back(childObject);
+        }
+        std::reverse(pending.begin() + long(firstPending), pending.end());
     }
 }
 

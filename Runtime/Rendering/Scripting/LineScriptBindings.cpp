@@ -11,6 +11,7 @@
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Rendering/Renderers/Lines/LineParameters.h"
 #include "Runtime/Rendering/Renderers/Lines/LineRenderer.h"
+#include "Runtime/Rendering/Scripting/ScriptCountLimits.h"
 #include "Runtime/Rendering/Renderers/Lines/TrailRenderer.h"
 #include "Runtime/Rendering/RenderingInstalls.h"
 #include "Runtime/Shell/Startup/ScriptBindingRegistration.h"
@@ -162,8 +163,10 @@ int32_t LineRenderer_get_numPositions(ScriptingObjectPtr self)
 
 void LineRenderer_set_numPositions(ScriptingObjectPtr self, int32_t count)
 {
-    if (LineRenderer* line = NativeOf<LineRenderer>(self))
-        line->SetVertexCount(count);
+    LineRenderer* line = NativeOf<LineRenderer>(self);
+    if (line != nullptr &&
+        (!ScriptCountFitsInMemory(size_t(count > 0 ? count : 0), sizeof(Vector3f)) || !line->SetVertexCount(count)))
+        RaiseArgumentOutOfRangeException("numPositions %d cannot be allocated", count);
 }
 
 void LineRenderer_INTERNAL_CALL_SetPosition(ScriptingObjectPtr self, int32_t index, const Vector3f* position)

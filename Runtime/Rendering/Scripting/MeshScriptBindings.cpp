@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/Mono/Bindings/NativeObjectOrRaise.h"
 #include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
+#include "Runtime/Rendering/Scripting/ScriptCountLimits.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 #include "Runtime/Mono/Runtime/ScriptingClassLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
@@ -111,8 +112,10 @@ void Mesh_set_subMeshCount(ScriptingObjectPtr self, int count)
         ErrorString("subMeshCount can't be set to negative value");
         return;
     }
-    if (Mesh* mesh = MeshOf(self))
-        mesh->SetSubMeshCount(size_t(count), true);
+    Mesh* mesh = MeshOf(self);
+    if (mesh != nullptr &&
+        (!ScriptCountFitsInMemory(size_t(count), sizeof(SubMesh)) || !mesh->SetSubMeshCount(size_t(count), true)))
+        RaiseArgumentOutOfRangeException("subMeshCount %d cannot be allocated", count);
 }
 
 int Mesh_GetTopology(ScriptingObjectPtr self, int submesh)

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/ScriptBehaviourInterface.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Transform/HierarchyWalk.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace
@@ -140,14 +141,22 @@ void AppendComponentsOfType(const GameObject& gameObject, const TypeDescriptor* 
     }
 }
 
-template <class F> void ForEachChild(const GameObject& gameObject, F&& f)
+// The game object and the game objects below it, each before its children
+// (an explicit stack: any depth).
+template <class F> void ForEachInHierarchy(GameObject& gameObject, F&& f)
 {
-    const Transform* transform = gameObject.GetTransform();
+    Transform* transform = gameObject.GetTransform();
     if (transform == nullptr)
+    {
+        f(gameObject);
         return;
-    for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
-        if (GameObject* child = transform->GetChild(i)->GetGameObject())
-            f(*child);
+    }
+    WalkHierarchyPreOrder(*transform,
+                          [&](Transform& t)
+                          {
+                              if (GameObject* object = t.GetGameObject())
+                                  f(*object);
+                          });
 }
 } // namespace
 
@@ -156,18 +165,19 @@ void CollectComponentsInChildren(GameObject& gameObject, bool includeInactive, c
 {
     if (type == nullptr)
         return;
-    if (includeInactive || gameObject.IsActiveInHierarchy())
-        AppendComponentsOfType(gameObject, type, out);
-    ForEachChild(gameObject,
-                 [&](GameObject& child) { CollectComponentsInChildren(child, includeInactive, type, out); });
+    ForEachInHierarchy(gameObject,
+                       [&](GameObject& object)
+                       {
+                           if (includeInactive || object.IsActiveInHierarchy())
+                               AppendComponentsOfType(object, type, out);
+                       });
 }
 
 void CollectComponentsInHierarchy(GameObject& gameObject, const TypeDescriptor* type, DynamicArray<Component*>& out)
 {
     if (type == nullptr)
         return;
-    AppendComponentsOfType(gameObject, type, out);
-    ForEachChild(gameObject, [&](GameObject& child) { CollectComponentsInHierarchy(child, type, out); });
+    ForEachInHierarchy(gameObject, [&](GameObject& object) { AppendComponentsOfType(object, type, out); });
 }
 
 Component* FindComponentOfTypeOrScript(GameObject& gameObject, const TypeDescriptor* type, const MonoScript* script)

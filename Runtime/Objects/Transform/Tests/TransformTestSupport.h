@@ -43,12 +43,11 @@ inline TransformTree* MakeTree(const std::vector<int>& parents, uint32_t interes
     for (int i = 0; i < n; ++i)
     {
         tree->parents[i] = parents[i];
-        tree->subtreeSizes[i] = 1;
+        tree->depths[i] = parents[i] == -1 ? 0 : tree->depths[parents[i]] + 1;
         tree->localTransforms[i] = TransformLocal{{0, 0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1, 0}};
         tree->interestedSystems[i] = interest;
     }
-    for (int i = n - 1; i > 0; --i)
-        tree->subtreeSizes[parents[i]] += tree->subtreeSizes[i];
+    tree->nodeCount = n;
     tree->next[n - 1] = -1;
     if (n < tree->capacity)
     {
@@ -64,7 +63,7 @@ inline TransformTree* MakeTree(const std::vector<int>& parents, uint32_t interes
 inline std::vector<int> ListOrder(const TransformTree& tree)
 {
     std::vector<int> order;
-    for (int node = 0, count = tree.subtreeSizes[0]; count > 0; --count, node = tree.next[node])
+    for (int node = 0, count = tree.nodeCount; count > 0; --count, node = tree.next[node])
         order.push_back(node);
     return order;
 }

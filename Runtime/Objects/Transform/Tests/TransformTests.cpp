@@ -68,7 +68,9 @@ TEST_F(TransformTest, LoadedHierarchyGetsATreeOfExactlyItsSize)
     EXPECT_EQ(c->GetNodeIndex(), 2);
     EXPECT_EQ(b->GetNodeIndex(), 3);
     EXPECT_EQ(std::vector<int>(tree->parents, tree->parents + 4), (std::vector<int>{-1, 0, 1, 0}));
-    EXPECT_EQ(std::vector<int>(tree->subtreeSizes, tree->subtreeSizes + 4), (std::vector<int>{4, 2, 1, 1}));
+    EXPECT_EQ(std::vector<int>(tree->depths, tree->depths + 4), (std::vector<int>{0, 1, 2, 1}));
+    EXPECT_EQ(tree->GetSubtreeSize(0), 4);
+    EXPECT_EQ(tree->GetSubtreeSize(1), 2);
     EXPECT_EQ(c->GetLocalPosition(), Vector3f(1, 2, 3));
     EXPECT_EQ(tree->scaleKinds[2], kUniformScaleTransform);
     EXPECT_EQ(tree->ComputeScaleKind(2), kUniformScaleTransform);

@@ -157,15 +157,17 @@ TEST_F(TransformTreeTest, MovingASubtreeWithinTheTreeKeepsPreOrder)
     const int last = m_Tree->GetLastNodeOfSubtree(1);
     EXPECT_EQ(last, 3);
     m_Tree->UnlinkChain(first, last);
-    m_Tree->AddToSubtreeSizes(0, -3);
     const int after = m_Tree->GetLastNodeOfSubtree(5);
     m_Tree->LinkChainAfter(after, first, last);
     m_Tree->parents[1] = 5;
-    m_Tree->AddToSubtreeSizes(5, 3);
+    // The moved run's depths follow its new parent; no other node changes.
+    m_Tree->RebindTransforms(first, 3);
     EXPECT_EQ(ListOrder(*m_Tree), (std::vector<int>{0, 4, 5, 1, 2, 3}));
-    EXPECT_EQ(m_Tree->subtreeSizes[0], 6);
-    EXPECT_EQ(m_Tree->subtreeSizes[4], 5);
-    EXPECT_EQ(m_Tree->subtreeSizes[5], 4);
+    EXPECT_EQ(std::vector<int>(m_Tree->depths, m_Tree->depths + 6), (std::vector<int>{0, 3, 4, 4, 1, 2}));
+    EXPECT_EQ(m_Tree->GetSubtreeSize(0), 6);
+    EXPECT_EQ(m_Tree->GetSubtreeSize(4), 5);
+    EXPECT_EQ(m_Tree->GetSubtreeSize(5), 4);
+    EXPECT_EQ(m_Tree->GetNodeAfterSubtree(1), -1);
     EXPECT_EQ(m_Tree->previous[1], 5);
     EXPECT_EQ(m_Tree->next[3], -1);
 }
@@ -185,19 +187,20 @@ TEST_F(TransformTreeTest, CopiesIntoFreeNodesAndFreedChainsAreReused)
     EXPECT_EQ(other->previous[4], -1);
     EXPECT_EQ(other->next[3], -1);
     EXPECT_EQ(other->GetLocalPosition(2).x, 7.0f);
-    EXPECT_EQ(other->subtreeSizes[2], 2);
+    EXPECT_EQ(other->depths[2], 0);
+    EXPECT_EQ(other->depths[3], 1);
     EXPECT_EQ(other->changedSystems[2], kSystemA | kSystemB);
     EXPECT_EQ(other->interestedSystems[2], kSystemA | kSystemB);
     EXPECT_EQ(other->hierarchyInterest[2], 9u);
     EXPECT_EQ(other->changedUnion, kSystemA | kSystemB);
 
     other->LinkChainAfter(1, chain.first, chain.last);
-    other->AddToSubtreeSizes(1, 2);
+    other->AddToNodeCount(2);
     EXPECT_EQ(ListOrder(*other), (std::vector<int>{0, 1, 2, 3}));
 
     // Returned to the free list, the chain's nodes are handed out first again.
     other->UnlinkChain(2, 3);
-    other->AddToSubtreeSizes(1, -2);
+    other->AddToNodeCount(-2);
     other->FreeChain(2, 3);
     EXPECT_EQ(other->firstFree, 2);
     EXPECT_EQ(other->GetFreeNodeCount(), 5);
@@ -223,7 +226,8 @@ TEST_F(TransformTreeTest, CopyToNewTreeTakesTheFirstNodes)
     EXPECT_EQ(fresh->firstFree, 3);
     EXPECT_EQ(fresh->previous[3], -1);
     EXPECT_EQ(fresh->next[2], -1);
-    EXPECT_EQ(fresh->subtreeSizes[0], 3);
+    EXPECT_EQ(fresh->nodeCount, 3);
+    EXPECT_EQ(fresh->GetSubtreeSize(0), 3);
     EXPECT_EQ(fresh->GetFreeNodeCount(), 1);
     TransformTree::Destroy(fresh);
 

@@ -365,15 +365,24 @@ void LineRenderer::Reset()
     BoundsChanged();
 }
 
-void LineRenderer::SetVertexCount(int count)
+bool LineRenderer::SetVertexCount(int count)
 {
     if (count < 0)
     {
         ErrorString("LineRenderer.SetVertexCount: Vertex count can't be set to negative value!");
         count = 0;
     }
-    UnshareLinePositions(m_Positions)->points.resize(size_t(count), Vector3f(0, 0, 0));
+    // A count whose positions cannot be allocated is refused; the line keeps its positions.
+    try
+    {
+        UnshareLinePositions(m_Positions)->points.resize(size_t(count), Vector3f(0, 0, 0));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
     BoundsChanged();
+    return true;
 }
 
 void LineRenderer::SetPosition(int index, const Vector3f& position)

@@ -102,7 +102,8 @@ public:
     int32_t AddNode(RenderNodeQueue& queue, const RenderNodeAddRequest& request, RenderNodeListContext* list);
 
     // Points.
-    void SetVertexCount(int count);
+    // False (the positions unchanged) when the count cannot be allocated.
+    bool SetVertexCount(int count);
     int GetVertexCount() const { return int(m_Positions->points.size()); }
     void SetPosition(int index, const Vector3f& position);
     Vector3f GetPosition(int index) const;
