@@ -458,10 +458,22 @@ void RegisterAudioFilterClasses(TypeRegistry& registry)
     constexpr bool kAbstract = true;
     RegisterObjectClass<AudioBehaviour>(registry, {180, "AudioBehaviour", "", kAbstract});
     RegisterObjectClass<AudioFilter>(registry, {181, "AudioFilter", "", kAbstract});
-    RegisterObjectClass<AudioChorusFilter>(registry, {166, "AudioChorusFilter"});
-    RegisterObjectClass<AudioDistortionFilter>(registry, {170, "AudioDistortionFilter"});
-    RegisterObjectClass<AudioEchoFilter>(registry, {168, "AudioEchoFilter"});
-    RegisterObjectClass<AudioHighPassFilter>(registry, {165, "AudioHighPassFilter"});
-    RegisterObjectClass<AudioLowPassFilter>(registry, {169, "AudioLowPassFilter"});
-    RegisterObjectClass<AudioReverbFilter>(registry, {164, "AudioReverbFilter"});
+    ObjectClassInfo audioChorusFilterInfo{166, "AudioChorusFilter"};
+    audioChorusFilterInfo.facts.requiredComponents[0] = TypeOf<AudioBehaviour>();
+    RegisterObjectClass<AudioChorusFilter>(registry, audioChorusFilterInfo);
+    ObjectClassInfo audioDistortionFilterInfo{170, "AudioDistortionFilter"};
+    audioDistortionFilterInfo.facts.requiredComponents[0] = TypeOf<AudioBehaviour>();
+    RegisterObjectClass<AudioDistortionFilter>(registry, audioDistortionFilterInfo);
+    ObjectClassInfo audioEchoFilterInfo{168, "AudioEchoFilter"};
+    audioEchoFilterInfo.facts.requiredComponents[0] = TypeOf<AudioBehaviour>();
+    RegisterObjectClass<AudioEchoFilter>(registry, audioEchoFilterInfo);
+    ObjectClassInfo audioHighPassFilterInfo{165, "AudioHighPassFilter"};
+    audioHighPassFilterInfo.facts.requiredComponents[0] = TypeOf<AudioBehaviour>();
+    RegisterObjectClass<AudioHighPassFilter>(registry, audioHighPassFilterInfo);
+    ObjectClassInfo info{169, "AudioLowPassFilter"};
+    info.facts.requiredComponents[0] = TypeOf<AudioBehaviour>();
+    RegisterObjectClass<AudioLowPassFilter>(registry, info);
+    ObjectClassInfo audioReverbFilterInfo{164, "AudioReverbFilter"};
+    audioReverbFilterInfo.facts.requiredComponents[0] = TypeOf<AudioBehaviour>();
+    RegisterObjectClass<AudioReverbFilter>(registry, audioReverbFilterInfo);
 }

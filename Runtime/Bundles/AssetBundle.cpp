@@ -101,7 +101,9 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(AssetBundle)
 
 void AssetBundle::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<AssetBundle>(registry, {142, "AssetBundle"});
+    ObjectClassInfo info{142, "AssetBundle"};
+    info.facts.collector = kCollectorHoldsNoReferences | kCollectorSkipped;
+    RegisterObjectClass<AssetBundle>(registry, info);
 }
 
 String GetContainerKeyFileName(const String& key)

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Objects/TypeFacts.h"
 
 class Object;
 
@@ -46,6 +47,8 @@ struct TypeDescriptor
     // A per-class mark a class's init callback may set on its own record; the
     // registry only stores it.
     uint32_t classMark = 0;
+    // What the class's area registered about it (TypeFacts.h).
+    TypeFacts facts{};
 
     // This class is the type or derives from it: one unsigned range test.
     bool IsKindOf(const TypeDescriptor* type) const { return IsRuntimeIndexKindOf(runtimeIndex, type); }
@@ -86,6 +89,7 @@ struct TypeRegistration
     TypeCallback initCallback = nullptr;
     TypeCallback postInitCallback = nullptr;
     TypeCallback cleanupCallback = nullptr;
+    TypeFacts facts{};
 };
 
 class ReadWriteLock;
@@ -179,6 +183,7 @@ struct ObjectClassInfo
     TypeCallback initCallback = nullptr;
     TypeCallback postInitCallback = nullptr;
     TypeCallback cleanupCallback = nullptr;
+    TypeFacts facts{};
 };
 template <class T> void RegisterObjectClass(TypeRegistry& registry, const ObjectClassInfo& info)
 {
@@ -200,5 +205,6 @@ template <class T> void RegisterObjectClass(TypeRegistry& registry, const Object
     r.initCallback = info.initCallback;
     r.postInitCallback = info.postInitCallback;
     r.cleanupCallback = info.cleanupCallback;
+    r.facts = info.facts;
     registry.RegisterType(r);
 }

@@ -647,6 +647,10 @@ void Collider2D::InitializeClass()
 void Collider2D::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{53, "Collider2D", "", true};
+    info.facts.families = kFamilyPhysics2D;
+    info.facts.conflictsWith = kFamilyBodies3D | kFamilyJoints3D | kFamilyForces3D;
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    info.facts.awakeBucket = kAwakeBucketColliders2D;
     info.initCallback = &Collider2D::InitializeClass;
     RegisterObjectClass<Collider2D>(registry, info);
 }
@@ -718,10 +722,25 @@ void ApplyMaterialToColliders(b2Body* body)
 void RegisterCollider2DClasses(TypeRegistry& registry)
 {
     Collider2D::RegisterClass(registry);
-    RegisterObjectClass<CircleCollider2D>(registry, {58, "CircleCollider2D"});
-    RegisterObjectClass<CapsuleCollider2D>(registry, {70, "CapsuleCollider2D"});
-    RegisterObjectClass<PolygonCollider2D>(registry, {60, "PolygonCollider2D"});
-    RegisterObjectClass<BoxCollider2D>(registry, {61, "BoxCollider2D"});
-    RegisterObjectClass<EdgeCollider2D>(registry, {68, "EdgeCollider2D"});
+    ObjectClassInfo info{58, "CircleCollider2D"};
+    info.facts.allowMultiple = true;
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<CircleCollider2D>(registry, info);
+    ObjectClassInfo capsuleCollider2DInfo{70, "CapsuleCollider2D"};
+    capsuleCollider2DInfo.facts.allowMultiple = true;
+    capsuleCollider2DInfo.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<CapsuleCollider2D>(registry, capsuleCollider2DInfo);
+    ObjectClassInfo polygonCollider2DInfo{60, "PolygonCollider2D"};
+    polygonCollider2DInfo.facts.allowMultiple = true;
+    polygonCollider2DInfo.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<PolygonCollider2D>(registry, polygonCollider2DInfo);
+    ObjectClassInfo boxCollider2DInfo{61, "BoxCollider2D"};
+    boxCollider2DInfo.facts.allowMultiple = true;
+    boxCollider2DInfo.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<BoxCollider2D>(registry, boxCollider2DInfo);
+    ObjectClassInfo edgeCollider2DInfo{68, "EdgeCollider2D"};
+    edgeCollider2DInfo.facts.allowMultiple = true;
+    edgeCollider2DInfo.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<EdgeCollider2D>(registry, edgeCollider2DInfo);
     CompositeCollider2D::RegisterClass(registry);
 }

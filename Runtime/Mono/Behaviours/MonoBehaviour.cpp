@@ -844,6 +844,10 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
 void MonoBehaviour::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{kPersistentTypeID, "MonoBehaviour"};
+    info.facts.allowMultiple = true;
+    info.facts.collector = kCollectorAssetWithoutGameObject;
+    info.facts.awakeBucket = kAwakeBucketScripts;
+    info.facts.awakeBucketExact = true;
     info.initCallback = &InitializeMonoBehaviourClass;
     info.cleanupCallback = &CleanupMonoBehaviourClass;
     RegisterObjectClass<MonoBehaviour>(registry, info);

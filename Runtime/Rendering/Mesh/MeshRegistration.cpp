@@ -3,5 +3,7 @@
 
 void Mesh::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Mesh>(registry, {43, "Mesh"});
+    ObjectClassInfo info{43, "Mesh"};
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<Mesh>(registry, info);
 }

@@ -96,7 +96,10 @@ Texture::~Texture() = default;
 
 void Texture::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Texture>(registry, {27, "Texture", "", true});
+    ObjectClassInfo info{27, "Texture", "", true};
+    info.facts.collector = kCollectorHoldsNoReferences;
+    info.facts.awakeBucket = kAwakeBucketTextures;
+    RegisterObjectClass<Texture>(registry, info);
     if (s_TextureIdMap == nullptr)
         s_TextureIdMap = new std::map<int32_t, Texture*>();
 }

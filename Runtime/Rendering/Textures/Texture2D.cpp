@@ -60,7 +60,9 @@ Texture2D::~Texture2D()
 
 void Texture2D::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Texture2D>(registry, {28, "Texture2D"});
+    ObjectClassInfo info{28, "Texture2D"};
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<Texture2D>(registry, info);
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(Texture2D)

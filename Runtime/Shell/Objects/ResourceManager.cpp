@@ -80,7 +80,10 @@ ResourceManager::ResourceManager(MemoryLabel label, ObjectCreationMode mode) : G
 
 void ResourceManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<ResourceManager>(registry, {kClassID, "ResourceManager"});
+    ObjectClassInfo info{kClassID, "ResourceManager"};
+    info.facts.globalManagerSlot = kResourceManagerSlot;
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<ResourceManager>(registry, info);
 }
 
 void ResourceManager::SortAfterRead()

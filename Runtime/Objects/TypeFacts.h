@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+
+struct TypeDescriptor;
+
+// The buckets of a load's awake queue, woken in this order (lowest first).
+enum AwakeBucket : int8_t
+{
+    kAwakeBucketUnset = -1,
+    kAwakeBucketManagers = 0,
+    kAwakeBucketGameObjects = 1,
+    kAwakeBucketTransforms = 2,
+    kAwakeBucketTextures = 3,
+    kAwakeBucketShaders = 4,
+    kAwakeBucketMaterials = 5,
+    kAwakeBucketTerrainData = 6,
+    kAwakeBucketOther = 7,
+    kAwakeBucketCanvases = 8,
+    kAwakeBucketBodies = 9,
+    kAwakeBucketCompositeColliders = 10,
+    kAwakeBucketColliders2D = 11,
+    kAwakeBucketComponents = 12,
+    kAwakeBucketAnimators = 13,
+    kAwakeBucketSortingGroups = 14,
+    kAwakeBucketScripts = 15,
+};
+
+// How the unused-asset collector treats a class's objects.
+enum CollectorFlags : uint8_t
+{
+    // Its objects hold no references worth following.
+    kCollectorHoldsNoReferences = 1,
+    // Its objects are never collected and mark nothing.
+    kCollectorSkipped = 2,
+    // A component of it without a game object is an asset like any other.
+    kCollectorAssetWithoutGameObject = 4,
+};
+
+// Families of components that cannot share a game object: each class says
+// which families it stands for and which ones it conflicts with.
+enum ComponentFamily : uint16_t
+{
+    kFamilyMeshFilters = 1 << 0,
+    kFamilyMeshRenderers = 1 << 1,
+    kFamilySpriteRenderers = 1 << 2,
+    kFamilyTextMeshes = 1 << 3,
+    // 3D physics: bodies and colliders, joints, constant forces.
+    kFamilyBodies3D = 1 << 4,
+    kFamilyJoints3D = 1 << 5,
+    kFamilyForces3D = 1 << 6,
+    // 2D physics: bodies, colliders and joints; effectors.
+    kFamilyPhysics2D = 1 << 7,
+    kFamilyEffectors2D = 1 << 8,
+};
+
+// What a class's own area registers about it for the tables shared by every
+// class: the component rules, the awake order of a load, the unused-asset
+// collection and the global managers. The class sets them in its
+// registration (ObjectClassInfo::facts); the tables read them from the type
+// registry, so no table below a class names it.
+struct TypeFacts
+{
+    static constexpr int kMaxRequired = 2;
+
+    // The components a game object must hold for one of this class, by type;
+    // they apply to every class derived from it too. Null entries are unused.
+    const TypeDescriptor* requiredComponents[kMaxRequired] = {};
+    // A game object may hold more than one component of exactly this class.
+    bool allowMultiple = false;
+    // The conflict families this exact class stands for (ComponentFamily
+    // bits): a family takes in the classes derived from its members too.
+    uint16_t families = 0;
+    // The families this class (and every class derived from it) cannot join
+    // on one game object.
+    uint16_t conflictsWith = 0;
+    // The awake bucket of a load; kAwakeBucketUnset takes the nearest base
+    // class's that is not exact, else kAwakeBucketOther.
+    AwakeBucket awakeBucket = kAwakeBucketUnset;
+    // The bucket holds for exactly this class, not for derived ones.
+    bool awakeBucketExact = false;
+    // How the unused-asset collector treats objects of exactly this class
+    // (CollectorFlags).
+    uint8_t collector = 0;
+    // The global-manager slot this class fills (a ManagerSlot), or -1.
+    int8_t globalManagerSlot = -1;
+};
