@@ -231,7 +231,6 @@ void InstallSceneManagerTransformScenes()
 {
     TransformSceneSeam().Install(&s_TransformScenes);
     SceneUnloadSeam().Install(&s_SceneUnload);
-    SceneLoadSceneManagerSeam().Install(&s_SceneLoad);
 }
 
 void DestroySceneManager()
@@ -335,7 +334,7 @@ AsyncOperation* SceneManager::CreateSceneAndQueueLoad(const String& scenePath, c
     record->SetBuildIndex(buildIndex);
 
     LoadSceneOperation* operation =
-        NewRefCounted<LoadSceneOperation>(kMemSceneLoad, record, filePath, mode, mustCompleteNextFrame);
+        NewRefCounted<LoadSceneOperation>(kMemSceneLoad, s_SceneLoad, record, filePath, mode, mustCompleteNextFrame);
     if (operation == nullptr)
         return nullptr; // out of memory: the record stays listed as not loaded
     record->SetLoadingState(kSceneLoading);
