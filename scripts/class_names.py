@@ -15,9 +15,11 @@ import os
 import re
 import sys
 
-# {id, "Name" at the start of a registration record.
+# {id, "Name" at the start of a registration record, or a registration
+# helper's (registry, id, "Name") arguments.
 REGISTRATION = re.compile(r'(?:ObjectClassInfo\s*\w*\s*|RegisterObjectClass<[^>]*>\s*\(\s*\w+\s*,\s*)'
-                          r'\{\s*[-\w:]+\s*,\s*"(\w+)"')
+                          r'\{\s*[-\w:]+\s*,\s*"(\w+)"|'
+                          r'\bRegister\w*Class<[^>]*>\s*\(\s*\w+\s*,\s*[-\w:]+\s*,\s*"(\w+)"')
 STRING = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 CHAR = re.compile(r"'(?:[^'\\\n]|\\.)'")
 LINE_COMMENT = re.compile(r"//[^\n]*")
@@ -43,7 +45,7 @@ def strip_comments(text):
 def scan(text):
     """(registered class names, [(line, literal)]) of one source file."""
     code = strip_comments(text)
-    registered = set(REGISTRATION.findall(code))
+    registered = {name for pair in REGISTRATION.findall(code) for name in pair if name}
     literals = []
     for number, line in enumerate(code.split("\n"), 1):
         if line.lstrip().startswith("#"):  # includes and other directives

@@ -453,27 +453,26 @@ void AudioReverbFilter::Update()
         SetParameter(i, values[i]);
 }
 
+namespace
+{
+// A filter works on the sound of an audio source or listener on its game object.
+template <class T> void RegisterFilterClass(TypeRegistry& registry, int32_t persistentId, const char* className)
+{
+    ObjectClassInfo info{persistentId, className};
+    info.facts.requiredComponents[0] = TypeOf<AudioBehaviour>();
+    RegisterObjectClass<T>(registry, info);
+}
+} // namespace
+
 void RegisterAudioFilterClasses(TypeRegistry& registry)
 {
     constexpr bool kAbstract = true;
     RegisterObjectClass<AudioBehaviour>(registry, {180, "AudioBehaviour", "", kAbstract});
     RegisterObjectClass<AudioFilter>(registry, {181, "AudioFilter", "", kAbstract});
-    ObjectClassInfo audioChorusFilterInfo{166, "AudioChorusFilter"};
-    audioChorusFilterInfo.facts.requiredComponents[0] = TypeOf<AudioBehaviour>();
-    RegisterObjectClass<AudioChorusFilter>(registry, audioChorusFilterInfo);
-    ObjectClassInfo audioDistortionFilterInfo{170, "AudioDistortionFilter"};
-    audioDistortionFilterInfo.facts.requiredComponents[0] = TypeOf<AudioBehaviour>();
-    RegisterObjectClass<AudioDistortionFilter>(registry, audioDistortionFilterInfo);
-    ObjectClassInfo audioEchoFilterInfo{168, "AudioEchoFilter"};
-    audioEchoFilterInfo.facts.requiredComponents[0] = TypeOf<AudioBehaviour>();
-    RegisterObjectClass<AudioEchoFilter>(registry, audioEchoFilterInfo);
-    ObjectClassInfo audioHighPassFilterInfo{165, "AudioHighPassFilter"};
-    audioHighPassFilterInfo.facts.requiredComponents[0] = TypeOf<AudioBehaviour>();
-    RegisterObjectClass<AudioHighPassFilter>(registry, audioHighPassFilterInfo);
-    ObjectClassInfo info{169, "AudioLowPassFilter"};
-    info.facts.requiredComponents[0] = TypeOf<AudioBehaviour>();
-    RegisterObjectClass<AudioLowPassFilter>(registry, info);
-    ObjectClassInfo audioReverbFilterInfo{164, "AudioReverbFilter"};
-    audioReverbFilterInfo.facts.requiredComponents[0] = TypeOf<AudioBehaviour>();
-    RegisterObjectClass<AudioReverbFilter>(registry, audioReverbFilterInfo);
+    RegisterFilterClass<AudioChorusFilter>(registry, 166, "AudioChorusFilter");
+    RegisterFilterClass<AudioDistortionFilter>(registry, 170, "AudioDistortionFilter");
+    RegisterFilterClass<AudioEchoFilter>(registry, 168, "AudioEchoFilter");
+    RegisterFilterClass<AudioHighPassFilter>(registry, 165, "AudioHighPassFilter");
+    RegisterFilterClass<AudioLowPassFilter>(registry, 169, "AudioLowPassFilter");
+    RegisterFilterClass<AudioReverbFilter>(registry, 164, "AudioReverbFilter");
 }

@@ -719,28 +719,25 @@ void ApplyMaterialToColliders(b2Body* body)
         collider->ApplyMaterial();
 }
 
+namespace
+{
+// A game object may hold any number of colliders of these shapes.
+template <class T> void RegisterShapeClass(TypeRegistry& registry, int32_t persistentId, const char* className)
+{
+    ObjectClassInfo info{persistentId, className};
+    info.facts.allowMultiple = true;
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<T>(registry, info);
+}
+} // namespace
+
 void RegisterCollider2DClasses(TypeRegistry& registry)
 {
     Collider2D::RegisterClass(registry);
-    ObjectClassInfo info{58, "CircleCollider2D"};
-    info.facts.allowMultiple = true;
-    info.facts.requiredComponents[0] = TypeOf<Transform>();
-    RegisterObjectClass<CircleCollider2D>(registry, info);
-    ObjectClassInfo capsuleCollider2DInfo{70, "CapsuleCollider2D"};
-    capsuleCollider2DInfo.facts.allowMultiple = true;
-    capsuleCollider2DInfo.facts.requiredComponents[0] = TypeOf<Transform>();
-    RegisterObjectClass<CapsuleCollider2D>(registry, capsuleCollider2DInfo);
-    ObjectClassInfo polygonCollider2DInfo{60, "PolygonCollider2D"};
-    polygonCollider2DInfo.facts.allowMultiple = true;
-    polygonCollider2DInfo.facts.requiredComponents[0] = TypeOf<Transform>();
-    RegisterObjectClass<PolygonCollider2D>(registry, polygonCollider2DInfo);
-    ObjectClassInfo boxCollider2DInfo{61, "BoxCollider2D"};
-    boxCollider2DInfo.facts.allowMultiple = true;
-    boxCollider2DInfo.facts.requiredComponents[0] = TypeOf<Transform>();
-    RegisterObjectClass<BoxCollider2D>(registry, boxCollider2DInfo);
-    ObjectClassInfo edgeCollider2DInfo{68, "EdgeCollider2D"};
-    edgeCollider2DInfo.facts.allowMultiple = true;
-    edgeCollider2DInfo.facts.requiredComponents[0] = TypeOf<Transform>();
-    RegisterObjectClass<EdgeCollider2D>(registry, edgeCollider2DInfo);
+    RegisterShapeClass<CircleCollider2D>(registry, 58, "CircleCollider2D");
+    RegisterShapeClass<CapsuleCollider2D>(registry, 70, "CapsuleCollider2D");
+    RegisterShapeClass<PolygonCollider2D>(registry, 60, "PolygonCollider2D");
+    RegisterShapeClass<BoxCollider2D>(registry, 61, "BoxCollider2D");
+    RegisterShapeClass<EdgeCollider2D>(registry, 68, "EdgeCollider2D");
     CompositeCollider2D::RegisterClass(registry);
 }

@@ -30,6 +30,23 @@ void RegisterPhysicsModule(TypeRegistry& registry)
     AddModuleInitializeStep(&InstallPhysicsInterfaceCallback);
     GetModuleCallbacks().cleanup.Register(&RemovePhysicsInterfaceCallback);
 }
+
+// A game object may hold any number of joints.
+template <class T> void RegisterJointClass(TypeRegistry& registry, int32_t persistentId, const char* className)
+{
+    ObjectClassInfo info{persistentId, className};
+    info.facts.allowMultiple = true;
+    RegisterObjectClass<T>(registry, info);
+}
+
+// A game object may hold any number of colliders of these shapes.
+template <class T> void RegisterColliderClass(TypeRegistry& registry, int32_t persistentId, const char* className)
+{
+    ObjectClassInfo info{persistentId, className};
+    info.facts.allowMultiple = true;
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<T>(registry, info);
+}
 } // namespace
 
 void RegisterPhysicsModuleClasses(TypeRegistry& registry)
@@ -55,52 +72,33 @@ void RegisterPhysicsModuleClasses(TypeRegistry& registry)
     jointInfo.facts.conflictsWith = kFamilyPhysics2D;
     jointInfo.facts.requiredComponents[0] = TypeOf<Rigidbody>();
     RegisterObjectClass<Joint>(registry, jointInfo);
-    ObjectClassInfo hingeJointInfo{59, "HingeJoint"};
-    hingeJointInfo.facts.allowMultiple = true;
-    RegisterObjectClass<HingeJoint>(registry, hingeJointInfo);
+    RegisterJointClass<HingeJoint>(registry, 59, "HingeJoint");
     ObjectClassInfo meshCollider{64, "MeshCollider"};
     meshCollider.facts.allowMultiple = true;
     meshCollider.facts.requiredComponents[0] = TypeOf<Transform>();
     meshCollider.initCallback = &MeshCollider::InitializeClass;
     RegisterObjectClass<MeshCollider>(registry, meshCollider);
-    ObjectClassInfo info{65, "BoxCollider"};
-    info.facts.allowMultiple = true;
-    info.facts.requiredComponents[0] = TypeOf<Transform>();
-    RegisterObjectClass<BoxCollider>(registry, info);
+    RegisterColliderClass<BoxCollider>(registry, 65, "BoxCollider");
     ObjectClassInfo constantForceInfo{75, "ConstantForce"};
     constantForceInfo.facts.families = kFamilyForces3D;
     constantForceInfo.facts.conflictsWith = kFamilyPhysics2D;
     constantForceInfo.facts.requiredComponents[0] = TypeOf<Rigidbody>();
     RegisterObjectClass<ConstantForce>(registry, constantForceInfo);
     PhysicMaterial::RegisterClass(registry);
-    ObjectClassInfo sphereColliderInfo{135, "SphereCollider"};
-    sphereColliderInfo.facts.allowMultiple = true;
-    sphereColliderInfo.facts.requiredComponents[0] = TypeOf<Transform>();
-    RegisterObjectClass<SphereCollider>(registry, sphereColliderInfo);
-    ObjectClassInfo capsuleColliderInfo{136, "CapsuleCollider"};
-    capsuleColliderInfo.facts.allowMultiple = true;
-    capsuleColliderInfo.facts.requiredComponents[0] = TypeOf<Transform>();
-    RegisterObjectClass<CapsuleCollider>(registry, capsuleColliderInfo);
-    ObjectClassInfo fixedJointInfo{138, "FixedJoint"};
-    fixedJointInfo.facts.allowMultiple = true;
-    RegisterObjectClass<FixedJoint>(registry, fixedJointInfo);
+    RegisterColliderClass<SphereCollider>(registry, 135, "SphereCollider");
+    RegisterColliderClass<CapsuleCollider>(registry, 136, "CapsuleCollider");
+    RegisterJointClass<FixedJoint>(registry, 138, "FixedJoint");
     ObjectClassInfo characterController{143, "CharacterController"};
     characterController.facts.requiredComponents[0] = TypeOf<Transform>();
     characterController.initCallback = &CharacterController::InitializeClass;
     RegisterObjectClass<CharacterController>(registry, characterController);
-    ObjectClassInfo characterJointInfo{144, "CharacterJoint"};
-    characterJointInfo.facts.allowMultiple = true;
-    RegisterObjectClass<CharacterJoint>(registry, characterJointInfo);
-    ObjectClassInfo springJointInfo{145, "SpringJoint"};
-    springJointInfo.facts.allowMultiple = true;
-    RegisterObjectClass<SpringJoint>(registry, springJointInfo);
+    RegisterJointClass<CharacterJoint>(registry, 144, "CharacterJoint");
+    RegisterJointClass<SpringJoint>(registry, 145, "SpringJoint");
     ObjectClassInfo wheelCollider{146, "WheelCollider"};
     wheelCollider.facts.requiredComponents[0] = TypeOf<Transform>();
     wheelCollider.initCallback = &WheelCollider::InitializeClass;
     RegisterObjectClass<WheelCollider>(registry, wheelCollider);
-    ObjectClassInfo configurableJointInfo{153, "ConfigurableJoint"};
-    configurableJointInfo.facts.allowMultiple = true;
-    RegisterObjectClass<ConfigurableJoint>(registry, configurableJointInfo);
+    RegisterJointClass<ConfigurableJoint>(registry, 153, "ConfigurableJoint");
 }
 
 void RegisterPhysics3DArea(RegistrationLevel level)
