@@ -37,6 +37,26 @@ enum CollectorFlags : uint8_t
     kCollectorAssetWithoutGameObject = 4,
 };
 
+// How a load integrates a class's objects; a class's flags hold for the
+// classes derived from it too.
+enum IntegrationFlags : uint8_t
+{
+    // A scene load integrates them one by one, not in the scene's awake pass.
+    kIntegratedApart = 1,
+    // A preload integrates them after the load, unless they wait for an upload.
+    kIntegratedLater = 2,
+};
+
+// What a class is to the binding of scripts while loading.
+enum ScriptRole : uint8_t
+{
+    kScriptRoleNone = 0,
+    // A behaviour bound to a script asset (and the classes derived from it).
+    kScriptRoleBehaviour = 1,
+    // The script asset a behaviour refers to.
+    kScriptRoleAsset = 2,
+};
+
 // Families of components that cannot share a game object: each class says
 // which families it stands for and which ones it conflicts with.
 enum ComponentFamily : uint16_t
@@ -55,10 +75,11 @@ enum ComponentFamily : uint16_t
 };
 
 // What a class's own area registers about it for the tables shared by every
-// class: the component rules, the awake order of a load, the unused-asset
-// collection and the global managers. The class sets them in its
-// registration (ObjectClassInfo::facts); the tables read them from the type
-// registry, so no table below a class names it.
+// class: the component rules, the awake order and the integration of a load,
+// the binding of scripts, the unused-asset collection and the global
+// managers. The class sets them in its registration (ObjectClassInfo::facts);
+// the tables read them from the type registry, so no table below a class
+// names it.
 struct TypeFacts
 {
     static constexpr int kMaxRequired = 2;
@@ -84,4 +105,8 @@ struct TypeFacts
     uint8_t collector = 0;
     // The global-manager slot this class fills (a ManagerSlot), or -1.
     int8_t globalManagerSlot = -1;
+    // How a load integrates its objects (IntegrationFlags).
+    uint8_t integration = 0;
+    // What it is to the binding of scripts (ScriptRole).
+    ScriptRole scriptRole = kScriptRoleNone;
 };

@@ -60,6 +60,15 @@ struct TypeDescriptor
     }
 };
 
+// Whether the class or one of its base classes has facts the test accepts.
+template <class Test> bool AnyBaseHasFacts(const TypeDescriptor* type, Test test)
+{
+    for (; type != nullptr; type = type->base)
+        if (test(type->facts))
+            return true;
+    return false;
+}
+
 // The descriptor record of a class or value type. Works on incomplete types, so
 // code may name the record of a class that lives in another module.
 template <class T> struct TypeDescriptorStorage

@@ -844,6 +844,7 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
 void MonoBehaviour::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{kPersistentTypeID, "MonoBehaviour"};
+    info.facts.scriptRole = kScriptRoleBehaviour;
     info.facts.allowMultiple = true;
     info.facts.collector = kCollectorAssetWithoutGameObject;
     info.facts.awakeBucket = kAwakeBucketScripts;

@@ -166,6 +166,7 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(MonoScript)
 void MonoScript::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{kPersistentTypeID, "MonoScript"};
+    info.facts.scriptRole = kScriptRoleAsset;
     info.facts.collector = kCollectorHoldsNoReferences;
     RegisterObjectClass<MonoScript>(registry, info);
 }

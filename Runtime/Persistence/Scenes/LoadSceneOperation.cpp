@@ -27,20 +27,11 @@ namespace
 constexpr uint32_t kSurvivorHideFlag = 4;
 constexpr uint32_t kSurvivorBit = kSurvivorHideFlag << Object::kHideFlagsShift;
 
-bool IsKindOfClassNamed(const TypeDescriptor* type, const char* className)
-{
-    const TypeDescriptor* base = GetTypeRegistry()->FindByName(className);
-    return base != nullptr && type->IsKindOf(base);
-}
-
-// Assets the integration queue takes one by one instead of the scene's awake pass.
+// Assets the integration queue takes one by one instead of the scene's awake
+// pass: their classes say so (TypeFacts::integration).
 bool IsIntegratedSeparately(const TypeDescriptor* type)
 {
-    static const char* const kClasses[] = {"Material", "Sprite", "AnimationClip", "Texture", "Mesh"};
-    for (const char* className : kClasses)
-        if (IsKindOfClassNamed(type, className))
-            return true;
-    return false;
+    return AnyBaseHasFacts(type, [](const TypeFacts& facts) { return (facts.integration & kIntegratedApart) != 0; });
 }
 
 void SendToAllActiveGameObjects(const ScriptMessageID& message, MessagePayload payload)

@@ -4,6 +4,7 @@
 void Mesh::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{43, "Mesh"};
+    info.facts.integration = kIntegratedApart | kIntegratedLater;
     info.facts.collector = kCollectorHoldsNoReferences;
     RegisterObjectClass<Mesh>(registry, info);
 }

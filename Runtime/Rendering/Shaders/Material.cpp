@@ -56,6 +56,7 @@ void SortNames(std::vector<const char*>& names)
 void Material::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{21, "Material"};
+    info.facts.integration = kIntegratedApart;
     info.facts.awakeBucket = kAwakeBucketMaterials;
     info.facts.awakeBucketExact = true;
     RegisterObjectClass<Material>(registry, info);

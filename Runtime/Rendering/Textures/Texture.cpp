@@ -97,6 +97,7 @@ Texture::~Texture() = default;
 void Texture::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{27, "Texture", "", true};
+    info.facts.integration = kIntegratedApart | kIntegratedLater;
     info.facts.collector = kCollectorHoldsNoReferences;
     info.facts.awakeBucket = kAwakeBucketTextures;
     RegisterObjectClass<Texture>(registry, info);
