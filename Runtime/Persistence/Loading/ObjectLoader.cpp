@@ -77,23 +77,6 @@ ObjectLoader::~ObjectLoader()
     m_Pending = nullptr;
 }
 
-void ObjectLoader::Release()
-{
-    this->~ObjectLoader();
-    LabelFree(this, kMemSerialization);
-}
-
-ObjectLoader& GetObjectLoader()
-{
-    SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    if (SerializedFileRegistryAttachment* attachment = registry.GetAttachment())
-        return static_cast<ObjectLoader&>(*attachment);
-    CriticalSection::AutoLock load(registry.GetLoadLock());
-    if (registry.GetAttachment() == nullptr)
-        registry.SetAttachment(NewInSerialization<ObjectLoader>(registry));
-    return static_cast<ObjectLoader&>(*registry.GetAttachment());
-}
-
 bool ObjectLoader::OpenLoadSlots(int32_t firstID, size_t count)
 {
     // A load started inside another keeps the outer one's slots.
