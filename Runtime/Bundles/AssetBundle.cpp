@@ -103,6 +103,7 @@ void AssetBundle::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{142, "AssetBundle"};
     info.facts.collector = kCollectorHoldsNoReferences | kCollectorSkipped;
+    info.facts.scriptUnloadRefused = true;
     RegisterObjectClass<AssetBundle>(registry, info);
 }
 

@@ -74,12 +74,38 @@ enum ComponentFamily : uint16_t
     kFamilyEffectors2D = 1 << 8,
 };
 
+// The built-in primitive shapes as bits (the bit of a shape is 1 << its
+// PrimitiveType value).
+enum PrimitiveShapeBits : uint8_t
+{
+    kPrimitiveSphereBit = 1 << 0,
+    kPrimitiveCapsuleBit = 1 << 1,
+    kPrimitiveCylinderBit = 1 << 2,
+    kPrimitiveCubeBit = 1 << 3,
+    kPrimitivePlaneBit = 1 << 4,
+    kPrimitiveQuadBit = 1 << 5,
+    kEveryPrimitiveShape = 0x3f,
+};
+
+// The part a class's component plays in a built-in primitive, in the order
+// the parts are added.
+enum PrimitivePart : uint8_t
+{
+    kPrimitivePartNone = 0,
+    // Holds the primitive's mesh.
+    kPrimitivePartMesh = 1,
+    kPrimitivePartCollider = 2,
+    // Draws the mesh with the default material.
+    kPrimitivePartRenderer = 3,
+    kPrimitivePartCount = 4,
+};
+
 // What a class's own area registers about it for the tables shared by every
 // class: the component rules, the awake order and the integration of a load,
-// the binding of scripts, the unused-asset collection and the global
-// managers. The class sets them in its registration (ObjectClassInfo::facts);
-// the tables read them from the type registry, so no table below a class
-// names it.
+// the binding of scripts, the unused-asset collection, the global managers,
+// the built-in primitives, the sounds that move with a body, the unloading of
+// assets from scripts and the reload of the device's textures. The class sets them in its registration
+// (ObjectClassInfo::facts); the tables read them from the type registry, so no table below a class names it.
 struct TypeFacts
 {
     static constexpr int kMaxRequired = 2;
@@ -109,4 +135,17 @@ struct TypeFacts
     uint8_t integration = 0;
     // What it is to the binding of scripts (ScriptRole).
     ScriptRole scriptRole = kScriptRoleNone;
+    // The part it plays in the built-in primitives of the shapes it names
+    // (PrimitiveShapeBits).
+    PrimitivePart primitivePart = kPrimitivePartNone;
+    uint8_t primitiveShapes = 0;
+    // A body of the 3D physics world (and every class derived from it): a
+    // sound source or listener on its game object, or below it, moves with it.
+    bool physicsBody3D = false;
+    // A script's UnloadAsset refuses its objects (and those of the classes
+    // derived from it).
+    bool scriptUnloadRefused = false;
+    // The reload of every texture on the device leaves the textures of
+    // exactly this class to their own area.
+    bool textureReloadedApart = false;
 };

@@ -39,12 +39,16 @@ template <class T> void RegisterJointClass(TypeRegistry& registry, int32_t persi
     RegisterObjectClass<T>(registry, info);
 }
 
-// A game object may hold any number of colliders of these shapes.
-template <class T> void RegisterColliderClass(TypeRegistry& registry, int32_t persistentId, const char* className)
+// A game object may hold any number of colliders of these shapes; each is
+// the collider of the built-in primitives of its shapes.
+template <class T>
+void RegisterColliderClass(TypeRegistry& registry, int32_t persistentId, const char* className, uint8_t primitives)
 {
     ObjectClassInfo info{persistentId, className};
     info.facts.allowMultiple = true;
     info.facts.requiredComponents[0] = TypeOf<Transform>();
+    info.facts.primitivePart = kPrimitivePartCollider;
+    info.facts.primitiveShapes = primitives;
     RegisterObjectClass<T>(registry, info);
 }
 } // namespace
@@ -56,6 +60,7 @@ void RegisterPhysicsModuleClasses(TypeRegistry& registry)
     rigidbody.facts.families = kFamilyBodies3D;
     rigidbody.facts.conflictsWith = kFamilyPhysics2D;
     rigidbody.facts.requiredComponents[0] = TypeOf<Transform>();
+    rigidbody.facts.physicsBody3D = true;
     rigidbody.facts.awakeBucket = kAwakeBucketBodies;
     rigidbody.facts.awakeBucketExact = true;
     rigidbody.initCallback = &Rigidbody::InitializeClass;
@@ -76,17 +81,20 @@ void RegisterPhysicsModuleClasses(TypeRegistry& registry)
     ObjectClassInfo meshCollider{64, "MeshCollider"};
     meshCollider.facts.allowMultiple = true;
     meshCollider.facts.requiredComponents[0] = TypeOf<Transform>();
+    meshCollider.facts.primitivePart = kPrimitivePartCollider;
+    meshCollider.facts.primitiveShapes = kPrimitivePlaneBit | kPrimitiveQuadBit;
     meshCollider.initCallback = &MeshCollider::InitializeClass;
     RegisterObjectClass<MeshCollider>(registry, meshCollider);
-    RegisterColliderClass<BoxCollider>(registry, 65, "BoxCollider");
+    RegisterColliderClass<BoxCollider>(registry, 65, "BoxCollider", kPrimitiveCubeBit);
     ObjectClassInfo constantForceInfo{75, "ConstantForce"};
     constantForceInfo.facts.families = kFamilyForces3D;
     constantForceInfo.facts.conflictsWith = kFamilyPhysics2D;
     constantForceInfo.facts.requiredComponents[0] = TypeOf<Rigidbody>();
     RegisterObjectClass<ConstantForce>(registry, constantForceInfo);
     PhysicMaterial::RegisterClass(registry);
-    RegisterColliderClass<SphereCollider>(registry, 135, "SphereCollider");
-    RegisterColliderClass<CapsuleCollider>(registry, 136, "CapsuleCollider");
+    RegisterColliderClass<SphereCollider>(registry, 135, "SphereCollider", kPrimitiveSphereBit);
+    RegisterColliderClass<CapsuleCollider>(registry, 136, "CapsuleCollider",
+                                           kPrimitiveCapsuleBit | kPrimitiveCylinderBit);
     RegisterJointClass<FixedJoint>(registry, 138, "FixedJoint");
     ObjectClassInfo characterController{143, "CharacterController"};
     characterController.facts.requiredComponents[0] = TypeOf<Transform>();

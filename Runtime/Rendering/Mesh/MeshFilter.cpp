@@ -36,6 +36,8 @@ void MeshFilter::RegisterClass(TypeRegistry& registry)
     info.facts.families = kFamilyMeshFilters;
     info.facts.conflictsWith = kFamilyTextMeshes | kFamilySpriteRenderers;
     info.facts.requiredComponents[0] = TypeOf<Transform>();
+    info.facts.primitivePart = kPrimitivePartMesh;
+    info.facts.primitiveShapes = kEveryPrimitiveShape;
     info.initCallback = &MeshFilter::InitializeClass;
     RegisterObjectClass<MeshFilter>(registry, info);
 }

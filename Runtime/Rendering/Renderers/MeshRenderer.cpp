@@ -334,6 +334,8 @@ void MeshRenderer::RegisterClass(TypeRegistry& registry)
     info.facts.families = kFamilyMeshRenderers;
     info.facts.conflictsWith = kFamilySpriteRenderers;
     info.facts.requiredComponents[0] = TypeOf<Transform>();
+    info.facts.primitivePart = kPrimitivePartRenderer;
+    info.facts.primitiveShapes = kEveryPrimitiveShape;
     info.initCallback = &MeshRenderer::InitializeClass;
     RegisterObjectClass<MeshRenderer>(registry, info);
 }
