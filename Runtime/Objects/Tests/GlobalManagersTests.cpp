@@ -14,7 +14,6 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Persistence/Loading/PersistentStorage.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-class SerializedFileRegistry;
+#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+
 class ObjectLoader;
 
 // The process's serialized-file registry and the loader of its objects have
