@@ -13,9 +13,12 @@ bool AudioBehaviour::IsActiveAndEnabled() const
 
 Component* FindRigidbody(const GameObject& gameObject)
 {
-    TypeRegistry* registry = GetTypeRegistry();
-    const TypeDescriptor* type = registry != nullptr ? registry->FindByName("Rigidbody") : nullptr;
-    return type != nullptr ? gameObject.FindComponentOfType(type) : nullptr;
+    // The body's class registers itself as one (TypeFacts::physicsBody3D).
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (Component* component = gameObject.GetComponentAtIndex(i))
+            if (AnyBaseHasFacts(component->GetType(), [](const TypeFacts& facts) { return facts.physicsBody3D; }))
+                return component;
+    return nullptr;
 }
 
 int ResolveVelocityUpdateMode(int mode, const GameObject* gameObject)

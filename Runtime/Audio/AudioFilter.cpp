@@ -453,15 +453,26 @@ void AudioReverbFilter::Update()
         SetParameter(i, values[i]);
 }
 
+namespace
+{
+// A filter works on the sound of an audio source or listener on its game object.
+template <class T> void RegisterFilterClass(TypeRegistry& registry, int32_t persistentId, const char* className)
+{
+    ObjectClassInfo info{persistentId, className};
+    info.facts.requiredComponents[0] = TypeOf<AudioBehaviour>();
+    RegisterObjectClass<T>(registry, info);
+}
+} // namespace
+
 void RegisterAudioFilterClasses(TypeRegistry& registry)
 {
     constexpr bool kAbstract = true;
     RegisterObjectClass<AudioBehaviour>(registry, {180, "AudioBehaviour", "", kAbstract});
     RegisterObjectClass<AudioFilter>(registry, {181, "AudioFilter", "", kAbstract});
-    RegisterObjectClass<AudioChorusFilter>(registry, {166, "AudioChorusFilter"});
-    RegisterObjectClass<AudioDistortionFilter>(registry, {170, "AudioDistortionFilter"});
-    RegisterObjectClass<AudioEchoFilter>(registry, {168, "AudioEchoFilter"});
-    RegisterObjectClass<AudioHighPassFilter>(registry, {165, "AudioHighPassFilter"});
-    RegisterObjectClass<AudioLowPassFilter>(registry, {169, "AudioLowPassFilter"});
-    RegisterObjectClass<AudioReverbFilter>(registry, {164, "AudioReverbFilter"});
+    RegisterFilterClass<AudioChorusFilter>(registry, 166, "AudioChorusFilter");
+    RegisterFilterClass<AudioDistortionFilter>(registry, 170, "AudioDistortionFilter");
+    RegisterFilterClass<AudioEchoFilter>(registry, 168, "AudioEchoFilter");
+    RegisterFilterClass<AudioHighPassFilter>(registry, 165, "AudioHighPassFilter");
+    RegisterFilterClass<AudioLowPassFilter>(registry, 169, "AudioLowPassFilter");
+    RegisterFilterClass<AudioReverbFilter>(registry, 164, "AudioReverbFilter");
 }

@@ -37,6 +37,7 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(AudioListener)
 void AudioListener::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{81, "AudioListener"};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
     info.initCallback = &AudioListener::InitializeClass;
     RegisterObjectClass<AudioListener>(registry, info);
 }

@@ -1067,7 +1067,9 @@ void AudioManager::RemoveReverbZone(AudioListMember& zone)
 
 void AudioManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<AudioManager>(registry, {11, "AudioManager"});
+    ObjectClassInfo info{11, "AudioManager"};
+    info.facts.globalManagerSlot = kAudioManagerSlot;
+    RegisterObjectClass<AudioManager>(registry, info);
 }
 
 AudioManager* GetAudioManager()

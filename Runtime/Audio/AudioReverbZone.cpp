@@ -47,7 +47,9 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(AudioReverbZone)
 
 void AudioReverbZone::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<AudioReverbZone>(registry, {167, "AudioReverbZone"});
+    ObjectClassInfo info{167, "AudioReverbZone"};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<AudioReverbZone>(registry, info);
 }
 
 FMOD::REVERB_PROPERTIES AudioReverbZone::GetReverbProperties(int preset) const

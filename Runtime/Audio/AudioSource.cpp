@@ -224,6 +224,8 @@ void AudioSource::OnCreatedOrLoaded(AwakeMode awakeMode)
 void AudioSource::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{82, "AudioSource"};
+    info.facts.allowMultiple = true;
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
     info.initCallback = &AudioSource::InitializeClass;
     RegisterObjectClass<AudioSource>(registry, info);
 }

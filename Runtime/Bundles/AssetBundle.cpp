@@ -101,7 +101,10 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(AssetBundle)
 
 void AssetBundle::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<AssetBundle>(registry, {142, "AssetBundle"});
+    ObjectClassInfo info{142, "AssetBundle"};
+    info.facts.collector = kCollectorHoldsNoReferences | kCollectorSkipped;
+    info.facts.scriptUnloadRefused = true;
+    RegisterObjectClass<AssetBundle>(registry, info);
 }
 
 String GetContainerKeyFileName(const String& key)

@@ -18,6 +18,7 @@
 #include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/Caching/Cache.h"
 #include "Runtime/Shell/Caching/CachingManager.h"

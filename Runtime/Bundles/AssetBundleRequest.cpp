@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace

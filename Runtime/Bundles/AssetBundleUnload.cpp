@@ -14,6 +14,7 @@
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace

@@ -542,7 +542,9 @@ void InputManager::ReadSyncState(BinaryReadTransfer& reader)
 
 void InputManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<InputManager>(registry, {13, "InputManager"});
+    ObjectClassInfo info{13, "InputManager"};
+    info.facts.globalManagerSlot = kInputManagerSlot;
+    RegisterObjectClass<InputManager>(registry, info);
 }
 
 InputManager* GetInputManager()

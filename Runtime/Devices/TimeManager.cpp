@@ -382,7 +382,9 @@ void TimeManager::ReadSyncState(BinaryReadTransfer& reader)
 
 void TimeManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<TimeManager>(registry, {5, "TimeManager"});
+    ObjectClassInfo info{5, "TimeManager"};
+    info.facts.globalManagerSlot = kTimeManagerSlot;
+    RegisterObjectClass<TimeManager>(registry, info);
 }
 
 TimeManager* GetTimeManager()

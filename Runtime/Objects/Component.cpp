@@ -63,6 +63,7 @@ void Component::SendMessage(const ScriptMessageID& message, MessagePayload data)
 void Component::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{2, "Component"};
+    info.facts.awakeBucket = kAwakeBucketComponents;
     info.namespaceName = "Sorvi";
     RegisterObjectClass<Component>(registry, info);
 }

@@ -107,97 +107,6 @@ const CoreClassInfo kCoreClasses[kCoreClassCount] = {
     {"NetworkView", 148, "Behaviour", false},
 };
 
-const RequiredComponentPair kRequiredComponents[kRequiredComponentPairCount] = {
-    {"BillboardRenderer", "Transform"},
-    {"Camera", "Transform"},
-    {"FlareLayer", "Camera"},
-    {"Halo", "Transform"},
-    {"MeshFilter", "Transform"},
-    {"SkinnedMeshRenderer", "Transform"},
-    {"Renderer", "Transform"},
-    {"TrailRenderer", "Transform"},
-    {"LineRenderer", "Transform"},
-    {"MeshRenderer", "Transform"},
-    {"GUIElement", "Transform"},
-    {"GUITexture", "Transform"},
-    {"GUILayer", "Camera"},
-    {"Light", "Transform"},
-    {"SpriteRenderer", "Transform"},
-    {"SpriteRenderer", "Transform"},
-    {"SortingGroup", "Transform"},
-    {"ParticleSystem", "Transform"},
-    {"ParticleSystemRenderer", "Transform"},
-    {"ParticleSystemRenderer", "Transform"},
-    {"WorldParticleCollider", "Transform"},
-    {"Rigidbody", "Transform"},
-    {"Joint", "Rigidbody"},
-    {nullptr, "Rigidbody"},
-    {nullptr, "Rigidbody"},
-    {nullptr, "Rigidbody"},
-    {nullptr, "Rigidbody"},
-    {nullptr, "Rigidbody"},
-    {"ConstantForce", "Rigidbody"},
-    {"Collider", "Transform"},
-    {"BoxCollider", "Transform"},
-    {"SphereCollider", "Transform"},
-    {"MeshCollider", "Transform"},
-    {"CapsuleCollider", "Transform"},
-    {"CharacterController", "Transform"},
-    {"Rigidbody2D", "Transform"},
-    {"Collider2D", "Transform"},
-    {"CircleCollider2D", "Transform"},
-    {"BoxCollider2D", "Transform"},
-    {"EdgeCollider2D", "Transform"},
-    {"CapsuleCollider2D", "Transform"},
-    {"CompositeCollider2D", "Rigidbody2D"},
-    {"CompositeCollider2D", "Transform"},
-    {"PolygonCollider2D", "Transform"},
-    {"Joint2D", "Transform"},
-    {"Joint2D", "Rigidbody2D"},
-    {"AnchoredJoint2D", "Transform"},
-    {"AnchoredJoint2D", "Rigidbody2D"},
-    {"SpringJoint2D", "Transform"},
-    {"SpringJoint2D", "Rigidbody2D"},
-    {"DistanceJoint2D", "Transform"},
-    {"DistanceJoint2D", "Rigidbody2D"},
-    {"FrictionJoint2D", "Transform"},
-    {"FrictionJoint2D", "Rigidbody2D"},
-    {"HingeJoint2D", "Transform"},
-    {"HingeJoint2D", "Rigidbody2D"},
-    {"RelativeJoint2D", "Transform"},
-    {"RelativeJoint2D", "Rigidbody2D"},
-    {"SliderJoint2D", "Transform"},
-    {"SliderJoint2D", "Rigidbody2D"},
-    {"TargetJoint2D", "Transform"},
-    {"TargetJoint2D", "Rigidbody2D"},
-    {"FixedJoint2D", "Transform"},
-    {"FixedJoint2D", "Rigidbody2D"},
-    {"WheelJoint2D", "Transform"},
-    {"WheelJoint2D", "Rigidbody2D"},
-    {"ConstantForce2D", "Rigidbody2D"},
-    {"WheelCollider", "Transform"},
-    {"Cloth", "Transform"},
-    {"Cloth", "SkinnedMeshRenderer"},
-    {"AudioListener", "Transform"},
-    {"AudioSource", "Transform"},
-    {"AudioReverbZone", "Transform"},
-    {"AudioLowPassFilter", "AudioBehaviour"},
-    {"AudioHighPassFilter", "AudioBehaviour"},
-    {"AudioDistortionFilter", "AudioBehaviour"},
-    {"AudioEchoFilter", "AudioBehaviour"},
-    {"AudioChorusFilter", "AudioBehaviour"},
-    {"AudioReverbFilter", "AudioBehaviour"},
-    {nullptr, "Transform"},
-    {"TextMesh", "Transform"},
-    {"TextMesh", "MeshRenderer"},
-    {"Canvas", "RectTransform"},
-    {"TerrainCollider", "Transform"},
-    {"VideoPlayer", "Transform"},
-    {"EllipsoidParticleEmitter", "Transform"},
-    {"ParticleAnimator", "Transform"},
-    {"ParticleRenderer", "Transform"},
-};
-
 // Zero-initialised: the areas' registration functions fill the slots.
 ClassRegistrationFunction s_Providers[kCoreClassCount];
 ClassRegistrationFunction s_LowerResBlitTexture;
@@ -334,32 +243,27 @@ void RegisterCoreClasses(TypeRegistry& registry)
     ReportMissingCoreClasses(registry);
 }
 
-const RequiredComponentPair* GetRequiredComponentTable(int* count)
-{
-    if (count != nullptr)
-        *count = kRequiredComponentPairCount;
-    return kRequiredComponents;
-}
-
-void RequiredComponents::Build(const TypeRegistry& registry, const RequiredComponentPair* pairs, int count)
+void RequiredComponents::Build(const TypeRegistry& registry)
 {
     m_Required.clear();
     DynamicArray<const TypeDescriptor*> derived(kMemTempAlloc);
-    for (int i = 0; i < count; ++i)
+    for (uint32_t index = 0; index < registry.GetRuntimeTypeCount(); ++index)
     {
-        if (pairs[i].componentClass == nullptr || pairs[i].requiredClass == nullptr)
+        const TypeDescriptor* component = registry.GetTypeByRuntimeIndex(index);
+        if (component == nullptr)
             continue;
-        const TypeDescriptor* component = registry.FindByName(pairs[i].componentClass);
-        const TypeDescriptor* required = registry.FindByName(pairs[i].requiredClass);
-        if (!IsRegistered(component) || !IsRegistered(required))
-            continue;
-        derived.Clear();
-        registry.FindAllDerivedTypes(component, derived, false);
-        for (size_t d = 0; d < derived.Size(); ++d)
+        for (const TypeDescriptor* required : component->facts.requiredComponents)
         {
-            std::vector<const TypeDescriptor*>& list = m_Required[derived[d]];
-            if (std::find(list.begin(), list.end(), required) == list.end())
-                list.push_back(required);
+            if (!IsRegistered(required))
+                continue;
+            derived.Clear();
+            registry.FindAllDerivedTypes(component, derived, false);
+            for (size_t d = 0; d < derived.Size(); ++d)
+            {
+                std::vector<const TypeDescriptor*>& list = m_Required[derived[d]];
+                if (std::find(list.begin(), list.end(), required) == list.end())
+                    list.push_back(required);
+            }
         }
     }
 }

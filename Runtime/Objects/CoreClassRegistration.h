@@ -159,24 +159,16 @@ void AddModuleClassRegistration(ClassRegistrationFunction function);
 constexpr int32_t kLowerResBlitTexturePersistentID = 1480428607; // 0x583D8C3F
 void ProvideLowerResBlitTextureRegistration(ClassRegistrationFunction function);
 
-// The static table of (component class, required class) name pairs: null
-// names a class this player does not have.
-struct RequiredComponentPair
-{
-    const char* componentClass;
-    const char* requiredClass;
-};
-constexpr int kRequiredComponentPairCount = 88;
-const RequiredComponentPair* GetRequiredComponentTable(int* count);
-
-// Which classes each class requires: built from the table once the runtime
-// type indices exist. Rows naming an unregistered class are skipped; a row
-// (A, R) applies to A and to every class derived from A.
+// Which classes each class requires: built from the components each class
+// registered as required (TypeFacts::requiredComponents) once the runtime
+// type indices exist. A required class that was never registered is skipped;
+// what a class requires, every class derived from it requires too.
 class RequiredComponents
 {
 public:
-    void Build(const TypeRegistry& registry, const RequiredComponentPair* pairs, int count);
-    // The classes required by the type, in the order the rows named them.
+    void Build(const TypeRegistry& registry);
+    // The classes required by the type: its bases' and its own, in the order
+    // of their runtime type indices.
     const std::vector<const TypeDescriptor*>& GetRequired(const TypeDescriptor* type) const;
 
 private:

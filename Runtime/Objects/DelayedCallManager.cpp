@@ -320,7 +320,9 @@ void DelayedCallManager::ClearAll()
 
 void DelayedCallManager::RegisterType(TypeRegistry& registry)
 {
-    RegisterObjectClass<DelayedCallManager>(registry, {98, "DelayedCallManager"});
+    ObjectClassInfo info{98, "DelayedCallManager"};
+    info.facts.globalManagerSlot = kDelayedCallManagerSlot;
+    RegisterObjectClass<DelayedCallManager>(registry, info);
 }
 
 DelayedCallManager* GetDelayedCallManager()

@@ -19,7 +19,9 @@ const char* GameManager::GetName() const
 
 void GameManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<GameManager>(registry, {9, "GameManager", "", true});
+    ObjectClassInfo info{9, "GameManager", "", true};
+    info.facts.awakeBucket = kAwakeBucketManagers;
+    RegisterObjectClass<GameManager>(registry, info);
     RegisterObjectClass<GlobalGameManager>(registry, {6, "GlobalGameManager", "", true});
     RegisterObjectClass<LevelGameManager>(registry, {3, "LevelGameManager", "", true});
 }

@@ -526,6 +526,8 @@ void GameObject::CleanupClass()
 void GameObject::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{1, "GameObject"};
+    info.facts.awakeBucket = kAwakeBucketGameObjects;
+    info.facts.awakeBucketExact = true;
     info.initCallback = &GameObject::InitializeClass;
     info.cleanupCallback = &GameObject::CleanupClass;
     RegisterObjectClass<GameObject>(registry, info);

@@ -11,38 +11,6 @@
 
 namespace
 {
-constexpr const char* kSlotClassNames[kGlobalManagerSlotCount] = {
-    "PlayerSettings",
-    "InputManager",
-    "TagManager",
-    "AudioManager",
-    "ScriptMapper",
-    "MonoManager",
-    "GraphicsSettings",
-    "TimeManager",
-    "DelayedCallManager",
-    "PhysicsManager",
-    "BuildSettings",
-    "QualitySettings",
-    "ResourceManager",
-    "NetworkManager",
-    "MasterServerInterface",
-    "NavMeshProjectSettings",
-    "Physics2DSettings",
-    "SorviAdsManager",
-    "ClusterInputManager",
-    "RuntimeInitializeOnLoadManager",
-    "CloudWebServicesManager",
-    "SorviAnalyticsManager",
-    "SorviConnectSettings",
-    "CrashReportManager",
-    "PerformanceReportingManager",
-    "OcclusionCullingSettings",
-    "RenderSettings",
-    "LightmapSettings",
-    "NavMeshSettings",
-};
-
 // The early slots, in loading order.
 constexpr int kEarlySlots[] = {kPlayerSettingsSlot,   kInputManagerSlot,    kBuildSettingsSlot,
                                kGraphicsSettingsSlot, kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
@@ -68,7 +36,7 @@ String EarlyManagerFailure(int slot)
     std::snprintf(text, sizeof(text),
                   "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with "
                   "mismatching\r\neditor and platform support versions.",
-                  kSlotClassNames[slot], slot);
+                  GlobalManagerSlots::GetSlotClassName(slot), slot);
     return String(text);
 }
 } // namespace
@@ -76,13 +44,21 @@ String EarlyManagerFailure(int slot)
 void GlobalManagerSlots::FillSlotTypes()
 {
     const TypeRegistry* registry = GetTypeRegistry();
-    for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
-        s_SlotTypes[slot] = registry != nullptr ? registry->FindByName(kSlotClassNames[slot]) : nullptr;
+    // Each manager class registers its slot (TypeFacts::globalManagerSlot).
+    for (const TypeDescriptor*& type : s_SlotTypes)
+        type = nullptr;
+    const uint32_t count = registry != nullptr ? registry->GetRuntimeTypeCount() : 0;
+    for (uint32_t index = 0; index < count; ++index)
+    {
+        const TypeDescriptor* type = registry->GetTypeByRuntimeIndex(index);
+        if (type != nullptr && IsValidSlot(type->facts.globalManagerSlot))
+            s_SlotTypes[type->facts.globalManagerSlot] = type;
+    }
 }
 
 const char* GlobalManagerSlots::GetSlotClassName(int slot)
 {
-    return IsValidSlot(slot) ? kSlotClassNames[slot] : "";
+    return IsValidSlot(slot) && s_SlotTypes[slot] != nullptr ? s_SlotTypes[slot]->className : "";
 }
 
 const TypeDescriptor* GlobalManagerSlots::GetSlotType(int slot)

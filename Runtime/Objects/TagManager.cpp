@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
@@ -274,6 +275,8 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(TagManager)
 void TagManager::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{78, "TagManager"};
+    info.facts.globalManagerSlot = kTagManagerSlot;
+    info.facts.collector = kCollectorHoldsNoReferences;
     info.declaredFinal = true;
     RegisterObjectClass<TagManager>(registry, info);
 }

@@ -89,6 +89,7 @@ void TypeRegistry::RegisterType(const TypeRegistration& r)
     d->subtreeCount = r.subtreeCount;
     d->isAbstract = r.isAbstract;
     d->declaredFinal = r.declaredFinal;
+    d->facts = r.facts;
 
     if (m_Maps->ids.Insert(r.persistentId, d) && static_cast<uint32_t>(r.persistentId) < kSmallIdCount)
         m_SmallIds[r.persistentId] = d;

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Objects/TypeFacts.h"
 
 class Object;
 
@@ -46,6 +47,8 @@ struct TypeDescriptor
     // A per-class mark a class's init callback may set on its own record; the
     // registry only stores it.
     uint32_t classMark = 0;
+    // What the class's area registered about it (TypeFacts.h).
+    TypeFacts facts{};
 
     // This class is the type or derives from it: one unsigned range test.
     bool IsKindOf(const TypeDescriptor* type) const { return IsRuntimeIndexKindOf(runtimeIndex, type); }
@@ -56,6 +59,15 @@ struct TypeDescriptor
         return index - type->runtimeIndex < type->subtreeCount;
     }
 };
+
+// Whether the class or one of its base classes has facts the test accepts.
+template <class Test> bool AnyBaseHasFacts(const TypeDescriptor* type, Test test)
+{
+    for (; type != nullptr; type = type->base)
+        if (test(type->facts))
+            return true;
+    return false;
+}
 
 // The descriptor record of a class or value type. Works on incomplete types, so
 // code may name the record of a class that lives in another module.
@@ -86,6 +98,7 @@ struct TypeRegistration
     TypeCallback initCallback = nullptr;
     TypeCallback postInitCallback = nullptr;
     TypeCallback cleanupCallback = nullptr;
+    TypeFacts facts{};
 };
 
 class ReadWriteLock;
@@ -179,6 +192,7 @@ struct ObjectClassInfo
     TypeCallback initCallback = nullptr;
     TypeCallback postInitCallback = nullptr;
     TypeCallback cleanupCallback = nullptr;
+    TypeFacts facts{};
 };
 template <class T> void RegisterObjectClass(TypeRegistry& registry, const ObjectClassInfo& info)
 {
@@ -200,5 +214,6 @@ template <class T> void RegisterObjectClass(TypeRegistry& registry, const Object
     r.initCallback = info.initCallback;
     r.postInitCallback = info.postInitCallback;
     r.cleanupCallback = info.cleanupCallback;
+    r.facts = info.facts;
     registry.RegisterType(r);
 }

@@ -647,6 +647,10 @@ void Collider2D::InitializeClass()
 void Collider2D::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{53, "Collider2D", "", true};
+    info.facts.families = kFamilyPhysics2D;
+    info.facts.conflictsWith = kFamilyBodies3D | kFamilyJoints3D | kFamilyForces3D;
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    info.facts.awakeBucket = kAwakeBucketColliders2D;
     info.initCallback = &Collider2D::InitializeClass;
     RegisterObjectClass<Collider2D>(registry, info);
 }
@@ -715,13 +719,25 @@ void ApplyMaterialToColliders(b2Body* body)
         collider->ApplyMaterial();
 }
 
+namespace
+{
+// A game object may hold any number of colliders of these shapes.
+template <class T> void RegisterShapeClass(TypeRegistry& registry, int32_t persistentId, const char* className)
+{
+    ObjectClassInfo info{persistentId, className};
+    info.facts.allowMultiple = true;
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<T>(registry, info);
+}
+} // namespace
+
 void RegisterCollider2DClasses(TypeRegistry& registry)
 {
     Collider2D::RegisterClass(registry);
-    RegisterObjectClass<CircleCollider2D>(registry, {58, "CircleCollider2D"});
-    RegisterObjectClass<CapsuleCollider2D>(registry, {70, "CapsuleCollider2D"});
-    RegisterObjectClass<PolygonCollider2D>(registry, {60, "PolygonCollider2D"});
-    RegisterObjectClass<BoxCollider2D>(registry, {61, "BoxCollider2D"});
-    RegisterObjectClass<EdgeCollider2D>(registry, {68, "EdgeCollider2D"});
+    RegisterShapeClass<CircleCollider2D>(registry, 58, "CircleCollider2D");
+    RegisterShapeClass<CapsuleCollider2D>(registry, 70, "CapsuleCollider2D");
+    RegisterShapeClass<PolygonCollider2D>(registry, 60, "PolygonCollider2D");
+    RegisterShapeClass<BoxCollider2D>(registry, 61, "BoxCollider2D");
+    RegisterShapeClass<EdgeCollider2D>(registry, 68, "EdgeCollider2D");
     CompositeCollider2D::RegisterClass(registry);
 }

@@ -431,5 +431,10 @@ void CompositeCollider2D::SetEnabled(bool enabled)
 
 void CompositeCollider2D::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<CompositeCollider2D>(registry, {66, "CompositeCollider2D"});
+    ObjectClassInfo info{66, "CompositeCollider2D"};
+    info.facts.requiredComponents[0] = TypeOf<Rigidbody2D>();
+    info.facts.requiredComponents[1] = TypeOf<Transform>();
+    info.facts.awakeBucket = kAwakeBucketCompositeColliders;
+    info.facts.awakeBucketExact = true;
+    RegisterObjectClass<CompositeCollider2D>(registry, info);
 }

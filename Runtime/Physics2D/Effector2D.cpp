@@ -999,7 +999,10 @@ void SurfaceEffector2D::ApplyForces(float)
 
 void RegisterEffector2DClasses(TypeRegistry& registry)
 {
-    RegisterObjectClass<Effector2D>(registry, {248, "Effector2D", "", true});
+    ObjectClassInfo info{248, "Effector2D", "", true};
+    info.facts.families = kFamilyEffectors2D;
+    info.facts.conflictsWith = kFamilyBodies3D | kFamilyEffectors2D;
+    RegisterObjectClass<Effector2D>(registry, info);
     RegisterObjectClass<AreaEffector2D>(registry, {249, "AreaEffector2D"});
     RegisterObjectClass<BuoyancyEffector2D>(registry, {253, "BuoyancyEffector2D"});
     RegisterObjectClass<PointEffector2D>(registry, {250, "PointEffector2D"});

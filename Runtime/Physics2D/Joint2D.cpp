@@ -324,8 +324,16 @@ void Joint2D::TestBreak(float timeStep)
 
 void Joint2D::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Joint2D>(registry, {230, "Joint2D", "", true});
-    RegisterObjectClass<AnchoredJoint2D>(registry, {229, "AnchoredJoint2D", "", true});
+    ObjectClassInfo info{230, "Joint2D", "", true};
+    info.facts.families = kFamilyPhysics2D;
+    info.facts.conflictsWith = kFamilyBodies3D | kFamilyJoints3D | kFamilyForces3D;
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    info.facts.requiredComponents[1] = TypeOf<Rigidbody2D>();
+    RegisterObjectClass<Joint2D>(registry, info);
+    ObjectClassInfo anchoredJoint2DInfo{229, "AnchoredJoint2D", "", true};
+    anchoredJoint2DInfo.facts.requiredComponents[0] = TypeOf<Transform>();
+    anchoredJoint2DInfo.facts.requiredComponents[1] = TypeOf<Rigidbody2D>();
+    RegisterObjectClass<AnchoredJoint2D>(registry, anchoredJoint2DInfo);
 }
 
 // ---- AnchoredJoint2D -------------------------------------------------------

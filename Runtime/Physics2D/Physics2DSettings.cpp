@@ -274,6 +274,7 @@ uint32_t Physics2DSettings::GetLayerCollisionMask(int layer) const
 void Physics2DSettings::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{19, "Physics2DSettings"};
+    info.facts.globalManagerSlot = kPhysics2DSettingsSlot;
     info.initCallback = &CreatePhysics2DWorld;
     info.cleanupCallback = &DestroyPhysics2DWorld;
     RegisterObjectClass<Physics2DSettings>(registry, info);

@@ -981,6 +981,11 @@ void Rigidbody2D::InitializeClass()
 void Rigidbody2D::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{50, "Rigidbody2D"};
+    info.facts.families = kFamilyPhysics2D;
+    info.facts.conflictsWith = kFamilyBodies3D | kFamilyJoints3D | kFamilyForces3D;
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    info.facts.awakeBucket = kAwakeBucketBodies;
+    info.facts.awakeBucketExact = true;
     info.initCallback = &Rigidbody2D::InitializeClass;
     RegisterObjectClass<Rigidbody2D>(registry, info);
 }

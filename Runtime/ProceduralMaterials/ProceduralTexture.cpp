@@ -84,7 +84,10 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(ProceduralTexture)
 
 void ProceduralTexture::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<ProceduralTexture>(registry, {186, "ProceduralTexture"});
+    // Its materials rebuild it when the device's textures are reloaded.
+    ObjectClassInfo info{186, "ProceduralTexture"};
+    info.facts.textureReloadedApart = true;
+    RegisterObjectClass<ProceduralTexture>(registry, info);
 }
 
 ProceduralMaterial* ProceduralTexture::GetSubstanceMaterial() const

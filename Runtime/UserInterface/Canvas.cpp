@@ -30,6 +30,9 @@ Canvas::~Canvas()
 void Canvas::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{223, "Canvas"};
+    info.facts.requiredComponents[0] = TypeOf<RectTransform>();
+    info.facts.awakeBucket = kAwakeBucketCanvases;
+    info.facts.awakeBucketExact = true;
     info.namespaceName = "UI";
     info.initCallback = &Canvas::InitializeClass;
     RegisterObjectClass<Canvas>(registry, info);

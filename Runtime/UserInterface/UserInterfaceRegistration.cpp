@@ -15,7 +15,6 @@ void RegisterUserInterfaceArea(RegistrationLevel level)
         break;
     case RegistrationLevel::kServices:
         InstallGUITextLayer();
-        InstallTextMeshRebuild();
         break;
     case RegistrationLevel::kScene:
         InstallTextRenderingPlayerLoopHook();

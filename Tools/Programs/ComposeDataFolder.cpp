@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/CommandLine/CommandLine.h"
 #include "Runtime/AreaRegistry.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/Startup/PlayerMain.h"
 #include "Tools/DataFolder/DataFolderComposer.h"

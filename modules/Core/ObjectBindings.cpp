@@ -11,6 +11,7 @@
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Scenes/SceneRecord.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Mono/Bindings/ScriptCreationNesting.h"

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Tests of scripts/check-layering: the tree passes, and each kind of edge
-against the layering fails, in a copy of the tree and in small fixtures."""
+against the layering fails, in a copy of the tree and in small fixtures, as
+does a lower area's string naming a higher area's class."""
 import os
 import shutil
 import subprocess
@@ -37,10 +38,11 @@ class TreeTest(unittest.TestCase):
             for folder in ("Runtime", "modules", "Player", "Tools"):
                 if os.path.isdir(os.path.join(ROOT, folder)):
                     shutil.copytree(os.path.join(ROOT, folder), os.path.join(temp, folder))
-            exceptions = os.path.join(ROOT, "scripts", "layering-exceptions.txt")
-            if os.path.exists(exceptions):
-                os.makedirs(os.path.join(temp, "scripts"))
-                shutil.copy(exceptions, os.path.join(temp, "scripts"))
+            os.makedirs(os.path.join(temp, "scripts"))
+            for listed in ("layering-exceptions.txt", "class-name-exceptions.txt"):
+                exceptions = os.path.join(ROOT, "scripts", listed)
+                if os.path.exists(exceptions):
+                    shutil.copy(exceptions, os.path.join(temp, "scripts"))
             code, out = run_check(temp)
             self.assertEqual(code, 0, out)
             victim = os.path.join(temp, "Runtime", "Foundation", "Memory", "MemoryLabel.h")
@@ -131,6 +133,33 @@ class FixtureTest(unittest.TestCase):
                 if not passes:
                     self.assertIn(f"{path}:1: includes", out)
                     self.assertIn("only Runtime/Physics2D/Box2D includes Box2D", out)
+
+    def test_a_lower_area_string_naming_a_higher_class_fails_unless_listed(self):
+        shader = ('#include "Runtime/Objects/Object.h"\n'
+                  'void Shader::RegisterClass(TypeRegistry& r) { RegisterObjectClass<Shader>(r, {48, "Shader"}); }\n')
+        user = 'const char* kName = "Shader"; // "Shader" in a comment is no string\nconst char* kText = "Shader!";\n'
+        cases = [
+            # (file naming it, listed count, exit code, expected text)
+            ("Runtime/Objects/Extra.cpp", None, 1,
+             'Runtime/Objects/Extra.cpp:1: names "Shader", an object class of Rendering, in a string: '
+             "Objects is below Rendering"),
+            ("Runtime/Objects/Tests/ExtraTests.cpp", None, 0, ""),
+            ("Runtime/Rendering/Extra.cpp", None, 0, ""),
+            ("Runtime/Objects/Extra.cpp", 1, 0, ""),
+            ("Runtime/Objects/Extra.cpp", 2, 1, "Runtime/Objects/Extra.cpp names 1 higher class(es) in strings, not 2"),
+        ]
+        for path, listed, code, expected in cases:
+            with self.subTest(path=path, listed=listed), tempfile.TemporaryDirectory() as temp:
+                self.make_tree(temp)
+                write(temp, "Runtime/Rendering/Shaders/Shader.cpp", shader)
+                write(temp, path, user)
+                if listed is not None:
+                    write(temp, "scripts/class-name-exceptions.txt", f"{path} {listed}  # stored data\n")
+                got, out = run_check(temp)
+                self.assertEqual(got, code, out)
+                if expected:
+                    self.assertIn(expected, out)
+                self.assertEqual(len(out.splitlines()), 1, out)
 
     def test_an_undeclared_lower_area_fails(self):
         with tempfile.TemporaryDirectory() as temp:

@@ -4,7 +4,7 @@ required seam without a production install fails, an optional one is listed
 but passes until its area is built, installs in tests do not count, and an
 interface method that is not pure fails (a seam's, a module slot's or a
 hand-made seam's); an install made outside a registration function's call
-tree fails; an implementation that misses a method of a pure interface does
+tree fails; a seam installed inside its own layer fails; an implementation that misses a method of a pure interface does
 not compile."""
 import os
 import subprocess
@@ -101,6 +101,30 @@ class FixtureTest(unittest.TestCase):
                     write(temp, caller, "void Go() { SetTimeInterface(&s_Time); }\n")
                 got, out = run_check(temp)
                 self.assertEqual(got, code, out)
+
+    def test_a_seam_installed_inside_its_own_layer_fails(self):
+        install = "void RegisterFoundationArea(RegistrationLevel) { TimeSeam().Install(&s_Time); }\n"
+        split = ("set(SORVI_AREAS\n  Runtime/Foundation\n  Runtime/Shell\n)\n",
+                 "sorvi_area(Foundation SUB_AREAS Registry Time)\n")
+        cases = [
+            # (name, Foundation's sub-areas declared, installing file, exit code, layer named)
+            ("same area, no sub-areas", False, "Runtime/Foundation/Install.cpp", 1, "Runtime/Foundation"),
+            ("same sub-area", True, "Runtime/Foundation/Registry/Install.cpp", 1, "Runtime/Foundation/Registry"),
+            ("a higher sub-area", True, "Runtime/Foundation/Time/Install.cpp", 0, None),
+        ]
+        for name, sub_areas, installer, code, layer in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as temp:
+                self.make_tree(temp, installer="")
+                if sub_areas:
+                    write(temp, "CMakeLists.txt", split[0])
+                    write(temp, "Runtime/Foundation/CMakeLists.txt", split[1])
+                    write(temp, "Runtime/Foundation/Registry/CMakeLists.txt", "sorvi_sub_area(Registry)\n")
+                    write(temp, "Runtime/Foundation/Time/CMakeLists.txt", "sorvi_sub_area(Time USES Registry)\n")
+                write(temp, installer, install)
+                got, out = run_check(temp)
+                self.assertEqual(got, code, out)
+                message = f"{installer}:1: TimeSeam is installed inside its own layer ({layer})"
+                self.assertEqual(message in out, layer is not None, out)
 
     def test_an_optional_seam_fails_once_its_area_is_built_without_an_install(self):
         areas = "set(SORVI_AREAS\n  Runtime/Foundation\n  Runtime/Shell\n{})\n"

@@ -89,6 +89,8 @@ void InitializeAnimatorClass()
 void Animator::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{95, "Animator"};
+    info.facts.awakeBucket = kAwakeBucketAnimators;
+    info.facts.awakeBucketExact = true;
     info.initCallback = &InitializeAnimatorClass;
     RegisterObjectClass<Animator>(registry, info);
 }

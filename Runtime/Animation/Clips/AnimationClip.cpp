@@ -701,5 +701,7 @@ void Motion::RegisterClass(TypeRegistry& registry)
 
 void AnimationClip::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<AnimationClip>(registry, {74, "AnimationClip"});
+    ObjectClassInfo info{74, "AnimationClip"};
+    info.facts.integration = kIntegratedApart | kIntegratedLater;
+    RegisterObjectClass<AnimationClip>(registry, info);
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Bundles/Tests/AssetBundleTestSupport.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/Tests/LogEntryCapture.h"
+#include "Runtime/Mono/Bindings/ScriptObjectOperations.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 
 namespace
@@ -117,6 +118,28 @@ TEST_F(AssetBundleLoadTest, MemoryLoadsCheckTheCrcOnceAndLiveUnderMemUntilUnload
     EXPECT_TRUE(IsFileCreated(folder + "/__data"));
     UnloadAssetBundle(bundle, true);
     EXPECT_FALSE(IsFileOrDirectoryCreated(folder));
+}
+
+TEST_F(AssetBundleLoadTest, AScriptMayUnloadABundlesAssetButNotTheBundle)
+{
+    const std::vector<uint8_t> archive = ComposeTextBundle({}, Compression::kLz4Chunked);
+    AssetBundle* bundle = Keep(LoadAssetBundleFromMemory(archive.data(), archive.size(), 0));
+    ASSERT_NE(bundle, nullptr);
+    ASSERT_TRUE(bundle->IsPersistent());
+    const int32_t bundleID = bundle->GetInstanceID();
+    TextAsset* rock = Asset(*bundle, "assets/text/rock.txt");
+    ASSERT_NE(rock, nullptr);
+    LogEntryCapture log;
+    UnloadAssetFromScripts(bundle);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "UnloadAsset may only be used on individual assets and can not be used on "
+                                        "GameObject's / Components or AssetBundles");
+    EXPECT_EQ(Object::FindByInstanceID(bundleID), bundle);
+
+    const int32_t rockID = rock->GetInstanceID();
+    UnloadAssetFromScripts(rock);
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(Object::FindByInstanceID(rockID), nullptr);
 }
 
 TEST_F(AssetBundleLoadTest, AWrongCrcOfAnInPlaceArchiveIsCaughtOnOpening)

@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Tools/Bundles/BundleComposer.h"
 

@@ -16,6 +16,7 @@
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/opengles/GLCapabilities.h"
 #include "Runtime/GfxDevice/opengles/GLContextPlatform.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"
+#include "Runtime/GfxDevice/opengles/GLProgramBinaryCache.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Foundation/Files/LabelledObject.h"
@@ -38,8 +39,6 @@ GLApi* GetGLApi()
 {
     return s_GLApi;
 }
-SORVI_DEFINE_SEAM(GLProgramBinaryCacheStartSeam, GLProgramBinaryCacheStartInterface,
-                  NullGLProgramBinaryCacheStartInterface, GfxDevice, kRequired)
 
 GLApi::GLApi() : m_Thread(std::this_thread::get_id())
 {
@@ -537,7 +536,7 @@ bool SupportsProgramBinary(const GLApi& api, GLContextLevel level, bool clamped,
     }
     if (api.GetInteger(GL_NUM_PROGRAM_BINARY_FORMATS) == 0)
         return false;
-    GLProgramBinaryCacheStartSeam()->Start();
+    InitProgramBinaryCache();
     return true;
 }
 

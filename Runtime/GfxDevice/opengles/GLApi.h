@@ -322,22 +322,3 @@ bool IsDesktopGLContext(GLContextLevel level);
 // Starts the program binary cache when every condition holds.
 bool SupportsProgramBinary(const GLApi& api, GLContextLevel level, bool clamped, const GraphicsCaps& caps);
 int GetSwizzleSupport(const GLApi& api, GLContextLevel level, bool clamped, const GraphicsCaps& caps);
-
-// Starts the program binary cache once program binaries are found usable;
-// the device's program code installs it (nothing starts while none is).
-class GLProgramBinaryCacheStartInterface
-{
-public:
-    virtual void Start() = 0;
-
-protected:
-    ~GLProgramBinaryCacheStartInterface() = default;
-};
-
-class NullGLProgramBinaryCacheStartInterface final : public GLProgramBinaryCacheStartInterface
-{
-public:
-    void Start() override {}
-};
-
-Seam<GLProgramBinaryCacheStartInterface>& GLProgramBinaryCacheStartSeam();

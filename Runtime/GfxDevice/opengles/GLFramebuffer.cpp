@@ -50,8 +50,6 @@ int32_t TextureOf(const RenderSurface* surface)
 }
 } // namespace
 
-SORVI_DEFINE_SEAM(GLBackBufferSizeSeam, GLBackBufferSizeInterface, NullGLBackBufferSizeInterface, GfxDevice, kRequired)
-
 // ---------------------------------------------------------------------------
 // Keys
 
@@ -481,7 +479,7 @@ void GLFramebufferManager::SetScissor(const RectInt& rect)
 void GLFramebufferManager::ReadBackBufferSize()
 {
     int width = 0, height = 0;
-    if (GLBackBufferSizeSeam()->QuerySize(&width, &height))
+    if (QueryScreenBackBufferSize(&width, &height))
     {
         m_BackWidth = int(float(width));
         m_BackHeight = int(float(height));

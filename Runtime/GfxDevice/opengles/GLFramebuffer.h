@@ -162,21 +162,7 @@ private:
     GLContextRecord* m_Main = nullptr;
 };
 
-// The back-buffer size of the player's screen. Where it answers false the
-// size of the context's drawable when it was first made current is used.
-class GLBackBufferSizeInterface
-{
-public:
-    virtual bool QuerySize(int* width, int* height) = 0;
-
-protected:
-    ~GLBackBufferSizeInterface() = default;
-};
-
-class NullGLBackBufferSizeInterface final : public GLBackBufferSizeInterface
-{
-public:
-    bool QuerySize(int*, int*) override { return false; }
-};
-
-Seam<GLBackBufferSizeInterface>& GLBackBufferSizeSeam();
+// The back-buffer size of the player's screen (GLWindowContext.cpp). Where it
+// answers false the size of the context's drawable when it was first made
+// current is used.
+bool QueryScreenBackBufferSize(int* width, int* height);

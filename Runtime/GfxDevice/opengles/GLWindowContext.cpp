@@ -39,17 +39,12 @@ public:
 };
 
 GLWindowContext s_WindowContext;
+} // namespace
 
 // The size of the window's back buffer: the client area the screen manager
 // switched to, or the one the user dragged the windowed frame to (headless:
 // the pixel buffer, sized to it).
-class GLScreenBackBufferSize final : public GLBackBufferSizeInterface
-{
-public:
-    bool QuerySize(int* width, int* height) override;
-};
-
-bool GLScreenBackBufferSize::QuerySize(int* width, int* height)
+bool QueryScreenBackBufferSize(int* width, int* height)
 {
     const WindowsScreenManager* screen = GetScreenManager();
     if (screen == nullptr)
@@ -68,11 +63,7 @@ bool GLScreenBackBufferSize::QuerySize(int* width, int* height)
     return true;
 }
 
-GLScreenBackBufferSize s_BackBufferSize;
-} // namespace
-
 void InstallGLWindowContext()
 {
     GfxWindowContextSeam().Install(&s_WindowContext);
-    GLBackBufferSizeSeam().Install(&s_BackBufferSize);
 }

@@ -197,14 +197,6 @@ public:
 
 GLDeviceContextServices s_ContextServices;
 
-class GLDeviceProgramBinaryCacheStart final : public GLProgramBinaryCacheStartInterface
-{
-public:
-    void Start() override { InitProgramBinaryCache(); }
-};
-
-GLDeviceProgramBinaryCacheStart s_ProgramBinaryCacheStart;
-
 void InstallContextServices(GfxDeviceGLES* device)
 {
     s_ContextDevice = device;
@@ -214,7 +206,6 @@ void InstallContextServices(GfxDeviceGLES* device)
 void InstallGLContextServices()
 {
     GraphicsContextServicesSeam().Install(&s_ContextServices);
-    GLProgramBinaryCacheStartSeam().Install(&s_ProgramBinaryCacheStart);
 }
 
 bool GfxDeviceGLES::Init(GLContextLevel level)

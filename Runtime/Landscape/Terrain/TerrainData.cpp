@@ -47,6 +47,8 @@ void CleanupTerrainDataClass()
 void TerrainData::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{156, "TerrainData"};
+    info.facts.awakeBucket = kAwakeBucketTerrainData;
+    info.facts.awakeBucketExact = true;
     info.initCallback = &InitializeTerrainDataClass;
     info.cleanupCallback = &CleanupTerrainDataClass;
     RegisterObjectClass<TerrainData>(registry, info);

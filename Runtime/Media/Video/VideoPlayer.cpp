@@ -58,7 +58,10 @@ VideoPlayer::~VideoPlayer() = default;
 
 void VideoPlayer::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<VideoPlayer>(registry, {328, "VideoPlayer"});
+    ObjectClassInfo info{328, "VideoPlayer"};
+    info.facts.allowMultiple = true;
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<VideoPlayer>(registry, info);
 }
 
 void VideoPlayer::Raise(VideoPlayerEvent event, const char* message, int64_t frame)

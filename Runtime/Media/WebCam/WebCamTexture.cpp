@@ -26,6 +26,7 @@ WebCamTexture::~WebCamTexture() = default;
 void WebCamTexture::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{158, "WebCamTexture"};
+    info.facts.collector = kCollectorHoldsNoReferences;
     info.initCallback = &WebCamTexture::InitializeClass;
     info.cleanupCallback = &WebCamTexture::CleanupClass;
     RegisterObjectClass<WebCamTexture>(registry, info);

@@ -475,17 +475,20 @@ void MonoBehaviour::OnCreatedOrLoaded(AwakeMode awakeMode)
         Behaviour::OnCreatedOrLoaded(awakeMode);
         return;
     }
-    const bool a = !EditModeBlocked() && !m_DidAwake && active;
-    const bool b = !m_DidAwake && m_ScriptCache != nullptr && !EditModeBlocked() && IsScriptableObjectKind();
-    const bool e =
+    // An inactive or disabled behaviour still wakes once: on an active game
+    // object, as a scriptable object, or where edit mode runs its script.
+    const bool awakeOnActiveObject = !EditModeBlocked() && !m_DidAwake && active;
+    const bool awakeAsScriptableObject =
+        !m_DidAwake && m_ScriptCache != nullptr && !EditModeBlocked() && IsScriptableObjectKind();
+    const bool awakeInEditMode =
         EditModeBlocked() && (m_ScriptCache->editModeFlags[1] || !IsPersistent()) && !m_DidAwake && GetEnabled();
-    if (a || b || e)
+    if (awakeOnActiveObject || awakeAsScriptableObject || awakeInEditMode)
     {
         const int32_t id = GetInstanceID();
         CallAwake();
         if (!Survived(id))
             return;
-        if ((b || e) && IsInstanceAlive())
+        if ((awakeAsScriptableObject || awakeInEditMode) && IsInstanceAlive())
             CallMethodInactive(kSlotOnEnable);
         if (!Survived(id))
             return;
@@ -841,6 +844,11 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
 void MonoBehaviour::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{kPersistentTypeID, "MonoBehaviour"};
+    info.facts.scriptRole = kScriptRoleBehaviour;
+    info.facts.allowMultiple = true;
+    info.facts.collector = kCollectorAssetWithoutGameObject;
+    info.facts.awakeBucket = kAwakeBucketScripts;
+    info.facts.awakeBucketExact = true;
     info.initCallback = &InitializeMonoBehaviourClass;
     info.cleanupCallback = &CleanupMonoBehaviourClass;
     RegisterObjectClass<MonoBehaviour>(registry, info);

@@ -166,10 +166,10 @@ void UnloadAssetFromScripts(Object* object)
     MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(object);
     const bool scriptAsset = behaviour != nullptr && (behaviour->GetScriptKind() == kScriptKindScriptableObject ||
                                                       behaviour->GetScriptKind() == kScriptKindOther);
-    const TypeDescriptor* bundle =
-        GetTypeRegistry() != nullptr ? GetTypeRegistry()->FindByName("AssetBundle") : nullptr;
-    if (object->Is<GameObject>() || (bundle != nullptr && object->IsKindOf(bundle)) ||
-        (object->Is<Component>() && !scriptAsset))
+    // Asset bundles, for one, register that UnloadAsset refuses them.
+    const bool refused =
+        AnyBaseHasFacts(object->GetType(), [](const TypeFacts& facts) { return facts.scriptUnloadRefused; });
+    if (object->Is<GameObject>() || refused || (object->Is<Component>() && !scriptAsset))
     {
         LogMessage("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
                    "Components or AssetBundles",

@@ -538,7 +538,9 @@ ScriptingClassPtr MonoManager::GetClassForNativeType(const TypeDescriptor* type)
 
 void MonoManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<MonoManager>(registry, {kPersistentTypeID, "MonoManager"});
+    ObjectClassInfo info{kPersistentTypeID, "MonoManager"};
+    info.facts.globalManagerSlot = kMonoManagerSlot;
+    RegisterObjectClass<MonoManager>(registry, info);
 }
 
 MonoScriptCache* MonoManager::FindScriptCache(uintptr_t key) const

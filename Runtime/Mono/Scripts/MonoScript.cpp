@@ -165,7 +165,10 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(MonoScript)
 
 void MonoScript::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<MonoScript>(registry, {kPersistentTypeID, "MonoScript"});
+    ObjectClassInfo info{kPersistentTypeID, "MonoScript"};
+    info.facts.scriptRole = kScriptRoleAsset;
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<MonoScript>(registry, info);
 }
 
 MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass)

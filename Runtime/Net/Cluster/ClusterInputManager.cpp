@@ -162,7 +162,9 @@ ClusterInputDevices* GetClusterInputDevices()
 
 void ClusterInputManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<ClusterInputManager>(registry, {236, "ClusterInputManager"});
+    ObjectClassInfo info{236, "ClusterInputManager"};
+    info.facts.globalManagerSlot = kClusterInputManagerSlot;
+    RegisterObjectClass<ClusterInputManager>(registry, info);
 }
 
 void ClusterInputManager::Reset()

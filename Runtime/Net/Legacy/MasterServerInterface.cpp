@@ -59,7 +59,9 @@ String TextAt(const DatabaseTable::Row& row, size_t column)
 
 void MasterServerInterface::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<MasterServerInterface>(registry, {155, "MasterServerInterface"});
+    ObjectClassInfo info{155, "MasterServerInterface"};
+    info.facts.globalManagerSlot = kMasterServerInterfaceSlot;
+    RegisterObjectClass<MasterServerInterface>(registry, info);
 }
 
 MasterServerInterface::MasterServerInterface(MemoryLabel label, ObjectCreationMode mode)

@@ -34,7 +34,10 @@ NetworkManager* GetNetworkManagerPointer()
 
 void NetworkManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<NetworkManager>(registry, {149, "NetworkManager"});
+    ObjectClassInfo info{149, "NetworkManager"};
+    info.facts.globalManagerSlot = kNetworkManagerSlot;
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<NetworkManager>(registry, info);
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(NetworkManager)

@@ -9,7 +9,9 @@
 
 void NetworkView::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<NetworkView>(registry, {148, "NetworkView"});
+    ObjectClassInfo info{148, "NetworkView"};
+    info.facts.allowMultiple = true;
+    RegisterObjectClass<NetworkView>(registry, info);
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(NetworkView)

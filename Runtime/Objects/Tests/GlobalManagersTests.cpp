@@ -13,7 +13,7 @@
 #include "Runtime/Objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
-#include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 
@@ -36,13 +36,20 @@ using GraphicsSettingsStandIn = StandInManager<30>;
 using QualitySettingsStandIn = StandInManager<47>;
 using RunOnLoadManagerStandIn = StandInManager<300>;
 
+template <class T> void RegisterStandIn(TypeRegistry& registry, ObjectClassInfo info, int slot)
+{
+    info.facts.globalManagerSlot = static_cast<int8_t>(slot);
+    RegisterObjectClass<T>(registry, info);
+}
+
 void RegisterStandIns(TypeRegistry& registry)
 {
-    RegisterObjectClass<PlayerSettingsStandIn>(registry, {129, "PlayerSettings"});
-    RegisterObjectClass<InputManagerStandIn>(registry, {13, "InputManager"});
-    RegisterObjectClass<GraphicsSettingsStandIn>(registry, {30, "GraphicsSettings"});
-    RegisterObjectClass<QualitySettingsStandIn>(registry, {47, "QualitySettings"});
-    RegisterObjectClass<RunOnLoadManagerStandIn>(registry, {300, "RuntimeInitializeOnLoadManager"});
+    RegisterStandIn<PlayerSettingsStandIn>(registry, {129, "PlayerSettings"}, kPlayerSettingsSlot);
+    RegisterStandIn<InputManagerStandIn>(registry, {13, "InputManager"}, kInputManagerSlot);
+    RegisterStandIn<GraphicsSettingsStandIn>(registry, {30, "GraphicsSettings"}, kGraphicsSettingsSlot);
+    RegisterStandIn<QualitySettingsStandIn>(registry, {47, "QualitySettings"}, kQualitySettingsSlot);
+    RegisterStandIn<RunOnLoadManagerStandIn>(registry, {300, "RuntimeInitializeOnLoadManager"},
+                                             kRuntimeInitializeOnLoadManagerSlot);
 }
 const ObjectTestClassRegistration s_Registration(&RegisterStandIns);
 
@@ -128,13 +135,14 @@ protected:
     std::vector<std::string> m_Files;
 };
 
-TEST_F(GlobalManagersTest, SlotClassesAreLookedUpByName)
+TEST_F(GlobalManagersTest, SlotClassesAreTheClassesRegisteredForThem)
 {
     EXPECT_EQ(GlobalManagerSlots::GetSlotType(kTagManagerSlot), TypeOf<TagManager>());
     EXPECT_EQ(GlobalManagerSlots::GetSlotType(kTimeManagerSlot), TypeOf<TimeManager>());
     EXPECT_EQ(GlobalManagerSlots::GetSlotType(kBuildSettingsSlot), TypeOf<BuildSettings>());
-    EXPECT_STREQ(GlobalManagerSlots::GetSlotClassName(kNavMeshSettingsSlot), "NavMeshSettings");
-    // No class of that name is registered here.
+    EXPECT_STREQ(GlobalManagerSlots::GetSlotClassName(kTagManagerSlot), "TagManager");
+    // No class of these slots is registered here.
+    EXPECT_STREQ(GlobalManagerSlots::GetSlotClassName(kNavMeshSettingsSlot), "");
     EXPECT_EQ(GlobalManagerSlots::GetSlotType(kAudioManagerSlot), nullptr);
     EXPECT_EQ(GlobalManagerSlots::GetManager(29), nullptr);
     EXPECT_EQ(GlobalManagerSlots::GetManager(-1), nullptr);

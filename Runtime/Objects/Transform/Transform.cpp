@@ -285,6 +285,7 @@ void Transform::CleanupClass()
 void Transform::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{4, "Transform"};
+    info.facts.awakeBucket = kAwakeBucketTransforms;
     info.initCallback = &Transform::InitializeClass;
     info.cleanupCallback = &Transform::CleanupClass;
     RegisterObjectClass<Transform>(registry, info);

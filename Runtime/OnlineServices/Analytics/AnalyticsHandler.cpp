@@ -187,7 +187,9 @@ SorviAnalyticsManager::~SorviAnalyticsManager()
 
 void SorviAnalyticsManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<SorviAnalyticsManager>(registry, {303, "SorviAnalyticsManager"});
+    ObjectClassInfo info{303, "SorviAnalyticsManager"};
+    info.facts.globalManagerSlot = kAnalyticsManagerSlot;
+    RegisterObjectClass<SorviAnalyticsManager>(registry, info);
 }
 
 AnalyticsHandler* SorviAnalyticsManager::GetOrCreateHandler()

@@ -42,7 +42,9 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(SorviConnectSettings)
 
 void SorviConnectSettings::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<SorviConnectSettings>(registry, {310, "SorviConnectSettings"});
+    ObjectClassInfo info{310, "SorviConnectSettings"};
+    info.facts.globalManagerSlot = kConnectSettingsSlot;
+    RegisterObjectClass<SorviConnectSettings>(registry, info);
 }
 
 SorviConnectSettings* GetSorviConnectSettings()

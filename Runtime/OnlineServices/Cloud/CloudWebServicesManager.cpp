@@ -38,7 +38,9 @@ CloudWebServicesManager::~CloudWebServicesManager()
 
 void CloudWebServicesManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<CloudWebServicesManager>(registry, {301, "CloudWebServicesManager"});
+    ObjectClassInfo info{301, "CloudWebServicesManager"};
+    info.facts.globalManagerSlot = kCloudWebServicesManagerSlot;
+    RegisterObjectClass<CloudWebServicesManager>(registry, info);
 }
 
 CloudService* CloudWebServicesManager::GetService(CloudServiceType type)

@@ -242,7 +242,9 @@ CrashReportManager::~CrashReportManager()
 
 void CrashReportManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<CrashReportManager>(registry, {304, "CrashReportManager"});
+    ObjectClassInfo info{304, "CrashReportManager"};
+    info.facts.globalManagerSlot = kCrashReportManagerSlot;
+    RegisterObjectClass<CrashReportManager>(registry, info);
 }
 
 void CrashReportManager::OnSessionState(int32_t state)

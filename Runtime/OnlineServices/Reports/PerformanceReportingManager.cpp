@@ -78,7 +78,9 @@ PerformanceReportingManager::~PerformanceReportingManager()
 
 void PerformanceReportingManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<PerformanceReportingManager>(registry, {305, "PerformanceReportingManager"});
+    ObjectClassInfo info{305, "PerformanceReportingManager"};
+    info.facts.globalManagerSlot = kPerformanceReportingManagerSlot;
+    RegisterObjectClass<PerformanceReportingManager>(registry, info);
 }
 
 void PerformanceReportingManager::OnSessionState(int32_t state)

@@ -1,8 +1,11 @@
 #include "Runtime/OnlineServices/Reports/SorviAdsManager.h"
 
+#include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 void SorviAdsManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<SorviAdsManager>(registry, {292, "SorviAdsManager"});
+    ObjectClassInfo info{292, "SorviAdsManager"};
+    info.facts.globalManagerSlot = kAdsManagerSlot;
+    RegisterObjectClass<SorviAdsManager>(registry, info);
 }

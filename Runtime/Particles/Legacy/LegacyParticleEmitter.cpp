@@ -491,10 +491,17 @@ float GetLegacyFrameDeltaTime()
 void RegisterLegacyParticleClasses(TypeRegistry& registry)
 {
     ObjectClassInfo animator{12, "ParticleAnimator"};
+    animator.facts.requiredComponents[0] = TypeOf<Transform>();
     RegisterObjectClass<ParticleAnimator>(registry, animator);
-    RegisterObjectClass<EllipsoidParticleEmitter>(registry, {15, "EllipsoidParticleEmitter"});
-    RegisterObjectClass<ParticleRenderer>(registry, {26, "ParticleRenderer"});
-    RegisterObjectClass<WorldParticleCollider>(registry, {76, "WorldParticleCollider"});
+    ObjectClassInfo ellipsoidParticleEmitterInfo{15, "EllipsoidParticleEmitter"};
+    ellipsoidParticleEmitterInfo.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<EllipsoidParticleEmitter>(registry, ellipsoidParticleEmitterInfo);
+    ObjectClassInfo particleRendererInfo{26, "ParticleRenderer"};
+    particleRendererInfo.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<ParticleRenderer>(registry, particleRendererInfo);
+    ObjectClassInfo info{76, "WorldParticleCollider"};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<WorldParticleCollider>(registry, info);
     ObjectClassInfo mesh{87, "MeshParticleEmitter"};
     mesh.initCallback = &MeshParticleEmitter::InitializeClass;
     RegisterObjectClass<MeshParticleEmitter>(registry, mesh);

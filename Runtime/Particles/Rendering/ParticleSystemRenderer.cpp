@@ -396,6 +396,7 @@ void ParticleSystemRenderer::CleanupClass()
 void ParticleSystemRenderer::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{199, "ParticleSystemRenderer"};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
     info.initCallback = &ParticleSystemRenderer::InitializeClass;
     info.cleanupCallback = &ParticleSystemRenderer::CleanupClass;
     RegisterObjectClass<ParticleSystemRenderer>(registry, info);

@@ -76,6 +76,7 @@ void UpdateParticlesPhase()
 void RegisterParticleSystemModule(TypeRegistry& registry)
 {
     ObjectClassInfo system{198, "ParticleSystem"};
+    system.facts.requiredComponents[0] = TypeOf<Transform>();
     system.initCallback = &ParticleSystem::InitializeClass;
     system.cleanupCallback = &ParticleSystem::CleanupClass;
     RegisterObjectClass<ParticleSystem>(registry, system);

@@ -9,24 +9,6 @@
 namespace
 {
 
-const TypeDescriptor* FindClass(const char* name)
-{
-    const TypeRegistry* registry = GetTypeRegistry();
-    return registry != nullptr ? registry->FindByName(name) : nullptr;
-}
-
-bool IsExactly(const TypeDescriptor* type, const char* name)
-{
-    const TypeDescriptor* found = FindClass(name);
-    return found != nullptr && found == type;
-}
-
-bool DerivesFrom(const TypeDescriptor* type, const char* name)
-{
-    const TypeDescriptor* found = FindClass(name);
-    return found != nullptr && type->IsKindOf(found);
-}
-
 int ExecutionOrder(Object* object)
 {
     return LoadingScriptSeam()->ExecutionOrder(object);
@@ -51,37 +33,14 @@ int AwakeFromLoadQueue::BucketOf(const TypeDescriptor* type)
     const int bucket = LoadingScriptSeam()->AwakeQueueOverride(type);
     if (bucket >= 0 && bucket < kNoAwakeQueueOverride)
         return bucket;
-    if (DerivesFrom(type, "Transform"))
-        return 2;
-    if (IsExactly(type, "MonoBehaviour"))
-        return 15;
-    if (IsExactly(type, "GameObject"))
-        return 1;
-    if (IsExactly(type, "TerrainData"))
-        return 6;
-    if (IsExactly(type, "Animator"))
-        return 13;
-    if (IsExactly(type, "Rigidbody") || IsExactly(type, "Rigidbody2D"))
-        return 9;
-    if (IsExactly(type, "CompositeCollider2D"))
-        return 10;
-    if (DerivesFrom(type, "Collider2D"))
-        return 11;
-    if (IsExactly(type, "Canvas"))
-        return 8;
-    if (IsExactly(type, "SortingGroup"))
-        return 14;
-    if (DerivesFrom(type, "Component"))
-        return 12;
-    if (DerivesFrom(type, "GameManager"))
-        return 0;
-    if (IsExactly(type, "Material"))
-        return 5;
-    if (IsExactly(type, "Shader"))
-        return 4;
-    if (DerivesFrom(type, "Texture"))
-        return 3;
-    return 7;
+    // The class's own bucket, else the nearest base class's that holds for
+    // derived classes too (TypeFacts, registered with each class).
+    if (type->facts.awakeBucket != kAwakeBucketUnset)
+        return type->facts.awakeBucket;
+    for (const TypeDescriptor* base = type->base; base != nullptr; base = base->base)
+        if (base->facts.awakeBucket != kAwakeBucketUnset && !base->facts.awakeBucketExact)
+            return base->facts.awakeBucket;
+    return kAwakeBucketOther;
 }
 
 void AwakeFromLoadQueue::Add(Object& object)

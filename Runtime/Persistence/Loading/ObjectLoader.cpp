@@ -31,16 +31,12 @@ bool BeginCarvingObjects(const SerializedFile& file, const int64_t* pathIDs, con
     return bytes >= kLeastCarvedBytes && ObjectLoadBlocks::Begin(bytes, file.GetObjectMemoryLabel());
 }
 
-const TypeDescriptor* FindClass(const char* name)
+// What the object's class (or one of its bases) registered itself as to the
+// binding of scripts (TypeFacts::scriptRole).
+bool HasScriptRole(const Object* object, ScriptRole role)
 {
-    const TypeRegistry* registry = GetTypeRegistry();
-    return registry != nullptr ? registry->FindByName(name) : nullptr;
-}
-
-bool IsKindOfClass(const Object* object, const char* name)
-{
-    const TypeDescriptor* type = FindClass(name);
-    return object != nullptr && type != nullptr && object->IsKindOf(type);
+    return object != nullptr &&
+           AnyBaseHasFacts(object->GetType(), [role](const TypeFacts& facts) { return facts.scriptRole == role; });
 }
 
 template <class T, class... Args> T* NewInSerialization(Args&... args)
@@ -79,23 +75,6 @@ ObjectLoader::~ObjectLoader()
         LabelFree(m_Pending, kMemSerialization);
     }
     m_Pending = nullptr;
-}
-
-void ObjectLoader::Release()
-{
-    this->~ObjectLoader();
-    LabelFree(this, kMemSerialization);
-}
-
-ObjectLoader& GetObjectLoader()
-{
-    SerializedFileRegistry& registry = GetSerializedFileRegistry();
-    if (SerializedFileRegistryAttachment* attachment = registry.GetAttachment())
-        return static_cast<ObjectLoader&>(*attachment);
-    CriticalSection::AutoLock load(registry.GetLoadLock());
-    if (registry.GetAttachment() == nullptr)
-        registry.SetAttachment(NewInSerialization<ObjectLoader>(registry));
-    return static_cast<ObjectLoader&>(*registry.GetAttachment());
 }
 
 bool ObjectLoader::OpenLoadSlots(int32_t firstID, size_t count)
@@ -143,14 +122,14 @@ Object* ObjectLoader::ProduceObject(SerializedFile& file, int32_t fileIndex, int
         return nullptr;
     }
 
-    if (script.localID != 0 && IsKindOfClass(object, "MonoBehaviour"))
+    if (script.localID != 0 && HasScriptRole(object, kScriptRoleBehaviour))
     {
         const int32_t scriptID =
             m_Registry.LocalSerializedObjectIdentifierToInstanceID(fileIndex, script.fileIndex, script.localID);
         Object* scriptObject = GetPendingObject(scriptID);
         if (scriptObject == nullptr)
             scriptObject = FindInstanceIDInMap(scriptID);
-        if (!IsKindOfClass(scriptObject, "MonoScript"))
+        if (!HasScriptRole(scriptObject, kScriptRoleAsset))
             scriptObject = nullptr;
         LoadingScriptSeam()->BindBehaviourScript(object, scriptID, scriptObject);
     }
@@ -241,9 +220,9 @@ void ObjectLoader::ReadScriptOfBehaviour(SerializedFile& file, int32_t fileIndex
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(scriptID, identifier))
         return;
     SerializedFile* scriptFile = m_Registry.FileContainingObject(identifier);
-    const TypeDescriptor* scriptClass = FindClass("MonoScript");
-    if (scriptFile == nullptr || scriptClass == nullptr ||
-        scriptFile->GetTypeDescriptor(identifier.localIdentifierInFile) != scriptClass)
+    const TypeDescriptor* scriptClass =
+        scriptFile != nullptr ? scriptFile->GetTypeDescriptor(identifier.localIdentifierInFile) : nullptr;
+    if (scriptClass == nullptr || scriptClass->facts.scriptRole != kScriptRoleAsset)
         return;
     if (const PendingObjectEntry* entry = LoadObjectIntoPendingTable(*scriptFile, identifier.serializedFileIndex,
                                                                      identifier.localIdentifierInFile, scriptID, true))

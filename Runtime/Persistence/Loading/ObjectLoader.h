@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 #include "Runtime/Objects/Lifetime/PersistentObjectStore.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 class Object;
@@ -38,16 +39,16 @@ struct LoadProgress
 // from their files, kept in the pending table, then integrated (entered in
 // the instance-id map) and awakened in class-bucket order. It is the store
 // the object model loads through; the ids and files are the registry's. The
-// registry owns it: GetObjectLoader() makes it on first use. The pending lock
-// comes after the registry's load lock.
-class ObjectLoader final : public PersistentObjectStore, public SerializedFileRegistryAttachment
+// process's loader is made and ended with its registry by their owner
+// (PersistentStorage.h). The pending lock comes after the registry's load
+// lock.
+class ObjectLoader final : public PersistentObjectStore
 {
 public:
     explicit ObjectLoader(SerializedFileRegistry& registry);
     ~ObjectLoader();
     ObjectLoader(const ObjectLoader&) = delete;
     ObjectLoader& operator=(const ObjectLoader&) = delete;
-    void Release() override;
 
     // ---- The store's ids, answered by the registry --------------------------
     int32_t GetInstanceIDFromPathAndFileID(const String& path, int64_t localIdentifierInFile) override
@@ -214,7 +215,3 @@ private:
     const int64_t* m_LoadPathIDs = nullptr;
     const int32_t* m_LoadInstanceIDs = nullptr;
 };
-
-// The loader of the process's registry, made on first use; it goes with the
-// registry.
-ObjectLoader& GetObjectLoader();

@@ -146,11 +146,11 @@ namespace
 // Upload-wait items are stored packed: the 64-bit fence, then the id.
 constexpr size_t kUploadWaitItemBytes = sizeof(uint64_t) + sizeof(int32_t);
 
-bool IsKindOfNamedClass(const Object& object, const char* className)
+// Objects integrated after the load: their classes say so (TypeFacts::integration).
+bool IsIntegratedLater(const Object& object)
 {
-    TypeRegistry* registry = GetTypeRegistry();
-    const TypeDescriptor* type = registry != nullptr ? registry->FindByName(className) : nullptr;
-    return type != nullptr && type->runtimeIndex != kRuntimeTypeIndexUnassigned && object.IsKindOf(type);
+    return AnyBaseHasFacts(object.GetType(),
+                           [](const TypeFacts& facts) { return (facts.integration & kIntegratedLater) != 0; });
 }
 
 int64_t MillisecondsSince(int64_t startTicks)
@@ -186,8 +186,7 @@ void IntegrationQueue::OnObjectLoaded(Object* object, void* userData)
     const uint64_t fence = PreloadUploadSeam()->GetUploadFence(object);
     if (fence != 0)
         queue.PushUploadWait(fence, object->GetInstanceID());
-    else if (IsKindOfNamedClass(*object, "AnimationClip") || IsKindOfNamedClass(*object, "Texture") ||
-             IsKindOfNamedClass(*object, "Mesh"))
+    else if (IsIntegratedLater(*object))
         queue.PushIntegrateLater(object->GetInstanceID());
 }
 

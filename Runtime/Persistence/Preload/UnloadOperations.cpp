@@ -2,6 +2,7 @@
 
 #include "Runtime/Persistence/Shared/UnloadUnusedAssets.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 void UnloadUnusedAssetsOperation::Perform()

@@ -27,20 +27,11 @@ namespace
 constexpr uint32_t kSurvivorHideFlag = 4;
 constexpr uint32_t kSurvivorBit = kSurvivorHideFlag << Object::kHideFlagsShift;
 
-bool IsKindOfClassNamed(const TypeDescriptor* type, const char* className)
-{
-    const TypeDescriptor* base = GetTypeRegistry()->FindByName(className);
-    return base != nullptr && type->IsKindOf(base);
-}
-
-// Assets the integration queue takes one by one instead of the scene's awake pass.
+// Assets the integration queue takes one by one instead of the scene's awake
+// pass: their classes say so (TypeFacts::integration).
 bool IsIntegratedSeparately(const TypeDescriptor* type)
 {
-    static const char* const kClasses[] = {"Material", "Sprite", "AnimationClip", "Texture", "Mesh"};
-    for (const char* className : kClasses)
-        if (IsKindOfClassNamed(type, className))
-            return true;
-    return false;
+    return AnyBaseHasFacts(type, [](const TypeFacts& facts) { return (facts.integration & kIntegratedApart) != 0; });
 }
 
 void SendToAllActiveGameObjects(const ScriptMessageID& message, MessagePayload payload)
@@ -90,8 +81,6 @@ SORVI_DEFINE_SEAM(SceneLoadAssetBundleSeam, SceneLoadAssetBundleInterface, NullS
                   Persistence, kRequired)
 SORVI_DEFINE_SEAM(SceneLoadAudioSeam, SceneLoadAudioInterface, NullSceneLoadAudioInterface, Persistence,
                   OptionalUntil(Audio))
-SORVI_DEFINE_SEAM(SceneLoadSceneManagerSeam, SceneLoadSceneManagerInterface, NullSceneLoadSceneManagerInterface,
-                  Persistence, kRequired)
 
 void NullSceneLoadPlayerInterface::SendMessageToAllActive(const ScriptMessageID& message, MessagePayload payload)
 {
@@ -104,9 +93,10 @@ SceneLoadTimingCallbackList& GetSceneLoadTimingCallbacks()
     return s_Callbacks;
 }
 
-LoadSceneOperation::LoadSceneOperation(MemoryLabel label, SceneRecord* scene, const String& filePath, int32_t mode,
+LoadSceneOperation::LoadSceneOperation(MemoryLabel label, SceneLoadSceneManagerInterface& sceneManager,
+                                       SceneRecord* scene, const String& filePath, int32_t mode,
                                        bool mustCompleteNextFrame)
-    : LoadObjectsOperation(label), m_Scene(scene), m_LoadMode(mode),
+    : LoadObjectsOperation(label), m_SceneManager(sceneManager), m_Scene(scene), m_LoadMode(mode),
       m_MustCompleteNextFrame(mustCompleteNextFrame ? 1 : 0)
 {
     m_FilePath = filePath;
@@ -243,7 +233,7 @@ bool LoadSceneOperation::UpdatePreloading(int32_t budgetMs)
 
 void LoadSceneOperation::IntegrateMainThread()
 {
-    SceneLoadSceneManagerInterface& scenes = SceneLoadSceneManagerSeam().Get();
+    SceneLoadSceneManagerInterface& scenes = m_SceneManager;
     if (scenes.SceneManagerExists() && m_Scene != nullptr)
     {
         scenes.BeginIntegration(m_Scene);
@@ -279,7 +269,7 @@ void LoadSceneOperation::IntegrateMainThread()
 
 void LoadSceneOperation::AwakeScene()
 {
-    SceneLoadSceneManagerInterface& scenes = SceneLoadSceneManagerSeam().Get();
+    SceneLoadSceneManagerInterface& scenes = m_SceneManager;
     scenes.RegisterLevelManagers(m_Scene, m_AwakeQueue);
     if (m_LoadMode != kSceneLoadAdditive)
         scenes.ActivateLevelManagers(m_Scene);
@@ -294,7 +284,7 @@ void LoadSceneOperation::ActivateSingleScene()
     SceneLoadPlayerInterface& player = SceneLoadPlayerSeam().Get();
     SceneLoadInputTimeInterface& inputTime = SceneLoadInputTimeSeam().Get();
     std::set<Object*> survivors;
-    SceneLoadSceneManagerSeam()->CollectSurvivors(survivors);
+    m_SceneManager.CollectSurvivors(survivors);
     std::vector<int32_t> marked;
     for (Object* object : survivors)
         if ((object->GetFlags() & kSurvivorBit) == 0)
@@ -330,7 +320,7 @@ void LoadSceneOperation::UnloadPreviousScenes()
     const int64_t start = GetTimeTicks();
     DynamicArray<Object*> gameObjects(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects, false);
-    SceneLoadSceneManagerInterface& scenes = SceneLoadSceneManagerSeam().Get();
+    SceneLoadSceneManagerInterface& scenes = m_SceneManager;
     DynamicArray<int32_t> ids(kMemDynamicArray);
     for (Object* object : gameObjects)
         if ((object->GetFlags() & (Object::kPersistentBit | kSurvivorBit)) == 0)

@@ -103,9 +103,8 @@ public:
 
 Seam<SceneLoadAudioInterface>& SceneLoadAudioSeam();
 
-// The scene manager's steps of a load's integration, installed by the scene
-// manager (which makes the loads) and answered while it exists; without it a
-// load integrates nothing into the scene lists.
+// The scene manager's steps of a load's integration: the scene manager hands
+// them to each load it makes; they answer while the manager exists.
 class SceneLoadSceneManagerInterface
 {
 public:
@@ -123,21 +122,6 @@ protected:
     ~SceneLoadSceneManagerInterface() = default;
 };
 
-class NullSceneLoadSceneManagerInterface final : public SceneLoadSceneManagerInterface
-{
-public:
-    bool SceneManagerExists() override { return false; }
-    void BeginIntegration(SceneRecord*) override {}
-    void SceneLoadComplete(SceneRecord*, int32_t) override {}
-    void RegisterLevelManagers(SceneRecord*, const AwakeFromLoadQueue&) override {}
-    void ActivateLevelManagers(SceneRecord*) override {}
-    void CollectSurvivors(std::set<Object*>&) override {}
-    void UnloadAllLoadedScenes() override {}
-    void DestroyObjectForScene(Object*) override {}
-};
-
-Seam<SceneLoadSceneManagerInterface>& SceneLoadSceneManagerSeam();
-
 // Receives the timings of every finished scene load: threaded, integration,
 // main-thread and total milliseconds, and the operation's debug name.
 using SceneLoadTimingCallbackList = GlobalCallbackList<float, float, float, float, const String&>;
@@ -152,9 +136,10 @@ SceneLoadTimingCallbackList& GetSceneLoadTimingCallbacks();
 class LoadSceneOperation : public LoadObjectsOperation
 {
 public:
-    // Takes a reference on the scene.
-    LoadSceneOperation(MemoryLabel label, SceneRecord* scene, const String& filePath, int32_t mode,
-                       bool mustCompleteNextFrame);
+    // Takes a reference on the scene; integrates through the scene manager
+    // that makes it.
+    LoadSceneOperation(MemoryLabel label, SceneLoadSceneManagerInterface& sceneManager, SceneRecord* scene,
+                       const String& filePath, int32_t mode, bool mustCompleteNextFrame);
     ~LoadSceneOperation() override;
 
     bool GetAllowSceneActivation() const override { return m_AllowSceneActivation != 0; }
@@ -180,6 +165,7 @@ private:
     void UnloadPreviousScenes();
     void LoadPreloadList(DynamicArray<int32_t>& preloadList);
 
+    SceneLoadSceneManagerInterface& m_SceneManager;
     SceneRecord* m_Scene;
     String m_FilePath{kMemString};
     AwakeFromLoadQueue m_AwakeQueue{kMemSerialization};

@@ -17,7 +17,9 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(PreloadData)
 
 void PreloadData::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<PreloadData>(registry, {kClassID, "PreloadData"});
+    ObjectClassInfo info{kClassID, "PreloadData"};
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<PreloadData>(registry, info);
 }
 
 void ProvidePersistenceClasses()

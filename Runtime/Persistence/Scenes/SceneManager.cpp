@@ -22,6 +22,7 @@
 #include "Runtime/Persistence/Preload/UnloadOperations.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
 #include "Runtime/Foundation/Serialize/RemapTransfer.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace
@@ -231,7 +232,6 @@ void InstallSceneManagerTransformScenes()
 {
     TransformSceneSeam().Install(&s_TransformScenes);
     SceneUnloadSeam().Install(&s_SceneUnload);
-    SceneLoadSceneManagerSeam().Install(&s_SceneLoad);
 }
 
 void DestroySceneManager()
@@ -335,7 +335,7 @@ AsyncOperation* SceneManager::CreateSceneAndQueueLoad(const String& scenePath, c
     record->SetBuildIndex(buildIndex);
 
     LoadSceneOperation* operation =
-        NewRefCounted<LoadSceneOperation>(kMemSceneLoad, record, filePath, mode, mustCompleteNextFrame);
+        NewRefCounted<LoadSceneOperation>(kMemSceneLoad, s_SceneLoad, record, filePath, mode, mustCompleteNextFrame);
     if (operation == nullptr)
         return nullptr; // out of memory: the record stays listed as not loaded
     record->SetLoadingState(kSceneLoading);

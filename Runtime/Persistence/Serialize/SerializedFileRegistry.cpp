@@ -17,8 +17,6 @@
 
 namespace
 {
-SerializedFileRegistry* s_Registry = nullptr;
-
 // Holds the lock unless the calling thread holds it already: the steps a load
 // takes for each reference and each object run inside the load's own hold,
 // where taking the recursive lock again only counts.
@@ -102,11 +100,20 @@ SerializedFileRegistry::SerializedFileRegistry()
 {
     m_Remapper = NewWithLabel<Remapper>(kMemSerialization);
     RegisterTypeTreeConversions();
+    m_ConversionsRegistered = true;
 }
 
 SerializedFileRegistry::~SerializedFileRegistry()
 {
     m_LoadLock.Lock();
+    CloseAllFiles();
+    EndTypeTreeConversions();
+    m_LoadLock.Unlock();
+}
+
+void SerializedFileRegistry::CloseAllFiles()
+{
+    AutoLockUnlessHeld lock(m_LoadLock);
     for (size_t i = 0; i < m_Records.Size(); ++i)
     {
         SerializedFileRecord& record = m_Records[i];
@@ -117,13 +124,14 @@ SerializedFileRegistry::~SerializedFileRegistry()
     }
     DeleteWithLabel(m_Remapper, kMemSerialization);
     m_Remapper = nullptr;
-    // The loader deletes the objects it still holds, never entered in the
-    // instance-id map.
-    if (SerializedFileRegistryAttachment* attachment = GetAttachment())
-        attachment->Release();
-    SetAttachment(nullptr);
-    ClearTypeTreeConversions();
-    m_LoadLock.Unlock();
+}
+
+void SerializedFileRegistry::EndTypeTreeConversions()
+{
+    AutoLockUnlessHeld lock(m_LoadLock);
+    if (m_ConversionsRegistered)
+        ClearTypeTreeConversions();
+    m_ConversionsRegistered = false;
 }
 
 void SerializedFileRegistry::AddFileRecord()
@@ -617,26 +625,4 @@ FileIdentifier PlayerSerializedFileRegistry::PathIDToFileIdentifier(int32_t file
     FileIdentifier identifier;
     identifier.pathName = String(PathIDToPathName(fileIndex), kMemString);
     return identifier;
-}
-
-// ---- The process's registry -------------------------------------------------------
-
-void CreateSerializedFileRegistry()
-{
-    if (s_Registry == nullptr)
-        s_Registry = NewWithLabel<PlayerSerializedFileRegistry>(kMemManager);
-}
-
-void DestroySerializedFileRegistry()
-{
-    SerializedFileRegistry* registry = s_Registry;
-    s_Registry = nullptr;
-    DeleteWithLabel(registry, kMemManager);
-}
-
-SerializedFileRegistry& GetSerializedFileRegistry()
-{
-    if (s_Registry == nullptr)
-        CreateSerializedFileRegistry();
-    return *s_Registry;
 }

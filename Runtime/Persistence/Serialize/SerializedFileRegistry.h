@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -17,18 +16,6 @@ class Object;
 class SerializedFile;
 struct TypeDescriptor;
 class Remapper;
-
-// What the registry owns of the loader above it: only its release is known
-// here.
-class SerializedFileRegistryAttachment
-{
-public:
-    // Frees the attachment; called once, by the registry's destructor.
-    virtual void Release() = 0;
-
-protected:
-    ~SerializedFileRegistryAttachment() = default;
-};
 
 // The registry lives as long as the process: its tables take their storage
 // under its own label.
@@ -73,9 +60,10 @@ struct FileIDTable
 // ...) and back; a file is opened the first time one of its objects is
 // needed, and its references (file id, path id) are turned into global file
 // indices through per-file tables. The objects are loaded by the object
-// loader above it (Loading/ObjectLoader.h), which the registry owns. Lock
-// order: load lock, the loader's pending lock, the object lock; the
-// explicit-stream lock is innermost.
+// loader above it (Loading/ObjectLoader.h); the process's registry and its
+// loader are made and ended together by their owner
+// (Loading/PersistentStorage.h). Lock order: load lock, the loader's pending
+// lock, the object lock; the explicit-stream lock is innermost.
 class SerializedFileRegistry
 {
 public:
@@ -166,14 +154,15 @@ public:
                m_Records[static_cast<size_t>(fileIndex)].file != nullptr;
     }
 
-    // The loader of the registry's objects (null until it is made); the
-    // registry releases it as it goes, so that the objects it still holds go
-    // with the ids they were given.
-    SerializedFileRegistryAttachment* GetAttachment() const { return m_Attachment.load(std::memory_order_acquire); }
-    void SetAttachment(SerializedFileRegistryAttachment* attachment)
-    {
-        m_Attachment.store(attachment, std::memory_order_release);
-    }
+    // ---- The end, in its steps ----------------------------------------------
+    // The registry's owner ends it in these steps, under the load lock, with
+    // the objects its loader still holds deleted between them; the
+    // destructor takes whichever steps are left. Closes every file, drops
+    // the destroyed-object lists and the instance ids: no id is answered
+    // after it.
+    void CloseAllFiles();
+    // Ends the type-tree conversions the registry's construction registered.
+    void EndTypeTreeConversions();
 
 protected:
     // A new record and two empty tables for a new file index.
@@ -203,7 +192,7 @@ private:
     std::set<String, std::less<String>, RegistryAllocator<String>> m_ExplicitStreams;
     CriticalSection m_LoadLock;
     CriticalSection m_ExplicitStreamLock;
-    std::atomic<SerializedFileRegistryAttachment*> m_Attachment{nullptr};
+    bool m_ConversionsRegistered = false;
 };
 
 // The player's registry: paths kept as given, found without regard to ASCII
@@ -224,11 +213,6 @@ private:
     std::map<String, int32_t, std::less<String>, RegistryAllocator<std::pair<const String, int32_t>>> m_PathMap;
     RegistryVector<String> m_Paths;
 };
-
-// Created at start-up (or on first use) and destroyed at quit.
-void CreateSerializedFileRegistry();
-void DestroySerializedFileRegistry();
-SerializedFileRegistry& GetSerializedFileRegistry();
 
 // "library/sorvi default resources" or "library/sorvi editor resources",
 // ASCII case ignored.

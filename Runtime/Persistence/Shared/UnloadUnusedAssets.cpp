@@ -37,17 +37,20 @@ struct IDHashTraits
     static bool Equal(const int32_t& a, const int32_t& b) { return a == b; }
 };
 
-// The classes the collection treats specially, looked up once per collection
-// by name: most of them belong to modules the loading code does not build on.
+// The classes the collection treats specially, looked up once per collection:
+// the object model's by name, the others by the collector flags their own
+// areas registered with them (TypeFacts).
 struct CollectorClasses
 {
+    using IndexSet = std::bitset<kMaxRuntimeTypeIndices + 1>;
     const TypeDescriptor* gameObject = nullptr;
     const TypeDescriptor* transform = nullptr;
     const TypeDescriptor* component = nullptr;
-    const TypeDescriptor* monoBehaviour = nullptr;
-    const TypeDescriptor* assetBundle = nullptr;
-    // Runtime indices of the classes whose objects hold no references.
-    std::bitset<kMaxRuntimeTypeIndices + 1> noReferences;
+    // Runtime indices of the classes whose objects hold no references, that
+    // are never collected, and that are assets without a game object.
+    IndexSet noReferences;
+    IndexSet skipped;
+    IndexSet assetWithoutGameObject;
 
     static const TypeDescriptor* Find(const char* name)
     {
@@ -65,22 +68,22 @@ struct CollectorClasses
         gameObject = Find("GameObject");
         transform = Find("Transform");
         component = Find("Component");
-        monoBehaviour = Find("MonoBehaviour");
-        assetBundle = Find("AssetBundle");
-        static const char* const kNoReferenceClasses[] = {
-            "MonoScript",    "NetworkManager",      "ResourceManager", "PreloadData",  "Texture",       "Texture2D",
-            "Texture3D",     "Texture2DArray",      "Cubemap",         "CubemapArray", "SparseTexture", "WebCamTexture",
-            "RenderTexture", "CustomRenderTexture", "AssetBundle",     "Mesh",         "TagManager",
-        };
-        for (const char* name : kNoReferenceClasses)
-            if (const TypeDescriptor* type = Find(name);
-                type != nullptr && type->runtimeIndex <= kMaxRuntimeTypeIndices)
-                noReferences.set(type->runtimeIndex);
+        const TypeRegistry* registry = GetTypeRegistry();
+        const uint32_t count = registry != nullptr ? registry->GetRuntimeTypeCount() : 0;
+        for (uint32_t index = 0; index < count && index <= kMaxRuntimeTypeIndices; ++index)
+        {
+            const TypeDescriptor* type = registry->GetTypeByRuntimeIndex(index);
+            const uint8_t flags = type != nullptr ? type->facts.collector : 0;
+            noReferences.set(index, (flags & kCollectorHoldsNoReferences) != 0);
+            skipped.set(index, (flags & kCollectorSkipped) != 0);
+            assetWithoutGameObject.set(index, (flags & kCollectorAssetWithoutGameObject) != 0);
+        }
     }
-    bool HoldsNoReferences(uint32_t typeIndex) const
+    static bool Holds(const IndexSet& set, uint32_t typeIndex)
     {
-        return typeIndex <= kMaxRuntimeTypeIndices && noReferences.test(typeIndex);
+        return typeIndex <= kMaxRuntimeTypeIndices && set.test(typeIndex);
     }
+    bool HoldsNoReferences(uint32_t typeIndex) const { return Holds(noReferences, typeIndex); }
 };
 
 uint64_t Ticks()
@@ -212,7 +215,7 @@ void UnusedAssetMarker::SelectRootsAndCandidates()
         if (!persistent && classes.component != nullptr &&
             TypeDescriptor::IsRuntimeIndexKindOf(typeIndex, classes.component))
         {
-            const bool detachedBehaviour = CollectorClasses::IsExactly(typeIndex, classes.monoBehaviour) &&
+            const bool detachedBehaviour = CollectorClasses::Holds(classes.assetWithoutGameObject, typeIndex) &&
                                            static_cast<Component*>(entry.object)->GetGameObject() == nullptr;
             if (!detachedBehaviour)
             {
@@ -220,7 +223,7 @@ void UnusedAssetMarker::SelectRootsAndCandidates()
                 continue;
             }
         }
-        if (CollectorClasses::IsExactly(typeIndex, classes.assetBundle))
+        if (CollectorClasses::Holds(classes.skipped, typeIndex))
         {
             objects.EraseSwapBack(j);
             continue;

@@ -89,7 +89,10 @@ Cloth::~Cloth()
 
 void Cloth::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Cloth>(registry, {183, "Cloth"});
+    ObjectClassInfo info{183, "Cloth"};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    info.facts.requiredComponents[1] = TypeOf<SkinnedMeshRenderer>();
+    RegisterObjectClass<Cloth>(registry, info);
 }
 
 void Cloth::Reset()

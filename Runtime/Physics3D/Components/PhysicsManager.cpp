@@ -547,6 +547,7 @@ PhysicsManager::~PhysicsManager()
 void PhysicsManager::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{55, "PhysicsManager"};
+    info.facts.globalManagerSlot = kPhysicsManagerSlot;
     info.initCallback = &PhysicsManager::InitializeClass;
     info.cleanupCallback = &PhysicsManager::CleanupClass;
     RegisterObjectClass<PhysicsManager>(registry, info);

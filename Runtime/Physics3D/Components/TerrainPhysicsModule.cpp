@@ -38,6 +38,7 @@ void CleanupTerrainPhysicsModule()
 void RegisterTerrainPhysicsModule(TypeRegistry& registry)
 {
     ObjectClassInfo terrainCollider{154, "TerrainCollider"};
+    terrainCollider.facts.requiredComponents[0] = TypeOf<Transform>();
     terrainCollider.initCallback = &TerrainCollider::InitializeClass;
     RegisterObjectClass<TerrainCollider>(registry, terrainCollider);
     AddModuleInitializeStep(&InitializeTerrainPhysicsModule);

@@ -206,6 +206,15 @@ TEST_F(ProceduralMaterialTest, OldStoredFormsReadByTheirRules)
     EXPECT_EQ(texture->GetUploadState(), kProceduralUploadPlaceholder);
 }
 
+TEST_F(ProceduralMaterialTest, TheDeviceWideTextureReloadLeavesProceduralTexturesToTheirMaterials)
+{
+    ProceduralTexture* texture = Make<ProceduralTexture>();
+    texture->OnCreatedOrLoaded(kAwakeModeDefault);
+    ASSERT_EQ(texture->GetUploadState(), kProceduralUploadPlaceholder);
+    Texture::ReloadAllTextures(true, false, false);
+    EXPECT_EQ(texture->GetUploadState(), kProceduralUploadPlaceholder);
+}
+
 TEST_F(ProceduralMaterialTest, InputValuesAreClampedByKindAndFlags)
 {
     ProceduralMaterial* material = Make<ProceduralMaterial>();

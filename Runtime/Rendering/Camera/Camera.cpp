@@ -199,6 +199,7 @@ void Camera::InitializeClass()
 void Camera::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{20, "Camera"};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
     info.initCallback = &Camera::InitializeClass;
     RegisterObjectClass<Camera>(registry, info);
 }

@@ -175,6 +175,7 @@ void GraphicsSettings::CleanupClass()
 void GraphicsSettings::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{30, "GraphicsSettings"};
+    info.facts.globalManagerSlot = kGraphicsSettingsSlot;
     info.initCallback = &GraphicsSettings::InitializeClass;
     info.cleanupCallback = &GraphicsSettings::CleanupClass;
     RegisterObjectClass<GraphicsSettings>(registry, info);

@@ -149,6 +149,7 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(Light)
 void Light::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{kLightPersistentTypeId, "Light"};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
     info.initCallback = &InitializeLightClass;
     info.cleanupCallback = &UnregisterLightAnimationBinding;
     RegisterObjectClass<Light>(registry, info);

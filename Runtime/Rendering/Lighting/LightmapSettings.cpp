@@ -356,6 +356,7 @@ void LightmapSettings::CleanupClass()
 void LightmapSettings::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{157, "LightmapSettings"};
+    info.facts.globalManagerSlot = kLightmapSettingsSlot;
     info.initCallback = &LightmapSettings::InitializeClass;
     info.cleanupCallback = &LightmapSettings::CleanupClass;
     RegisterObjectClass<LightmapSettings>(registry, info);

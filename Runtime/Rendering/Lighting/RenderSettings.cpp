@@ -204,6 +204,7 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(RenderSettings)
 void RenderSettings::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{104, "RenderSettings"};
+    info.facts.globalManagerSlot = kRenderSettingsSlot;
     info.initCallback = &InitializeRenderSettingsClass;
     info.postInitCallback = &CreateBuiltinTexturesWithDevice;
     info.cleanupCallback = &CleanupRenderSettingsClass;

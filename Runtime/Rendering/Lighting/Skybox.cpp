@@ -39,7 +39,9 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(Skybox)
 
 void Skybox::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Skybox>(registry, {45, "Skybox"});
+    ObjectClassInfo info{45, "Skybox"};
+    info.facts.allowMultiple = true;
+    RegisterObjectClass<Skybox>(registry, info);
 }
 
 Material* Skybox::GetMaterial() const

@@ -33,6 +33,11 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(MeshFilter)
 void MeshFilter::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{33, "MeshFilter"};
+    info.facts.families = kFamilyMeshFilters;
+    info.facts.conflictsWith = kFamilyTextMeshes | kFamilySpriteRenderers;
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    info.facts.primitivePart = kPrimitivePartMesh;
+    info.facts.primitiveShapes = kEveryPrimitiveShape;
     info.initCallback = &MeshFilter::InitializeClass;
     RegisterObjectClass<MeshFilter>(registry, info);
 }

@@ -3,5 +3,8 @@
 
 void Mesh::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Mesh>(registry, {43, "Mesh"});
+    ObjectClassInfo info{43, "Mesh"};
+    info.facts.integration = kIntegratedApart | kIntegratedLater;
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<Mesh>(registry, info);
 }

@@ -120,7 +120,9 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(OcclusionCullingSettings)
 
 void OcclusionCullingSettings::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<OcclusionCullingSettings>(registry, {29, "OcclusionCullingSettings"});
+    ObjectClassInfo info{29, "OcclusionCullingSettings"};
+    info.facts.globalManagerSlot = kOcclusionCullingSettingsSlot;
+    RegisterObjectClass<OcclusionCullingSettings>(registry, info);
 }
 
 OcclusionCullingSettings* GetOcclusionCullingSettings()

@@ -331,6 +331,11 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(MeshRenderer)
 void MeshRenderer::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{23, "MeshRenderer"};
+    info.facts.families = kFamilyMeshRenderers;
+    info.facts.conflictsWith = kFamilySpriteRenderers;
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    info.facts.primitivePart = kPrimitivePartRenderer;
+    info.facts.primitiveShapes = kEveryPrimitiveShape;
     info.initCallback = &MeshRenderer::InitializeClass;
     RegisterObjectClass<MeshRenderer>(registry, info);
 }

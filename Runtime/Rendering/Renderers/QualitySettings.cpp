@@ -124,7 +124,9 @@ QualitySettings::QualitySettings(MemoryLabel label, ObjectCreationMode mode) : G
 
 void QualitySettings::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<QualitySettings>(registry, {47, "QualitySettings"});
+    ObjectClassInfo info{47, "QualitySettings"};
+    info.facts.globalManagerSlot = kQualitySettingsSlot;
+    RegisterObjectClass<QualitySettings>(registry, info);
 }
 
 void QualitySettings::Reset()

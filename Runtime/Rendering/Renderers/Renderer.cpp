@@ -125,6 +125,7 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(Renderer)
 void Renderer::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{25, "Renderer", "", true};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
     info.initCallback = &Renderer::InitializeClass;
     info.postInitCallback = &Renderer::InitializeClassAfterRegistration;
     info.cleanupCallback = &Renderer::CleanupClass;

@@ -219,6 +219,7 @@ SORVI_IMPLEMENT_OBJECT_SERIALIZE(SkinnedMeshRenderer)
 void SkinnedMeshRenderer::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{137, "SkinnedMeshRenderer"};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
     info.initCallback = &SkinnedMeshRenderer::InitializeClass;
     info.cleanupCallback = &SkinnedMeshRenderer::CleanupClass;
     RegisterObjectClass<SkinnedMeshRenderer>(registry, info);

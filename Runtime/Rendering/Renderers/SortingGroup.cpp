@@ -172,6 +172,9 @@ void SortingGroup::InitializeClass()
 void SortingGroup::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{210, "SortingGroup"};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    info.facts.awakeBucket = kAwakeBucketSortingGroups;
+    info.facts.awakeBucketExact = true;
     info.initCallback = &SortingGroup::InitializeClass;
     RegisterObjectClass<SortingGroup>(registry, info);
 }

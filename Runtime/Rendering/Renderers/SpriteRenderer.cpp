@@ -110,6 +110,9 @@ void SpriteRenderer::InitializeClass()
 void SpriteRenderer::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{212, "SpriteRenderer"};
+    info.facts.families = kFamilySpriteRenderers;
+    info.facts.conflictsWith = kFamilyMeshFilters | kFamilyMeshRenderers;
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
     info.initCallback = &SpriteRenderer::InitializeClass;
     RegisterObjectClass<SpriteRenderer>(registry, info);
 }

@@ -78,5 +78,7 @@ void GUIElement::RemoveFromManager()
 
 void GUIElement::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<GUIElement>(registry, {133, "GUIElement", "", true});
+    ObjectClassInfo info{133, "GUIElement", "", true};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<GUIElement>(registry, info);
 }

@@ -98,6 +98,7 @@ GUIElement* GUILayer::HitTest(const Vector2f& screenPoint)
 void GUILayer::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{92, "GUILayer"};
+    info.facts.requiredComponents[0] = TypeOf<Camera>();
     info.initCallback = &CreateElementSet;
     info.cleanupCallback = &DestroyElementSet;
     RegisterObjectClass<GUILayer>(registry, info);

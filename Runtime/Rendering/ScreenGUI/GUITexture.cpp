@@ -200,6 +200,7 @@ void BuildGUITextureNineSlice(const Rectf& rect, int32_t l, int32_t r, int32_t t
 void GUITexture::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{131, "GUITexture"};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
     info.cleanupCallback = &ForgetGUITextureMaterial;
     RegisterObjectClass<GUITexture>(registry, info);
 }

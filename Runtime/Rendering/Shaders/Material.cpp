@@ -55,7 +55,11 @@ void SortNames(std::vector<const char*>& names)
 
 void Material::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Material>(registry, {21, "Material"});
+    ObjectClassInfo info{21, "Material"};
+    info.facts.integration = kIntegratedApart;
+    info.facts.awakeBucket = kAwakeBucketMaterials;
+    info.facts.awakeBucketExact = true;
+    RegisterObjectClass<Material>(registry, info);
 }
 
 // ---- Shared state ----

@@ -139,7 +139,9 @@ ScriptMapper::ScriptMapper(MemoryLabel label, ObjectCreationMode mode) : GlobalG
 
 void ScriptMapper::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<ScriptMapper>(registry, {kClassID, "ScriptMapper"});
+    ObjectClassInfo info{kClassID, "ScriptMapper"};
+    info.facts.globalManagerSlot = kScriptMapperSlot;
+    RegisterObjectClass<ScriptMapper>(registry, info);
 }
 
 void ScriptMapper::RebuildNameIndex()

@@ -48,7 +48,10 @@ Shader::~Shader()
 
 void Shader::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Shader>(registry, {kClassID, "Shader"});
+    ObjectClassInfo info{kClassID, "Shader"};
+    info.facts.awakeBucket = kAwakeBucketShaders;
+    info.facts.awakeBucketExact = true;
+    RegisterObjectClass<Shader>(registry, info);
 }
 
 template <class TransferFunction> void Shader::TransferProgramBlob(TransferFunction& transfer)

@@ -54,7 +54,9 @@ void Sprite::ForgetRenderers()
 
 void Sprite::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Sprite>(registry, {213, "Sprite"});
+    ObjectClassInfo info{213, "Sprite"};
+    info.facts.integration = kIntegratedApart;
+    RegisterObjectClass<Sprite>(registry, info);
 }
 
 Texture2D* Sprite::GetTexture() const

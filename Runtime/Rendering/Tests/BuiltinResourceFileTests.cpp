@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"

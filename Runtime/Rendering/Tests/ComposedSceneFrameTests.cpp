@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Lighting/Light.h"

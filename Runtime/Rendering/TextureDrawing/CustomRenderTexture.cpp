@@ -23,7 +23,9 @@ CustomRenderTexture::~CustomRenderTexture() = default;
 
 void CustomRenderTexture::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<CustomRenderTexture>(registry, {86, "CustomRenderTexture"});
+    ObjectClassInfo info{86, "CustomRenderTexture"};
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<CustomRenderTexture>(registry, info);
 }
 
 void CustomRenderTexture::OnCreatedOrLoaded(AwakeMode awakeMode)

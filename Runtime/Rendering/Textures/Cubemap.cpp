@@ -311,5 +311,7 @@ void Cubemap::SmoothEdges(int width)
 
 void Cubemap::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Cubemap>(registry, {89, "Cubemap"});
+    ObjectClassInfo info{89, "Cubemap"};
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<Cubemap>(registry, info);
 }

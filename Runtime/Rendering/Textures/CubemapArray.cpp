@@ -211,5 +211,7 @@ void CubemapArray::AdoptReadBuffer(bool valid, uint32_t length, bool keepBytes)
 
 void CubemapArray::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<CubemapArray>(registry, {188, "CubemapArray"});
+    ObjectClassInfo info{188, "CubemapArray"};
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<CubemapArray>(registry, info);
 }

@@ -174,5 +174,7 @@ bool SparseTexture::UpdateTile(int tileX, int tileY, int mip, const ColorRGBA32*
 
 void SparseTexture::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<SparseTexture>(registry, {171, "SparseTexture"});
+    ObjectClassInfo info{171, "SparseTexture"};
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<SparseTexture>(registry, info);
 }

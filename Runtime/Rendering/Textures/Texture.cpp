@@ -34,10 +34,11 @@ GfxDevice* TextureIdAllocator()
     return device != nullptr ? device : GetGfxDevice();
 }
 
-bool IsProceduralTexture(const Object& object)
+// A texture its own area reloads (TypeFacts::textureReloadedApart).
+bool IsReloadedApart(const Object& object)
 {
     const TypeDescriptor* type = object.GetType();
-    return type != nullptr && type->className != nullptr && strcmp(type->className, "ProceduralTexture") == 0;
+    return type != nullptr && type->facts.textureReloadedApart;
 }
 } // namespace
 
@@ -96,7 +97,11 @@ Texture::~Texture() = default;
 
 void Texture::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Texture>(registry, {27, "Texture", "", true});
+    ObjectClassInfo info{27, "Texture", "", true};
+    info.facts.integration = kIntegratedApart | kIntegratedLater;
+    info.facts.collector = kCollectorHoldsNoReferences;
+    info.facts.awakeBucket = kAwakeBucketTextures;
+    RegisterObjectClass<Texture>(registry, info);
     if (s_TextureIdMap == nullptr)
         s_TextureIdMap = new std::map<int32_t, Texture*>();
 }
@@ -274,7 +279,7 @@ void Texture::SetMasterTextureLimit(int limit, bool reload)
     ForEachLoadedTexture(
         [](Texture& texture, void*)
         {
-            if (IsProceduralTexture(texture) || !texture.HasAvailableData())
+            if (IsReloadedApart(texture) || !texture.HasAvailableData())
                 return;
             texture.UnloadFromGfxDevice(false);
             texture.UploadToGfxDevice();
@@ -294,7 +299,7 @@ void Texture::ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll)
         [](Texture& texture, void* userData)
         {
             const Flags& f = *static_cast<const Flags*>(userData);
-            if (IsProceduralTexture(texture))
+            if (IsReloadedApart(texture))
                 return;
             if (f.unload)
                 texture.UnloadFromGfxDevice(f.force);

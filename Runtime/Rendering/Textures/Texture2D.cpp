@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Image/ImageDecompression.h"
 #include "Runtime/Rendering/Textures/AsyncUploadManager.h"
@@ -60,7 +61,9 @@ Texture2D::~Texture2D()
 
 void Texture2D::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Texture2D>(registry, {28, "Texture2D"});
+    ObjectClassInfo info{28, "Texture2D"};
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<Texture2D>(registry, info);
 }
 
 SORVI_IMPLEMENT_OBJECT_SERIALIZE(Texture2D)

@@ -183,5 +183,7 @@ void Texture2DArray::AdoptReadBuffer(bool valid, uint32_t length, bool keepBytes
 
 void Texture2DArray::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Texture2DArray>(registry, {187, "Texture2DArray"});
+    ObjectClassInfo info{187, "Texture2DArray"};
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<Texture2DArray>(registry, info);
 }

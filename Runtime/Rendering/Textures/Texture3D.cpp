@@ -216,5 +216,7 @@ void Texture3D::AdoptReadBuffer(bool valid, uint32_t length, bool keepBytes)
 
 void Texture3D::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<Texture3D>(registry, {117, "Texture3D"});
+    ObjectClassInfo info{117, "Texture3D"};
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<Texture3D>(registry, info);
 }

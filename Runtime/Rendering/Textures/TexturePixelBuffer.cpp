@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Textures/AsyncUploadManager.h"

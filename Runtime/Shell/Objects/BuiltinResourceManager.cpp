@@ -10,14 +10,15 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace
 {
+// A resource's class is the one registered under its persistent id.
 struct TableRow
 {
     const char* name;
-    const char* className;
     int32_t classID;
     int64_t localID;
 };
@@ -33,61 +34,61 @@ constexpr int32_t kMonoScript = 115;
 
 // The built-in resources in the order they are added.
 const TableRow kTable[] = {
-    {"Internal-ErrorShader.shader", "Shader", kShader, 17},
-    {"Internal-Clear.shader", "Shader", kShader, 68},
-    {"Internal-Colored.shader", "Shader", kShader, 69},
-    {"Soft.psd", "Texture2D", kTexture2D, 10001},
-    {"Arial.ttf", "Material", kMaterial, 10100},
-    {"Font.shader", "Shader", kShader, 10101},
-    {"Arial.ttf", "Font", kFont, 10102},
-    {"Arial.ttf", "Texture2D", kTexture2D, 10103},
-    {"Cube.fbx", "Mesh", kMesh, 10202},
-    {"New-Cylinder.fbx", "Mesh", kMesh, 10206},
-    {"New-Sphere.fbx", "Mesh", kMesh, 10207},
-    {"New-Capsule.fbx", "Mesh", kMesh, 10208},
-    {"New-Plane.fbx", "Mesh", kMesh, 10209},
-    {"Quad.fbx", "Mesh", kMesh, 10210},
-    {"icosphere.fbx", "Mesh", kMesh, 10211},
-    {"icosahedron.fbx", "Mesh", kMesh, 10212},
-    {"pyramid.fbx", "Mesh", kMesh, 10213},
-    {"Sphere.fbx", "Mesh", kMesh, 10200},
-    {"Cylinder.fbx", "Mesh", kMesh, 10203},
-    {"Plane.fbx", "Mesh", kMesh, 10204},
-    {"Capsule.fbx", "Mesh", kMesh, 10205},
-    {"EscToExit_back.png", "Texture2D", kTexture2D, 10401},
-    {"EscToExit_text.png", "Texture2D", kTexture2D, 10402},
-    {"WarningSign.psd", "Texture2D", kTexture2D, 10411},
-    {"SorviSplash-cube.png", "Texture2D", kTexture2D, 10403},
-    {"SorviSplash-cube.png", "Sprite", kSprite, 10404},
-    {"GameSkin/GameSkin.guiskin", "MonoBehaviour", kMonoBehaviour, 11000},
-    {"GameSkin/box.png", "Texture2D", kTexture2D, 11001},
-    {"GameSkin/button active.png", "Texture2D", kTexture2D, 11002},
-    {"GameSkin/button hover.png", "Texture2D", kTexture2D, 11003},
-    {"GameSkin/button on hover.png", "Texture2D", kTexture2D, 11004},
-    {"GameSkin/button on.png", "Texture2D", kTexture2D, 11005},
-    {"GameSkin/button.png", "Texture2D", kTexture2D, 11006},
-    {"GameSkin/horizontal scrollbar thumb.png", "Texture2D", kTexture2D, 11007},
-    {"GameSkin/horizontal scrollbar.png", "Texture2D", kTexture2D, 11008},
-    {"GameSkin/horizontalslider.png", "Texture2D", kTexture2D, 11009},
-    {"GameSkin/slider thumb active.png", "Texture2D", kTexture2D, 11010},
-    {"GameSkin/slider thumb.png", "Texture2D", kTexture2D, 11011},
-    {"GameSkin/slidert humb hover.png", "Texture2D", kTexture2D, 11012},
-    {"GameSkin/toggle active.png", "Texture2D", kTexture2D, 11013},
-    {"GameSkin/toggle hover.png", "Texture2D", kTexture2D, 11014},
-    {"GameSkin/toggle on hover.png", "Texture2D", kTexture2D, 11015},
-    {"GameSkin/toggle on.png", "Texture2D", kTexture2D, 11016},
-    {"GameSkin/toggle on active.png", "Texture2D", kTexture2D, 11017},
-    {"GameSkin/toggle.png", "Texture2D", kTexture2D, 11018},
-    {"GameSkin/vertical scrollbar thumb.png", "Texture2D", kTexture2D, 11019},
-    {"GameSkin/vertical scrollbar.png", "Texture2D", kTexture2D, 11020},
-    {"GameSkin/verticalslider.png", "Texture2D", kTexture2D, 11021},
-    {"GameSkin/window on.png", "Texture2D", kTexture2D, 11022},
-    {"GameSkin/window.png", "Texture2D", kTexture2D, 11023},
-    {"GameSkin/textfield.png", "Texture2D", kTexture2D, 11024},
-    {"GameSkin/textfield on.png", "Texture2D", kTexture2D, 11025},
-    {"GameSkin/textfield hover.png", "Texture2D", kTexture2D, 11026},
-    {"DeveloperConsole", "MonoScript", kMonoScript, 11998},
-    {"GUISkin", "MonoScript", kMonoScript, 12001},
+    {"Internal-ErrorShader.shader", kShader, 17},
+    {"Internal-Clear.shader", kShader, 68},
+    {"Internal-Colored.shader", kShader, 69},
+    {"Soft.psd", kTexture2D, 10001},
+    {"Arial.ttf", kMaterial, 10100},
+    {"Font.shader", kShader, 10101},
+    {"Arial.ttf", kFont, 10102},
+    {"Arial.ttf", kTexture2D, 10103},
+    {"Cube.fbx", kMesh, 10202},
+    {"New-Cylinder.fbx", kMesh, 10206},
+    {"New-Sphere.fbx", kMesh, 10207},
+    {"New-Capsule.fbx", kMesh, 10208},
+    {"New-Plane.fbx", kMesh, 10209},
+    {"Quad.fbx", kMesh, 10210},
+    {"icosphere.fbx", kMesh, 10211},
+    {"icosahedron.fbx", kMesh, 10212},
+    {"pyramid.fbx", kMesh, 10213},
+    {"Sphere.fbx", kMesh, 10200},
+    {"Cylinder.fbx", kMesh, 10203},
+    {"Plane.fbx", kMesh, 10204},
+    {"Capsule.fbx", kMesh, 10205},
+    {"EscToExit_back.png", kTexture2D, 10401},
+    {"EscToExit_text.png", kTexture2D, 10402},
+    {"WarningSign.psd", kTexture2D, 10411},
+    {"SorviSplash-cube.png", kTexture2D, 10403},
+    {"SorviSplash-cube.png", kSprite, 10404},
+    {"GameSkin/GameSkin.guiskin", kMonoBehaviour, 11000},
+    {"GameSkin/box.png", kTexture2D, 11001},
+    {"GameSkin/button active.png", kTexture2D, 11002},
+    {"GameSkin/button hover.png", kTexture2D, 11003},
+    {"GameSkin/button on hover.png", kTexture2D, 11004},
+    {"GameSkin/button on.png", kTexture2D, 11005},
+    {"GameSkin/button.png", kTexture2D, 11006},
+    {"GameSkin/horizontal scrollbar thumb.png", kTexture2D, 11007},
+    {"GameSkin/horizontal scrollbar.png", kTexture2D, 11008},
+    {"GameSkin/horizontalslider.png", kTexture2D, 11009},
+    {"GameSkin/slider thumb active.png", kTexture2D, 11010},
+    {"GameSkin/slider thumb.png", kTexture2D, 11011},
+    {"GameSkin/slidert humb hover.png", kTexture2D, 11012},
+    {"GameSkin/toggle active.png", kTexture2D, 11013},
+    {"GameSkin/toggle hover.png", kTexture2D, 11014},
+    {"GameSkin/toggle on hover.png", kTexture2D, 11015},
+    {"GameSkin/toggle on.png", kTexture2D, 11016},
+    {"GameSkin/toggle on active.png", kTexture2D, 11017},
+    {"GameSkin/toggle.png", kTexture2D, 11018},
+    {"GameSkin/vertical scrollbar thumb.png", kTexture2D, 11019},
+    {"GameSkin/vertical scrollbar.png", kTexture2D, 11020},
+    {"GameSkin/verticalslider.png", kTexture2D, 11021},
+    {"GameSkin/window on.png", kTexture2D, 11022},
+    {"GameSkin/window.png", kTexture2D, 11023},
+    {"GameSkin/textfield.png", kTexture2D, 11024},
+    {"GameSkin/textfield on.png", kTexture2D, 11025},
+    {"GameSkin/textfield hover.png", kTexture2D, 11026},
+    {"DeveloperConsole", kMonoScript, 11998},
+    {"GUISkin", kMonoScript, 12001},
 };
 
 // Name bytes compared as unsigned values, then the class's persistent id.
@@ -133,7 +134,7 @@ void BuiltinResourceManager::InitializeBuiltinResources()
         Entry entry;
         entry.name = row.name;
         entry.classID = row.classID;
-        entry.type = registry != nullptr ? registry->FindByName(row.className) : nullptr;
+        entry.type = registry != nullptr ? registry->FindByPersistentTypeID(row.classID) : nullptr;
         entry.localID = row.localID;
         entry.instanceID = files.GetInstanceIDFromPathAndFileID(m_Path, row.localID);
         m_Entries.PushBack(entry);

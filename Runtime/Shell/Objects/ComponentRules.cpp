@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
-#include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
@@ -22,19 +21,6 @@ RuleTables* s_Tables;
     (RegisterDeferredStaticFunction(&ComponentRules::Create, &ComponentRules::Destroy, kDeferredOrderNormal, nullptr),
      0);
 
-// Classes that cannot live on one game object with any of the second list.
-const char* const k3DPhysicsClasses[] = {"Rigidbody", "Collider", "Joint", "ConstantForce"};
-const char* const k2DPhysicsClasses[] = {"Rigidbody2D", "Collider2D", "Joint2D"};
-
-// Exact classes a game object may hold more than once.
-const char* const kAllowedMultiple[] = {
-    "SpringJoint2D",  "DistanceJoint2D",   "FixedJoint2D",  "FrictionJoint2D", "HingeJoint2D",      "RelativeJoint2D",
-    "TargetJoint2D",  "SliderJoint2D",     "WheelJoint2D",  "ConstantForce2D", "HingeJoint",        "FixedJoint",
-    "CharacterJoint", "ConfigurableJoint", "SpringJoint",   "AudioSource",     "VideoPlayer",       "OffMeshLink",
-    "Skybox",         "MonoBehaviour",     "NetworkView",   "BoxCollider",     "SphereCollider",    "CapsuleCollider",
-    "MeshCollider",   "CircleCollider2D",  "BoxCollider2D", "EdgeCollider2D",  "PolygonCollider2D", "CapsuleCollider2D",
-};
-
 RuleTables& Tables()
 {
     // Used before start-up made them (or after shutdown freed them), the
@@ -47,12 +33,6 @@ RuleTables& Tables()
 bool IsRegistered(const TypeDescriptor* type)
 {
     return type != nullptr && type->runtimeIndex != kRuntimeTypeIndexUnassigned;
-}
-
-const TypeDescriptor* FindType(const char* name)
-{
-    const TypeRegistry* registry = GetTypeRegistry();
-    return registry != nullptr && name != nullptr ? registry->FindByName(name) : nullptr;
 }
 
 void InsertSorted(ComponentRules::TypeSet& set, const TypeDescriptor* type)
@@ -72,11 +52,6 @@ void AddToRange(std::map<const TypeDescriptor*, ComponentRules::TypeSet>& table,
     GetTypeRegistry()->FindAllDerivedTypes(type, derived, false);
     for (const TypeDescriptor* each : derived)
         InsertSorted(table[each], value);
-}
-
-void AddConflictByName(const char* type, const char* conflicting)
-{
-    ComponentRules::AddConflict(FindType(type), FindType(conflicting));
 }
 } // namespace
 
@@ -117,35 +92,29 @@ void ComponentRules::BuildIfNeeded()
     tables.conflicts.clear();
     tables.allowedMultiple.clear();
 
-    int count = 0;
-    const RequiredComponentPair* pairs = GetRequiredComponentTable(&count);
-    for (int i = 0; i < count; ++i)
-        AddRequirement(FindType(pairs[i].componentClass), FindType(pairs[i].requiredClass));
-
-    AddConflictByName("MeshFilter", "TextMesh");
-    AddConflictByName("TextMesh", "MeshFilter");
-    AddConflictByName("MeshFilter", "SpriteRenderer");
-    AddConflictByName("MeshRenderer", "SpriteRenderer");
-    AddConflictByName("SpriteRenderer", "MeshFilter");
-    AddConflictByName("SpriteRenderer", "MeshRenderer");
-    for (const char* physics3D : k3DPhysicsClasses)
-        for (const char* physics2D : k2DPhysicsClasses)
-            AddConflictByName(physics3D, physics2D);
-    for (const char* physics2D : k2DPhysicsClasses)
-        for (const char* physics3D : k3DPhysicsClasses)
-            AddConflictByName(physics2D, physics3D);
-    AddConflictByName("PhysicsUpdateBehaviour2D", "Rigidbody");
-    AddConflictByName("PhysicsUpdateBehaviour2D", "Collider");
-    AddConflictByName("PhysicsUpdateBehaviour2D", "Joint");
-    AddConflictByName("Effector2D", "Rigidbody");
-    AddConflictByName("Effector2D", "Collider");
-    AddConflictByName("Effector2D", "Effector2D");
-
-    for (const char* name : kAllowedMultiple)
+    // Every rule is a fact its class registered (TypeFacts): what it
+    // requires, whether it may come more than once, the families it
+    // stands for and the ones it conflicts with.
+    const TypeRegistry* registry = GetTypeRegistry();
+    const uint32_t count = registry != nullptr ? registry->GetRuntimeTypeCount() : 0;
+    for (uint32_t index = 0; index < count; ++index)
     {
-        const TypeDescriptor* type = FindType(name);
-        if (IsRegistered(type))
+        const TypeDescriptor* type = registry->GetTypeByRuntimeIndex(index);
+        if (type == nullptr)
+            continue;
+        for (const TypeDescriptor* required : type->facts.requiredComponents)
+            if (required != nullptr)
+                AddRequirement(type, required);
+        if (type->facts.allowMultiple)
             InsertSorted(tables.allowedMultiple, type);
+        if (type->facts.conflictsWith == 0)
+            continue;
+        for (uint32_t other = 0; other < count; ++other)
+        {
+            const TypeDescriptor* member = registry->GetTypeByRuntimeIndex(other);
+            if (member != nullptr && (member->facts.families & type->facts.conflictsWith) != 0)
+                AddConflict(type, member);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/Services/PlayerServices.h"
 #include "Runtime/Shell/Window/Screenshots.h"

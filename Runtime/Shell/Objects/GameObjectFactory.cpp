@@ -23,28 +23,37 @@ enum ColliderAdjustment
 struct PrimitiveRow
 {
     const char* name;
-    const char* collider;
     const char* mesh;
     ColliderAdjustment adjustment;
 };
 
 const PrimitiveRow kPrimitives[] = {
-    {"Sphere", "SphereCollider", "New-Sphere.fbx", kColliderUnchanged},
-    {"Capsule", "CapsuleCollider", "New-Capsule.fbx", kCapsuleHeight},
-    {"Cylinder", "CapsuleCollider", "New-Cylinder.fbx", kCapsuleHeight},
-    {"Cube", "BoxCollider", "Cube.fbx", kColliderSetUpAgain},
-    {"Plane", "MeshCollider", "New-Plane.fbx", kColliderSetUpAgain},
-    {"Quad", "MeshCollider", "Quad.fbx", kColliderSetUpAgain},
+    {"Sphere", "New-Sphere.fbx", kColliderUnchanged}, {"Capsule", "New-Capsule.fbx", kCapsuleHeight},
+    {"Cylinder", "New-Cylinder.fbx", kCapsuleHeight}, {"Cube", "Cube.fbx", kColliderSetUpAgain},
+    {"Plane", "New-Plane.fbx", kColliderSetUpAgain},  {"Quad", "Quad.fbx", kColliderSetUpAgain},
 };
 constexpr int kPrimitiveCount = static_cast<int>(sizeof(kPrimitives) / sizeof(kPrimitives[0]));
 constexpr float kPrimitiveCapsuleHeight = 2.0f;
 
-// The first component of the named class (a class of the physics module,
-// reached by name beneath it), or null.
-Component* FindComponentOfClass(const GameObject& gameObject, const char* className)
+// The classes of the shape's primitive by part, each registered by its own
+// area (TypeFacts::primitivePart): the first class registered for a part and
+// shape, or null.
+void FindPrimitiveClasses(int type, const TypeDescriptor* (&parts)[kPrimitivePartCount])
 {
-    const TypeDescriptor* type = GetTypeRegistry()->FindByName(className);
-    return type != nullptr ? gameObject.FindComponentOfType(type) : nullptr;
+    for (const TypeDescriptor*& part : parts)
+        part = nullptr;
+    const TypeRegistry* registry = GetTypeRegistry();
+    const uint32_t count = registry != nullptr ? registry->GetRuntimeTypeCount() : 0;
+    const uint8_t shape = static_cast<uint8_t>(1u << type);
+    for (uint32_t index = 0; index < count; ++index)
+    {
+        const TypeDescriptor* descriptor = registry->GetTypeByRuntimeIndex(index);
+        if (descriptor == nullptr || (descriptor->facts.primitiveShapes & shape) == 0)
+            continue;
+        const PrimitivePart part = descriptor->facts.primitivePart;
+        if (part > kPrimitivePartNone && part < kPrimitivePartCount && parts[part] == nullptr)
+            parts[part] = descriptor;
+    }
 }
 
 // Collects the names after first up to the ending null (at most
@@ -118,23 +127,30 @@ GameObject* CreatePrimitiveWithName(const char* name, int type)
     if (type < 0 || type >= kPrimitiveCount)
         return nullptr;
     const PrimitiveRow& row = kPrimitives[type];
-    GameObject* gameObject = CreateGameObject(name, "MeshFilter", row.collider, "MeshRenderer", nullptr);
+    const TypeDescriptor* parts[kPrimitivePartCount];
+    FindPrimitiveClasses(type, parts);
+    const char* names[kPrimitivePartCount] = {};
+    int named = 0;
+    for (int part = kPrimitivePartNone + 1; part < kPrimitivePartCount; ++part)
+        if (parts[part] != nullptr)
+            names[named++] = parts[part]->className;
+    GameObject* gameObject = CreateGameObjectFromList(name, true, 0, names);
     if (gameObject == nullptr)
         return nullptr;
 
     // Before the collider is set up again: a mesh collider takes the filter's mesh.
     PrimitiveRenderingSeam()->SetUpPrimitiveRendering(*gameObject, row.mesh);
 
+    const TypeDescriptor* colliderType = parts[kPrimitivePartCollider];
+    Component* collider = colliderType != nullptr ? gameObject->FindComponentOfType(colliderType) : nullptr;
+    if (collider == nullptr)
+        return gameObject;
     if (row.adjustment == kCapsuleHeight)
     {
-        PhysicsInterface* physics = GetPhysicsInterface();
-        if (Component* capsule = FindComponentOfClass(*gameObject, "CapsuleCollider"); capsule != nullptr && physics)
-            physics->SetCapsuleColliderHeight(*capsule, kPrimitiveCapsuleHeight);
+        if (PhysicsInterface* physics = GetPhysicsInterface())
+            physics->SetCapsuleColliderHeight(*collider, kPrimitiveCapsuleHeight);
     }
     else if (row.adjustment == kColliderSetUpAgain)
-    {
-        if (Component* collider = FindComponentOfClass(*gameObject, "Collider"))
-            ResetAndAwakeObject(*collider);
-    }
+        ResetAndAwakeObject(*collider);
     return gameObject;
 }

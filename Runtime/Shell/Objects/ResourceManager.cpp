@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 
@@ -37,17 +38,16 @@ String ForwardSlashes(const char* path)
     return result;
 }
 
-// The class must be MonoScript itself: the class of the object in memory,
-// else the class the registry gives for it.
+// The class must be the script asset's own (TypeFacts::scriptRole): the class
+// of the object in memory, else the class the registry gives for it.
 bool IsMonoScript(int32_t instanceID)
 {
-    const TypeRegistry* registry = GetTypeRegistry();
-    const TypeDescriptor* script = registry != nullptr ? registry->FindByName("MonoScript") : nullptr;
-    if (script == nullptr || instanceID == 0)
+    if (instanceID == 0)
         return false;
-    if (const Object* object = FindInstanceIDInMap(instanceID))
-        return object->GetType() == script;
-    return GetSerializedFileRegistry().GetTypeOfInstanceID(instanceID) == script;
+    const Object* object = FindInstanceIDInMap(instanceID);
+    const TypeDescriptor* type =
+        object != nullptr ? object->GetType() : GetSerializedFileRegistry().GetTypeOfInstanceID(instanceID);
+    return type != nullptr && type->facts.scriptRole == kScriptRoleAsset;
 }
 
 // The object when its class is the type or derives from it; for a game
@@ -80,7 +80,10 @@ ResourceManager::ResourceManager(MemoryLabel label, ObjectCreationMode mode) : G
 
 void ResourceManager::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<ResourceManager>(registry, {kClassID, "ResourceManager"});
+    ObjectClassInfo info{kClassID, "ResourceManager"};
+    info.facts.globalManagerSlot = kResourceManagerSlot;
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<ResourceManager>(registry, info);
 }
 
 void ResourceManager::SortAfterRead()

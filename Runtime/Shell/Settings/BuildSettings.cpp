@@ -268,5 +268,7 @@ Hash128 BuildSettings::GetScriptHash(const Hash128& key) const
 
 void BuildSettings::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<BuildSettings>(registry, {kClassID, "BuildSettings"});
+    ObjectClassInfo info{kClassID, "BuildSettings"};
+    info.facts.globalManagerSlot = kBuildSettingsSlot;
+    RegisterObjectClass<BuildSettings>(registry, info);
 }

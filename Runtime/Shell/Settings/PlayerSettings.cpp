@@ -335,6 +335,7 @@ void SetPlayerSettingsPostInit(TypeCallback callback)
 void PlayerSettings::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{kClassID, "PlayerSettings"};
+    info.facts.globalManagerSlot = kPlayerSettingsSlot;
     info.initCallback = &RegisterRenamedFields;
     info.postInitCallback = &RunPostInit;
     info.cleanupCallback = &NoCleanup;

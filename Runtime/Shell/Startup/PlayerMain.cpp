@@ -32,6 +32,7 @@
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Objects/BuiltinResourceManager.h"

@@ -98,6 +98,7 @@ void UnregisterBeforeSceneAwakeCallback()
 void RuntimeInitializeOnLoadManager::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{kClassID, "RuntimeInitializeOnLoadManager"};
+    info.facts.globalManagerSlot = kRuntimeInitializeOnLoadManagerSlot;
     info.initCallback = &RegisterBeforeSceneAwakeCallback;
     info.cleanupCallback = &UnregisterBeforeSceneAwakeCallback;
     RegisterObjectClass<RuntimeInitializeOnLoadManager>(registry, info);

@@ -193,31 +193,28 @@ TEST_F(AddComponentTest, RulesFollowTheClassTree)
     EXPECT_FALSE(IsMultipleComponentAllowed(TypeOf<CharacterController>()));
 }
 
-// The table names classes by string, and a name no class has is skipped like
-// a class this player lacks: every name of the table is a class of the whole
-// program, so a misspelt one shows here.
-TEST(RequiredComponentTableTest, EveryRowNamesClassesOfTheProgram)
+// Each class registers the components it requires: every one is a
+// component class of the whole program, and together they are the 80
+// requirements of the player's classes, so a class that lost its own shows.
+TEST(RequiredComponentFactsTest, EveryRequirementNamesAComponentOfTheProgram)
 {
-    int count = 0;
-    const RequiredComponentPair* pairs = GetRequiredComponentTable(&count);
-    ASSERT_EQ(count, kRequiredComponentPairCount);
     const TypeRegistry& registry = *GetTypeRegistry();
     const TypeDescriptor* component = registry.FindByName("Component");
     int named = 0;
-    for (int i = 0; i < count; ++i)
+    for (uint32_t index = 0; index < registry.GetRuntimeTypeCount(); ++index)
     {
-        for (const char* name : {pairs[i].componentClass, pairs[i].requiredClass})
+        const TypeDescriptor* type = registry.GetTypeByRuntimeIndex(index);
+        for (const TypeDescriptor* required : type->facts.requiredComponents)
         {
-            if (name == nullptr)
+            if (required == nullptr)
                 continue;
             ++named;
-            const TypeDescriptor* type = registry.FindByName(name);
-            ASSERT_NE(type, nullptr) << "row " << i << " names " << name;
-            EXPECT_TRUE(type->IsDerivedFrom(component)) << "row " << i << " names " << name;
+            EXPECT_NE(required->runtimeIndex, kRuntimeTypeIndexUnassigned) << type->className;
+            EXPECT_TRUE(type->IsDerivedFrom(component)) << type->className;
+            EXPECT_TRUE(required->IsDerivedFrom(component)) << type->className << " requires " << required->className;
         }
     }
-    // Only the rows of classes this player does not have are left out.
-    EXPECT_EQ(named, 2 * count - 6);
+    EXPECT_EQ(named, 80);
 }
 
 class CanRemoveComponentTest : public AddComponentTest

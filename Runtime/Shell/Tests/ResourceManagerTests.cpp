@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/SerializeUtility.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 

@@ -13,6 +13,7 @@
 #include "Runtime/Persistence/Preload/LoadObjectsOperation.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Objects/ResourceManager.h"

@@ -18,6 +18,7 @@
 #include "Runtime/UserInterface/FontStartupObjects.h"
 #include "Runtime/UserInterface/Text/FontFaces.h"
 #include "Runtime/UserInterface/Text/GeneratedTextCache.h"
+#include "Runtime/UserInterface/Text/TextMesh.h"
 
 namespace
 {
@@ -548,12 +549,10 @@ void Font::RegisterClass(TypeRegistry& registry)
 
 // ---- module-wide font operations ----
 
-SORVI_DEFINE_SEAM(TextMeshRebuildSeam, TextMeshRebuildInterface, NullTextMeshRebuildInterface, UserInterface, kRequired)
-
 void RefreshAllTextMeshes()
 {
     DropAllGeneratedTexts();
-    TextMeshRebuildSeam()->RebuildAllTextMeshes();
+    TextMesh::UpdateAllTextMeshes();
 }
 
 void RebuildAllDynamicFonts()

@@ -282,24 +282,6 @@ private:
 void RefreshAllTextMeshes();
 // Every loaded font rebuilds its atlas; then as RefreshAllTextMeshes.
 void RebuildAllDynamicFonts();
-// What RefreshAllTextMeshes runs after dropping the cache: every TextMesh
-// rebuilds its mesh (the text module installs it; without it nothing runs).
-class TextMeshRebuildInterface
-{
-public:
-    virtual void RebuildAllTextMeshes() = 0;
-
-protected:
-    ~TextMeshRebuildInterface() = default;
-};
-
-class NullTextMeshRebuildInterface final : public TextMeshRebuildInterface
-{
-public:
-    void RebuildAllTextMeshes() override {}
-};
-
-Seam<TextMeshRebuildInterface>& TextMeshRebuildSeam();
 // The built-in "Arial.ttf" font, looked up on first need and kept.
 Font* GetDefaultFont();
 // The "_MainTex" property name.

@@ -244,6 +244,10 @@ void TextMesh::SetStoredFields(const char* text, int16_t anchor, float character
 void TextMesh::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{102, "TextMesh", "TextRenderingPrivate"};
+    info.facts.families = kFamilyTextMeshes;
+    info.facts.conflictsWith = kFamilyMeshFilters;
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    info.facts.requiredComponents[1] = TypeOf<MeshRenderer>();
     info.initCallback = &InitializeTextMeshClass;
     RegisterObjectClass<TextMesh>(registry, info);
 }

@@ -26,19 +26,7 @@ public:
 };
 
 TextRenderingModuleInterface* s_Interface = nullptr;
-
-class TextMeshRebuild final : public TextMeshRebuildInterface
-{
-public:
-    void RebuildAllTextMeshes() override { TextMesh::UpdateAllTextMeshes(); }
-};
-constinit TextMeshRebuild s_TextMeshRebuild;
 } // namespace
-
-void InstallTextMeshRebuild()
-{
-    TextMeshRebuildSeam().Install(&s_TextMeshRebuild);
-}
 
 GeneratedText* TextRenderingModuleInterface::GetGeneratedText(const GeneratedTextKey& key)
 {

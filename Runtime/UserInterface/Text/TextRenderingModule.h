@@ -37,8 +37,6 @@ void Cleanup();
 void FlushUnusedTextGenerators();
 // Makes the purge the frame hook, from the area's registration.
 void InstallTextRenderingPlayerLoopHook();
-// Makes refreshed text rebuild every TextMesh, from the area's registration.
-void InstallTextMeshRebuild();
 // Drops every generated text.
 void FlushTextGenerators();
 // True for character codes of 32 and above.

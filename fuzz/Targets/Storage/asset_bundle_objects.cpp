@@ -20,6 +20,7 @@
 #include "Runtime/Persistence/Archive/ArchiveFileHandler.h"
 #include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
 #include "Runtime/Persistence/PersistenceInstalls.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "fuzz/BundleObjectClasses.h"
 

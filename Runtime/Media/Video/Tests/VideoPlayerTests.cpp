@@ -21,6 +21,7 @@
 #include "Runtime/Objects/Lifetime/BatchDelete.h"
 #include "Runtime/Objects/Lifetime/InstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Rendering/Camera/Camera.h"

@@ -16,6 +16,7 @@
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
 #include "Runtime/Persistence/Scenes/Tests/SceneTestSupport.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace

@@ -14,6 +14,7 @@
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
 

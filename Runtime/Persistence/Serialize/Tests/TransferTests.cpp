@@ -10,6 +10,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/Loading/Tests/LoadingTestSupport.h"
 #include "Runtime/Persistence/Serialize/BlobWrite.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Serialize/StreamingInfo.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"

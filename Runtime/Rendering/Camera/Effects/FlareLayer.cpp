@@ -23,5 +23,7 @@ void FlareLayer::RemoveFromManager()
 
 void FlareLayer::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<FlareLayer>(registry, {124, "FlareLayer"});
+    ObjectClassInfo info{124, "FlareLayer"};
+    info.facts.requiredComponents[0] = TypeOf<Camera>();
+    RegisterObjectClass<FlareLayer>(registry, info);
 }

@@ -87,6 +87,7 @@ void Halo::OnTransformChanged()
 void Halo::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{122, "Halo"};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
     info.initCallback = &InitializeHaloClass;
     RegisterObjectClass<Halo>(registry, info);
 }

@@ -25,16 +25,34 @@ public:
     TestMeshCollider(MemoryLabel label, ObjectCreationMode mode) : TestCollider(label, mode) {}
 };
 
+// A component that requires a class no program registers, and Transform.
+class TestRequirer : public Component
+{
+    SORVI_DECLARE_OBJECT_CLASS(TestRequirer, Component)
+public:
+    TestRequirer(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+};
+class NeverRegistered;
+
 void RegisterForTests(TypeRegistry& registry)
 {
     RegisterCoreClasses(registry);
     // A second run registers nothing twice.
     RegisterCoreClasses(registry);
-    // The physics area's own classes stand where the program registers them.
+    // The physics area's own classes stand where the program registers them,
+    // with the facts that area registers.
+    ObjectClassInfo collider{56, "Collider"};
+    collider.facts.requiredComponents[0] = TypeOf<Transform>();
     if (registry.FindByPersistentTypeID(56) == nullptr)
-        RegisterObjectClass<TestCollider>(registry, {56, "Collider"});
+        RegisterObjectClass<TestCollider>(registry, collider);
+    ObjectClassInfo meshCollider{64, "MeshCollider"};
+    meshCollider.facts.requiredComponents[0] = TypeOf<Transform>();
     if (registry.FindByPersistentTypeID(64) == nullptr)
-        RegisterObjectClass<TestMeshCollider>(registry, {64, "MeshCollider"});
+        RegisterObjectClass<TestMeshCollider>(registry, meshCollider);
+    ObjectClassInfo requirer{93901, "TestRequirer"};
+    requirer.facts.requiredComponents[0] = TypeOf<NeverRegistered>();
+    requirer.facts.requiredComponents[1] = TypeOf<Transform>();
+    RegisterObjectClass<TestRequirer>(registry, requirer);
 }
 
 const TypeSystemTestRegistration s_Registration(&RegisterForTests);
@@ -95,18 +113,12 @@ TEST(CoreClassRegistrationTest, EverySlotRegistersItsClass)
     EXPECT_TRUE(log.Messages().empty());
 }
 
-TEST(RequiredComponentsTest, RowsApplyThroughBaseClassesAndSkipUnknownClasses)
+TEST(RequiredComponentsTest, RequirementsApplyThroughBaseClasses)
 {
-    int count = 0;
-    const RequiredComponentPair* table = GetRequiredComponentTable(&count);
-    EXPECT_EQ(count, 88);
-    EXPECT_STREQ(table[0].componentClass, "BillboardRenderer");
-    EXPECT_STREQ(table[87].componentClass, "ParticleRenderer");
-
     TypeRegistry& registry = *GetTypeRegistry();
     LogCapture log;
     RequiredComponents required;
-    required.Build(registry, table, count);
+    required.Build(registry);
     EXPECT_TRUE(log.Messages().empty());
 
     const TypeDescriptor* transform = registry.FindByName("Transform");
@@ -116,13 +128,12 @@ TEST(RequiredComponentsTest, RowsApplyThroughBaseClassesAndSkipUnknownClasses)
     ASSERT_EQ(required.GetRequired(registry.FindByName("FlareLayer")).size(), 1u);
     EXPECT_EQ(required.GetRequired(registry.FindByName("FlareLayer"))[0], camera);
 
-    // Its own row and Collider's both name Transform: recorded once. The
-    // Rigidbody rows name a class this program never registered: ignored.
+    // Its own requirement and Collider's both name Transform: recorded once.
     const std::vector<const TypeDescriptor*>& mesh = required.GetRequired(registry.FindByPersistentTypeID(64));
     ASSERT_EQ(mesh.size(), 1u);
     EXPECT_EQ(mesh[0], transform);
     EXPECT_EQ(required.GetRequired(registry.FindByPersistentTypeID(56)).size(), 1u);
-    // GUITexture: its own row and GUIElement's (its abstract base).
+    // GUITexture: its own and GUIElement's (its abstract base).
     const std::vector<const TypeDescriptor*>& guiTexture = required.GetRequired(registry.FindByName("GUITexture"));
     ASSERT_EQ(guiTexture.size(), 1u);
     EXPECT_EQ(guiTexture[0], transform);
@@ -132,18 +143,15 @@ TEST(RequiredComponentsTest, RowsApplyThroughBaseClassesAndSkipUnknownClasses)
     EXPECT_TRUE(required.GetRequired(nullptr).empty());
 }
 
-TEST(RequiredComponentsTest, RowNamingAnUnregisteredClassIsIgnored)
+TEST(RequiredComponentsTest, RequiredClassNeverRegisteredIsIgnored)
 {
     TypeRegistry& registry = *GetTypeRegistry();
-    const RequiredComponentPair rows[] = {
-        {"Camera", "NoSuchClass"}, {"NoSuchClass", "Transform"}, {nullptr, "Transform"},
-        {"Camera", "Transform"},   {"Camera", "Transform"},
-    };
     LogCapture log;
     RequiredComponents required;
-    required.Build(registry, rows, 5);
+    required.Build(registry);
     EXPECT_TRUE(log.Messages().empty());
-    ASSERT_EQ(required.GetRequired(TypeOf<Camera>()).size(), 1u);
-    EXPECT_EQ(required.GetRequired(TypeOf<Camera>())[0], registry.FindByName("Transform"));
+    const std::vector<const TypeDescriptor*>& requirer = required.GetRequired(TypeOf<TestRequirer>());
+    ASSERT_EQ(requirer.size(), 1u);
+    EXPECT_EQ(requirer[0], registry.FindByName("Transform"));
 }
 } // namespace

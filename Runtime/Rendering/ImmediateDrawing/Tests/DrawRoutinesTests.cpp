@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Tests/FakeScriptingLookup.h"
 #include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Mesh/DrawRoutines.h"
 #include "Runtime/Rendering/ImmediateDrawing/GraphicsHelpers.h"

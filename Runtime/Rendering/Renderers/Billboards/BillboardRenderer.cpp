@@ -194,7 +194,9 @@ BillboardRenderer::BillboardRenderer(MemoryLabel label, ObjectCreationMode mode)
 
 void BillboardRenderer::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<BillboardRenderer>(registry, {227, "BillboardRenderer"});
+    ObjectClassInfo info{227, "BillboardRenderer"};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
+    RegisterObjectClass<BillboardRenderer>(registry, info);
 }
 
 void BillboardRenderer::ResetDefaults()

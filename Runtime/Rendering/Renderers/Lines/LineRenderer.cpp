@@ -600,6 +600,7 @@ void LineRenderer::CleanupClass()
 void LineRenderer::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{120, "LineRenderer"};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
     info.initCallback = &LineRenderer::InitializeClass;
     info.cleanupCallback = &LineRenderer::CleanupClass;
     RegisterObjectClass<LineRenderer>(registry, info);

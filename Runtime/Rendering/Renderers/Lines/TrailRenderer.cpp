@@ -337,6 +337,7 @@ void TrailRenderer::CleanupClass()
 void TrailRenderer::RegisterClass(TypeRegistry& registry)
 {
     ObjectClassInfo info{96, "TrailRenderer"};
+    info.facts.requiredComponents[0] = TypeOf<Transform>();
     info.initCallback = &TrailRenderer::InitializeClass;
     info.cleanupCallback = &TrailRenderer::CleanupClass;
     RegisterObjectClass<TrailRenderer>(registry, info);

@@ -141,7 +141,9 @@ RenderTexture::~RenderTexture()
 
 void RenderTexture::RegisterClass(TypeRegistry& registry)
 {
-    RegisterObjectClass<RenderTexture>(registry, {84, "RenderTexture"});
+    ObjectClassInfo info{84, "RenderTexture"};
+    info.facts.collector = kCollectorHoldsNoReferences;
+    RegisterObjectClass<RenderTexture>(registry, info);
     // Engine initialisation: the surface owners and the temporary pool.
     RenderSurfaceOwnerMap::Create();
     CreateRenderTexturePool();

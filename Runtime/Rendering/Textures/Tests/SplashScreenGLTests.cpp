@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/Core/BuiltinTextures.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/ScreenGUI/GUITextureDrawing.h"

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Objects/GlobalManagers.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Rendering/ScreenGUI/GUITextureDrawing.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
