@@ -1,8 +1,19 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
+#include "Runtime/Particles/Rendering/ParticleSystemRenderer.h"
 #include "Runtime/Particles/System/ParticleSystemRegistration.h"
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Objects/CoreClassRegistration.h"
+
+namespace
+{
+// The particle system and then its renderer.
+void RegisterParticleSystemClasses(TypeRegistry& registry)
+{
+    RegisterParticleSystemModule(registry);
+    ParticleSystemRenderer::RegisterClass(registry);
+}
+} // namespace
 
 void RegisterParticlesArea(RegistrationLevel level)
 {
@@ -10,7 +21,7 @@ void RegisterParticlesArea(RegistrationLevel level)
     {
     case RegistrationLevel::kCore:
         AddModuleClassRegistration(&RegisterLegacyParticlesModule);
-        AddModuleClassRegistration(&RegisterParticleSystemModule);
+        AddModuleClassRegistration(&RegisterParticleSystemClasses);
         break;
     case RegistrationLevel::kServices:
         InstallParticleSystemInterface();

@@ -15,6 +15,7 @@
 #include "Runtime/Particles/Modules/OutputModules.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/Rendering/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Values/MinMaxScriptValues.h"
 #include "modules/ParticleSystem/ParticleScriptingClasses.h"
 #include "modules/ParticleSystem/ParticleSystemBindings.h"

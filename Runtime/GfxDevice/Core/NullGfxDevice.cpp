@@ -8,6 +8,12 @@
 #include "Runtime/GfxDevice/Types/GfxBuffer.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCapsAnswers.h"
+#include "Runtime/GfxDevice/Core/NullGfxDeviceCaps.def"
+
+// The device answers every capability of the record (its list, NullGfxDeviceCaps.def).
+#define GRAPHICS_CAP(Type, name, value) GRAPHICS_CAPS_ANSWERED(GFX_NULL_CAPS_##name, name)
+#include "Runtime/GfxDevice/Types/GraphicsCaps.def"
 
 const char kNullGfxDeviceVendor[] = "Sorvi";
 

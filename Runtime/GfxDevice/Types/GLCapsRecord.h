@@ -59,4 +59,6 @@ struct GLCapsRecord
          hasInternalFormatQuery = false, hasNVDepthNonlinear = false, hasNVCoverageSample = false;
     bool hasRenderToMipLevel = false;
     int glMajorVersion = 0, glMinorVersion = 0;
+
+    bool operator==(const GLCapsRecord&) const = default;
 };

@@ -47,4 +47,6 @@ struct VKCapsRecord
     // Copies of what the physical device reports.
     const VkPhysicalDeviceProperties* physicalDeviceProperties = nullptr;
     const VkPhysicalDeviceLimits* physicalDeviceLimits = nullptr;
+
+    bool operator==(const VKCapsRecord&) const = default;
 };

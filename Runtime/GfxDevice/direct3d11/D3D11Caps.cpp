@@ -8,6 +8,12 @@
 #include "Runtime/GfxDevice/Types/GpuVendorNames.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Formats.h"
+#include "Runtime/GfxDevice/Types/GraphicsCapsAnswers.h"
+#include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11Caps.def"
+
+// The device answers every capability of the record (its list, GfxDeviceD3D11Caps.def).
+#define GRAPHICS_CAP(Type, name, value) GRAPHICS_CAPS_ANSWERED(GFX_D3D11_CAPS_##name, name)
+#include "Runtime/GfxDevice/Types/GraphicsCaps.def"
 
 namespace
 {

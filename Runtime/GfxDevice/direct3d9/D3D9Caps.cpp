@@ -9,6 +9,12 @@
 #include "Runtime/GfxDevice/direct3d9/D3D9Workarounds.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d9/D3D9LayerFormats.h"
 #include "Runtime/Shell/System/SystemInfo.h"
+#include "Runtime/GfxDevice/Types/GraphicsCapsAnswers.h"
+#include "Runtime/GfxDevice/direct3d9/GfxDeviceD3D9Caps.def"
+
+// The device answers every capability of the record (its list, GfxDeviceD3D9Caps.def).
+#define GRAPHICS_CAP(Type, name, value) GRAPHICS_CAPS_ANSWERED(GFX_D3D9_CAPS_##name, name)
+#include "Runtime/GfxDevice/Types/GraphicsCaps.def"
 
 namespace
 {

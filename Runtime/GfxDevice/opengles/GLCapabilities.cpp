@@ -11,6 +11,12 @@
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTables.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/GraphicsCapsAnswers.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESCaps.def"
+
+// The device answers every capability of the record (its list, GfxDeviceGLESCaps.def).
+#define GRAPHICS_CAP(Type, name, value) GRAPHICS_CAPS_ANSWERED(GFX_GLES_CAPS_##name, name)
+#include "Runtime/GfxDevice/Types/GraphicsCaps.def"
 
 namespace
 {

@@ -9,6 +9,12 @@
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKFormats.h"
+#include "Runtime/GfxDevice/Types/GraphicsCapsAnswers.h"
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVKCaps.def"
+
+// The device answers every capability of the record (its list, GfxDeviceVKCaps.def).
+#define GRAPHICS_CAP(Type, name, value) GRAPHICS_CAPS_ANSWERED(GFX_VK_CAPS_##name, name)
+#include "Runtime/GfxDevice/Types/GraphicsCaps.def"
 
 using namespace VulkanEntryPoints;
 

@@ -17,6 +17,11 @@ class ParticleBuffer;
 class ParticleSystem;
 struct ParticleUpdateContext;
 
+// Starts the sub-emitters of one kind (SubEmitterData's types) of the system
+// being updated for the particle at index (ParticleSystem::FireSubEmitters).
+using FireSubEmittersFunction = void (*)(ParticleUpdateContext& context, const ParticleBuffer& buffer, int kind,
+                                         size_t index);
+
 // A collision plane in the space of the particles: dot(normal, p) + distance
 // is 0 on it; id is the instance id of the plane's Transform.
 struct CollisionPlane
@@ -65,15 +70,17 @@ struct CollisionModule : ParticleSystemModule
     // Start of every step: the planes into simulation space.
     void TransformPlanes(ParticleUpdateContext& context) const;
     static void ReleasePlanes(ParticleUpdateContext& context);
-    void Update(ParticleUpdateContext& context, ParticleBuffer& particles, size_t first, float dt);
+    // A particle's collision starts its system's collision sub-emitters through fire.
+    void Update(ParticleUpdateContext& context, ParticleBuffer& particles, size_t first, float dt,
+                FireSubEmittersFunction fire);
     void CollidePlanes(ParticleUpdateContext& context, ParticleBuffer& particles, size_t first,
                        std::vector<CollisionHit>& hits) const;
     void CollideWorld(ParticleUpdateContext& context, ParticleBuffer& particles, size_t first, float dt,
                       std::vector<CollisionHit>& hits);
     void LookUpCache(ParticleUpdateContext& context, ParticleBuffer& particles, size_t from, size_t to, float dt,
                      std::vector<CollisionHit>& hits) const;
-    void ApplyHits(ParticleUpdateContext& context, ParticleBuffer& particles, std::vector<CollisionHit>& hits,
-                   float dt);
+    void ApplyHits(ParticleUpdateContext& context, ParticleBuffer& particles, std::vector<CollisionHit>& hits, float dt,
+                   FireSubEmittersFunction fire);
     CollisionCache* GetCache() const { return cache.get(); }
 
     enum : int32_t
@@ -240,21 +247,8 @@ struct SubModule : ParticleSystemModule
     SubEmitterData& SetSubEmitterOfType(int type, int index, int32_t systemInstanceID);
     // The system of that entry, or 0.
     int32_t GetSubEmitterOfType(int type, int index) const;
-    // The systems that emit this update: entries whose system loads and whose
-    // game object is active, ordered by type then instance id, repeats of one
-    // system and type once. Fills systems (and properties when given) and the
-    // three counts; returns the total. A disabled module has none.
-    int GetActiveSubEmitters(ParticleSystem** systems, int32_t* properties, int* birthCount, int* collisionCount,
-                             int* deathCount) const;
-
-    // The records of the parent's update from the live sub-emitters; their
-    // systems are readied to emit only through their parents.
-    void PrepareSubEmitters(ParticleUpdateContext& context, const ParticleSystem& parent) const;
-    // The birth records over parent particles [first, end): each particle
-    // emits in every birth sub-emitter while its age minus the record's start
-    // delay lies in [0, duration).
-    static void EmitBirthSubEmitters(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first, size_t end,
-                                     const float deltaTimes[4]);
+    // The systems of the entries as their parent's update uses them:
+    // ParticleSystem::GetActiveSubEmitters and PrepareSubEmitters.
 
     DynamicArray<SubEmitterData> subEmitters{kMemParticles};
 

@@ -10,8 +10,9 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/CollisionModules.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
-#include "Runtime/Particles/System/ParticleSystem.h"
-#include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Particles/Modules/ParticleSystemSettings.h"
+#include "Runtime/Particles/Modules/ParticleSystemState.h"
+#include "Runtime/Particles/Modules/ParticleUpdateContext.h"
 
 namespace
 {
@@ -163,7 +164,8 @@ void CollisionModule::ReleasePlanes(ParticleUpdateContext& context)
     context.collisionPlanes.ClearDealloc();
 }
 
-void CollisionModule::Update(ParticleUpdateContext& context, ParticleBuffer& particles, size_t first, float dt)
+void CollisionModule::Update(ParticleUpdateContext& context, ParticleBuffer& particles, size_t first, float dt,
+                             FireSubEmittersFunction fire)
 {
     if (first >= particles.Count())
         return;
@@ -176,7 +178,7 @@ void CollisionModule::Update(ParticleUpdateContext& context, ParticleBuffer& par
         CollideWorld(context, particles, first, dt, hits);
     if (hits.empty())
         return;
-    ApplyHits(context, particles, hits, dt);
+    ApplyHits(context, particles, hits, dt, fire);
     if (particles.collectsCollisionEvents)
         std::sort(particles.collisionEvents.begin(), particles.collisionEvents.end(),
                   [](const StoredParticleCollision& a, const StoredParticleCollision& b)
@@ -353,7 +355,7 @@ void CollisionModule::LookUpCache(ParticleUpdateContext& context, ParticleBuffer
 }
 
 void CollisionModule::ApplyHits(ParticleUpdateContext& context, ParticleBuffer& particles,
-                                std::vector<CollisionHit>& hits, float dt)
+                                std::vector<CollisionHit>& hits, float dt, FireSubEmittersFunction fire)
 {
     // Per hit: the share of the normal speed lost, the lifetime lost and
     // the share of the speed kept, drawn four hits at a time.
@@ -412,7 +414,7 @@ void CollisionModule::ApplyHits(ParticleUpdateContext& context, ParticleBuffer& 
         const Vector3f w1 = (v - normal * (2.0f * Dot(v, normal))) * kept[h];
         const Vector3f w2 = w1 - normal * (bounceLoss[h] * Dot(w1, normal));
         Write3(particles.velocity, i, w2 - Read3(particles.animatedVelocity, i));
-        ParticleSystem::FireSubEmitters(context, particles, SubEmitterData::kSubEmitterCollision, i);
+        fire(context, particles, SubEmitterData::kSubEmitterCollision, i);
         if (!particles.collectsCollisionEvents || hit.colliderInstanceID == 0)
             continue;
         StoredParticleCollision event = {point, normal, v, hit.colliderInstanceID, hit.receiverInstanceID};

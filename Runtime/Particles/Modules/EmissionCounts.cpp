@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "Runtime/Particles/Modules/MainModules.h"
-#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/Modules/ParticleSystemSettings.h"
+#include "Runtime/Particles/Modules/ParticleSystemState.h"
 
 namespace
 {

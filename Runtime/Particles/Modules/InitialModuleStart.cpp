@@ -9,7 +9,8 @@
 #include "Runtime/Particles/Modules/ModuleLanes.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/Simulation/ParticleLanes.h"
-#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/Modules/ParticleSystemSettings.h"
+#include "Runtime/Particles/Modules/ParticleSystemState.h"
 
 namespace
 {

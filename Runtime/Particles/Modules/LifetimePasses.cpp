@@ -7,7 +7,8 @@
 #include "Runtime/Particles/Modules/LifetimeModules.h"
 #include "Runtime/Particles/Modules/ModuleLanes.h"
 #include "Runtime/Particles/Modules/OutputModules.h"
-#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/Modules/ParticleSystemSettings.h"
+#include "Runtime/Particles/Modules/ParticleSystemState.h"
 
 using ModuleLanes::Ages;
 using ModuleLanes::GroupEnd;

@@ -10,7 +10,8 @@
 #include "Runtime/Foundation/Math/PerlinNoise.h"
 #include "Runtime/Particles/Modules/ForceModules.h"
 #include "Runtime/Particles/Modules/ModuleLanes.h"
-#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/Modules/ParticleSystemSettings.h"
+#include "Runtime/Particles/Modules/ParticleSystemState.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Memory/ListNode.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
@@ -22,6 +23,16 @@ struct ShadowCullData;
 struct ParticleLight : ListNode
 {
     SharedLightData* data = nullptr;
+};
+struct ParticleSystemModules;
+// What the lights of a system are placed by (ParticleSystem::GetLightsSource):
+// its modules, its emitter's scale and whether its renderer draws meshes
+// (a light's size then follows the particle's volume).
+struct ParticleLightsSource
+{
+    const ParticleSystemModules& modules;
+    Vector3f emitterScale;
+    bool meshParticles = false;
 };
 // Moves the whole chain of from to the front of to, keeping its order.
 void MoveLightsToFront(ListNode& from, ListNode& to);
@@ -49,9 +60,10 @@ struct LightsModule : ParticleSystemModule
     // every light.
     void UpdateLightPrefab();
     // Every step: one light per flagged particle.
-    void Update(ParticleUpdateContext& context, ParticleBuffer& buffer, ParticleSystem& system);
-    void PlaceLights(const Matrix4x4f& simulationToWorld, ParticleBuffer& buffer, ParticleSystem& system);
-    void PlaceOrientedLights(const Matrix4x4f& simulationToWorld, ParticleBuffer& buffer, ParticleSystem& system);
+    void Update(ParticleUpdateContext& context, ParticleBuffer& buffer, const ParticleLightsSource& source);
+    void PlaceLights(const Matrix4x4f& simulationToWorld, ParticleBuffer& buffer, const ParticleLightsSource& source);
+    void PlaceOrientedLights(const Matrix4x4f& simulationToWorld, ParticleBuffer& buffer,
+                             const ParticleLightsSource& source);
     // The active lights that a camera sees, at most maxLights of them.
     void SubmitLights(const LightDepthPlane& depth, const ShadowCullData& data, ActiveLights& lights,
                       int32_t& typeCount, int32_t type) const;

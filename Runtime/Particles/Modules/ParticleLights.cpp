@@ -10,8 +10,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/Modules/OutputModules.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
-#include "Runtime/Particles/System/ParticleSystem.h"
-#include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Particles/Modules/ParticleSystemSettings.h"
+#include "Runtime/Particles/Modules/ParticleSystemState.h"
+#include "Runtime/Particles/Modules/ParticleUpdateContext.h"
 #include "Runtime/Rendering/Lighting/Light.h"
 #include "Runtime/Rendering/Lighting/LightCulling.h"
 #include "Runtime/Rendering/Lighting/Shadows/ShadowCasterCulling.h"
@@ -101,7 +102,7 @@ void LightsModule::UpdateLightPrefab()
     cachedLightId = prefab->GetInstanceID();
 }
 
-void LightsModule::Update(ParticleUpdateContext& context, ParticleBuffer& buffer, ParticleSystem& system)
+void LightsModule::Update(ParticleUpdateContext& context, ParticleBuffer& buffer, const ParticleLightsSource& source)
 {
     MoveLightsToFront(activeLights, spareLights);
     if (cachedLightData == nullptr)
@@ -109,9 +110,9 @@ void LightsModule::Update(ParticleUpdateContext& context, ParticleBuffer& buffer
     const Matrix4x4f simulationToWorld =
         context.settings->simulationSpace == kSimulationSpaceWorld ? IdentityMatrix4() : context.state->localToWorld;
     if (cachedLightData->m_Type == kLightPoint)
-        PlaceLights(simulationToWorld, buffer, system);
+        PlaceLights(simulationToWorld, buffer, source);
     else
-        PlaceOrientedLights(simulationToWorld, buffer, system);
+        PlaceOrientedLights(simulationToWorld, buffer, source);
 }
 
 namespace
@@ -119,17 +120,15 @@ namespace
 // The placement of both kinds: oriented lights look along the particle's
 // motion, the others only move.
 void PlaceParticleLights(LightsModule& module, const Matrix4x4f& simulationToWorld, ParticleBuffer& buffer,
-                         ParticleSystem& system, bool oriented)
+                         const ParticleLightsSource& source, bool oriented)
 {
     const SharedLightData& prefab = *module.cachedLightData;
-    const ParticleSystemModules& modules = system.GetModules();
-    const Vector3f& scale = system.GetState().emitterScale;
+    const ParticleSystemModules& modules = source.modules;
+    const Vector3f& scale = source.emitterScale;
     float factor = std::cbrt(std::fabs(scale.x * scale.y * scale.z));
     if (!(factor > 0.00001f))
         factor = 0.00001f;
-    const ParticleSystemRenderer* renderer =
-        system.GetGameObject() != nullptr ? system.GetGameObject()->FindComponent<ParticleSystemRenderer>() : nullptr;
-    const bool meshSize = renderer != nullptr && renderer->m_RenderMode == 4;
+    const bool meshSize = source.meshParticles;
     ListNode* cursor = module.spareLights.prev;
     const size_t count = std::min(buffer.Count(), buffer.lightBits.Size());
     for (size_t i = 0; i < count; ++i)
@@ -224,15 +223,16 @@ void PlaceParticleLights(LightsModule& module, const Matrix4x4f& simulationToWor
 }
 } // namespace
 
-void LightsModule::PlaceLights(const Matrix4x4f& simulationToWorld, ParticleBuffer& buffer, ParticleSystem& system)
+void LightsModule::PlaceLights(const Matrix4x4f& simulationToWorld, ParticleBuffer& buffer,
+                               const ParticleLightsSource& source)
 {
-    PlaceParticleLights(*this, simulationToWorld, buffer, system, false);
+    PlaceParticleLights(*this, simulationToWorld, buffer, source, false);
 }
 
 void LightsModule::PlaceOrientedLights(const Matrix4x4f& simulationToWorld, ParticleBuffer& buffer,
-                                       ParticleSystem& system)
+                                       const ParticleLightsSource& source)
 {
-    PlaceParticleLights(*this, simulationToWorld, buffer, system, true);
+    PlaceParticleLights(*this, simulationToWorld, buffer, source, true);
 }
 
 void LightsModule::SubmitLights(const LightDepthPlane& depth, const ShadowCullData& data, ActiveLights& lights,

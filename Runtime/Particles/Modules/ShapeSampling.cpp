@@ -5,7 +5,8 @@
 
 #include "Runtime/Particles/Modules/MainModules.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
-#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/Modules/ParticleSystemSettings.h"
+#include "Runtime/Particles/Modules/ParticleSystemState.h"
 
 namespace
 {

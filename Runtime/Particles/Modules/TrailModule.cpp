@@ -5,8 +5,9 @@
 
 #include "Runtime/Particles/Modules/OutputModules.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
-#include "Runtime/Particles/System/ParticleSystem.h"
-#include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Particles/Modules/ParticleSystemSettings.h"
+#include "Runtime/Particles/Modules/ParticleSystemState.h"
+#include "Runtime/Particles/Modules/ParticleUpdateContext.h"
 
 namespace
 {

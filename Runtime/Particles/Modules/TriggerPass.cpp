@@ -9,8 +9,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/Modules/CollisionModules.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
-#include "Runtime/Particles/System/ParticleSystem.h"
-#include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Particles/Modules/ParticleSystemSettings.h"
+#include "Runtime/Particles/Modules/ParticleSystemState.h"
+#include "Runtime/Particles/Modules/ParticleUpdateContext.h"
 #include "Runtime/Physics3D/Components/PhysicsClasses.h"
 
 namespace

@@ -9,8 +9,9 @@
 #include "Runtime/Particles/Modules/ForceModules.h"
 #include "Runtime/Particles/Modules/LifetimeModules.h"
 #include "Runtime/Particles/Modules/ModuleLanes.h"
-#include "Runtime/Particles/System/ParticleSystem.h"
-#include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Particles/Modules/ParticleSystemSettings.h"
+#include "Runtime/Particles/Modules/ParticleSystemState.h"
+#include "Runtime/Particles/Modules/ParticleUpdateContext.h"
 
 using ModuleLanes::Ages;
 using ModuleLanes::GroupEnd;

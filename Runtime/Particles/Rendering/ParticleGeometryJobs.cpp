@@ -18,6 +18,7 @@
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemManager.h"
+#include "Runtime/Particles/System/ParticleRenderJobs.h"
 #include "Runtime/Particles/Values/ParticleRandom.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Scene/CameraAccess.h"
@@ -73,9 +74,6 @@ template <class Record> struct JobBlock
 };
 using ParticleJobBlock = JobBlock<ParticleGeometryJobData>;
 using TrailJobBlock = JobBlock<ParticleTrailJobData>;
-
-JobGroupHandle s_GeometryFence;
-JobGroupHandle s_TrailFence;
 
 // After every job: the references the records hold, then the block.
 void ReleaseJobBlock(void** jobData)
@@ -403,7 +401,7 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
         const DynamicGeometryChunkHandle chunk = device->GetPendingGeometryChunk();
         for (ParticleRendererDrawData* item : items)
             item->geometryChunk = chunk;
-        s_GeometryFence = fence;
+        ParticleGeometryJobFence() = fence;
     }
     // The trails in a chunk of their own, a triangle strip.
     if (trails->count == 0)
@@ -416,7 +414,7 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
         const DynamicGeometryChunkHandle chunk = device->GetPendingGeometryChunk();
         for (ParticleRendererDrawData* item : trailItems)
             item->trailChunk = chunk;
-        s_TrailFence = fence;
+        ParticleTrailJobFence() = fence;
     }
 }
 
@@ -431,16 +429,6 @@ void ParticlePrepareCallback(RenderNodeSource* const* renderers, int count, Came
     if (camera != nullptr)
         view = CameraAccessSeam().Get().GetWorldToCameraMatrix(*camera);
     PrepareGeometryJobs(list.data(), int(list.size()), GetParticleCameraView(camera, view), view);
-}
-
-void FinishParticleRenderJobs()
-{
-    for (JobGroupHandle* fence : {&s_GeometryFence, &s_TrailFence})
-        if (!fence->IsEmpty())
-        {
-            WaitForJobGroup(*fence);
-            *fence = JobGroupHandle();
-        }
 }
 
 // ---- the job ----

@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/GfxDevice/Types/GfxDeviceTypes.h"
 #include "Runtime/Particles/Rendering/ParticleSystemRenderer.h"
+#include "Runtime/Particles/System/ParticleRenderJobs.h"
 
 class Camera;
 class ParticleBuffer;
@@ -177,8 +178,6 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
 // The list callback: forwards to PrepareGeometryJobs with the camera's view.
 void ParticlePrepareCallback(RenderNodeSource* const* renderers, int count, Camera* camera,
                              const Matrix4x4f& viewMatrix);
-// Waits for the geometry and trail jobs of the last preparation.
-void FinishParticleRenderJobs();
 
 // The draw ranges of a billboard renderer's quads: its particle count (not
 // the padded one) in pieces of at most 16384 quads over the quad block.

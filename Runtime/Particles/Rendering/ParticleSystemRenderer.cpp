@@ -50,10 +50,10 @@ void OnMeshChangedHandler(Object* receiver, int, MessagePayload& data)
 } // namespace
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode)
-    : Renderer(label, mode, kRendererParticleSystem), m_ConvertedTriangles{DynamicArray<uint16_t>(kMemDynamicArray),
-                                                                           DynamicArray<uint16_t>(kMemDynamicArray),
-                                                                           DynamicArray<uint16_t>(kMemDynamicArray),
-                                                                           DynamicArray<uint16_t>(kMemDynamicArray)}
+    : ParticleSystemRendererBase(label, mode), m_ConvertedTriangles{DynamicArray<uint16_t>(kMemDynamicArray),
+                                                                    DynamicArray<uint16_t>(kMemDynamicArray),
+                                                                    DynamicArray<uint16_t>(kMemDynamicArray),
+                                                                    DynamicArray<uint16_t>(kMemDynamicArray)}
 {
     ResetRendererSettings();
     for (MeshUserNode& node : m_MeshUsers)
@@ -350,12 +350,6 @@ void ParticleSystemRenderer::UpdateVertexFormat()
 }
 
 // ---- bounds ----
-
-void ParticleSystemRenderer::SetParticleBounds(const AABB& bounds)
-{
-    m_ParticleBounds = bounds;
-    BoundsChanged();
-}
 
 AABB ParticleSystemRenderer::ComputeLocalAABB() const
 {

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Particles/System/ParticleSystemRendererBase.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 class Camera;
@@ -17,42 +18,6 @@ class ParticleSystem;
 class TypeRegistry;
 struct RenderNodeListContext;
 
-enum ParticleSystemRenderMode : uint16_t
-{
-    kParticleRenderBillboard = 0,
-    kParticleRenderStretch = 1,
-    kParticleRenderHorizontalBillboard = 2,
-    kParticleRenderVerticalBillboard = 3,
-    kParticleRenderMesh = 4,
-    kParticleRenderNone = 5,
-};
-
-enum ParticleSystemSortMode : uint16_t
-{
-    kParticleSortNone = 0,
-    kParticleSortDistance = 1,
-    kParticleSortOldestInFront = 2,
-    kParticleSortYoungestInFront = 3,
-};
-
-enum ParticleSystemRenderSpace : int32_t
-{
-    kParticleAlignView = 0,
-    kParticleAlignWorld = 1,
-    kParticleAlignLocal = 2,
-    kParticleAlignFacing = 3,
-};
-
-// The per-vertex data kinds a renderer's particles may carry.
-enum ParticleSystemVertexStream : uint8_t
-{
-#define PARTICLE_VERTEX_STREAM(name, value, components, recordBytes) kVertexStream##name = value,
-#include "Runtime/Particles/Rendering/ParticleVertexStreams.def"
-#undef PARTICLE_VERTEX_STREAM
-    kVertexStreamEnd = 39,
-};
-constexpr int kMaxVertexStreamKinds = 39;
-constexpr int kVertexStreamListBytes = 40;
 // The floats a kind takes in the vertex layout (0 for the fixed channels)
 // and the bytes it takes in a per-particle record.
 int GetVertexStreamComponents(int kind);
@@ -62,32 +27,6 @@ int GetVertexStreamRecordBytes(int kind);
 void VertexStreamsFromMask(uint32_t mask, uint8_t* streams);
 // Entries of a stream list before its end marker (39 without one).
 int VertexStreamListLength(const uint8_t* streams);
-
-// The render settings block; geometry jobs copy it whole.
-struct ParticleRendererSettings
-{
-    uint16_t m_RenderMode = kParticleRenderBillboard;
-    uint16_t m_SortMode = kParticleSortNone;
-    float m_MinParticleSize = 0.0f;
-    float m_MaxParticleSize = 0.5f;
-    float m_CameraVelocityScale = 0.0f;
-    float m_VelocityScale = 0.0f;
-    float m_LengthScale = 2.0f;
-    float m_SortingFudge = 0.0f;
-    float m_NormalDirection = 1.0f;
-    int32_t m_RenderAlignment = kParticleAlignView;
-    Vector3f m_Pivot{0.0f, 0.0f, 0.0f};
-    uint8_t m_UseCustomVertexStreams = 0;
-    uint8_t builtWithCustomStreams = 1;
-    uint32_t streamListHash = 0;
-    uint8_t m_VertexStreams[kVertexStreamListBytes] = {};
-    uint8_t activeStreams[kVertexStreamListBytes] = {};
-    uint16_t vertexStride = 0;
-    uint16_t customBlockStride = 0;
-    uint16_t uvStreamCount = 0;
-    float maxMeshExtent = 0.0f;
-    Mesh* resolvedMeshes[4] = {};
-};
 
 // How a mesh-mode draw is cut into batches that 16-bit indices address.
 struct ParticleMeshEntry
@@ -138,7 +77,7 @@ struct ParticleRendererDrawData
 // The renderer of a particle system ("ParticleSystemRenderer", 199): the
 // render settings, up to four meshes for mesh particles and the draw record
 // the per-camera preparation fills.
-class ParticleSystemRenderer : public Renderer, public ParticleRendererSettings
+class ParticleSystemRenderer : public ParticleSystemRendererBase
 {
     SORVI_DECLARE_OBJECT_CLASS(ParticleSystemRenderer, Renderer)
     SORVI_DECLARE_OBJECT_SERIALIZE()
@@ -177,8 +116,6 @@ public:
     void UpdateVertexFormat();
     const ParticleVertexLayout& GetVertexLayout() const { return m_VertexLayout; }
 
-    void SetParticleBounds(const AABB& bounds);
-
     ParticleRendererDrawData& GetDrawData() { return m_DrawData; }
     const ParticleRendererDrawData& GetDrawData() const { return m_DrawData; }
 
@@ -195,7 +132,6 @@ private:
     MeshUserNode m_MeshUsers[4];
     DynamicArray<uint16_t> m_ConvertedTriangles[4];
     PPtr<Mesh> m_Mesh[4];
-    AABB m_ParticleBounds;
     ParticleVertexLayout m_VertexLayout;
     ParticleRendererDrawData m_DrawData;
 };

@@ -13,7 +13,7 @@ struct StreamKindInfo
 };
 constexpr StreamKindInfo kStreamKinds[kMaxVertexStreamKinds] = {
 #define PARTICLE_VERTEX_STREAM(name, value, components, recordBytes) {components, recordBytes},
-#include "Runtime/Particles/Rendering/ParticleVertexStreams.def"
+#include "Runtime/Particles/System/ParticleVertexStreams.def"
 #undef PARTICLE_VERTEX_STREAM
 };
 

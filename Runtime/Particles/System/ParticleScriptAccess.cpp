@@ -6,7 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
-#include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Particles/Modules/ParticleUpdateContext.h"
 
 namespace
 {
@@ -205,14 +205,13 @@ void ParticleSystem::SetParticles(const Particle* source, size_t n)
     // Records past their lifetime die at once, firing their death sub-emitters.
     ParticleUpdateContext context(*this, m_Settings, m_State);
     if (m_Modules->SubModule_.enabled)
-        m_Modules->SubModule_.PrepareSubEmitters(context, *this);
+        PrepareSubEmitters(m_Modules->SubModule_, context, *this);
     size_t count = n;
     KillDeadParticles(count, context, buffer, 0);
     context.ReleaseUpdateData();
     UpdateBounds();
     GameObject* gameObject = GetGameObject();
-    ParticleSystemRenderer* renderer =
-        gameObject != nullptr ? gameObject->FindComponent<ParticleSystemRenderer>() : nullptr;
+    ParticleSystemRendererBase* renderer = gameObject != nullptr ? FindParticleSystemRenderer(*gameObject) : nullptr;
     if (renderer == nullptr)
         return;
     UpdateTransformData();
@@ -254,7 +253,7 @@ float ParticleSystem::GetDescendantLifetime(float base, DynamicArray<const Parti
     DynamicArray<ParticleSystem*> systems(kMemTempAlloc);
     systems.Resize(sub.subEmitters.Size());
     int births = 0, collisions = 0, deaths = 0;
-    const int total = sub.GetActiveSubEmitters(systems.Data(), nullptr, &births, &collisions, &deaths);
+    const int total = GetActiveSubEmitters(sub, systems.Data(), nullptr, &births, &collisions, &deaths);
     chain.PushBack(this);
     float result = 0.0f;
     for (int i = 0; i < total; ++i)

@@ -10,13 +10,13 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
-#include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Particles/Modules/ParticleUpdateContext.h"
 
-int SubModule::GetActiveSubEmitters(ParticleSystem** systems, int32_t* properties, int* birthCount, int* collisionCount,
-                                    int* deathCount) const
+int ParticleSystem::GetActiveSubEmitters(const SubModule& sub, ParticleSystem** systems, int32_t* properties,
+                                         int* birthCount, int* collisionCount, int* deathCount)
 {
     *birthCount = *collisionCount = *deathCount = 0;
-    if (!enabled)
+    if (!sub.enabled)
         return 0;
     struct Live
     {
@@ -24,8 +24,8 @@ int SubModule::GetActiveSubEmitters(ParticleSystem** systems, int32_t* propertie
         const SubEmitterData* entry;
     };
     DynamicArray<Live> live(kMemTempAlloc);
-    live.Reserve(subEmitters.Size());
-    for (const SubEmitterData& entry : subEmitters)
+    live.Reserve(sub.subEmitters.Size());
+    for (const SubEmitterData& entry : sub.subEmitters)
     {
         if (entry.emitter.IsNull())
             continue;
@@ -72,17 +72,18 @@ int SubModule::GetActiveSubEmitters(ParticleSystem** systems, int32_t* propertie
     return total;
 }
 
-void SubModule::PrepareSubEmitters(ParticleUpdateContext& context, const ParticleSystem& parent) const
+void ParticleSystem::PrepareSubEmitters(const SubModule& sub, ParticleUpdateContext& context,
+                                        const ParticleSystem& parent)
 {
     (void)parent;
     SubEmitterSet& set = context.subEmitterSet;
-    const size_t n = subEmitters.Size();
+    const size_t n = sub.subEmitters.Size();
     DynamicArray<ParticleSystem*> systems(kMemTempAlloc);
     DynamicArray<int32_t> properties(kMemTempAlloc);
     systems.Resize(n);
     properties.Resize(n);
-    const int total =
-        GetActiveSubEmitters(systems.Data(), properties.Data(), &set.birthCount, &set.collisionCount, &set.deathCount);
+    const int total = GetActiveSubEmitters(sub, systems.Data(), properties.Data(), &set.birthCount, &set.collisionCount,
+                                           &set.deathCount);
     set.records.assign(size_t(total), SubEmitterEmitInfo{});
     for (int i = 0; i < total; ++i)
     {
@@ -112,8 +113,8 @@ void SubModule::PrepareSubEmitters(ParticleUpdateContext& context, const Particl
     }
 }
 
-void SubModule::EmitBirthSubEmitters(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first, size_t end,
-                                     const float deltaTimes[4])
+void ParticleSystem::EmitBirthSubEmitters(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first,
+                                          size_t end, const float deltaTimes[4])
 {
     const SubEmitterSet& set = context.subEmitterSet;
     if (first >= end || set.birthCount == 0)
@@ -141,8 +142,8 @@ void SubModule::EmitBirthSubEmitters(ParticleUpdateContext& context, ParticleBuf
                 EmissionState emission;
                 emission.Restart(context.state->emissionState.random.x);
                 emission.accumulator = stored ? buffer.emitAccumulator[k][i] : rt - std::floor(rt);
-                ParticleSystem::TriggerSubEmitter(emission, record, context, buffer, SubEmitterData::kSubEmitterBirth,
-                                                  k, i, t, deltaTimes[i & 3], record.duration);
+                TriggerSubEmitter(emission, record, context, buffer, SubEmitterData::kSubEmitterBirth, k, i, t,
+                                  deltaTimes[i & 3], record.duration);
                 if (stored)
                     buffer.emitAccumulator[k][i] = emission.accumulator;
             }

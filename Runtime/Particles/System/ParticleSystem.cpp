@@ -1,5 +1,5 @@
 #include "Runtime/Particles/System/ParticleSystem.h"
-#include "Runtime/Particles/Rendering/ParticleGeometryJobs.h"
+#include "Runtime/Particles/System/ParticleRenderJobs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +69,7 @@ void ParticleSystem::Reset()
     Component::Reset();
     if (GameObject* gameObject = GetGameObject())
     {
-        if (gameObject->FindComponent<ParticleSystemRenderer>() == nullptr)
+        if (FindParticleSystemRenderer(*gameObject) == nullptr)
         {
             String error(kMemTempAlloc);
             if (AddEngineComponent(*gameObject, TypeOf<ParticleSystemRenderer>(), nullptr, &error) == nullptr &&
@@ -153,7 +153,7 @@ void ParticleSystem::Play(bool autoPrewarm)
         // Still unseen: it stays culled.
         UpdateTransformData();
         InvertMatrix4x4General3D(m_State.localToWorld, m_State.worldToLocal);
-        if (ParticleSystemRenderer* renderer = gameObject->FindComponent<ParticleSystemRenderer>())
+        if (ParticleSystemRendererBase* renderer = FindParticleSystemRenderer(*gameObject))
             renderer->SetParticleBounds(GetWorldBounds());
         Cull();
         return;
@@ -360,7 +360,7 @@ void ParticleSystem::OnTransformMessage(uint32_t flags)
     GameObject* gameObject = GetGameObject();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
-    ParticleSystemRenderer* renderer = gameObject->FindComponent<ParticleSystemRenderer>();
+    ParticleSystemRendererBase* renderer = FindParticleSystemRenderer(*gameObject);
     Transform* transform = GetTransform();
     if (renderer == nullptr || transform == nullptr)
         return;
@@ -369,4 +369,12 @@ void ParticleSystem::OnTransformMessage(uint32_t flags)
     AABB moved;
     TransformAABB(GetWorldBounds(), change, moved);
     renderer->SetParticleBounds(moved);
+}
+
+ParticleLightsSource ParticleSystem::GetLightsSource() const
+{
+    GameObject* gameObject = GetGameObject();
+    const ParticleSystemRendererBase* renderer =
+        gameObject != nullptr ? FindParticleSystemRenderer(*gameObject) : nullptr;
+    return {*m_Modules, m_State.emitterScale, renderer != nullptr && renderer->m_RenderMode == 4};
 }

@@ -12,7 +12,9 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
-#include "Runtime/Particles/System/ParticleSystemSettings.h"
+#include "Runtime/Particles/Modules/ParticleSystemSettings.h"
+#include "Runtime/Particles/Modules/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemRendererBase.h"
 #include "Runtime/Particles/Values/ParticleRandom.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
@@ -21,13 +23,6 @@ struct EmitParams;
 struct Particle;
 struct ParticleUpdateContext;
 
-enum ParticleSystemPlayState : int32_t
-{
-    kParticleSystemStopped = 0,
-    kParticleSystemPlaying = 1,
-    kParticleSystemPaused = 2
-};
-
 // Stop behaviours scripts pass.
 enum ParticleSystemStopBehavior : int32_t
 {
@@ -35,38 +30,9 @@ enum ParticleSystemStopBehavior : int32_t
     kStopEmitting = 1
 };
 
-inline Matrix4x4f IdentityMatrix4()
-{
-    Matrix4x4f m;
-    m.SetIdentity();
-    return m;
-}
-inline Matrix3x3f IdentityMatrix3()
-{
-    Matrix3x3f m;
-    m.SetIdentity();
-    return m;
-}
-
 // Simulate flags.
 constexpr uint32_t kSimulateFixedTimeStep = 1;
 constexpr uint32_t kSimulateRestart = 2;
-
-// The emission's carry between counts and its one-lane random stream.
-struct EmissionState
-{
-    // Both accumulators 0; the stream from the seed.
-    void Restart(uint32_t seed)
-    {
-        invAmount = 0.0f;
-        accumulator = 0.0f;
-        random.Seed(seed);
-    }
-
-    float invAmount = 0.0f;
-    float accumulator = 0.0f;
-    XorShift128 random{0};
-};
 
 // One emission in a sub-emitter system for one parent particle: where and how
 // fast the parent moved (world space), what the new particles inherit, how
@@ -89,60 +55,6 @@ struct SubEmitterEmitRequest
     float remainingTime = 0.0f;
 };
 struct SubEmitterEmitInfo;
-
-// One emission of a system simulated in closed form: when (the cycle time at
-// the end of the emitting sub-step), how long ago, and how its particles were
-// spread: particle k < ratePart was born (phase + k) x spacing before the end
-// of the interval, the others (bursts) at its end.
-struct ProceduralEmission
-{
-    float time = 0.0f;
-    float age = 0.0f;
-    float phase = 0.0f;
-    float spacing = 0.0f;
-    uint32_t count = 0;
-    uint32_t ratePart = 0;
-};
-
-// The runtime playback state (not serialized).
-struct ParticleSystemState
-{
-    float accumulatedTime = 0.0f;
-    float delayRemaining = 0.0f;
-    int32_t playState = kParticleSystemStopped;
-    bool needsRestart = true;
-    bool stopEmitting = false;
-    int32_t raycastBudget = 0;
-    int32_t raycastWindowStart = 0;
-    bool isSubEmitter = false;
-    bool supportsProcedural = true;
-    bool proceduralInvalid = false;
-    bool sendTransformChanged = false;
-    bool hasRotation3D = false;
-    bool hasSize3D = false;
-    bool culled = false;
-    bool firstUpdatePending = true;
-    double culledTime = 0.0;
-    double stopTime = 0.0;
-    int32_t loopCount = 0;
-    Matrix4x4f localToWorld = IdentityMatrix4();
-    Matrix4x4f simulationMatrix = IdentityMatrix4();
-    Matrix4x4f worldToLocal = IdentityMatrix4();
-    Matrix3x3f emitterRotation = IdentityMatrix3();
-    Vector3f previousEmitterPosition{0.0f, 0.0f, 0.0f};
-    Vector3f emitterVelocity{0.0f, 0.0f, 0.0f};
-    Vector3f shapeScale{1.0f, 1.0f, 1.0f};
-    Vector3f emitterScale{1.0f, 1.0f, 1.0f};
-    bool rigidbodyDriven = false;
-    Vector3f previousRigidbodyPosition{0.0f, 0.0f, 0.0f};
-    Vector3f rigidbodyPosition{0.0f, 0.0f, 0.0f};
-    Vector3f rigidbodyVelocity{0.0f, 0.0f, 0.0f};
-    MinMaxAABB bounds{Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)};
-    float maxScriptParticleSize = 0.0f;
-    float time = 0.0f;
-    DynamicArray<ProceduralEmission> proceduralEmissions{kMemParticles};
-    EmissionState emissionState;
-};
 
 // The particle system component ("ParticleSystem", 198): settings, state,
 // the modules, the custom data module and the particle buffer, and the
@@ -249,6 +161,21 @@ class ParticleSystem : public Component
     // A parent particle's emissions in every sub-emitter of the kind (deaths
     // and collisions; each from a stream seeded by the parent's emission).
     static void FireSubEmitters(ParticleUpdateContext& context, const ParticleBuffer& buffer, int kind, size_t index);
+    // The systems of the sub-emitter module that emit this update: entries
+    // whose system loads and whose game object is active, ordered by type then
+    // instance id, repeats of one system and type once. Fills systems (and
+    // properties when given) and the three counts; returns the total. A
+    // disabled module has none.
+    static int GetActiveSubEmitters(const SubModule& sub, ParticleSystem** systems, int32_t* properties,
+                                    int* birthCount, int* collisionCount, int* deathCount);
+    // The records of the parent's update from the module's live sub-emitters;
+    // their systems are readied to emit only through their parents.
+    static void PrepareSubEmitters(const SubModule& sub, ParticleUpdateContext& context, const ParticleSystem& parent);
+    // The birth records over parent particles [first, end): each particle
+    // emits in every birth sub-emitter while its age minus the record's start
+    // delay lies in [0, duration).
+    static void EmitBirthSubEmitters(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first, size_t end,
+                                     const float deltaTimes[4]);
 
     // Emits count particles now (a script's Emit); the simulation decides
     // their values.
@@ -297,6 +224,8 @@ class ParticleSystem : public Component
     const ParticleSystemState& GetState() const { return m_State; }
     ParticleSystemModules& GetModules() { return *m_Modules; }
     const ParticleSystemModules& GetModules() const { return *m_Modules; }
+    // What the lights module places this system's lights by.
+    ParticleLightsSource GetLightsSource() const;
     CustomDataModule& GetCustomDataModule() { return *m_CustomDataModule; }
     const CustomDataModule& GetCustomDataModule() const { return *m_CustomDataModule; }
     ParticleBuffer& GetParticles() { return *m_Particles; }
@@ -361,5 +290,3 @@ private:
     JobGroupHandle m_UpdateJobFence;
     uint64_t m_ScheduledFrame = 0;
 };
-
-#include "Runtime/Particles/Rendering/ParticleSystemRenderer.h"

@@ -69,8 +69,8 @@ void ParticleSystem::UpdateBounds()
 {
     ParticleBuffer& buffer = *m_Particles;
     GameObject* gameObject = GetGameObject();
-    const ParticleSystemRenderer* renderer =
-        gameObject != nullptr ? gameObject->FindComponent<ParticleSystemRenderer>() : nullptr;
+    const ParticleSystemRendererBase* renderer =
+        gameObject != nullptr ? FindParticleSystemRenderer(*gameObject) : nullptr;
     const int renderMode = renderer != nullptr ? renderer->m_RenderMode : 0;
     const InitialModule& initial = m_Modules->InitialModule_;
     const bool world = m_Settings.simulationSpace == kSimulationSpaceWorld;

@@ -8,7 +8,7 @@
 
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
-#include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Particles/Modules/ParticleUpdateContext.h"
 
 namespace
 {
@@ -108,7 +108,7 @@ void ParticleSystem::StartNewParticles(ParticleUpdateContext& context, const Emi
                     buffer.rotation[a][i] += buffer.rotationalSpeed[a][i] * age[lane];
         }
         if (modules.SubModule_.enabled)
-            SubModule::EmitBirthSubEmitters(context, buffer, group, std::min(group + 4, end), age);
+            ParticleSystem::EmitBirthSubEmitters(context, buffer, group, std::min(group + 4, end), age);
     }
     // Particles already past their lifetime never join the buffer.
     size_t live = first + size_t(std::max(count, 0));

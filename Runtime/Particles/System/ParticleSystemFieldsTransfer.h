@@ -3,7 +3,7 @@
 // The body of TransferParticleSystemFields (see ParticleSystemSettings.h),
 // included by the files that instantiate it.
 #include "Runtime/Foundation/Serialize/TransferProtocol.h"
-#include "Runtime/Particles/System/ParticleSystemSettings.h"
+#include "Runtime/Particles/Modules/ParticleSystemSettings.h"
 
 namespace ParticleSystemTransferDetail
 {

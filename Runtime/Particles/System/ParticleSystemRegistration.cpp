@@ -80,7 +80,6 @@ void RegisterParticleSystemModule(TypeRegistry& registry)
     system.initCallback = &ParticleSystem::InitializeClass;
     system.cleanupCallback = &ParticleSystem::CleanupClass;
     RegisterObjectClass<ParticleSystem>(registry, system);
-    ParticleSystemRenderer::RegisterClass(registry);
 }
 
 void InstallParticleSystemInterface()

@@ -12,8 +12,8 @@ public:
     virtual void SyncAll() = 0;
 };
 
-// Registers ParticleSystem (198) with its class initialisation and clean-up,
-// and ParticleSystemRenderer (199).
+// Registers ParticleSystem (198) with its class initialisation and clean-up
+// (the area's registration then registers ParticleSystemRenderer, 199).
 void RegisterParticleSystemModule(TypeRegistry& registry);
 // What the area's registration installs: the interface lower code asks, and
 // the frame's update and renderer preparation.

@@ -14,7 +14,7 @@
 #include "Runtime/Particles/Simulation/ParticleLanes.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemManager.h"
-#include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Particles/Modules/ParticleUpdateContext.h"
 
 namespace
 {
@@ -286,13 +286,13 @@ void ParticleSystem::ModulePass2(ParticleUpdateContext& context, ParticleBuffer&
 {
     ParticleSystemModules& modules = *context.system->m_Modules;
     if (modules.SubModule_.enabled)
-        SubModule::EmitBirthSubEmitters(context, buffer, first, buffer.Count(), deltaTimes);
+        ParticleSystem::EmitBirthSubEmitters(context, buffer, first, buffer.Count(), deltaTimes);
     if (modules.CollisionModule_.enabled)
-        modules.CollisionModule_.Update(context, buffer, first, deltaTimes[0]);
+        modules.CollisionModule_.Update(context, buffer, first, deltaTimes[0], &FireSubEmitters);
     if (modules.TriggerModule_.enabled)
         modules.TriggerModule_.Update(context, buffer, first, deltaTimes[0]);
     if (modules.LightsModule_.enabled)
-        modules.LightsModule_.Update(context, buffer, *context.system);
+        modules.LightsModule_.Update(context, buffer, context.system->GetLightsSource());
     if (modules.TrailModule_.enabled)
     {
         if (buffer.usesTrails)
@@ -424,8 +424,8 @@ void ParticleSystem::PrepareChannels()
     ParticleBuffer& buffer = *m_Particles;
     const ParticleSystemModules& modules = *m_Modules;
     GameObject* gameObject = GetGameObject();
-    const ParticleSystemRenderer* renderer =
-        gameObject != nullptr ? gameObject->FindComponent<ParticleSystemRenderer>() : nullptr;
+    const ParticleSystemRendererBase* renderer =
+        gameObject != nullptr ? FindParticleSystemRenderer(*gameObject) : nullptr;
     if (renderer != nullptr && renderer->m_RenderMode == 4 && !buffer.usesAxisOfRotation)
         buffer.EnableAxisOfRotation();
     const bool rotation3D = modules.InitialModule_.rotation3D ||

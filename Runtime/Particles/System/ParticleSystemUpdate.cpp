@@ -9,7 +9,7 @@
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemManager.h"
-#include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Particles/Modules/ParticleUpdateContext.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/SkinnedMeshRenderer.h"
 
@@ -139,7 +139,7 @@ void ParticleSystem::PrepareUpdateContext(ParticleUpdateContext& context)
 {
     GatherSubEmitters(*this, context.subEmitters);
     if (m_Modules->SubModule_.enabled)
-        m_Modules->SubModule_.PrepareSubEmitters(context, *this);
+        PrepareSubEmitters(m_Modules->SubModule_, context, *this);
     if (m_Modules->ExternalForcesModule_.enabled)
         ExternalForcesModule::GatherWindZones(context);
     if (m_Modules->ShapeModule_.enabled)
@@ -221,7 +221,7 @@ void ParticleSystem::FinishUpdate()
     if (gameObject == nullptr)
         return;
     SendCollisionAndTriggerMessages();
-    if (ParticleSystemRenderer* renderer = gameObject->FindComponent<ParticleSystemRenderer>())
+    if (ParticleSystemRendererBase* renderer = FindParticleSystemRenderer(*gameObject))
         renderer->SetParticleBounds(GetWorldBounds());
     if (m_State.sendTransformChanged)
     {

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/ModuleRegistration.h"
 #include "Runtime/Objects/Tests/RegisteredClassExpectations.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
+#include "Runtime/Particles/Rendering/ParticleSystemRenderer.h"
 #include "Runtime/Particles/System/ParticleSystemRegistration.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
@@ -25,6 +26,7 @@ const TypeSystemTestRegistration s_Classes(
         TimeManager::RegisterClass(registry);
         RegisterLegacyParticlesModule(registry);
         RegisterParticleSystemModule(registry);
+        ParticleSystemRenderer::RegisterClass(registry);
     });
 
 TEST(LegacyParticlesTest, ClassesAreRegisteredWithTheirIdsAndBases)

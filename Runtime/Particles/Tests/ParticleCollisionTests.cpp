@@ -53,11 +53,11 @@ protected:
     {
         ParticleUpdateContext context(system, system.GetSettings(), system.GetState());
         if (system.GetModules().SubModule_.enabled)
-            system.GetModules().SubModule_.PrepareSubEmitters(context, system);
+            ParticleSystem::PrepareSubEmitters(system.GetModules().SubModule_, context, system);
         CollisionModule& collision = system.GetModules().CollisionModule_;
         collision.PreparePlanes(context);
         collision.TransformPlanes(context);
-        collision.Update(context, system.GetParticles(), 0, dt);
+        collision.Update(context, system.GetParticles(), 0, dt, &ParticleSystem::FireSubEmitters);
         CollisionModule::ReleasePlanes(context);
     }
     static Vector3f Position(const ParticleBuffer& b)

@@ -74,7 +74,7 @@ protected:
         ParticleUpdateContext context(system, system.GetSettings(), system.GetState());
         LightsModule& lights = system.GetModules().LightsModule_;
         lights.UpdateLightPrefab();
-        lights.Update(context, system.GetParticles(), system);
+        lights.Update(context, system.GetParticles(), system.GetLightsSource());
     }
     static std::vector<const ParticleLight*> Active(const LightsModule& lights)
     {

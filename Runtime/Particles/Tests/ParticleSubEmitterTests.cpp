@@ -33,7 +33,7 @@ TEST_F(SubEmitterTest, ActiveSubEmittersAreOrderedByTypeOnceEachAndOnlyWhenLive)
     ParticleSystem* systems[5] = {};
     int32_t properties[5] = {};
     int births = -1, collisions = -1, deaths = -1;
-    ASSERT_EQ(sub.GetActiveSubEmitters(systems, properties, &births, &collisions, &deaths), 3);
+    ASSERT_EQ(ParticleSystem::GetActiveSubEmitters(sub, systems, properties, &births, &collisions, &deaths), 3);
     EXPECT_EQ(systems[0], &b);
     EXPECT_EQ(systems[1], &p);
     EXPECT_EQ(systems[2], &a);
@@ -45,12 +45,12 @@ TEST_F(SubEmitterTest, ActiveSubEmittersAreOrderedByTypeOnceEachAndOnlyWhenLive)
 
     // An inactive sub-emitter never emits; a disabled module has none.
     p.GetGameObject()->SetActive(false);
-    ASSERT_EQ(sub.GetActiveSubEmitters(systems, nullptr, &births, &collisions, &deaths), 2);
+    ASSERT_EQ(ParticleSystem::GetActiveSubEmitters(sub, systems, nullptr, &births, &collisions, &deaths), 2);
     EXPECT_EQ(systems[1], &a);
     EXPECT_EQ(collisions, 0);
     EXPECT_EQ(deaths, 1);
     sub.enabled = false;
-    EXPECT_EQ(sub.GetActiveSubEmitters(systems, nullptr, &births, &collisions, &deaths), 0);
+    EXPECT_EQ(ParticleSystem::GetActiveSubEmitters(sub, systems, nullptr, &births, &collisions, &deaths), 0);
     EXPECT_EQ(births + collisions + deaths, 0);
 }
 
@@ -106,7 +106,7 @@ protected:
         sub.AddSubEmitter(child->GetInstanceID(), kDeath, 0);
         GiveParticles(*parent, 20);
         context = std::make_unique<ParticleUpdateContext>(*parent, parent->GetSettings(), parent->GetState());
-        sub.PrepareSubEmitters(*context, *parent);
+        ParticleSystem::PrepareSubEmitters(sub, *context, *parent);
     }
     // Kills the parent's particles one by one, each in a new emission state
     // of the parent (a death draws from a stream seeded by it); the child's
@@ -191,7 +191,7 @@ TEST_F(DeathSubEmitterTest, NoBurstOrAFrameOwedBeyondTheLifetimeEmitsNothing)
         EXPECT_EQ(grown, 0u);
     parent->GetState().accumulatedTime = 0.0f;
     child->GetModules().EmissionModule_.SetBurstCount(0);
-    parent->GetModules().SubModule_.PrepareSubEmitters(*context, *parent);
+    ParticleSystem::PrepareSubEmitters(parent->GetModules().SubModule_, *context, *parent);
     GiveParticles(*parent, 4);
     for (size_t grown : KillAll())
         EXPECT_EQ(grown, 0u);
@@ -223,14 +223,14 @@ protected:
     bool EmitsAt(float age)
     {
         ParticleUpdateContext context(*parent, parent->GetSettings(), parent->GetState());
-        parent->GetModules().SubModule_.PrepareSubEmitters(context, *parent);
+        ParticleSystem::PrepareSubEmitters(parent->GetModules().SubModule_, context, *parent);
         GiveParticles(*parent, 1);
         ParticleBuffer& buffer = parent->GetParticles();
         buffer.agePercent[0] = age * 10.0f;
         buffer.invStartLifetime[0] = 0.1f;
         child->GetParticles().Resize(0);
         const float lanes[4] = {0.2f, 0.2f, 0.2f, 0.2f};
-        SubModule::EmitBirthSubEmitters(context, buffer, 0, 1, lanes);
+        ParticleSystem::EmitBirthSubEmitters(context, buffer, 0, 1, lanes);
         return child->GetParticleCount() > 0;
     }
 
@@ -265,7 +265,7 @@ TEST_F(BirthSubEmitterTest, StepsAndNewParticlesDriveTheBirthRecords)
     emission.SetBurstCount(1);
     emission.cnt[0] = emission.cntmax[0] = 4;
     ParticleUpdateContext context(*parent, parent->GetSettings(), parent->GetState());
-    parent->GetModules().SubModule_.PrepareSubEmitters(context, *parent);
+    ParticleSystem::PrepareSubEmitters(parent->GetModules().SubModule_, context, *parent);
     ParticleSystem::UpdateStep(context, 1.0f, kUpdateFixedTimeStep, 0);
     EXPECT_EQ(parent->GetParticleCount(), 4u);
     // About ten per parent particle and second.

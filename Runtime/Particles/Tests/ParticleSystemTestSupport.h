@@ -9,8 +9,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/Rendering/ParticleSystemRenderer.h"
 #include "Runtime/Particles/System/ParticleSystemManager.h"
-#include "Runtime/Particles/System/ParticleUpdateContext.h"
+#include "Runtime/Particles/Modules/ParticleUpdateContext.h"
 #include "Runtime/Shell/Objects/GameObjectFactory.h"
 
 // Systems on active game objects with a manager of the test's own: a fixed

@@ -1,4 +1,4 @@
-#include "Runtime/Particles/System/ParticleSystemSettings.h"
+#include "Runtime/Particles/Modules/ParticleSystemSettings.h"
 
 namespace
 {
