@@ -267,8 +267,9 @@ struct QueueFrame
     Stage stage;
     // The next child to queue (kChildren) or detached child (kDetachedChildren).
     size_t next;
-    // The child queued last, to notice when it left the children.
-    GameObject* lastChild;
+    // The transform of the child queued last, to notice when it left the
+    // children. Compared, never read: a full batch may already have freed it.
+    const Transform* lastChild;
     // The frame's detached children: [detachedBegin, detachedEnd) of the shared list.
     size_t detachedBegin;
     size_t detachedEnd;
@@ -369,16 +370,16 @@ void QueueHierarchyForBatchDelete(GameObject& root, HierarchyDestruction& destru
             // A child that left the children on its way (kept for another
             // destruction, or busy) does not hide the one after it.
             if (frame.lastChild != nullptr && frame.next > 0 &&
-                (frame.next > transform->GetChildrenCount() ||
-                 ChildObjectAt(*transform, frame.next - 1) != frame.lastChild))
+                (frame.next > transform->GetChildrenCount() || transform->GetChild(frame.next - 1) != frame.lastChild))
                 --frame.next;
             frame.lastChild = nullptr;
             if (frame.next < transform->GetChildrenCount())
             {
-                GameObject* child = ChildObjectAt(*transform, frame.next++);
+                Transform* childTransform = transform->GetChild(frame.next++);
+                GameObject* child = childTransform != nullptr ? childTransform->GetGameObject() : nullptr;
                 if (child != nullptr)
                 {
-                    frame.lastChild = child;
+                    frame.lastChild = childTransform;
                     // The children of a busy game object stay with it, so their parent does not go.
                     stack.PushBack(EnterFrame(*child, !frame.busy));
                 }
