@@ -853,6 +853,9 @@ TEST(SNetConcurrencyTest, SeveralCallersTakeEachEventOnce)
         a.Send(hostA, connection, 1, state.data(), 8, &error);
     }
     EXPECT_TRUE(WaitFor([&] { return data.load() >= kMessages; }, 10000));
+    // The state channel keeps only the newest state, which may still be on
+    // its way when the last message has arrived on a busy machine.
+    EXPECT_TRUE(WaitFor([&] { return states.load() > 0; }, 10000));
     for (int connection : connections)
         a.Disconnect(hostA, connection, &error);
     EXPECT_TRUE(WaitFor([&] { return disconnects.load() == 2; }));
