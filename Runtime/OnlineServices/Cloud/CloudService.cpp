@@ -207,8 +207,11 @@ void CloudService::ReadFileJob(void* userData)
     String content;
     // A read queued before the shutdown still reads: the folder is there.
     const bool read = job->service->ReadServiceFile(job->fileName, content);
-    if (job->service->m_Listener != nullptr)
-        job->service->m_Listener->OnFileRead(job->fileName, content, read);
+    {
+        std::lock_guard<std::recursive_mutex> hold(job->service->m_ListenerLock);
+        if (job->service->m_Listener != nullptr)
+            job->service->m_Listener->OnFileRead(job->fileName, content, read);
+    }
     delete job;
 }
 
@@ -260,9 +263,11 @@ void CloudService::StepDownloads()
             download.changed = !(*sent == *eTag);
     }
     m_LastDownloadReachedFile = !download.writer.IsError() && !download.writer.HasWriteFailed();
+    std::unique_lock<std::recursive_mutex> hold(m_ListenerLock);
     if (m_Listener != nullptr)
         m_Listener->OnDownloadDone(download.fileName, download.eTag, download.changed,
                                    download.request.GetResponseCode());
+    hold.unlock();
     m_Downloads.erase(m_Downloads.begin());
     delete &download;
     if (!m_Downloads.empty())

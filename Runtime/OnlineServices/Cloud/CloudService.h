@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/Foundation/Files/FileHandler.h"
@@ -88,7 +89,13 @@ public:
     int32_t AddRef() { return m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
     // At zero the service shuts down and is destroyed.
     void Release();
-    void SetListener(CloudServiceListener* listener) { m_Listener = listener; }
+    // Once it returns, no call reaches the listener it replaced: a read job
+    // on a worker calls its listener under the same lock.
+    void SetListener(CloudServiceListener* listener)
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_ListenerLock);
+        m_Listener = listener;
+    }
 
     bool Initialize(const String& identifier, uint32_t flags);
     bool Shutdown();
@@ -151,6 +158,7 @@ private:
     bool m_Initialized = false;
     std::atomic<int32_t> m_RefCount{1};
     std::vector<CloudDownloadRequest*> m_Downloads;
+    std::recursive_mutex m_ListenerLock;
     CloudServiceListener* m_Listener = nullptr;
     bool m_LastDownloadReachedFile = false;
 };
