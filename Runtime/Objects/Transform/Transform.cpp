@@ -770,7 +770,7 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
     m_Tree->MarkAllSystemsChanged(m_NodeIndex);
     if (keepWorldPose)
     {
-        m_Tree->SetWorldPose(m_NodeIndex, worldPosition, worldRotation, worldScale);
+        m_Tree->SetWorldPoseAfterMove(m_NodeIndex, worldPosition, worldRotation, worldScale);
         if (rectTransform != nullptr)
             rectTransform->RestorePlacement(rectSize, rectWorldPosition, true);
     }
@@ -1064,6 +1064,7 @@ void Transform::RebindClonedHierarchy(TransformTree& tree, Transform* const* sou
     {
         // Parents come before their children in the list.
         tree.depths[node] = tree.parents[node] == -1 ? 0 : tree.depths[tree.parents[node]] + 1;
+        tree.ClearWorldToLocal(node);
         Transform* clone = tree.transforms[node];
         if (clone == nullptr)
             continue;

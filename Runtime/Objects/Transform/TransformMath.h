@@ -102,13 +102,20 @@ inline float4 MultiplyBySigns(float4 v, float4 scale)
     return _mm_xor_ps(v, SignBits(scale));
 }
 
-// Mirrors a rotation by the signs of a scale: x negated when sign(sy·sz) is
-// negative, y when sign(sx·sz), z when sign(sx·sy).
-inline float4 MirrorRotation(float4 q, float4 scale)
+// The sign bits a scale's mirror flips in a rotation: x when sign(sy·sz) is
+// negative, y when sign(sx·sz), z when sign(sx·sy). Always none or two of
+// them, so a mirror keeps products: M(a·b) = M(a)·M(b).
+inline float4 MirrorMask(float4 scale)
 {
     const float4 s = SignBits(scale);
     const float4 mask = _mm_xor_ps(SORVI_SHUFFLE(s, 1, 0, 0, 3), SORVI_SHUFFLE(s, 2, 2, 1, 3));
-    return _mm_xor_ps(q, _mm_and_ps(mask, SignMaskXYZ()));
+    return _mm_and_ps(mask, SignMaskXYZ());
+}
+
+// Mirrors a rotation by the signs of a scale.
+inline float4 MirrorRotation(float4 q, float4 scale)
+{
+    return _mm_xor_ps(q, MirrorMask(scale));
 }
 
 // 1 / s per lane: magnitudes below 1e-9 are inverted as 1; the hardware

@@ -130,6 +130,7 @@ TransformTree* TransformTree::Create(int capacity)
     tree->previous = At<int32_t>(block, layout.previous);
     tree->pendingListPosition = kNotPending;
     tree->changedUnion = 0;
+    tree->worldToLocal = nullptr;
 
     for (int i = 0; i < capacity; ++i)
     {
@@ -150,6 +151,8 @@ void TransformTree::Destroy(TransformTree* tree)
         return;
     if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
         dispatch->RemoveTree(*tree);
+    if (tree->worldToLocal != nullptr)
+        LabelFree(tree->worldToLocal, kMemDefault);
     tree->~TransformTree();
     LabelFree(tree, kMemDefault);
 }
@@ -161,6 +164,7 @@ void TransformTree::CopyNode(const TransformTree& source, int from, TransformTre
                              bool reset)
 {
     destination.localTransforms[to] = source.localTransforms[from];
+    destination.ClearWorldToLocal(to);
     destination.scaleKinds[to] = source.scaleKinds[from];
     destination.transforms[to] = source.transforms[from];
     destination.SetMessageBit(to, source.GetMessageBit(from));
@@ -270,6 +274,7 @@ void TransformTree::FreeChain(int first, int last)
     {
         parents[node] = -1;
         depths[node] = 0;
+        ClearWorldToLocal(node);
         transforms[node] = nullptr;
         changedSystems[node] = 0;
         interestedSystems[node] = 0;
@@ -430,6 +435,7 @@ void TransformTree::MarkChanged(int node, uint32_t systemMask)
         const uint32_t bits = systemMask & interestedSystems[n];
         changedSystems[n] |= bits;
         collected |= bits;
+        ClearWorldToLocal(n);
         n = next[n];
     } while (n != -1 && depths[n] > depth);
     changedUnion |= collected;

@@ -53,6 +53,20 @@ enum TransformChangeFlags : uint32_t
     kTransformFlushExtraMask = 0x1E0,
 };
 
+// The world-to-local values of a node, composed from the root down: a point
+// in world space is local · linear + translation below the node, a world
+// rotation q is rotation · (q with the sign bits of mirror flipped). Kept, on
+// demand, for the moves that keep a world pose, so that a move under a deep
+// parent composes one level instead of walking the parent's ancestors.
+struct alignas(16) TransformWorldToLocal
+{
+    Matrix3x3f linear;
+    Vector3f translation;
+    TransformVector4 rotation;
+    TransformVector4 mirror;
+    bool valid;
+};
+
 // A run of nodes cut out of a list: [first .. last] linked through next.
 struct TransformChain
 {
@@ -98,6 +112,9 @@ struct TransformTree
     uint8_t* scaleKinds;
     int32_t* next;
     int32_t* previous;
+    // capacity entries, made by the first move that keeps a world pose; a
+    // change of a node's local values or parent clears its subtree's.
+    TransformWorldToLocal* worldToLocal;
 
     static constexpr int32_t kNotPending = -1;
     static constexpr int32_t kKeptByJob = -2;
@@ -197,6 +214,21 @@ struct TransformTree
                           Vector3f& localPosition, Quaternionf& localRotation) const;
     bool SetWorldPose(int node, const Vector3f& worldPosition, const Quaternionf& worldRotation,
                       const Matrix3x3f& worldScaleMatrix);
+    // SetWorldPose for a node that has just moved: the conversion goes
+    // through the parent's kept world-to-local values, composing only the
+    // levels whose values are not kept, so that it costs one level however
+    // deep the parent. The result may differ from SetWorldPose's in the last
+    // bits; without the memory for the values it is SetWorldPose.
+    bool SetWorldPoseAfterMove(int node, const Vector3f& worldPosition, const Quaternionf& worldRotation,
+                               const Matrix3x3f& worldScaleMatrix);
+    // The kept world-to-local values of a node, composed where missing;
+    // null without the memory for them.
+    const TransformWorldToLocal* GetWorldToLocal(int node);
+    void ClearWorldToLocal(int node)
+    {
+        if (worldToLocal != nullptr)
+            worldToLocal[node].valid = false;
+    }
 
     // ---- per-node bits ----
 

@@ -132,6 +132,7 @@ void TransformTree::RebindTransforms(int firstNode, int count)
         }
         // Parents come before their children in the list.
         depths[node] = parents[node] == -1 ? 0 : depths[parents[node]] + 1;
+        ClearWorldToLocal(node);
     }
 }
 

@@ -1,9 +1,11 @@
 // World-space queries and world setters of a TransformTree: every query walks
 // from a node up through its ancestors over the local-transform and parents
-// arrays; every inverse is applied level by level, the root's first.
+// arrays; every inverse is applied level by level, the root's first. A move
+// that keeps a world pose converts through world-to-local values kept per node.
 
 #include <cstring>
 
+#include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Objects/Transform/TransformMath.h"
 #include "Runtime/Objects/Transform/TransformTree.h"
@@ -350,6 +352,101 @@ bool TransformTree::SetWorldPose(int node, const Vector3f& worldPosition, const 
     const int parent = parents[node];
     if (parent != -1)
         m = Multiply(InverseWorldRotationScale(*this, parent), m);
+    Matrix3x3f inverseLocalRotation;
+    QuaternionToMatrix3x3(Conjugate(localRotation), inverseLocalRotation);
+    m = Multiply(inverseLocalRotation, m);
+    const Vector3f localScale(m.Get(0, 0), m.Get(1, 1), m.Get(2, 2));
+    return SetLocalTransform(node, localPosition, localRotation, localScale);
+}
+
+// ---------------------------------------------------------------------------
+// Kept world-to-local values
+
+namespace
+{
+// The values of a node from its parent's: below a level of position t,
+// rotation r and scale s a point is S⁻¹·Rᵀ·(p - t) and a rotation is
+// M(r⁻¹·q), M the level's mirror; M keeps products, so the mirrors of the
+// levels gather into one mask applied to the world rotation.
+void ComposeWorldToLocal(const TransformLocal& local, const TransformWorldToLocal* parent, TransformWorldToLocal& out)
+{
+    const Matrix3x3f level = InverseRotationScaleOf(local);
+    const float4 mirror = MirrorMask(Load(local.scale));
+    const Vector3f position = ToVector3(Load(local.position));
+    const float4 inverseRotation = _mm_xor_ps(Conjugate(Load(local.rotation)), mirror);
+    if (parent == nullptr)
+    {
+        out.linear = level;
+        out.translation = level.MultiplyVector3(-position);
+        _mm_store_ps(&out.rotation.x, inverseRotation);
+        _mm_store_ps(&out.mirror.x, mirror);
+    }
+    else
+    {
+        out.linear = Multiply(level, parent->linear);
+        out.translation = level.MultiplyVector3(parent->translation - position);
+        const float4 above = _mm_xor_ps(Load(parent->rotation), mirror);
+        _mm_store_ps(&out.rotation.x, QuaternionMultiply(inverseRotation, above));
+        _mm_store_ps(&out.mirror.x, _mm_xor_ps(Load(parent->mirror), mirror));
+    }
+    out.valid = true;
+}
+} // namespace
+
+const TransformWorldToLocal* TransformTree::GetWorldToLocal(int node)
+{
+    if (worldToLocal == nullptr)
+    {
+        void* block =
+            LabelAlloc(sizeof(TransformWorldToLocal) * static_cast<size_t>(capacity), alignof(TransformWorldToLocal),
+                       kMemDefault, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        if (block == nullptr)
+            return nullptr;
+        memset(block, 0, sizeof(TransformWorldToLocal) * static_cast<size_t>(capacity));
+        worldToLocal = static_cast<TransformWorldToLocal*>(block);
+    }
+    if (worldToLocal[node].valid)
+        return &worldToLocal[node];
+    // Up to the nearest node whose values are kept, then down again; a
+    // move under the node moved last finds its parent's values kept.
+    int top = node;
+    int levels = 1;
+    while (parents[top] != -1 && !worldToLocal[parents[top]].valid)
+    {
+        top = parents[top];
+        ++levels;
+    }
+    DynamicArray<int> path(kMemTempAlloc);
+    if (!path.TryResize(static_cast<size_t>(levels)))
+        return nullptr;
+    for (int n = node, i = levels; i-- > 0; n = parents[n])
+        path[static_cast<size_t>(i)] = n;
+    for (int i = 0; i < levels; ++i)
+    {
+        const int n = path[static_cast<size_t>(i)];
+        const int parent = parents[n];
+        ComposeWorldToLocal(localTransforms[n], parent == -1 ? nullptr : &worldToLocal[parent], worldToLocal[n]);
+    }
+    return &worldToLocal[node];
+}
+
+bool TransformTree::SetWorldPoseAfterMove(int node, const Vector3f& worldPosition, const Quaternionf& worldRotation,
+                                          const Matrix3x3f& worldScaleMatrix)
+{
+    const int parent = parents[node];
+    const TransformWorldToLocal* above = parent == -1 ? nullptr : GetWorldToLocal(parent);
+    if (above == nullptr)
+        return SetWorldPose(node, worldPosition, worldRotation, worldScaleMatrix);
+
+    const Vector3f localPosition = above->linear.MultiplyVector3(worldPosition) + above->translation;
+    const float4 world = _mm_xor_ps(FromQuaternion(worldRotation), Load(above->mirror));
+    const Quaternionf localRotation =
+        NormalizeTransformRotation(ToQuaternion(QuaternionMultiply(Load(above->rotation), world)));
+
+    // The diagonal of R(local)⁻¹ · (parent's world RS)⁻¹ · R(world) · worldScale.
+    Matrix3x3f worldRotationMatrix;
+    QuaternionToMatrix3x3(worldRotation, worldRotationMatrix);
+    Matrix3x3f m = Multiply(above->linear, Multiply(worldRotationMatrix, worldScaleMatrix));
     Matrix3x3f inverseLocalRotation;
     QuaternionToMatrix3x3(Conjugate(localRotation), inverseLocalRotation);
     m = Multiply(inverseLocalRotation, m);

@@ -48,6 +48,30 @@ TEST(DeepHierarchyTest, AChainFarDeeperThanTheStackIsDeactivatedMovedAndDestroye
     EXPECT_EQ(Object::FindByInstanceID(lastID), nullptr);
 }
 
+// Links that join with their world pose kept (`transform.parent = last`)
+// convert through their parent's kept values, so a chain of any depth is
+// built link by link; each keeps where it was.
+TEST(DeepHierarchyTest, AChainBuiltKeepingEachLinksWorldPoseKeepsIt)
+{
+    GameObject* root = MakeGameObject("Link", nullptr, true, false);
+    root->GetTransform()->SetLocalRotation(Quaternionf(0, 0.6f, 0, 0.8f));
+    GameObject* last = root;
+    for (int i = 1; i < kDepth; ++i)
+    {
+        GameObject* link = MakeGameObject("Link", nullptr, true, false);
+        link->GetTransform()->SetLocalPosition(Vector3f(0, 0.001f * static_cast<float>(i), 0));
+        ASSERT_TRUE(link->GetTransform()->SetParent(last->GetTransform(), true));
+        last = link;
+    }
+    EXPECT_EQ(last->GetTransform()->GetDepth(), kDepth - 1);
+    // Rounding gathers over 100,000 levels of single precision.
+    const Vector3f end = last->GetTransform()->GetPosition();
+    EXPECT_NEAR(end.x, 0.0f, 0.05f);
+    EXPECT_NEAR(end.y, 0.001f * static_cast<float>(kDepth - 1), 0.05f);
+    EXPECT_NEAR(end.z, 0.0f, 0.05f);
+    DestroyObjectHierarchy(*root);
+}
+
 // A stored hierarchy is checked for loops and gets its tree when its first
 // transform wakes, from the transforms' links, at any depth.
 TEST(DeepHierarchyTest, AChainLinkedAsLoadingLinksItGetsItsTree)

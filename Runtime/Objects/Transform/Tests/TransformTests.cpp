@@ -212,6 +212,39 @@ TEST_F(TransformTest, KeepWorldPoseUnderARotatedNonUniformParent)
     EXPECT_EQ(T(child)->GetHierarchyCapacity(), 1);
 }
 
+// Each link joins the chain under the link before with its world pose
+// kept, as `transform.parent = last` does; the chain then moves whole and
+// gains another link, which must keep its pose under the moved chain.
+TEST_F(TransformTest, KeepWorldPoseDownAChainThatThenMoves)
+{
+    constexpr int kLinks = 40;
+    std::vector<GameObject*> links{Root("L")};
+    std::vector<Vector3f> positions{T(links[0])->GetPosition()};
+    for (int i = 1; i < kLinks; ++i)
+    {
+        GameObject* link = Root("L");
+        T(link)->SetLocalPosition(Vector3f(0.5f * i, std::sin(0.3f * i), -0.25f * i));
+        T(link)->SetLocalRotation(AxisAngle(Vector3f(1, 2, -1), 0.1f * i));
+        T(link)->SetLocalScale(i % 7 == 3 ? Vector3f(-1, 1.5f, 1) : Vector3f(1, 1, 1.05f));
+        const Vector3f position = T(link)->GetPosition();
+        const Quaternionf rotation = T(link)->GetRotation();
+        ASSERT_TRUE(T(link)->SetParent(T(links.back()), true));
+        ExpectNearVector(T(link)->GetPosition(), position, 1e-3f);
+        ExpectSameRotation(T(link)->GetRotation(), rotation, 1e-4f);
+        links.push_back(link);
+        positions.push_back(position);
+    }
+    T(links[0])->SetLocalPosition(Vector3f(10, 0, 0));
+    T(links[kLinks / 2])->SetLocalRotation(AxisAngle(Vector3f(0, 1, 0), 0.5f));
+    GameObject* extra = Root("X");
+    T(extra)->SetLocalPosition(Vector3f(1, 2, 3));
+    ASSERT_TRUE(T(extra)->SetParent(T(links.back()), true));
+    ExpectNearVector(T(extra)->GetPosition(), Vector3f(1, 2, 3), 1e-3f);
+    ExpectSameRotation(T(extra)->GetRotation(), Quaternionf::Identity(), 1e-4f);
+    // The first half moved with the root only.
+    ExpectNearVector(T(links[kLinks / 2 - 1])->GetPosition(), positions[kLinks / 2 - 1] + Vector3f(10, 0, 0), 1e-3f);
+}
+
 TEST_F(TransformTest, SceneRootListsFollowParentChanges)
 {
     GameObject* first = Root("First");

@@ -183,4 +183,49 @@ TEST_F(TransformSpaceTest, SetWorldPoseUnderNonUniformParentKeepsPositionRotatio
     ExpectNearVector(m_Tree->GetLocalScale(1),
                      Vector3f(localInverse.Get(0, 0), localInverse.Get(1, 1), localInverse.Get(2, 2)), 1e-5f);
 }
+
+// A move that keeps the world pose converts through the kept world-to-local
+// values of its parent; it must land where the level-by-level conversion
+// lands, also after a change above it has made the kept values stale.
+TEST_F(TransformSpaceTest, AMoveThroughKeptValuesLandsWhereTheLevelByLevelConversionLands)
+{
+    const Vector3f position(4, -3, 0.5f);
+    const Quaternionf rotation = AxisAngle(Vector3f(1, -2, 0.5f), 2.0f);
+    for (const auto& scales : kScaleSets)
+    {
+        Build(scales[0], scales[1], scales[2]);
+        TransformTree* exact = MakeTree({-1, 0, 1});
+        for (int n = 0; n < 3; ++n)
+            exact->localTransforms[n] = m_Tree->localTransforms[n];
+        // A world scale that is not a plain diagonal.
+        const Matrix3x3f worldScale = m_Tree->GetWorldScaleMatrix(1);
+
+        auto expectAlike = [&](const char* step)
+        {
+            SCOPED_TRACE(step);
+            EXPECT_TRUE(exact->SetWorldPose(2, position, rotation, worldScale));
+            m_Tree->SetWorldPoseAfterMove(2, position, rotation, worldScale);
+            ExpectNearVector(m_Tree->GetLocalPosition(2), exact->GetLocalPosition(2), 1e-4f);
+            ExpectSameRotation(m_Tree->GetLocalRotation(2), exact->GetLocalRotation(2), 1e-5f);
+            ExpectNearVector(m_Tree->GetLocalScale(2), exact->GetLocalScale(2), 1e-4f);
+            ExpectNearVector(m_Tree->GetWorldPosition(2), position, 1e-4f);
+            ExpectSameRotation(m_Tree->GetWorldRotation(2), rotation, 1e-5f);
+        };
+        expectAlike("first move");
+        ASSERT_NE(m_Tree->GetWorldToLocal(1), nullptr);
+        EXPECT_TRUE(m_Tree->worldToLocal[0].valid && m_Tree->worldToLocal[1].valid);
+
+        // The root's and then the middle's own values change: what was kept
+        // for the levels below is composed again.
+        for (TransformTree* tree : {m_Tree, exact})
+            tree->SetLocalTransform(0, Vector3f(-1, 5, 2), AxisAngle(Vector3f(0, 0, 1), -1.3f), scales[2]);
+        EXPECT_FALSE(m_Tree->worldToLocal[1].valid);
+        expectAlike("after the root changed");
+        for (TransformTree* tree : {m_Tree, exact})
+            tree->SetLocalRotation(1, AxisAngle(Vector3f(1, 0, 1), 0.2f));
+        EXPECT_TRUE(m_Tree->worldToLocal[0].valid);
+        expectAlike("after the middle turned");
+        TransformTree::Destroy(exact);
+    }
+}
 } // namespace

@@ -1,5 +1,6 @@
 // The deep hierarchy player runs' scripts. The chain destroyer builds a chain
-// of game objects (each the child of the one before), deactivates and
+// of game objects (each the child of the one before, half of them joining
+// with their world pose kept), deactivates and
 // activates it, broadcasts to it and searches it, moves its root, destroys it
 // at the root and quits three frames later. The scene leaver loads the second scene on its third frame,
 // unloading the first with whatever it holds; the arrival says where it
@@ -22,7 +23,11 @@ public class ChainDestroyer : MonoBehaviour
         for (int i = 1; i < depth; ++i)
         {
             Transform link = new GameObject("Link").transform;
-            link.SetParent(last, false);
+            // Half join as `parent =` joins, keeping the world pose.
+            if (i % 2 == 0)
+                link.parent = last;
+            else
+                link.SetParent(last, false);
             last = link;
         }
         last.gameObject.AddComponent<ChainEnd>();
