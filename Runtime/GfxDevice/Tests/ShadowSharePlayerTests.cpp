@@ -3,7 +3,8 @@
 // darken as much of the picture as the same block and a cube of the tree's
 // size on a lit mesh floor whose top lies where the terrain does; a terrain
 // casts its own shadow; every opaque shader kind of the composer casts one,
-// and the lit and reflective kinds receive one. The shadow's share is the
+// and the lit and reflective kinds receive one; a line casts whichever side
+// of it the sun lights. The shadow's share is the
 // share of pixels the shadowed picture shows darker than the same scene with
 // the sun's shadows off.
 #include <gtest/gtest.h>
@@ -100,6 +101,14 @@ std::string ReceiverScene(const std::string& kind, int shadows)
            "components ReflectionProbe\n";
 }
 
+// A wide line of the kind over the floor, across the picture, under a sun
+// of the given turn.
+std::string LineScene(const std::string& kind, const std::string& sun, int shadows)
+{
+    return SceneHead(kind, "position 0 3 -6 rotation 25 0 0", sun, shadows) + kFloor +
+           "object Line material Kind line-points 2 -2.5 1.8 0 2.5 2.2 0 line-width 0.8 components LineRenderer\n";
+}
+
 struct ShadowDevice
 {
     const char* name;
@@ -193,6 +202,26 @@ TEST_P(ShadowSharePlayerTest, EveryOpaqueKindCastsAndTheLitAndReflectiveKindsRec
     {
         SCOPED_TRACE(kind);
         EXPECT_GT(ShadowShare([kind](int shadows) { return ReceiverScene(kind, shadows); }), 0.01);
+    }
+}
+
+// A line faces the camera when it is drawn and the light when it casts: so
+// the shadow of a line whose material culls back faces is the one a line
+// that culls nothing casts, whether the sun shines from behind the camera or
+// from in front of it.
+TEST_P(ShadowSharePlayerTest, ALineCastsTheSameShadowWhicheverSideTheSunLights)
+{
+    if (std::string(kShadowDevices[GetParam()].api) != "glcore")
+        SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    for (const char* sun : {"40 30 0", "40 150 0"})
+    {
+        SCOPED_TRACE(sun);
+        const double culled = ShadowShare([sun](int shadows) { return LineScene("unlit", sun, shadows); });
+        const double unculled = ShadowShare([sun](int shadows) { return LineScene("vertex-color", sun, shadows); });
+        std::printf("%s, sun %s: the line's shadow %.2f %% of the picture (culling nothing %.2f %%)\n",
+                    kShadowDevices[GetParam()].name, sun, culled * 100.0, unculled * 100.0);
+        EXPECT_GT(culled, 0.01);
+        EXPECT_NEAR(culled, unculled, 0.001);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Containers/DynamicArray.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Memory/PageAllocator.h"
 #include "Runtime/GfxDevice/Core/InstancingLayout.h"
 #include "Runtime/Objects/PPtr.h"
@@ -167,6 +168,16 @@ public:
     void SetMainNodeCount(int32_t count) { m_MainNodeCount = count; }
     // Node memory for main-thread additions; lives until the queue is destroyed.
     void* AllocateNodeMemory(size_t size);
+    // The view the camera-facing geometry of the queue's nodes faces while it
+    // is filled: none (the current camera's) unless set; a shadow map's
+    // casters face the light (its world-to-local matrix).
+    void SetGeometryView(const Matrix4x4f& worldToView)
+    {
+        m_GeometryView = worldToView;
+        m_HasGeometryView = true;
+    }
+    const Matrix4x4f* GetGeometryView() const { return m_HasGeometryView ? &m_GeometryView : nullptr; }
+
     // The default fill of a source's node at the request's index; returns it.
     // With a list, the material list comes from the list's pages; on a job
     // (the list says so) materials are not loaded, and a node whose materials
@@ -183,4 +194,6 @@ private:
     int32_t m_ExtraNodeCount = 0;
     // Pages for nodes added outside a preparation.
     PagedBuffer m_LooseBuffer;
+    Matrix4x4f m_GeometryView;
+    bool m_HasGeometryView = false;
 };

@@ -157,6 +157,8 @@ LightShadowRenderData* BeginLightShadows(const ShadowCullData& cull, const Activ
         record->Release();
         return nullptr;
     }
+    // Camera-facing casters (lines, trails, particles) are built facing the light.
+    record->nodes.SetGeometryView(light.lightData->worldToLocal);
     RenderNodeQueue::Prepare(casterOutput, 0, record->nodes);
 
     const int32_t type = light.lightData->m_Type;

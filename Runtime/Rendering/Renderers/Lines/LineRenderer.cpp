@@ -222,7 +222,12 @@ void AddRibbonNodes(RenderNodeListContext& list, bool onJob, uint32_t kind, Ribb
     Matrix4x4f worldToCamera, worldToClip;
     uint32_t cullingMask = 0;
     if (!run.empty() && GetCurrentRibbonView(worldToCamera, worldToClip, cullingMask))
+    {
+        // A light's casters face the light; clip space and mask stay the camera's.
+        if (const Matrix4x4f* view = list.queue->GetGeometryView())
+            worldToCamera = *view;
         prepare(run.data(), int(run.size()), worldToCamera, worldToClip, cullingMask);
+    }
     while (list.cursor < list.end)
     {
         const SceneNode& node = list.CurrentNode();
