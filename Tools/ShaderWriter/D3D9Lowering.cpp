@@ -21,7 +21,8 @@ struct Refusal
 }
 
 // Temporaries the writer keeps for itself: two for expansions, one for the
-// vertex position (written at the end, after the half-pixel move).
+// vertex position (written at the end, after the half-pixel move) or the
+// pixel's centre.
 constexpr uint32_t kScratch0 = 0, kScratch1 = 1, kPositionTemp = 2, kFirstColumn = 3, kColumns = 3;
 constexpr uint32_t kFirstAllocated = kFirstColumn + kColumns;
 // The first def'd register, counted down.
@@ -99,6 +100,11 @@ public:
         Scan();
         Allocate();
         Declare();
+        // vPos counts whole pixels, the lowered code reads their centres
+        // (as SV_Position and gl_FragCoord give them).
+        if (m_ReadsPixelPosition)
+            m_W.Instruction(D3D9Opcode::Add, {D3D9Register(kD3D9Temp, kPositionTemp).Mask(3),
+                                              D3D9Register(kD3D9Misc, kD3D9MiscPosition), Helper(2)});
         const std::vector<DXBCInstruction>& body = m_Form.instructions;
         for (size_t i = 0; i < body.size(); ++i)
         {
@@ -341,7 +347,7 @@ private:
             r = D3D9Register(kD3D9Temp, m_Temps.at(o.index[0]));
             break;
         case kDXBCOperandInput:
-            r = !m_Vertex && IsPixelPosition(o.index[0]) ? D3D9Register(kD3D9Misc, kD3D9MiscPosition)
+            r = !m_Vertex && IsPixelPosition(o.index[0]) ? D3D9Register(kD3D9Temp, kPositionTemp)
                                                          : InputRegister(o.index[0]);
             break;
         case kDXBCOperandConstantBuffer:

@@ -15,9 +15,10 @@
 // t n with s n is the sampler s n. Comparisons give 1.0 for true (not all
 // bits set), so the boolean instructions that combine them are written as
 // arithmetic. The vertex program moves its position by the half-pixel
-// offset the device keeps in c255. Loops become rep i0 (255 times at
-// most, i0 def'd); continues, integer arithmetic, comparison samplers and
-// texel loads are refused with a reason.
+// offset the device keeps in c255; the pixel program reads the pixel's
+// centre as vPos + 0.5 (vPos counts whole pixels). Loops become rep i0
+// (255 times at most, i0 def'd); continues, integer arithmetic, comparison
+// samplers and texel loads are refused with a reason.
 struct D3D9LoweredStage
 {
     std::vector<uint32_t> tokens;        // empty when refused

@@ -1,7 +1,8 @@
 // What the composer's Direct3D 9 programs compute, run by a small
 // interpreter of the instructions the writer emits: the unlit program's
 // position from matrices sent a row a register, moved by the half-pixel
-// offset in c255, and the lit program's colour against its formula.
+// offset in c255, the lit program's colour against its formula, and the
+// pixel's place on its target that the built-in screen passes read.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #include "Runtime/GfxDevice/d3dbytecode/D3D9TokenReader.h"
 #include "Tools/ShaderWriter/D3D9ProgramWriter.h"
+#include "Tools/ShaderWriter/GLSLProgramWriter.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
 #include "Tools/ShaderWriter/VulkanProgramWriter.h"
 
@@ -296,5 +298,53 @@ TEST(D3D9ProgramRunTest, TheLitPixelProgramLightsAsItsFormulaSays)
         EXPECT_NEAR(colour[1], 1.0f * (0.2f + 0.6f * diffuse), 1e-4f);
         EXPECT_NEAR(colour[2], 0.25f * (0.3f + 0.4f * diffuse), 1e-4f);
         EXPECT_NEAR(colour[3], 0.75f, 1e-4f);
+    }
+}
+
+// vPos counts whole pixels, as Direct3D 9 places pixel centres on integers:
+// the screen passes' helper reads the pixel's centre from it, so a texel of
+// a screen-sized texture is read at its own centre, rows turned over on the
+// screen and kept in a render texture, as on the other devices.
+TEST(D3D9ProgramRunTest, TheScreenUVIsThePixelsCentre)
+{
+    if (!VulkanCompilerAvailable())
+        GTEST_SKIP() << "glslangValidator is not installed";
+    const std::string text =
+        std::string("#version 330\n"
+                    "#ifdef VERTEX\n"
+                    "in vec4 in_POSITION0;\n"
+                    "void main() { gl_Position = in_POSITION0; }\n"
+                    "#endif\n"
+                    "#ifdef FRAGMENT\n"
+                    "uniform vec4 _ScreenParams;\nuniform vec4 _ProjectionParams;\n"
+                    "out vec4 fragColor;\n") +
+        kDeviceConventionsGLSL +
+        "void main() { fragColor = vec4(SorviScreenUV(_ScreenParams, _ProjectionParams), 0, 1); }\n"
+        "#endif\n";
+    D3DProgramPair pair;
+    std::string error;
+    ASSERT_TRUE(MakeD3D9Programs(text, pair, &error)) << error;
+    const D3D9Program program = Read(pair.pixel);
+    struct Case
+    {
+        float x, y; // vPos
+        float flip; // _ProjectionParams.x: below 0 into a render texture
+        float u, v; // expected
+    };
+    const Case cases[] = {{0, 0, 1, 0.5f / 320, 1 - 0.5f / 240},
+                          {319, 239, 1, 319.5f / 320, 0.5f / 240},
+                          {17, 101, -1, 17.5f / 320, 101.5f / 240}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " flip " << c.flip);
+        Machine m;
+        m.files[kD3D9Const][RegisterOf(pair.pixel, "_ScreenParams")] = {320, 240, 1 + 1 / 320.0f, 1 + 1 / 240.0f};
+        m.files[kD3D9Const][RegisterOf(pair.pixel, "_ProjectionParams")] = {c.flip, 0.3f, 1000, 0.001f};
+        m.files[kD3D9Misc][kD3D9MiscPosition] = {c.x, c.y, 0, 0};
+        m.Run(program);
+        ASSERT_TRUE(m.fault.empty()) << m.fault;
+        const Vec colour = m.files[kD3D9ColorOut][0];
+        EXPECT_NEAR(colour[0], c.u, 1e-6f);
+        EXPECT_NEAR(colour[1], c.v, 1e-6f);
     }
 }
