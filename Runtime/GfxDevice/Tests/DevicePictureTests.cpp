@@ -331,19 +331,24 @@ struct Entry
     bool skip = false;
 };
 
-// Where a device draws a scene differently from OpenGL today. The first
-// entry that matches a case holds.
+// Where a device draws a scene differently from OpenGL today, or where a
+// scene is held closer to OpenGL's than the default. The first entry that
+// matches a case holds.
 constexpr char kD3D11DeferredUnlit[] =
     "the objects show their ambient light only: the lights add nothing to the light buffer (not found yet); the "
     "camera's depth texture waits for caps (native depth textures)";
 constexpr char kD3D9ShadowEdges[] =
     "the shadows that the screen-space mask or the deferred light pass resolves lie about a pixel lower (not found "
     "yet): the long, stepped edges of the ribbons' shadows differ, their insides match";
+constexpr char kFilteredShadowEdges[] =
+    "held closer: the mask filters its shadow-map comparisons 2x2 as OpenGL's does, so its shadow edges match (a "
+    "point-sampled comparison moves about a third of a percent of the pixels)";
 const Entry kEntries[] = {
     {"", "Sample", "", {0.6, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
     {"D3D9", "ScreenShadows", "", {0.8, 0.012, 0.0005}, kD3D9ShadowEdges},
     {"D3D9", "Deferred", "", {0.8, 0.012, 0.0005}, kD3D9ShadowEdges},
     {"D3D9", "PrePass", "", {0.8, 0.012, 0.0005}, kD3D9ShadowEdges},
+    {"", "ScreenShadows", "", {0.5, 0.0005, 0.0005}, kFilteredShadowEdges},
 };
 
 bool Matches(const char* pattern, const std::string& value)
