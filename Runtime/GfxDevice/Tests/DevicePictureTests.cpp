@@ -331,13 +331,19 @@ struct Entry
     bool skip = false;
 };
 
-// Where a device draws a scene differently from OpenGL today. The first
-// entry that matches a case holds.
-constexpr char kD3D11DeferredUnlit[] =
-    "the objects show their ambient light only: the lights add nothing to the light buffer (not found yet); the "
-    "camera's depth texture waits for caps (native depth textures)";
+// Where a device draws a scene differently from OpenGL today, or where a
+// scene is held closer to OpenGL's than the default. The first entry that
+// matches a case holds.
+constexpr char kPointShadowEdges[] =
+    "the device reports no half-float filtering, so the shadow map's comparisons are point-sampled: about a third "
+    "of a percent of the pixels, all at shadow edges, differ";
+constexpr char kFilteredShadowEdges[] =
+    "held closer: the mask filters its shadow-map comparisons 2x2 as OpenGL's does, so its shadow edges match (a "
+    "point-sampled comparison moves about a third of a percent of the pixels)";
 const Entry kEntries[] = {
     {"", "Sample", "", {0.6, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
+    {"D3D9", "ScreenShadows", "", {0.5, 0.005, 0.0005}, kPointShadowEdges},
+    {"", "ScreenShadows", "", {0.5, 0.0005, 0.0005}, kFilteredShadowEdges},
 };
 
 bool Matches(const char* pattern, const std::string& value)

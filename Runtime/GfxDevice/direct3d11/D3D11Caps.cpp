@@ -234,6 +234,10 @@ void FillD3D11TargetCaps(ID3D11Device& device, int featureLevelClass, GraphicsCa
     // Render textures keep their mip chains: their targets are views of one
     // level and GenerateMips fills the rest, of 3D textures too.
     caps.hasRenderToMipmaps = has(DXGI_FORMAT_R8G8B8A8_UNORM, target | D3D11_FORMAT_SUPPORT_MIP);
+    // Half-float textures, and the render textures filtered as they are (the
+    // half-float, depth and shadow-map formats), are filtered where the
+    // device samples its half-float format with filtering.
+    caps.hasHalfFloatFiltering = has(DXGI_FORMAT_R16G16B16A16_FLOAT, D3D11_FORMAT_SUPPORT_SHADER_SAMPLE);
     caps.hasRenderTo3DMipmaps = caps.hasRenderToMipmaps && caps.supports3DRenderTextures;
     // Depth surfaces are sampled from 10.0 (their typeless formats), shadow
     // maps with comparison.

@@ -229,6 +229,10 @@ void FillCapsD3D12()
     }
     for (int format = 0; format < kGraphicsCapsTextureFormatCount; ++format)
         caps.supportsTextureFormat[format] = D3D12TextureManager::IsTextureFormatSupported(format);
+    // Half-float textures, and the render textures filtered as they are (the
+    // half-float, depth and shadow-map formats), are filtered where the
+    // device samples its half-float format with filtering.
+    caps.hasHalfFloatFiltering = FormatHas(device, DXGI_FORMAT_R16G16B16A16_FLOAT, D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE);
     caps.depthSampleMask[0] = 0xFFFFFFFFu;
     for (size_t i = 0; i < 2; ++i)
         caps.depthSampleMask[i + 1] = SampleMask(device, kDepthFormats[i]);

@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/vulkan/VKCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKDynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKFormats.h"
 #include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 #include "Runtime/GfxDevice/vulkan/VKGpuProgram.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
@@ -229,11 +230,20 @@ void GfxDeviceVKBase::SetTextureParams(DeviceTextureId texture, int32_t, int32_t
     if (m_ImageManager == nullptr)
         return;
     VKTexture* record = m_ImageManager->GetTexture(texture.m_ID);
+    if (record == nullptr)
+        return;
     // The texture keeps its comparison: a shadow map samples with one from
     // its creation on, whatever filter and wrap it is given later.
-    if (record != nullptr)
-        record->SetSamplerState(uint32_t(std::clamp(filter, 0, 2)), uint32_t(wrapU), uint32_t(std::max(anisoLevel, 1)),
-                                mipBias, record->sampler != nullptr ? record->sampler->key.Comparison() : 2);
+    const uint32_t comparison = record->sampler != nullptr ? record->sampler->key.Comparison() : 2;
+    // A comparison filters on any depth format; a plain sample of a depth
+    // image filters only where its format does.
+    const VKImage* image = record->image;
+    const bool unfiltered = comparison != 0 && image != nullptr &&
+                            (GetFormatAspect(image->format) & VK_IMAGE_ASPECT_DEPTH_BIT) != 0 &&
+                            (GetVkFormatInfo(image->format).properties.optimalTilingFeatures &
+                             VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT) == 0;
+    record->SetSamplerState(unfiltered ? 0u : uint32_t(std::clamp(filter, 0, 2)), uint32_t(wrapU),
+                            uint32_t(std::max(anisoLevel, 1)), mipBias, comparison);
 }
 
 DynamicGeometryBuffer* GfxDeviceVKBase::CreateDynamicGeometryBuffer()

@@ -207,6 +207,11 @@ void ReadFormatSupport(GraphicsCaps& caps, VkPhysicalDevice device)
         caps.renderTextureSampleMask[format] = SampleMask(device, linear, usage);
         caps.renderTextureSampleMaskSRGB[format] = SampleMask(device, GetRenderTextureVkFormat(row, true), usage);
     }
+    // Half-float textures, and the render textures filtered as they are (the
+    // half-float, depth and shadow-map formats), are filtered where the
+    // device filters its half-float format.
+    caps.hasHalfFloatFiltering =
+        HasFeature(VK_FORMAT_R16G16B16A16_SFLOAT, false, true, VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT);
     caps.supportsDepthTextures = caps.supportsRenderTextureFormat[1];
     // Depth render textures are depth images sampled directly where the
     // depth format is sampled.

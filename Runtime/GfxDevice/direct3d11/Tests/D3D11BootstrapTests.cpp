@@ -105,8 +105,9 @@ TEST(D3D11BootstrapChild, DISABLED_Scenario)
                                std::to_string(caps.hasRenderToCubemap) + std::to_string(caps.supports3DRenderTextures) +
                                std::to_string(caps.hasRenderToMipmaps) + std::to_string(caps.supportsDepthTextures) +
                                " " + std::to_string(caps.shaderLevel));
-        ReportGLChildValue("shadowCaps",
-                           std::to_string(caps.hasNativeShadowMap) + std::to_string(caps.hasRenderToCubemap));
+        ReportGLChildValue("shadowCaps", std::to_string(caps.hasNativeShadowMap) +
+                                             std::to_string(caps.hasRenderToCubemap) +
+                                             std::to_string(caps.hasHalfFloatFiltering));
         ReportGLChildValue("renderer", GetGraphicsCaps().rendererString.CStr());
         ReportGLChildValue("vram", static_cast<long long>(GetGraphicsCaps().videoMemoryMB));
         ReportGLChildValue("maxTexture", GetGraphicsCaps().maxTextureSize);
@@ -247,8 +248,10 @@ TEST_F(D3D11BootstrapTest, TheCapabilitiesDescribeTheVulkanDeviceAndLogTheDirect
     // cube, 3D and mip targets and depth textures as the layer's formats
     // report them; shader model 5.
     EXPECT_EQ(r.Get("targetCaps"), "2 01111 50");
-    // Shadow maps of the native format and cube targets: the renderer draws shadows.
-    EXPECT_EQ(r.Get("shadowCaps"), "11");
+    // Shadow maps of the native format and cube targets: the renderer draws
+    // shadows; the half-float format filters, so shadow maps keep their
+    // bilinear comparison.
+    EXPECT_EQ(r.Get("shadowCaps"), "111");
 }
 
 TEST_F(D3D11BootstrapTest, TheDeviceClearsPresentsOverItsGpusAndReadsBack)

@@ -106,6 +106,7 @@ void ReportCaps()
         formats += caps.supportsRenderTextureFormat[i] ? '1' : '0';
     ReportGLChildValue("renderFormats", formats);
     ReportGLChildValue("sampleMask", static_cast<long long>(caps.renderTextureSampleMask[0]));
+    ReportGLChildValue("halfFloatFiltering", caps.hasHalfFloatFiltering ? 1 : 0);
     ReportGLChildValue("renderer", caps.rendererString.CStr());
     ReportGLChildValue("vram", static_cast<long long>(caps.videoMemoryMB));
 }
@@ -520,6 +521,8 @@ TEST(D3D12DeviceTest, FramesClearPresentCapsAndStateInEveryThreadingMode)
         EXPECT_EQ(r.Get("renderFormats").substr(4, 3), "000");
         EXPECT_EQ(r.Get("renderFormats")[0], '1');
         EXPECT_EQ(r.Get("sampleMask"), std::to_string(1 << 4));
+        // The half-float format filters: shadow maps keep their bilinear comparison.
+        EXPECT_EQ(r.Get("halfFloatFiltering"), "1");
         // Frames: many flushes never reuse a context; with the GPU held back
         // the third present waits for 4 and the fourth for 5.
         EXPECT_EQ(r.Get("flushContexts"), "7");

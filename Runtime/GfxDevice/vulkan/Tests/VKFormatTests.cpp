@@ -299,6 +299,28 @@ TEST_F(VulkanTablesTest, CapsFromInjectedProperties)
     EXPECT_EQ(caps.maxRandomWriteTargets, 70000);
 }
 
+// Half-float textures and the depth and shadow-map render textures are
+// filtered where the half-float format filters with optimal tiling: without
+// it a shadow map falls back to point sampling and its comparison is not
+// filtered.
+TEST_F(VulkanTablesTest, HalfFloatFilteringFollowsTheHalfFloatFormatsOptimalFeatures)
+{
+    constexpr VkFormatFeatureFlags kLinear = VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT;
+    const struct
+    {
+        VkFormatFeatureFlags optimal;
+        VkFormatFeatureFlags linearTiling;
+        bool filtered;
+    } cases[] = {{kAllColor | kLinear, 0, true}, {kAllColor, 0, false}, {kAllColor, kAllColor | kLinear, false}};
+    for (const auto& c : cases)
+    {
+        tables.formats[VK_FORMAT_R16G16B16A16_SFLOAT].optimalTilingFeatures = c.optimal;
+        tables.formats[VK_FORMAT_R16G16B16A16_SFLOAT].linearTilingFeatures = c.linearTiling;
+        Fill();
+        EXPECT_EQ(GetGraphicsCaps().hasHalfFloatFiltering, c.filtered) << c.optimal << " " << c.linearTiling;
+    }
+}
+
 TEST_F(VulkanTablesTest, MemoryKindsAndVendorWorkarounds)
 {
     tables.memory.memoryHeapCount = 2;

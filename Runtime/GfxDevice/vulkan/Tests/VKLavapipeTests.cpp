@@ -901,6 +901,20 @@ void TransfersThroughTheDevice(VKContext&)
                        depthTextureVK->texture != nullptr && depthTextureVK->texture->sampler != nullptr
                            ? int(depthTextureVK->texture->sampler->key.Comparison())
                            : -1);
+    // A depth texture sampled plainly filters as its format does; lavapipe
+    // filters no depth format linearly.
+    RenderSurfaceHandle plainDepth =
+        device.CreateRenderDepthSurface(device.AllocateTextureID(), 16, 100, 1, 1, 2, 2, 0);
+    RenderSurfaceVK* plainDepthVK = static_cast<RenderSurfaceVK*>(plainDepth.object);
+    device.SetTextureParams(plainDepthVK->textureID, 2, 1, 1, 1, 1, false, 1, 0.0f);
+    ReportGLChildValue("plainDepthFilter", plainDepthVK->texture != nullptr && plainDepthVK->texture->sampler != nullptr
+                                               ? int(plainDepthVK->texture->sampler->key.Filter())
+                                               : -1);
+    ReportGLChildValue("shadowMapFilter",
+                       depthTextureVK->texture != nullptr && depthTextureVK->texture->sampler != nullptr
+                           ? int(depthTextureVK->texture->sampler->key.Filter())
+                           : -1);
+    device.DestroyRenderSurface(&plainDepth);
     setup = TargetSetup(target.object);
     setup.depth = depth.object;
     device.SetRenderTargets(&setup);
@@ -1630,6 +1644,10 @@ TEST_F(VulkanLavapipeTest, TexturesAreUploadedCopiedAndReadBackWithGraphicsJobsO
         EXPECT_EQ(r.GetInt("depthOwnOnly"), 1);
         EXPECT_EQ(r.GetInt("depthTextured"), 1);
         EXPECT_EQ(r.GetInt("shadowMapCompares"), 0); // 0: compare, 2: plain
+        // Bilinear asked of both: the comparison filters, the plain depth
+        // sample (a format lavapipe does not filter) takes the nearest texel.
+        EXPECT_EQ(r.GetInt("shadowMapFilter"), 1);
+        EXPECT_EQ(r.GetInt("plainDepthFilter"), 0);
         EXPECT_EQ(r.GetInt("depthCopies"), 1);
         EXPECT_EQ(r.GetInt("aliasDepthShared"), 1);
         EXPECT_EQ(r.GetInt("mippedMips"), 5);
