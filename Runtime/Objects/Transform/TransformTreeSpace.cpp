@@ -165,6 +165,23 @@ Matrix4x4f InverseLevelMatrix(const TransformLocal& l)
             m.Get(r, c) *= inverseScale[r];
     return m;
 }
+
+// The local scale that best keeps a world scale under a parent: the diagonal
+// of R(local)⁻¹ · (parent's world RS)⁻¹ · R(world) · worldScale, the parent's
+// factor left out for a root.
+Vector3f BestLocalScale(const Matrix3x3f* parentInverse, const Quaternionf& worldRotation,
+                        const Matrix3x3f& worldScaleMatrix, const Quaternionf& localRotation)
+{
+    Matrix3x3f worldRotationMatrix;
+    QuaternionToMatrix3x3(worldRotation, worldRotationMatrix);
+    Matrix3x3f m = Multiply(worldRotationMatrix, worldScaleMatrix);
+    if (parentInverse != nullptr)
+        m = Multiply(*parentInverse, m);
+    Matrix3x3f inverseLocalRotation;
+    QuaternionToMatrix3x3(Conjugate(localRotation), inverseLocalRotation);
+    m = Multiply(inverseLocalRotation, m);
+    return Vector3f(m.Get(0, 0), m.Get(1, 1), m.Get(2, 2));
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -345,17 +362,12 @@ bool TransformTree::SetWorldPose(int node, const Vector3f& worldPosition, const 
     WorldToLocalPose(node, worldPosition, worldRotation, localPosition, localRotation);
     localRotation = NormalizeTransformRotation(localRotation);
 
-    // The diagonal of R(local)⁻¹ · (parent's world RS)⁻¹ · R(world) · worldScale.
-    Matrix3x3f worldRotationMatrix;
-    QuaternionToMatrix3x3(worldRotation, worldRotationMatrix);
-    Matrix3x3f m = Multiply(worldRotationMatrix, worldScaleMatrix);
     const int parent = parents[node];
+    Matrix3x3f parentInverse;
     if (parent != -1)
-        m = Multiply(InverseWorldRotationScale(*this, parent), m);
-    Matrix3x3f inverseLocalRotation;
-    QuaternionToMatrix3x3(Conjugate(localRotation), inverseLocalRotation);
-    m = Multiply(inverseLocalRotation, m);
-    const Vector3f localScale(m.Get(0, 0), m.Get(1, 1), m.Get(2, 2));
+        parentInverse = InverseWorldRotationScale(*this, parent);
+    const Vector3f localScale =
+        BestLocalScale(parent != -1 ? &parentInverse : nullptr, worldRotation, worldScaleMatrix, localRotation);
     return SetLocalTransform(node, localPosition, localRotation, localScale);
 }
 
@@ -443,13 +455,6 @@ bool TransformTree::SetWorldPoseAfterMove(int node, const Vector3f& worldPositio
     const Quaternionf localRotation =
         NormalizeTransformRotation(ToQuaternion(QuaternionMultiply(Load(above->rotation), world)));
 
-    // The diagonal of R(local)⁻¹ · (parent's world RS)⁻¹ · R(world) · worldScale.
-    Matrix3x3f worldRotationMatrix;
-    QuaternionToMatrix3x3(worldRotation, worldRotationMatrix);
-    Matrix3x3f m = Multiply(above->linear, Multiply(worldRotationMatrix, worldScaleMatrix));
-    Matrix3x3f inverseLocalRotation;
-    QuaternionToMatrix3x3(Conjugate(localRotation), inverseLocalRotation);
-    m = Multiply(inverseLocalRotation, m);
-    const Vector3f localScale(m.Get(0, 0), m.Get(1, 1), m.Get(2, 2));
+    const Vector3f localScale = BestLocalScale(&above->linear, worldRotation, worldScaleMatrix, localRotation);
     return SetLocalTransform(node, localPosition, localRotation, localScale);
 }
