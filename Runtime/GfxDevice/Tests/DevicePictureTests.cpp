@@ -133,15 +133,18 @@ std::string RenderTextureScene()
            "MipScreen components MeshFilter MeshRenderer\n";
 }
 
-// The opaque ribbons of the lit scene, a line and a trail behind an object
-// its script moves (TrailMover), in an unlit colour brighter than anything
-// else of the picture, low in front of the ball and the box, so that their
-// shadows fall on the floor in view. Their vertices have no normals.
+// The opaque geometry of the lit scene that the render loop makes each
+// frame: a line, a trail behind an object its script moves (TrailMover) and
+// a particle system, in an unlit colour brighter than anything else of the
+// picture, low in front of the ball and the box, so that their shadows fall
+// on the floor in view. Their vertices have no normals.
 const char kUnlitRibbons[] =
     "object \"Unlit Line\" material Flat line-points 2 -2.6 0.5 -2.8 0.2 0.7 -2.8 line-width 0.4 "
     "components LineRenderer\n"
     "object \"Unlit Trail\" position 0.8 0.6 -3 script TrailMover material Flat line-width 0.4 trail-time 1000 "
-    "components TrailRenderer\n";
+    "components TrailRenderer\n"
+    "object \"Unlit Sparks\" position -1.8 0.2 -2 rotation -90 0 0 particles 5 1 30 2 0 0 particle-start 1.5 0.2 1 "
+    "1 1 1 0 100 0 particle-shape 4 25 0.2 particle-seed 12345 material Flat components ParticleSystem\n";
 
 // A lit floor, ball and box and the unlit ribbons under a sun with hard
 // shadows, as one render setting (statements before the scene, words of the
