@@ -380,16 +380,13 @@ constexpr char kFilteredShadowEdges[] =
     "held closer: the mask filters its shadow-map comparisons 2x2 as OpenGL's does, so its shadow edges match (a "
     "point-sampled comparison moves about a third of a percent of the pixels)";
 constexpr char kSoftShadowAcne[] =
-    "soft shadows without cascades (a filtered map, the mask's four taps, the plain normal bias) show stripes of "
-    "shadow acne on the lit surfaces on Direct3D 11 and 9, which OpenGL, Vulkan and Direct3D 12 do not: every play "
-    "of the device draws the same stripes";
+    "soft shadows without cascades (a filtered 16-bit map, the mask's four taps, the plain normal bias) show stripes "
+    "of shadow acne on the lit surfaces, which the devices with 32-bit maps do not: every play draws the same "
+    "stripes";
 const Entry kEntries[] = {
     {"", "Sample", "", {0.6, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
-    {"D3D11", "SoftLit", "", {0.6, 0.0015, 0.0015}, kSoftShadowAcne},
     {"D3D9", "SoftLit", "", {1.7, 0.031, 0.011}, kSoftShadowAcne},
-    {"D3D11", "SoftDeferred", "", {5.0, 0.095, 0.092}, kSoftShadowAcne},
     {"D3D9", "SoftDeferred", "", {4.5, 0.068, 0.064}, kSoftShadowAcne},
-    {"D3D11", "SoftPrePass", "", {5.1, 0.099, 0.096}, kSoftShadowAcne},
     {"D3D9", "SoftPrePass", "", {4.5, 0.068, 0.064}, kSoftShadowAcne},
     {"D3D9", "ScreenShadows", "", {0.5, 0.005, 0.0005}, kPointShadowEdges},
     {"", "ScreenShadows", "", {0.5, 0.0005, 0.0005}, kFilteredShadowEdges},
