@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -428,10 +429,7 @@ double ShareDiffering(const ForcedRun& run, const ForcedRun& other)
     size_t differing = 0;
     const size_t pixels = size_t(run.width) * run.height;
     for (size_t p = 0; p < pixels * 3; p += 3)
-        differing += run.pixels[p] != other.pixels[p] || run.pixels[p + 1] != other.pixels[p + 1] ||
-                             run.pixels[p + 2] != other.pixels[p + 2]
-                         ? 1
-                         : 0;
+        differing += std::memcmp(&run.pixels[p], &other.pixels[p], 3) != 0 ? 1 : 0;
     return pixels == 0 ? 0 : double(differing) / double(pixels);
 }
 
@@ -600,10 +598,10 @@ TEST_P(DevicePictureTest, ThePictureMatchesOpenGLs)
         EXPECT_EQ(share, 0.0) << device.name << " " << scene.name << ": play " << play << " differs from the first";
         most = std::max(most, share);
     }
-    char row2[200];
-    std::snprintf(row2, sizeof(row2), "%-8s %-14s %-7s plays %d: most pixels differing from the first %.3f%%",
+    char plays[200];
+    std::snprintf(plays, sizeof(plays), "%-8s %-14s %-7s plays %d: most pixels differing from the first %.3f%%",
                   device.name, scene.name, outputName.c_str(), kPlays, most * 100.0);
-    ReportRow(row2);
+    ReportRow(plays);
 }
 
 std::string CaseName(const testing::TestParamInfo<PictureCase>& info)
