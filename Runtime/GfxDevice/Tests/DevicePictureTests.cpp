@@ -7,12 +7,16 @@
 // compared with it and the differences are printed as a table: device,
 // scene, output, the mean and largest channel difference, the share of
 // pixels that differ by more than kThreshold in some channel, and the share
-// of those away from the reference's edges.
+// of those away from the reference's edges. Each lit scene is played four
+// times on every device in batch mode, and each play must draw the first
+// one's picture exactly: at a fixed frame time a frame does not depend on
+// which thread got somewhere first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -192,10 +196,9 @@ std::string LinearScene()
     return LitScene("color-space linear\n", "", kShadowedSun);
 }
 
-// The sun and a point light without shadows, which the light pass adds.
-const std::string kSunAndLamp =
-    std::string(kShadowedSun) +
-    "object Lamp position -1 1.5 -1 light 2 light-range 5 color 0.3 0.5 1 1 components Light\n";
+// A point light without shadows, which the light pass adds, and the sun with it.
+const char kLamp[] = "object Lamp position -1 1.5 -1 light 2 light-range 5 color 0.3 0.5 1 1 components Light\n";
+const std::string kSunAndLamp = std::string(kShadowedSun) + kLamp;
 
 std::string DeferredScene()
 {
@@ -284,6 +287,31 @@ std::string DynamicGeometryScene(const std::string& settings, const std::string&
            "components SkinnedMeshRenderer\n";
 }
 
+// The lit scene with the line, the trail and the skinned box under a sun with
+// soft shadows and the lamp, in each rendering path.
+const char kSoftSun[] = "object Sun rotation 40 -30 0 light 1 shadows 2 components Light\n";
+const std::string kSoftSunAndLamp = std::string(kSoftSun) + kLamp;
+
+std::string SoftForwardScene()
+{
+    return DynamicGeometryScene("", "", kSoftSunAndLamp);
+}
+
+std::string SoftScreenSpaceShadowsScene()
+{
+    return DynamicGeometryScene("screen-space-shadows\n", "", kSoftSunAndLamp);
+}
+
+std::string SoftDeferredScene()
+{
+    return DynamicGeometryScene("", "rendering-path 3", kSoftSunAndLamp);
+}
+
+std::string SoftPrePassScene()
+{
+    return DynamicGeometryScene("", "rendering-path 2", kSoftSunAndLamp);
+}
+
 struct Scene
 {
     const char* name;
@@ -291,7 +319,12 @@ struct Scene
     int frame;
     // A line every run's log must hold ("" for none).
     const char* logLine = "";
+    // Lit: played kPlays times on each device in batch mode, every play the
+    // same picture as the first (the frame time is fixed).
+    bool lit = false;
 };
+
+constexpr int kPlays = 4;
 
 const Scene kScenes[] = {{"Sample", &SampleScene, 20},
                          {"Terrain", &TerrainScene, kFrame},
@@ -299,15 +332,19 @@ const Scene kScenes[] = {{"Sample", &SampleScene, 20},
                          {"Particles", &ParticlesScene, 20},
                          {"Canvas", &CanvasScene, kFrame},
                          {"RenderTexture", &RenderTextureScene, kFrame},
-                         {"Lit", &ForwardScene, kFrame},
-                         {"HDR", &HDRScene, kFrame},
-                         {"ScreenShadows", &ScreenSpaceShadowsScene, kFrame},
-                         {"Linear", &LinearScene, kFrame},
-                         {"Deferred", &DeferredScene, kFrame},
-                         {"PrePass", &PrePassScene, kFrame},
-                         {"Viewports", &TwoViewportsScene, kFrame},
-                         {"PointShadows", &PointShadowsScene, kFrame},
-                         {"Probe", &ReflectionProbeScene, kFrame},
+                         {"Lit", &ForwardScene, kFrame, "", true},
+                         {"HDR", &HDRScene, kFrame, "", true},
+                         {"ScreenShadows", &ScreenSpaceShadowsScene, kFrame, "", true},
+                         {"Linear", &LinearScene, kFrame, "", true},
+                         {"Deferred", &DeferredScene, kFrame, "", true},
+                         {"PrePass", &PrePassScene, kFrame, "", true},
+                         {"SoftLit", &SoftForwardScene, kFrame, "", true},
+                         {"SoftScreen", &SoftScreenSpaceShadowsScene, kFrame, "", true},
+                         {"SoftDeferred", &SoftDeferredScene, kFrame, "", true},
+                         {"SoftPrePass", &SoftPrePassScene, kFrame, "", true},
+                         {"Viewports", &TwoViewportsScene, kFrame, "", true},
+                         {"PointShadows", &PointShadowsScene, kFrame, "", true},
+                         {"Probe", &ReflectionProbeScene, kFrame, "", true},
                          {"SizedTexture", &SizedRenderTextureScene, kFrame, "Sized screen: 300 x 200, created True"},
                          {"Video", &VideoScene, kFrame}};
 
@@ -343,8 +380,15 @@ constexpr char kPointShadowEdges[] =
 constexpr char kFilteredShadowEdges[] =
     "held closer: the mask filters its shadow-map comparisons 2x2 as OpenGL's does, so its shadow edges match (a "
     "point-sampled comparison moves about a third of a percent of the pixels)";
+constexpr char kSoftShadowAcne[] =
+    "soft shadows without cascades (a filtered 16-bit map, the mask's four taps, the plain normal bias) show stripes "
+    "of shadow acne on the lit surfaces, which the devices with 32-bit maps do not: every play draws the same "
+    "stripes";
 const Entry kEntries[] = {
     {"", "Sample", "", {0.6, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
+    {"D3D9", "SoftLit", "", {1.7, 0.031, 0.011}, kSoftShadowAcne},
+    {"D3D9", "SoftDeferred", "", {4.5, 0.068, 0.064}, kSoftShadowAcne},
+    {"D3D9", "SoftPrePass", "", {4.5, 0.068, 0.064}, kSoftShadowAcne},
     {"D3D9", "ScreenShadows", "", {0.5, 0.005, 0.0005}, kPointShadowEdges},
     {"", "ScreenShadows", "", {0.5, 0.0005, 0.0005}, kFilteredShadowEdges},
 };
@@ -376,6 +420,17 @@ double ShareOffTheCorner(const ForcedRun& run)
                 break;
             }
     return pixels == 0 ? 0 : double(off) / double(pixels);
+}
+
+// The share of pixels that differ in any channel: two plays of one scene on
+// one device at a fixed frame time draw the same picture exactly.
+double ShareDiffering(const ForcedRun& run, const ForcedRun& other)
+{
+    size_t differing = 0;
+    const size_t pixels = size_t(run.width) * run.height;
+    for (size_t p = 0; p < pixels * 3; p += 3)
+        differing += std::memcmp(&run.pixels[p], &other.pixels[p], 3) != 0 ? 1 : 0;
+    return pixels == 0 ? 0 : double(differing) / double(pixels);
 }
 
 // A run that wrote its screenshot and logged nothing that no run may log.
@@ -523,6 +578,30 @@ TEST_P(DevicePictureTest, ThePictureMatchesOpenGLs)
     const std::string row = FormatRow(device.name, scene.name, outputName, difference, tolerance, entry);
     ReportRow(row);
     ExpectWithin(difference, tolerance, row);
+
+    // A lit scene's further plays on the device draw the first one's picture
+    // (OpenGL's reference is one of its plays).
+    if (!scene.lit || output != Output::kBatch)
+        return;
+    const bool onOpenGL = std::string(device.api) == "glcore";
+    double most = onOpenGL ? ShareDiffering(run, gl) : 0.0;
+    EXPECT_EQ(most, 0.0) << device.name << " " << scene.name << ": the reference play differs from the second";
+    for (int play = onOpenGL ? 3 : 2; play <= kPlays; ++play)
+    {
+        const ForcedRun again = RunPlayer(folder, player,
+                                          PictureRequest(device.api, output, display, scene.frame,
+                                                         std::string(device.api) + "-play" + std::to_string(play)));
+        ASSERT_FALSE(again.pixels.empty()) << again.log << again.printed;
+        ASSERT_EQ(again.width, run.width);
+        ASSERT_EQ(again.height, run.height);
+        const double share = ShareDiffering(again, run);
+        EXPECT_EQ(share, 0.0) << device.name << " " << scene.name << ": play " << play << " differs from the first";
+        most = std::max(most, share);
+    }
+    char plays[200];
+    std::snprintf(plays, sizeof(plays), "%-8s %-14s %-7s plays %d: most pixels differing from the first %.3f%%",
+                  device.name, scene.name, outputName.c_str(), kPlays, most * 100.0);
+    ReportRow(plays);
 }
 
 std::string CaseName(const testing::TestParamInfo<PictureCase>& info)

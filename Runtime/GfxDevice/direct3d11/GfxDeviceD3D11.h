@@ -15,6 +15,7 @@
 
 class D3D11InputSignatures;
 class D3D11StateObjects;
+struct D3D11RasterSwitches;
 class D3D11ConstantBufferSet;
 struct D3D11ConstantBuffer;
 class D3D11GpuProgram;
@@ -61,6 +62,9 @@ public:
     D3D11InputSignatures& GetInputSignatures();
 
     D3D11StateObjects& GetStateObjects();
+    // The device's switches of the rasterizer a draw binds (the global depth
+    // bias a pass sets among them).
+    D3D11RasterSwitches GetRasterSwitches() const;
 
     // Null views wherever the texture is bound, its records forgotten.
     void UnbindTextureEverywhere(DeviceTextureId texture);

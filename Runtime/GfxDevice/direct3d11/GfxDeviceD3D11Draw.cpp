@@ -353,6 +353,19 @@ bool GfxDeviceD3D11::IsShaderActive(int32_t stage)
     return stage > 0 && stage < kShaderStageCount && m_ActivePrograms[stage] != nullptr;
 }
 
+D3D11RasterSwitches GfxDeviceD3D11::GetRasterSwitches() const
+{
+    D3D11RasterSwitches switches;
+    switches.userBackface = m_UserBackface != 0;
+    switches.invertProjection = GetInvertProjectionMatrix();
+    switches.scissor = m_ScissorEnabled;
+    switches.reverseZ = GetGraphicsCaps().usesReverseZ;
+    // The global bias a pass sets (the shadow casters') adds to the state's own.
+    switches.globalDepthBias = m_DepthBias;
+    switches.globalSlopeBias = m_SlopeDepthBias;
+    return switches;
+}
+
 void GfxDeviceD3D11::BeforeDrawCall()
 {
     ID3D11DeviceContext* context = GetD3D11Context();
@@ -370,13 +383,8 @@ void GfxDeviceD3D11::BeforeDrawCall()
     context->OMSetDepthStencilState(GetStateObjects().GetDepthStencil(depthKey), static_cast<UINT>(m_StencilRef));
     if (m_CurrentRaster != nullptr)
     {
-        D3D11RasterSwitches switches;
-        switches.userBackface = m_UserBackface != 0;
-        switches.invertProjection = GetInvertProjectionMatrix();
-        switches.scissor = m_ScissorEnabled;
-        switches.reverseZ = reverseZ;
         const D3D11RasterKey key =
-            MakeD3D11RasterKey(*reinterpret_cast<const RasterStateDesc*>(m_CurrentRaster), switches);
+            MakeD3D11RasterKey(*reinterpret_cast<const RasterStateDesc*>(m_CurrentRaster), GetRasterSwitches());
         context->RSSetState(GetStateObjects().GetRasterizer(key));
     }
     if (m_TransformDirtyBits != 0)

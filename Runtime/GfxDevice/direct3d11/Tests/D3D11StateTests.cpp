@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11States.h"
@@ -335,6 +336,41 @@ TEST(D3D11StateTest, TheDeviceGivesEqualDescriptionsOneHandle)
     ASSERT_EQ(r.Get("made"), "1") << r.output;
     EXPECT_EQ(r.Get("handles"), "1111 2");
     EXPECT_EQ(r.Get("cleaned"), "1");
+}
+
+// The global depth bias a pass sets (the shadow casters' 1, 1) joins the
+// raster state's own in the rasterizer a draw binds, mirrored under reversed
+// depth, until it is cleared.
+TEST(D3D11StateChild, DISABLED_GlobalDepthBias)
+{
+    D3D11ChildDevice child;
+    if (child.Get() == nullptr)
+        return;
+    GfxDeviceD3D11& device = *child.Get();
+    RasterStateDesc raster;
+    raster.depthBias = 2;
+    raster.slopeScaledDepthBias = 0.5f;
+    auto key = [&]()
+    {
+        const D3D11RasterKey k = MakeD3D11RasterKey(raster, device.GetRasterSwitches());
+        return std::to_string(k.depthBias) + "," + std::to_string(k.slopeBias);
+    };
+    const std::string plain = key();
+    device.SetGlobalDepthBias(1.0f, 1.0f);
+    const std::string biased = key();
+    device.SetGlobalDepthBias(0.0f, 0.0f);
+    ReportGLChildValue("bias", plain + " " + biased + " " + key() + " " +
+                                   std::to_string(GetGraphicsCaps().usesReverseZ ? 1 : 0));
+}
+
+TEST(D3D11StateTest, AGlobalDepthBiasReachesTheDrawsRasterizer)
+{
+    SORVI_SKIP_WITHOUT_D3D12_LAVAPIPE();
+    const GLChildResult r = RunGLChildTest("D3D11StateChild.DISABLED_GlobalDepthBias", D3D12Environment("bias"));
+    SORVI_EXPECT_CLEAN_D3D11_CHILD(r);
+    ASSERT_EQ(r.Get("made"), "1") << r.output;
+    // Feature level 11.0 draws with reversed depth: the biases are negated.
+    EXPECT_EQ(r.Get("bias"), "-2,-0.500000 -3,-1.500000 -2,-0.500000 1") << r.output;
 }
 
 TEST(D3D11StateTest, RectanglesMirrorAgainstTheTargetHeight)

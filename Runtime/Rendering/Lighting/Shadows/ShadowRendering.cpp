@@ -1105,6 +1105,9 @@ RenderTexture* RenderShadowMap(LightShadowRenderData& record, ShaderGlobalState&
     if (devicePointer == nullptr || pool == nullptr)
         return nullptr;
     GfxDevice& device = *devicePointer;
+    // The set-up job writes the light's values (its type, shadow type and
+    // bias): the map's filter and passes are chosen from them once it ends.
+    WaitForJobGroup(record.setupFence);
     RenderTexture* texture =
         pool->GetTemporary(record.width, record.height, 1, record.format, record.isCube ? kTempRTCube : 0, 0, 0, 1);
     if (texture == nullptr)
@@ -1121,7 +1124,6 @@ RenderTexture* RenderShadowMap(LightShadowRenderData& record, ShaderGlobalState&
         return nullptr;
     }
     const uint32_t wholeMask = ShadowWholeMapPassMask(record.lightType);
-    WaitForJobGroup(record.setupFence);
     SetLightShadowShaderValues(record, device);
 
     const int32_t jobCount = CalculateShadowDrawJobCount(
