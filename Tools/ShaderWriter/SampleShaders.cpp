@@ -1094,15 +1094,23 @@ std::string LightAlbedo(const char* shadows = nullptr)
            "}\n";
 }
 
+// The splat passes: the layers blended by the alpha map's weights. Every
+// point of the terrain lies within 0 to 1 of its texture coordinate, so the
+// coordinate is held there: where the terrain is seen edge on, its
+// triangles are slivers, and a pixel centre (multisampled) or a helper pixel
+// of a 2 x 2 block lies far outside the sliver, and so does the coordinate
+// extended there; anisotropic filtering at such coordinates keeps a
+// software rasterizer's thread filtering for seconds a draw, or longer.
 std::string SplatProgram(const char* shadows = nullptr)
 {
     std::string fragment = "uniform sampler2D _Control;\n" + LightAlbedo(shadows);
-    std::string blend = "    vec4 weights = texture(_Control, uv);\n    vec3 albedo = vec3(0.0);\n";
+    std::string blend = "    vec2 terrain = clamp(uv, 0.0, 1.0);\n"
+                        "    vec4 weights = texture(_Control, terrain);\n    vec3 albedo = vec3(0.0);\n";
     for (int k = 0; k < 4; ++k)
     {
         const std::string splat = "_Splat" + std::to_string(k);
         fragment += "uniform sampler2D " + splat + ";\nuniform vec4 " + splat + "_ST;\n";
-        blend += "    albedo += weights[" + std::to_string(k) + "] * texture(" + splat + ", uv * " + splat +
+        blend += "    albedo += weights[" + std::to_string(k) + "] * texture(" + splat + ", terrain * " + splat +
                  "_ST.xy + " + splat + "_ST.zw).rgb;\n";
     }
     return Program(TexturedLitVertex(false, false),
