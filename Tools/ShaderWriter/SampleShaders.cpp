@@ -247,7 +247,8 @@ std::string ShadowCasterProgram(bool cube = false, bool normals = true)
                                         "               sorvi_LightShadowBias.x) * _LightPositionRange.w;\n"
                                         "    fragColor = vec4(d);\n"
                                         "}\n"
-                                      : "void main() {}\n";
+                                      : "out vec4 fragColor;\n"
+                                        "void main() { fragColor = vec4(0.0); }\n";
     const std::string normalOffset =
         normals ? "    vec3 w = ObjectToWorld(vec4(in_NORMAL0, 0.0)).xyz;\n"
                   "    vec3 n = w * inversesqrt(max(dot(w, w), 1e-30));\n"
@@ -455,6 +456,17 @@ ShaderPassText ShadowCasterPass(float culling = kCullBack, bool normals = true)
     return caster;
 }
 
+// Gives a shader its caster where an editor's shader has it: in a subshader
+// of its own after the shader's, as its fallback would append it, so a blit
+// through every pass draws only what the material shows, while shadows and
+// depth textures still find the caster as the shader's first.
+void AddShadowCaster(ShaderText& text, float culling = kCullBack, bool normals = true)
+{
+    ShaderSubShaderText caster;
+    caster.passes.push_back(ShadowCasterPass(culling, normals));
+    text.subShaders.push_back(std::move(caster));
+}
+
 // Realtime GI's albedo and emission input (no culling: charts face any way).
 ShaderPassText MetaPass(bool textured)
 {
@@ -556,7 +568,7 @@ ShaderText MakeUnlitColorShaderText(const char* name)
 {
     ShaderText text = ColorShader(name, UnlitProgram(), false, nullptr);
     AddFogVariants(text.subShaders[0].passes[0]);
-    text.subShaders[0].passes.push_back(ShadowCasterPass());
+    AddShadowCaster(text);
     return text;
 }
 
@@ -585,7 +597,7 @@ ShaderText MakeReflectiveShaderText(const char* name)
     };
     ShaderText text = ColorShader(name, program(nullptr), true, "ForwardBase");
     AddShadowVariants(text.subShaders[0].passes[0], program);
-    text.subShaders[0].passes.push_back(ShadowCasterPass());
+    AddShadowCaster(text);
     return text;
 }
 
@@ -617,7 +629,7 @@ ShaderText VertexColorShader(const char* name)
 ShaderText MakeVertexColorShaderText(const char* name)
 {
     ShaderText text = VertexColorShader(name);
-    text.subShaders[0].passes.push_back(ShadowCasterPass(kCullOff, false));
+    AddShadowCaster(text, kCullOff, false);
     return text;
 }
 
@@ -710,7 +722,7 @@ ShaderText MakeLitColorShaderText(const char* name)
     }
     AddFogVariants(add, true);
     text.subShaders[0].passes.push_back(add);
-    text.subShaders[0].passes.push_back(ShadowCasterPass());
+    AddShadowCaster(text);
     AddDeferredLitPasses(text);
     text.subShaders[0].passes.push_back(MetaPass(false));
     return text;
@@ -1082,15 +1094,23 @@ std::string LightAlbedo(const char* shadows = nullptr)
            "}\n";
 }
 
+// The splat passes: the layers blended by the alpha map's weights. Every
+// point of the terrain lies within 0 to 1 of its texture coordinate, so the
+// coordinate is held there: where the terrain is seen edge on, its
+// triangles are slivers, and a pixel centre (multisampled) or a helper pixel
+// of a 2 x 2 block lies far outside the sliver, and so does the coordinate
+// extended there; anisotropic filtering at such coordinates keeps a
+// software rasterizer's thread filtering for seconds a draw, or longer.
 std::string SplatProgram(const char* shadows = nullptr)
 {
     std::string fragment = "uniform sampler2D _Control;\n" + LightAlbedo(shadows);
-    std::string blend = "    vec4 weights = texture(_Control, uv);\n    vec3 albedo = vec3(0.0);\n";
+    std::string blend = "    vec2 terrain = clamp(uv, 0.0, 1.0);\n"
+                        "    vec4 weights = texture(_Control, terrain);\n    vec3 albedo = vec3(0.0);\n";
     for (int k = 0; k < 4; ++k)
     {
         const std::string splat = "_Splat" + std::to_string(k);
         fragment += "uniform sampler2D " + splat + ";\nuniform vec4 " + splat + "_ST;\n";
-        blend += "    albedo += weights[" + std::to_string(k) + "] * texture(" + splat + ", uv * " + splat +
+        blend += "    albedo += weights[" + std::to_string(k) + "] * texture(" + splat + ", terrain * " + splat +
                  "_ST.xy + " + splat + "_ST.zw).rgb;\n";
     }
     return Program(TexturedLitVertex(false, false),
@@ -1140,7 +1160,7 @@ ShaderText MakeTerrainSplatShaderText(const char* name, const char* addPass, con
     ShaderText text = OneSubShader(name, SplatProperties(), TexturedLitPass(SplatProgram(), false, false, kCullBack));
     AddShadowVariants(text.subShaders[0].passes[0], &SplatProgram);
     AddFogVariants(text.subShaders[0].passes[0]);
-    text.subShaders[0].passes.push_back(ShadowCasterPass());
+    AddShadowCaster(text);
     text.dependencies = {{"AddPassShader", addPass}, {"BaseMapShader", baseMap}};
     return text;
 }
@@ -1174,7 +1194,7 @@ ShaderText MakeDiffuseShaderText(const char* name)
                                    TexturedLitPass(program(nullptr), false, false, kCullBack));
     AddShadowVariants(text.subShaders[0].passes[0], program);
     AddFogVariants(text.subShaders[0].passes[0]);
-    text.subShaders[0].passes.push_back(ShadowCasterPass());
+    AddShadowCaster(text);
     // The terrain's base map gives realtime GI its albedo through this.
     text.subShaders[0].passes.push_back(MetaPass(true));
     return text;
@@ -1194,7 +1214,7 @@ ShaderText MakeUnlitTextureShaderText(const char* name)
                                    {MakeShaderProperty("_Color", kSerializedPropColor, 1, 1, 1, 1),
                                     MakeShaderProperty("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
                                    pass);
-    text.subShaders[0].passes.push_back(ShadowCasterPass());
+    AddShadowCaster(text);
     return text;
 }
 

@@ -10,14 +10,15 @@
 // - lit: one "ForwardBase" pass, "_Color" times the ambient colour plus the
 //   main directional light's colour by the clamped cosine between the world
 //   normal and "_WorldSpaceLightPos0", times the light's shadow attenuation in
-//   its "SHADOWS_DEPTH" and "SHADOWS_SCREEN" variants; and a "ShadowCaster"
-//   pass writing depth only, pushed away by "sorvi_LightShadowBias"; then
-//   the deferred paths' passes (AddDeferredLitPasses); last a "META" pass
-//   (light mode "Meta") that lays the mesh out in its lightmap space for
-//   realtime GI's albedo and emission renders.
+//   its "SHADOWS_DEPTH" and "SHADOWS_SCREEN" variants; then the deferred
+//   paths' passes (AddDeferredLitPasses); last a "META" pass (light mode
+//   "Meta") that lays the mesh out in its lightmap space for realtime GI's
+//   albedo and emission renders.
 // Both test depth (less or equal), write depth and cull back faces. Every
-// opaque shader here casts shadows through the same "ShadowCaster" pass,
-// after its own passes.
+// opaque shader here casts shadows through the same "ShadowCaster" pass
+// (depth, pushed away by "sorvi_LightShadowBias"; its colour is zero), kept
+// in a second subshader as a fallback shader's caster is: a blit through all
+// passes draws the first subshader's only.
 ShaderText MakeUnlitColorShaderText(const char* name);
 // The unlit pass of the first reflection probe's cubemap ("sorvi_SpecCube0")
 // read along the view ray reflected about the surface normal (from

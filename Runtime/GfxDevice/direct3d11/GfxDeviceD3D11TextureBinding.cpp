@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/SamplerAnisotropy.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Bootstrap.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11RenderSurfaces.h"
 #include "Runtime/GfxDevice/direct3d11/D3D11Textures.h"
@@ -102,7 +103,7 @@ void GfxDeviceD3D11::SetTextureParams(DeviceTextureId texture, int32_t, int32_t 
     D3D11SamplerKey& key = entry->sampler;
     key.filterMode = static_cast<uint8_t>(std::clamp(filter, 0, 2));
     key.wrapMode = static_cast<uint8_t>(std::clamp(wrapU, 0, 1));
-    key.anisotropy = static_cast<uint8_t>(std::clamp(anisoLevel, 0, 255));
+    key.anisotropy = static_cast<uint8_t>(ClampAnisotropyToDevice(GetGraphicsCaps(), anisoLevel));
     key.mipBias = mipBias;
     key.flags = static_cast<uint8_t>((key.flags & 2u) | (hasMipMap ? 1u : 0u));
 }

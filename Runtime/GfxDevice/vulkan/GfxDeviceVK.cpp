@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Types/SamplerAnisotropy.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
@@ -243,7 +244,7 @@ void GfxDeviceVKBase::SetTextureParams(DeviceTextureId texture, int32_t, int32_t
                             (GetVkFormatInfo(image->format).properties.optimalTilingFeatures &
                              VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT) == 0;
     record->SetSamplerState(unfiltered ? 0u : uint32_t(std::clamp(filter, 0, 2)), uint32_t(wrapU),
-                            uint32_t(std::max(anisoLevel, 1)), mipBias, comparison);
+                            uint32_t(ClampAnisotropyToDevice(GetGraphicsCaps(), anisoLevel)), mipBias, comparison);
 }
 
 DynamicGeometryBuffer* GfxDeviceVKBase::CreateDynamicGeometryBuffer()

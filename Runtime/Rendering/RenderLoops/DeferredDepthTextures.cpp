@@ -21,7 +21,6 @@ constexpr int kResolvedDepthType = 5;
 constexpr int kBasePassDepthType = 6;
 constexpr int kDepthNormalsType = 4;
 constexpr int kColorFormatDepth = 1;
-constexpr int kShadowCasterPassType = 8;
 
 int32_t s_CombineMaterial = 0;
 
@@ -46,7 +45,7 @@ bool CastsShadowsIntoDepth(const VisibleObjectEntry& object, const RenderNode& n
     if (form == nullptr)
         return false;
     const int sub = object.subShaderIndex >= 0 ? object.subShaderIndex : form->GetActiveSubShaderIndex();
-    return sub < form->GetSubShaderCount() && form->FindPassOfType(sub, kShadowCasterPassType) >= 0;
+    return form->GetSubShaderShadowCaster(sub, nullptr) != nullptr;
 }
 } // namespace
 

@@ -28,7 +28,6 @@
 namespace
 {
 constexpr uint32_t kShadowsOnlyBits = 0xC0u;
-constexpr int kShadowCasterPassType = 8;
 constexpr int32_t kDepthEntriesPerJob = 256;
 
 // Top 10 bits of the float's bit pattern: a coarse, monotonic depth bucket
@@ -107,7 +106,7 @@ bool FillCommonEntry(const RenderNodeQueue& queue, int32_t nodeIndex, int32_t ma
     const ParsedShader* form = shader->GetParsedForm();
     if (form == nullptr || subShader >= form->GetSubShaderCount())
         return false;
-    if (depthOnly && form->FindPassOfType(subShader, kShadowCasterPassType) < 0)
+    if (depthOnly && form->GetSubShaderShadowCaster(subShader, nullptr) == nullptr)
         return false;
     // The draw jobs only take the state that is already built.
     if (MaterialSharedState* state = material->AcquireSharedMaterialData())
@@ -292,8 +291,9 @@ void DepthOnlyDrawJob(GraphicsJobRecord* record, void*)
         const ParsedShader* form = entry.shader->GetParsedForm();
         if (form == nullptr || entry.subShaderIndex >= form->GetSubShaderCount())
             continue;
-        const int passIndex = form->FindPassOfType(entry.subShaderIndex, kShadowCasterPassType);
-        if (passIndex < 0)
+        int passIndex = -1;
+        ShaderPass* pass = form->GetSubShaderShadowCaster(entry.subShaderIndex, &passIndex);
+        if (pass == nullptr)
             continue;
         const uint32_t key = SubShaderKey(entry.subShaderIndex, node);
         state.SetLODFade(node.lodFade);
@@ -315,7 +315,6 @@ void DepthOnlyDrawJob(GraphicsJobRecord* record, void*)
             if (current == nullptr)
                 continue;
             SetPassKeywordsForNode(context, node);
-            ShaderPass* pass = form->GetSubShader(entry.subShaderIndex).passes[size_t(passIndex)];
             state.SetupPass(context, *current, entry.shader, pass, passIndex, uint32_t(node.batchFlags) & 6u, false);
         }
         if (current == nullptr)

@@ -126,10 +126,28 @@ void ParsedShader::CollectStateProperties()
 void ParsedShader::FindShadowCasterPass()
 {
     m_ShadowCaster = nullptr;
+    m_ShadowCasterIndex = -1;
     for (RuntimeSubShader* subShader : m_SubShaders)
-        for (ShaderPass* pass : subShader->passes)
-            if (m_ShadowCaster == nullptr && pass->GetPassType() == kPassShadowCaster)
-                m_ShadowCaster = pass;
+        for (size_t i = 0; i < subShader->passes.size() && m_ShadowCaster == nullptr; ++i)
+            if (subShader->passes[i]->GetPassType() == kPassShadowCaster)
+            {
+                m_ShadowCaster = subShader->passes[i];
+                m_ShadowCasterIndex = int(i);
+            }
+}
+
+ShaderPass* ParsedShader::GetSubShaderShadowCaster(int subShader, int* passIndex) const
+{
+    if (subShader < 0 || subShader >= GetSubShaderCount() || !m_SubShaders[size_t(subShader)]->castsShadows)
+        return nullptr;
+    const RuntimeSubShader& s = *m_SubShaders[size_t(subShader)];
+    const int own =
+        s.shadowCasterIndex >= 0 && size_t(s.shadowCasterIndex) < s.passes.size() ? s.shadowCasterIndex : -1;
+    if (own < 0 && m_ShadowCaster == nullptr)
+        return nullptr;
+    if (passIndex != nullptr)
+        *passIndex = own >= 0 ? own : m_ShadowCasterIndex;
+    return own >= 0 ? s.passes[size_t(own)] : m_ShadowCaster;
 }
 
 ShaderPass* ParsedShader::FindPassOfTypeWithinLOD(int passType, int* subShader) const

@@ -96,6 +96,11 @@ public:
     // The first shadow-caster pass over all subshaders, or null.
     ShaderPass* GetShadowCasterPass() const { return m_ShadowCaster; }
     void FindShadowCasterPass();
+    // The shadow-caster pass a subshader casts with (passIndex gets its index
+    // within the subshader that holds it): null when the subshader casts no
+    // shadows; its own caster when it has one; else the shader's first, as
+    // where the caster lives in the fallback.
+    ShaderPass* GetSubShaderShadowCaster(int subShader, int* passIndex) const;
 
     // The description it was parsed from (its named dependencies among it).
     const SerializedShader& GetSerializedDescription() const { return m_Description; }
@@ -126,6 +131,7 @@ private:
     PropertyValueSheet* m_DefaultProperties = nullptr;
     DynamicArray<int32_t> m_StateProperties{kMemShader};
     ShaderPass* m_ShadowCaster = nullptr;
+    int m_ShadowCasterIndex = -1;
     std::vector<RuntimeSubShader*> m_SubShaders;
     int m_FailedVariants = 0;
     Shader* m_Fallback = nullptr;

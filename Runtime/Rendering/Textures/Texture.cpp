@@ -51,7 +51,11 @@ int GLTextureSettings::GetEffectiveAniso() const
 {
     if (m_Aniso == 0 || m_FilterMode == 0)
         return 1;
-    return std::clamp(m_Aniso, s_UserMinAniso, std::max(s_UserMinAniso, s_UserMaxAniso));
+    const int level = std::clamp(m_Aniso, s_UserMinAniso, std::max(s_UserMinAniso, s_UserMaxAniso));
+    // Never above what the device samples with (a device that reports no
+    // maximum, the null one, leaves the user limits alone).
+    const int deviceMaximum = GetGraphicsCaps().maxAnisotropy;
+    return deviceMaximum >= 1 ? std::min(level, deviceMaximum) : level;
 }
 
 void GLTextureSettings::AdjustForTextureFormat(TextureFormat format)

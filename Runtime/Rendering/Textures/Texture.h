@@ -71,7 +71,8 @@ struct GLTextureSettings
         transfer.Transfer(m_WrapMode, "m_WrapMode");
     }
 
-    // 1 for point filtering or no anisotropy, else m_Aniso inside the user limits.
+    // 1 for point filtering or no anisotropy, else m_Aniso inside the user
+    // limits and at most the device's maximum.
     int GetEffectiveAniso() const;
     // Point filtering for float and half formats the device cannot filter.
     void AdjustForTextureFormat(TextureFormat format);

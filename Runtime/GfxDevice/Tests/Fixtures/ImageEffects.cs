@@ -64,15 +64,15 @@ public class InvertPicture : MonoBehaviour
     }
 }
 
-// Draws the first pass of the renderer material of the object "Swatch" over
-// the whole destination, straight from the camera's picture (without a pass
-// a blit draws every pass, the material's shadow caster too).
+// Draws the renderer material of the object "Swatch" over the whole
+// destination, straight from the camera's picture, as an image effect calls
+// it: without a pass, so through every pass the material shows.
 public class MaterialBlit : MonoBehaviour
 {
     void OnRenderImage(RenderTexture source, RenderTexture destination)
     {
         EffectTrace.Say("MaterialBlit", source, destination);
-        Graphics.Blit(source, destination, GameObject.Find("Swatch").GetComponent<Renderer>().sharedMaterial, 0);
+        Graphics.Blit(source, destination, GameObject.Find("Swatch").GetComponent<Renderer>().sharedMaterial);
     }
 }
 
@@ -83,7 +83,7 @@ public class MaterialBlitThroughTemporary : MonoBehaviour
     {
         EffectTrace.Say("MaterialBlitThroughTemporary", source, destination);
         RenderTexture temporary = RenderTexture.GetTemporary(source.width, source.height);
-        Graphics.Blit(source, temporary, GameObject.Find("Swatch").GetComponent<Renderer>().sharedMaterial, 0);
+        Graphics.Blit(source, temporary, GameObject.Find("Swatch").GetComponent<Renderer>().sharedMaterial);
         Graphics.Blit(temporary, destination);
         RenderTexture.ReleaseTemporary(temporary);
     }

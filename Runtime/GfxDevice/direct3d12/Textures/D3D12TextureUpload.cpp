@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/direct3d12/Textures/D3D12TextureManager.h"
 #include "Runtime/GfxDevice/direct3d12/Commands/D3D12UploadContext.h"
 #include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12.h"
+#include "Runtime/GfxDevice/Types/SamplerAnisotropy.h"
 
 // Texture creation and upload of the core device: every level of every face
 // or slice through upload memory, on the copy queue for a texture made now.
@@ -336,7 +337,8 @@ void GfxDeviceD3D12::SetTextureParams(DeviceTextureId texture, int32_t, int32_t 
                                       bool hasMipMap, int32_t anisoLevel, float mipBias)
 {
     if (D3D12TextureRecord* record = D3D12TextureManager::FindTextureRecordById(texture))
-        record->sampler.Update(filter, wrapU, anisoLevel, mipBias, hasMipMap, 0);
+        record->sampler.Update(filter, wrapU, ClampAnisotropyToDevice(GetGraphicsCaps(), anisoLevel), mipBias,
+                               hasMipMap, 0);
 }
 
 namespace

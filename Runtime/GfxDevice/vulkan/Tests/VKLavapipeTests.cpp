@@ -914,6 +914,13 @@ void TransfersThroughTheDevice(VKContext&)
                        depthTextureVK->texture != nullptr && depthTextureVK->texture->sampler != nullptr
                            ? int(depthTextureVK->texture->sampler->key.Filter())
                            : -1);
+    // A stored anisotropy far past the device's samples with its maximum.
+    device.SetTextureParams(targetId, 2, 2, 0, 0, 0, true, 0x40000000, 0.0f);
+    const VKTexture* anisotropic = device.GetImageManager()->GetTexture(targetId.m_ID);
+    ReportGLChildValue("hugeAnisotropy", anisotropic != nullptr && anisotropic->sampler != nullptr
+                                             ? int(anisotropic->sampler->key.Anisotropy())
+                                             : -1);
+    ReportGLChildValue("maxAnisotropy", GetGraphicsCaps().maxAnisotropy);
     device.DestroyRenderSurface(&plainDepth);
     setup = TargetSetup(target.object);
     setup.depth = depth.object;
@@ -1648,6 +1655,8 @@ TEST_F(VulkanLavapipeTest, TexturesAreUploadedCopiedAndReadBackWithGraphicsJobsO
         // sample (a format lavapipe does not filter) takes the nearest texel.
         EXPECT_EQ(r.GetInt("shadowMapFilter"), 1);
         EXPECT_EQ(r.GetInt("plainDepthFilter"), 0);
+        EXPECT_GE(r.GetInt("maxAnisotropy"), 2);
+        EXPECT_EQ(r.GetInt("hugeAnisotropy"), r.GetInt("maxAnisotropy"));
         EXPECT_EQ(r.GetInt("depthCopies"), 1);
         EXPECT_EQ(r.GetInt("aliasDepthShared"), 1);
         EXPECT_EQ(r.GetInt("mippedMips"), 5);

@@ -205,7 +205,6 @@ LightShadowRenderData* BeginLightShadows(const ShadowCullData& cull, const Activ
 
 namespace
 {
-constexpr int kShadowCasterPassType = 8;
 
 Vector3f SafeNormal(const Vector3f& v, const Vector3f& fallback)
 {
@@ -625,7 +624,7 @@ void CollectShadowCasterDrawItems(LightShadowRenderData& record)
             Shader* shader = replacement != nullptr ? replacement : own;
             const ParsedShader* form = shader->GetParsedForm();
             if (subShader < 0 || form == nullptr || subShader >= form->GetSubShaderCount() ||
-                form->FindPassOfType(subShader, kShadowCasterPassType) < 0)
+                form->GetSubShaderShadowCaster(subShader, nullptr) == nullptr)
                 continue;
             ShadowCasterDrawItem item;
             const StaticBatchInfo& batch = node.nodeData.staticBatch;
@@ -882,13 +881,13 @@ void DrawShadowCasters(ShadowDrawJobState& job, LightShadowRenderData& record, i
                 current->Release();
             current = AcquireSlotState(node, item.materialIndex);
             const ParsedShader* form = item.shader != nullptr ? item.shader->GetParsedForm() : nullptr;
-            const int passIndex = form != nullptr ? form->FindPassOfType(item.subShader, kShadowCasterPassType) : -1;
-            if (current == nullptr || passIndex < 0)
+            int passIndex = -1;
+            ShaderPass* pass = form != nullptr ? form->GetSubShaderShadowCaster(item.subShader, &passIndex) : nullptr;
+            if (current == nullptr || pass == nullptr)
             {
                 first = true;
                 continue;
             }
-            ShaderPass* pass = form->GetSubShader(item.subShader).passes[size_t(passIndex)];
             state.SetupPass(context, *current, item.shader, pass, passIndex, uint32_t(node.batchFlags) & 6u, false);
         }
         first = false;

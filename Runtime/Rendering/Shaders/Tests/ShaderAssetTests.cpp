@@ -625,6 +625,65 @@ TEST_F(ShaderAssetTest, PassesWithoutAStageAreRemovedByPath)
     EXPECT_FALSE(litShader->IsSupported());
 }
 
+// A shader keeps its caster in its fallback: the subshader it draws (a
+// blit through all passes draws that one's) holds no caster, and the caster
+// is still found for shadows: the fallback's, at its index there. A caster
+// of its own wins, and "ForceNoShadowCasting" leaves none.
+TEST_F(ShaderLookupTest, ASubShaderCastsWithItsOwnCasterElseTheFallbacks)
+{
+    ShaderText casterText;
+    casterText.name = "Test/Caster";
+    ShaderSubShaderText casterSub;
+    casterSub.passes = {TaggedPass("CASTER", "ShadowCaster")};
+    casterText.subShaders = {casterSub};
+    Shader* caster = LoadShader(casterText);
+    caster->SetName("Test/Caster");
+    mapper->AddShader(*caster);
+    const auto load = [this](const char* name, std::vector<ShaderSubShaderText> subShaders)
+    {
+        ShaderText text;
+        text.name = name;
+        text.fallback = "Test/Caster";
+        text.subShaders = std::move(subShaders);
+        Shader* shader = LoadShader(text);
+        shader->OnCreatedOrLoaded(kAwakeModeLoaded);
+        return shader->GetParsedForm();
+    };
+    ShaderSubShaderText plain, noShadows, own;
+    plain.passes = {TaggedPass("UNLIT", nullptr)};
+    noShadows.tags = {{"ForceNoShadowCasting", "true"}};
+    noShadows.passes = {TaggedPass("UNLIT", nullptr)};
+    own.passes = {TaggedPass("BASE", "ForwardBase"), TaggedPass("OWN", "ShadowCaster")};
+    const ParsedShader* flat = load("Test/Flat", {plain, noShadows});
+    const ParsedShader* lit = load("Test/Lit", {own});
+    ASSERT_NE(flat, nullptr);
+    ASSERT_NE(lit, nullptr);
+    ASSERT_EQ(flat->GetSubShaderCount(), 3);
+    ASSERT_EQ(lit->GetSubShaderCount(), 2);
+    EXPECT_EQ(flat->GetActiveSubShaderIndex(), 0);
+    ASSERT_EQ(flat->GetSubShader(0).passes.size(), 1u);
+    EXPECT_EQ(flat->GetSubShader(0).passes[0]->GetPassType(), kPassAlways);
+
+    struct Case
+    {
+        const ParsedShader* form;
+        int subShader;
+        const ShaderPass* pass;
+        int index;
+    };
+    const ShaderPass* fallbackCaster = flat->GetSubShader(2).passes[0];
+    const Case cases[] = {{flat, 0, fallbackCaster, 0}, {flat, 1, nullptr, -1},
+                          {flat, 2, fallbackCaster, 0}, {flat, 3, nullptr, -1},
+                          {flat, -1, nullptr, -1},      {lit, 0, lit->GetSubShader(0).passes[1], 1}};
+    for (const Case& c : cases)
+    {
+        int index = -1;
+        EXPECT_EQ(c.form->GetSubShaderShadowCaster(c.subShader, &index), c.pass)
+            << (c.form == flat ? "flat " : "lit ") << c.subShader;
+        EXPECT_EQ(index, c.index) << (c.form == flat ? "flat " : "lit ") << c.subShader;
+    }
+}
+
 TEST_F(ShaderAssetTest, ProgramsOfTypeZeroAreUsableOnEveryRenderer)
 {
     ProgramTestDevice programs;

@@ -339,6 +339,42 @@ TEST_F(TextureSettingsTest, AnisotropyFollowsFilterModeAndForcedLimits)
     EXPECT_EQ(1u, device.Lines("SetTextureParams").size());
 }
 
+// A stored level far past any device (or user limits past 16) reaches the
+// device as no more than the device's maximum; a device that reports no
+// maximum gets what the user limits leave.
+TEST_F(TextureSettingsTest, AnisotropyNeverExceedsTheDevicesMaximum)
+{
+    struct Restore
+    {
+        int mode = Texture::GetAnisotropicFilteringMode();
+        int deviceMaximum = GetGraphicsCaps().maxAnisotropy;
+        ~Restore()
+        {
+            GetGraphicsCaps().maxAnisotropy = deviceMaximum;
+            Texture::SetGlobalAnisotropicFilteringLimits(-1, -1);
+            Texture::SetAnisotropicFilteringMode(mode, true);
+        }
+    } restore;
+    Texture::SetAnisotropicFilteringMode(1, true);
+    TextureHandle texture = NewTexture();
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1));
+    texture->GetSettings().m_FilterMode = 2;
+    texture->GetSettings().m_Aniso = 0x40000000;
+    struct Case
+    {
+        int deviceMaximum, userMaximum, expected;
+    };
+    const Case cases[] = {{8, 16, 8}, {16, 16, 16}, {1, 16, 1}, {0, 16, 16}, {8, 0x40000000, 8}};
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().maxAnisotropy = c.deviceMaximum;
+        LogEntryCapture log; // user limits past 16 are reported, and kept
+        Texture::SetUserAnisoLimits(1, c.userMaximum);
+        EXPECT_EQ(texture->GetSettings().GetEffectiveAniso(), c.expected)
+            << "device " << c.deviceMaximum << ", user " << c.userMaximum;
+    }
+}
+
 TEST_F(TextureSettingsTest, NonPowerOfTwoTexturesClampOnRestrictedDevices)
 {
     GetGraphicsCaps().npot = 1;
