@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 
 namespace DataFolderComposing
 {
@@ -251,6 +252,12 @@ void SetReflectionProbe(const ComposedObject& description, ReflectionProbe& prob
 }
 
 void SetRigidbody(const ComposedObject& description, Rigidbody& body)
+{
+    if (description.mass)
+        body.SetMass(*description.mass);
+}
+
+void SetRigidbody2D(const ComposedObject& description, Rigidbody2D& body)
 {
     if (description.mass)
         body.SetMass(*description.mass);
@@ -622,6 +629,7 @@ const ComponentSetting kComponentSettings[] = {
                             "clear flags, background, MSAA, rendering path, orthographic size, stereo, viewport"),
     Row<ReflectionProbe, &SetReflectionProbe>("ReflectionProbe", "box size, clear flags, background, realtime"),
     Row<Rigidbody, &SetRigidbody>("Rigidbody", "mass"),
+    Row<Rigidbody2D, &SetRigidbody2D>("Rigidbody2D", "mass"),
     Row<Joint, &SetJoint>("Joint", "anchor, axis, break force, a configurable joint's motions"),
     Row<TerrainCollider, &SetTerrainCollider>("TerrainCollider", "the sloped terrain's data"),
     Row<MeshCollider, &SetMeshCollider>("MeshCollider", "convex, mesh, trigger"),

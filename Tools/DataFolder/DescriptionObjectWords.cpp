@@ -587,7 +587,7 @@ const ObjectWord kObjectWords[] = {
     {"legacy-cull-renderers", "", "Animation", "culls the animation by its renderers",
      &Flag<&O::legacyCullByRenderers>},
     // Physics.
-    {"mass", "<kg>", "Rigidbody", "mass", Positive<&O::mass>},
+    {"mass", "<kg>", "Rigidbody, Rigidbody2D", "mass", Positive<&O::mass>},
     {"collider-size", "x y z", "BoxCollider, BoxCollider2D, CapsuleCollider2D", "box size in units (2D: x and y)",
      &NumbersInRange<&O::colliderSize, 3, 0.0f, kUnbounded>},
     {"collider-radius", "<units>", "SphereCollider, CapsuleCollider, CharacterController, CircleCollider2D", "radius",

@@ -152,14 +152,16 @@ int32_t Network_get_peerType()
 {
     return Ask<int32_t>([](NetworkManager& m) { return m.GetPeerType(); });
 }
+// A player marked as leaving is no longer listed, also while its scripts
+// hear of it.
 ScriptingArrayPtr Network_get_connections()
 {
     std::vector<int32_t> players;
     Tell(
         [&](NetworkManager& m)
         {
-            for (const ConnectedPlayerRecord& player : m.GetPlayers())
-                players.push_back(player.playerId);
+            for (const int player : m.GetConnections())
+                players.push_back(player);
         });
     return NewScriptingValueArray(EngineClass("SorviEngine", "NetworkPlayer"), players.data(), players.size());
 }

@@ -43,8 +43,29 @@ VideoMediaKind GetVideoMediaKind(const char* path)
     return kVideoMediaKindUnknown;
 }
 
+namespace
+{
+bool IsUrlKind(VideoMediaKind kind)
+{
+    return kind == kVideoMediaKindMediaFoundation || kind == kVideoMediaKindWebM;
+}
+} // namespace
+
 bool IsSupportedVideoUrl(const char* url)
 {
-    const VideoMediaKind kind = GetVideoMediaKind(url);
-    return kind == kVideoMediaKindMediaFoundation || kind == kVideoMediaKindWebM;
+    return IsUrlKind(GetVideoMediaKind(url));
+}
+
+String GetSupportedVideoUrlExtensions()
+{
+    String list;
+    for (const KindExtensions& entry : kKindTable)
+        for (const char* extension : entry.extensions)
+            if (IsUrlKind(entry.kind) && extension != nullptr)
+            {
+                if (!list.Empty())
+                    list.Append(", ");
+                list.Append(extension);
+            }
+    return list;
 }

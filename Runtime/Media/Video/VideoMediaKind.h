@@ -17,5 +17,7 @@ enum VideoMediaKind
 VideoMediaKind GetVideoMediaKind(const char* path);
 // True for the kinds a video player accepts as a URL (1 and 4).
 bool IsSupportedVideoUrl(const char* url);
+// The extensions of those kinds, in table order, joined by ", ".
+String GetSupportedVideoUrlExtensions();
 // The extension of the path as it is written; empty when it has none.
 String GetVideoPathExtension(const char* path);

@@ -5,6 +5,8 @@
 
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Media/Video/VideoClip.h"
 #include "Runtime/Media/Video/VideoDecodeMaterial.h"
@@ -69,6 +71,21 @@ void VideoPlayer::Raise(VideoPlayerEvent event, const char* message, int64_t fra
     if (s_EventSink != nullptr)
         s_EventSink(*this, event, message, frame);
 }
+
+namespace
+{
+// Why a URL is refused: its extension gives it no back end a URL may use.
+void WarnRefusedUrl(const String& url)
+{
+    const String extension = GetVideoPathExtension(url.CStr());
+    const String reason = extension.Empty() ? String("the URL has no extension")
+                                            : FormatString("no video back end plays \".%s\" URLs", extension.CStr());
+    const bool theora = GetVideoMediaKind(url.CStr()) == kVideoMediaKindOgv;
+    WarningString(FormatString("VideoPlayer can't play [%s]: %s; a URL plays as %s%s", url.CStr(), reason.CStr(),
+                               GetSupportedVideoUrlExtensions().CStr(),
+                               theora ? "; Ogg Theora movies play through MovieTexture and WWW.movie" : ""));
+}
+} // namespace
 
 bool VideoPlayer::IsActiveAndEnabled()
 {
@@ -435,9 +452,9 @@ String VideoPlayer::GetUrl() const
 
 void VideoPlayer::SetUrl(const String& url)
 {
-    const VideoMediaKind kind = GetVideoMediaKind(url.CStr());
-    if (kind != kVideoMediaKindMediaFoundation && kind != kVideoMediaKindWebM)
+    if (!IsSupportedVideoUrl(url.CStr()))
     {
+        WarnRefusedUrl(url);
         char message[1024];
         std::snprintf(message, sizeof(message), "Can't play movie [%s]", url.CStr());
         Raise(VideoPlayerEvent::kErrorReceived, message);

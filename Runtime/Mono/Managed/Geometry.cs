@@ -88,6 +88,24 @@ namespace SorviEngine
             return point.x >= m_XMin && point.x < m_XMin + m_Width && point.y >= m_YMin && point.y < m_YMin + m_Height;
         }
         public bool Contains(Vector3 point) { return Contains(new Vector2(point.x, point.y)); }
+
+        // Equal when all four values are exactly equal.
+        public static bool operator ==(Rect a, Rect b)
+        {
+            return a.m_XMin == b.m_XMin && a.m_YMin == b.m_YMin && a.m_Width == b.m_Width && a.m_Height == b.m_Height;
+        }
+        public static bool operator !=(Rect a, Rect b) { return !(a == b); }
+        public override bool Equals(object other)
+        {
+            if (!(other is Rect))
+                return false;
+            Rect r = (Rect)other;
+            return m_XMin.Equals(r.m_XMin) && m_YMin.Equals(r.m_YMin) && m_Width.Equals(r.m_Width) && m_Height.Equals(r.m_Height);
+        }
+        public override int GetHashCode()
+        {
+            return m_XMin.GetHashCode() ^ (m_Width.GetHashCode() << 2) ^ (m_YMin.GetHashCode() >> 2) ^ (m_Height.GetHashCode() >> 1);
+        }
     }
 
     public partial struct Bounds

@@ -170,6 +170,24 @@ namespace SorviEngine
             return parent == null ? Instantiate(original, position, rotation)
                                   : INTERNAL_CALL_Internal_InstantiateSingleWithParent(original, parent, ref position, ref rotation);
         }
+        // The same copies typed as their source; a call with an Object keeps
+        // the non-generic forms above.
+        public static T Instantiate<T>(T original, Vector3 position, Quaternion rotation) where T : Object
+        {
+            return (T)Instantiate((Object)original, position, rotation);
+        }
+        public static T Instantiate<T>(T original, Vector3 position, Quaternion rotation, Transform parent) where T : Object
+        {
+            return (T)Instantiate((Object)original, position, rotation, parent);
+        }
+        public static T Instantiate<T>(T original, Transform parent) where T : Object
+        {
+            return (T)Instantiate((Object)original, parent, false);
+        }
+        public static T Instantiate<T>(T original, Transform parent, bool instantiateInWorldSpace) where T : Object
+        {
+            return (T)Instantiate((Object)original, parent, instantiateInWorldSpace);
+        }
     }
 
     public sealed partial class GameObject

@@ -93,4 +93,15 @@ TEST(Physics2DPlayerTest, AScriptReceivesTheCollisionAndAsksWhatItTouches)
               std::string::npos)
         << output;
 }
+
+// The description's mass word on a 2D body: an impulse of 8 on 4 kg gives 2
+// units a second (the default 1 kg would move at 8).
+TEST(Physics2DPlayerTest, AComposedMassWeighsTheBody)
+{
+    const std::string output = PlayComposedGame(
+        "sorvi-physics2d-mass", "Mass",
+        "scene Assets/Scenes/Mass.sorvi\nobject Heavy mass 4 script MassProbe components Rigidbody2D\n",
+        "Player/MassProbe/Assembly-CSharp.dll");
+    EXPECT_NE(output.find("MassProbe: mass 4.000, speed 2.000"), std::string::npos) << output;
+}
 } // namespace

@@ -98,6 +98,8 @@ scene Assets/Scenes/First.sorvi
 object "Main Camera" position 0 0 -5 components Camera
 object Probe script EverydayCallsProbe clip Tick components BoxCollider SphereCollider AudioSource
 object Hand parent Probe components BoxCollider
+object Crate position 1 2 3
+object Shelf position 10 0 0
 scene Assets/Scenes/Second.sorvi
 object Arrival script EverydayCallsSecond
 )";
@@ -171,6 +173,17 @@ const CallCase kCases[] = {
     {"GetComponentInParent<T>()", "Probe Hand True True"},
     {"Transform.RotateAround",
      "(0.000, 0.000, -2.000) (1.000, 0.000, 0.000) (0.000, 0.000, 0.000) (-1.000, 0.000, 0.000)"},
+    // The crate at (1, 2, 3) copied: placed where asked, or kept at its local
+    // place under the shelf at (10, 0, 0), or at its world place with the flag.
+    {"Instantiate(original, position, rotation)", "Crate(Clone) (4.000, 5.000, 6.000) under none"},
+    {"Instantiate(original, parent)", "Crate(Clone) (11.000, 2.000, 3.000) under Shelf"},
+    {"Instantiate(original, parent, true)", "Crate(Clone) (1.000, 2.000, 3.000) under Shelf"},
+    {"Instantiate(original, position, rotation, parent)", "Crate(Clone) (4.000, 5.000, 6.000) under Shelf"},
+    {"Instantiate(original, position, rotation, null)", "Crate(Clone) (4.000, 5.000, 6.000) under none"},
+    {"Instantiate<Transform>", "Transform Crate(Clone) (4.000, 5.000, 6.000) under none"},
+    {"Instantiate(Object, parent, false)", "GameObject Crate(Clone) (11.000, 2.000, 3.000) under Shelf"},
+    // ==, == wider, != wider, != same, Equals same, Equals wider, Equals a string, hashes of equal rects.
+    {"Rect ==", "True False True False True False False True"},
     {"Screen.SetResolution(w, h, fullscreen)", "200x100"},
     {"AudioSource.PlayClipAtPoint", "(1.000, 2.000, 3.000) Tick volume 0.500 blend 1.000"},
     {"AudioSource.PlayClipAtPoint over", "removed"},

@@ -103,8 +103,8 @@ TEST(NetworkPlayerTest, AServerClosingAPlayersConnectionEndsItOnBothSides)
 
     EXPECT_EQ(CountInLog(serverLog, "Closer: server listening 0"), 1u) << serverLog;
     EXPECT_EQ(CountInLog(serverLog, "Closer: player 1 connected, connections 1"), 1u) << serverLog;
-    // The leaving player is still listed while its scripts hear of it.
-    EXPECT_EQ(CountInLog(serverLog, "Closer: player 1 disconnected, connections 1"), 1u) << serverLog;
+    // The leaving player is no longer listed while its scripts hear of it.
+    EXPECT_EQ(CountInLog(serverLog, "Closer: player 1 disconnected, connections 0"), 1u) << serverLog;
     EXPECT_EQ(CountInLog(serverLog, "Closer: closed player 1, connections 0"), 1u) << serverLog;
     EXPECT_EQ(CountInLog(serverLog, " disconnected"), 1u) << serverLog;
     EXPECT_EQ(serverLog.find("not in the connected player list"), std::string::npos) << serverLog;

@@ -1,8 +1,10 @@
 // The everyday calls of a game script, each logged as "Call <case> = <value>"
 // for the test to compare with its worked values: the value types' helpers
-// and texts, object and component searches and a turn about a point at start, then over the next frames a resolution change, a clip played at
-// a point and removed once over, two scene loads without a mode (by name to
-// "Second", whose script loads index 0 back) and a GUI label.
+// and texts, object and component searches, a turn about a point and the
+// copies of each Instantiate form at start, then over the next frames a
+// resolution change, a clip played at a point and removed once over, two
+// scene loads without a mode (by name to "Second", whose script loads index 0
+// back) and a GUI label.
 using System;
 using SorviEngine;
 using SorviEngine.SceneManagement;
@@ -125,8 +127,49 @@ public class EverydayCallsProbe : MonoBehaviour
         Say("Transform.RotateAround", swung + " " + F(turner.transform.position) + " " + F(turner.transform.up));
         Destroy(turner);
 
+        SayInstantiateForms();
+        SayRectEquality();
+
         Screen.SetResolution(200, 100, false);
         AudioSource.PlayClipAtPoint(GetComponent<AudioSource>().clip, new Vector3(1, 2, 3), 0.5f);
+    }
+
+    static string Placed(GameObject clone)
+    {
+        Transform parent = clone.transform.parent;
+        return clone.name + " " + F(clone.transform.position) + " under " + (parent != null ? parent.name : "none");
+    }
+
+    // Each form typed as its source, and the Object forms as before; the
+    // crate stands at (1, 2, 3), the shelf at (10, 0, 0).
+    static void SayInstantiateForms()
+    {
+        GameObject crate = GameObject.Find("Crate");
+        Transform shelf = GameObject.Find("Shelf").transform;
+        Vector3 at = new Vector3(4, 5, 6);
+        GameObject[] clones = {
+            Instantiate(crate, at, Quaternion.identity), Instantiate(crate, shelf), Instantiate(crate, shelf, true),
+            Instantiate(crate, at, Quaternion.identity, shelf), Instantiate(crate, at, Quaternion.identity, null),
+        };
+        string[] forms = { "(original, position, rotation)", "(original, parent)", "(original, parent, true)",
+                           "(original, position, rotation, parent)", "(original, position, rotation, null)" };
+        for (int i = 0; i < clones.Length; ++i)
+            Say("Instantiate" + forms[i], Placed(clones[i]));
+        Transform moved = Instantiate(crate.transform, at, Quaternion.identity);
+        Say("Instantiate<Transform>", moved.GetType().Name + " " + Placed(moved.gameObject));
+        Object copy = Instantiate((Object)crate, shelf, false);
+        Say("Instantiate(Object, parent, false)", copy.GetType().Name + " " + Placed((GameObject)copy));
+        foreach (GameObject clone in clones)
+            Destroy(clone);
+        Destroy(moved.gameObject);
+        Destroy(copy);
+    }
+
+    static void SayRectEquality()
+    {
+        Rect a = new Rect(1, 2, 3, 4), same = new Rect(1, 2, 3, 4), wider = new Rect(1, 2, 3.5f, 4);
+        Say("Rect ==", (a == same) + " " + (a == wider) + " " + (a != wider) + " " + (a != same) + " " + a.Equals(same) + " " +
+                       a.Equals(wider) + " " + a.Equals((object)"text") + " " + (a.GetHashCode() == same.GetHashCode()));
     }
 
     void Update()
