@@ -29,8 +29,9 @@ bool PlaysClip(const DataFolderDescription& description, const ComposedObject& o
         return false;
     for (const ComposedAnimatorController& controller : description.animatorControllers)
         if (controller.controller.name == object.animatorController)
-            return std::find(controller.stateClips.begin(), controller.stateClips.end(), clip) !=
-                   controller.stateClips.end();
+            return std::any_of(controller.stateClips.begin(), controller.stateClips.end(),
+                               [&](const std::vector<std::string>& clips)
+                               { return std::find(clips.begin(), clips.end(), clip) != clips.end(); });
     return false;
 }
 

@@ -266,6 +266,7 @@ struct ComposedAnimatorClip
     std::string name;
     bool loop = false;
     std::vector<ComposedClipCurve> curves;
+    std::vector<ComposedClipEvent> events;
 };
 
 // The key curve of a composed clip's key list: smooth tangents (weight 0)
@@ -277,8 +278,9 @@ AnimationCurve MakeComposedCurve(const std::vector<std::pair<float, float>>& key
 struct ComposedAnimatorController
 {
     ComposedController controller;
-    // Per state of the layer, the clip's name.
-    std::vector<std::string> stateClips;
+    // Per state of the layer, the names of its clips: one for a state that
+    // plays a clip, the blend tree's children for one that blends.
+    std::vector<std::vector<std::string>> stateClips;
     // State machine behaviours: {state name, script class}, in order.
     std::vector<std::pair<std::string, std::string>> stateBehaviours;
 };

@@ -241,6 +241,108 @@ bool ParseParameter(const std::vector<std::string>& words, ComposedAnimatorContr
     return true;
 }
 
+// animator-blend-tree <controller> <state> <parameter> (<clip> <threshold>)...:
+// a state blending two or more clips in 1D by a float parameter named
+// before, the thresholds each above the last.
+bool ParseBlendTree(const std::vector<std::string>& words, ComposedAnimatorController& controller,
+                    std::string& complaint)
+{
+    if (words.size() < 8 || words.size() % 2 != 0)
+    {
+        complaint = "'animator-blend-tree' takes a controller, a state, a float parameter and at least two clips, "
+                    "each with its threshold";
+        return false;
+    }
+    const std::vector<ComposedControllerParameter>& parameters = controller.controller.parameters;
+    if (std::none_of(parameters.begin(), parameters.end(),
+                     [&](const ComposedControllerParameter& p) { return p.name == words[3] && p.type == 1; }))
+    {
+        complaint = "'animator-blend-tree' names no float parameter '" + words[3] + "' of the controller";
+        return false;
+    }
+    ComposedControllerState state;
+    state.name = words[2];
+    state.blendParameter = words[3];
+    std::vector<std::string> clips;
+    for (size_t at = 4; at < words.size(); at += 2)
+    {
+        ComposedBlendChild child;
+        if (!ReadNumber(words[at + 1], child.threshold, complaint))
+            return false;
+        if (!state.blendChildren.empty() && !(child.threshold > state.blendChildren.back().threshold))
+        {
+            complaint = "'animator-blend-tree' takes thresholds in ascending order, not '" + words[at + 1] +
+                        "' after '" + words[at - 1] + "'";
+            return false;
+        }
+        state.blendChildren.push_back(child);
+        clips.push_back(words[at]);
+    }
+    controller.controller.layers[0].states.push_back(state);
+    controller.stateClips.push_back(clips);
+    return true;
+}
+
+// The argument of animation-event: a number with a point (or a fraction) is
+// its float, a whole number its int, any other word its string.
+bool ReadEventArgument(const std::string& word, ComposedClipEvent& event, std::string& complaint)
+{
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() || *end != '\0')
+    {
+        event.text = word;
+        return true;
+    }
+    if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max()))
+    {
+        complaint = "not a finite number: '" + word + "'";
+        return false;
+    }
+    if (word.find('.') != std::string::npos || value != std::floor(value))
+    {
+        event.floatValue = float(value);
+        return true;
+    }
+    if (value < double(std::numeric_limits<int32_t>::min()) || value > double(std::numeric_limits<int32_t>::max()))
+    {
+        complaint = "'animation-event' takes a whole argument from -2147483648 to 2147483647, not '" + word + "'";
+        return false;
+    }
+    event.intValue = int32_t(value);
+    return true;
+}
+
+// animation-event <clip> <time> <function> [<argument>]: an event of a clip
+// named before, at 0 to 86400 s.
+void ParseClipEvent(const std::vector<std::string>& words, DataFolderDescription& description, std::string& complaint)
+{
+    if (words.size() < 4 || words.size() > 5)
+    {
+        complaint = "'animation-event' takes a clip, a time, a function and [an argument]";
+        return;
+    }
+    auto clip = std::find_if(description.animatorClips.begin(), description.animatorClips.end(),
+                             [&](const ComposedAnimatorClip& c) { return c.name == words[1]; });
+    if (clip == description.animatorClips.end())
+    {
+        complaint = "'animation-event' names an unknown clip '" + words[1] + "'";
+        return;
+    }
+    ComposedClipEvent event;
+    event.function = words[3];
+    if (!ReadNumber(words[2], event.time, complaint))
+        return;
+    if (!(event.time >= 0.0f && event.time <= 86400.0f))
+    {
+        complaint = "'animation-event' takes a time from 0 to 86400 s, not '" + words[2] + "'";
+        return;
+    }
+    if (words.size() == 5 && !ReadEventArgument(words[4], event, complaint))
+        return;
+    clip->events.push_back(event);
+}
+
 // Time and value pairs from words[first] on; a key time is finite and at
 // most a day of seconds.
 bool ReadKeys(const std::vector<std::string>& words, size_t first, std::vector<std::pair<float, float>>& keys,
@@ -393,6 +495,11 @@ void ParseAnimatorStatement(const std::vector<std::string>& words, DataFolderDes
         clip->curves.push_back({words[2] == "." ? std::string() : words[2], words[3], MakeComposedCurve(keys)});
         return;
     }
+    if (word == "animation-event")
+    {
+        ParseClipEvent(words, description, complaint);
+        return;
+    }
     ComposedAnimatorController* controller =
         words.size() >= 2 ? FindComposedController(description, words[1]) : nullptr;
     if (word == "animator-parameter" && words.size() >= 4 && controller != nullptr)
@@ -408,8 +515,10 @@ void ParseAnimatorStatement(const std::vector<std::string>& words, DataFolderDes
         else if (words.size() != 4)
             complaint = "'animator-state' takes a controller, a state, a clip and [speed s]";
         controller->controller.layers[0].states.push_back(state);
-        controller->stateClips.push_back(words[3]);
+        controller->stateClips.push_back({words[3]});
     }
+    else if (word == "animator-blend-tree" && controller != nullptr)
+        ParseBlendTree(words, *controller, complaint);
     else if (word == "animator-transition" && words.size() >= 4 && controller != nullptr)
         ParseTransition(words, *controller, complaint);
     else if (word == "animator-behaviour" && words.size() == 4 && controller != nullptr)

@@ -353,6 +353,7 @@ public:
                 error = "animation clip '" + name + "': " + error;
                 return nullptr;
             }
+            WriteClipEvents(*clip, description.events);
             m_File.Add(clip, m_NextID++);
             m_AnimatorClips[name] = clip;
             return clip;
@@ -374,15 +375,18 @@ public:
             ComposedController controller = description.controller;
             std::vector<std::string> clipNames;
             for (size_t s = 0; s < description.stateClips.size(); ++s)
-            {
-                AnimationClip* clip = GetAnimatorClip(description.stateClips[s], error, rest);
-                if (clip == nullptr)
-                    return nullptr;
-                auto known = std::find(controller.clips.begin(), controller.clips.end(), clip);
-                controller.layers[0].states[s].clip = int32_t(known - controller.clips.begin());
-                if (known == controller.clips.end())
-                    controller.clips.push_back(clip);
-            }
+                for (size_t k = 0; k < description.stateClips[s].size(); ++k)
+                {
+                    AnimationClip* clip = GetAnimatorClip(description.stateClips[s][k], error, rest);
+                    if (clip == nullptr)
+                        return nullptr;
+                    auto known = std::find(controller.clips.begin(), controller.clips.end(), clip);
+                    ComposedControllerState& state = controller.layers[0].states[s];
+                    (state.blendChildren.empty() ? state.clip : state.blendChildren[k].clip) =
+                        int32_t(known - controller.clips.begin());
+                    if (known == controller.clips.end())
+                        controller.clips.push_back(clip);
+                }
             AnimatorController* made = BuildAnimatorController(controller);
             if (made == nullptr)
             {

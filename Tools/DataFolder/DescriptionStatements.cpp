@@ -536,10 +536,17 @@ const DescriptionStatement kStatements[] = {
      "a float curve of the clip; a position, Euler or scale axis with no curve holds its described value on the "
      "object at the path under the first object whose animator plays the clip",
      &ReadAnimator},
+    {"animation-event", "<clip> <time> <function> [argument]", "animation clip",
+     "an event calling the function on the animated object's scripts; a number with a point is its float argument, "
+     "a whole number its int, any other word its string",
+     &ReadAnimator},
     {"animator-controller", "<name>", "animator controller", "a controller of one layer", &ReadAnimator},
     {"animator-parameter", "<controller> <name> float|int|bool|trigger [default]", "animator controller", "a parameter",
      &ReadAnimator},
     {"animator-state", "<controller> <state> <clip> [speed s]", "animator controller", "a state playing the clip",
+     &ReadAnimator},
+    {"animator-blend-tree", "<controller> <state> <parameter> <clip> <threshold> <clip> <threshold>...",
+     "animator controller", "a state blending the clips by the float parameter, the thresholds ascending",
      &ReadAnimator},
     {"animator-transition", "<controller> <from> <to> [trigger p] [greater p v] [less p v] [exit-time t] [duration d]",
      "animator controller", "a transition between states", &ReadAnimator},

@@ -293,3 +293,17 @@ bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>
     }
     return true;
 }
+
+void WriteClipEvents(AnimationClip& clip, const std::vector<ComposedClipEvent>& events)
+{
+    std::vector<AnimationEvent> records(events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        records[i].time = events[i].time;
+        records[i].functionName = events[i].function.c_str();
+        records[i].data = events[i].text.c_str();
+        records[i].floatParameter = events[i].floatValue;
+        records[i].intParameter = events[i].intValue;
+    }
+    clip.SetEvents(records.data(), records.size());
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,18 @@ struct ComposedClipCurve
     std::string path;
     std::string attribute;
     AnimationCurve curve{kMemAnimation};
+};
+
+// An event of a clip: the function the animated object's scripts have
+// called at the time, with the argument its one parameter takes (an int,
+// float or string handler reads its own field; the others stay 0 or empty).
+struct ComposedClipEvent
+{
+    float time = 0.0f;
+    std::string function;
+    std::string text;
+    float floatValue = 0.0f;
+    int32_t intValue = 0;
 };
 
 // The three values a transform family keeps where the clip has no curve:
@@ -48,3 +61,6 @@ using ClipScriptResolver = std::function<MonoScript*(const std::string& classNam
 bool WriteAnimatorClip(AnimationClip& clip, const std::vector<ComposedClipCurve>& curves, bool loop, std::string& error,
                        const ClipScriptResolver& scriptOf = ClipScriptResolver(),
                        const ClipRestValues& restOf = ClipRestValues());
+
+// Gives the clip the events, in time order.
+void WriteClipEvents(AnimationClip& clip, const std::vector<ComposedClipEvent>& events);

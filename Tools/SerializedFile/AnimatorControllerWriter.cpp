@@ -78,6 +78,42 @@ TransitionConstant* BuildTransition(const ComposedControllerTransition& descript
     return transition;
 }
 
+// A root 1D node over one leaf per child: the child's clip at time scale 1.
+BlendTreeConstant* BuildBlendTree1d(const ComposedControllerState& state, BlobAllocator& allocator)
+{
+    const uint32_t count = uint32_t(state.blendChildren.size());
+    BlendTreeConstant* tree = NewBlobRecord<BlendTreeConstant>(allocator);
+    OffsetPtrArray<OffsetPtr<BlendTreeNodeConstant>> nodes(tree->m_NodeCount, tree->m_NodeArray);
+    nodes.Allocate(count + 1, allocator);
+    BlendTreeNodeConstant* root = NewBlobRecord<BlendTreeNodeConstant>(allocator);
+    root->m_BlendType = kSimple1D;
+    root->m_BlendEventID = Hash(state.blendParameter);
+    OffsetPtrArray<uint32_t> children(root->m_ChildCount, root->m_ChildIndices);
+    children.Allocate(count, allocator);
+    Blend1dDataConstant* data = NewBlobRecord<Blend1dDataConstant>(allocator);
+    OffsetPtrArray<float> thresholds(data->m_ChildCount, data->m_ChildThresholdArray);
+    thresholds.Allocate(count, allocator);
+    root->m_Blend1dData.Set(data);
+    nodes[0].Set(root);
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        BlendTreeNodeConstant* leaf = NewBlobRecord<BlendTreeNodeConstant>(allocator);
+        leaf->m_ClipID = uint32_t(state.blendChildren[k].clip);
+        leaf->m_Duration = 1.0f;
+        nodes[k + 1].Set(leaf);
+        children[k] = k + 1;
+        thresholds[k] = state.blendChildren[k].threshold;
+    }
+    return tree;
+}
+
+BlendTreeConstant* BuildStateMotion(const ComposedControllerState& state, BlobAllocator& allocator)
+{
+    if (!state.blendChildren.empty())
+        return BuildBlendTree1d(state, allocator);
+    return state.clip >= 0 ? MakeSingleClipBlendTree(state.clip, allocator) : nullptr;
+}
+
 StateMachineConstant* BuildStateMachine(const ComposedControllerLayer& layer, BlobAllocator& allocator)
 {
     std::vector<StateConstant*> states;
@@ -90,7 +126,7 @@ StateMachineConstant* BuildStateMachine(const ComposedControllerLayer& layer, Bl
                 transitions.push_back(BuildTransition(
                     transition, ComposedStateFullPathID(layer.name, layer.states[size_t(transition.to)].name),
                     allocator));
-        BlendTreeConstant* tree = state.clip >= 0 ? MakeSingleClipBlendTree(state.clip, allocator) : nullptr;
+        BlendTreeConstant* tree = BuildStateMotion(state, allocator);
         StateDescription record;
         record.transitions = transitions.data();
         record.transitionCount = uint32_t(transitions.size());

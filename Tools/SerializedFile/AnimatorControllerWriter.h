@@ -40,6 +40,15 @@ struct ComposedControllerTransition
     bool canTransitionToSelf = false;
 };
 
+// A clip of a state's 1D blend tree and the parameter value where it alone
+// plays.
+struct ComposedBlendChild
+{
+    // Index into the clip list.
+    int32_t clip = 0;
+    float threshold = 0.0f;
+};
+
 struct ComposedControllerState
 {
     std::string name;
@@ -48,6 +57,10 @@ struct ComposedControllerState
     float speed = 1.0f;
     bool loop = true;
     bool writeDefaults = true;
+    // With children, the state plays a 1D blend tree of their clips by the
+    // float parameter (thresholds ascending) in place of the one clip.
+    std::string blendParameter{};
+    std::vector<ComposedBlendChild> blendChildren{};
 };
 
 struct ComposedControllerLayer

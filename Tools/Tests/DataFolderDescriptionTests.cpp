@@ -252,6 +252,112 @@ TEST(DataFolderDescriptionTest, MalformedLinesNameTheirLineAndFault)
     }
 }
 
+// A blend tree state: its parameter, its clips by name and their
+// thresholds; an event's argument goes to the field its form says.
+TEST(DataFolderDescriptionTest, ReadsBlendTreeStatesAndClipEvents)
+{
+    std::string error;
+    const DataFolderDescription description = Parse("animation-clip Walk loop\n"
+                                                    "animator-controller Motion\n"
+                                                    "animator-parameter Motion Speed float 0\n"
+                                                    "animator-state Motion Idle Walk\n"
+                                                    "animator-blend-tree Motion Move Speed Walk -1 Run 0.5 Dash 4\n",
+                                                    error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(description.animatorControllers.size(), 1u);
+    const ComposedAnimatorController& controller = description.animatorControllers[0];
+    ASSERT_EQ(controller.controller.layers[0].states.size(), 2u);
+    EXPECT_TRUE(controller.controller.layers[0].states[0].blendChildren.empty());
+    const ComposedControllerState& move = controller.controller.layers[0].states[1];
+    EXPECT_EQ(move.name, "Move");
+    EXPECT_EQ(move.blendParameter, "Speed");
+    ASSERT_EQ(move.blendChildren.size(), 3u);
+    EXPECT_EQ(move.blendChildren[0].threshold, -1.0f);
+    EXPECT_EQ(move.blendChildren[1].threshold, 0.5f);
+    EXPECT_EQ(move.blendChildren[2].threshold, 4.0f);
+    EXPECT_EQ(controller.stateClips, (std::vector<std::vector<std::string>>{{"Walk"}, {"Walk", "Run", "Dash"}}));
+
+    const struct
+    {
+        const char* argument;
+        int32_t intValue;
+        float floatValue;
+        const char* text;
+    } arguments[] = {
+        {"", 0, 0.0f, ""},
+        {"7", 7, 0.0f, ""},
+        {"-2", -2, 0.0f, ""},
+        {"2e3", 2000, 0.0f, ""},
+        {"1.0", 0, 1.0f, ""},
+        {"5e-1", 0, 0.5f, ""},
+        {"-0.25", 0, -0.25f, ""},
+        {"x7", 0, 0.0f, "x7"},
+        {"\"left foot\"", 0, 0.0f, "left foot"},
+        {"2147483647", 2147483647, 0.0f, ""},
+    };
+    for (const auto& a : arguments)
+    {
+        const DataFolderDescription events =
+            Parse(std::string("animation-clip Walk\nanimation-event Walk 0.5 Step ") + a.argument + "\n", error);
+        ASSERT_EQ(error, "") << a.argument;
+        ASSERT_EQ(events.animatorClips[0].events.size(), 1u);
+        const ComposedClipEvent& event = events.animatorClips[0].events[0];
+        EXPECT_EQ(event.time, 0.5f);
+        EXPECT_EQ(event.function, "Step");
+        EXPECT_EQ(event.intValue, a.intValue) << a.argument;
+        EXPECT_EQ(event.floatValue, a.floatValue) << a.argument;
+        EXPECT_EQ(event.text, a.text) << a.argument;
+    }
+}
+
+TEST(DataFolderDescriptionTest, RefusesMalformedBlendTreesAndClipEvents)
+{
+    const std::string controller = "animator-controller M\nanimator-parameter M Speed float\n"
+                                   "animator-parameter M Gear int\n";
+    const std::string shape = "line 4: 'animator-blend-tree' takes a controller, a state, a float parameter and at "
+                              "least two clips, each with its threshold";
+    const std::string clip = "animation-clip Walk\n";
+    const std::string eventShape = "line 2: 'animation-event' takes a clip, a time, a function and [an argument]";
+    const struct
+    {
+        std::string text;
+        std::string complaint;
+    } cases[] = {
+        {controller + "animator-blend-tree M Move Speed Walk 0\n", shape},
+        {controller + "animator-blend-tree M Move Speed Walk 0 Run\n", shape},
+        {controller + "animator-blend-tree M Move Speed\n", shape},
+        {controller + "animator-blend-tree M Move Pace Walk 0 Run 1\n",
+         "line 4: 'animator-blend-tree' names no float parameter 'Pace' of the controller"},
+        {controller + "animator-blend-tree M Move Gear Walk 0 Run 1\n",
+         "line 4: 'animator-blend-tree' names no float parameter 'Gear' of the controller"},
+        {controller + "animator-blend-tree M Move Speed Walk 1 Run 0.5\n",
+         "line 4: 'animator-blend-tree' takes thresholds in ascending order, not '0.5' after '1'"},
+        {controller + "animator-blend-tree M Move Speed Walk 0 Run 1 Dash 1\n",
+         "line 4: 'animator-blend-tree' takes thresholds in ascending order, not '1' after '1'"},
+        {controller + "animator-blend-tree M Move Speed Walk slow Run 1\n", "line 4: not a number: 'slow'"},
+        {controller + "animator-blend-tree M Move Speed Walk 0 Run inf\n", "line 4: not a finite number: 'inf'"},
+        {"animator-blend-tree M Move Speed Walk 0 Run 1\n",
+         "line 1: 'animator-blend-tree' is incomplete or names an unknown controller"},
+        {"animation-event Walk 0.5 Step\n", "line 1: 'animation-event' names an unknown clip 'Walk'"},
+        {clip + "animation-event Walk 0.5\n", eventShape},
+        {clip + "animation-event Walk 0.5 Step 1 2\n", eventShape},
+        {clip + "animation-event Walk -1 Step\n", "line 2: 'animation-event' takes a time from 0 to 86400 s, not '-1'"},
+        {clip + "animation-event Walk 1e5 Step\n",
+         "line 2: 'animation-event' takes a time from 0 to 86400 s, not '1e5'"},
+        {clip + "animation-event Walk soon Step\n", "line 2: not a number: 'soon'"},
+        {clip + "animation-event Walk 0.5 Step 1e40\n", "line 2: not a finite number: '1e40'"},
+        {clip + "animation-event Walk 0.5 Step nan\n", "line 2: not a finite number: 'nan'"},
+        {clip + "animation-event Walk 0.5 Step 3000000000\n",
+         "line 2: 'animation-event' takes a whole argument from -2147483648 to 2147483647, not '3000000000'"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        Parse(c.text, error);
+        EXPECT_EQ(error, c.complaint) << c.text;
+    }
+}
+
 // The named forms give the values the positional ones do, in any order,
 // with the engine's defaults for those left out.
 TEST(DataFolderDescriptionTest, NamedParticleValuesMatchTheirPositions)

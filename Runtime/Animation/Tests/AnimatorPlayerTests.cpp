@@ -411,6 +411,87 @@ object Probe position 0 0 0 script Switched script EnabledProbe animator Blinker
     EXPECT_LE(updates, 16) << output;
 }
 
+// How many times the text stands in the output.
+size_t Occurrences(const std::string& output, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+// The player on a composed folder whose walker blends a walk (x at 1) and a
+// run (x at 3) by its speed, thresholds 0.5 and 2, which its script holds
+// below, between and above them for a second each; a second object's plain
+// state plays a clip whose events call its script with an int, a float and
+// a string. Events of the tree's clips fire only while their clip weighs.
+TEST(AnimatorPlayerTest, ABlendTreeMixesItsClipsByTheParameterAndClipEventsCallScripts)
+{
+    const char* const game = R"(
+product Blending
+animation-clip Walk loop
+animation-curve Walk . localPosition.x 0 1 1 1
+animation-event Walk 0.25 Step 7
+animation-clip Run loop
+animation-curve Run . localPosition.x 0 3 1 3
+animation-event Run 0.5 Stride 0.5
+animation-clip Idle loop
+animation-curve Idle . localPosition.y 0 0 1 0
+animation-event Idle 0.6 Say "left foot"
+animation-event Idle 0.2 Count -3
+animation-event Idle 0.4 Scale 2.5
+animator-controller Mover
+animator-parameter Mover Speed float 0
+animator-blend-tree Mover Move Speed Walk 0.5 Run 2
+animator-controller Stand
+animator-state Stand Idle Idle
+scene Assets/Scenes/Blending.sorvi
+object Walker position 0 0 0 script BlendProbe animator Mover components Animator
+object Stander position 5 0 0 script EventProbe animator Stand components Animator
+)";
+    TemporaryFolder folder("sorvi-animator-blend");
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(PlayProbeGame(game, folder, "Blending", output));
+
+    // At 1.5 the walk weighs (1.5 - 2) / (0.5 - 2) = 1/3 and the run 2/3.
+    const struct
+    {
+        const char* speed;
+        float x;
+    } blends[] = {{"0", 1.0f}, {"1.5", 1.0f / 3.0f + 2.0f}, {"3", 3.0f}};
+    for (const auto& blend : blends)
+    {
+        const std::string marker = std::string("BlendProbe: speed ") + blend.speed + " x ";
+        const size_t at = output.find(marker);
+        ASSERT_NE(at, std::string::npos) << marker << "\n" << output;
+        EXPECT_NEAR(std::strtof(output.c_str() + at + marker.size(), nullptr), blend.x, 1e-5f) << blend.speed;
+    }
+
+    // Each clip is a second long; in three seconds the walk's event at 0.25
+    // and the run's at 0.5 fire once a second while their clip weighs.
+    const struct
+    {
+        const char* line;
+        size_t count;
+    } events[] = {
+        {"BlendProbe: Step 7 at speed 0\n", 1},
+        {"BlendProbe: Step 7 at speed 1.5\n", 1},
+        {"BlendProbe: Step 7 at speed 3\n", 0},
+        {"BlendProbe: Stride 0.5 at speed 0\n", 0},
+        {"BlendProbe: Stride 0.5 at speed 1.5\n", 1},
+        {"BlendProbe: Stride 0.5 at speed 3\n", 1},
+        {"EventProbe: Count -3\n", 3},
+        {"EventProbe: Scale 2.5\n", 3},
+        {"EventProbe: Say left foot.\n", 3},
+    };
+    for (const auto& event : events)
+        EXPECT_EQ(Occurrences(output, event.line), event.count) << event.line << output;
+    // The plain state's events fire in time order, whatever the order of
+    // their lines.
+    EXPECT_LT(output.find("EventProbe: Count"), output.find("EventProbe: Scale")) << output;
+    EXPECT_LT(output.find("EventProbe: Scale"), output.find("EventProbe: Say")) << output;
+}
+
 #ifdef SORVI_SAMPLE_GAME
 // The bundled sample, composed from its description with the sample's
 // scripts and played with a fixed frame time: its cube stands where its
