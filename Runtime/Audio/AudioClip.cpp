@@ -22,6 +22,9 @@ namespace
 {
 constexpr size_t kQueueLimit = 65536;
 std::mutex s_QueueLock;
+// Held by a movie clip's stream callback for as long as it uses the clip, and
+// by a clip leaving the stream thread's reach (taken before s_QueueLock).
+std::mutex s_StreamedClipLock;
 
 constexpr unsigned kTrackerHardwareMode = 0x4032;
 constexpr unsigned kTrackerSoftwareMode = 0x4052;
@@ -53,7 +56,7 @@ SampleClip::~SampleClip()
     m_ModifiedNode.RemoveFromList();
     if (m_Ref != nullptr)
     {
-        m_Ref->target = nullptr;
+        LeaveStreamer();
         m_Ref->Release();
         m_Ref = nullptr;
     }
@@ -65,11 +68,19 @@ void SampleClip::BeforeDestroy()
         manager->UnregisterModifiedClip(*this);
     if (m_Ref != nullptr)
     {
-        m_Ref->target = nullptr;
+        LeaveStreamer();
         m_Ref->Release();
         m_Ref = nullptr;
     }
     Super::BeforeDestroy();
+}
+
+void SampleClip::LeaveStreamer()
+{
+    if (m_Ref == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(s_StreamedClipLock);
+    m_Ref->target = nullptr;
 }
 
 int SampleClip::GetLoadState() const
@@ -646,6 +657,9 @@ bool IsSupportedStreamExtension(const char* fileName)
 
 AudioClip::~AudioClip()
 {
+    // The stream thread may still play this clip's sound (a source keeps its
+    // channel): it must not read the legacy data freed below.
+    LeaveStreamer();
     DiscardPendingSound();
     if (m_LegacyData != nullptr)
     {
@@ -753,6 +767,8 @@ FMOD::RESULT AudioClip::moviepcmread(FMOD::Sound* sound, void* data, unsigned in
     std::memset(data, 0, length);
     if (sound == nullptr || sound->getUserData(&userData) != FMOD::OK)
         return FMOD::OK;
+    // The clip stays alive while this lock is held: its destruction waits.
+    std::lock_guard<std::mutex> hold(s_StreamedClipLock);
     SoundHandle::Instance* instance = SoundUserDataGeneric::Resolve<SoundHandle::Instance>(userData);
     AudioClip* clip = instance != nullptr ? dynamic_cast<AudioClip*>(instance->GetClip()) : nullptr;
     if (clip == nullptr || clip->m_LegacyData == nullptr)

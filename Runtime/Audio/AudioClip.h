@@ -50,6 +50,11 @@ public:
     WeakInstanceRef* m_Ref = nullptr;
     OwnedListNode<SampleClip> m_ModifiedNode;
     std::atomic<int> m_PlayCount{0};
+
+protected:
+    // Takes the clip out of the kit stream thread's reach: a stream callback
+    // finds no clip afterwards, and one running on it is waited for.
+    void LeaveStreamer();
 };
 
 // The data a download feeds a clip from. The kit's stream thread reads it

@@ -761,6 +761,30 @@ namespace GameCode
             PlayerPrefs.DeleteAll();
             return Check.All(result, Check.Equal(false, PlayerPrefs.HasKey("speed"), "all deleted"));
         }
+        static string Thrown(Action action)
+        {
+            try { action(); return "none"; }
+            catch (Exception e) { return e.GetType().Name; }
+        }
+        // A lone surrogate has no exact stored form: it is refused, never
+        // folded onto the key that holds U+FFFD; values keep their mapping.
+        public static string SurrogateKeysAreRefusedAndNullKeysThrow()
+        {
+            PlayerPrefs.SetString("\uFFFD", "replacement");
+            string result = Check.All(Check.Equal("ArgumentException", Thrown(() => PlayerPrefs.SetString("\uD800", "high")), "high"),
+                                      Check.Equal("ArgumentException", Thrown(() => PlayerPrefs.SetString("\uDFFF", "low")), "low"),
+                                      Check.Equal("ArgumentException", Thrown(() => PlayerPrefs.GetString("\uD800")), "read"),
+                                      Check.Equal("replacement", PlayerPrefs.GetString("\uFFFD"), "kept"),
+                                      Check.Equal("none", Thrown(() => PlayerPrefs.SetString("pair\uD83D\uDE00", "\uD800")), "pair"),
+                                      Check.Equal("\uFFFD", PlayerPrefs.GetString("pair\uD83D\uDE00"), "value mapped"),
+                                      Check.Equal("ArgumentNullException", Thrown(() => PlayerPrefs.SetString(null, "x")), "null set"),
+                                      Check.Equal("ArgumentNullException", Thrown(() => PlayerPrefs.HasKey(null)), "null has"));
+            PlayerPrefs.SetString("", "empty");
+            result = Check.All(result, Check.Equal("ArgumentNullException", Thrown(() => PlayerPrefs.GetString(null)), "null get"),
+                               Check.Equal("empty", PlayerPrefs.GetString(""), "empty key"));
+            PlayerPrefs.DeleteAll();
+            return result != "" ? result : "log:PlayerPrefs key refused: it holds an unpaired surrogate character";
+        }
         public static string LayerNamesCompareUnsigned()
         {
             string result = Check.All(Check.Equal("", LayerMask.LayerToName(-1), "layer -1"),
