@@ -1,6 +1,9 @@
 // A movie clip's sound is read by the kit's stream thread while the main
 // thread queues into the clip, destroys it and closes the kit: the stream
 // thread must never read a clip (or its queue) that is being freed.
+#include <chrono>
+#include <thread>
+
 #include "Runtime/Audio/MovieSound.h"
 #include "Runtime/Audio/Tests/AudioComponentFixture.h"
 
@@ -36,24 +39,38 @@ protected:
 
 TEST_F(MovieSoundConcurrencyTest, MovieClipsDestroyedWhileTheirSoundStreams)
 {
+    constexpr int kRounds = 20, kClips = 8;
     StereoMovie movie;
-    for (int round = 0; round < 40; ++round)
+    for (int round = 0; round < kRounds; ++round)
     {
-        AudioSource* source = nullptr;
-        AudioClip* clip = PlayMovieClip(movie, source);
-        Update();
-        Update(); // the stream thread refills the ring the mix drained
-        EXPECT_TRUE(source->IsPlaying()) << round;
-        // The source keeps its voice: the stream thread still pulls the sound
-        // of the clip destroyed here.
-        clip->SetMoviePlayback(nullptr);
-        DestroyObjectInstance(clip);
+        std::vector<AudioClip*> clips;
+        std::vector<AudioSource*> sources;
+        for (int i = 0; i < kClips; ++i)
+        {
+            sources.push_back(nullptr);
+            clips.push_back(PlayMovieClip(movie, sources.back()));
+        }
         Update();
         Update();
-        DestroyObjectHierarchy(*m_Objects.back());
-        m_Objects.pop_back();
+        for (AudioSource* source : sources)
+            EXPECT_TRUE(source->IsPlaying()) << round;
+        // The mix just drained every ring: the stream thread refills them
+        // while the clips go. The sources keep their voices, so it goes on
+        // pulling the sounds of the destroyed clips.
+        Update();
+        for (AudioClip* clip : clips)
+            DestroyObjectInstance(clip); // its movie still attached, as at quit
+        // Room for the stream thread to pull before the next mix.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Update();
+        Update();
+        for (int i = 0; i < kClips; ++i)
+        {
+            DestroyObjectHierarchy(*m_Objects.back());
+            m_Objects.pop_back();
+        }
     }
-    EXPECT_EQ(40, movie.channelsSet);
+    EXPECT_EQ(kRounds * kClips, movie.channelsSet);
 }
 
 TEST_F(MovieSoundConcurrencyTest, MovieClipsPlayingAtQuit)
