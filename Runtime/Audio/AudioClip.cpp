@@ -794,7 +794,7 @@ void AudioClip::ClearQueue()
 }
 
 bool AudioClip::InitFromStream(AudioDataStream* stream, const char* url, bool streamWhileDownloading, bool compressed,
-                               int type)
+                               int type, String* refusal)
 {
     AudioClipLegacyData& legacy = EnsureLegacyData();
     if (stream == nullptr)
@@ -802,27 +802,26 @@ bool AudioClip::InitFromStream(AudioDataStream* stream, const char* url, bool st
     if (type == 0)
         type = GetAudioTypeFromExtension(url);
     legacy.m_SoundType = type;
-    if (type == 0)
+    const auto refuse = [&](const String& text)
     {
-        ErrorStringObject(
-            FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.", url), this);
+        ErrorStringObject(text, this);
+        if (refusal != nullptr)
+            *refusal = text;
         return false;
-    }
+    };
+    if (type == 0)
+        return refuse(
+            FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.", url));
     const bool tracker = type == FMOD::SOUND_TYPE_IT || type == FMOD::SOUND_TYPE_MOD || type == FMOD::SOUND_TYPE_S3M ||
                          type == FMOD::SOUND_TYPE_XM;
     if (streamWhileDownloading && tracker)
-    {
-        ErrorStringObject("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
-                          "before they can play.",
-                          this);
-        return false;
-    }
+        return refuse("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
+                      "before they can play.");
     if (type == FMOD::SOUND_TYPE_MPEG)
     {
         const char* dot = url != nullptr ? std::strrchr(url, '.') : nullptr;
-        ErrorStringObject(
-            FormatString("Streaming of '%s' on this platform is not supported", dot != nullptr ? dot + 1 : ""), this);
-        return false;
+        return refuse(
+            FormatString("Streaming of '%s' on this platform is not supported", dot != nullptr ? dot + 1 : ""));
     }
     delete legacy.m_DataStream;
     legacy.m_DataStream = stream;
@@ -840,7 +839,7 @@ bool AudioClip::InitFromStream(AudioDataStream* stream, const char* url, bool st
 }
 
 AudioClip* AudioClip::CreateFromStream(AudioDataStream* stream, const char* url, bool streamWhileDownloading,
-                                       bool compressed, int type)
+                                       bool compressed, int type, String* refusal)
 {
     AudioClip* clip = Object::Produce<AudioClip>();
     if (clip == nullptr)
@@ -850,7 +849,7 @@ AudioClip* AudioClip::CreateFromStream(AudioDataStream* stream, const char* url,
     }
     clip->EnsureLegacyData();
     clip->Reset();
-    if (!clip->InitFromStream(stream, url, streamWhileDownloading, compressed, type))
+    if (!clip->InitFromStream(stream, url, streamWhileDownloading, compressed, type, refusal))
     {
         delete stream;
         DestroyObjectInstance(clip);
