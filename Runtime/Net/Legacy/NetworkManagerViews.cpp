@@ -74,7 +74,8 @@ void NetworkManager::PeerError(const SystemAddress& peer, const char* format, ..
     va_start(arguments, format);
     vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
-    if (m_PeerLines.Take(peer.ToString() + " " + format, text))
+    // The held count's line ends with the text: it gets its own line break.
+    if (m_PeerLines.Take(peer.ToString() + " " + format, std::string(text) + "\n"))
         NET_LOG(kNetworkLogError, "%s", text);
 }
 
