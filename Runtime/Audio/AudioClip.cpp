@@ -22,6 +22,9 @@ namespace
 {
 constexpr size_t kQueueLimit = 65536;
 std::mutex s_QueueLock;
+// Held by a movie clip's stream callback for as long as it uses the clip, and
+// by a clip leaving the stream thread's reach (taken before s_QueueLock).
+std::mutex s_StreamedClipLock;
 
 constexpr unsigned kTrackerHardwareMode = 0x4032;
 constexpr unsigned kTrackerSoftwareMode = 0x4052;
@@ -53,7 +56,7 @@ SampleClip::~SampleClip()
     m_ModifiedNode.RemoveFromList();
     if (m_Ref != nullptr)
     {
-        m_Ref->target = nullptr;
+        LeaveStreamer();
         m_Ref->Release();
         m_Ref = nullptr;
     }
@@ -65,11 +68,19 @@ void SampleClip::BeforeDestroy()
         manager->UnregisterModifiedClip(*this);
     if (m_Ref != nullptr)
     {
-        m_Ref->target = nullptr;
+        LeaveStreamer();
         m_Ref->Release();
         m_Ref = nullptr;
     }
     Super::BeforeDestroy();
+}
+
+void SampleClip::LeaveStreamer()
+{
+    if (m_Ref == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(s_StreamedClipLock);
+    m_Ref->target = nullptr;
 }
 
 int SampleClip::GetLoadState() const
@@ -646,6 +657,9 @@ bool IsSupportedStreamExtension(const char* fileName)
 
 AudioClip::~AudioClip()
 {
+    // The stream thread may still play this clip's sound (a source keeps its
+    // channel): it must not read the legacy data freed below.
+    LeaveStreamer();
     DiscardPendingSound();
     if (m_LegacyData != nullptr)
     {
@@ -753,6 +767,8 @@ FMOD::RESULT AudioClip::moviepcmread(FMOD::Sound* sound, void* data, unsigned in
     std::memset(data, 0, length);
     if (sound == nullptr || sound->getUserData(&userData) != FMOD::OK)
         return FMOD::OK;
+    // The clip stays alive while this lock is held: its destruction waits.
+    std::lock_guard<std::mutex> hold(s_StreamedClipLock);
     SoundHandle::Instance* instance = SoundUserDataGeneric::Resolve<SoundHandle::Instance>(userData);
     AudioClip* clip = instance != nullptr ? dynamic_cast<AudioClip*>(instance->GetClip()) : nullptr;
     if (clip == nullptr || clip->m_LegacyData == nullptr)
@@ -778,7 +794,7 @@ void AudioClip::ClearQueue()
 }
 
 bool AudioClip::InitFromStream(AudioDataStream* stream, const char* url, bool streamWhileDownloading, bool compressed,
-                               int type)
+                               int type, String* refusal)
 {
     AudioClipLegacyData& legacy = EnsureLegacyData();
     if (stream == nullptr)
@@ -786,27 +802,26 @@ bool AudioClip::InitFromStream(AudioDataStream* stream, const char* url, bool st
     if (type == 0)
         type = GetAudioTypeFromExtension(url);
     legacy.m_SoundType = type;
-    if (type == 0)
+    const auto refuse = [&](const String& text)
     {
-        ErrorStringObject(
-            FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.", url), this);
+        ErrorStringObject(text, this);
+        if (refusal != nullptr)
+            *refusal = text;
         return false;
-    }
+    };
+    if (type == 0)
+        return refuse(
+            FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.", url));
     const bool tracker = type == FMOD::SOUND_TYPE_IT || type == FMOD::SOUND_TYPE_MOD || type == FMOD::SOUND_TYPE_S3M ||
                          type == FMOD::SOUND_TYPE_XM;
     if (streamWhileDownloading && tracker)
-    {
-        ErrorStringObject("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
-                          "before they can play.",
-                          this);
-        return false;
-    }
+        return refuse("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
+                      "before they can play.");
     if (type == FMOD::SOUND_TYPE_MPEG)
     {
         const char* dot = url != nullptr ? std::strrchr(url, '.') : nullptr;
-        ErrorStringObject(
-            FormatString("Streaming of '%s' on this platform is not supported", dot != nullptr ? dot + 1 : ""), this);
-        return false;
+        return refuse(
+            FormatString("Streaming of '%s' on this platform is not supported", dot != nullptr ? dot + 1 : ""));
     }
     delete legacy.m_DataStream;
     legacy.m_DataStream = stream;
@@ -824,7 +839,7 @@ bool AudioClip::InitFromStream(AudioDataStream* stream, const char* url, bool st
 }
 
 AudioClip* AudioClip::CreateFromStream(AudioDataStream* stream, const char* url, bool streamWhileDownloading,
-                                       bool compressed, int type)
+                                       bool compressed, int type, String* refusal)
 {
     AudioClip* clip = Object::Produce<AudioClip>();
     if (clip == nullptr)
@@ -834,7 +849,7 @@ AudioClip* AudioClip::CreateFromStream(AudioDataStream* stream, const char* url,
     }
     clip->EnsureLegacyData();
     clip->Reset();
-    if (!clip->InitFromStream(stream, url, streamWhileDownloading, compressed, type))
+    if (!clip->InitFromStream(stream, url, streamWhileDownloading, compressed, type, refusal))
     {
         delete stream;
         DestroyObjectInstance(clip);

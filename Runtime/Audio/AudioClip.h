@@ -50,6 +50,11 @@ public:
     WeakInstanceRef* m_Ref = nullptr;
     OwnedListNode<SampleClip> m_ModifiedNode;
     std::atomic<int> m_PlayCount{0};
+
+protected:
+    // Takes the clip out of the kit stream thread's reach: a stream callback
+    // finds no clip afterwards, and one running on it is waited for.
+    void LeaveStreamer();
 };
 
 // The data a download feeds a clip from. The kit's stream thread reads it
@@ -191,13 +196,14 @@ public:
     bool CreateMovieSound();
     static FMOD::RESULT moviepcmread(FMOD::Sound* sound, void* data, unsigned int length);
     // A clip fed by a download: the type from the URL unless given; false
-    // (with the reason logged) for an unknown, MPEG or realtime tracker type.
+    // (with the reason logged, and given in refusal when asked) for an
+    // unknown, MPEG or realtime tracker type.
     bool InitFromStream(AudioDataStream* stream, const char* url, bool streamWhileDownloading, bool compressed,
-                        int type);
+                        int type, String* refusal = nullptr);
     // A new clip fed by the stream (which it then owns), or null (the stream
-    // is destroyed then).
+    // is destroyed then; refusal, when asked, says why).
     static AudioClip* CreateFromStream(AudioDataStream* stream, const char* url, bool streamWhileDownloading,
-                                       bool compressed, int type);
+                                       bool compressed, int type, String* refusal = nullptr);
 
     static void RegisterClass(TypeRegistry& registry);
 

@@ -33,6 +33,16 @@ float ClampFixedStep(float step)
     return step >= kMinimumFixedStep ? std::min(step, kMaximumFixedStep) : kMinimumFixedStep;
 }
 
+// Whether a step a script sets is a finite number; another is refused with an
+// error and the old value kept (NaN would otherwise pass every clamp).
+bool IsFiniteStep(float step, const char* property)
+{
+    if (std::isfinite(step))
+        return true;
+    ErrorString(FormatString("%s must be a finite number; the value is unchanged", property));
+    return false;
+}
+
 // The step, raised to the fixed step where it is smaller or not a number.
 float AtLeastFixedStep(float step, float fixedStep)
 {
@@ -324,6 +334,8 @@ void TimeManager::SetTimeScale(float scale)
 
 void TimeManager::SetFixedDeltaTime(float step)
 {
+    if (!IsFiniteStep(step, "Time.fixedDeltaTime"))
+        return;
     step = ClampFixedStep(step);
     fixedClock.deltaTime = step;
     fixedClock.smoothDeltaTime = step;
@@ -333,11 +345,15 @@ void TimeManager::SetFixedDeltaTime(float step)
 
 void TimeManager::SetMaximumDeltaTime(float step)
 {
+    if (!IsFiniteStep(step, "Time.maximumDeltaTime"))
+        return;
     maximumDeltaTime = ClampMaximumStep(step, fixedClock.deltaTime);
 }
 
 void TimeManager::SetMaximumParticleDeltaTime(float step)
 {
+    if (!IsFiniteStep(step, "Time.maximumParticleDeltaTime"))
+        return;
     maximumParticleDeltaTime = AtLeastFixedStep(step, fixedClock.deltaTime);
 }
 

@@ -157,6 +157,9 @@ int32_t CurlTransfer::FreeHeaderList()
     if (m_HeaderList != nullptr)
         curl_slist_free_all(m_HeaderList);
     m_HeaderList = nullptr;
+    if (m_ProxyHeaderList != nullptr)
+        curl_slist_free_all(m_ProxyHeaderList);
+    m_ProxyHeaderList = nullptr;
     return 0;
 }
 
@@ -168,10 +171,11 @@ int32_t CurlTransfer::GetResponseCode() const
     return static_cast<int32_t>(code);
 }
 
-void CurlTransfer::AppendHeaderLine(const char* line)
+void CurlTransfer::AppendHeaderLine(const char* line, bool toProxy)
 {
-    if (curl_slist* list = curl_slist_append(m_HeaderList, line))
-        m_HeaderList = list;
+    curl_slist*& headers = toProxy ? m_ProxyHeaderList : m_HeaderList;
+    if (curl_slist* list = curl_slist_append(headers, line))
+        headers = list;
 }
 
 // Method options start from a plain GET on every hop: the handle is reused,
@@ -270,9 +274,12 @@ int32_t CurlTransfer::ConfigureAndPerform(const CurlHopRequest& request)
         String line(header.first, kMemWebRequest);
         line += ": ";
         line += header.second;
-        AppendHeaderLine(line.CStr());
+        AppendHeaderLine(line.CStr(), strcasecmp(header.first.CStr(), "Proxy-Authorization") == 0);
     }
+    // Proxy credentials go to a proxy alone: without one they are sent nowhere.
+    curl_easy_setopt(curl, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_HeaderList);
+    curl_easy_setopt(curl, CURLOPT_PROXYHEADER, m_ProxyHeaderList);
     if (IsAbortSet())
         return kWebRequestResultAborted;
 

@@ -95,7 +95,7 @@ public:
 
 private:
     int32_t ConfigureMethod(const CurlHopRequest& request, int64_t& bodySize);
-    void AppendHeaderLine(const char* line);
+    void AppendHeaderLine(const char* line, bool toProxy = false);
     // The decoder's sink: the download handler of the hop.
     static size_t TakeDecodedBytes(const char* data, size_t size, void* transfer);
 
@@ -105,6 +105,8 @@ private:
     // The current response's headers ended with their blank line.
     bool m_HeadersComplete = false;
     curl_slist* m_HeaderList = nullptr;
+    // Proxy credentials, sent to a proxy only (never to the origin).
+    curl_slist* m_ProxyHeaderList = nullptr;
     WebRequestHop* m_Hop = nullptr;
     CriticalSection* m_HopLock = nullptr;
     UploadHandler* m_Upload = nullptr;

@@ -53,11 +53,20 @@ AudioClip* CreateAudioClipFromWWW(WWW& www, bool stream, bool compressed, int au
     AudioInterface* audio = GetAudioInterface();
     if (audio == nullptr || audio->IsAudioDisabled())
         return nullptr;
-    AudioClip* clip = AudioClip::CreateFromStream(NewWWWAudioStream(www), www.GetUrl(), stream, compressed, audioType);
+    String refusal;
+    AudioClip* clip =
+        AudioClip::CreateFromStream(NewWWWAudioStream(www), www.GetUrl(), stream, compressed, audioType, &refusal);
+    // A refused type (MP3, an unknown one) is the download's error too.
+    if (clip == nullptr)
+    {
+        if (!refusal.Empty() && www.GetError().Empty())
+            www.SetError(refusal.CStr());
+        return nullptr;
+    }
     // A finished download whose bytes make no sound (a corrupt file, one
     // shorter than its header says) gives no clip rather than an empty one;
     // the kit has said why, and the download's error says so too.
-    if (clip != nullptr && www.IsDone() && !clip->m_Sound.IsValid())
+    if (www.IsDone() && !clip->m_Sound.IsValid())
     {
         const String refusal = FormatString("The audio clip of '%s' could not be made from its data", www.GetUrl());
         ErrorString(refusal);

@@ -17,6 +17,7 @@
 #include "Runtime/Foundation/StaticInit/StartupGlobals.h"
 #include "Runtime/WebRequest/CurlTransfer.h"
 #include "Runtime/WebRequest/DownloadBundleStream.h"
+#include "Runtime/WebRequest/HttpHeaderMap.h"
 #include "Runtime/WebRequest/WebRequestResults.h"
 
 SORVI_DEFINE_SEAM(DownloadClockSeam, DownloadClockInterface, NullDownloadClockInterface, WebRequest, NullInPlayer)
@@ -107,12 +108,13 @@ bool BreaksHeaderLine(const String& text)
     return false;
 }
 
-// The refusal of the first header that would break its line, or null.
+// The refusal of the first header that would break its line or whose name a
+// web request's SetRequestHeader refuses (a colon, a space), or null.
 const char* RefusedHeaderText(const WWWHeaders& headers)
 {
     for (const auto& [name, value] : headers)
     {
-        if (BreaksHeaderLine(name))
+        if (name.Empty() || !IsValidHeaderName(name.CStr(), name.Size()))
             return GetWebRequestResultMessage(kWebRequestResultInvalidHeaderName);
         if (BreaksHeaderLine(value))
             return GetWebRequestResultMessage(kWebRequestResultInvalidHeaderValue);

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Foundation/Hashing/CRC32.h"
 #include "Runtime/Foundation/Hashing/Hash128.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingObjectBridge.h"
 #include "Runtime/Net/Legacy/Ping.h"
@@ -147,49 +148,85 @@ void Random_INTERNAL_get_rotationUniform(Quaternionf* value)
     *value = result;
 }
 
+namespace
+{
+// A preference key as the store keeps it, or false with the exception raised:
+// a null key is ArgumentNullException; a key with an unpaired surrogate has no
+// exact stored form (U+FFFD in its place would make it another key), so it is
+// refused with one log line and ArgumentException.
+bool PreferenceKey(ScriptingStringPtr key, String& out)
+{
+    if (key == nullptr)
+    {
+        RaiseArgumentNullException("key");
+        return false;
+    }
+    if (ScriptingStringHasUnpairedSurrogate(key))
+    {
+        ErrorString("PlayerPrefs key refused: it holds an unpaired surrogate character");
+        RaiseArgumentException("The PlayerPrefs key holds an unpaired surrogate character and cannot be stored");
+        return false;
+    }
+    out = ScriptingStringToEngineString(key);
+    return true;
+}
+} // namespace
+
 bool PlayerPrefs_TrySetInt(ScriptingStringPtr key, int32_t value)
 {
-    return PlayerPrefsSetInt(ScriptingStringToEngineString(key), value);
+    String name;
+    return PreferenceKey(key, name) && PlayerPrefsSetInt(name, value);
 }
 
 bool PlayerPrefs_TrySetFloat(ScriptingStringPtr key, float value)
 {
-    return PlayerPrefsSetFloat(ScriptingStringToEngineString(key), value);
+    String name;
+    return PreferenceKey(key, name) && PlayerPrefsSetFloat(name, value);
 }
 
 bool PlayerPrefs_TrySetSetString(ScriptingStringPtr key, ScriptingStringPtr value)
 {
-    return PlayerPrefsSetString(ScriptingStringToEngineString(key), ScriptingStringToEngineString(value));
+    String name;
+    return PreferenceKey(key, name) && PlayerPrefsSetString(name, ScriptingStringToEngineString(value));
 }
 
 int32_t PlayerPrefs_GetInt(ScriptingStringPtr key, int32_t defaultValue)
 {
     int value = defaultValue;
-    PlayerPrefsGetInt(ScriptingStringToEngineString(key), defaultValue, value);
+    String name;
+    if (PreferenceKey(key, name))
+        PlayerPrefsGetInt(name, defaultValue, value);
     return value;
 }
 
 float PlayerPrefs_GetFloat(ScriptingStringPtr key, float defaultValue)
 {
     float value = defaultValue;
-    PlayerPrefsGetFloat(value, ScriptingStringToEngineString(key), defaultValue);
+    String name;
+    if (PreferenceKey(key, name))
+        PlayerPrefsGetFloat(value, name, defaultValue);
     return value;
 }
 
 ScriptingStringPtr PlayerPrefs_GetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue)
 {
-    return NewScriptingString(
-        PlayerPrefsGetString(ScriptingStringToEngineString(key), ScriptingStringToEngineString(defaultValue)));
+    String name;
+    if (!PreferenceKey(key, name))
+        return defaultValue;
+    return NewScriptingString(PlayerPrefsGetString(name, ScriptingStringToEngineString(defaultValue)));
 }
 
 bool PlayerPrefs_HasKey(ScriptingStringPtr key)
 {
-    return PlayerPrefsHasKey(ScriptingStringToEngineString(key));
+    String name;
+    return PreferenceKey(key, name) && PlayerPrefsHasKey(name);
 }
 
 void PlayerPrefs_DeleteKey(ScriptingStringPtr key)
 {
-    PlayerPrefsDeleteKey(ScriptingStringToEngineString(key));
+    String name;
+    if (PreferenceKey(key, name))
+        PlayerPrefsDeleteKey(name);
 }
 
 void PlayerPrefs_DeleteAll()

@@ -181,11 +181,33 @@ TEST_F(TimeManagerTest, StepSettersClampAndKeepTheMaximumStepsAboveTheFixedStep)
     m_Time->SetFixedDeltaTime(0.02f);
     m_Time->SetMaximumDeltaTime(0.5f);
     EXPECT_EQ(m_Time->GetMaximumDeltaTime(), 0.5f);
-    // Steps that are not numbers become the smallest allowed.
-    m_Time->SetMaximumDeltaTime(std::nanf(""));
-    EXPECT_EQ(m_Time->GetMaximumDeltaTime(), 0.02f);
-    m_Time->SetFixedDeltaTime(std::nanf(""));
-    EXPECT_FLOAT_EQ(m_Time->GetFixedDeltaTime(), 0.0001f);
+}
+
+// A step that is not a finite number is refused with an error: the old value
+// stays (NaN once became the smallest fixed step, silently).
+TEST_F(TimeManagerTest, StepSettersRefuseStepsThatAreNotFiniteNumbers)
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    m_Time->SetFixedDeltaTime(0.02f);
+    m_Time->SetMaximumDeltaTime(0.5f);
+    m_Time->SetMaximumParticleDeltaTime(0.05f);
+    for (const float step : {std::nanf(""), kInfinity, -kInfinity})
+    {
+        SCOPED_TRACE(step);
+        LogCapture log;
+        m_Time->SetFixedDeltaTime(step);
+        m_Time->SetMaximumDeltaTime(step);
+        m_Time->SetMaximumParticleDeltaTime(step);
+        EXPECT_EQ(m_Time->GetFixedDeltaTime(), 0.02f);
+        EXPECT_EQ(m_Time->GetFixedClock().invDeltaTime, 50.0f);
+        EXPECT_EQ(m_Time->GetMaximumDeltaTime(), 0.5f);
+        EXPECT_EQ(m_Time->GetMaximumParticleDeltaTime(), 0.05f);
+        EXPECT_EQ(log.Messages(),
+                  (std::vector<std::string>{
+                      "Time.fixedDeltaTime must be a finite number; the value is unchanged",
+                      "Time.maximumDeltaTime must be a finite number; the value is unchanged",
+                      "Time.maximumParticleDeltaTime must be a finite number; the value is unchanged"}));
+    }
 }
 
 // The maximum step stays between the fixed step and 10, set by a script or
@@ -204,8 +226,9 @@ TEST_F(TimeManagerTest, TheMaximumStepIsHeldBetweenTheFixedStepAndTenWhenSetAndW
     {
         SCOPED_TRACE(testing::Message() << c.fixed << " " << c.maximum);
         m_Time->SetFixedDeltaTime(c.fixed);
-        m_Time->SetMaximumDeltaTime(c.maximum);
-        EXPECT_EQ(m_Time->GetMaximumDeltaTime(), c.held);
+        const float before = m_Time->GetMaximumDeltaTime();
+        m_Time->SetMaximumDeltaTime(c.maximum); // a script's infinity is refused
+        EXPECT_EQ(m_Time->GetMaximumDeltaTime(), std::isfinite(c.maximum) ? c.held : before);
 
         TypeTreeBuilder tree("TimeManager");
         tree.Field("Fixed Timestep", "float", 4).Field("Maximum Allowed Timestep", "float", 4);

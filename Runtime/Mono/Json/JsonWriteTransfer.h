@@ -69,6 +69,15 @@ public:
     }
     void Align() {}
 
+    // A field whose contents the text leaves out (past the depth limit, or a
+    // field of its own class); the first one's name is kept for the message.
+    void NoteCutField(const char* name)
+    {
+        if (m_CutField == nullptr)
+            m_CutField = name;
+    }
+    const char* GetCutField() const { return m_CutField; }
+
 private:
     TransferMetaFlags GetMetaFlags() const { return m_MetaFlags.Back(); }
 
@@ -126,6 +135,7 @@ private:
     JsonDocument m_Document;
     DynamicArray<TransferMetaFlags> m_MetaFlags;
     JsonValue* m_Current;
+    const char* m_CutField = nullptr;
 };
 
 // The writer's document as text: compact, or pretty with four spaces per level.

@@ -49,6 +49,22 @@ String ScriptingStringToEngineString(ScriptingStringPtr text)
     return result;
 }
 
+bool ScriptingStringHasUnpairedSurrogate(ScriptingStringPtr text)
+{
+    int32_t length = 0;
+    const uint16_t* units = text != nullptr ? ScriptingBindingServicesSeam()->StringChars(text, &length) : nullptr;
+    for (int32_t i = 0; units != nullptr && i < length; ++i)
+    {
+        const bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
+        const bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
+        if (high && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+            ++i;
+        else if (high || low)
+            return true;
+    }
+    return false;
+}
+
 void RaiseNullReferenceExceptionFormat(const char* format, ...)
 {
     va_list args;

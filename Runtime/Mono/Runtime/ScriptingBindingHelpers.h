@@ -36,6 +36,9 @@ Seam<ScriptingBindingServicesInterface>& ScriptingBindingServicesSeam();
 
 // The UTF-8 text of a managed string; empty for null or without a runtime.
 String ScriptingStringToEngineString(ScriptingStringPtr text);
+// True when the managed string holds a surrogate without its pair: text that
+// has no exact UTF-8 form (the conversion above puts U+FFFD in its place).
+bool ScriptingStringHasUnpairedSurrogate(ScriptingStringPtr text);
 
 // Raise the managed exception with a printf-style message. Managed code sees
 // the exception once the binding returns; the engine caller gets control

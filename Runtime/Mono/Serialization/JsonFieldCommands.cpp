@@ -1,17 +1,50 @@
 #include "Runtime/Mono/Serialization/JsonFieldCommands.h"
 
+#include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Mono/Runtime/CommonScriptingClasses.h"
 #include "Runtime/Mono/Runtime/ManagedCall.h"
 #include "Runtime/Mono/Serialization/ManagedFieldHandlers.h"
 #include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Objects/ModuleRegistration.h"
 
+namespace
+{
+// A field the write leaves out: noted on the writer when it holds anything
+// (an object, or an array or list with elements), so that the text is not
+// cut short in silence.
+void NoteCutField(const FieldArguments& arguments, CommandFrame& frame)
+{
+    void* slot = FieldAddress(arguments, frame);
+    ScriptingObjectPtr value = slot != nullptr ? *static_cast<ScriptingObjectPtr*>(slot) : nullptr;
+    if (value == nullptr)
+        return;
+    int32_t count = 1;
+    if (arguments.elementType == kElementSingleArray)
+        count = static_cast<int32_t>(ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(value)));
+    else if (const ListLayout layout = GetListLayout(arguments.klass);
+             arguments.elementType != kElementClass && layout.IsValid())
+        std::memcpy(&count, reinterpret_cast<const uint8_t*>(value) + layout.sizeOffset, sizeof(count));
+    if (count > 0)
+        static_cast<JsonWriteTransfer*>(frame.transfer)->NoteCutField(arguments.name);
+}
+
+FieldCommandKind JsonWriteKind()
+{
+    FieldCommandKind kind = MakeFieldCommandKind<JsonWriteTransfer>(kManagedJSONWrite);
+    kind.cut = &NoteCutField;
+    return kind;
+}
+} // namespace
+
 const FieldCommandKind& GetJsonFieldCommandKind(uint16_t kind)
 {
+    static const FieldCommandKind write = JsonWriteKind();
     if (kind == kManagedJSONWrite)
-        return MakeFieldCommandKind<JsonWriteTransfer>(kManagedJSONWrite);
+        return write;
     return MakeFieldCommandKind<JsonReadTransfer>(kManagedJSONRead);
 }
 
@@ -121,6 +154,10 @@ void ObjectToJson(ScriptingObjectPtr object, String& output, bool prettyPrint, u
     JsonWriteTransfer writer(transferFlags | kEntryFlags);
     TransferManagedFieldsJSONWrite(writer, object, ScriptingObjectGetClass(object), nullptr);
     JsonDocumentToText(writer, output, prettyPrint);
+    if (const char* cut = writer.GetCutField())
+        ErrorString(FormatString("JsonUtility.ToJson: the object nests deeper than serialization goes (depth limit "
+                                 "%i, or a field of its own class, first at '%s'); the text leaves that part out.",
+                                 kSerializationDepthLimit, cut));
 }
 
 ScriptingObjectPtr JsonToNewObject(const char* text, ScriptingClassPtr klass, String& errorText, uint32_t transferFlags)
@@ -169,6 +206,18 @@ bool IsScriptClass(ScriptingClassPtr klass)
             (common.ScriptableObject != nullptr && ScriptingClassIsSubclassOfClass(klass, common.ScriptableObject)));
 }
 
+// JSON has no raw NUL (in a string it is written \u0000): one is refused by
+// its own message, not read as the end of the text.
+bool RaiseIfRawNul(const String& text)
+{
+    const void* nul = std::memchr(text.CStr(), 0, text.Length());
+    if (nul == nullptr)
+        return false;
+    RaiseArgumentException("JSON parse error: A raw NUL character at offset %u; write it as \\u0000.",
+                           static_cast<unsigned>(static_cast<const char*>(nul) - text.CStr()));
+    return true;
+}
+
 ScriptingStringPtr JsonUtility_ToJson(ScriptingObjectPtr object, bool prettyPrint)
 {
     if (object == nullptr)
@@ -201,6 +250,8 @@ ScriptingObjectPtr JsonUtility_FromJson(ScriptingStringPtr json, ScriptingObject
         RaiseArgumentException("Cannot deserialize JSON to new instances of type '%s.'", ScriptingClassGetName(klass));
         return nullptr;
     }
+    if (RaiseIfRawNul(text))
+        return nullptr;
     String error;
     ScriptingObjectPtr object = JsonToNewObject(text.CStr(), klass, error, 0);
     if (object == nullptr && !error.Empty())
@@ -224,6 +275,8 @@ void JsonUtility_FromJsonOverwrite(ScriptingStringPtr json, ScriptingObjectPtr o
         RaiseArgumentException("Engine types cannot be overwritten from JSON outside of the Editor.");
         return;
     }
+    if (RaiseIfRawNul(text))
+        return;
     String error;
     if (!JsonOverwriteObject(text.CStr(), object, error, 0) && !error.Empty())
         RaiseArgumentException("%s", error.CStr());

@@ -293,6 +293,24 @@ bool IsSerializableNestedClass(ScriptingClassPtr klass)
     return manager != nullptr && manager->GetAssemblyIndexFromImage(image) != -1;
 }
 
+namespace
+{
+// Public, or private under the attributes that serialize it (never a
+// compiler-made field, whose name holds a dot).
+bool HasSerializedAccess(ScriptingClassPtr walkedClass, const FieldBuildInfo& info,
+                         const CommonScriptingClasses& common)
+{
+    if (std::strchr(info.name, '.') != nullptr)
+        return false;
+    if ((info.attributes & kFieldAccessMask) == kFieldPublic)
+        return true;
+    return (common.SerializePrivateVariables != nullptr &&
+            ScriptingClassHasAttribute(walkedClass, common.SerializePrivateVariables)) ||
+           (common.SerializeField != nullptr &&
+            ScriptingFieldHasAttribute(walkedClass, info.field, common.SerializeField));
+}
+} // namespace
+
 bool ShouldSerializeField(FieldCommandList& out, ScriptingClassPtr walkedClass, int depth, const FieldBuildInfo& info,
                           const CommonScriptingClasses& common)
 {
@@ -325,15 +343,26 @@ bool ShouldSerializeField(FieldCommandList& out, ScriptingClassPtr walkedClass, 
         }
         return false;
     }
-    if (std::strchr(info.name, '.') != nullptr)
-        return false;
-    if ((info.attributes & kFieldAccessMask) == kFieldPublic)
-        return true;
-    return (common.SerializePrivateVariables != nullptr &&
-            ScriptingClassHasAttribute(walkedClass, common.SerializePrivateVariables)) ||
-           (common.SerializeField != nullptr &&
-            ScriptingFieldHasAttribute(walkedClass, info.field, common.SerializeField));
+    return HasSerializedAccess(walkedClass, info, common);
 }
+
+namespace
+{
+// A class, array or list field that would be serialized but for the depth
+// limit or its being of its own class: what it holds is left out.
+bool IsCutField(ScriptingClassPtr walkedClass, int depth, const FieldBuildInfo& info,
+                const CommonScriptingClasses& common)
+{
+    if ((info.attributes & (kFieldStatic | kFieldInitOnly | kFieldNotSerialized)) != 0 ||
+        !HasSerializedAccess(walkedClass, info, common))
+        return false;
+    const bool ownClass = info.elementType == kElementClass && info.klass == ScriptingFieldGetParent(info.field) &&
+                          !DerivesFromEngineObject(info.klass, common);
+    const bool reference =
+        info.elementType == kElementClass || info.elementType == kElementSingleArray || IsListClass(info.klass);
+    return ownClass || (reference && depth > kSerializationDepthLimit);
+}
+} // namespace
 
 void BuildFieldCommands(const FieldBuildContext& context, FieldCommandList& out, bool basePass,
                         const FieldBuildInfo* parent)
@@ -366,6 +395,8 @@ void BuildFieldCommands(const FieldBuildContext& context, FieldCommandList& out,
         info.parent = parent;
         if (ShouldSerializeField(out, context.klass, context.depth, info, common))
             AppendFieldCommands(context, out, info);
+        else if (context.kind->cut != nullptr && IsCutField(context.klass, context.depth, info, common))
+            Append(out, context.kind->cut, ArgumentsFromField(info));
     }
     if (callbacks)
         AddSerializationCallbackCommand(context, out, common.ISerializationCallbackReceiver_OnAfterDeserialize, false);

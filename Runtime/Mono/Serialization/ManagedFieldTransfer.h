@@ -154,6 +154,9 @@ struct FieldCommandKind
     FieldHandler arrayExecutor;
     FieldHandler nestedElement;
     FieldHandler callback;
+    // Run for a class, array or list field the build leaves out (past the
+    // depth limit, or a field of its own class); null where nothing is told.
+    FieldHandler cut = nullptr;
 };
 
 struct FieldBuildContext

@@ -67,7 +67,8 @@ template <class TransferFunction> void NetworkManager::Transfer(TransferFunction
     }
 }
 
-NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
+NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_PeerLines(&RakNetGetTime)
 {
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
     m_NatPunchthrough = std::make_unique<NatPunchthroughClient>();
@@ -198,6 +199,8 @@ void NetworkManager::NetworkUpdate()
         m_Peer->DeallocatePacket(packet);
         packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
     }
+    m_PeerLines.Flush(); // the counts of held peer errors
+
     SendStates();
     sched_yield();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Logging/LogLineLimiter.h"
 #include "Runtime/Foundation/Serialize/TransferVector.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
@@ -297,6 +298,8 @@ public:
     const std::vector<NetworkView*>& GetSynchronisingViews() const { return m_SyncViews; }
     const std::vector<NetworkView*>& GetAllViews() const { return m_AllViews; }
     NetworkView* FindNetworkView(const NetworkViewID& id) const;
+    // The view of the id, or null, without the lookup's error line.
+    NetworkView* LookupNetworkView(const NetworkViewID& id) const;
     NetworkViewID AllocateViewID();
     NetworkViewID NewSceneViewID() const;
     NetworkViewID ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id) const;
@@ -381,6 +384,9 @@ private:
     void ReceiveNetworkDestroy(RPCParameters& call);
     void HandleRemoveRPCs(Packet* packet);
     void ReceiveViewIDBatch(const RPCParameters& call);
+    // An error a peer's message caused, at most a line a second per peer and
+    // message (the repeats counted): a hostile peer cannot flood the log.
+    void PeerError(const SystemAddress& peer, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     // Serialized settings.
     int m_DebugLevel = 0;
@@ -394,6 +400,7 @@ private:
     int m_PlayerID = -1;
     int m_HighestPlayerID = 0;
     int m_MinimumAllocatableViewIDs = 100;
+    LogLineLimiter m_PeerLines;
     RakPeerInterface* m_Peer = nullptr;
     Packet* m_Packet = nullptr;
     BitStream m_Stream;

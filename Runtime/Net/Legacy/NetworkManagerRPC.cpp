@@ -197,8 +197,8 @@ void NetworkManager::ReceiveRPC(RPCParameters& call)
     uint8_t mode = 0;
     if (!id.Read(stream) || !stream.ReadBits(&mode, kRPCModeBits))
     {
-        NET_LOG(kNetworkLogError, "Received a malformed RPC '%s' from %s", call.functionName,
-                call.sender.ToString().c_str());
+        PeerError(call.sender, "Received a malformed RPC '%s' from %s", call.functionName,
+                  call.sender.ToString().c_str());
         return;
     }
     NET_LOG(kNetworkLogFull, "Received RPC '%s'- mode %d - sender %s", call.functionName, mode & 3,
@@ -218,11 +218,11 @@ void NetworkManager::ReceiveRPC(RPCParameters& call)
             return;
         }
     }
-    NetworkView* view = FindNetworkView(id);
+    NetworkView* view = LookupNetworkView(id);
     if (view == nullptr)
     {
-        NET_LOG(kNetworkLogError, "Could't invoke RPC function '%s' because the networkView '%s' doesn't exist",
-                call.functionName, id.ToString().c_str());
+        PeerError(call.sender, "Could't invoke RPC function '%s' because the networkView '%s' doesn't exist",
+                  call.functionName, id.ToString().c_str());
         return;
     }
     const ConnectedPlayerRecord* sender = FindPlayer(call.sender);

@@ -1,6 +1,8 @@
 // The network manager's views: the view lists, the lookup by id, scene id
 // repair, view id allocation and the batch protocol.
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Net/Legacy/NetworkManager.h"
@@ -47,14 +49,34 @@ void NetworkManager::UnlinkView(NetworkView* view)
     Unlink(m_AllViews, view);
 }
 
-NetworkView* NetworkManager::FindNetworkView(const NetworkViewID& id) const
+NetworkView* NetworkManager::LookupNetworkView(const NetworkViewID& id) const
 {
     for (const std::vector<NetworkView*>* list : {&m_SyncViews, &m_NonSyncViews})
         for (NetworkView* view : *list)
             if (view->GetViewID() == id)
                 return view;
-    NET_LOG(kNetworkLogError, "View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str());
     return nullptr;
+}
+
+NetworkView* NetworkManager::FindNetworkView(const NetworkViewID& id) const
+{
+    NetworkView* view = LookupNetworkView(id);
+    if (view == nullptr)
+        NET_LOG(kNetworkLogError, "View ID %s not found during lookup. Strange behaviour may occur",
+                id.ToString().c_str());
+    return view;
+}
+
+void NetworkManager::PeerError(const SystemAddress& peer, const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    // The held count's line ends with the text: it gets its own line break.
+    if (m_PeerLines.Take(peer.ToString() + " " + format, std::string(text) + "\n"))
+        NET_LOG(kNetworkLogError, "%s", text);
 }
 
 NetworkViewID NetworkManager::NewSceneViewID() const
@@ -184,15 +206,15 @@ void NetworkManager::ReceiveStateMessage(BitStream& stream, const SystemAddress&
     NetworkViewID viewID;
     if (!viewID.Read(stream))
     {
-        NET_LOG(kNetworkLogError, "Received a state message without a view id from %s", sender.ToString().c_str());
+        PeerError(sender, "Received a state message without a view id from %s", sender.ToString().c_str());
         return;
     }
     const ConnectedPlayerRecord* player = FindPlayer(sender);
-    NetworkView* view = FindNetworkView(viewID);
+    NetworkView* view = LookupNetworkView(viewID);
     if (view == nullptr)
     {
-        NET_LOG(kNetworkLogError, "Received state update for view id' %s' but the NetworkView doesn't exist",
-                viewID.ToString().c_str());
+        PeerError(sender, "Received state update for view id' %s' but the NetworkView doesn't exist",
+                  viewID.ToString().c_str());
         return;
     }
     if (player == nullptr || (player->receivingGroups & (1u << (view->GetGroup() % 32))) == 0)

@@ -97,11 +97,10 @@ bool IsArrayElement(ScriptingClassPtr element)
            param == Param::kQuaternion;
 }
 
-const char* ClassName(ScriptingClassPtr klass)
+// A text of its own per call: one message may name two classes.
+std::string ClassName(ScriptingClassPtr klass)
 {
-    static thread_local std::string name;
-    name = klass != nullptr ? ScriptingTypeGetName(ScriptingClassGetType(klass)).CStr() : "null";
-    return name.c_str();
+    return klass != nullptr ? ScriptingTypeGetName(ScriptingClassGetType(klass)).CStr() : "null";
 }
 
 ScriptingObjectPtr ArgumentAt(ScriptingArrayPtr arguments, size_t index)
@@ -217,7 +216,7 @@ bool ScriptingRPCDispatch::Marshal(const ScriptingMethod& method, ScriptingArray
             NetworkError(nullptr,
                          "Sending RPC failed because '%s' parameter %d didn't match the RPC declaration. Expected '%s' "
                          "but got '%s'",
-                         name, i, ClassName(declaredClass), ClassName(suppliedClass));
+                         name, i, ClassName(declaredClass).c_str(), ClassName(suppliedClass).c_str());
             return false;
         }
         const Param kind = KindOf(suppliedClass);
@@ -225,7 +224,7 @@ bool ScriptingRPCDispatch::Marshal(const ScriptingMethod& method, ScriptingArray
         if (kind == Param::kUnsupported || kind == Param::kMessageInfo || (kind == Param::kArray && !array))
         {
             NetworkError(nullptr, "Sending RPC failed because '%s' parameter %d (%s) is not supported.", name, i,
-                         ClassName(suppliedClass));
+                         ClassName(suppliedClass).c_str());
             return false;
         }
         if (!write)

@@ -107,7 +107,11 @@ void SNetClientFrameScanner::TakeHeadByte(uint8_t byte)
 {
     m_Head.push_back(static_cast<char>(byte));
     const size_t size = m_Head.size();
-    if (size >= 4 && m_Head.compare(size - 4, 4, "\r\n\r\n") == 0)
+    // A line ended by a bare LF is a bad request at once: a head of such
+    // lines never ends in CR LF CR LF and would otherwise wait unanswered.
+    if (byte == '\n' && (size < 2 || m_Head[size - 2] != '\r'))
+        Fail(400);
+    else if (size >= 4 && m_Head.compare(size - 4, 4, "\r\n\r\n") == 0)
     {
         if (const uint16_t refusal = CheckWebSocketUpgrade(m_Head.data(), size); refusal != 0)
             Fail(refusal);

@@ -125,8 +125,17 @@ void MarkNonReadable(Texture2D& texture)
 }
 } // namespace
 
-bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, int compressionMode,
-                          bool markNonReadable)
+namespace
+{
+enum class ImageLoad
+{
+    kDecoded,
+    kPlaceholder,
+    kFailed, // the texture could not be re-created
+};
+
+ImageLoad LoadImageOrPlaceholder(Texture2D& texture, const uint8_t* data, size_t size, int compressionMode,
+                                 bool markNonReadable)
 {
     if (!GetGraphicsCaps().supportsTextureFormat[kTexFormatDXT5])
         compressionMode = 0;
@@ -138,7 +147,7 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
         WarningStringObject("Image data could not be decoded as PNG or JPEG; a placeholder image was loaded instead",
                             &texture);
         if (!texture.InitTexture(8, 8, kTexFormatRGB24, 0, 1, -1))
-            return false;
+            return ImageLoad::kFailed;
         ImageView view;
         if (texture.GetWriteImageReference(view, 0, 0))
             FillPlaceholder(view.GetData());
@@ -150,18 +159,27 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
     }
     if (markNonReadable)
         MarkNonReadable(texture);
-    return true;
+    return loaded ? ImageLoad::kDecoded : ImageLoad::kPlaceholder;
+}
+} // namespace
+
+bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, int compressionMode,
+                          bool markNonReadable)
+{
+    return LoadImageOrPlaceholder(texture, data, size, compressionMode, markNonReadable) == ImageLoad::kDecoded;
 }
 
 bool LoadImageAndApply(Texture2D& texture, const uint8_t* data, size_t size, int compressionMode, bool markNonReadable)
 {
-    if (!LoadImageIntoTexture(texture, data, size, compressionMode, markNonReadable))
+    // The placeholder is uploaded like a decoded image; the answer still says it is one.
+    const ImageLoad result = LoadImageOrPlaceholder(texture, data, size, compressionMode, markNonReadable);
+    if (result == ImageLoad::kFailed)
         return false;
     if (IsDXT(texture.GetTextureFormat()))
         texture.ApplyWithoutMipMaps();
     else
         texture.ApplyWithMipMaps();
-    return true;
+    return result == ImageLoad::kDecoded;
 }
 
 Texture2D* CreateTextureFromImageData(const uint8_t* data, size_t size, bool markNonReadable)

@@ -74,7 +74,10 @@ double HighResolutionClock::GetTime()
     }
     const uint64_t now = ReadCount();
     // The millisecond timer wraps at 32 bits; the difference survives one wrap.
-    const uint64_t elapsed = m_UsesPerformanceCounter ? now - start : uint32_t(uint32_t(now) - uint32_t(start));
+    // A counter read below the start (a clock stepped back) is no time, not
+    // an unsigned wrap to centuries.
+    const uint64_t elapsed =
+        m_UsesPerformanceCounter ? (now > start ? now - start : 0) : uint32_t(uint32_t(now) - uint32_t(start));
     return double(elapsed) * m_SecondsPerCount;
 }
 

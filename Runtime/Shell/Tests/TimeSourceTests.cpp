@@ -54,6 +54,18 @@ TEST(HighResolutionClockTest, CountsSecondsOfThePerformanceCounterFromTheFirstRe
     EXPECT_EQ(FakeCounters::frequencyQueries.load(), 1);
 }
 
+TEST(HighResolutionClockTest, ACounterBelowItsStartReadsAsNoTime)
+{
+    FakeCounters::frequency = 1000;
+    FakeCounters::counter = 5000;
+    HighResolutionClock clock(FakeCounters::Make());
+    EXPECT_EQ(clock.GetTime(), 0.0);
+    FakeCounters::counter = 4000; // stepped back
+    EXPECT_EQ(clock.GetTime(), 0.0);
+    FakeCounters::counter = 6000;
+    EXPECT_DOUBLE_EQ(clock.GetTime(), 1.0);
+}
+
 TEST(HighResolutionClockTest, FallsBackToTheMillisecondTimerAcrossItsWrap)
 {
     FakeCounters::frequency = 0;

@@ -212,6 +212,10 @@ TEST(WWWTest, HeadersWithLineBreaksOrNulsAreRefusedAndNothingIsSent)
         {"X-Game", std::string("v\0X-Injected: 4", 15), "Header value contains invalid characters"},
         {"X-Injected: 4\r\nX-Game", "v", "Header name contains invalid characters"},
         {std::string("X-Game\0", 7), "v", "Header name contains invalid characters"},
+        // The names a web request's SetRequestHeader refuses.
+        {"X-Game: 4", "v", "Header name contains invalid characters"},
+        {"X Game", "v", "Header name contains invalid characters"},
+        {"", "v", "Header name contains invalid characters"},
     };
     for (const auto& c : cases)
     {

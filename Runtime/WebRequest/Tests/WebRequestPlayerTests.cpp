@@ -264,7 +264,7 @@ TEST(WebRequestPlayerTest, AHandlerOutlivesEveryCollectionWhileItsRequestLives)
 // A downloaded WAV file makes an audio clip of its samples; one shorter than
 // its header says, or whose sample size is impossible, is refused with a
 // message, which the download's error repeats, instead of making a clip of
-// the wrong length.
+// the wrong length; an MP3 is refused by its type, in the error too.
 TEST(WebRequestPlayerTest, ADownloadedWavFileIsRefusedWhenItsHeaderLies)
 {
     ComposedAudioClip tone;
@@ -276,7 +276,7 @@ TEST(WebRequestPlayerTest, ADownloadedWavFileIsRefusedWhenItsHeaderLies)
     std::vector<uint8_t> sevenBits = whole;
     sevenBits[34] = 7; // the format's bits per sample
     const std::map<std::string, const std::vector<uint8_t>*> files = {
-        {"/whole.wav", &whole}, {"/cut.wav", &cut}, {"/seven-bits.wav", &sevenBits}};
+        {"/whole.wav", &whole}, {"/cut.wav", &cut}, {"/seven-bits.wav", &sevenBits}, {"/tune.mp3", &whole}};
     LoopbackHttpServer server(
         [&files](const RecordedRequest& r)
         {
@@ -287,9 +287,13 @@ TEST(WebRequestPlayerTest, ADownloadedWavFileIsRefusedWhenItsHeaderLies)
         });
     int exitStatus = -2;
     const std::string output =
-        PlayProbe("WavDownloadProbe", server.Url(""), {{"SORVI_WAV_NAMES", "whole cut seven-bits"}},
+        PlayProbe("WavDownloadProbe", server.Url(""), {{"SORVI_WAV_NAMES", "whole cut seven-bits tune.mp3"}},
                   "-audio-output none", exitStatus);
     EXPECT_NE(output.find("Clip whole: 4000 samples, ready True, error: none\n"), std::string::npos) << output;
+    // An MP3 is refused by its type: the download's error says so.
+    EXPECT_NE(output.find("Clip tune.mp3: none, error: Streaming of 'mp3' on this platform is not supported\n"),
+              std::string::npos)
+        << output;
     // Each refused once, with the kit's reason and the download's URL.
     const struct
     {

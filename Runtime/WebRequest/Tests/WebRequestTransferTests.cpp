@@ -433,8 +433,10 @@ TEST_F(WebRequestTransferTest, ARedirectToAnotherOriginDropsTheScriptsCredential
         ASSERT_FALSE(asked.empty());
         const RecordedRequest& last = asked.back();
         ASSERT_EQ(last.target, "/landed");
-        for (const char* name : {"authorization", "cookie", "proxy-authorization"})
+        for (const char* name : {"authorization", "cookie"})
             EXPECT_EQ(last.Has(name), c.kept) << name;
+        // Proxy credentials reach no origin: no proxy is used.
+        EXPECT_FALSE(last.Has("proxy-authorization"));
         EXPECT_EQ(last.Header("x-game"), "secret");
     }
     // The hops before the origin changed carried them.

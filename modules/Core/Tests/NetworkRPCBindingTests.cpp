@@ -59,6 +59,7 @@ TEST_F(NetworkRPCBindingTest, RefusedDeclarationsAndArguments)
 {
     RunScriptCase("NetworkRPCBindingCases", "WithoutAttribute", {m_View});
     RunScriptCase("NetworkRPCBindingCases", "InfoSupplied", {m_View});
+    RunScriptCase("NetworkRPCBindingCases", "MismatchNamesBothTypes", {m_View});
     EXPECT_TRUE(RecordedCalls().empty());
 }
 

@@ -56,6 +56,14 @@ namespace GameCode
             return "log:Sending RPC failed because 'WithInfo' parameter 1 (SorviEngine.NetworkMessageInfo) is not supported.";
         }
 
+        // The message names the declared type and the supplied one.
+        public static string MismatchNamesBothTypes(NetworkView view)
+        {
+            view.RPC("Count", RPCMode.All, "seven", "seven", new Vector3(1, 2, 3));
+            return "log:Sending RPC failed because 'Count' parameter 0 didn't match the RPC declaration. Expected "
+                + "'System.Int32' but got 'System.String'";
+        }
+
         public static string ViewIdText(NetworkView view)
         {
             string text = view.viewID.ToString();

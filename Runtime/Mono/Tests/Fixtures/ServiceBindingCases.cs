@@ -164,6 +164,30 @@ namespace GameCode
             Object.DestroyImmediate(box);
             return result;
         }
+        [Serializable] public class Chain { public int v = 1; public Chain next; }
+        [Serializable] public class Tree { public int v = 1; public System.Collections.Generic.List<Tree> kids = new System.Collections.Generic.List<Tree>(); }
+        // What serialization leaves out of a deep object is said, not cut in silence.
+        public static string JsonSaysWhatItLeavesOut()
+        {
+            Chain chain = new Chain();
+            for (int i = 0; i < 5000; ++i)
+                chain = new Chain { next = chain };
+            Tree shallow = new Tree();
+            shallow.kids.Add(new Tree());
+            string result = Check.All(Check.Equal("{\"v\":1}", JsonUtility.ToJson(chain), "chain"),
+                                      Check.Equal("{\"v\":1,\"kids\":[{\"v\":1,\"kids\":[]}]}", JsonUtility.ToJson(shallow), "shallow"),
+                                      Check.Raises(() => JsonUtility.FromJson("{\"a\":\"x\0y\"}", typeof(Sample)), "ArgumentException",
+                                                   "JSON parse error: A raw NUL character at offset 7; write it as \\u0000."));
+            return result != "" ? result : "log:JsonUtility.ToJson: the object nests deeper than serialization goes (depth limit 7, or a field of its own class, first at 'next'); the text leaves that part out.";
+        }
+        public static string JsonSaysWhereADeepListIsCut()
+        {
+            Tree tree = new Tree();
+            for (int i = 0; i < 5000; ++i) { Tree up = new Tree(); up.kids.Add(tree); tree = up; }
+            string text = JsonUtility.ToJson(tree);
+            string result = Check.Equal(143, text.Length, "eight levels");
+            return result != "" ? result : "log:JsonUtility.ToJson: the object nests deeper than serialization goes (depth limit 7, or a field of its own class, first at 'kids'); the text leaves that part out.";
+        }
         public static string PingWithoutRecord()
         {
             Ping ping = new Ping("not an address");
@@ -760,6 +784,30 @@ namespace GameCode
             result = Check.All(result, Check.Equal(false, PlayerPrefs.HasKey("count"), "deleted"));
             PlayerPrefs.DeleteAll();
             return Check.All(result, Check.Equal(false, PlayerPrefs.HasKey("speed"), "all deleted"));
+        }
+        static string Thrown(Action action)
+        {
+            try { action(); return "none"; }
+            catch (Exception e) { return e.GetType().Name; }
+        }
+        // A lone surrogate has no exact stored form: it is refused, never
+        // folded onto the key that holds U+FFFD; values keep their mapping.
+        public static string SurrogateKeysAreRefusedAndNullKeysThrow()
+        {
+            PlayerPrefs.SetString("\uFFFD", "replacement");
+            string result = Check.All(Check.Equal("ArgumentException", Thrown(() => PlayerPrefs.SetString("\uD800", "high")), "high"),
+                                      Check.Equal("ArgumentException", Thrown(() => PlayerPrefs.SetString("\uDFFF", "low")), "low"),
+                                      Check.Equal("ArgumentException", Thrown(() => PlayerPrefs.GetString("\uD800")), "read"),
+                                      Check.Equal("replacement", PlayerPrefs.GetString("\uFFFD"), "kept"),
+                                      Check.Equal("none", Thrown(() => PlayerPrefs.SetString("pair\uD83D\uDE00", "\uD800")), "pair"),
+                                      Check.Equal("\uFFFD", PlayerPrefs.GetString("pair\uD83D\uDE00"), "value mapped"),
+                                      Check.Equal("ArgumentNullException", Thrown(() => PlayerPrefs.SetString(null, "x")), "null set"),
+                                      Check.Equal("ArgumentNullException", Thrown(() => PlayerPrefs.HasKey(null)), "null has"));
+            PlayerPrefs.SetString("", "empty");
+            result = Check.All(result, Check.Equal("ArgumentNullException", Thrown(() => PlayerPrefs.GetString(null)), "null get"),
+                               Check.Equal("empty", PlayerPrefs.GetString(""), "empty key"));
+            PlayerPrefs.DeleteAll();
+            return result != "" ? result : "log:PlayerPrefs key refused: it holds an unpaired surrogate character";
         }
         public static string LayerNamesCompareUnsigned()
         {

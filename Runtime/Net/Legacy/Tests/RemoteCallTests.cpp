@@ -112,4 +112,47 @@ TEST(RemoteCallTest, BufferRemovalMatchesPlayerViewAndGroup)
     server->RemoveRPCs(-1, NetworkViewID::GetUnassigned(), 0xFFFFFFFFu);
     EXPECT_TRUE(server->GetRPCBuffer().empty());
 }
+// Lines of the log that hold the text.
+int LinesHolding(Peer& peer, const char* text)
+{
+    int lines = 0;
+    for (const std::string& message : peer.log.Messages())
+        lines += message.find(text) != std::string::npos ? 1 : 0;
+    return lines;
+}
+
+// A hostile client calls into a view the server lacks, again and again: the
+// server logs the first call and counts the rest, not two lines a call.
+TEST(RemoteCallTest, CallsToAMissingViewCostALineASecondNotTwoEach)
+{
+    constexpr int kCalls = 300;
+    PeerProcess server({[](Peer& peer)
+                        {
+                            MakeSceneView("Marker", 2);
+                            return peer->InitializeServer(4, 0, false) == 0 ? peer->GetLocalPort() : 0;
+                        },
+                        [](Peer& peer)
+                        {
+                            // The marker call comes after every hostile one.
+                            PumpUntil([&] { peer->NetworkUpdate(); }, [&] { return !peer.scripts.heard.empty(); });
+                            return LinesHolding(peer, "doesn't exist") + LinesHolding(peer, "not found during lookup");
+                        }});
+    const int port = server.Started();
+    ASSERT_NE(port, 0);
+    Peer client;
+    MakeSceneView("Ghost", 1);
+    MakeSceneView("Marker", 2);
+    ASSERT_TRUE(client.JoinServer(port));
+    int value = 1;
+    for (int i = 0; i < kCalls; ++i)
+        client->FindNetworkView(NetworkViewID::Scene(1))->RPC("Count", kRPCServer, &value);
+    value = 2;
+    client->FindNetworkView(NetworkViewID::Scene(2))->RPC("Count", kRPCServer, &value);
+    client.Pump(300);
+    const int lines = server.Do(1);
+    // One line a second at most while the server pumps (at most 8 s).
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 10);
+    EXPECT_EQ(server.Finish(), std::vector<std::string>{"Count 2 from 1"});
+}
 } // namespace

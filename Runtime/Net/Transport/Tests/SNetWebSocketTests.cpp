@@ -832,6 +832,7 @@ TEST(SNetWebSocketTest, HandshakesAServerMustRefuseAreAnsweredWithTheirStatus)
         {"a short key", Handshake("Sec-WebSocket-Key", "Sec-WebSocket-Key: c2hvcnQ="), 400},
         {"a folded line", Handshake("", " folded"), 400},
         {"a bare LF", Handshake("", "X-A: 1\nX-B: 2"), 400},
+        {"only bare LFs", "GET / HTTP/1.1\nHost: 127.0.0.1\nUpgrade: websocket\nConnection: Upgrade\n\n", 400},
         {"no end", std::string(RawClient::kHandshake).substr(0, 50) + std::string(16384, 'x'), 400},
     };
     for (const auto& c : cases)

@@ -172,22 +172,41 @@ TEST_F(TexturePixelTest, ReadPixelsClipsAtTheRightEdge)
               log.Messages());
 }
 
-TEST_F(ImageLoadingTest, UndecodableBytesLoadTheQuestionMark)
+// Bytes that do not decode load the question mark and answer false.
+TEST_F(ImageLoadingTest, UndecodableBytesLoadTheQuestionMarkAndAnswerFalse)
 {
-    LogEntryCapture log;
-    TextureHandle texture = NewTexture();
-    const uint8_t bytes[] = {'G', 'I', 'F', '8', '9', 'a'};
-    ASSERT_TRUE(LoadImageIntoTexture(*texture, bytes, sizeof(bytes), 0, false));
-    EXPECT_EQ(8, texture->GetDataWidth());
-    EXPECT_EQ(8, texture->GetDataHeight());
-    EXPECT_EQ(kTexFormatRGB24, texture->GetTextureFormat());
-    EXPECT_FALSE(texture->HasMipMap());
-    const ColorRGBA red = texture->GetPixel(0, 3, 0);
-    EXPECT_EQ(1.0f, red.r);
-    EXPECT_EQ(0.0f, red.g);
-    EXPECT_EQ(1.0f, texture->GetPixel(0, 0, 0).g); // white
-    ASSERT_EQ(1u, log.Count());
-    EXPECT_EQ(int(kLogTypeWarning), log.Entries()[0].type);
+    const std::vector<uint8_t> png = GreyPngWithTransparency();
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"a GIF header", {'G', 'I', 'F', '8', '9', 'a'}},
+        {"eight junk bytes", {0x13, 0x37, 0x00, 0xFF, 0x42, 0x42, 0x7E, 0x01}},
+        {"half a PNG", std::vector<uint8_t>(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2))},
+    };
+    for (const auto& c : cases)
+    {
+        LogEntryCapture log;
+        TextureHandle texture = NewTexture();
+        EXPECT_FALSE(LoadImageIntoTexture(*texture, c.bytes.data(), c.bytes.size(), 0, false)) << c.name;
+        EXPECT_EQ(8, texture->GetDataWidth()) << c.name;
+        EXPECT_EQ(8, texture->GetDataHeight()) << c.name;
+        EXPECT_EQ(kTexFormatRGB24, texture->GetTextureFormat()) << c.name;
+        EXPECT_FALSE(texture->HasMipMap()) << c.name;
+        const ColorRGBA red = texture->GetPixel(0, 3, 0);
+        EXPECT_EQ(1.0f, red.r) << c.name;
+        EXPECT_EQ(0.0f, red.g) << c.name;
+        EXPECT_EQ(1.0f, texture->GetPixel(0, 0, 0).g) << c.name; // white
+        ASSERT_EQ(1u, log.Count()) << c.name;
+        EXPECT_EQ(int(kLogTypeWarning), log.Entries()[0].type) << c.name;
+    }
+    // Applied, the placeholder is uploaded all the same.
+    TextureHandle applied = NewTexture();
+    device.uploads.clear();
+    EXPECT_FALSE(LoadImageAndApply(*applied, png.data(), 8, 0, false));
+    ASSERT_EQ(1u, device.uploads.size());
+    EXPECT_EQ(8, device.uploads[0].width);
 }
 
 TEST_F(ImageLoadingTest, GreyPngWithTransparencyLoadsAsARGB32WithThatAlpha)
