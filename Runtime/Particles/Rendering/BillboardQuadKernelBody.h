@@ -228,12 +228,12 @@ template <class W> inline void WriteGroups(const Prepared<W>& k, const PlainBill
     }
 }
 
-// groups consecutive groups, a multiple of W::kGroups. The quads go to the
-// vertex memory in whole 16-byte pieces that bypass the caches (the buffer
-// is written once and read by the device, never by this thread): each
-// register's groups are assembled in a block on the stack, then streamed
-// out, so no line of the destination is read first. A destination off a
-// 16-byte boundary takes the stores directly.
+// groups consecutive groups, a multiple of W::kGroups. With streamOut the
+// quads go to the vertex memory in whole 16-byte pieces that bypass the
+// caches (the buffer is written once and read by the device, never by this
+// thread): each register's groups are assembled in a block on the stack,
+// then streamed out, so no line of the destination is read first. Without
+// it, or for a destination off a 16-byte boundary, the stores go directly.
 template <class W>
 void WriteAllGroups(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes, size_t groups,
                     uint8_t* out)
@@ -241,7 +241,7 @@ void WriteAllGroups(const PlainBillboardConstants& constants, const PlainBillboa
     const Prepared<W> k(constants);
     constexpr size_t kBlock = W::kGroups * PlainBillboardLanes::kBytes;
     static_assert(kBlock % 16 == 0, "a block streams out in whole 16-byte pieces");
-    if ((reinterpret_cast<uintptr_t>(out) & 15) != 0)
+    if (!constants.streamOut || (reinterpret_cast<uintptr_t>(out) & 15) != 0)
     {
         for (size_t g = 0; g < groups; g += W::kGroups)
             WriteGroups<W>(k, lanes + g, out + g * PlainBillboardLanes::kBytes);
