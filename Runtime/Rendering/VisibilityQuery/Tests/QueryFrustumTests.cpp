@@ -129,14 +129,15 @@ TEST(QueryFrustumTest, PaddingAndParallelFarPlaneGiveInfiniteBounds)
 
 // The four-corner projection gives the corner-by-corner form's rectangle and
 // area to the bit: boxes in front, across the eye plane (clamped or not),
-// with a corner at w = 0, on the view axis (signed zeros), with a NaN, and
-// under an oblique matrix.
+// with a corner at w = 0, on the view axis (signed zeros), with a NaN, under
+// an oblique matrix, and with projected x alternating +0 and -0.
 TEST(QueryFrustumTest, ProjectedBoxKeepsTheCornerByCornerBits)
 {
     const float n = 1.0f, f = 100.0f;
     const float forward[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, f / (f - n), -n * f / (f - n), 0, 0, 1, 0};
     const float oblique[16] = {0.8f, 0.3f, -0.2f, 0.5f,  -0.1f, 1.2f,   0.4f, -0.3f,
                                0.2f, 0.1f, 1.01f, -1.0f, 0.1f,  -0.05f, 0.9f, 0.2f};
+    const float signedZeros[16] = {1, -0.0f, -0.0f, -0.0f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Box
     {
@@ -148,8 +149,9 @@ TEST(QueryFrustumTest, ProjectedBoxKeepsTheCornerByCornerBits)
                          {{-0.0f, -0.0f, 2}, {0.0f, 0.0f, 2}},
                          {{-0.0f, 0.0f, 1}, {-0.0f, 0.0f, 8}},
                          {{nan, -1, 2}, {1, 1, 3}},
-                         {{-50, -50, -20}, {50, 50, -10}}};
-    for (const float* m : {forward, oblique})
+                         {{-50, -50, -20}, {50, 50, -10}},
+                         {{0.0f, 1, 1}, {-0.0f, 2, 2}}};
+    for (const float* m : {forward, oblique, signedZeros})
         for (const Box& box : boxes)
             for (bool clamp : {false, true})
             {
