@@ -264,11 +264,11 @@ const bool s_Registered = []
     RegisterAllocationCase("alloc: 16-128 B churn, 1 thread", OurDefault(), SORVI_ALLOCATION_BODY(SmallChurn), "<= 1.0",
                            1);
     RegisterAllocationCase("alloc: 16-128 B churn, 8 threads", OurDefault(), SORVI_ALLOCATION_BODY(SmallChurn),
-                           "<= 1.5", 8, "<= 1.5");
+                           "<= 1.5", 8, "<= 1.3");
     RegisterAllocationCase("alloc: 1-64 KB churn, 1 thread", OurDefault(), SORVI_ALLOCATION_BODY(MediumChurn), "", 1,
                            "<= 1.5");
     RegisterAllocationCase("alloc: mixed game pattern, 1 thread", OurDefault(), SORVI_ALLOCATION_BODY(MixedChurn), "",
-                           1, "<= 2.0");
+                           1, "<= 1.6");
     RegisterAllocationCase("alloc: temporary scope of 4 blocks", OurTemp(), SORVI_ALLOCATION_BODY(Temporary), "<= 0.25",
                            1);
     return true;

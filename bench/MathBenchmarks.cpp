@@ -354,13 +354,15 @@ const bool s_Registered = []
                       return [&b](size_t i)
                       { s_GlmBoxOut[i] = GlmTransformBox(b.glmCenters[i], b.glmExtents[i], b.glmMatrices[i]); };
                   });
-    RegisterBatch(box, "glm aligned (SSE2)",
-                  []
-                  {
-                      const BoxInputs& b = Boxes();
-                      return [&b](size_t i)
-                      { s_SimdBoxOut[i] = SimdTransformBox(b.simdCenters[i], b.simdExtents[i], b.simdMatrices[i]); };
-                  });
+    RegisterBatch(
+        box, "glm aligned (SSE2)",
+        []
+        {
+            const BoxInputs& b = Boxes();
+            return [&b](size_t i)
+            { s_SimdBoxOut[i] = SimdTransformBox(b.simdCenters[i], b.simdExtents[i], b.simdMatrices[i]); };
+        },
+        nullptr, "<= 1.1");
     return true;
 }();
 } // namespace

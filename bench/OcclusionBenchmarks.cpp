@@ -207,7 +207,7 @@ const bool s_Registered = []
 {
     const std::string name = "Occlusion: one 6-job camera query, a wall hiding 2000 of 2048 static cubes";
     Bench::Register(name, Bench::kOurs, &QueryOurs);
-    Bench::Register(name, "brute-force frustum loop over every box", &FrustumLoop, "<= 1.5");
+    Bench::Register(name, "brute-force frustum loop over every box", &FrustumLoop, "<= 1.0");
     return true;
 }();
 } // namespace

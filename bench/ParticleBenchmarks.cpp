@@ -293,7 +293,7 @@ const bool s_BillboardRegistered = []
 {
     const std::string billboards = "Particle billboards: geometry of 100,000 particles for one camera";
     Bench::Register(billboards, Bench::kOurs, &BillboardOurs);
-    Bench::Register(billboards, "a plain loop writing the same quads", &BillboardLoop, "<= 0.5");
+    Bench::Register(billboards, "a plain loop writing the same quads", &BillboardLoop, "<= 0.4");
     // One renderer's quads are shared out over the job system's workers.
     Bench::MarkParallel(billboards);
     return true;

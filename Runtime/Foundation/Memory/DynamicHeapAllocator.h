@@ -455,7 +455,12 @@ inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeFromSpan(i
         return nullptr;
     void* block = span->freeList;
     if (block)
+    {
         span->freeList = *static_cast<void**>(block);
+        // The next block's link is read by the class's next allocation,
+        // usually long after the block was freed: fetch it ahead.
+        __builtin_prefetch(span->freeList, 1);
+    }
     else
     {
         block = span->uncut;

@@ -7,7 +7,7 @@
 
 std::atomic<ThreadId> MainThreadID{0};
 
-thread_local constinit ThreadId CurrentThreadDetail::t_ThreadID = 0;
+thread_local constinit ThreadId CurrentThreadDetail::t_ThreadID __attribute__((tls_model("initial-exec"))) = 0;
 
 ThreadId CurrentThreadDetail::QueryThreadID()
 {

@@ -9,7 +9,9 @@ using ThreadId = uint32_t;
 namespace CurrentThreadDetail
 {
 // The calling thread's id once asked for (0 before): gettid is a system call.
-extern thread_local constinit ThreadId t_ThreadID;
+// The runtime is linked into executables, so it takes the initial-exec
+// model: one fs-relative load, no call (every lock and allocation asks).
+extern thread_local constinit ThreadId t_ThreadID __attribute__((tls_model("initial-exec")));
 ThreadId QueryThreadID();
 } // namespace CurrentThreadDetail
 

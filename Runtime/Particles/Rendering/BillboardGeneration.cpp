@@ -254,6 +254,7 @@ void WritePlainBillboardRange(const QuadContext& q, const QuadFlags& f, uint8_t*
     k.C0 = q.C0, k.C1 = q.C1, k.C2 = q.C2;
     k.normalBendCos = rec.normalBendCos;
     k.normalBendVector = rec.normalBendVector;
+    k.streamOut = b.Count() * 4 * PlainBillboardLanes::kVertexStride >= kStreamedQuadBytes;
     // Groups of four particles gathered, then written in one kernel call.
     constexpr size_t kLanes = PlainBillboardLanes::kLanes, kGroups = 16;
     PlainBillboardLanes groups[kGroups];

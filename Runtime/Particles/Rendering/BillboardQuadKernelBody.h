@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "Runtime/Particles/Rendering/BillboardQuadKernels.h"
 
@@ -227,14 +228,37 @@ template <class W> inline void WriteGroups(const Prepared<W>& k, const PlainBill
     }
 }
 
-// groups consecutive groups, a multiple of W::kGroups.
+// groups consecutive groups, a multiple of W::kGroups. With streamOut the
+// quads go to the vertex memory in whole 16-byte pieces that bypass the
+// caches (the buffer is written once and read by the device, never by this
+// thread): each register's groups are assembled in a block on the stack,
+// then streamed out, so no line of the destination is read first. Without
+// it, or for a destination off a 16-byte boundary, the stores go directly.
 template <class W>
 void WriteAllGroups(const PlainBillboardConstants& constants, const PlainBillboardLanes* lanes, size_t groups,
                     uint8_t* out)
 {
     const Prepared<W> k(constants);
+    constexpr size_t kBlock = W::kGroups * PlainBillboardLanes::kBytes;
+    static_assert(kBlock % 16 == 0, "a block streams out in whole 16-byte pieces");
+    if (!constants.streamOut || (reinterpret_cast<uintptr_t>(out) & 15) != 0)
+    {
+        for (size_t g = 0; g < groups; g += W::kGroups)
+            WriteGroups<W>(k, lanes + g, out + g * PlainBillboardLanes::kBytes);
+        return;
+    }
+    alignas(64) uint8_t block[kBlock];
     for (size_t g = 0; g < groups; g += W::kGroups)
-        WriteGroups<W>(k, lanes + g, out + g * PlainBillboardLanes::kBytes);
+    {
+        WriteGroups<W>(k, lanes + g, block);
+        __m128i* to = reinterpret_cast<__m128i*>(out + g * PlainBillboardLanes::kBytes);
+        const __m128i* from = reinterpret_cast<const __m128i*>(block);
+#pragma GCC unroll 8
+        for (size_t i = 0; i < kBlock / 16; ++i)
+            _mm_stream_si128(to + i, _mm_load_si128(from + i));
+    }
+    // The streamed stores are ordered before whatever the caller publishes next.
+    _mm_sfence();
 }
 } // namespace BillboardLanes
 } // namespace

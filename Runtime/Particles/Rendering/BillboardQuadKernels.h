@@ -39,7 +39,12 @@ struct PlainBillboardConstants
     Vector3f C0, C1, C2; // the quad basis: right, up, depth
     float normalBendCos = 0.0f;
     Vector3f normalBendVector;
+    // Whether the quads are streamed out past the caches: set for a
+    // renderer whose vertices outgrow them (kStreamedQuadBytes), whose lines
+    // would only be read in to be overwritten and pushed out again.
+    bool streamOut = false;
 };
+constexpr size_t kStreamedQuadBytes = size_t(2) << 20;
 
 // Four drawn particles.
 struct PlainBillboardLanes

@@ -15,6 +15,7 @@
 // their unused merge source, which its own flow analysis then reports.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 #include "Runtime/Particles/Rendering/BillboardQuadKernelBody.h"
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "Runtime/Rendering/VisibilityQuery/CoverageMaskOps.h"
 #include "Runtime/Rendering/VisibilityQuery/ObjectBatch.h"
@@ -65,7 +66,82 @@ bool TestAndSet(uint32_t* set, uint32_t index)
 }
 } // namespace
 
+namespace
+{
+// The rectangle, area and flag from the corners' projected x and y (in
+// corner order), folded one corner after another as the scalar form does.
+ScreenRect ScreenRectOf(const float* sx, const float* sy, bool behind)
+{
+    float lo[2] = {3.4028235e38f, 3.4028235e38f}, hi[2] = {-3.4028235e38f, -3.4028235e38f};
+    for (int k = 0; k < 8; ++k)
+    {
+        const float s[2] = {sx[k], sy[k]};
+        for (int a = 0; a < 2; ++a)
+            lo[a] = std::min(lo[a], s[a]), hi[a] = std::max(hi[a], s[a]);
+    }
+    ScreenRect r;
+    for (int a = 0; a < 2; ++a)
+        lo[a] = Clamp01Sign(lo[a]), hi[a] = Clamp01Sign(hi[a]);
+    r.area = (hi[0] - lo[0]) * (hi[1] - lo[1]) * 0.25f;
+    r.cells[0] = Truncate(32.0f * lo[0] + 32.0f), r.cells[1] = Truncate(32.0f * lo[1] + 32.0f);
+    r.cells[2] = Truncate(32.0f * hi[0] + 32.999996f), r.cells[3] = Truncate(32.0f * hi[1] + 32.999996f);
+    r.behind = behind;
+    return r;
+}
+
+// One clip row applied to four corners: ((m0·x + m1·y) + m2·z) + m3.
+__m128 ClipRow(const float* row, __m128 x, __m128 y, __m128 z)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(row[0]), x), _mm_mul_ps(_mm_set1_ps(row[1]), y)),
+                                 _mm_mul_ps(_mm_set1_ps(row[2]), z)),
+                      _mm_set1_ps(row[3]));
+}
+
+__m128 Choose(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// A projected coordinate of four corners: v/w, or with clamping v/w where
+// -w < v < w and else -1 (v <= -w) or 1.
+__m128 ProjectedCoordinate(__m128 v, __m128 w, bool clamp)
+{
+    if (!clamp)
+        return _mm_div_ps(v, Choose(_mm_cmpneq_ps(w, _mm_setzero_ps()), w, _mm_set1_ps(1.0f)));
+    const __m128 negated = _mm_xor_ps(w, _mm_set1_ps(-0.0f));
+    const __m128 inside = _mm_and_ps(_mm_cmplt_ps(negated, v), _mm_cmplt_ps(v, w));
+    const __m128 edge = Choose(_mm_cmple_ps(v, negated), _mm_set1_ps(-1.0f), _mm_set1_ps(1.0f));
+    return Choose(inside, _mm_div_ps(v, w), edge);
+}
+} // namespace
+
+// ProjectBoxScalar's products, sums and quotients four corners at a time,
+// each lane in the scalar's order, so the rectangle and area keep its bits.
 ScreenRect ProjectBox(const float* m, const Vec3& min, const Vec3& max, bool clampBehind)
+{
+    // Corners 0-3 at min.z and 4-7 at max.z, x varying fastest.
+    const __m128 x = _mm_setr_ps(min.x, max.x, min.x, max.x), y = _mm_setr_ps(min.y, min.y, max.y, max.y);
+    const __m128 z[2] = {_mm_set1_ps(min.z), _mm_set1_ps(max.z)};
+    __m128 px[2], py[2], pw[2];
+    for (int h = 0; h < 2; ++h)
+    {
+        px[h] = ClipRow(m, x, y, z[h]);
+        py[h] = ClipRow(m + 4, x, y, z[h]);
+        pw[h] = ClipRow(m + 12, x, y, z[h]);
+    }
+    const bool behind =
+        _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(pw[0], _mm_setzero_ps()), _mm_cmplt_ps(pw[1], _mm_setzero_ps()))) != 0;
+    const bool clamp = behind && clampBehind;
+    alignas(16) float sx[8], sy[8];
+    for (int h = 0; h < 2; ++h)
+    {
+        _mm_store_ps(sx + 4 * h, ProjectedCoordinate(px[h], pw[h], clamp));
+        _mm_store_ps(sy + 4 * h, ProjectedCoordinate(py[h], pw[h], clamp));
+    }
+    return ScreenRectOf(sx, sy, behind);
+}
+
+ScreenRect ProjectBoxScalar(const float* m, const Vec3& min, const Vec3& max, bool clampBehind)
 {
     float x[8], y[8], w[8];
     bool behind = false;
@@ -77,28 +153,19 @@ ScreenRect ProjectBox(const float* m, const Vec3& min, const Vec3& max, bool cla
         w[k] = m[12] * px + m[13] * py + m[14] * pz + m[15];
         behind = behind || w[k] < 0.0f;
     }
-    float lo[2] = {3.4028235e38f, 3.4028235e38f}, hi[2] = {-3.4028235e38f, -3.4028235e38f};
+    float projected[2][8];
     for (int k = 0; k < 8; ++k)
     {
         const float v[2] = {x[k], y[k]};
         for (int a = 0; a < 2; ++a)
         {
-            float s;
             if (behind && clampBehind)
-                s = -w[k] < v[a] && v[a] < w[k] ? v[a] / w[k] : v[a] <= -w[k] ? -1.0f : 1.0f;
+                projected[a][k] = -w[k] < v[a] && v[a] < w[k] ? v[a] / w[k] : v[a] <= -w[k] ? -1.0f : 1.0f;
             else
-                s = v[a] / (w[k] != 0.0f ? w[k] : 1.0f);
-            lo[a] = std::min(lo[a], s), hi[a] = std::max(hi[a], s);
+                projected[a][k] = v[a] / (w[k] != 0.0f ? w[k] : 1.0f);
         }
     }
-    ScreenRect r;
-    for (int a = 0; a < 2; ++a)
-        lo[a] = Clamp01Sign(lo[a]), hi[a] = Clamp01Sign(hi[a]);
-    r.area = (hi[0] - lo[0]) * (hi[1] - lo[1]) * 0.25f;
-    r.cells[0] = Truncate(32.0f * lo[0] + 32.0f), r.cells[1] = Truncate(32.0f * lo[1] + 32.0f);
-    r.cells[2] = Truncate(32.0f * hi[0] + 32.999996f), r.cells[3] = Truncate(32.0f * hi[1] + 32.999996f);
-    r.behind = behind;
-    return r;
+    return ScreenRectOf(projected[0], projected[1], behind);
 }
 
 void PortalTraversal::EnterTile(uint32_t queueEntry, uint32_t tileNode)

@@ -141,6 +141,8 @@ struct ScreenRect
     bool behind;
 };
 ScreenRect ProjectBox(const float* clip, const Vec3& min, const Vec3& max, bool clampBehind);
+// The same one corner at a time; ProjectBox gives its bits.
+ScreenRect ProjectBoxScalar(const float* clip, const Vec3& min, const Vec3& max, bool clampBehind);
 
 // Appends the cell's cell groups not yet in the set to the output list.
 void EmitCellGroups(OutputBinding& out, const VisibilityData* block, const uint8_t* tile, const uint8_t* cell);

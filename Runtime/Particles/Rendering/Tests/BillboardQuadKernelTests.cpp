@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -158,37 +159,41 @@ void ExpectSameBytes(const std::vector<uint8_t>& expected, const std::vector<uin
 
 // Seven groups: the case, then turned by one, two and three lanes, and so
 // on, so that the dispatched form runs sixteen lanes, eight and four over
-// them where the processor has the wider ones.
+// them where the processor has the wider ones; each stored directly and
+// streamed out past the caches.
 TEST(BillboardQuadKernels, LaneKernelsWriteTheScalarTwinsBytes)
 {
     constexpr size_t kGroups = 7, kBytes = kGroups * PlainBillboardLanes::kBytes;
     for (const KernelCase& c : kCases)
-    {
-        KernelInput in = BaseInput();
-        c.edit(in.constants, in.lanes);
-        const PlainBillboardLanes once = Turned(in.lanes), twice = Turned(once), thrice = Turned(twice);
-        const PlainBillboardLanes groups[kGroups] = {in.lanes, once, twice, thrice, in.lanes, twice, once};
-        std::vector<uint8_t> scalar(kBytes, 0xAB), lanes(kBytes, 0xCD), widest(kBytes, 0xEF);
-        WritePlainBillboardQuadsScalar(in.constants, groups, kGroups, scalar.data());
-        WritePlainBillboardQuadsSSE2(in.constants, groups, kGroups, lanes.data());
-        ExpectSameBytes(scalar, lanes, kBytes, "four lanes", c.name);
-        WritePlainBillboardQuads(in.constants, groups, kGroups, widest.data());
-        ExpectSameBytes(scalar, widest, kBytes, "widest form", c.name);
-        if (ParticleKernelsHaveAVX())
+        for (bool stream : {false, true})
         {
-            std::vector<uint8_t> eight(kBytes, 0x12);
-            WritePlainBillboardQuadPairsAVX(in.constants, groups, 3, eight.data());
-            ExpectSameBytes(scalar, eight, 6 * PlainBillboardLanes::kBytes, "eight lanes", c.name);
-            EXPECT_EQ(eight[6 * PlainBillboardLanes::kBytes], 0x12) << "the pairs wrote past their groups";
+            KernelInput in = BaseInput();
+            c.edit(in.constants, in.lanes);
+            in.constants.streamOut = stream;
+            const std::string name = std::string(c.name) + (stream ? ", streamed" : "");
+            const PlainBillboardLanes once = Turned(in.lanes), twice = Turned(once), thrice = Turned(twice);
+            const PlainBillboardLanes groups[kGroups] = {in.lanes, once, twice, thrice, in.lanes, twice, once};
+            std::vector<uint8_t> scalar(kBytes, 0xAB), lanes(kBytes, 0xCD), widest(kBytes, 0xEF);
+            WritePlainBillboardQuadsScalar(in.constants, groups, kGroups, scalar.data());
+            WritePlainBillboardQuadsSSE2(in.constants, groups, kGroups, lanes.data());
+            ExpectSameBytes(scalar, lanes, kBytes, "four lanes", name.c_str());
+            WritePlainBillboardQuads(in.constants, groups, kGroups, widest.data());
+            ExpectSameBytes(scalar, widest, kBytes, "widest form", name.c_str());
+            if (ParticleKernelsHaveAVX())
+            {
+                std::vector<uint8_t> eight(kBytes, 0x12);
+                WritePlainBillboardQuadPairsAVX(in.constants, groups, 3, eight.data());
+                ExpectSameBytes(scalar, eight, 6 * PlainBillboardLanes::kBytes, "eight lanes", name.c_str());
+                EXPECT_EQ(eight[6 * PlainBillboardLanes::kBytes], 0x12) << "the pairs wrote past their groups";
+            }
+            if (BillboardKernelsHaveAVX512())
+            {
+                std::vector<uint8_t> sixteen(kBytes, 0x34);
+                WritePlainBillboardQuadsAVX512(in.constants, groups, 4, sixteen.data());
+                ExpectSameBytes(scalar, sixteen, 4 * PlainBillboardLanes::kBytes, "sixteen lanes", name.c_str());
+                EXPECT_EQ(sixteen[4 * PlainBillboardLanes::kBytes], 0x34) << "sixteen lanes wrote past their groups";
+            }
         }
-        if (BillboardKernelsHaveAVX512())
-        {
-            std::vector<uint8_t> sixteen(kBytes, 0x34);
-            WritePlainBillboardQuadsAVX512(in.constants, groups, 4, sixteen.data());
-            ExpectSameBytes(scalar, sixteen, 4 * PlainBillboardLanes::kBytes, "sixteen lanes", c.name);
-            EXPECT_EQ(sixteen[4 * PlainBillboardLanes::kBytes], 0x34) << "sixteen lanes wrote past their groups";
-        }
-    }
 }
 
 // The scalar twin itself: a unit quad of lane 0 with no rotation at the

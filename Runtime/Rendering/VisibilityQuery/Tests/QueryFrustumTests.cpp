@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
+#include "Runtime/Rendering/VisibilityQuery/PortalTraversal.h"
 #include "Runtime/Rendering/VisibilityQuery/QueryCamera.h"
 #include "Runtime/Rendering/VisibilityQuery/QueryFrustum.h"
 
@@ -122,4 +125,44 @@ TEST(QueryFrustumTest, PaddingAndParallelFarPlaneGiveInfiniteBounds)
     SetupQueryFrustum(f, resolved, 0.0f, 0, 1, 0);
     EXPECT_FLOAT_EQ(f.cameraPosition.x, 2.0f);
     EXPECT_TRUE(f.IntersectsBox({1.5f, -0.1f, 5, 1}, {2.5f, 0.1f, 6, 1}));
+}
+
+// The four-corner projection gives the corner-by-corner form's rectangle and
+// area to the bit: boxes in front, across the eye plane (clamped or not),
+// with a corner at w = 0, on the view axis (signed zeros), with a NaN, under
+// an oblique matrix, and with projected x alternating +0 and -0.
+TEST(QueryFrustumTest, ProjectedBoxKeepsTheCornerByCornerBits)
+{
+    const float n = 1.0f, f = 100.0f;
+    const float forward[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, f / (f - n), -n * f / (f - n), 0, 0, 1, 0};
+    const float oblique[16] = {0.8f, 0.3f, -0.2f, 0.5f,  -0.1f, 1.2f,   0.4f, -0.3f,
+                               0.2f, 0.1f, 1.01f, -1.0f, 0.1f,  -0.05f, 0.9f, 0.2f};
+    const float signedZeros[16] = {1, -0.0f, -0.0f, -0.0f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Box
+    {
+        Vec3 min, max;
+    };
+    const Box boxes[] = {{{-1, -1, 5}, {1, 2, 6}},
+                         {{-3, -0.5f, -1}, {0.5f, 4, 3}},
+                         {{0.25f, 0.5f, 0}, {2, 3, 4}},
+                         {{-0.0f, -0.0f, 2}, {0.0f, 0.0f, 2}},
+                         {{-0.0f, 0.0f, 1}, {-0.0f, 0.0f, 8}},
+                         {{nan, -1, 2}, {1, 1, 3}},
+                         {{-50, -50, -20}, {50, 50, -10}},
+                         {{0.0f, 1, 1}, {-0.0f, 2, 2}}};
+    for (const float* m : {forward, oblique, signedZeros})
+        for (const Box& box : boxes)
+            for (bool clamp : {false, true})
+            {
+                const ScreenRect scalar = ProjectBoxScalar(m, box.min, box.max, clamp);
+                const ScreenRect vector = ProjectBox(m, box.min, box.max, clamp);
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(scalar.cells[k], vector.cells[k]) << "cell " << k;
+                uint32_t scalarArea, vectorArea;
+                std::memcpy(&scalarArea, &scalar.area, 4);
+                std::memcpy(&vectorArea, &vector.area, 4);
+                EXPECT_EQ(scalarArea, vectorArea);
+                EXPECT_EQ(scalar.behind, vector.behind);
+            }
 }
