@@ -243,11 +243,35 @@ uint32_t OrderedBits(float value)
     return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
+// Sorts unique keys in place by insertion when that takes at most `budget`
+// moves; false (the keys then in some order of their own) when it would take
+// more.
+bool InsertionSortWithin(uint64_t* keys, size_t count, size_t budget)
+{
+    for (size_t i = 1; i < count; ++i)
+    {
+        const uint64_t key = keys[i];
+        size_t j = i;
+        for (; j > 0 && keys[j - 1] > key; --j)
+            keys[j] = keys[j - 1];
+        keys[j] = key;
+        const size_t moved = i - j;
+        if (moved > budget)
+            return false;
+        budget -= moved;
+    }
+    return true;
+}
+
 // Ordered by fraction, equal fractions in the order found; a list already in
 // order (as a single hit or a short row often is) is left as it is. Longer
 // lists sort one integer key per hit, its fraction's ordered bits above its
-// place (so the place breaks ties), and move each hit once, through buffers
-// the thread keeps.
+// place (so the place breaks ties and every key is unique), and move each hit
+// once, through buffers the thread keeps. Box2D's tree walk visits a node's
+// second child first, so a ray along a row of colliders meets them mostly
+// farthest first: keys that begin above where they end are turned round
+// first, which leaves such a walk a few neighbours out of place for the
+// insertion pass; a list far from order is sorted outright.
 void SortByFraction(QueryHits2D& hits)
 {
     const auto nearer = [](const QueryHit2D& a, const QueryHit2D& b) { return a.fraction < b.fraction; };
@@ -267,7 +291,10 @@ void SortByFraction(QueryHits2D& hits)
         std::stable_sort(hits.begin(), hits.end(), nearer);
         return;
     }
-    std::sort(keys.begin(), keys.end());
+    if (keys.front() > keys.back())
+        std::reverse(keys.begin(), keys.end());
+    if (!InsertionSortWithin(keys.data(), keys.size(), 2 * keys.size()))
+        std::sort(keys.begin(), keys.end());
     sorted.resize(hits.size());
     for (size_t i = 0; i < keys.size(); ++i)
         sorted[i] = hits[uint32_t(keys[i])];
