@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Physics2DQueries.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -380,10 +382,28 @@ float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const 
 }
 
 // Each kept hit's distance from the start: 0 at the start itself.
+// Four hits a step: the square roots, which bound the loop, are taken
+// together (correctly rounded like the single one, so the same values).
 void KeepDistances(const Vector2f& start, QueryHits2D& hits)
 {
-    for (QueryHit2D& hit : hits)
+    const size_t count = hits.size();
+    size_t i = 0;
+    const __m128 startX = _mm_set1_ps(start.x), startY = _mm_set1_ps(start.y);
+    for (; i + 4 <= count; i += 4)
     {
+        QueryHit2D* h = &hits[i];
+        const __m128 dx = _mm_sub_ps(_mm_setr_ps(h[0].point.x, h[1].point.x, h[2].point.x, h[3].point.x), startX);
+        const __m128 dy = _mm_sub_ps(_mm_setr_ps(h[0].point.y, h[1].point.y, h[2].point.y, h[3].point.y), startY);
+        const __m128 atStart =
+            _mm_cmpeq_ps(_mm_setr_ps(h[0].fraction, h[1].fraction, h[2].fraction, h[3].fraction), _mm_setzero_ps());
+        alignas(16) float distance[4];
+        _mm_store_ps(distance, _mm_andnot_ps(atStart, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)))));
+        for (int k = 0; k < 4; ++k)
+            h[k].distance = distance[k];
+    }
+    for (; i < count; ++i)
+    {
+        QueryHit2D& hit = hits[i];
         const float dx = hit.point.x - start.x, dy = hit.point.y - start.y;
         hit.distance = hit.fraction == 0.0f ? 0.0f : std::sqrt(dx * dx + dy * dy);
     }
