@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Physics2DQueries.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -243,11 +245,35 @@ uint32_t OrderedBits(float value)
     return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
+// Sorts unique keys in place by insertion when that takes at most `budget`
+// moves; false (the keys then in some order of their own) when it would take
+// more.
+bool InsertionSortWithin(uint64_t* keys, size_t count, size_t budget)
+{
+    for (size_t i = 1; i < count; ++i)
+    {
+        const uint64_t key = keys[i];
+        size_t j = i;
+        for (; j > 0 && keys[j - 1] > key; --j)
+            keys[j] = keys[j - 1];
+        keys[j] = key;
+        const size_t moved = i - j;
+        if (moved > budget)
+            return false;
+        budget -= moved;
+    }
+    return true;
+}
+
 // Ordered by fraction, equal fractions in the order found; a list already in
 // order (as a single hit or a short row often is) is left as it is. Longer
 // lists sort one integer key per hit, its fraction's ordered bits above its
-// place (so the place breaks ties), and move each hit once, through buffers
-// the thread keeps.
+// place (so the place breaks ties and every key is unique), and move each hit
+// once, through buffers the thread keeps. Box2D's tree walk visits a node's
+// second child first, so a ray along a row of colliders meets them mostly
+// farthest first: keys that begin above where they end are turned round
+// first, which leaves such a walk a few neighbours out of place for the
+// insertion pass; a list far from order is sorted outright.
 void SortByFraction(QueryHits2D& hits)
 {
     const auto nearer = [](const QueryHit2D& a, const QueryHit2D& b) { return a.fraction < b.fraction; };
@@ -267,7 +293,10 @@ void SortByFraction(QueryHits2D& hits)
         std::stable_sort(hits.begin(), hits.end(), nearer);
         return;
     }
-    std::sort(keys.begin(), keys.end());
+    if (keys.front() > keys.back())
+        std::reverse(keys.begin(), keys.end());
+    if (!InsertionSortWithin(keys.data(), keys.size(), 2 * keys.size()))
+        std::sort(keys.begin(), keys.end());
     sorted.resize(hits.size());
     for (size_t i = 0; i < keys.size(); ++i)
         sorted[i] = hits[uint32_t(keys[i])];
@@ -353,10 +382,28 @@ float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const 
 }
 
 // Each kept hit's distance from the start: 0 at the start itself.
+// Four hits a step: the square roots, which bound the loop, are taken
+// together (correctly rounded like the single one, so the same values).
 void KeepDistances(const Vector2f& start, QueryHits2D& hits)
 {
-    for (QueryHit2D& hit : hits)
+    const size_t count = hits.size();
+    size_t i = 0;
+    const __m128 startX = _mm_set1_ps(start.x), startY = _mm_set1_ps(start.y);
+    for (; i + 4 <= count; i += 4)
     {
+        QueryHit2D* h = &hits[i];
+        const __m128 dx = _mm_sub_ps(_mm_setr_ps(h[0].point.x, h[1].point.x, h[2].point.x, h[3].point.x), startX);
+        const __m128 dy = _mm_sub_ps(_mm_setr_ps(h[0].point.y, h[1].point.y, h[2].point.y, h[3].point.y), startY);
+        const __m128 atStart =
+            _mm_cmpeq_ps(_mm_setr_ps(h[0].fraction, h[1].fraction, h[2].fraction, h[3].fraction), _mm_setzero_ps());
+        alignas(16) float distance[4];
+        _mm_store_ps(distance, _mm_andnot_ps(atStart, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)))));
+        for (int k = 0; k < 4; ++k)
+            h[k].distance = distance[k];
+    }
+    for (; i < count; ++i)
+    {
+        QueryHit2D& hit = hits[i];
         const float dx = hit.point.x - start.x, dy = hit.point.y - start.y;
         hit.distance = hit.fraction == 0.0f ? 0.0f : std::sqrt(dx * dx + dy * dy);
     }

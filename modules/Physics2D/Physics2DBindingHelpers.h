@@ -47,6 +47,9 @@ struct Physics2DScriptingClasses
     {
         uint32_t centroid = 0, point = 0, normal = 0, distance = 0, fraction = 0, collider = 0;
         int elementSize = 0;
+        // The value fields lie from the centroid on as the native hit's do,
+        // so they are copied in one piece.
+        bool valuesAsNative = false;
     } hit;
     // The ContactPoint2D element size, 0 unless its fields lie as the native
     // record's do.

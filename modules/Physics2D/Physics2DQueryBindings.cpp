@@ -89,6 +89,11 @@ void FillPhysics2DScriptingClasses()
         c.hit = {Offset(hit, "m_Centroid"),          Offset(hit, "m_Point"),    Offset(hit, "m_Normal"),
                  Offset(hit, "m_Distance"),          Offset(hit, "m_Fraction"), Offset(hit, "m_Collider"),
                  ScriptingClassArrayElementSize(hit)};
+        const uint32_t at = c.hit.centroid;
+        c.hit.valuesAsNative =
+            c.hit.point == at + offsetof(QueryHit2D, point) && c.hit.normal == at + offsetof(QueryHit2D, normal) &&
+            c.hit.distance == at + offsetof(QueryHit2D, distance) &&
+            c.hit.fraction == at + offsetof(QueryHit2D, fraction) && offsetof(QueryHit2D, centroid) == 0;
     }
     if (c.contactPoint2D != nullptr && ContactPointMatchesNative(c.contactPoint2D))
         c.contactPointSize = ScriptingClassArrayElementSize(c.contactPoint2D);
@@ -166,6 +171,12 @@ void StoreCollider(char* slot, Collider2D* collider)
 
 void WriteHit(char* base, const Physics2DScriptingClasses::HitLayout& l, const QueryHit2D& hit)
 {
+    if (l.valuesAsNative)
+    {
+        std::memcpy(base + l.centroid, &hit, offsetof(QueryHit2D, fraction) + sizeof(hit.fraction));
+        StoreCollider(base + l.collider, hit.collider);
+        return;
+    }
     std::memcpy(base + l.centroid, &hit.centroid, sizeof(hit.centroid));
     std::memcpy(base + l.point, &hit.point, sizeof(hit.point));
     std::memcpy(base + l.normal, &hit.normal, sizeof(hit.normal));

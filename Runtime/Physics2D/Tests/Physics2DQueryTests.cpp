@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -84,6 +85,49 @@ TEST_F(Physics2DQueryTest, ALongRayKeepsTheNearestHitOfEachColliderInOrder)
         EXPECT_EQ(hits[i].collider, boxes[boxes.size() - i]) << i;
         EXPECT_NEAR(hits[i].point.x, 19.5f + 2.0f * float(i - 1), 1e-4f) << i;
         EXPECT_LT(hits[i - 1].fraction, hits[i].fraction) << i;
+    }
+}
+
+// Long rows in the orders a tree walk gives them back in (made near to far,
+// far to near, scrambled), with two boxes stacked at one place (equal
+// fractions): every collider once, by fraction, the stacked pair together.
+TEST_F(Physics2DQueryTest, LongRowsComeBackByFractionWhateverTheirMakingOrder)
+{
+    constexpr int kBoxes = 64;
+    const auto nearToFar = [](int i) { return i; };
+    const auto farToNear = [](int i) { return kBoxes - 1 - i; };
+    const auto scrambled = [](int i) { return (i * 37) % kBoxes; };
+    const std::vector<int (*)(int)> orders = {+nearToFar, +farToNear, +scrambled};
+    for (size_t order = 0; order < orders.size(); ++order)
+    {
+        const float y = 10.0f * float(order);
+        std::vector<float> placeOf;
+        for (int i = 0; i < kBoxes; ++i)
+        {
+            const float x = 2.0f * float(orders[order](i));
+            MakeBox("Box", Vector3f(x, y, 0.0f));
+            placeOf.push_back(x);
+        }
+        BoxCollider2D& stacked = MakeBox("Stacked", Vector3f(2.0f * 20.0f, y, 0.0f));
+        QueryHits2D hits;
+        q::Raycast(Vector2f(-2.0f, y), Vector2f(1.0f, 0.0f), 500.0f, QueryFilter2D(), hits);
+        ASSERT_EQ(hits.size(), size_t(kBoxes + 1)) << order;
+        std::vector<const Collider2D*> seen;
+        for (size_t i = 0; i < hits.size(); ++i)
+        {
+            seen.push_back(hits[i].collider);
+            if (i > 0)
+            {
+                EXPECT_LE(hits[i - 1].fraction, hits[i].fraction) << order << " at " << i;
+            }
+            EXPECT_NEAR(hits[i].distance, hits[i].point.x + 2.0f, 1e-4f) << order << " at " << i;
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << order;
+        // Box 20 and the stacked box share a fraction: hits 20 and 21.
+        EXPECT_EQ(hits[20].fraction, hits[21].fraction) << order;
+        EXPECT_TRUE(hits[20].collider == &stacked || hits[21].collider == &stacked) << order;
+        EXPECT_NEAR(hits[20].point.x, 39.5f, 1e-4f) << order;
     }
 }
 

@@ -50,6 +50,10 @@ namespace GameCode
                  + Check(three[0].collider != null && three[2].collider != null && three[2].collider.name == "Box2", "three slots held " + (three[2].collider != null ? three[2].collider.name : "null"))
                  + Check(all == 5 && eight[4].collider != null && eight[5].collider == null && eight[7].collider == null, "eight slots " + all)
                  + Check(first && first.collider.name == "Box0" && System.Math.Abs(first.point.x + 0.5f) < 1e-4f, "first hit")
+                 + Check(eight[1].centroid.x == eight[1].point.x && System.Math.Abs(eight[1].point.x - 1.5f) < 1e-4f && eight[1].point.y == 0f
+                         && System.Math.Abs(eight[1].normal.x + 1f) < 1e-5f && System.Math.Abs(eight[1].normal.y) < 1e-5f && System.Math.Abs(eight[1].distance - 3.5f) < 1e-4f
+                         && System.Math.Abs(eight[1].fraction - 3.5f) < 1e-2f && eight[1].collider.name == "Box1",
+                         "second hit " + eight[1].point.x + " " + eight[1].normal.x + " " + eight[1].distance + " " + eight[1].fraction)
                  + Check(none != null && none.Length == 0, "empty result")
                  + Check(overlapped == 1 && overlaps[0].name == "Box0" && overlaps[1] == null, "overlap " + overlapped);
         }
