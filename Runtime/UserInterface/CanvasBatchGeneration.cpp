@@ -58,6 +58,9 @@ struct SortedRecords
 // CompleteCanvasElements on the geometry job's threads.
 CanvasBatchElement& AppendElement(GenerationContext& context, const CanvasSortRecord& record)
 {
+    // The elements were last written on the geometry's threads: asked for writing a few ahead.
+    if (context.header.elementCount + 8 < context.header.recordCount)
+        PrefetchForWrite(context.header.elements + context.header.elementCount + 8, sizeof(CanvasBatchElement));
     CanvasBatchElement& element = context.header.elements[context.header.elementCount++];
     element.record = &record;
     element.baseVertex = 0;

@@ -116,6 +116,10 @@ bool TransformVerticesPlain(const CanvasBatchElement& element, const FloatChanne
     static const uint8_t kWhite[4] = {255, 255, 255, 255};
     uint8_t white[4];
     tinted(kWhite, white);
+    // A channel the mesh lacks gives every vertex the same direction: turned once.
+    const Vector3f fixedNormal = normal.Apply(kNormal);
+    const Vector3f tangentDirection = normal.Apply(kTangent);
+    const Vector4f fixedTangent(tangentDirection.x, tangentDirection.y, tangentDirection.z, kTangent[3]);
     const Matrix4x4f& m = element.matrix;
     const double p[12] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10], m[12], m[13], m[14]};
     for (uint32_t v = 0; v < element.vertexCount; ++v)
@@ -127,7 +131,7 @@ bool TransformVerticesPlain(const CanvasBatchElement& element, const FloatChanne
         vertex.position =
             Vector3f(float(p[0] * x + p[3] * y + p[6] * z + p[9]), float(p[1] * x + p[4] * y + p[7] * z + p[10]),
                      float(p[2] * x + p[5] * y + p[8] * z + p[11]));
-        vertex.normal = normal.Apply(plain[1].At(index));
+        vertex.normal = plain[1].stride != 0 ? normal.Apply(plain[1].At(index)) : fixedNormal;
         if (colors != nullptr)
             tinted(colors + size_t(index) * colorStride, vertex.color);
         else
@@ -136,9 +140,14 @@ bool TransformVerticesPlain(const CanvasBatchElement& element, const FloatChanne
         const float* uv1 = plain[3].At(index);
         vertex.uv0 = Vector2f(uv0[0], uv0[1]);
         vertex.uv1 = Vector2f(uv1[0], uv1[1]);
-        const float* tangent = plain[4].At(index);
-        const Vector3f direction = normal.Apply(tangent);
-        vertex.tangent = Vector4f(direction.x, direction.y, direction.z, tangent[3]);
+        if (plain[4].stride != 0)
+        {
+            const float* tangent = plain[4].At(index);
+            const Vector3f direction = normal.Apply(tangent);
+            vertex.tangent = Vector4f(direction.x, direction.y, direction.z, tangent[3]);
+        }
+        else
+            vertex.tangent = fixedTangent;
     }
     return true;
 }

@@ -51,8 +51,21 @@ struct MaterialLookup
     }
 };
 
-void BuildRecord(const CanvasRenderInstruction& instruction, int k, bool screenSpace, MaterialLookup& materials,
-                 CanvasSortRecord& record)
+// Whether record k of the instruction is drawn: a nested canvas always is.
+bool RecordVisible(const CanvasRenderInstruction& instruction, int k, bool screenSpace, MaterialLookup& materials)
+{
+    if (instruction.nestedCanvas)
+        return true;
+    const bool paired = k < instruction.pairCount;
+    bool visible = !screenSpace || HasPositiveArea(instruction.rect);
+    visible = visible && paired && !instruction.cull && instruction.meshData != nullptr &&
+              instruction.subMeshes[k].vertexCount > 0 && instruction.subMeshes[k].indexCount > 0;
+    visible = visible && instruction.inheritedAlpha > 0.0f && instruction.color.a > 0.0f;
+    return visible && materials.IsLive(instruction.materials[k]);
+}
+
+// Record k of the instruction, as the instruction's copy (visible).
+void BuildRecord(const CanvasRenderInstruction& instruction, int k, CanvasSortRecord& record)
 {
     const bool paired = k < instruction.pairCount;
     record.material = paired ? instruction.materials[k] : 0;
@@ -73,18 +86,27 @@ void BuildRecord(const CanvasRenderInstruction& instruction, int k, bool screenS
     record.flat = instruction.flat;
     record.cull = instruction.cull;
     record.visible = 1;
-    if (record.nestedCanvas)
-        return;
-    bool visible = !screenSpace || HasPositiveArea(record.rect);
-    visible = visible && !record.cull && record.meshData != nullptr && record.subMesh.vertexCount > 0 &&
-              record.subMesh.indexCount > 0;
-    visible = visible && record.inheritedAlpha > 0.0f && record.color.a > 0.0f;
-    visible = visible && materials.IsLive(record.material);
-    record.visible = visible;
-    // Each record that goes on holds its own reference until the geometry is written.
-    if (visible && record.meshData != nullptr)
-        record.meshData->Retain();
 }
+
+static_assert(sizeof(CanvasSortRecord) % 16 == 0 && alignof(CanvasSortRecord) >= 16);
+// Writes the record past the caches: the lines go out whole, without first
+// being fetched from the cores that read them last.
+void StreamRecord(const CanvasSortRecord& record, CanvasSortRecord& to)
+{
+    const __m128i* from = reinterpret_cast<const __m128i*>(&record);
+    __m128i* line = reinterpret_cast<__m128i*>(&to);
+    for (size_t i = 0; i < sizeof(CanvasSortRecord) / 16; ++i)
+        _mm_stream_si128(line + i, _mm_load_si128(from + i));
+}
+
+// Instructions a step of the preparation takes: first their records'
+// visibility and mesh references, then the streamed copies of the visible
+// records. An atomic count waits for the streamed stores before it to drain,
+// so the counts are taken a step at a time rather than between the copies.
+constexpr int kPrepareStep = 64;
+// How far ahead the mesh references are asked for: the meshes were last
+// counted on other threads.
+constexpr int kMeshesAhead = 16;
 } // namespace
 
 int CanvasRecordSlots(const CanvasRenderInstruction& instruction)
@@ -95,38 +117,62 @@ int CanvasRecordSlots(const CanvasRenderInstruction& instruction)
 void PrepareInstructionsJob(CanvasPreparationJobData* data, unsigned jobIndex)
 {
     const BlockRange& range = data->ranges[jobIndex];
+    const CanvasRenderInstruction* instructions = data->instructions;
     CanvasSortRecord* out = data->header->records + data->recordOffsets[jobIndex];
     int written = 0;
     int vertices = 0;
     int indices = 0;
     MinMaxAABB bounds;
     MaterialLookup materials;
-    for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+    const int end = range.startIndex + range.rangeSize;
+    for (int step = range.startIndex; step < end; step += kPrepareStep)
     {
-        // The mesh's reference count was last changed on another thread.
-        // The records' lines were last written on other threads too: asked
-        // for writing four ahead (each instruction makes at least one record).
-        if (i + 4 < range.startIndex + range.rangeSize)
+        const int stepEnd = std::min(step + kPrepareStep, end);
+        // Bit k: record k of the instruction is drawn.
+        uint8_t drawn[kPrepareStep];
+        for (int i = step; i < stepEnd; ++i)
         {
-            if (data->instructions[i + 4].meshData != nullptr)
-                PrefetchForWrite(data->instructions[i + 4].meshData);
-            PrefetchForWrite(out + written + 4, sizeof(CanvasSortRecord));
+            if (i + kMeshesAhead < end && instructions[i + kMeshesAhead].meshData != nullptr)
+                PrefetchForWrite(instructions[i + kMeshesAhead].meshData);
+            const CanvasRenderInstruction& instruction = instructions[i];
+            uint8_t mask = 0;
+            const int records = CanvasRecordSlots(instruction);
+            for (int k = 0; k < records; ++k)
+            {
+                if (!RecordVisible(instruction, k, data->screenSpace, materials))
+                    continue;
+                mask |= uint8_t(1u << k);
+                // Each drawn record holds its own reference until the geometry is written.
+                if (!instruction.nestedCanvas && instruction.meshData != nullptr)
+                    instruction.meshData->Retain();
+            }
+            drawn[i - step] = mask;
         }
-        const CanvasRenderInstruction& instruction = data->instructions[i];
-        const int records = CanvasRecordSlots(instruction);
-        for (int k = 0; k < records; ++k)
+        for (int i = step; i < stepEnd; ++i)
         {
-            CanvasSortRecord& record = out[written];
-            BuildRecord(instruction, k, data->screenSpace, materials, record);
-            record.recordIndex = written;
-            if (!record.visible)
-                continue;
-            ++written;
-            vertices += int(record.subMesh.vertexCount);
-            indices += int(record.subMesh.indexCount);
-            EncapsulateBox(bounds, record.canvasBounds);
+            const CanvasRenderInstruction& instruction = instructions[i];
+            // The sums read the instruction: the record's lines may still be on their way.
+            for (uint8_t mask = drawn[i - step]; mask != 0; mask &= uint8_t(mask - 1))
+            {
+                const int k = __builtin_ctz(mask);
+                alignas(16) CanvasSortRecord record;
+                BuildRecord(instruction, k, record);
+                // Numbered from the buffer's start: when no job dropped a record,
+                // that is already the position the combine step gives it.
+                record.recordIndex = data->recordOffsets[jobIndex] + written;
+                StreamRecord(record, out[written]);
+                ++written;
+                if (k < instruction.pairCount)
+                {
+                    vertices += int(instruction.subMeshes[k].vertexCount);
+                    indices += int(instruction.subMeshes[k].indexCount);
+                }
+                EncapsulateBox(bounds, instruction.canvasBounds);
+            }
         }
     }
+    // The streamed records are seen by other threads before the job's end is.
+    _mm_sfence();
     data->recordCounts[jobIndex] = written;
     data->vertexSums[jobIndex] = vertices;
     data->indexSums[jobIndex] = indices;
@@ -139,11 +185,15 @@ void CombinePrepared(CanvasPreparationJobData* data)
     int count = 0;
     header.vertexCount = 0;
     header.indexCount = 0;
+    bool moved = false;
     for (int job = 0; job < data->jobCount; ++job)
     {
         const CanvasSortRecord* from = header.records + data->recordOffsets[job];
         if (from != header.records + count)
+        {
             std::copy(from, from + data->recordCounts[job], header.records + count);
+            moved = true;
+        }
         count += data->recordCounts[job];
         header.vertexCount += data->vertexSums[job];
         header.indexCount += data->indexSums[job];
@@ -153,7 +203,8 @@ void CombinePrepared(CanvasPreparationJobData* data)
         }
     }
     header.recordCount = count;
-    for (int i = 0; i < count; ++i)
+    // Records that kept their place kept their number too.
+    for (int i = 0; i < count && moved; ++i)
         header.records[i].recordIndex = i;
 }
 

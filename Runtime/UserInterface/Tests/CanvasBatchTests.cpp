@@ -153,6 +153,41 @@ TEST_F(CanvasBatchTest, VerticesGetDefaultsCanvasSpaceAndAlpha)
     EXPECT_EQ(255, Vertices()[0].color[3]);
 }
 
+// Directions go through the matrix scaled by its first column's length: a
+// mesh's own normals and tangents, and the defaults of a mesh without them.
+TEST_F(CanvasBatchTest, NormalsAndTangentsScaleByTheFirstColumn)
+{
+    const int32_t material = MakeMaterialId();
+    CanvasRenderInstruction& lit = AddImage(material, 1, 0, 0, 8, 8);
+    VertexData& vertices = lit.meshData->vertexData;
+    vertices.Resize(4, (1u << kShaderChannelPosition) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent), 0,
+                    GetSingleStreamMasks(), GetDefaultChannelFormats());
+    for (uint32_t v = 0; v < 4; ++v)
+    {
+        float* normal = reinterpret_cast<float*>(vertices.GetChannelPointer(kShaderChannelNormal) +
+                                                 v * vertices.GetChannelStride(kShaderChannelNormal));
+        float* tangent = reinterpret_cast<float*>(vertices.GetChannelPointer(kShaderChannelTangent) +
+                                                  v * vertices.GetChannelStride(kShaderChannelTangent));
+        std::copy_n(std::initializer_list<float>{1, 0, float(v)}.begin(), 3, normal);
+        std::copy_n(std::initializer_list<float>{0, 1, 0, 1}.begin(), 4, tangent);
+    }
+    AddImage(material, 1, 20, 0, 8, 8);
+    for (CanvasRenderInstruction& instruction : m_Instructions)
+    {
+        instruction.matrix.SetScale(Vector3f(2, 3, 1));
+        instruction.UpdateCanvasBounds();
+    }
+    Rebuild();
+    EXPECT_EQ(Vector3f(1, 0, 0), Vertices()[0].normal);
+    EXPECT_EQ(Vector3f(1, 0, 1.5f), Vertices()[3].normal);
+    EXPECT_EQ(Vector4f(0, 1.5f, 0, 1), Vertices()[3].tangent);
+    for (int v = 4; v < 8; ++v)
+    {
+        EXPECT_EQ(Vector3f(0, 0, -0.5f), Vertices()[v].normal);
+        EXPECT_EQ(Vector4f(1, 0, 0, -1), Vertices()[v].tangent);
+    }
+}
+
 class CanvasBatchConcurrencyTest : public CanvasBatchTest
 {
 };
