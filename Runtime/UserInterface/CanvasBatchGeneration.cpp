@@ -60,7 +60,7 @@ CanvasBatchElement& AppendElement(GenerationContext& context, const CanvasSortRe
 {
     // The elements were last written on the geometry's threads: asked for writing a few ahead.
     if (context.header.elementCount + 8 < context.header.recordCount)
-        PrefetchForWrite(context.header.elements + context.header.elementCount + 8, sizeof(CanvasBatchElement));
+        PrefetchForWrite(context.header.elements + context.header.elementCount + 8);
     CanvasBatchElement& element = context.header.elements[context.header.elementCount++];
     element.record = &record;
     element.baseVertex = 0;
