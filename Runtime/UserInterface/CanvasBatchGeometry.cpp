@@ -12,6 +12,16 @@
 
 namespace
 {
+// The channel's first byte, or null when absent: GetChannelPointer, inline
+// for the per-element setup.
+const uint8_t* ChannelBytes(const VertexData& vertices, int channel)
+{
+    const ChannelInfo& info = vertices.GetChannel(channel);
+    if (vertices.GetDataPtr() == nullptr || !info.IsValid())
+        return nullptr;
+    return vertices.GetDataPtr() + vertices.GetStream(info.stream).offset + info.offset;
+}
+
 // One float channel of a source mesh, looked up once per element: null base
 // when absent or not stored as floats.
 struct FloatChannel
@@ -24,7 +34,7 @@ struct FloatChannel
     FloatChannel(const VertexData& vertices, int channel)
     {
         const ChannelInfo& info = vertices.GetChannel(channel);
-        const uint8_t* pointer = vertices.GetChannelPointer(channel);
+        const uint8_t* pointer = ChannelBytes(vertices, channel);
         if (pointer == nullptr || info.format != kChannelFormatFloat)
             return;
         base = pointer;
@@ -164,7 +174,7 @@ template <bool kLinear, bool kBGRA> void TransformVertices(const CanvasBatchElem
     static const float kZero[4] = {0, 0, 0, 0};
     static const float kNormal[3] = {0, 0, -1};
     static const float kTangent[4] = {1, 0, 0, -1};
-    const uint8_t* colors = source.GetChannelPointer(kShaderChannelColor);
+    const uint8_t* colors = ChannelBytes(source, kShaderChannelColor);
     const bool byteColors = colors != nullptr && source.GetChannel(kShaderChannelColor).format == kChannelFormatColor;
     const uint32_t colorStride = source.GetChannelStride(kShaderChannelColor);
     const int red = kBGRA ? 2 : 0;
