@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -12,13 +13,8 @@
 #include "Runtime/UserInterface/CanvasBatchGeometry.h"
 #include "Runtime/UserInterface/CanvasUtility.h"
 
-bool CanvasRecordsBatchTogether(const CanvasSortRecord& a, const CanvasSortRecord& b)
+bool CanvasRecordClipRectsMatch(const CanvasSortRecord& a, const CanvasSortRecord& b)
 {
-    if (a.material != b.material || a.clipping != b.clipping || a.mainTexture != b.mainTexture ||
-        a.alphaFormat != b.alphaFormat)
-        return false;
-    if (!a.clipping)
-        return true;
     return ClipRectsMatch(Rectf(a.clipRect[0], a.clipRect[1], a.clipRect[2], a.clipRect[3]),
                           Rectf(b.clipRect[0], b.clipRect[1], b.clipRect[2], b.clipRect[3]));
 }
@@ -477,19 +473,18 @@ uint32_t SortField(const SortKey& key, int field)
 
 // Depth, then material, then main texture, then index: stable byte passes,
 // least significant first, over the bytes that differ anywhere; the keys
-// start in index order, which equal keys keep.
-void SortKeys(std::vector<SortKey>& keys)
+// start in index order, which equal keys keep. other is as long as keys; the
+// two trade places at each pass, so keys ends up pointing at the sorted keys.
+void SortKeys(SortKey*& keys, SortKey*& other, size_t n)
 {
-    const size_t n = keys.size();
     if (n < 2)
         return;
     uint32_t differ[3] = {0, 0, 0};
-    for (const SortKey& key : keys)
+    for (size_t k = 0; k < n; ++k)
     {
         for (int field = 0; field < 3; ++field)
-            differ[field] |= SortField(key, field) ^ SortField(keys[0], field);
+            differ[field] |= SortField(keys[k], field) ^ SortField(keys[0], field);
     }
-    std::vector<SortKey> other(n);
     for (int field = 0; field < 3; ++field)
     {
         for (int shift = 0; shift < 32; shift += 8)
@@ -497,14 +492,14 @@ void SortKeys(std::vector<SortKey>& keys)
             if (((differ[field] >> shift) & 0xffu) == 0)
                 continue;
             size_t starts[256] = {};
-            for (const SortKey& key : keys)
-                ++starts[(SortField(key, field) >> shift) & 0xffu];
+            for (size_t k = 0; k < n; ++k)
+                ++starts[(SortField(keys[k], field) >> shift) & 0xffu];
             size_t sum = 0;
             for (size_t& start : starts)
                 sum += std::exchange(start, sum);
-            for (const SortKey& key : keys)
-                other[starts[(SortField(key, field) >> shift) & 0xffu]++] = key;
-            keys.swap(other);
+            for (size_t k = 0; k < n; ++k)
+                other[starts[(SortField(keys[k], field) >> shift) & 0xffu]++] = keys[k];
+            std::swap(keys, other);
         }
     }
 }
@@ -512,7 +507,11 @@ void SortKeys(std::vector<SortKey>& keys)
 
 void SortRecordOrder(const CanvasSortRecord* records, int count, float cell, int32_t* order, const MinMaxAABB* extent)
 {
-    std::vector<SortKey> keys(size_t(std::max(count, 0)));
+    // Every key is written before it is read: left uninitialised.
+    const size_t n = size_t(std::max(count, 0));
+    std::unique_ptr<SortKey[]> first(new SortKey[n]), second(new SortKey[n]);
+    SortKey* keys = first.get();
+    SortKey* other = second.get();
     SortingGrid grid(records, count, cell, extent);
     int next = 0;
     auto keyOf = [&](int i, int depth) {
@@ -545,7 +544,7 @@ void SortRecordOrder(const CanvasSortRecord* records, int count, float cell, int
             grid.Clear(next);
         }
     }
-    SortKeys(keys);
+    SortKeys(keys, other, n);
     for (int k = 0; k < count; ++k)
         order[k] = keys[size_t(k)].index;
 }
