@@ -269,9 +269,12 @@ void WriteCanvasGeometryElements(const CanvasPreparationHeader& header, int firs
         // elements ahead, its vertices and indices once the state is in.
         if (e + 8 < end && header.elements[e + 8].meshData != nullptr)
         {
-            // The first line holds the reference count the part drops afterwards.
-            PrefetchForWrite(header.elements[e + 8].meshData);
-            PrefetchBytes(header.elements[e + 8].meshData, sizeof(MeshSharedState));
+            // The first line holds the reference count the part drops afterwards;
+            // the part reads the state up to its index buffer, not the rest.
+            const MeshSharedState* mesh = header.elements[e + 8].meshData;
+            PrefetchForWrite(mesh);
+            PrefetchBytes(mesh, size_t(reinterpret_cast<const char*>(&mesh->indexBuffer + 1) -
+                                       reinterpret_cast<const char*>(mesh)));
         }
         if (e + 4 < end && header.elements[e + 4].meshData != nullptr)
         {
