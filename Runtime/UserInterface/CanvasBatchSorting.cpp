@@ -125,6 +125,7 @@ void PrepareInstructionsJob(CanvasPreparationJobData* data, unsigned jobIndex)
     {
         const int stepEnd = std::min(step + kPrepareStep, end);
         // Bit k: record k of the instruction is drawn.
+        static_assert(kMaxCanvasSubMeshes <= 8, "an instruction's records fit a byte's bits");
         uint8_t drawn[kPrepareStep];
         for (int i = step; i < stepEnd; ++i)
         {
@@ -147,23 +148,18 @@ void PrepareInstructionsJob(CanvasPreparationJobData* data, unsigned jobIndex)
         for (int i = step; i < stepEnd; ++i)
         {
             const CanvasRenderInstruction& instruction = instructions[i];
-            // The sums read the instruction: the record's lines may still be on their way.
             for (uint8_t mask = drawn[i - step]; mask != 0; mask &= uint8_t(mask - 1))
             {
-                const int k = __builtin_ctz(mask);
                 alignas(16) CanvasSortRecord record;
-                BuildRecord(instruction, k, record);
+                BuildRecord(instruction, __builtin_ctz(mask), record);
                 // Numbered from the buffer's start: when no job dropped a record,
                 // that is already the position the combine step gives it.
                 record.recordIndex = data->recordOffsets[jobIndex] + written;
                 StreamRecord(record, out[written]);
                 ++written;
-                if (k < instruction.pairCount)
-                {
-                    vertices += int(instruction.subMeshes[k].vertexCount);
-                    indices += int(instruction.subMeshes[k].indexCount);
-                }
-                EncapsulateBox(bounds, instruction.canvasBounds);
+                vertices += int(record.subMesh.vertexCount);
+                indices += int(record.subMesh.indexCount);
+                EncapsulateBox(bounds, record.canvasBounds);
             }
         }
     }

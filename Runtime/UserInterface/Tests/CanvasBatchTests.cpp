@@ -188,6 +188,46 @@ TEST_F(CanvasBatchTest, NormalsAndTangentsScaleByTheFirstColumn)
     }
 }
 
+// Two preparation jobs of three images each, then the combine step: the
+// drawn records end up packed in instruction order and numbered by position,
+// whether or not a record was dropped before the second job's.
+TEST_F(CanvasBatchTest, CombinedRecordsArePackedAndNumberedInOrder)
+{
+    const int32_t material = MakeMaterialId();
+    struct Case
+    {
+        int hidden;
+        std::vector<int32_t> textures;
+    };
+    const Case cases[] = {{-1, {0, 1, 2, 3, 4, 5}}, {1, {0, 2, 3, 4, 5}}, {4, {0, 1, 2, 3, 5}}};
+    for (const Case& c : cases)
+    {
+        ClearImages();
+        for (int i = 0; i < 6; ++i)
+            AddImage(material, i, float(i) * 10, 0, 8, 8).color.a = i == c.hidden ? 0.0f : 1.0f;
+        std::vector<CanvasSortRecord> buffer(6);
+        CanvasPreparationHeader header;
+        header.records = buffer.data();
+        CanvasPreparationJobData jobs = {};
+        jobs.jobCount = ConfigureBlockRanges(jobs.ranges, 6, 2);
+        jobs.recordOffsets[1] = 3;
+        jobs.header = &header;
+        jobs.instructions = m_Instructions.data();
+        for (int job = 0; job < jobs.jobCount; ++job)
+            PrepareInstructionsJob(&jobs, unsigned(job));
+        CombinePrepared(&jobs);
+        ASSERT_EQ(int(c.textures.size()), header.recordCount);
+        EXPECT_EQ(int(c.textures.size()) * 4, header.vertexCount);
+        for (int r = 0; r < header.recordCount; ++r)
+        {
+            EXPECT_EQ(c.textures[size_t(r)], buffer[size_t(r)].mainTexture);
+            EXPECT_EQ(r, buffer[size_t(r)].recordIndex);
+            // The reference each drawn record took for the geometry.
+            buffer[size_t(r)].meshData->Release();
+        }
+    }
+}
+
 class CanvasBatchConcurrencyTest : public CanvasBatchTest
 {
 };
