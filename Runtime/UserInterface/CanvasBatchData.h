@@ -35,10 +35,17 @@ struct CanvasDrawRecord
     uint32_t reserved[2] = {};
 };
 
-// What the geometry step copies for one sorted record.
-struct CanvasBatchElement
+// What the geometry step copies for one sorted record. What the batch
+// generation writes comes first, in one cache line of the element.
+struct alignas(64) CanvasBatchElement
 {
     const CanvasSortRecord* record;
+    uint32_t baseVertex;
+    // Where its vertices and indices go in the canvas buffers (for an
+    // element not drawn, where the next drawn element's go).
+    uint32_t destinationVertex;
+    uint32_t destinationIndex;
+    uint8_t drawn;
     MeshSharedState* meshData;
     uint32_t firstVertex;
     uint32_t vertexCount;
@@ -46,13 +53,8 @@ struct CanvasBatchElement
     uint32_t indexCount;
     Matrix4x4f matrix;
     ColorRGBA color;
-    uint32_t baseVertex;
-    // Where its vertices and indices go in the canvas buffers (for an
-    // element not drawn, where the next drawn element's go).
-    uint32_t destinationVertex;
-    uint32_t destinationIndex;
-    uint8_t drawn;
 };
+static_assert(sizeof(CanvasBatchElement) == 128, "an element is two cache lines");
 
 // A canvas's batches, kept until its next rebuild.
 struct CanvasBatchData

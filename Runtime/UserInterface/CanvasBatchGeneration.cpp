@@ -58,6 +58,9 @@ struct SortedRecords
 // CompleteCanvasElements on the geometry job's threads.
 CanvasBatchElement& AppendElement(GenerationContext& context, const CanvasSortRecord& record)
 {
+    // The elements were last written on the geometry's threads: asked for writing a few ahead.
+    if (context.header.elementCount + 8 < context.header.recordCount)
+        PrefetchForWrite(context.header.elements + context.header.elementCount + 8);
     CanvasBatchElement& element = context.header.elements[context.header.elementCount++];
     element.record = &record;
     element.baseVertex = 0;
@@ -174,8 +177,8 @@ void CompleteCanvasElements(CanvasPreparationHeader& header, int first, int end,
     for (int e = first; e < end; ++e)
     {
         // The records were written on other threads: ask for them a few elements ahead.
-        if (e + 8 < end)
-            PrefetchBytes(header.elements[e + 8].record, sizeof(CanvasSortRecord));
+        if (e + 16 < end)
+            PrefetchBytes(header.elements[e + 16].record, sizeof(CanvasSortRecord));
         CanvasBatchElement& element = header.elements[e];
         const CanvasSortRecord& record = *element.record;
         element.meshData = record.meshData;

@@ -12,6 +12,16 @@
 
 namespace
 {
+// The channel's first byte, or null when absent: GetChannelPointer, inline
+// for the per-element setup.
+const uint8_t* ChannelBytes(const VertexData& vertices, int channel)
+{
+    const ChannelInfo& info = vertices.GetChannel(channel);
+    if (vertices.GetDataPtr() == nullptr || !info.IsValid())
+        return nullptr;
+    return vertices.GetDataPtr() + vertices.GetStream(info.stream).offset + info.offset;
+}
+
 // One float channel of a source mesh, looked up once per element: null base
 // when absent or not stored as floats.
 struct FloatChannel
@@ -24,7 +34,7 @@ struct FloatChannel
     FloatChannel(const VertexData& vertices, int channel)
     {
         const ChannelInfo& info = vertices.GetChannel(channel);
-        const uint8_t* pointer = vertices.GetChannelPointer(channel);
+        const uint8_t* pointer = ChannelBytes(vertices, channel);
         if (pointer == nullptr || info.format != kChannelFormatFloat)
             return;
         base = pointer;
@@ -116,6 +126,10 @@ bool TransformVerticesPlain(const CanvasBatchElement& element, const FloatChanne
     static const uint8_t kWhite[4] = {255, 255, 255, 255};
     uint8_t white[4];
     tinted(kWhite, white);
+    // A channel the mesh lacks gives every vertex the same direction: turned once.
+    const Vector3f fixedNormal = normal.Apply(kNormal);
+    const Vector3f tangentDirection = normal.Apply(kTangent);
+    const Vector4f fixedTangent(tangentDirection.x, tangentDirection.y, tangentDirection.z, kTangent[3]);
     const Matrix4x4f& m = element.matrix;
     const double p[12] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10], m[12], m[13], m[14]};
     for (uint32_t v = 0; v < element.vertexCount; ++v)
@@ -127,7 +141,7 @@ bool TransformVerticesPlain(const CanvasBatchElement& element, const FloatChanne
         vertex.position =
             Vector3f(float(p[0] * x + p[3] * y + p[6] * z + p[9]), float(p[1] * x + p[4] * y + p[7] * z + p[10]),
                      float(p[2] * x + p[5] * y + p[8] * z + p[11]));
-        vertex.normal = normal.Apply(plain[1].At(index));
+        vertex.normal = plain[1].stride != 0 ? normal.Apply(plain[1].At(index)) : fixedNormal;
         if (colors != nullptr)
             tinted(colors + size_t(index) * colorStride, vertex.color);
         else
@@ -136,9 +150,14 @@ bool TransformVerticesPlain(const CanvasBatchElement& element, const FloatChanne
         const float* uv1 = plain[3].At(index);
         vertex.uv0 = Vector2f(uv0[0], uv0[1]);
         vertex.uv1 = Vector2f(uv1[0], uv1[1]);
-        const float* tangent = plain[4].At(index);
-        const Vector3f direction = normal.Apply(tangent);
-        vertex.tangent = Vector4f(direction.x, direction.y, direction.z, tangent[3]);
+        if (plain[4].stride != 0)
+        {
+            const float* tangent = plain[4].At(index);
+            const Vector3f direction = normal.Apply(tangent);
+            vertex.tangent = Vector4f(direction.x, direction.y, direction.z, tangent[3]);
+        }
+        else
+            vertex.tangent = fixedTangent;
     }
     return true;
 }
@@ -155,7 +174,7 @@ template <bool kLinear, bool kBGRA> void TransformVertices(const CanvasBatchElem
     static const float kZero[4] = {0, 0, 0, 0};
     static const float kNormal[3] = {0, 0, -1};
     static const float kTangent[4] = {1, 0, 0, -1};
-    const uint8_t* colors = source.GetChannelPointer(kShaderChannelColor);
+    const uint8_t* colors = ChannelBytes(source, kShaderChannelColor);
     const bool byteColors = colors != nullptr && source.GetChannel(kShaderChannelColor).format == kChannelFormatColor;
     const uint32_t colorStride = source.GetChannelStride(kShaderChannelColor);
     const int red = kBGRA ? 2 : 0;
@@ -250,9 +269,12 @@ void WriteCanvasGeometryElements(const CanvasPreparationHeader& header, int firs
         // elements ahead, its vertices and indices once the state is in.
         if (e + 8 < end && header.elements[e + 8].meshData != nullptr)
         {
-            // The first line holds the reference count the part drops afterwards.
-            PrefetchForWrite(header.elements[e + 8].meshData);
-            PrefetchBytes(header.elements[e + 8].meshData, sizeof(MeshSharedState));
+            // The first line holds the reference count the part drops afterwards;
+            // the part reads the state up to its index buffer, not the rest.
+            const MeshSharedState* mesh = header.elements[e + 8].meshData;
+            PrefetchForWrite(mesh);
+            PrefetchBytes(mesh, size_t(reinterpret_cast<const char*>(&mesh->indexBuffer + 1) -
+                                       reinterpret_cast<const char*>(mesh)));
         }
         if (e + 4 < end && header.elements[e + 4].meshData != nullptr)
         {

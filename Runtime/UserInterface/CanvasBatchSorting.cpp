@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -12,13 +13,8 @@
 #include "Runtime/UserInterface/CanvasBatchGeometry.h"
 #include "Runtime/UserInterface/CanvasUtility.h"
 
-bool CanvasRecordsBatchTogether(const CanvasSortRecord& a, const CanvasSortRecord& b)
+bool CanvasRecordClipRectsMatch(const CanvasSortRecord& a, const CanvasSortRecord& b)
 {
-    if (a.material != b.material || a.clipping != b.clipping || a.mainTexture != b.mainTexture ||
-        a.alphaFormat != b.alphaFormat)
-        return false;
-    if (!a.clipping)
-        return true;
     return ClipRectsMatch(Rectf(a.clipRect[0], a.clipRect[1], a.clipRect[2], a.clipRect[3]),
                           Rectf(b.clipRect[0], b.clipRect[1], b.clipRect[2], b.clipRect[3]));
 }
@@ -51,8 +47,21 @@ struct MaterialLookup
     }
 };
 
-void BuildRecord(const CanvasRenderInstruction& instruction, int k, bool screenSpace, MaterialLookup& materials,
-                 CanvasSortRecord& record)
+// Whether record k of the instruction is drawn: a nested canvas always is.
+bool RecordVisible(const CanvasRenderInstruction& instruction, int k, bool screenSpace, MaterialLookup& materials)
+{
+    if (instruction.nestedCanvas)
+        return true;
+    const bool paired = k < instruction.pairCount;
+    bool visible = !screenSpace || HasPositiveArea(instruction.rect);
+    visible = visible && paired && !instruction.cull && instruction.meshData != nullptr &&
+              instruction.subMeshes[k].vertexCount > 0 && instruction.subMeshes[k].indexCount > 0;
+    visible = visible && instruction.inheritedAlpha > 0.0f && instruction.color.a > 0.0f;
+    return visible && materials.IsLive(instruction.materials[k]);
+}
+
+// Record k of the instruction, as the instruction's copy (visible).
+void BuildRecord(const CanvasRenderInstruction& instruction, int k, CanvasSortRecord& record)
 {
     const bool paired = k < instruction.pairCount;
     record.material = paired ? instruction.materials[k] : 0;
@@ -73,18 +82,27 @@ void BuildRecord(const CanvasRenderInstruction& instruction, int k, bool screenS
     record.flat = instruction.flat;
     record.cull = instruction.cull;
     record.visible = 1;
-    if (record.nestedCanvas)
-        return;
-    bool visible = !screenSpace || HasPositiveArea(record.rect);
-    visible = visible && !record.cull && record.meshData != nullptr && record.subMesh.vertexCount > 0 &&
-              record.subMesh.indexCount > 0;
-    visible = visible && record.inheritedAlpha > 0.0f && record.color.a > 0.0f;
-    visible = visible && materials.IsLive(record.material);
-    record.visible = visible;
-    // Each record that goes on holds its own reference until the geometry is written.
-    if (visible && record.meshData != nullptr)
-        record.meshData->Retain();
 }
+
+static_assert(sizeof(CanvasSortRecord) % 16 == 0 && alignof(CanvasSortRecord) >= 16);
+// Writes the record past the caches: the lines go out whole, without first
+// being fetched from the cores that read them last.
+void StreamRecord(const CanvasSortRecord& record, CanvasSortRecord& to)
+{
+    const __m128i* from = reinterpret_cast<const __m128i*>(&record);
+    __m128i* line = reinterpret_cast<__m128i*>(&to);
+    for (size_t i = 0; i < sizeof(CanvasSortRecord) / 16; ++i)
+        _mm_stream_si128(line + i, _mm_load_si128(from + i));
+}
+
+// Instructions a step of the preparation takes: first their records'
+// visibility and mesh references, then the streamed copies of the visible
+// records. An atomic count waits for the streamed stores before it to drain,
+// so the counts are taken a step at a time rather than between the copies.
+constexpr int kPrepareStep = 64;
+// How far ahead the mesh references are asked for: the meshes were last
+// counted on other threads.
+constexpr int kMeshesAhead = 16;
 } // namespace
 
 int CanvasRecordSlots(const CanvasRenderInstruction& instruction)
@@ -95,38 +113,58 @@ int CanvasRecordSlots(const CanvasRenderInstruction& instruction)
 void PrepareInstructionsJob(CanvasPreparationJobData* data, unsigned jobIndex)
 {
     const BlockRange& range = data->ranges[jobIndex];
+    const CanvasRenderInstruction* instructions = data->instructions;
     CanvasSortRecord* out = data->header->records + data->recordOffsets[jobIndex];
     int written = 0;
     int vertices = 0;
     int indices = 0;
     MinMaxAABB bounds;
     MaterialLookup materials;
-    for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+    const int end = range.startIndex + range.rangeSize;
+    for (int step = range.startIndex; step < end; step += kPrepareStep)
     {
-        // The mesh's reference count was last changed on another thread.
-        // The records' lines were last written on other threads too: asked
-        // for writing four ahead (each instruction makes at least one record).
-        if (i + 4 < range.startIndex + range.rangeSize)
+        const int stepEnd = std::min(step + kPrepareStep, end);
+        // Bit k: record k of the instruction is drawn.
+        static_assert(kMaxCanvasSubMeshes <= 8, "an instruction's records fit a byte's bits");
+        uint8_t drawn[kPrepareStep];
+        for (int i = step; i < stepEnd; ++i)
         {
-            if (data->instructions[i + 4].meshData != nullptr)
-                PrefetchForWrite(data->instructions[i + 4].meshData);
-            PrefetchForWrite(out + written + 4, sizeof(CanvasSortRecord));
+            if (i + kMeshesAhead < end && instructions[i + kMeshesAhead].meshData != nullptr)
+                PrefetchForWrite(instructions[i + kMeshesAhead].meshData);
+            const CanvasRenderInstruction& instruction = instructions[i];
+            uint8_t mask = 0;
+            const int records = CanvasRecordSlots(instruction);
+            for (int k = 0; k < records; ++k)
+            {
+                if (!RecordVisible(instruction, k, data->screenSpace, materials))
+                    continue;
+                mask |= uint8_t(1u << k);
+                // Each drawn record holds its own reference until the geometry is written.
+                if (!instruction.nestedCanvas && instruction.meshData != nullptr)
+                    instruction.meshData->Retain();
+            }
+            drawn[i - step] = mask;
         }
-        const CanvasRenderInstruction& instruction = data->instructions[i];
-        const int records = CanvasRecordSlots(instruction);
-        for (int k = 0; k < records; ++k)
+        for (int i = step; i < stepEnd; ++i)
         {
-            CanvasSortRecord& record = out[written];
-            BuildRecord(instruction, k, data->screenSpace, materials, record);
-            record.recordIndex = written;
-            if (!record.visible)
-                continue;
-            ++written;
-            vertices += int(record.subMesh.vertexCount);
-            indices += int(record.subMesh.indexCount);
-            EncapsulateBox(bounds, record.canvasBounds);
+            const CanvasRenderInstruction& instruction = instructions[i];
+            for (uint8_t mask = drawn[i - step]; mask != 0; mask &= uint8_t(mask - 1))
+            {
+                alignas(16) CanvasSortRecord record;
+                BuildRecord(instruction, __builtin_ctz(mask), record);
+                // Numbered from the buffer's start: when no job dropped a record,
+                // that is already the position the combine step gives it.
+                record.recordIndex = data->recordOffsets[jobIndex] + written;
+                StreamRecord(record, out[written]);
+                ++written;
+                vertices += int(record.subMesh.vertexCount);
+                indices += int(record.subMesh.indexCount);
+                EncapsulateBox(bounds, record.canvasBounds);
+            }
         }
     }
+    // The streamed records are seen by other threads before the job's end is.
+    _mm_sfence();
     data->recordCounts[jobIndex] = written;
     data->vertexSums[jobIndex] = vertices;
     data->indexSums[jobIndex] = indices;
@@ -139,11 +177,15 @@ void CombinePrepared(CanvasPreparationJobData* data)
     int count = 0;
     header.vertexCount = 0;
     header.indexCount = 0;
+    bool moved = false;
     for (int job = 0; job < data->jobCount; ++job)
     {
         const CanvasSortRecord* from = header.records + data->recordOffsets[job];
         if (from != header.records + count)
+        {
             std::copy(from, from + data->recordCounts[job], header.records + count);
+            moved = true;
+        }
         count += data->recordCounts[job];
         header.vertexCount += data->vertexSums[job];
         header.indexCount += data->indexSums[job];
@@ -153,7 +195,8 @@ void CombinePrepared(CanvasPreparationJobData* data)
         }
     }
     header.recordCount = count;
-    for (int i = 0; i < count; ++i)
+    // Records that kept their place kept their number too.
+    for (int i = 0; i < count && moved; ++i)
         header.records[i].recordIndex = i;
 }
 
@@ -426,19 +469,18 @@ uint32_t SortField(const SortKey& key, int field)
 
 // Depth, then material, then main texture, then index: stable byte passes,
 // least significant first, over the bytes that differ anywhere; the keys
-// start in index order, which equal keys keep.
-void SortKeys(std::vector<SortKey>& keys)
+// start in index order, which equal keys keep. other is as long as keys; the
+// two trade places at each pass, so keys ends up pointing at the sorted keys.
+void SortKeys(SortKey*& keys, SortKey*& other, size_t n)
 {
-    const size_t n = keys.size();
     if (n < 2)
         return;
     uint32_t differ[3] = {0, 0, 0};
-    for (const SortKey& key : keys)
+    for (size_t k = 0; k < n; ++k)
     {
         for (int field = 0; field < 3; ++field)
-            differ[field] |= SortField(key, field) ^ SortField(keys[0], field);
+            differ[field] |= SortField(keys[k], field) ^ SortField(keys[0], field);
     }
-    std::vector<SortKey> other(n);
     for (int field = 0; field < 3; ++field)
     {
         for (int shift = 0; shift < 32; shift += 8)
@@ -446,14 +488,14 @@ void SortKeys(std::vector<SortKey>& keys)
             if (((differ[field] >> shift) & 0xffu) == 0)
                 continue;
             size_t starts[256] = {};
-            for (const SortKey& key : keys)
-                ++starts[(SortField(key, field) >> shift) & 0xffu];
+            for (size_t k = 0; k < n; ++k)
+                ++starts[(SortField(keys[k], field) >> shift) & 0xffu];
             size_t sum = 0;
             for (size_t& start : starts)
                 sum += std::exchange(start, sum);
-            for (const SortKey& key : keys)
-                other[starts[(SortField(key, field) >> shift) & 0xffu]++] = key;
-            keys.swap(other);
+            for (size_t k = 0; k < n; ++k)
+                other[starts[(SortField(keys[k], field) >> shift) & 0xffu]++] = keys[k];
+            std::swap(keys, other);
         }
     }
 }
@@ -461,7 +503,11 @@ void SortKeys(std::vector<SortKey>& keys)
 
 void SortRecordOrder(const CanvasSortRecord* records, int count, float cell, int32_t* order, const MinMaxAABB* extent)
 {
-    std::vector<SortKey> keys(size_t(std::max(count, 0)));
+    // Every key is written before it is read: left uninitialised.
+    const size_t n = size_t(std::max(count, 0));
+    std::unique_ptr<SortKey[]> first(new SortKey[n]), second(new SortKey[n]);
+    SortKey* keys = first.get();
+    SortKey* other = second.get();
     SortingGrid grid(records, count, cell, extent);
     int next = 0;
     auto keyOf = [&](int i, int depth) {
@@ -494,7 +540,7 @@ void SortRecordOrder(const CanvasSortRecord* records, int count, float cell, int
             grid.Clear(next);
         }
     }
-    SortKeys(keys);
+    SortKeys(keys, other, n);
     for (int k = 0; k < count; ++k)
         order[k] = keys[size_t(k)].index;
 }

@@ -45,9 +45,18 @@ inline void EncapsulateBox(MinMaxAABB& bounds, const MinMaxAABB& box)
     }
 }
 
+// Whether the clip rectangles of a and b agree within 1e-6.
+bool CanvasRecordClipRectsMatch(const CanvasSortRecord& a, const CanvasSortRecord& b);
 // Whether b may share a draw call with a: same material, clipping, main
 // texture and alpha format, and with clipping clip rectangles within 1e-6.
-bool CanvasRecordsBatchTogether(const CanvasSortRecord& a, const CanvasSortRecord& b);
+// Inline: the batch generation asks it once a record.
+inline bool CanvasRecordsBatchTogether(const CanvasSortRecord& a, const CanvasSortRecord& b)
+{
+    if (a.material != b.material || a.clipping != b.clipping || a.mainTexture != b.mainTexture ||
+        a.alphaFormat != b.alphaFormat)
+        return false;
+    return !a.clipping || CanvasRecordClipRectsMatch(a, b);
+}
 
 // The totals and buffers of one rebuild, shared by the jobs of the chain.
 struct CanvasBatchElement;

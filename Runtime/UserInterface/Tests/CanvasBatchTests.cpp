@@ -153,6 +153,81 @@ TEST_F(CanvasBatchTest, VerticesGetDefaultsCanvasSpaceAndAlpha)
     EXPECT_EQ(255, Vertices()[0].color[3]);
 }
 
+// Directions go through the matrix scaled by its first column's length: a
+// mesh's own normals and tangents, and the defaults of a mesh without them.
+TEST_F(CanvasBatchTest, NormalsAndTangentsScaleByTheFirstColumn)
+{
+    const int32_t material = MakeMaterialId();
+    CanvasRenderInstruction& lit = AddImage(material, 1, 0, 0, 8, 8);
+    VertexData& vertices = lit.meshData->vertexData;
+    vertices.Resize(4, (1u << kShaderChannelPosition) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent), 0,
+                    GetSingleStreamMasks(), GetDefaultChannelFormats());
+    for (uint32_t v = 0; v < 4; ++v)
+    {
+        float* normal = reinterpret_cast<float*>(vertices.GetChannelPointer(kShaderChannelNormal) +
+                                                 v * vertices.GetChannelStride(kShaderChannelNormal));
+        float* tangent = reinterpret_cast<float*>(vertices.GetChannelPointer(kShaderChannelTangent) +
+                                                  v * vertices.GetChannelStride(kShaderChannelTangent));
+        std::copy_n(std::initializer_list<float>{1, 0, float(v)}.begin(), 3, normal);
+        std::copy_n(std::initializer_list<float>{0, 1, 0, 1}.begin(), 4, tangent);
+    }
+    AddImage(material, 1, 20, 0, 8, 8);
+    for (CanvasRenderInstruction& instruction : m_Instructions)
+    {
+        instruction.matrix.SetScale(Vector3f(2, 3, 1));
+        instruction.UpdateCanvasBounds();
+    }
+    Rebuild();
+    EXPECT_EQ(Vector3f(1, 0, 0), Vertices()[0].normal);
+    EXPECT_EQ(Vector3f(1, 0, 1.5f), Vertices()[3].normal);
+    EXPECT_EQ(Vector4f(0, 1.5f, 0, 1), Vertices()[3].tangent);
+    for (int v = 4; v < 8; ++v)
+    {
+        EXPECT_EQ(Vector3f(0, 0, -0.5f), Vertices()[v].normal);
+        EXPECT_EQ(Vector4f(1, 0, 0, -1), Vertices()[v].tangent);
+    }
+}
+
+// Two preparation jobs of three images each, then the combine step: the
+// drawn records end up packed in instruction order and numbered by position,
+// whether or not a record was dropped before the second job's.
+TEST_F(CanvasBatchTest, CombinedRecordsArePackedAndNumberedInOrder)
+{
+    const int32_t material = MakeMaterialId();
+    struct Case
+    {
+        int hidden;
+        std::vector<int32_t> textures;
+    };
+    const Case cases[] = {{-1, {0, 1, 2, 3, 4, 5}}, {1, {0, 2, 3, 4, 5}}, {4, {0, 1, 2, 3, 5}}};
+    for (const Case& c : cases)
+    {
+        ClearImages();
+        for (int i = 0; i < 6; ++i)
+            AddImage(material, i, float(i) * 10, 0, 8, 8).color.a = i == c.hidden ? 0.0f : 1.0f;
+        std::vector<CanvasSortRecord> buffer(6);
+        CanvasPreparationHeader header;
+        header.records = buffer.data();
+        CanvasPreparationJobData jobs = {};
+        jobs.jobCount = ConfigureBlockRanges(jobs.ranges, 6, 2);
+        jobs.recordOffsets[1] = 3;
+        jobs.header = &header;
+        jobs.instructions = m_Instructions.data();
+        for (int job = 0; job < jobs.jobCount; ++job)
+            PrepareInstructionsJob(&jobs, unsigned(job));
+        CombinePrepared(&jobs);
+        ASSERT_EQ(int(c.textures.size()), header.recordCount);
+        EXPECT_EQ(int(c.textures.size()) * 4, header.vertexCount);
+        for (int r = 0; r < header.recordCount; ++r)
+        {
+            EXPECT_EQ(c.textures[size_t(r)], buffer[size_t(r)].mainTexture);
+            EXPECT_EQ(r, buffer[size_t(r)].recordIndex);
+            // The reference each drawn record took for the geometry.
+            buffer[size_t(r)].meshData->Release();
+        }
+    }
+}
+
 class CanvasBatchConcurrencyTest : public CanvasBatchTest
 {
 };
