@@ -1142,17 +1142,19 @@ TEST_F(PlayerProcessTest, ASecondQuitSignalOrTenSecondsEndAPlayerThatCannotQuit)
 // infinity, stored or set by a script, with a rigid body to step: the frames
 // go on (at most 10,000 fixed steps each), and a quit signal ends the player
 // the normal way (exit code 0 and the scripts' OnApplicationQuit), not by the
-// ten-second backstop.
+// ten-second backstop. A stored infinite maximum reads as 10; a script's is
+// refused and the maximum keeps its value.
 TEST_F(PlayerProcessTest, TimeValuesThatAskForMillionsOfFixedStepsDoNotHoldTheQuit)
 {
     const struct
     {
         const char* object;
         float storedMaximum; // 0: the script sets the values
-    } cases[] = {{"Stored", 10.0f},
-                 {"Stored", std::numeric_limits<float>::infinity()},
-                 {"Set 10", 0.0f},
-                 {"Set Infinity", 0.0f}};
+        const char* maximum; // the maximum step the script then reads
+    } cases[] = {{"Stored", 10.0f, "10"},
+                 {"Stored", std::numeric_limits<float>::infinity(), "10"},
+                 {"Set 10", 0.0f, "10"},
+                 {"Set Infinity", 0.0f, "0.3333333"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.object << " " << c.storedMaximum);
@@ -1175,7 +1177,9 @@ TEST_F(PlayerProcessTest, TimeValuesThatAskForMillionsOfFixedStepsDoNotHoldTheQu
         }
         PlayerRun run(m_Player, {"-batchmode", "-nographics", "-logfile", "-"});
         ASSERT_TRUE(run.WaitForLine("TimeValuesProbe: frame 5")) << run.Output();
-        EXPECT_NE(run.Output().find("fixed steps, fixed step 0.0001, maximum step 10, scale 100"), std::string::npos)
+        EXPECT_NE(
+            run.Output().find(std::string("fixed steps, fixed step 0.0001, maximum step ") + c.maximum + ", scale 100"),
+            std::string::npos)
             << run.Output();
         const auto signalled = std::chrono::steady_clock::now();
         run.Signal(SIGTERM);
