@@ -380,15 +380,15 @@ constexpr char kPointShadowEdges[] =
 constexpr char kFilteredShadowEdges[] =
     "held closer: the mask filters its shadow-map comparisons 2x2 as OpenGL's does, so its shadow edges match (a "
     "point-sampled comparison moves about a third of a percent of the pixels)";
-constexpr char kSoftShadowAcne[] =
-    "soft shadows without cascades (a filtered 16-bit map, the mask's four taps, the plain normal bias) show stripes "
-    "of shadow acne on the lit surfaces, which the devices with 32-bit maps do not: every play draws the same "
-    "stripes";
+constexpr char kPointSoftShadows[] =
+    "the device reports no half-float filtering, so its shadow map is point-filtered: without cascades its soft "
+    "shadows show the map's texels as blocks (the mask's four taps as a checker) where OpenGL's filtered comparisons "
+    "blur them; the lit surfaces match";
 const Entry kEntries[] = {
     {"", "Sample", "", {0.6, 0.02, 0.0005}, "the sample's camera renders with MSAA: edge pixels resolve differently"},
-    {"D3D9", "SoftLit", "", {1.7, 0.031, 0.011}, kSoftShadowAcne},
-    {"D3D9", "SoftDeferred", "", {4.5, 0.068, 0.064}, kSoftShadowAcne},
-    {"D3D9", "SoftPrePass", "", {4.5, 0.068, 0.064}, kSoftShadowAcne},
+    {"D3D9", "SoftLit", "", {1.7, 0.030, 0.010}, kPointSoftShadows},
+    {"D3D9", "SoftDeferred", "", {1.3, 0.015, 0.013}, kPointSoftShadows},
+    {"D3D9", "SoftPrePass", "", {1.3, 0.015, 0.013}, kPointSoftShadows},
     {"D3D9", "ScreenShadows", "", {0.5, 0.005, 0.0005}, kPointShadowEdges},
     {"", "ScreenShadows", "", {0.5, 0.0005, 0.0005}, kFilteredShadowEdges},
 };

@@ -245,7 +245,10 @@ void FillD3D9LayerCaps(UINT adapter, D3DCAPS9& caps)
     caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
     caps.PrimitiveMiscCaps = D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS |
                              D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING | D3DPMISCCAPS_SEPARATEALPHABLEND;
-    caps.RasterCaps = D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_ANISOTROPY;
+    // The rasterizers take both depth biases (a shadow caster pass's among
+    // them): a device that finds them missing never sends them.
+    caps.RasterCaps = D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_ANISOTROPY | D3DPRASTERCAPS_DEPTHBIAS |
+                      D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS;
     caps.SrcBlendCaps = D3DPBLENDCAPS_ALL;
     caps.DestBlendCaps = D3DPBLENDCAPS_ALL;
     caps.StencilCaps = D3DSTENCILCAPS_TWOSIDED;

@@ -159,6 +159,7 @@ void IdentityScenario(void* module)
                            std::to_string(caps.DevCaps) + " " + std::to_string(caps.MaxTextureWidth) + " " +
                            std::to_string(caps.MaxSimultaneousTextures) + " " +
                            std::to_string(caps.NumSimultaneousRTs) + " " + std::to_string(caps.PresentationIntervals));
+    ReportGLChildValue("rasterCaps", std::to_string(caps.RasterCaps));
     // The combos the device starts from, and what it chooses for a windowed
     // X8R8G8B8 desktop without vsync.
     D3D9DeviceCombos combos;
@@ -665,6 +666,9 @@ TEST_F(D3D9LayerTest, AdaptersModesAndChecksAnswerFromWhatTheLayerBeneathMakes)
     EXPECT_EQ(r.Get("refCaps"), std::to_string(0x8876086Au));
     EXPECT_EQ(r.Get("caps"), std::to_string(0xFFFE0300u) + " " + std::to_string(0xFFFF0300u) + " 65536 16384 8 4 " +
                                  std::to_string(0x80000001u));
+    // Level-of-detail bias, anisotropy and both depth biases (without them
+    // the device never sends a shadow caster pass's bias); no scissor test.
+    EXPECT_EQ(r.Get("rasterCaps"), std::to_string(0x2000u | 0x20000u | 0x04000000u | 0x02000000u));
     EXPECT_EQ(r.Get("lastRelease"), "0");
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }
