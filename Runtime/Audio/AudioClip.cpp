@@ -306,7 +306,8 @@ AudioClip* ClipOfUserData(void* userData)
 // The script then runs on the copies and reads nothing of the native clip, so
 // a destruction waits only for the copying, never for script code: a script
 // may block, call back into the engine or need the main thread, where the
-// destruction holds the object lock.
+// destruction holds the object lock. The managed clip stays reachable from
+// the calling thread's stack (the collector scans it) while its script runs.
 struct ScriptCallbackTarget
 {
     ScriptingDomainPtr domain = nullptr;
