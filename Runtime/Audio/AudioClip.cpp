@@ -22,8 +22,9 @@ namespace
 {
 constexpr size_t kQueueLimit = 65536;
 std::mutex s_QueueLock;
-// Held by a movie clip's stream callback for as long as it uses the clip, and
-// by a clip leaving the stream thread's reach (taken before s_QueueLock).
+// Held by a stream callback (a movie clip's, a script clip's) for as long as
+// it reads the clip, and by a clip leaving the stream thread's reach (taken
+// before s_QueueLock).
 std::mutex s_StreamedClipLock;
 
 constexpr unsigned kTrackerHardwareMode = 0x4032;
@@ -287,84 +288,133 @@ void AudioClip::BindScriptCallbacks()
 
 namespace
 {
-// The script clip behind a kit sound's user data, or null; a clip without
-// the legacy record is reported with the callback's signature.
-AudioClip* ScriptClipOfSound(FMOD::Sound* sound, const char* signature)
+const char kReadSignature[] =
+    "FMOD_RESULT __stdcall AudioClip::ScriptPCMReadCallback(struct FMOD_SOUND *,void *,unsigned int)";
+const char kSetPositionSignature[] =
+    "FMOD_RESULT __stdcall AudioClip::ScriptPCMSetPositionCallback(struct FMOD_SOUND *,int,unsigned int,unsigned int)";
+
+// The clip behind a kit sound's user data, or null. Call with
+// s_StreamedClipLock held: a clip leaving the stream thread's reach clears
+// what this reads under it.
+AudioClip* ClipOfUserData(void* userData)
+{
+    SoundHandle::Instance* instance = SoundUserDataGeneric::Resolve<SoundHandle::Instance>(userData);
+    return instance != nullptr ? dynamic_cast<AudioClip*>(instance->GetClip()) : nullptr;
+}
+
+// What a script callback needs of its clip, copied under s_StreamedClipLock.
+// The script then runs on the copies and reads nothing of the native clip, so
+// a destruction waits only for the copying, never for script code: a script
+// may block, call back into the engine or need the main thread, where the
+// destruction holds the object lock. The managed clip stays reachable from
+// the calling thread's stack (the collector scans it) while its script runs.
+struct ScriptCallbackTarget
+{
+    ScriptingDomainPtr domain = nullptr;
+    ScriptAudioBufferPool* pool = nullptr;
+    ScriptingObjectPtr managedClip = nullptr;
+    ScriptingMethod reader;
+    ScriptingMethod setPosition;
+};
+
+// The script clip of a kit sound copied into out; false when there is none
+// (a clip without the legacy record is reported with the callback's
+// signature, after the lock is let go: a log handler may run scripts).
+bool TakeScriptCallbackTarget(FMOD::Sound* sound, const char* signature, ScriptCallbackTarget& out)
 {
     void* userData = nullptr;
     if (sound == nullptr || sound->getUserData(&userData) != FMOD::OK)
-        return nullptr;
-    SoundHandle::Instance* instance = SoundUserDataGeneric::Resolve<SoundHandle::Instance>(userData);
-    AudioClip* clip = instance != nullptr ? dynamic_cast<AudioClip*>(instance->GetClip()) : nullptr;
-    if (clip == nullptr)
-        return nullptr;
-    const AudioClipLegacyData* legacy = clip->GetLegacyData();
-    if (legacy == nullptr)
+        return false;
     {
-        ErrorStringObject(FormatString("Trying to call %s on non-legacy AudioClip!", signature), clip);
-        return nullptr;
+        std::lock_guard<std::mutex> hold(s_StreamedClipLock);
+        AudioClip* clip = ClipOfUserData(userData);
+        if (clip == nullptr)
+            return false;
+        if (const AudioClipLegacyData* legacy = clip->GetLegacyData())
+        {
+            if (!legacy->m_IsScriptSound)
+                return false;
+            out.domain = legacy->m_ScriptDomain;
+            out.pool = legacy->m_Pool;
+            out.reader = legacy->m_PCMReaderInvoker;
+            out.setPosition = legacy->m_PCMSetPositionInvoker;
+            out.managedClip = clip->GetScriptingHandle().GetTarget();
+            return true;
+        }
     }
-    return legacy->m_IsScriptSound ? clip : nullptr;
+    ErrorString(FormatString("Trying to call %s on non-legacy AudioClip!", signature));
+    return false;
 }
 
-} // namespace
-
-FMOD::RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int length)
+// Whether the kit sound still has its clip: one destroyed while its script
+// reads is not called again.
+bool SoundHasClip(FMOD::Sound* sound)
 {
-    AudioClip* clip = ScriptClipOfSound(
-        sound, "FMOD_RESULT __stdcall AudioClip::ScriptPCMReadCallback(struct FMOD_SOUND *,void *,unsigned int)");
-    if (clip == nullptr)
-        return FMOD::ERR_FILE_EOF;
-    const AudioClipLegacyData& legacy = *clip->GetLegacyData();
-    ScopedScriptThreadAttach attach(legacy.m_ScriptDomain);
-    ScriptAudioBufferPool* pool = legacy.m_Pool;
-    ScriptingObjectPtr target = clip->GetScriptingHandle().GetTarget();
-    const size_t floats = length / sizeof(float);
-    if (pool == nullptr || target == nullptr || legacy.m_PCMReaderInvoker.IsNull())
-    {
-        std::fill_n(static_cast<float*>(data), floats, 0.0f);
-        return FMOD::OK;
-    }
-    CriticalSection& lock = pool->GetReaderLock();
-    lock.Lock();
-    // A request beyond the array is served in parts the array holds; after
-    // a script exception the rest of the block is silence.
+    void* userData = nullptr;
+    if (sound->getUserData(&userData) != FMOD::OK)
+        return false;
+    std::lock_guard<std::mutex> hold(s_StreamedClipLock);
+    return ClipOfUserData(userData) != nullptr;
+}
+
+// Fills floats of out from the script's reader, in parts the pool's array
+// holds; the number filled (short after a script exception or once the
+// clip is gone). Call with the pool's reader lock held.
+size_t ReadFromScript(FMOD::Sound* sound, const ScriptCallbackTarget& script, float* out, size_t floats)
+{
     size_t done = 0;
-    while (done < floats)
+    while (done < floats && (done == 0 || SoundHasClip(sound)))
     {
-        const size_t part = std::min(floats - done, pool->GetReaderCapacity());
-        ScriptingArrayPtr array = pool->GetReaderBuffer(part);
+        const size_t part = std::min(floats - done, script.pool->GetReaderCapacity());
+        ScriptingArrayPtr array = script.pool->GetReaderBuffer(part);
         if (array == nullptr)
             break;
         ManagedCall call;
-        call.InitForObject(target, legacy.m_PCMReaderInvoker);
+        call.InitForObject(script.managedClip, script.reader);
         call.AddObject(reinterpret_cast<ScriptingObjectPtr>(array));
         ScriptingExceptionPtr exception = nullptr;
         call.Invoke(&exception);
         if (exception != nullptr)
             break;
-        std::memcpy(static_cast<float*>(data) + done, ScriptingArrayElementPtr(array, 0, sizeof(float)),
-                    part * sizeof(float));
+        std::memcpy(out + done, ScriptingArrayElementPtr(array, 0, sizeof(float)), part * sizeof(float));
         done += part;
     }
-    lock.Unlock();
-    std::fill(static_cast<float*>(data) + done, static_cast<float*>(data) + floats, 0.0f);
+    return done;
+}
+} // namespace
+
+FMOD::RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int length)
+{
+    ScriptCallbackTarget script;
+    if (!TakeScriptCallbackTarget(sound, kReadSignature, script))
+        return FMOD::ERR_FILE_EOF;
+    float* out = static_cast<float*>(data);
+    const size_t floats = length / sizeof(float);
+    size_t done = 0;
+    if (script.pool != nullptr && script.managedClip != nullptr && !script.reader.IsNull())
+    {
+        ScopedScriptThreadAttach attach(script.domain);
+        CriticalSection& lock = script.pool->GetReaderLock();
+        lock.Lock();
+        done = ReadFromScript(sound, script, out, floats);
+        lock.Unlock();
+    }
+    // After a script exception, without a script or once the clip is gone
+    // the rest of the block is silence.
+    std::fill(out + done, out + floats, 0.0f);
     return FMOD::OK;
 }
 
 FMOD::RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* sound, int, unsigned int position, unsigned)
 {
-    AudioClip* clip = ScriptClipOfSound(sound, "FMOD_RESULT __stdcall AudioClip::ScriptPCMSetPositionCallback(struct "
-                                               "FMOD_SOUND *,int,unsigned int,unsigned int)");
-    if (clip == nullptr)
+    ScriptCallbackTarget script;
+    if (!TakeScriptCallbackTarget(sound, kSetPositionSignature, script))
         return FMOD::ERR_FILE_COULD_NOT_SEEK;
-    const AudioClipLegacyData& legacy = *clip->GetLegacyData();
-    ScopedScriptThreadAttach attach(legacy.m_ScriptDomain);
-    ScriptingObjectPtr target = clip->GetScriptingHandle().GetTarget();
-    if (target == nullptr || legacy.m_PCMSetPositionInvoker.IsNull())
+    if (script.managedClip == nullptr || script.setPosition.IsNull())
         return FMOD::OK;
+    ScopedScriptThreadAttach attach(script.domain);
     ManagedCall call;
-    call.InitForObject(target, legacy.m_PCMSetPositionInvoker);
+    call.InitForObject(script.managedClip, script.setPosition);
     call.AddInt(int32_t(position));
     ScriptingExceptionPtr exception = nullptr;
     call.Invoke(&exception);
@@ -769,8 +819,7 @@ FMOD::RESULT AudioClip::moviepcmread(FMOD::Sound* sound, void* data, unsigned in
         return FMOD::OK;
     // The clip stays alive while this lock is held: its destruction waits.
     std::lock_guard<std::mutex> hold(s_StreamedClipLock);
-    SoundHandle::Instance* instance = SoundUserDataGeneric::Resolve<SoundHandle::Instance>(userData);
-    AudioClip* clip = instance != nullptr ? dynamic_cast<AudioClip*>(instance->GetClip()) : nullptr;
+    AudioClip* clip = ClipOfUserData(userData);
     if (clip == nullptr || clip->m_LegacyData == nullptr)
         return FMOD::OK;
     // What the movie has queued so far; the rest of the block is silence

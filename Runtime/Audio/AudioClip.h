@@ -53,7 +53,8 @@ public:
 
 protected:
     // Takes the clip out of the kit stream thread's reach: a stream callback
-    // finds no clip afterwards, and one running on it is waited for.
+    // finds no clip afterwards, and one reading it is waited for (a script
+    // callback's script runs on copies and is not).
     void LeaveStreamer();
 };
 

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -95,6 +98,56 @@ protected:
         m_Manager->Update();
         if (SoundManager* sounds = GetSoundManager())
             sounds->Update();
+    }
+
+    // Rounds of `count` streamed clips, each made and played by `play` on a
+    // source it makes, destroyed while the kit's stream thread refills their
+    // sounds; the sources, which keep their voices, go two mixes later.
+    void DestroyClipsWhileTheyStream(int rounds, int count, const std::function<AudioClip*(AudioSource*&)>& play)
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            std::vector<AudioClip*> clips;
+            std::vector<AudioSource*> sources(size_t(count), nullptr);
+            for (AudioSource*& source : sources)
+                clips.push_back(play(source));
+            Update();
+            Update();
+            for (AudioSource* source : sources)
+                EXPECT_TRUE(source->IsPlaying()) << round;
+            // The mix just drained every ring: the stream thread refills them
+            // while the clips go, and goes on pulling the sounds after.
+            Update();
+            for (AudioClip* clip : clips)
+                DestroyObjectInstance(clip);
+            // Room for the stream thread to pull before the next mix.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Update();
+            Update();
+            for (int i = 0; i < count; ++i)
+            {
+                DestroyObjectHierarchy(*m_Objects.back());
+                m_Objects.pop_back();
+            }
+        }
+    }
+
+    // `count` streamed clips made and played by `play`: the kit closes while
+    // every sound streams, and the clips go after it.
+    void CloseKitWhileClipsStream(int count, const std::function<AudioClip*(AudioSource*&)>& play)
+    {
+        std::vector<AudioClip*> clips;
+        for (int i = 0; i < count; ++i)
+        {
+            AudioSource* source = nullptr;
+            clips.push_back(play(source));
+        }
+        Update();
+        Update();
+        StopOfflineAudioManager(m_Manager, m_Previous);
+        m_Manager = nullptr;
+        for (AudioClip* clip : clips)
+            DestroyObjectInstance(clip);
     }
 
     std::filesystem::path m_Folder;

@@ -712,6 +712,23 @@ TEST(AudioPlayerTest, AScriptMadeClipPlaysWhatItsReaderGives)
     }
 }
 
+// A script destroys its streamed clip at its fourth frame while the clip
+// plays: the reader is not called once the clip is gone, nothing is logged as
+// an error, the game runs on and the source falls silent.
+TEST(AudioPlayerTest, AScriptsStreamedClipDestroyedWhileItPlaysEndsQuietly)
+{
+    const ToneRun run = RunSpeakerWithScript("Doomed", "DestroyedScriptClip");
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("DestroyedScriptClip: reads went on False clip gone True frame 30"))
+        << run.output;
+    for (const char* fault : {"rror", "xception", "Trying to call"})
+        EXPECT_EQ(std::string::npos, run.output.find(fault)) << fault << "\n" << run.output;
+    ASSERT_GE(run.mixed.size(), kBlock * 2 * 40) << run.output;
+    EXPECT_NEAR(0.25 * 0.8 * 32767.0, double(run.mixed[kBlock * 2 * 2]), 1.0) << run.output;
+    for (size_t i = kBlock * 2 * 12; i < run.mixed.size(); ++i)
+        ASSERT_EQ(0, run.mixed[i]) << "value " << i << "\n" << run.output;
+}
+
 // A script filter beside the camera's listener filters the whole mix: the
 // speaker's tone comes out halved.
 TEST(AudioPlayerTest, AListenersScriptFilterFiltersTheMix)

@@ -192,6 +192,45 @@ public class ScriptClip : MonoBehaviour
     }
 }
 
+// Plays a streamed clip of its own and destroys it while it plays (at the
+// fourth frame): the reader, called on the kit's stream thread, is not called
+// again once the clip is gone, and the game goes on.
+public class DestroyedScriptClip : MonoBehaviour
+{
+    AudioClip m_Clip;
+    int m_Frames;
+    int m_Reads;
+    int m_ReadsAfterDestroy = -1;
+
+    void Start()
+    {
+        m_Clip = AudioClip.Create("Doomed", 48000 * 10, 2, 48000, true, Fill);
+        AudioSource source = GetComponent<AudioSource>();
+        source.clip = m_Clip;
+        source.Play();
+    }
+
+    void Update()
+    {
+        ++m_Frames;
+        if (m_Frames == 4)
+            Destroy(m_Clip);
+        else if (m_Frames == 6)
+            m_ReadsAfterDestroy = System.Threading.Volatile.Read(ref m_Reads);
+        else if (m_Frames == 30)
+            Debug.Log("DestroyedScriptClip: reads went on " +
+                      (System.Threading.Volatile.Read(ref m_Reads) != m_ReadsAfterDestroy) + " clip gone " +
+                      (m_Clip == null) + " frame " + m_Frames);
+    }
+
+    void Fill(float[] data)
+    {
+        System.Threading.Interlocked.Increment(ref m_Reads);
+        for (int i = 0; i < data.Length; ++i)
+            data[i] = (i % 2) == 0 ? 0.25f : -0.25f;
+    }
+}
+
 // Restarts the audio system with its own configuration and reports the
 // notification scripts receive.
 public class ConfigProbe : MonoBehaviour
