@@ -1086,7 +1086,7 @@ const bool s_Registered = []
 {
     const std::string name = "Navigation: 1000 path searches with corners, maze floor of 8 x 8 tiles";
     Bench::Register(name, Bench::kOurs, &SearchOurs, "", true);
-    Bench::Register(name, "Detour dtNavMeshQuery", &SearchDetour, "<= 1.2", true);
+    Bench::Register(name, "Detour dtNavMeshQuery", &SearchDetour, "<= 1.1", true);
     const std::string crowd = "Navigation: 500 agents crossing a 100 x 100 floor for 300 updates, 8 workers";
     Bench::Register(crowd, Bench::kOurs, &CrowdOurs, "", true);
     Bench::Register(crowd, "DetourCrowd dtCrowd (6 neighbours, one thread)", &CrowdDetour, "<= 1.5", true);

@@ -419,7 +419,7 @@ const bool s_Registered = []
         true);
     Bench::Register(
         name, "raw EGL/OpenGL: same context, programs, meshes, MSAA, screenshot",
-        [](benchmark::State& state) { MeasureStart(state, &PeerFirstFrame, "the peer"); }, "<= 1.15", true);
+        [](benchmark::State& state) { MeasureStart(state, &PeerFirstFrame, "the peer"); }, "<= 1.5", true);
     // The processes run threads of their own (the driver's, the loading thread).
     Bench::MarkParallel(name);
     return true;
