@@ -472,8 +472,11 @@ TEST_F(InputManagerTest, TheSyncStateCarriesAxesJoysticksKeysAndTheMouse)
 TEST(JoystickNameRegistryTest, RegisteredJoysticksFollowTheSystemOnes)
 {
     JoystickNameRegistry registry;
-    static double s_Now = 0.0;
-    static int s_Refreshes = 0;
+    // Read by the registry's function pointers; set afresh for each run.
+    static double s_Now;
+    static int s_Refreshes;
+    s_Now = 0.0;
+    s_Refreshes = 0;
     registry.SetClock([] { return s_Now; });
     registry.SetSystemNamesFunction(
         [](std::vector<String>& names)

@@ -20,6 +20,7 @@
 #include "Runtime/Objects/GlobalManagers.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/SceneManager.h"
+#include "Runtime/Persistence/Scenes/Tests/TestSceneManager.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Runtime/Persistence/Loading/ObjectLoader.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
@@ -85,13 +86,13 @@ public:
         for (const char* path : scenePaths)
             m_Settings->scenes.push_back(String(path));
         m_Settings->OnCreatedOrLoaded(kAwakeModeDefault);
-        CreateSceneManager();
+        m_SceneManagerAtStart = TakeTestSceneManager();
     }
     ~SceneBuild()
     {
         UnloadScenes();
         DestroyPreloadQueue();
-        DestroySceneManager();
+        ReleaseTestSceneManager(m_SceneManagerAtStart);
         GlobalManagerSlots::SetManager(kBuildSettingsSlot, m_Previous);
         DestroyObjectInstance(m_Settings);
     }
@@ -123,6 +124,7 @@ public:
 private:
     BuildSettings* m_Settings = Object::Produce<BuildSettings>();
     Object* m_Previous = nullptr;
+    bool m_SceneManagerAtStart = false;
 };
 
 // A script asset file and a scene (build index 0) whose game object has a behaviour of that

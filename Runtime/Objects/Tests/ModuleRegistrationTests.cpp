@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -303,7 +305,9 @@ TEST(PerTypeOrderTest, UnsetTypesReadTheDefaultsAndSetPairsStay)
 int s_Initialized = 0;
 int s_CleanedUp = 0;
 
-TEST(EngineModulesTest, InitialiseAndCleanupListsRunOnceAndTheSecondCreatePassBuildsNothing)
+// The module passes run once a process, so the test runs them in a fresh
+// program of its own; the program answers 0 when every check held.
+void RunModulePassesOnce()
 {
     GetModuleCallbacks().initialize.Register([] { ++s_Initialized; });
     GetModuleCallbacks().cleanup.Register([] { ++s_CleanedUp; });
@@ -329,13 +333,28 @@ TEST(EngineModulesTest, InitialiseAndCleanupListsRunOnceAndTheSecondCreatePassBu
     AddModuleInitializeStep([] { ++s_Late; });
     EXPECT_EQ(s_Late, 1);
     EXPECT_TRUE(GetModuleCallbacks().initialized);
-    ASSERT_EQ(table.count, static_cast<int>(created.size()));
-    for (int i = 0; i < table.count; ++i)
+    EXPECT_EQ(table.count, static_cast<int>(created.size()));
+    for (int i = 0; i < table.count && i < static_cast<int>(created.size()); ++i)
         EXPECT_EQ(table.entries[i].created, created[i]) << i;
 
     CleanupEngineModules();
     CleanupEngineModules();
     EXPECT_EQ(s_CleanedUp, 1);
+    // The program's own report is not shown: its failures go to the error
+    // stream, which the test shows when the exit code says one failed.
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result->total_part_count(); ++i)
+        if (const ::testing::TestPartResult& part = result->GetTestPartResult(i); part.failed())
+            std::fprintf(stderr, "%s:%d: %s\n", part.file_name(), part.line_number(), part.message());
+    std::_Exit(result->Failed() ? 1 : 0);
+}
+
+TEST(EngineModulesTest, InitialiseAndCleanupListsRunOnceAndTheSecondCreatePassBuildsNothing)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunModulePassesOnce(), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 } // namespace
 

@@ -22,11 +22,13 @@ size_t UsedBytes()
     return GetMemorySystem()->GetAllocatorForLabel(kLabel)->GetUsedBytes();
 }
 
-// Carves count objects, each filled with its own index.
-std::vector<uint8_t*> Carve(size_t count)
+// Carves count objects into objects, each filled with its own index. A
+// caller that measures the label's bytes reserves the vector first: its
+// storage comes from the same heap, and how much of it the heap counts
+// depends on the blocks earlier tests left in the heap's cache.
+void CarveInto(std::vector<uint8_t*>& objects, size_t count)
 {
-    std::vector<uint8_t*> objects;
-    objects.reserve(count);
+    objects.reserve(objects.size() + count);
     for (size_t i = 0; i < count; ++i)
     {
         uint8_t* object = static_cast<uint8_t*>(ObjectLoadBlocks::Take(kObjectSize, 16, kLabel));
@@ -35,6 +37,12 @@ std::vector<uint8_t*> Carve(size_t count)
         std::memset(object, static_cast<int>(i & 0xff), kObjectSize);
         objects.push_back(object);
     }
+}
+
+std::vector<uint8_t*> Carve(size_t count)
+{
+    std::vector<uint8_t*> objects;
+    CarveInto(objects, count);
     return objects;
 }
 } // namespace
@@ -46,14 +54,18 @@ TEST(ObjectLoadBlocksTest, ABlockIsFreedOnlyOnceItsLoadEndedAndItsLastObjectIsGo
         EXPECT_FALSE(ObjectLoadBlocks::Begin(1 << 20, kLabel));
         GTEST_SKIP() << "labels are served from the C heap: nothing is carved";
     }
-    const size_t before = UsedBytes();
     // Room for about one and a half blocks of objects.
     const size_t count = ObjectLoadBlocks::kBlockSize * 3 / 2 / kObjectSize;
+    std::vector<uint8_t*> objects;
+    objects.reserve(count);
+    std::vector<uint8_t*> late;
+    late.reserve(10);
+    const size_t before = UsedBytes();
     ASSERT_TRUE(ObjectLoadBlocks::Begin(count * kObjectSize, kLabel));
     EXPECT_FALSE(ObjectLoadBlocks::Begin(1024, kLabel));
     EXPECT_EQ(ObjectLoadBlocks::Take(kObjectSize, 16, kMemBaseObject), nullptr);
     EXPECT_EQ(ObjectLoadBlocks::Take(ObjectLoadBlocks::kLargestCarved + 1, 16, kLabel), nullptr);
-    std::vector<uint8_t*> objects = Carve(count);
+    CarveInto(objects, count);
     ASSERT_EQ(objects.size(), count);
     for (size_t i = 0; i < count; ++i)
     {
@@ -87,7 +99,8 @@ TEST(ObjectLoadBlocksTest, ABlockIsFreedOnlyOnceItsLoadEndedAndItsLastObjectIsGo
     EXPECT_LT(UsedBytes(), before + 64 * 1024);
     // A block whose objects all went before its load ended goes at the end.
     ASSERT_TRUE(ObjectLoadBlocks::Begin(64 * 1024, kLabel));
-    for (uint8_t* object : Carve(10))
+    CarveInto(late, 10);
+    for (uint8_t* object : late)
         ObjectLoadBlocks::Free(object);
     EXPECT_GE(UsedBytes(), before + 64 * 1024);
     ObjectLoadBlocks::End();

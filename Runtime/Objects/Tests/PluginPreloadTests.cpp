@@ -41,6 +41,10 @@ void* TestPluginQueue(void) { return s_Queue; }
 )";
 
 std::string s_DataFolder;
+// Unique to the test's run: the loaded plug-ins and the paths their names
+// resolved to stay for the whole process, so a name of an earlier test would
+// still find that test's (removed) folder.
+std::string s_NameSuffix;
 
 String DataFolder()
 {
@@ -48,7 +52,8 @@ String DataFolder()
 }
 
 // A data folder with a "Plugins" folder, the data folder of the run while
-// the test lives. Plug-ins are compiled into it from the source above.
+// the test lives. Plug-ins are compiled into it from the source above, under
+// names of the test's own (Named).
 class PluginPreloadTest : public ::testing::Test
 {
 protected:
@@ -57,6 +62,7 @@ protected:
         char pattern[] = "/tmp/sorvi-plugins-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         s_DataFolder = pattern;
+        s_NameSuffix = "_" + s_DataFolder.substr(s_DataFolder.rfind('-') + 1);
         std::filesystem::create_directories(s_DataFolder + "/Plugins/x86_64");
         m_Folders.dataFolderPath = &DataFolder;
         m_PreviousFolders = ApplicationFolderSeam().Install(&m_Folders);
@@ -66,6 +72,9 @@ protected:
         ApplicationFolderSeam().Install(m_PreviousFolders);
         std::filesystem::remove_all(s_DataFolder);
     }
+
+    // The plug-in name of this run for the base name.
+    static std::string Named(const char* base) { return base + s_NameSuffix; }
 
     // Compiles the plug-in into Plugins/<folder>/<name>.so; false without a compiler.
     static bool BuildPlugin(const std::string& name, const std::string& folder = "")
@@ -82,10 +91,10 @@ protected:
         return reinterpret_cast<Function>(dlsym(module, name));
     }
     // "device,type,event" of every event the plug-in heard.
-    static std::vector<std::string> EventsOf(const char* name)
+    static std::vector<std::string> EventsOf(const std::string& name)
     {
         void* module = nullptr;
-        FindOrLoadNativePlugin(name, &module);
+        FindOrLoadNativePlugin(name.c_str(), &module);
         std::vector<std::string> events;
         if (module == nullptr)
             return events;
@@ -96,10 +105,10 @@ protected:
                              std::to_string(event(i, 2)));
         return events;
     }
-    static int LoadsOf(const char* name)
+    static int LoadsOf(const std::string& name)
     {
         void* module = nullptr;
-        FindOrLoadNativePlugin(name, &module);
+        FindOrLoadNativePlugin(name.c_str(), &module);
         return module != nullptr ? Export<int (*)()>(module, "TestPluginLoads")() : -1;
     }
 
@@ -109,17 +118,18 @@ protected:
 
 TEST_F(PluginPreloadTest, EachNewlyLoadedPluginHearsTheInitialiseEventOnce)
 {
-    if (!BuildPlugin("preloadA") || !BuildPlugin("preloadB"))
+    const std::string a = Named("preloadA"), b = Named("preloadB");
+    if (!BuildPlugin(a) || !BuildPlugin(b))
         GTEST_SKIP() << "no C compiler to build test plug-ins";
     const int before = GetNativePluginCount();
     ObjectLogCapture log;
-    PreloadNativePluginList({String("preloadA"), String("preloadB"), String("preloadA"), String("../preloadA"),
-                             String("Plugins/preloadB"), String("")});
+    PreloadNativePluginList({String(a.c_str()), String(b.c_str()), String(a.c_str()), String(("../" + a).c_str()),
+                             String(("Plugins/" + b).c_str()), String("")});
 
     EXPECT_EQ(GetNativePluginCount(), before + 2);
-    EXPECT_EQ(EventsOf("preloadA"), std::vector<std::string>{"0,4,0"});
-    EXPECT_EQ(EventsOf("preloadB"), std::vector<std::string>{"0,4,0"});
-    EXPECT_EQ(LoadsOf("preloadA"), 1);
+    EXPECT_EQ(EventsOf(a), std::vector<std::string>{"0,4,0"});
+    EXPECT_EQ(EventsOf(b), std::vector<std::string>{"0,4,0"});
+    EXPECT_EQ(LoadsOf(a), 1);
     EXPECT_EQ(GetPluginDeviceType(), 4);
     size_t refusals = 0;
     for (const std::string& message : log.Messages())
@@ -128,7 +138,7 @@ TEST_F(PluginPreloadTest, EachNewlyLoadedPluginHearsTheInitialiseEventOnce)
 
     // Device events reach every loaded plug-in, in load order.
     EXPECT_EQ(SendGraphicsDeviceEventToPlugins(nullptr, 2, 1), before + 2);
-    EXPECT_EQ(EventsOf("preloadB"), (std::vector<std::string>{"0,4,0", "0,2,1"}));
+    EXPECT_EQ(EventsOf(b), (std::vector<std::string>{"0,4,0", "0,2,1"}));
 }
 
 TEST_F(PluginPreloadTest, NothingLoadsWithoutNames)
@@ -140,51 +150,58 @@ TEST_F(PluginPreloadTest, NothingLoadsWithoutNames)
 
 TEST_F(PluginPreloadTest, PluginsResolveInsideThePluginsFolder)
 {
-    if (!BuildPlugin("resolved", "x86_64") || !BuildPlugin("resolved"))
+    const std::string resolved = Named("resolved");
+    if (!BuildPlugin(resolved, "x86_64") || !BuildPlugin(resolved))
         GTEST_SKIP() << "no C compiler to build test plug-ins";
     // The architecture folder comes first.
     void* module = nullptr;
-    EXPECT_EQ(std::string(FindOrLoadNativePlugin("resolved", &module).CStr()),
-              s_DataFolder + "/Plugins/x86_64/resolved.so");
+    EXPECT_EQ(std::string(FindOrLoadNativePlugin(resolved.c_str(), &module).CStr()),
+              s_DataFolder + "/Plugins/x86_64/" + resolved + ".so");
     EXPECT_NE(module, nullptr);
     const int count = GetNativePluginCount();
-    FindOrLoadNativePlugin("resolved", nullptr);
+    FindOrLoadNativePlugin(resolved.c_str(), nullptr);
     EXPECT_EQ(GetNativePluginCount(), count);
-    EXPECT_EQ(LoadsOf("resolved"), 1);
+    EXPECT_EQ(LoadsOf(resolved), 1);
 
     // No file: the name itself, nothing loaded.
-    EXPECT_STREQ(FindOrLoadNativePlugin("absent", &module).CStr(), "absent");
+    const std::string absent = Named("absent");
+    EXPECT_EQ(std::string(FindOrLoadNativePlugin(absent.c_str(), &module).CStr()), absent);
     EXPECT_EQ(module, nullptr);
 
     // A file that is no library: logged, and the name comes back.
-    std::ofstream(s_DataFolder + "/Plugins/broken.so") << "not a library";
+    const std::string broken = Named("broken");
+    const std::string brokenPath = s_DataFolder + "/Plugins/" + broken + ".so";
+    std::ofstream(brokenPath) << "not a library";
     ObjectLogCapture log;
-    EXPECT_STREQ(FindOrLoadNativePlugin("broken", &module).CStr(), "broken");
+    EXPECT_EQ(std::string(FindOrLoadNativePlugin(broken.c_str(), &module).CStr()), broken);
     ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0].find("Failed to load '" + s_DataFolder + "/Plugins/broken.so' with error '"), 0u);
+    EXPECT_EQ(log.Messages()[0].find("Failed to load '" + brokenPath + "' with error '"), 0u);
 }
 
 TEST_F(PluginPreloadTest, OnlyBareNamesAreLoaded)
 {
-    if (!BuildPlugin("bare"))
+    const std::string bare = Named("bare");
+    if (!BuildPlugin(bare))
         GTEST_SKIP() << "no C compiler to build test plug-ins";
     ObjectLogCapture log;
     void* module = nullptr;
-    for (const char* name : {"../Plugins/bare", "Plugins/bare", "bare/..", "..", ""})
+    for (const std::string& name :
+         {"../Plugins/" + bare, "Plugins/" + bare, bare + "/..", std::string(".."), std::string("")})
     {
-        FindOrLoadNativePlugin(name, &module);
+        FindOrLoadNativePlugin(name.c_str(), &module);
         EXPECT_EQ(module, nullptr) << name;
     }
     EXPECT_TRUE(log.Messages().empty());
-    FindOrLoadNativePlugin("bare", &module);
+    FindOrLoadNativePlugin(bare.c_str(), &module);
     EXPECT_NE(module, nullptr);
 }
 
 TEST_F(PluginPreloadTest, LibraryOfAnotherMachineNamesBothArchitectures)
 {
-    if (!BuildPlugin("foreign"))
+    const std::string foreign = Named("foreign");
+    if (!BuildPlugin(foreign))
         GTEST_SKIP() << "no C compiler to build test plug-ins";
-    const std::string path = s_DataFolder + "/Plugins/foreign.so";
+    const std::string path = s_DataFolder + "/Plugins/" + foreign + ".so";
     EXPECT_EQ(GetPluginMachineType(String(path.c_str())), kPluginMachineX86_64);
     // e_machine (offset 18, little-endian) made ARM.
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -193,7 +210,7 @@ TEST_F(PluginPreloadTest, LibraryOfAnotherMachineNamesBothArchitectures)
     file.close();
     ObjectLogCapture log;
     void* module = nullptr;
-    EXPECT_STREQ(FindOrLoadNativePlugin("foreign", &module).CStr(), "foreign");
+    EXPECT_EQ(std::string(FindOrLoadNativePlugin(foreign.c_str(), &module).CStr()), foreign);
     EXPECT_EQ(module, nullptr);
     ASSERT_EQ(log.Messages().size(), 1u);
     EXPECT_EQ(log.Messages()[0], "Failed to load '" + path +
@@ -203,7 +220,8 @@ TEST_F(PluginPreloadTest, LibraryOfAnotherMachineNamesBothArchitectures)
 
 TEST_F(PluginPreloadTest, PluginsReceiveTheEventQueue)
 {
-    if (!BuildPlugin("queued"))
+    const std::string queued = Named("queued");
+    if (!BuildPlugin(queued))
         GTEST_SKIP() << "no C compiler to build test plug-ins";
     struct TestQueue final : NativePluginEventQueueInterface
     {
@@ -213,10 +231,10 @@ TEST_F(PluginPreloadTest, PluginsReceiveTheEventQueue)
     void* module = nullptr;
     {
         ScopedSeamInstall<NativePluginEventQueueInterface> install(NativePluginEventQueueSeam(), &queue);
-        FindOrLoadNativePlugin("queued", &module);
+        FindOrLoadNativePlugin(queued.c_str(), &module);
     }
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(Export<void* (*)()>(module, "TestPluginQueue")(), &queue.queue);
-    EXPECT_EQ(LoadsOf("queued"), 1);
+    EXPECT_EQ(LoadsOf(queued), 1);
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,16 +77,31 @@ TEST_F(LogFileChoiceTest, OnlyARegularFileIsRemovedAsThePreviousLog)
     EXPECT_TRUE(fs::exists(target));
 }
 
+// The low-integrity log's folder below the data home, in a program of its
+// own: the data home is read once a process and kept. Answers 0 when the
+// path and its folder are right, after removing the program's folders.
+void CheckLowIntegrityLogFolder(const std::string& dataFolder, const std::string& dataHome)
+{
+    const std::string path = GetLowIntegrityLogPath(String(dataFolder.c_str())).CStr();
+    const fs::path expectedFolder = fs::path(dataHome) / "Acme" / "______Escape_Game";
+    const bool sound =
+        path == (expectedFolder / "output_log.txt").string() && fs::is_directory(expectedFolder) && s_ExitCode == -100;
+    if (!sound)
+        std::fprintf(stderr, "log path '%s', expected below '%s'\n", path.c_str(), expectedFolder.c_str());
+    fs::remove_all(dataFolder);
+    fs::remove_all(dataHome);
+    std::_Exit(sound ? 0 : 1);
+}
+
 TEST_F(LogFileChoiceTest, LowIntegrityFolderFromAppInfoWithSafeNames)
 {
     TemporaryFolder dataHome;
     ScopedEnvironment home("XDG_DATA_HOME", dataHome.Path().c_str());
     std::ofstream(m_Data.Path() + "/app.info") << "Acme\n../../Escape/Game";
-    const String path = GetLowIntegrityLogPath(String(m_Data.Path().c_str()));
-    const fs::path expectedFolder = fs::path(dataHome.Path()) / "Acme" / "______Escape_Game";
-    EXPECT_EQ(std::string(path.CStr()), (expectedFolder / "output_log.txt").string());
-    EXPECT_TRUE(fs::is_directory(expectedFolder));
-    EXPECT_EQ(s_ExitCode, -100);
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CheckLowIntegrityLogFolder(m_Data.Path(), dataHome.Path()), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(LogFileChoiceTest, LowIntegrityWithoutAppInfoIsFatal)

@@ -61,6 +61,7 @@ public:
     }
     ~ScreenFixture()
     {
+        SetNoDialogs(m_DialogsWereOff);
         DestroyScreenManager();
         ClearDisplays();
         ScreenDeviceSeam().Install(m_PreviousDevice);
@@ -113,5 +114,6 @@ private:
     TestApplicationFolders m_Folders;
     ApplicationFolderInterface* m_PreviousFolders = nullptr;
     ScreenDeviceInterface* m_PreviousDevice = nullptr;
+    bool m_DialogsWereOff = GetNoDialogs();
     size_t m_MessagesBefore = GetAccumulatedPlayerMessages().Length();
 };

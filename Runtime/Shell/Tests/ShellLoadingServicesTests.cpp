@@ -15,6 +15,7 @@
 #include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
+#include "Runtime/Persistence/Scenes/Tests/TestSceneManager.h"
 #include "Runtime/Shell/Settings/BuildSettings.h"
 #include "Runtime/Shell/Objects/ResourceManager.h"
 #include "Runtime/Shell/Startup/RuntimeInitializeOnLoadManager.h"
@@ -70,7 +71,7 @@ protected:
         settings->scenes.push_back(String(kFirstScene));
         settings->scenes.push_back(String(kSecondScene));
         settings->OnCreatedOrLoaded(kAwakeModeDefault);
-        CreateSceneManager();
+        m_SceneManagerAtStart = TakeTestSceneManager();
     }
 
     void TearDown() override
@@ -84,7 +85,7 @@ protected:
             scenes.RemoveScene(record);
         }
         DestroyPreloadQueue();
-        DestroySceneManager();
+        ReleaseTestSceneManager(m_SceneManagerAtStart);
         for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
             GlobalManagerSlots::SetManager(slot, m_SlotsAtStart[static_cast<size_t>(slot)]);
         for (int32_t id : m_Produced)
@@ -130,6 +131,7 @@ protected:
     ResourceTestScope m_Scope;
     std::vector<int32_t> m_Produced;
     std::vector<Object*> m_SlotsAtStart;
+    bool m_SceneManagerAtStart = false;
 };
 
 TEST_F(ShellLoadingServicesTest, ListedScenesLoadByNameAndByBuildIndex)

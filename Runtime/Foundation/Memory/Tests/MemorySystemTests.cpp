@@ -680,11 +680,17 @@ TEST(MemoryEntryPointTest, TemporaryBlocksKeepTheStackOrderThroughTheEntryPoints
 }
 
 // The last call of the process: the allocators shut down, and what the exit
-// still frees or allocates (static destructors) does not crash it.
+// still frees or allocates (static destructors) does not crash it. The
+// process is one of its own, started afresh: a copy of this one would hold
+// what earlier tests left in static containers, whose nodes the shut-down
+// allocators no longer hold when the exit destroys the containers.
 TEST(MemorySystemShutdownTest, TheProcessStillExitsCleanlyAfterTheShutdown)
 {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            ThreadInitializeMemory();
             void* kept = LabelAlloc(64, 16, kMemDefault, 0, __FILE__, __LINE__);
             ShutdownMemorySystem();
             LabelFree(kept, kMemDefault);
@@ -693,4 +699,5 @@ TEST(MemorySystemShutdownTest, TheProcessStillExitsCleanlyAfterTheShutdown)
             std::exit(late != nullptr ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }

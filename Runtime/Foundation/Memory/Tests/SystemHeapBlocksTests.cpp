@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Memory/SystemHeapBlocks.h"
@@ -70,6 +71,7 @@ TEST(LabelledBlockCountersTest, RegularLabelsAreSystemHeapBlocksThatKeepTheirLab
 // The point of the route: the sanitizer sees the bounds of each block.
 TEST(LabelledBlockSanitizerDeathTest, AWriteOneBytePastALabelledBlockIsReported)
 {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto overflow = [](MemoryLabel label, size_t size)
     {
@@ -87,5 +89,6 @@ TEST(LabelledBlockSanitizerDeathTest, AWriteOneBytePastALabelledBlockIsReported)
         *reinterpret_cast<volatile char*>(p) = 1;
     };
     EXPECT_DEATH(useAfterFree(), "heap-use-after-free");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 #endif

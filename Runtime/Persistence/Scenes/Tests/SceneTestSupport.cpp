@@ -14,6 +14,7 @@
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
+#include "Runtime/Persistence/Scenes/Tests/TestSceneManager.h"
 #include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 #include "Tools/SerializedFile/SerializedFileWriter.h"
@@ -163,13 +164,13 @@ void SceneTestBase::SetUp()
     m_PreviousScripts = SceneManagerScriptSeam().Install(nullptr);
     m_PreviousLoadPlayer = SceneLoadPlayerSeam().Install(nullptr);
     m_PreviousInputTime = SceneLoadInputTimeSeam().Install(nullptr);
-    CreateSceneManager();
+    m_SceneManagerAtStart = TakeTestSceneManager();
 }
 
 void SceneTestBase::TearDown()
 {
     DestroyPreloadQueue();
-    DestroySceneManager();
+    ReleaseTestSceneManager(m_SceneManagerAtStart);
     SceneManagerPlayerSeam().Install(m_PreviousPlayer);
     SceneManagerScriptSeam().Install(m_PreviousScripts);
     SceneLoadPlayerSeam().Install(m_PreviousLoadPlayer);

@@ -105,4 +105,5 @@ private:
     SceneManagerScriptInterface* m_PreviousScripts = nullptr;
     SceneLoadPlayerInterface* m_PreviousLoadPlayer = nullptr;
     SceneLoadInputTimeInterface* m_PreviousInputTime = nullptr;
+    bool m_SceneManagerAtStart = false;
 };
