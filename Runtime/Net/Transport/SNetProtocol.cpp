@@ -460,6 +460,17 @@ void SNetManagerState::ReactorTick(uint32_t now)
             RelayTick(*hosts[hostId], now);
 }
 
+void SNetManagerState::SendPingAndRearm(int hostId, Host& host, Connection& c, uint32_t now)
+{
+    SendPing(host, c, now);
+    c.pingAt = now + (c.state == kSlotAccepted ? c.config->ReducedPingTimeout : c.config->PingTimeout);
+    if (c.notifySendable && c.queued->load(std::memory_order_relaxed) < c.config->MaxSentMessageQueueSize)
+    {
+        c.notifySendable = false;
+        Sendable().emplace_back(hostId, c.id);
+    }
+}
+
 void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now)
 {
     if (c.state == kSlotFree || c.state == kSlotClosed)
@@ -486,18 +497,16 @@ void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uin
         if (static_cast<int32_t>(now - c.lastPacketAt) > static_cast<int32_t>(c.config->DisconnectTimeout) ||
             c.rtt > static_cast<int>(c.config->DisconnectTimeout))
         {
-            PrintfConsole("Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.id,
-                          SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
+            closeLines.Print(
+                "Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.id,
+                SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
             Teardown(hostId, host, c, SilenceReason(c));
             return;
         }
-        SendPing(host, c, now);
-        c.pingAt = now + (c.state == kSlotAccepted ? c.config->ReducedPingTimeout : c.config->PingTimeout);
-        if (c.notifySendable && c.queued->load(std::memory_order_relaxed) < c.config->MaxSentMessageQueueSize)
-        {
-            c.notifySendable = false;
-            Sendable().emplace_back(hostId, c.id);
-        }
+        if (!TakePingTurn(now))
+            c.pingAt = now + 1;
+        else
+            SendPingAndRearm(hostId, host, c, now);
     }
     bool resend = false;
     for (InFlightGroup& entry : c.inFlight)

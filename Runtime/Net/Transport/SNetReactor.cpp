@@ -44,6 +44,18 @@ uint32_t SNetManagerState::NextRandom()
     return random.Next();
 }
 
+bool SNetManagerState::TakePingTurn(uint32_t now)
+{
+    if (t_Sink == nullptr)
+        return true;
+    if (t_Sink->pingTick != now)
+    {
+        t_Sink->pingTick = now;
+        t_Sink->pingsInTick = 0;
+    }
+    return t_Sink->pingsInTick++ < kPingsPerTick;
+}
+
 bool SNetManagerState::Owns(const Worker& worker, const Host& host, const Connection& c) const
 {
     const int slot = c.state.load(std::memory_order_acquire);
