@@ -35,6 +35,12 @@ void DispatchToAncestors(TransformTree& tree, int node, uint32_t event)
         dispatch->DispatchToAncestors(tree, node, event);
 }
 
+void DispatchToRun(TransformTree& tree, int first, int count, uint32_t event)
+{
+    if (TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get())
+        dispatch->DispatchToRun(tree, first, count, event);
+}
+
 void DispatchToSubtree(TransformTree& tree, int node, uint32_t event)
 {
     if (TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get())
@@ -743,15 +749,21 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
     }
 
     // Room for the nodes first, so that a failure leaves everything as it was.
-    const int count = m_Tree->GetSubtreeSize(m_NodeIndex);
     TransformTree* freshTree = nullptr;
-    if (newParent && newParent->m_Tree != m_Tree)
+    if (JoinsInPlace(oldParent, newParent))
     {
+        EnsureHierarchyCapacity(newParent->m_Tree->nodeCount);
+        if (!m_Tree->HasFreeNodes(newParent->m_Tree->nodeCount))
+            return false;
+    }
+    else if (newParent && newParent->m_Tree != m_Tree)
+    {
+        const int count = m_Tree->GetSubtreeSize(m_NodeIndex);
         newParent->EnsureHierarchyCapacity(count);
         if (!newParent->m_Tree->HasFreeNodes(count))
             return false;
     }
-    else if (!newParent && !(freshTree = TransformTree::Create(count)))
+    else if (!newParent && !(freshTree = TransformTree::Create(m_Tree->GetSubtreeSize(m_NodeIndex))))
         return false;
 
     if (oldParent)
@@ -790,10 +802,33 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
     return true;
 }
 
+bool Transform::JoinsInPlace(const Transform* oldParent, const Transform* newParent) const
+{
+    // A root (its tree is its hierarchy) joining a smaller tree takes that
+    // tree into its own: a chain joined from its leaf up then costs each
+    // join its new parent's nodes, not the chain's.
+    return oldParent == nullptr && newParent != nullptr && newParent->m_Tree != m_Tree &&
+           newParent->m_Tree->nodeCount < m_Tree->nodeCount;
+}
+
 void Transform::MoveNodesForParentChange(Transform* oldParent, Transform* newParent, int newParentLast,
                                          TransformTree* freshTree, uint32_t& event)
 {
     TransformTree* source = m_Tree;
+    // SetParent made the room the join needs.
+    if (JoinsInPlace(oldParent, newParent))
+    {
+        TransformTree* parentTree = newParent->m_Tree;
+        const TransformJoin join =
+            TransformTree::JoinTreeAbove(*source, *parentTree, newParent->m_NodeIndex, newParentLast);
+        TransformTree::Destroy(parentTree);
+        // The parent's nodes moved; this hierarchy's keep theirs but its root's.
+        DispatchToRun(*source, join.before.first, join.beforeCount, kTransformHierarchyReallocated);
+        if (join.afterCount > 0)
+            DispatchToRun(*source, join.after.first, join.afterCount, kTransformHierarchyReallocated);
+        event |= kTransformHierarchyReallocated;
+        return;
+    }
     const int node = m_NodeIndex;
     const int last = source->GetLastNodeOfSubtree(node);
     const int count = source->GetSubtreeSize(node);

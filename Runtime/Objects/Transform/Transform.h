@@ -219,6 +219,7 @@ private:
     // chain, not each with a walk to the root.
     void DetachFromFatherCycle();
     void MarkWayUpChecked(const Transform* end, uint32_t stamp);
+    bool JoinsInPlace(const Transform* oldParent, const Transform* newParent) const;
     void MoveNodesForParentChange(Transform* oldParent, Transform* newParent, int newParentLastNode,
                                   TransformTree* freshTree, uint32_t& event);
     void UpdateSceneRootsAfterParentChange(Transform* oldParent, Transform* newParent);

@@ -102,9 +102,14 @@ void TransformHierarchyChangeDispatch::DispatchToAncestors(TransformTree& tree, 
 
 void TransformHierarchyChangeDispatch::DispatchToSubtree(TransformTree& tree, int node, uint32_t event) const
 {
+    if (AnySystemWants(event))
+        DispatchToRun(tree, node, tree.GetSubtreeSize(node), event);
+}
+
+void TransformHierarchyChangeDispatch::DispatchToRun(TransformTree& tree, int node, int count, uint32_t event) const
+{
     if (!AnySystemWants(event))
         return;
-    const int count = tree.GetSubtreeSize(node);
     Dispatch(count, event,
              [&](auto visit)
              {

@@ -40,6 +40,8 @@ public:
     void DispatchToAncestors(TransformTree& tree, int node, uint32_t event) const;
     // Candidates: the node's subtree in list order.
     void DispatchToSubtree(TransformTree& tree, int node, uint32_t event) const;
+    // Candidates: count nodes in list order from first.
+    void DispatchToRun(TransformTree& tree, int first, int count, uint32_t event) const;
 
 private:
     struct Slot

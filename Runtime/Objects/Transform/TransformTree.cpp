@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformChangeDispatch.h"
 
 namespace
@@ -239,6 +240,76 @@ TransformChain TransformTree::CopySubtreeToFreeNodes(const TransformTree& source
     destination.next[last] = -1;
     destination.previous[first] = -1;
     return TransformChain{first, last};
+}
+
+int TransformTree::TakeFreeNode()
+{
+    const int node = firstFree;
+    firstFree = next[node];
+    if (firstFree != -1)
+        previous[firstFree] = -1;
+    next[node] = -1;
+    previous[node] = -1;
+    return node;
+}
+
+TransformJoin TransformTree::JoinTreeAbove(TransformTree& own, const TransformTree& other, int parentNode,
+                                           int parentLast)
+{
+    TransformJoin join{-1, {-1, -1}, 0, {-1, -1}, 0};
+    if (!own.HasFreeNodes(other.nodeCount))
+        return join;
+
+    // Own's root leaves node 0 for other's root; its children follow it.
+    const int root = own.TakeFreeNode();
+    CopyNode(own, 0, own, root, 0, false);
+    own.pendingMessageFlags[root] = own.pendingMessageFlags[0];
+    own.depths[root] = own.depths[0];
+    own.next[root] = own.next[0];
+    if (own.next[root] != -1)
+        own.previous[own.next[root]] = root;
+    Transform* rootTransform = own.transforms[root];
+    rootTransform->SetTreeNode(&own, root);
+    for (Transform* child : rootTransform->GetChildren())
+        own.parents[child->GetNodeIndex()] = root;
+    join.movedRoot = root;
+
+    // Other's nodes in its list order, own's hierarchy spliced in after
+    // parentLast; depths shifted so that parentNode sits right above own's root.
+    const int shift = own.depths[root] - 1 - other.depths[parentNode];
+    int tail = -1;
+    bool afterOwn = false;
+    for (int from = 0; from != -1; from = other.next[from])
+    {
+        const int to = from == 0 ? 0 : own.TakeFreeNode();
+        CopyNode(other, from, own, to, 0, false);
+        // A parent comes before its children, so its transform names its new node already.
+        const Transform* parent = other.parents[from] == -1 ? nullptr : other.transforms[other.parents[from]];
+        own.parents[to] = parent != nullptr ? parent->GetNodeIndex() : -1;
+        own.depths[to] = other.depths[from] + shift;
+        own.previous[to] = tail;
+        own.next[to] = -1;
+        if (tail != -1)
+            own.next[tail] = to;
+        if (Transform* t = own.transforms[to])
+            t->SetTreeNode(&own, to);
+        TransformChain& run = afterOwn ? join.after : join.before;
+        if (run.first == -1)
+            run.first = to;
+        run.last = to;
+        ++(afterOwn ? join.afterCount : join.beforeCount);
+        tail = to;
+        if (from != parentLast)
+            continue;
+        // Own's hierarchy goes here: from its root to the end of own's list.
+        own.parents[root] = to;
+        own.next[to] = root;
+        own.previous[root] = to;
+        afterOwn = true;
+        tail = other.next[from] != -1 ? own.GetLastNodeOfSubtree(root) : -1;
+    }
+    own.nodeCount += other.nodeCount;
+    return join;
 }
 
 void TransformTree::LinkChainAfter(int after, int first, int last)

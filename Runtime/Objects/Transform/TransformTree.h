@@ -74,6 +74,17 @@ struct TransformChain
     int last;
 };
 
+// Where a joined tree's nodes went (TransformTree::JoinTreeAbove): own's old
+// root, and the two runs of the other tree's nodes around own's hierarchy.
+struct TransformJoin
+{
+    int movedRoot;
+    TransformChain before;
+    int beforeCount;
+    TransformChain after;
+    int afterCount;
+};
+
 // The storage of one transform hierarchy: every node's local values and
 // bookkeeping in parallel arrays of one heap block. Nodes in use form one
 // doubly linked list in depth-first pre-order from node 0 (the root), so a
@@ -137,6 +148,17 @@ struct TransformTree
     // ({-1, -1} when the tree lacks the free nodes).
     static TransformChain CopySubtreeToFreeNodes(const TransformTree& source, int sourceNode,
                                                  TransformTree& destination, uint32_t flags, bool reset);
+    // The whole of `other` joins `own` above own's root, which hangs below
+    // the copy of other's parentNode, after the copy of parentLast (the last
+    // node of parentNode's subtree) in list order; other's root takes node 0.
+    // The nodes of own's hierarchy stay where they are and keep their depths
+    // (only differences of depths are read, so the root's need not be 0), so
+    // the join costs other's nodes, not own's. own must have other.nodeCount
+    // free nodes (else nothing is done and movedRoot is -1); other is left
+    // for the caller to destroy. Returns the runs
+    // of other's nodes in own, in list order (the second is {-1, -1} when
+    // parentLast ended other's list).
+    static TransformJoin JoinTreeAbove(TransformTree& own, const TransformTree& other, int parentNode, int parentLast);
     void LinkChainAfter(int after, int first, int last);
     void UnlinkChain(int first, int last);
     void FreeChain(int first, int last);
@@ -242,6 +264,8 @@ struct TransformTree
     int GetNodeCount() const { return firstFree == 0 ? 0 : nodeCount; }
 
 private:
+    // Takes the head of the free list (which must not be empty) off it.
+    int TakeFreeNode();
     static void CopyNode(const TransformTree& source, int from, TransformTree& destination, int to, uint32_t flags,
                          bool reset);
 };
