@@ -438,6 +438,11 @@ struct StepSink
     // The pings the worker sent in the millisecond pingTick of the clock.
     uint32_t pingTick = 0;
     uint32_t pingsInTick = 0;
+    // Connections whose ping timer found them silent in this step: judged
+    // once the step has read the datagrams that arrived meanwhile, so that a
+    // worker held off a while on a busy machine does not close connections
+    // whose pings wait in its own queue.
+    std::vector<TimerEntry> silent;
 };
 
 // The timer pings a worker sends in one millisecond; those due beyond it go
@@ -506,6 +511,9 @@ struct SNetManagerState
     // Whether a worker's timer ping may go now (kPingsPerTick); always on
     // other threads.
     bool TakePingTurn(uint32_t now);
+    // A worker's step keeps the silent connection for its verdict (true);
+    // other threads judge at once (false).
+    bool HoldForVerdict(int hostId, const Connection& c);
     uint16_t NextSession() { return static_cast<uint16_t>(NextRandom() | 1); }
     std::mutex randomLock;
     std::atomic<uint64_t> datagramsReceived{0};
@@ -600,6 +608,10 @@ struct SNetManagerState
     void SendPing(Host& host, Connection& c, uint32_t now);
     // The ping timer's ping, re-armed, and the sendable call it owes.
     void SendPingAndRearm(int hostId, Host& host, Connection& c, uint32_t now);
+    // The ping timer's work once it has fired: the time-out of a silent
+    // connection (held for the step's verdict while the timers run), else
+    // the ping, when its turn has come.
+    void PingTimerDue(int hostId, Host& host, Connection& c, uint32_t now, bool verdict);
     // Discovery, multicast and relay work of the reactor.
     void Announce(uint32_t now);
     void HandleAnnouncement(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,

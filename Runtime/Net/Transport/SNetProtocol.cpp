@@ -471,6 +471,24 @@ void SNetManagerState::SendPingAndRearm(int hostId, Host& host, Connection& c, u
     }
 }
 
+void SNetManagerState::PingTimerDue(int hostId, Host& host, Connection& c, uint32_t now, bool verdict)
+{
+    if (static_cast<int32_t>(now - c.lastPacketAt) > static_cast<int32_t>(c.config->DisconnectTimeout) ||
+        c.rtt > static_cast<int>(c.config->DisconnectTimeout))
+    {
+        if (!verdict && HoldForVerdict(hostId, c))
+            return;
+        closeLines.Print("Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.id,
+                         SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
+        Teardown(hostId, host, c, SilenceReason(c));
+        return;
+    }
+    if (!TakePingTurn(now))
+        c.pingAt = now + 1;
+    else
+        SendPingAndRearm(hostId, host, c, now);
+}
+
 void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now)
 {
     if (c.state == kSlotFree || c.state == kSlotClosed)
@@ -494,19 +512,9 @@ void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uin
         return;
     if (c.pingArmed && static_cast<int32_t>(now - c.pingAt) >= 0)
     {
-        if (static_cast<int32_t>(now - c.lastPacketAt) > static_cast<int32_t>(c.config->DisconnectTimeout) ||
-            c.rtt > static_cast<int>(c.config->DisconnectTimeout))
-        {
-            closeLines.Print(
-                "Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.id,
-                SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
-            Teardown(hostId, host, c, SilenceReason(c));
+        PingTimerDue(hostId, host, c, now, false);
+        if (c.state == kSlotClosed)
             return;
-        }
-        if (!TakePingTurn(now))
-            c.pingAt = now + 1;
-        else
-            SendPingAndRearm(hostId, host, c, now);
     }
     bool resend = false;
     for (InFlightGroup& entry : c.inFlight)
