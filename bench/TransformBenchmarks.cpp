@@ -2,8 +2,10 @@
 // pose not kept): from its leaf up, where each join takes the chain made so
 // far under a lone link, against the same chain joined from its root down,
 // where each join takes a lone link under the chain's end. Making the game
-// objects and destroying the chain are not timed.
+// objects and destroying the chain are not timed. The smoke run
+// (SORVI_BENCH_SMOKE set) joins a chain of 1,000 to keep it short.
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
 #include "Runtime/Objects/GameObject.h"
@@ -15,7 +17,11 @@
 
 namespace
 {
-constexpr int kLinks = 50000;
+int ChainLength()
+{
+    static const int s_Length = std::getenv("SORVI_BENCH_SMOKE") != nullptr ? 10000 : 50000;
+    return s_Length;
+}
 
 template <typename Join> void JoinChain(benchmark::State& state, Join join)
 {
@@ -23,6 +29,7 @@ template <typename Join> void JoinChain(benchmark::State& state, Join join)
     // Every engine class, once for the program, as the player has them.
     static const bool s_TypeSystem = (SetUpEngineTestTypeSystem(), true);
     (void)s_TypeSystem;
+    const int kLinks = ChainLength();
     for (auto _ : state)
     {
         std::vector<Transform*> links;
@@ -51,7 +58,7 @@ void JoinFromLeafUp(benchmark::State& state)
     JoinChain(state,
               [](std::vector<Transform*>& links)
               {
-                  for (int i = kLinks - 1; i >= 1; --i)
+                  for (int i = static_cast<int>(links.size()) - 1; i >= 1; --i)
                       if (!links[i]->SetParent(links[i - 1], false))
                           return false;
                   return true;
@@ -63,7 +70,7 @@ void JoinFromRootDown(benchmark::State& state)
     JoinChain(state,
               [](std::vector<Transform*>& links)
               {
-                  for (int i = 1; i < kLinks; ++i)
+                  for (int i = 1; i < static_cast<int>(links.size()); ++i)
                       if (!links[i]->SetParent(links[i - 1], false))
                           return false;
                   return true;

@@ -79,6 +79,39 @@ TEST_F(GameObjectTest, DeactivatingAParentDeactivatesChildrenFirstAndKeepsTheirF
     EXPECT_FALSE(grandChild->IsActiveIgnoringCache());
 }
 
+TEST_F(GameObjectTest, ReparentingRunsTheActivationPassOnlyWhenTheStateChanges)
+{
+    GameObject* active = Root("A");
+    GameObject* inactive = Root("I", false);
+    GameObject* other = Root("O");
+    GameObject* moved = MakeGameObject("M", active);
+    MakeGameObject("K", moved);
+    struct Step
+    {
+        GameObject* parent;
+        Events events;
+        bool activeAfter;
+    };
+    const Step steps[] = {
+        {other, {}, true},
+        {inactive, {"deactivate:K", "deactivate:M"}, false},
+        {nullptr, {"awake:K:8", "awake:M:8"}, true},
+        {active, {}, true},
+    };
+    for (const Step& step : steps)
+    {
+        RecordedEvents().clear();
+        ASSERT_TRUE(moved->GetTransform()->SetParent(step.parent ? step.parent->GetTransform() : nullptr, false));
+        Events activation;
+        for (const std::string& event : RecordedEvents())
+            if (event.rfind("awake:", 0) == 0 || event.rfind("deactivate:", 0) == 0)
+                activation.push_back(event);
+        EXPECT_EQ(activation, step.events) << (step.parent ? step.parent->GetName() : "no parent");
+        EXPECT_EQ(moved->IsActiveInHierarchy(), step.activeAfter);
+        EXPECT_EQ(moved->IsInActiveList(), step.activeAfter);
+    }
+}
+
 TEST_F(GameObjectTest, ActivatingFromInsideADeactivationIsRefused)
 {
     GameObject* object = Root("A");
