@@ -112,6 +112,46 @@ TEST_F(GameObjectTest, ReparentingRunsTheActivationPassOnlyWhenTheStateChanges)
     }
 }
 
+// The parent-change messages skip only trees that no handler ever reached:
+// a handler added later, or brought along by a join or a move, still gets them.
+TEST_F(GameObjectTest, ParentChangeMessagesReachHandlersAddedLaterOrJoinedIn)
+{
+    auto parentEvents = []
+    {
+        Events kept;
+        for (const std::string& event : RecordedEvents())
+            if (event.rfind("beforeParent:", 0) == 0 || event.rfind("parent:", 0) == 0)
+                kept.push_back(event);
+        RecordedEvents().clear();
+        return kept;
+    };
+    GameObject* a = Root("A", true, false);
+    GameObject* b = MakeGameObject("B", a, true, false);
+    GameObject* c = MakeGameObject("C", b, true, false);
+    GameObject* x = Root("X", true, false);
+    RecordedEvents().clear();
+    ASSERT_TRUE(b->GetTransform()->SetParent(x->GetTransform(), false));
+    EXPECT_TRUE(parentEvents().empty());
+
+    // A recorder added to a tree already built.
+    c->AttachComponent(*Object::Produce<RecorderComponent>());
+    ASSERT_TRUE(b->GetTransform()->SetParent(a->GetTransform(), false));
+    EXPECT_EQ(parentEvents(), (Events{"beforeParent:C", "parent:C"}));
+
+    // C's recorder moves with it into a tree of its own, then its tree joins
+    // a smaller one in place and that one joins another in place.
+    ASSERT_TRUE(c->GetTransform()->SetParent(nullptr, false));
+    GameObject* d = MakeGameObject("D", c, true, false);
+    GameObject* lone = Root("L", true, false);
+    GameObject* other = Root("O", true, false);
+    parentEvents();
+    ASSERT_TRUE(c->GetTransform()->SetParent(lone->GetTransform(), false));
+    EXPECT_EQ(parentEvents(), (Events{"beforeParent:C", "parent:C"}));
+    ASSERT_TRUE(lone->GetTransform()->SetParent(other->GetTransform(), false));
+    EXPECT_EQ(parentEvents(), (Events{"beforeParent:C", "parent:C"}));
+    EXPECT_EQ(d->GetTransform()->GetDepth(), 3);
+}
+
 TEST_F(GameObjectTest, ActivatingFromInsideADeactivationIsRefused)
 {
     GameObject* object = Root("A");

@@ -260,9 +260,19 @@ uint32_t Transform::GetTransformChangedMessageBit()
     return kOnTransformChanged.GetMessageID() >= 0 ? kOnTransformChanged.GetMaskBit() : 0u;
 }
 
+bool Transform::HandlesParentChange(const GameObject* gameObject)
+{
+    return gameObject != nullptr && (gameObject->AnyComponentHandles(kOnBeforeTransformParentChanged) ||
+                                     gameObject->AnyComponentHandles(kOnTransformParentChanged));
+}
+
 uint32_t Transform::QueryHandledMessages() const
 {
     GameObject* gameObject = GetGameObject();
+    // Asked at every change of the game object's components: the tree takes
+    // note of a handler of the parent-change messages (which have no mask bit).
+    if (m_Tree != nullptr && HandlesParentChange(gameObject))
+        m_Tree->parentChangeReceivers = true;
     if (gameObject != nullptr && gameObject->AnyComponentHandles(kOnTransformChanged))
         return GetTransformChangedMessageBit();
     return 0;
@@ -696,6 +706,15 @@ void Transform::SendMessageToHierarchy(const ScriptMessageID& message, MessagePa
                           });
 }
 
+void Transform::SendParentChangeToHierarchy(const ScriptMessageID& message)
+{
+    // A tree none of whose game objects ever handled a parent-change message
+    // is not walked for one.
+    if (m_Tree != nullptr && !m_Tree->parentChangeReceivers)
+        return;
+    SendMessageToHierarchy(message);
+}
+
 void Transform::SendTransformChangedMessages(uint32_t flags)
 {
     Tree().SendTransformChanged(m_NodeIndex, flags);
@@ -703,7 +722,7 @@ void Transform::SendTransformChangedMessages(uint32_t flags)
     {
         if (GameObject* gameObject = GetGameObject())
             gameObject->UpdateActivationAfterParentChange();
-        SendMessageToHierarchy(kOnTransformParentChanged);
+        SendParentChangeToHierarchy(kOnTransformParentChanged);
     }
     else if (flags & kTransformChildrenOrderChanged)
         SendToGameObject(m_Father, kOnTransformChildrenChanged);
@@ -727,7 +746,7 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
     if (newParent && IsAncestorOrSelfOf(*newParent))
         return false;
 
-    SendMessageToHierarchy(kOnBeforeTransformParentChanged);
+    SendParentChangeToHierarchy(kOnBeforeTransformParentChanged);
 
     EnsureTree();
     if (newParent)

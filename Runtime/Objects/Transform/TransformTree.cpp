@@ -131,6 +131,7 @@ TransformTree* TransformTree::Create(int capacity)
     tree->previous = At<int32_t>(block, layout.previous);
     tree->pendingListPosition = kNotPending;
     tree->changedUnion = 0;
+    tree->parentChangeReceivers = false;
     tree->worldToLocal = nullptr;
 
     for (int i = 0; i < capacity; ++i)
@@ -183,6 +184,7 @@ void TransformTree::CopyNode(const TransformTree& source, int from, TransformTre
         destination.hierarchyInterest[to] = source.hierarchyInterest[from];
     }
     destination.changedUnion |= destination.changedSystems[to];
+    destination.parentChangeReceivers |= source.parentChangeReceivers;
 }
 
 int TransformTree::CopySubtreeToNewTree(const TransformTree& source, int sourceNode, TransformTree& fresh,

@@ -114,6 +114,10 @@ struct TransformTree
     // a collection job that is still running.
     int32_t pendingListPosition;
     uint32_t changedUnion;
+    // Set once a game object of the tree may handle a parent-change message
+    // (kept through copies and joins, cleared only with a new tree): when
+    // clear, those messages' walks of the tree reach no one.
+    bool parentChangeReceivers;
     uint32_t positionSystems;
     uint32_t rotationSystems;
     uint32_t scaleSystems;

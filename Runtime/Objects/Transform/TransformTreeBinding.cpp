@@ -53,6 +53,7 @@ void FillNode(TransformTree& tree, Transform& t, int index, int parent, uint32_t
         tree.changedSystems[index] = old->changedSystems[from];
         tree.interestedSystems[index] = old->interestedSystems[from];
         tree.hierarchyInterest[index] = old->hierarchyInterest[from];
+        tree.parentChangeReceivers |= old->parentChangeReceivers;
         if (!Contains(oldTrees, old))
             oldTrees.PushBack(old);
     }
@@ -70,6 +71,8 @@ void FillNode(TransformTree& tree, Transform& t, int index, int parent, uint32_t
         tree.changedSystems[index] = hasChangedMask;
         tree.interestedSystems[index] = hasChangedMask;
         tree.hierarchyInterest[index] = 0;
+        if (Transform::HandlesParentChange(object))
+            tree.parentChangeReceivers = true;
     }
     tree.changedUnion |= tree.changedSystems[index];
     tree.parents[index] = parent;
