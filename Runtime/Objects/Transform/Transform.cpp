@@ -647,19 +647,19 @@ void Transform::SendTransformChanged(uint32_t flags)
 void Transform::SetLocalPositionNoNotify(const Vector3f& position)
 {
     if (Tree().SetLocalPosition(m_NodeIndex, position))
-        m_Tree->pendingMessageFlags[m_NodeIndex] |= kTransformPositionChanged;
+        m_Tree->AddPendingMessageFlags(m_NodeIndex, kTransformPositionChanged);
 }
 
 void Transform::SetLocalRotationNoNotify(const Quaternionf& rotation)
 {
     if (Tree().SetLocalRotation(m_NodeIndex, rotation))
-        m_Tree->pendingMessageFlags[m_NodeIndex] |= kTransformRotationChanged;
+        m_Tree->AddPendingMessageFlags(m_NodeIndex, kTransformRotationChanged);
 }
 
 void Transform::SetLocalScaleNoNotify(const Vector3f& scale)
 {
     if (Tree().SetLocalScale(m_NodeIndex, scale))
-        m_Tree->pendingMessageFlags[m_NodeIndex] |= kTransformScaleChanged;
+        m_Tree->AddPendingMessageFlags(m_NodeIndex, kTransformScaleChanged);
 }
 
 void Transform::SetPositionNoNotify(const Vector3f& position)

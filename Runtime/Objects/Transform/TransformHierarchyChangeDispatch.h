@@ -50,6 +50,8 @@ private:
         Callback callback;
     };
     bool AnySystemWants(uint32_t event) const;
+    // The bits of the slots that watch the event.
+    uint32_t SlotsWanting(uint32_t event) const;
     template <typename Walk> void Dispatch(int candidateCount, uint32_t event, Walk walk) const;
 
     uint32_t m_UsedSystems = 0;

@@ -132,6 +132,8 @@ TransformTree* TransformTree::Create(int capacity)
     tree->pendingListPosition = kNotPending;
     tree->changedUnion = 0;
     tree->parentChangeReceivers = false;
+    tree->changeMessageState = false;
+    tree->hierarchyInterestUnion = 0;
     tree->worldToLocal = nullptr;
 
     for (int i = 0; i < capacity; ++i)
@@ -184,7 +186,7 @@ void TransformTree::CopyNode(const TransformTree& source, int from, TransformTre
         destination.hierarchyInterest[to] = source.hierarchyInterest[from];
     }
     destination.changedUnion |= destination.changedSystems[to];
-    destination.parentChangeReceivers |= source.parentChangeReceivers;
+    destination.TakeNotesOf(source);
 }
 
 int TransformTree::CopySubtreeToNewTree(const TransformTree& source, int sourceNode, TransformTree& fresh,

@@ -114,10 +114,15 @@ struct TransformTree
     // a collection job that is still running.
     int32_t pendingListPosition;
     uint32_t changedUnion;
-    // Set once a game object of the tree may handle a parent-change message
-    // (kept through copies and joins, cleared only with a new tree): when
-    // clear, those messages' walks of the tree reach no one.
+    // Notes set once something of the tree may need a walk, kept through
+    // copies and joins and cleared only with a new tree; while one is clear,
+    // its walk of any subtree reaches no one and changes nothing.
+    // A game object of the tree may handle a parent-change message.
     bool parentChangeReceivers;
+    // A node has had the change message's bit or pending message flags.
+    bool changeMessageState;
+    // The hierarchy-change slots any node has been interested in.
+    uint32_t hierarchyInterestUnion;
     uint32_t positionSystems;
     uint32_t rotationSystems;
     uint32_t scaleSystems;
@@ -162,6 +167,13 @@ struct TransformTree
     // for the caller to destroy. Returns the runs
     // of other's nodes in own, in list order (the second is {-1, -1} when
     // parentLast ended other's list).
+    // Takes over other's notes (its nodes are coming into this tree).
+    void TakeNotesOf(const TransformTree& other)
+    {
+        parentChangeReceivers |= other.parentChangeReceivers;
+        changeMessageState |= other.changeMessageState;
+        hierarchyInterestUnion |= other.hierarchyInterestUnion;
+    }
     static TransformJoin JoinTreeAbove(TransformTree& own, const TransformTree& other, int parentNode, int parentLast);
     void LinkChainAfter(int after, int first, int last);
     void UnlinkChain(int first, int last);
@@ -258,9 +270,15 @@ struct TransformTree
 
     // ---- per-node bits ----
 
+    void AddPendingMessageFlags(int node, uint8_t flags)
+    {
+        pendingMessageFlags[node] |= flags;
+        changeMessageState = true;
+    }
     bool GetMessageBit(int node) const { return (messageBits[node >> 5] >> (node & 31)) & 1u; }
     void SetMessageBit(int node, bool on)
     {
+        changeMessageState |= on;
         const uint32_t bit = 1u << (node & 31);
         messageBits[node >> 5] = on ? (messageBits[node >> 5] | bit) : (messageBits[node >> 5] & ~bit);
     }

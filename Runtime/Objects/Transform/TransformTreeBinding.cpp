@@ -53,7 +53,7 @@ void FillNode(TransformTree& tree, Transform& t, int index, int parent, uint32_t
         tree.changedSystems[index] = old->changedSystems[from];
         tree.interestedSystems[index] = old->interestedSystems[from];
         tree.hierarchyInterest[index] = old->hierarchyInterest[from];
-        tree.parentChangeReceivers |= old->parentChangeReceivers;
+        tree.TakeNotesOf(*old);
         if (!Contains(oldTrees, old))
             oldTrees.PushBack(old);
     }
@@ -156,6 +156,9 @@ void TransformTree::TearDown(TransformTree* tree)
 
 void TransformTree::SendTransformChanged(int node, uint32_t flags)
 {
+    // No node with the message's bit and no pending flags to clear.
+    if (!changeMessageState)
+        return;
     const int count = GetSubtreeSize(node);
     if (count == 1)
     {
