@@ -19,7 +19,7 @@ namespace
 {
 int ChainLength()
 {
-    static const int s_Length = std::getenv("SORVI_BENCH_SMOKE") != nullptr ? 10000 : 50000;
+    static const int s_Length = std::getenv("SORVI_BENCH_SMOKE") != nullptr ? 1000 : 50000;
     return s_Length;
 }
 
