@@ -81,7 +81,8 @@ const bool s_Registered = []
 {
     const char* chain = "hierarchy: join a chain of 50,000 from its leaf up";
     Bench::Register(chain, Bench::kOurs, JoinFromLeafUp, "", true)->Iterations(1);
-    Bench::Register(chain, "the same chain joined from its root down", JoinFromRootDown, "", true)->Iterations(1);
+    // Bottom-up costs about what top-down does: each join marks one new link.
+    Bench::Register(chain, "the same chain joined from its root down", JoinFromRootDown, "<= 2.0", true)->Iterations(1);
     return true;
 }();
 } // namespace

@@ -1113,6 +1113,7 @@ String Transform::BuildPath(const Transform& transform, const Transform* ancesto
 void Transform::RebindClonedHierarchy(TransformTree& tree, Transform* const* sourceOfNode, const int* nodeMap,
                                       int firstNode, int count)
 {
+    tree.markedNode = -1;
     int node = firstNode;
     for (int i = count; i > 0 && node != -1; --i, node = tree.next[node])
     {

@@ -134,6 +134,8 @@ TransformTree* TransformTree::Create(int capacity)
     tree->parentChangeReceivers = false;
     tree->changeMessageState = false;
     tree->hierarchyInterestUnion = 0;
+    tree->markedNode = -1;
+    tree->markedSystems = 0;
     tree->worldToLocal = nullptr;
 
     for (int i = 0; i < capacity; ++i)
@@ -274,6 +276,9 @@ TransformJoin TransformTree::JoinTreeAbove(TransformTree& own, const TransformTr
         own.previous[own.next[root]] = root;
     Transform* rootTransform = own.transforms[root];
     rootTransform->SetTreeNode(&own, root);
+    // Other's nodes come around own's hierarchy, not into any of its subtrees.
+    if (own.markedNode == 0)
+        own.markedNode = root;
     for (Transform* child : rootTransform->GetChildren())
         own.parents[child->GetNodeIndex()] = root;
     join.movedRoot = root;
@@ -318,6 +323,7 @@ TransformJoin TransformTree::JoinTreeAbove(TransformTree& own, const TransformTr
 
 void TransformTree::LinkChainAfter(int after, int first, int last)
 {
+    markedNode = -1;
     const int following = next[after];
     next[after] = first;
     previous[first] = after;
@@ -328,6 +334,7 @@ void TransformTree::LinkChainAfter(int after, int first, int last)
 
 void TransformTree::UnlinkChain(int first, int last)
 {
+    markedNode = -1;
     const int before = previous[first];
     const int following = next[last];
     if (before != -1)
@@ -340,6 +347,7 @@ void TransformTree::UnlinkChain(int first, int last)
 
 void TransformTree::FreeChain(int first, int last)
 {
+    markedNode = -1;
     next[last] = firstFree;
     if (firstFree != -1)
         previous[firstFree] = last;
@@ -502,6 +510,25 @@ bool TransformTree::SetLocalTransform(int node, const Vector3f& position, const 
 
 void TransformTree::MarkChanged(int node, uint32_t systemMask)
 {
+    // Marked so already, and no kept world-to-local values to clear: a chain
+    // joined from its leaf up marks at each join the subtree it marked at the
+    // one before, with one link above it, which is all that is left to mark.
+    if (markedNode != -1 && (systemMask & ~markedSystems) == 0 && worldToLocal == nullptr)
+    {
+        if (node == markedNode)
+            return;
+        if (parents[markedNode] == node && transforms[node] != nullptr && transforms[node]->GetChildrenCount() == 1)
+        {
+            const uint32_t bits = systemMask & interestedSystems[node];
+            changedSystems[node] |= bits;
+            changedUnion |= bits;
+            markedNode = node;
+            markedSystems = systemMask;
+            return;
+        }
+    }
+    markedNode = node;
+    markedSystems = systemMask;
     uint32_t collected = 0;
     const int depth = depths[node];
     int n = node;

@@ -123,6 +123,11 @@ struct TransformTree
     bool changeMessageState;
     // The hierarchy-change slots any node has been interested in.
     uint32_t hierarchyInterestUnion;
+    // The last subtree MarkChanged marked (-1: none), and with which systems:
+    // each of its nodes still holds those bits where interested. Cleared by
+    // whatever clears a changed bit, sets an interest or links nodes in.
+    int32_t markedNode;
+    uint32_t markedSystems;
     uint32_t positionSystems;
     uint32_t rotationSystems;
     uint32_t scaleSystems;
@@ -216,6 +221,12 @@ struct TransformTree
     // ---- change marking and scale kinds ----
 
     void MarkChanged(int node, uint32_t systemMask);
+    // Clears changed bits of a node (a change system has taken them).
+    void ClearChangedSystems(int node, uint32_t bits)
+    {
+        changedSystems[node] &= ~bits;
+        markedNode = -1;
+    }
     void MarkAllSystemsChanged(int node);
     uint8_t ComputeScaleKind(int node) const;
     static uint8_t ComputeScaleKindOf(const Vector3f& scale);

@@ -124,6 +124,7 @@ TransformTree* TransformTree::BuildFromTransforms(Transform& root)
 
 void TransformTree::RebindTransforms(int firstNode, int count)
 {
+    markedNode = -1;
     int node = firstNode;
     for (int i = count; i > 0 && node != -1; --i, node = next[node])
     {

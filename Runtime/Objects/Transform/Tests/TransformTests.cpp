@@ -245,6 +245,42 @@ TEST_F(TransformTest, HierarchyInterestFollowsItsNodeThroughEveryKindOfMove)
     TransformHierarchyChangeDispatch::Create();
 }
 
+// A chain joined from its leaf up marks only the link above what the join
+// before marked; a changed bit cleared since makes the next join mark the
+// whole moved subtree again, and so does a branch off the chain.
+TEST_F(TransformTest, EveryJoinFromTheLeafUpLeavesTheWholeMovedChainChanged)
+{
+    std::vector<GameObject*> links;
+    for (const char* name : {"A", "B", "C", "D"})
+        links.push_back(Root(name, true, false));
+    // The moved links changed; the new parent did not.
+    auto expectMovedChanged = [&](size_t firstMoved, const char* after)
+    {
+        for (size_t i = 0; i < links.size(); ++i)
+            EXPECT_EQ(T(links[i])->GetHasChanged(), i >= firstMoved) << links[i]->GetName() << " after " << after;
+    };
+    auto clearAll = [&]
+    {
+        for (GameObject* link : links)
+            T(link)->SetHasChanged(false);
+    };
+    for (size_t i = links.size() - 1; i >= 2; --i)
+        ASSERT_TRUE(T(links[i])->SetParent(T(links[i - 1]), false));
+    clearAll();
+    ASSERT_TRUE(T(links[1])->SetParent(T(links[0]), false));
+    expectMovedChanged(1, "a join after the bits were cleared");
+
+    // A branch off the chain, then the chain's root joins another lone root.
+    GameObject* extra = Root("E", true, false);
+    ASSERT_TRUE(T(extra)->SetParent(T(links[2]), false));
+    links.push_back(extra);
+    GameObject* top = Root("T", true, false);
+    clearAll();
+    ASSERT_TRUE(T(links[0])->SetParent(T(top), false));
+    expectMovedChanged(0, "a node linked in");
+    EXPECT_EQ(T(links[3])->GetDepth(), 4);
+}
+
 TEST_F(TransformTest, KeepWorldPoseUnderARotatedNonUniformParent)
 {
     GameObject* parent = Root("P");
