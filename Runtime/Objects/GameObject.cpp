@@ -391,6 +391,13 @@ void GameObject::UpdateActivationAfterParentChange()
 {
     if (m_ActiveCache == kActiveCacheUnknown)
         return;
+    // Every state below follows this one's: when the new parent leaves it as
+    // it was, the pass would change nothing, so a re-parent costs no walk of
+    // the moved hierarchy.
+    GameObject* parent = GetParentObject();
+    const bool now = m_IsActive != 0 && !IsPersistent() && (parent == nullptr || parent->IsActiveInHierarchy());
+    if (now == (m_ActiveCache != 0) && !IsActivationInProgress())
+        return;
     RunActivationAndAwake();
 }
 

@@ -226,6 +226,26 @@ uint16_t SNetManager::GetMaxPacketSize() const
     return m_State->config.MaxPacketSize;
 }
 
+namespace
+{
+// What a small datagram takes of a socket's receive buffer on Linux, its
+// bookkeeping included, with room to spare.
+constexpr int kDatagramRoom = 2048;
+
+// A host left at the system's receive buffer that has more connections than
+// it holds pings for asks for room for a ping of each connection (at most
+// what the system allows, without complaint), so that a reactor held off a
+// moment on a busy machine loses none of its idle connections' pings.
+void EnsureReceiveRoom(int descriptor, int connections)
+{
+    int current = 0;
+    socklen_t length = sizeof(current);
+    const int wanted = connections * kDatagramRoom;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &current, &length) == 0 && current < wanted)
+        (void)!setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof(wanted));
+}
+} // namespace
+
 int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int port)
 {
     SNetManagerState& state = *m_State;
@@ -277,6 +297,8 @@ int SNetManager::AddHost(const SNetHostTopology& topology, const char* ip, int p
         if (setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) != 0)
             LogError("Cannot increase udp recv buffer");
     }
+    else
+        EnsureReceiveRoom(descriptor, topology.TotalConnections());
     Host* host = new Host(topology);
     host->descriptor = descriptor;
     host->family = family;

@@ -435,7 +435,23 @@ struct StepSink
     std::vector<int> notify;
     std::vector<std::pair<int, int>> sendable;
     SNetRandom random;
+    // The pings the worker sent in the millisecond pingTick of the clock.
+    uint32_t pingTick = 0;
+    uint32_t pingsInTick = 0;
+    // Connections whose ping timer found them silent in this step: judged
+    // once the step has read the datagrams that arrived meanwhile, so that a
+    // worker held off a while on a busy machine does not close connections
+    // whose pings wait in its own queue.
+    std::vector<TimerEntry> silent;
 };
+
+// The timer pings a worker sends in one millisecond; those due beyond it go
+// a tick later. Connections made together would otherwise ping together for
+// good: a burst of a thousand datagrams overflows the peer's socket buffer
+// whenever its reactor is held off a moment, and the same connections, last
+// in every burst, go silent until they time out. Deferred pings spread the
+// burst, and the connections keep their new phases.
+constexpr uint32_t kPingsPerTick = 64;
 
 // States of a host table slot.
 enum HostSlotState : uint8_t
@@ -492,11 +508,19 @@ struct SNetManagerState
     // The next number and session of the calling thread's source: a
     // worker's own, else the manager's under its own small lock.
     uint32_t NextRandom();
+    // Whether a worker's timer ping may go now (kPingsPerTick); always on
+    // other threads.
+    bool TakePingTurn(uint32_t now);
+    // A worker's step keeps the silent connection for its verdict (true);
+    // other threads judge at once (false).
+    bool HoldForVerdict(int hostId, const Connection& c);
     uint16_t NextSession() { return static_cast<uint16_t>(NextRandom() | 1); }
     std::mutex randomLock;
     std::atomic<uint64_t> datagramsReceived{0};
     // The lines a stranger's datagrams can cause, at most one each a second.
     LogLineLimiter strangerLines{&SNetNowMs};
+    // The lines of connections closing on their own (time-outs), at most one each a second.
+    LogLineLimiter closeLines{&SNetNowMs};
     // Datagrams for a connection that did not fit it (every host).
     std::atomic<uint64_t> misfitPackets{0};
     // User packets discarded because the received-packet pool was past its capacity.
@@ -582,6 +606,12 @@ struct SNetManagerState
     // The reactor: releases what waits in the bus of a host being removed.
     void DropWaiting(Host& host);
     void SendPing(Host& host, Connection& c, uint32_t now);
+    // The ping timer's ping, re-armed, and the sendable call it owes.
+    void SendPingAndRearm(int hostId, Host& host, Connection& c, uint32_t now);
+    // The ping timer's work once it has fired: the time-out of a silent
+    // connection (held for the step's verdict while the timers run), else
+    // the ping, when its turn has come.
+    void PingTimerDue(int hostId, Host& host, Connection& c, uint32_t now, bool verdict);
     // Discovery, multicast and relay work of the reactor.
     void Announce(uint32_t now);
     void HandleAnnouncement(int hostId, Host& host, const uint8_t* data, size_t size, const sockaddr_storage& from,

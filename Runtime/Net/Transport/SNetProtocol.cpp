@@ -460,6 +460,35 @@ void SNetManagerState::ReactorTick(uint32_t now)
             RelayTick(*hosts[hostId], now);
 }
 
+void SNetManagerState::SendPingAndRearm(int hostId, Host& host, Connection& c, uint32_t now)
+{
+    SendPing(host, c, now);
+    c.pingAt = now + (c.state == kSlotAccepted ? c.config->ReducedPingTimeout : c.config->PingTimeout);
+    if (c.notifySendable && c.queued->load(std::memory_order_relaxed) < c.config->MaxSentMessageQueueSize)
+    {
+        c.notifySendable = false;
+        Sendable().emplace_back(hostId, c.id);
+    }
+}
+
+void SNetManagerState::PingTimerDue(int hostId, Host& host, Connection& c, uint32_t now, bool verdict)
+{
+    if (static_cast<int32_t>(now - c.lastPacketAt) > static_cast<int32_t>(c.config->DisconnectTimeout) ||
+        c.rtt > static_cast<int>(c.config->DisconnectTimeout))
+    {
+        if (!verdict && HoldForVerdict(hostId, c))
+            return;
+        closeLines.Print("Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.id,
+                         SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
+        Teardown(hostId, host, c, SilenceReason(c));
+        return;
+    }
+    if (!TakePingTurn(now))
+        c.pingAt = now + 1;
+    else
+        SendPingAndRearm(hostId, host, c, now);
+}
+
 void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uint32_t now)
 {
     if (c.state == kSlotFree || c.state == kSlotClosed)
@@ -483,21 +512,9 @@ void SNetManagerState::ConnectionTick(int hostId, Host& host, Connection& c, uin
         return;
     if (c.pingArmed && static_cast<int32_t>(now - c.pingAt) >= 0)
     {
-        if (static_cast<int32_t>(now - c.lastPacketAt) > static_cast<int32_t>(c.config->DisconnectTimeout) ||
-            c.rtt > static_cast<int>(c.config->DisconnectTimeout))
-        {
-            PrintfConsole("Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.id,
-                          SocketAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).CStr());
-            Teardown(hostId, host, c, SilenceReason(c));
+        PingTimerDue(hostId, host, c, now, false);
+        if (c.state == kSlotClosed)
             return;
-        }
-        SendPing(host, c, now);
-        c.pingAt = now + (c.state == kSlotAccepted ? c.config->ReducedPingTimeout : c.config->PingTimeout);
-        if (c.notifySendable && c.queued->load(std::memory_order_relaxed) < c.config->MaxSentMessageQueueSize)
-        {
-            c.notifySendable = false;
-            Sendable().emplace_back(hostId, c.id);
-        }
     }
     bool resend = false;
     for (InFlightGroup& entry : c.inFlight)

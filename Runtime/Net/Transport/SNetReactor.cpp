@@ -44,6 +44,26 @@ uint32_t SNetManagerState::NextRandom()
     return random.Next();
 }
 
+bool SNetManagerState::TakePingTurn(uint32_t now)
+{
+    if (t_Sink == nullptr)
+        return true;
+    if (t_Sink->pingTick != now)
+    {
+        t_Sink->pingTick = now;
+        t_Sink->pingsInTick = 0;
+    }
+    return t_Sink->pingsInTick++ < kPingsPerTick;
+}
+
+bool SNetManagerState::HoldForVerdict(int hostId, const Connection& c)
+{
+    if (t_Sink == nullptr)
+        return false;
+    t_Sink->silent.push_back({hostId, generations[hostId], c.id, c.assignment});
+    return true;
+}
+
 bool SNetManagerState::Owns(const Worker& worker, const Host& host, const Connection& c) const
 {
     const int slot = c.state.load(std::memory_order_acquire);
@@ -224,6 +244,17 @@ void SNetManagerState::WorkerStep(Worker& worker)
         }
         PacketPool::Release(packet);
     }
+    // The connections the timers found silent, now that their datagrams are read.
+    for (const TimerEntry& entry : sink.silent)
+    {
+        if (!InUse(entry.host) || generations[entry.host] != entry.generation)
+            continue;
+        Host& host = *hosts[entry.host];
+        Connection& c = host.connections[static_cast<size_t>(entry.connection)];
+        if (Owns(worker, host, c) && c.assignment == entry.assignment && c.pingArmed)
+            PingTimerDue(entry.host, host, c, now, true);
+    }
+    sink.silent.clear();
     while (WorkerEvent* event = worker.events.Pop())
     {
         // The worker holds the host the event was posted for until it lets go.

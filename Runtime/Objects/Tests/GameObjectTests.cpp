@@ -79,6 +79,79 @@ TEST_F(GameObjectTest, DeactivatingAParentDeactivatesChildrenFirstAndKeepsTheirF
     EXPECT_FALSE(grandChild->IsActiveIgnoringCache());
 }
 
+TEST_F(GameObjectTest, ReparentingRunsTheActivationPassOnlyWhenTheStateChanges)
+{
+    GameObject* active = Root("A");
+    GameObject* inactive = Root("I", false);
+    GameObject* other = Root("O");
+    GameObject* moved = MakeGameObject("M", active);
+    MakeGameObject("K", moved);
+    struct Step
+    {
+        GameObject* parent;
+        Events events;
+        bool activeAfter;
+    };
+    const Step steps[] = {
+        {other, {}, true},
+        {inactive, {"deactivate:K", "deactivate:M"}, false},
+        {nullptr, {"awake:K:8", "awake:M:8"}, true},
+        {active, {}, true},
+    };
+    for (const Step& step : steps)
+    {
+        RecordedEvents().clear();
+        ASSERT_TRUE(moved->GetTransform()->SetParent(step.parent ? step.parent->GetTransform() : nullptr, false));
+        Events activation;
+        for (const std::string& event : RecordedEvents())
+            if (event.rfind("awake:", 0) == 0 || event.rfind("deactivate:", 0) == 0)
+                activation.push_back(event);
+        EXPECT_EQ(activation, step.events) << (step.parent ? step.parent->GetName() : "no parent");
+        EXPECT_EQ(moved->IsActiveInHierarchy(), step.activeAfter);
+        EXPECT_EQ(moved->IsInActiveList(), step.activeAfter);
+    }
+}
+
+// The parent-change messages skip only trees that no handler ever reached:
+// a handler added later, or brought along by a join or a move, still gets them.
+TEST_F(GameObjectTest, ParentChangeMessagesReachHandlersAddedLaterOrJoinedIn)
+{
+    auto parentEvents = []
+    {
+        Events kept;
+        for (const std::string& event : RecordedEvents())
+            if (event.rfind("beforeParent:", 0) == 0 || event.rfind("parent:", 0) == 0)
+                kept.push_back(event);
+        RecordedEvents().clear();
+        return kept;
+    };
+    GameObject* a = Root("A", true, false);
+    GameObject* b = MakeGameObject("B", a, true, false);
+    GameObject* c = MakeGameObject("C", b, true, false);
+    GameObject* x = Root("X", true, false);
+    RecordedEvents().clear();
+    ASSERT_TRUE(b->GetTransform()->SetParent(x->GetTransform(), false));
+    EXPECT_TRUE(parentEvents().empty());
+
+    // A recorder added to a tree already built.
+    c->AttachComponent(*Object::Produce<RecorderComponent>());
+    ASSERT_TRUE(b->GetTransform()->SetParent(a->GetTransform(), false));
+    EXPECT_EQ(parentEvents(), (Events{"beforeParent:C", "parent:C"}));
+
+    // C's recorder moves with it into a tree of its own, then its tree joins
+    // a smaller one in place and that one joins another in place.
+    ASSERT_TRUE(c->GetTransform()->SetParent(nullptr, false));
+    GameObject* d = MakeGameObject("D", c, true, false);
+    GameObject* lone = Root("L", true, false);
+    GameObject* other = Root("O", true, false);
+    parentEvents();
+    ASSERT_TRUE(c->GetTransform()->SetParent(lone->GetTransform(), false));
+    EXPECT_EQ(parentEvents(), (Events{"beforeParent:C", "parent:C"}));
+    ASSERT_TRUE(lone->GetTransform()->SetParent(other->GetTransform(), false));
+    EXPECT_EQ(parentEvents(), (Events{"beforeParent:C", "parent:C"}));
+    EXPECT_EQ(d->GetTransform()->GetDepth(), 3);
+}
+
 TEST_F(GameObjectTest, ActivatingFromInsideADeactivationIsRefused)
 {
     GameObject* object = Root("A");

@@ -35,6 +35,12 @@ void DispatchToAncestors(TransformTree& tree, int node, uint32_t event)
         dispatch->DispatchToAncestors(tree, node, event);
 }
 
+void DispatchToRun(TransformTree& tree, int first, int count, uint32_t event)
+{
+    if (TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get())
+        dispatch->DispatchToRun(tree, first, count, event);
+}
+
 void DispatchToSubtree(TransformTree& tree, int node, uint32_t event)
 {
     if (TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get())
@@ -254,9 +260,19 @@ uint32_t Transform::GetTransformChangedMessageBit()
     return kOnTransformChanged.GetMessageID() >= 0 ? kOnTransformChanged.GetMaskBit() : 0u;
 }
 
+bool Transform::HandlesParentChange(const GameObject* gameObject)
+{
+    return gameObject != nullptr && (gameObject->AnyComponentHandles(kOnBeforeTransformParentChanged) ||
+                                     gameObject->AnyComponentHandles(kOnTransformParentChanged));
+}
+
 uint32_t Transform::QueryHandledMessages() const
 {
     GameObject* gameObject = GetGameObject();
+    // Asked at every change of the game object's components: the tree takes
+    // note of a handler of the parent-change messages (which have no mask bit).
+    if (m_Tree != nullptr && HandlesParentChange(gameObject))
+        m_Tree->parentChangeReceivers = true;
     if (gameObject != nullptr && gameObject->AnyComponentHandles(kOnTransformChanged))
         return GetTransformChangedMessageBit();
     return 0;
@@ -631,19 +647,19 @@ void Transform::SendTransformChanged(uint32_t flags)
 void Transform::SetLocalPositionNoNotify(const Vector3f& position)
 {
     if (Tree().SetLocalPosition(m_NodeIndex, position))
-        m_Tree->pendingMessageFlags[m_NodeIndex] |= kTransformPositionChanged;
+        m_Tree->AddPendingMessageFlags(m_NodeIndex, kTransformPositionChanged);
 }
 
 void Transform::SetLocalRotationNoNotify(const Quaternionf& rotation)
 {
     if (Tree().SetLocalRotation(m_NodeIndex, rotation))
-        m_Tree->pendingMessageFlags[m_NodeIndex] |= kTransformRotationChanged;
+        m_Tree->AddPendingMessageFlags(m_NodeIndex, kTransformRotationChanged);
 }
 
 void Transform::SetLocalScaleNoNotify(const Vector3f& scale)
 {
     if (Tree().SetLocalScale(m_NodeIndex, scale))
-        m_Tree->pendingMessageFlags[m_NodeIndex] |= kTransformScaleChanged;
+        m_Tree->AddPendingMessageFlags(m_NodeIndex, kTransformScaleChanged);
 }
 
 void Transform::SetPositionNoNotify(const Vector3f& position)
@@ -690,6 +706,15 @@ void Transform::SendMessageToHierarchy(const ScriptMessageID& message, MessagePa
                           });
 }
 
+void Transform::SendParentChangeToHierarchy(const ScriptMessageID& message)
+{
+    // A tree none of whose game objects ever handled a parent-change message
+    // is not walked for one.
+    if (m_Tree != nullptr && !m_Tree->parentChangeReceivers)
+        return;
+    SendMessageToHierarchy(message);
+}
+
 void Transform::SendTransformChangedMessages(uint32_t flags)
 {
     Tree().SendTransformChanged(m_NodeIndex, flags);
@@ -697,7 +722,7 @@ void Transform::SendTransformChangedMessages(uint32_t flags)
     {
         if (GameObject* gameObject = GetGameObject())
             gameObject->UpdateActivationAfterParentChange();
-        SendMessageToHierarchy(kOnTransformParentChanged);
+        SendParentChangeToHierarchy(kOnTransformParentChanged);
     }
     else if (flags & kTransformChildrenOrderChanged)
         SendToGameObject(m_Father, kOnTransformChildrenChanged);
@@ -721,7 +746,7 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
     if (newParent && IsAncestorOrSelfOf(*newParent))
         return false;
 
-    SendMessageToHierarchy(kOnBeforeTransformParentChanged);
+    SendParentChangeToHierarchy(kOnBeforeTransformParentChanged);
 
     EnsureTree();
     if (newParent)
@@ -743,15 +768,21 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
     }
 
     // Room for the nodes first, so that a failure leaves everything as it was.
-    const int count = m_Tree->GetSubtreeSize(m_NodeIndex);
     TransformTree* freshTree = nullptr;
-    if (newParent && newParent->m_Tree != m_Tree)
+    if (JoinsInPlace(oldParent, newParent))
     {
+        EnsureHierarchyCapacity(newParent->m_Tree->nodeCount);
+        if (!m_Tree->HasFreeNodes(newParent->m_Tree->nodeCount))
+            return false;
+    }
+    else if (newParent && newParent->m_Tree != m_Tree)
+    {
+        const int count = m_Tree->GetSubtreeSize(m_NodeIndex);
         newParent->EnsureHierarchyCapacity(count);
         if (!newParent->m_Tree->HasFreeNodes(count))
             return false;
     }
-    else if (!newParent && !(freshTree = TransformTree::Create(count)))
+    else if (!newParent && !(freshTree = TransformTree::Create(m_Tree->GetSubtreeSize(m_NodeIndex))))
         return false;
 
     if (oldParent)
@@ -790,10 +821,33 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose)
     return true;
 }
 
+bool Transform::JoinsInPlace(const Transform* oldParent, const Transform* newParent) const
+{
+    // A root (its tree is its hierarchy) joining a smaller tree takes that
+    // tree into its own: a chain joined from its leaf up then costs each
+    // join its new parent's nodes, not the chain's.
+    return oldParent == nullptr && newParent != nullptr && newParent->m_Tree != m_Tree &&
+           newParent->m_Tree->nodeCount < m_Tree->nodeCount;
+}
+
 void Transform::MoveNodesForParentChange(Transform* oldParent, Transform* newParent, int newParentLast,
                                          TransformTree* freshTree, uint32_t& event)
 {
     TransformTree* source = m_Tree;
+    // SetParent made the room the join needs.
+    if (JoinsInPlace(oldParent, newParent))
+    {
+        TransformTree* parentTree = newParent->m_Tree;
+        const TransformJoin join =
+            TransformTree::JoinTreeAbove(*source, *parentTree, newParent->m_NodeIndex, newParentLast);
+        TransformTree::Destroy(parentTree);
+        // The parent's nodes moved; this hierarchy's keep theirs but its root's.
+        DispatchToRun(*source, join.before.first, join.beforeCount, kTransformHierarchyReallocated);
+        if (join.afterCount > 0)
+            DispatchToRun(*source, join.after.first, join.afterCount, kTransformHierarchyReallocated);
+        event |= kTransformHierarchyReallocated;
+        return;
+    }
     const int node = m_NodeIndex;
     const int last = source->GetLastNodeOfSubtree(node);
     const int count = source->GetSubtreeSize(node);
@@ -1059,6 +1113,7 @@ String Transform::BuildPath(const Transform& transform, const Transform* ancesto
 void Transform::RebindClonedHierarchy(TransformTree& tree, Transform* const* sourceOfNode, const int* nodeMap,
                                       int firstNode, int count)
 {
+    tree.markedNode = -1;
     int node = firstNode;
     for (int i = count; i > 0 && node != -1; --i, node = tree.next[node])
     {

@@ -153,6 +153,7 @@ class Transform : public Component
     void EnsureTree();
     void SendTransformChangedMessages(uint32_t flags);
     void SendMessageToHierarchy(const ScriptMessageID& message, MessagePayload data = MessagePayload::None());
+    void SendParentChangeToHierarchy(const ScriptMessageID& message);
     Transform* Find(const char* path, bool requireActive = false);
     // The node of the deepest last child: the last node of this subtree.
     int GetLastDescendant() const;
@@ -195,6 +196,8 @@ class Transform : public Component
     // The bit of "OnTransformChanged" in handled-messages masks (0 before
     // message ids are assigned).
     static uint32_t GetTransformChangedMessageBit();
+    // A component of the game object handles a parent-change message.
+    static bool HandlesParentChange(const GameObject* gameObject);
 
     static void InitializeClass();
     static void CleanupClass();
@@ -219,6 +222,7 @@ private:
     // chain, not each with a walk to the root.
     void DetachFromFatherCycle();
     void MarkWayUpChecked(const Transform* end, uint32_t stamp);
+    bool JoinsInPlace(const Transform* oldParent, const Transform* newParent) const;
     void MoveNodesForParentChange(Transform* oldParent, Transform* newParent, int newParentLastNode,
                                   TransformTree* freshTree, uint32_t& event);
     void UpdateSceneRootsAfterParentChange(Transform* oldParent, Transform* newParent);

@@ -101,6 +101,7 @@ void TransformChangeDispatch::SetNodeInterest(TransformTree& tree, int node, int
 {
     CopySystemMasks(tree);
     const uint32_t bit = 1u << systemIndex;
+    tree.markedNode = -1;
     if (on)
         tree.interestedSystems[node] |= bit;
     else
@@ -152,7 +153,7 @@ void TransformChangeDispatch::SetHasChanged(TransformTree& tree, int node, bool 
         tree.changedUnion |= bit;
     }
     else
-        tree.changedSystems[node] &= ~bit;
+        tree.ClearChangedSystems(node, bit);
 }
 
 // ---------------------------------------------------------------------------
@@ -193,6 +194,8 @@ void TransformChangeDispatch::CollectJob(void* data)
             }
             remaining &= ~bit;
             tree->changedUnion = remaining;
+            // One job walks a tree: no other thread writes its fields.
+            tree->markedNode = -1;
         }
         if (remaining)
         {

@@ -47,6 +47,8 @@ int TransformHierarchyChangeDispatch::RegisterSystem(uint32_t interestEvents, Ca
 void TransformHierarchyChangeDispatch::SetNodeInterest(TransformTree& tree, int node, int slot, bool on) const
 {
     const uint32_t bit = 1u << slot;
+    if (on)
+        tree.hierarchyInterestUnion |= bit;
     tree.hierarchyInterest[node] = on ? (tree.hierarchyInterest[node] | bit) : (tree.hierarchyInterest[node] & ~bit);
 }
 
@@ -78,10 +80,16 @@ void TransformHierarchyChangeDispatch::Dispatch(int candidateCount, uint32_t eve
 
 bool TransformHierarchyChangeDispatch::AnySystemWants(uint32_t event) const
 {
-    for (const Slot& slot : m_Slots)
-        if ((slot.interest & event) && slot.callback)
-            return true;
-    return false;
+    return SlotsWanting(event) != 0;
+}
+
+uint32_t TransformHierarchyChangeDispatch::SlotsWanting(uint32_t event) const
+{
+    uint32_t slots = 0;
+    for (int slot = 0; slot < kMaxSystems; ++slot)
+        if ((m_Slots[slot].interest & event) && m_Slots[slot].callback)
+            slots |= 1u << slot;
+    return slots;
 }
 
 void TransformHierarchyChangeDispatch::DispatchToAncestors(TransformTree& tree, int node, uint32_t event) const
@@ -102,9 +110,15 @@ void TransformHierarchyChangeDispatch::DispatchToAncestors(TransformTree& tree, 
 
 void TransformHierarchyChangeDispatch::DispatchToSubtree(TransformTree& tree, int node, uint32_t event) const
 {
-    if (!AnySystemWants(event))
+    // No walk of a tree none of whose nodes any slot watching the event has wanted.
+    if ((SlotsWanting(event) & tree.hierarchyInterestUnion) != 0)
+        DispatchToRun(tree, node, tree.GetSubtreeSize(node), event);
+}
+
+void TransformHierarchyChangeDispatch::DispatchToRun(TransformTree& tree, int node, int count, uint32_t event) const
+{
+    if ((SlotsWanting(event) & tree.hierarchyInterestUnion) == 0)
         return;
-    const int count = tree.GetSubtreeSize(node);
     Dispatch(count, event,
              [&](auto visit)
              {

@@ -40,6 +40,8 @@ public:
     void DispatchToAncestors(TransformTree& tree, int node, uint32_t event) const;
     // Candidates: the node's subtree in list order.
     void DispatchToSubtree(TransformTree& tree, int node, uint32_t event) const;
+    // Candidates: count nodes in list order from first.
+    void DispatchToRun(TransformTree& tree, int first, int count, uint32_t event) const;
 
 private:
     struct Slot
@@ -48,6 +50,8 @@ private:
         Callback callback;
     };
     bool AnySystemWants(uint32_t event) const;
+    // The bits of the slots that watch the event.
+    uint32_t SlotsWanting(uint32_t event) const;
     template <typename Walk> void Dispatch(int candidateCount, uint32_t event, Walk walk) const;
 
     uint32_t m_UsedSystems = 0;

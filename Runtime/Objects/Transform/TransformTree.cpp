@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformChangeDispatch.h"
 
 namespace
@@ -130,6 +131,11 @@ TransformTree* TransformTree::Create(int capacity)
     tree->previous = At<int32_t>(block, layout.previous);
     tree->pendingListPosition = kNotPending;
     tree->changedUnion = 0;
+    tree->parentChangeReceivers = false;
+    tree->changeMessageState = false;
+    tree->hierarchyInterestUnion = 0;
+    tree->markedNode = -1;
+    tree->markedSystems = 0;
     tree->worldToLocal = nullptr;
 
     for (int i = 0; i < capacity; ++i)
@@ -182,6 +188,7 @@ void TransformTree::CopyNode(const TransformTree& source, int from, TransformTre
         destination.hierarchyInterest[to] = source.hierarchyInterest[from];
     }
     destination.changedUnion |= destination.changedSystems[to];
+    destination.TakeNotesOf(source);
 }
 
 int TransformTree::CopySubtreeToNewTree(const TransformTree& source, int sourceNode, TransformTree& fresh,
@@ -241,8 +248,82 @@ TransformChain TransformTree::CopySubtreeToFreeNodes(const TransformTree& source
     return TransformChain{first, last};
 }
 
+int TransformTree::TakeFreeNode()
+{
+    const int node = firstFree;
+    firstFree = next[node];
+    if (firstFree != -1)
+        previous[firstFree] = -1;
+    next[node] = -1;
+    previous[node] = -1;
+    return node;
+}
+
+TransformJoin TransformTree::JoinTreeAbove(TransformTree& own, const TransformTree& other, int parentNode,
+                                           int parentLast)
+{
+    TransformJoin join{-1, {-1, -1}, 0, {-1, -1}, 0};
+    if (!own.HasFreeNodes(other.nodeCount))
+        return join;
+
+    // Own's root leaves node 0 for other's root; its children follow it.
+    const int root = own.TakeFreeNode();
+    CopyNode(own, 0, own, root, 0, false);
+    own.pendingMessageFlags[root] = own.pendingMessageFlags[0];
+    own.depths[root] = own.depths[0];
+    own.next[root] = own.next[0];
+    if (own.next[root] != -1)
+        own.previous[own.next[root]] = root;
+    Transform* rootTransform = own.transforms[root];
+    rootTransform->SetTreeNode(&own, root);
+    // Other's nodes come around own's hierarchy, not into any of its subtrees.
+    if (own.markedNode == 0)
+        own.markedNode = root;
+    for (Transform* child : rootTransform->GetChildren())
+        own.parents[child->GetNodeIndex()] = root;
+    join.movedRoot = root;
+
+    // Other's nodes in its list order, own's hierarchy spliced in after
+    // parentLast; depths shifted so that parentNode sits right above own's root.
+    const int shift = own.depths[root] - 1 - other.depths[parentNode];
+    int tail = -1;
+    bool afterOwn = false;
+    for (int from = 0; from != -1; from = other.next[from])
+    {
+        const int to = from == 0 ? 0 : own.TakeFreeNode();
+        CopyNode(other, from, own, to, 0, false);
+        // A parent comes before its children, so its transform names its new node already.
+        const Transform* parent = other.parents[from] == -1 ? nullptr : other.transforms[other.parents[from]];
+        own.parents[to] = parent != nullptr ? parent->GetNodeIndex() : -1;
+        own.depths[to] = other.depths[from] + shift;
+        own.previous[to] = tail;
+        own.next[to] = -1;
+        if (tail != -1)
+            own.next[tail] = to;
+        if (Transform* t = own.transforms[to])
+            t->SetTreeNode(&own, to);
+        TransformChain& run = afterOwn ? join.after : join.before;
+        if (run.first == -1)
+            run.first = to;
+        run.last = to;
+        ++(afterOwn ? join.afterCount : join.beforeCount);
+        tail = to;
+        if (from != parentLast)
+            continue;
+        // Own's hierarchy goes here: from its root to the end of own's list.
+        own.parents[root] = to;
+        own.next[to] = root;
+        own.previous[root] = to;
+        afterOwn = true;
+        tail = other.next[from] != -1 ? own.GetLastNodeOfSubtree(root) : -1;
+    }
+    own.nodeCount += other.nodeCount;
+    return join;
+}
+
 void TransformTree::LinkChainAfter(int after, int first, int last)
 {
+    markedNode = -1;
     const int following = next[after];
     next[after] = first;
     previous[first] = after;
@@ -253,6 +334,7 @@ void TransformTree::LinkChainAfter(int after, int first, int last)
 
 void TransformTree::UnlinkChain(int first, int last)
 {
+    markedNode = -1;
     const int before = previous[first];
     const int following = next[last];
     if (before != -1)
@@ -265,6 +347,7 @@ void TransformTree::UnlinkChain(int first, int last)
 
 void TransformTree::FreeChain(int first, int last)
 {
+    markedNode = -1;
     next[last] = firstFree;
     if (firstFree != -1)
         previous[firstFree] = last;
@@ -427,6 +510,25 @@ bool TransformTree::SetLocalTransform(int node, const Vector3f& position, const 
 
 void TransformTree::MarkChanged(int node, uint32_t systemMask)
 {
+    // Marked so already, and no kept world-to-local values to clear: a chain
+    // joined from its leaf up marks at each join the subtree it marked at the
+    // one before, with one link above it, which is all that is left to mark.
+    if (markedNode != -1 && (systemMask & ~markedSystems) == 0 && worldToLocal == nullptr)
+    {
+        if (node == markedNode)
+            return;
+        if (parents[markedNode] == node && transforms[node] != nullptr && transforms[node]->GetChildrenCount() == 1)
+        {
+            const uint32_t bits = systemMask & interestedSystems[node];
+            changedSystems[node] |= bits;
+            changedUnion |= bits;
+            markedNode = node;
+            markedSystems = systemMask;
+            return;
+        }
+    }
+    markedNode = node;
+    markedSystems = systemMask;
     uint32_t collected = 0;
     const int depth = depths[node];
     int n = node;

@@ -74,6 +74,17 @@ struct TransformChain
     int last;
 };
 
+// Where a joined tree's nodes went (TransformTree::JoinTreeAbove): own's old
+// root, and the two runs of the other tree's nodes around own's hierarchy.
+struct TransformJoin
+{
+    int movedRoot;
+    TransformChain before;
+    int beforeCount;
+    TransformChain after;
+    int afterCount;
+};
+
 // The storage of one transform hierarchy: every node's local values and
 // bookkeeping in parallel arrays of one heap block. Nodes in use form one
 // doubly linked list in depth-first pre-order from node 0 (the root), so a
@@ -103,6 +114,20 @@ struct TransformTree
     // a collection job that is still running.
     int32_t pendingListPosition;
     uint32_t changedUnion;
+    // Notes set once something of the tree may need a walk, kept through
+    // copies and joins and cleared only with a new tree; while one is clear,
+    // its walk of any subtree reaches no one and changes nothing.
+    // A game object of the tree may handle a parent-change message.
+    bool parentChangeReceivers;
+    // A node has had the change message's bit or pending message flags.
+    bool changeMessageState;
+    // The hierarchy-change slots any node has been interested in.
+    uint32_t hierarchyInterestUnion;
+    // The last subtree MarkChanged marked (-1: none), and with which systems:
+    // each of its nodes still holds those bits where interested. Cleared by
+    // whatever clears a changed bit, sets an interest or links nodes in.
+    int32_t markedNode;
+    uint32_t markedSystems;
     uint32_t positionSystems;
     uint32_t rotationSystems;
     uint32_t scaleSystems;
@@ -137,6 +162,24 @@ struct TransformTree
     // ({-1, -1} when the tree lacks the free nodes).
     static TransformChain CopySubtreeToFreeNodes(const TransformTree& source, int sourceNode,
                                                  TransformTree& destination, uint32_t flags, bool reset);
+    // The whole of `other` joins `own` above own's root, which hangs below
+    // the copy of other's parentNode, after the copy of parentLast (the last
+    // node of parentNode's subtree) in list order; other's root takes node 0.
+    // The nodes of own's hierarchy stay where they are and keep their depths
+    // (only differences of depths are read, so the root's need not be 0), so
+    // the join costs other's nodes, not own's. own must have other.nodeCount
+    // free nodes (else nothing is done and movedRoot is -1); other is left
+    // for the caller to destroy. Returns the runs
+    // of other's nodes in own, in list order (the second is {-1, -1} when
+    // parentLast ended other's list).
+    // Takes over other's notes (its nodes are coming into this tree).
+    void TakeNotesOf(const TransformTree& other)
+    {
+        parentChangeReceivers |= other.parentChangeReceivers;
+        changeMessageState |= other.changeMessageState;
+        hierarchyInterestUnion |= other.hierarchyInterestUnion;
+    }
+    static TransformJoin JoinTreeAbove(TransformTree& own, const TransformTree& other, int parentNode, int parentLast);
     void LinkChainAfter(int after, int first, int last);
     void UnlinkChain(int first, int last);
     void FreeChain(int first, int last);
@@ -178,6 +221,12 @@ struct TransformTree
     // ---- change marking and scale kinds ----
 
     void MarkChanged(int node, uint32_t systemMask);
+    // Clears changed bits of a node (a change system has taken them).
+    void ClearChangedSystems(int node, uint32_t bits)
+    {
+        changedSystems[node] &= ~bits;
+        markedNode = -1;
+    }
     void MarkAllSystemsChanged(int node);
     uint8_t ComputeScaleKind(int node) const;
     static uint8_t ComputeScaleKindOf(const Vector3f& scale);
@@ -232,9 +281,15 @@ struct TransformTree
 
     // ---- per-node bits ----
 
+    void AddPendingMessageFlags(int node, uint8_t flags)
+    {
+        pendingMessageFlags[node] |= flags;
+        changeMessageState = true;
+    }
     bool GetMessageBit(int node) const { return (messageBits[node >> 5] >> (node & 31)) & 1u; }
     void SetMessageBit(int node, bool on)
     {
+        changeMessageState |= on;
         const uint32_t bit = 1u << (node & 31);
         messageBits[node >> 5] = on ? (messageBits[node >> 5] | bit) : (messageBits[node >> 5] & ~bit);
     }
@@ -242,6 +297,8 @@ struct TransformTree
     int GetNodeCount() const { return firstFree == 0 ? 0 : nodeCount; }
 
 private:
+    // Takes the head of the free list (which must not be empty) off it.
+    int TakeFreeNode();
     static void CopyNode(const TransformTree& source, int from, TransformTree& destination, int to, uint32_t flags,
                          bool reset);
 };

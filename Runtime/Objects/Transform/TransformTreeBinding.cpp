@@ -53,6 +53,7 @@ void FillNode(TransformTree& tree, Transform& t, int index, int parent, uint32_t
         tree.changedSystems[index] = old->changedSystems[from];
         tree.interestedSystems[index] = old->interestedSystems[from];
         tree.hierarchyInterest[index] = old->hierarchyInterest[from];
+        tree.TakeNotesOf(*old);
         if (!Contains(oldTrees, old))
             oldTrees.PushBack(old);
     }
@@ -70,6 +71,8 @@ void FillNode(TransformTree& tree, Transform& t, int index, int parent, uint32_t
         tree.changedSystems[index] = hasChangedMask;
         tree.interestedSystems[index] = hasChangedMask;
         tree.hierarchyInterest[index] = 0;
+        if (Transform::HandlesParentChange(object))
+            tree.parentChangeReceivers = true;
     }
     tree.changedUnion |= tree.changedSystems[index];
     tree.parents[index] = parent;
@@ -121,6 +124,7 @@ TransformTree* TransformTree::BuildFromTransforms(Transform& root)
 
 void TransformTree::RebindTransforms(int firstNode, int count)
 {
+    markedNode = -1;
     int node = firstNode;
     for (int i = count; i > 0 && node != -1; --i, node = next[node])
     {
@@ -153,6 +157,9 @@ void TransformTree::TearDown(TransformTree* tree)
 
 void TransformTree::SendTransformChanged(int node, uint32_t flags)
 {
+    // No node with the message's bit and no pending flags to clear.
+    if (!changeMessageState)
+        return;
     const int count = GetSubtreeSize(node);
     if (count == 1)
     {

@@ -167,7 +167,7 @@ void RendererUpdater::UpdateRenderer(Renderer& renderer, RendererSet* set)
     static_cast<CommonJobData*>(data)->stamp = m_Stamp;
     const TransformAccess access{tree, node};
     entry.job(data, &access, 1);
-    tree->changedSystems[node] &= ~bit;
+    tree->ClearChangedSystems(node, bit);
     if (entry.finish != nullptr)
         entry.finish(data, kMemRenderer);
 }

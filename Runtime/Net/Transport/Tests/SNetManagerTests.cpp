@@ -590,3 +590,117 @@ TEST(SNetManagerTest, ScriptSocketAddressBytesConnectOverIPv6)
     EXPECT_EQ(WaitEvent(b).type, EventConnect);
 }
 } // namespace
+
+namespace
+{
+// Two managers with `count` connections between a host of each, asked for
+// all at once (the events taken as they come).
+struct ManyConnections
+{
+    ManyConnections(int count, const SNetGlobalConfig& acceptorGlobal, const SNetConnectionConfig& acceptorConfig)
+        : a(SNetGlobalConfig()), b(acceptorGlobal), count(count)
+    {
+        const uint16_t slots = static_cast<uint16_t>(count);
+        hostA = a.AddHost(SNetHostTopology(ConfigWith({0}), slots), "127.0.0.1", 0);
+        hostB = b.AddHost(SNetHostTopology(acceptorConfig, slots), "127.0.0.1", 0);
+        uint8_t error = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (a.Connect(hostA, "127.0.0.1", b.GetHostPort(hostB), 0, &error) <= 0)
+                return;
+            if (i % 50 == 49)
+                Drain();
+        }
+        for (int tries = 0; tries < 30000 && (connectedA < count || connectedB < count) && lost == 0; ++tries)
+            Drain();
+    }
+    bool AllConnected() const { return connectedA == count && connectedB == count && lost == 0; }
+    // Takes the events of both managers, sleeping a millisecond when there were none.
+    void Drain()
+    {
+        bool any = false;
+        for (SNetManager* manager : {&a, &b})
+            for (Received r = WaitEvent(*manager, 0); r.type != EventNothing; r = WaitEvent(*manager, 0))
+            {
+                any = true;
+                if (r.type == EventConnect)
+                    ++(manager == &a ? connectedA : connectedB);
+                else if (r.type == EventDisconnect)
+                    ++lost;
+            }
+        if (!any)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    SNetManager a, b;
+    int count;
+    int hostA = -1, hostB = -1;
+    int connectedA = 0, connectedB = 0, lost = 0;
+};
+
+// A thousand connections made together, left idle. The accepting host reads
+// its socket once a tick (reactor model 1) into a buffer that holds some
+// hundreds of pings: were the pings of connections made together to leave in
+// one burst, every round the same tail of the burst would be dropped and
+// those connections would time out.
+TEST(SNetManagerTest, AThousandIdleConnectionsHoldThroughManyPingRounds)
+{
+    SNetGlobalConfig acceptorGlobal;
+    acceptorGlobal.ReactorModel = 1;
+    SNetConnectionConfig acceptorConfig = ConfigWith({0});
+    acceptorConfig.UdpSocketReceiveBufferMaxSize = 65536;
+    constexpr int kConnections = 1000;
+    ManyConnections pair(kConnections, acceptorGlobal, acceptorConfig);
+    ASSERT_TRUE(pair.AllConnected()) << pair.connectedA << " and " << pair.connectedB << " connected, " << pair.lost
+                                     << " lost";
+
+    // Held until each connection of the accepting host has counted 12 more
+    // packets (pings every PingTimeout: three DisconnectTimeouts of silence
+    // would have closed it meanwhile).
+    constexpr int kRounds = 12;
+    uint8_t error = 0;
+    std::vector<int> start(kConnections + 1), counted(kConnections + 1);
+    for (int id = 1; id <= kConnections; ++id)
+        start[id] = pair.b.GetIncomingPacketCount(pair.hostB, id, &error);
+    int behind = kConnections;
+    for (int tries = 0; tries < 120000 && behind > 0 && pair.lost == 0; ++tries)
+    {
+        pair.Drain();
+        if (tries % 100 != 0)
+            continue;
+        behind = 0;
+        for (int id = 1; id <= kConnections; ++id)
+            behind += pair.b.GetIncomingPacketCount(pair.hostB, id, &error) - start[id] < kRounds;
+    }
+    EXPECT_EQ(pair.lost, 0);
+    EXPECT_EQ(behind, 0);
+}
+
+// Connections whose peer went silent all time out; their lines are one a
+// second, with the count of the others.
+TEST(SNetManagerTest, TimeOutLinesOfManyConnectionsAreRateLimited)
+{
+    constexpr int kConnections = 40;
+    ManyConnections pair(kConnections, SNetGlobalConfig(), ConfigWith({0}));
+    ASSERT_TRUE(pair.AllConnected());
+    ConsoleText console;
+    // A removed host says nothing to its peers.
+    ASSERT_TRUE(pair.b.RemoveHost(pair.hostB));
+    int timedOut = 0;
+    for (int tries = 0; tries < 60000 && timedOut < kConnections; ++tries)
+    {
+        const Received r = WaitEvent(pair.a, 0);
+        if (r.type == EventDisconnect && r.error == ErrTimeout)
+            ++timedOut;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(timedOut, kConnections);
+    const std::string text = console.Text();
+    size_t lines = 0;
+    for (size_t at = text.find("has been disconnected by timeout"); at != std::string::npos;
+         at = text.find("has been disconnected by timeout", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 3u) << text;
+}
+} // namespace

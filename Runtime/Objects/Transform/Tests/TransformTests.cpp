@@ -189,6 +189,98 @@ TEST_F(TransformTest, ReparentingMessagesAndActivation)
     EXPECT_EQ(RecordedEvents()[5], "deactivate:C");
 }
 
+// A re-parent inside trees without receivers skips the change-message pass;
+// what that pass would have cleared must stay cleared for a handler added later.
+TEST_F(TransformTest, AReparentClearsPendingFlagsThatNoHandlerHadYetSeen)
+{
+    // C's tree is the larger one: it joins Q's in place, keeping its nodes.
+    GameObject* q = Root("Q", true, false);
+    GameObject* c = Root("C", true, false);
+    GameObject* d = MakeGameObject("D", c, true, false);
+    T(d)->SetLocalPositionNoNotify(Vector3f(0, 5, 0));
+    ASSERT_TRUE(T(c)->SetParent(T(q), false));
+    d->AttachComponent(*Object::Produce<RecorderComponent>());
+    RecordedEvents().clear();
+    T(q)->FlushPendingMessages();
+    EXPECT_TRUE(RecordedEvents().empty());
+
+    T(d)->SetLocalRotationNoNotify(AxisAngle(Vector3f(1, 0, 0), 1));
+    T(q)->FlushPendingMessages();
+    EXPECT_EQ(RecordedEvents(), (Events{"changed:D:0x2"}));
+}
+
+// Hierarchy-change interest set on a node follows it through a join in
+// place, a move into a tree of its own and a copy into another tree.
+TEST_F(TransformTest, HierarchyInterestFollowsItsNodeThroughEveryKindOfMove)
+{
+    static std::vector<std::vector<Transform*>> s_Calls;
+    s_Calls.clear();
+    // A dispatch of the test's own, left empty again at the end.
+    TransformHierarchyChangeDispatch::Destroy();
+    ASSERT_TRUE(TransformHierarchyChangeDispatch::Create());
+    TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get();
+    const int slot =
+        dispatch->RegisterSystem(kTransformHierarchyParentChanged,
+                                 [](const TransformAccess* transforms, int count)
+                                 {
+                                     std::vector<Transform*> call;
+                                     for (int i = 0; i < count; ++i)
+                                         call.push_back(transforms[i].tree->transforms[transforms[i].nodeIndex]);
+                                     s_Calls.push_back(call);
+                                 });
+    ASSERT_GE(slot, 0);
+    GameObject* a = Root("A", true, false);
+    GameObject* b = Root("B", true, false);
+    GameObject* c = MakeGameObject("C", b, true, false);
+    GameObject* x = Root("X", true, false);
+    dispatch->SetNodeInterest(*T(c)->GetTree(), T(c)->GetNodeIndex(), slot, true);
+    const std::pair<Transform*, Transform*> moves[] = {{T(b), T(a)}, {T(c), nullptr}, {T(c), T(x)}};
+    for (const auto& [moved, parent] : moves)
+    {
+        s_Calls.clear();
+        ASSERT_TRUE(moved->SetParent(parent, false));
+        EXPECT_EQ(s_Calls, (std::vector<std::vector<Transform*>>{{T(c)}})) << moved->GetName();
+    }
+    TransformHierarchyChangeDispatch::Destroy();
+    TransformHierarchyChangeDispatch::Create();
+}
+
+// A chain joined from its leaf up marks only the link above what the join
+// before marked; a changed bit cleared since makes the next join mark the
+// whole moved subtree again, and so does a branch off the chain.
+TEST_F(TransformTest, EveryJoinFromTheLeafUpLeavesTheWholeMovedChainChanged)
+{
+    std::vector<GameObject*> links;
+    for (const char* name : {"A", "B", "C", "D"})
+        links.push_back(Root(name, true, false));
+    // The moved links changed; the new parent did not.
+    auto expectMovedChanged = [&](size_t firstMoved, const char* after)
+    {
+        for (size_t i = 0; i < links.size(); ++i)
+            EXPECT_EQ(T(links[i])->GetHasChanged(), i >= firstMoved) << links[i]->GetName() << " after " << after;
+    };
+    auto clearAll = [&]
+    {
+        for (GameObject* link : links)
+            T(link)->SetHasChanged(false);
+    };
+    for (size_t i = links.size() - 1; i >= 2; --i)
+        ASSERT_TRUE(T(links[i])->SetParent(T(links[i - 1]), false));
+    clearAll();
+    ASSERT_TRUE(T(links[1])->SetParent(T(links[0]), false));
+    expectMovedChanged(1, "a join after the bits were cleared");
+
+    // A branch off the chain, then the chain's root joins another lone root.
+    GameObject* extra = Root("E", true, false);
+    ASSERT_TRUE(T(extra)->SetParent(T(links[2]), false));
+    links.push_back(extra);
+    GameObject* top = Root("T", true, false);
+    clearAll();
+    ASSERT_TRUE(T(links[0])->SetParent(T(top), false));
+    expectMovedChanged(0, "a node linked in");
+    EXPECT_EQ(T(links[3])->GetDepth(), 4);
+}
+
 TEST_F(TransformTest, KeepWorldPoseUnderARotatedNonUniformParent)
 {
     GameObject* parent = Root("P");
