@@ -834,7 +834,7 @@ bool WriteParticleSystemSeeds()
 {
     FuzzParticleSystemRecord defaults;
     FuzzParticleSystemRecord busy;
-#define PARTICLE_MODULE_ENABLE(Name) busy.modules.Name##_.enabled = true;
+#define PARTICLE_MODULE_ENABLE(Name, ...) busy.modules.Name##_.enabled = true;
     PARTICLE_SYSTEM_MODULES(PARTICLE_MODULE_ENABLE)
 #undef PARTICLE_MODULE_ENABLE
     busy.modules.EmissionModule_.m_BurstCount = 2;
