@@ -35,8 +35,7 @@ bool BeginCarvingObjects(const SerializedFile& file, const int64_t* pathIDs, con
 // binding of scripts (TypeFacts::scriptRole).
 bool HasScriptRole(const Object* object, ScriptRole role)
 {
-    return object != nullptr &&
-           AnyBaseHasFacts(object->GetType(), [role](const TypeFacts& facts) { return facts.scriptRole == role; });
+    return object != nullptr && object->GetType()->facts.scriptRole == role;
 }
 
 template <class T, class... Args> T* NewInSerialization(Args&... args)

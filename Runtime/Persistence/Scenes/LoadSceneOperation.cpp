@@ -31,7 +31,7 @@ constexpr uint32_t kSurvivorBit = kSurvivorHideFlag << Object::kHideFlagsShift;
 // pass: their classes say so (TypeFacts::integration).
 bool IsIntegratedSeparately(const TypeDescriptor* type)
 {
-    return AnyBaseHasFacts(type, [](const TypeFacts& facts) { return (facts.integration & kIntegratedApart) != 0; });
+    return type != nullptr && (type->facts.integration & kIntegratedApart) != 0;
 }
 
 void SendToAllActiveGameObjects(const ScriptMessageID& message, MessagePayload payload)
