@@ -2,25 +2,13 @@
 
 #include <new>
 
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Persistence/Loading/ObjectLoader.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace
 {
-template <class T, class... Args> T* NewLabelled(MemoryLabel label, Args&... args)
-{
-    void* memory = LabelAlloc(sizeof(T), alignof(T) < 16 ? 16 : alignof(T), label, 0, __FILE__, __LINE__);
-    return memory != nullptr ? new (memory) T(args...) : nullptr;
-}
-
-template <class T> void DeleteLabelled(T* object, MemoryLabel label)
-{
-    if (object == nullptr)
-        return;
-    object->~T();
-    LabelFree(object, label);
-}
 
 // The owner of the registry and its loader.
 class PersistentStorage
@@ -34,8 +22,8 @@ public:
     {
         if (m_Registry != nullptr)
             return;
-        m_Registry = NewLabelled<PlayerSerializedFileRegistry>(kMemManager);
-        m_Loader = NewLabelled<ObjectLoader>(kMemSerialization, *m_Registry);
+        m_Registry = NewLabelledReported<PlayerSerializedFileRegistry>(kMemManager);
+        m_Loader = NewLabelledReported<ObjectLoader>(kMemSerialization, *m_Registry);
     }
 
     void End()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -50,19 +51,6 @@ String ToLowerCase(const char* text)
     return lower;
 }
 
-template <class T> T* NewWithLabel(MemoryLabel label)
-{
-    void* memory = LabelAlloc(sizeof(T), alignof(T) < 16 ? 16 : alignof(T), label, 0, __FILE__, __LINE__);
-    return memory != nullptr ? new (memory) T() : nullptr;
-}
-
-template <class T> void DeleteWithLabel(T* object, MemoryLabel label)
-{
-    if (object == nullptr)
-        return;
-    object->~T();
-    LabelFree(object, label);
-}
 } // namespace
 
 // ---- Small tables -----------------------------------------------------------
@@ -98,7 +86,7 @@ bool IsBuiltinResourceFile(const String& path)
 
 SerializedFileRegistry::SerializedFileRegistry()
 {
-    m_Remapper = NewWithLabel<Remapper>(kMemSerialization);
+    m_Remapper = NewLabelledReported<Remapper>(kMemSerialization);
     RegisterTypeTreeConversions();
     m_ConversionsRegistered = true;
 }
@@ -119,10 +107,10 @@ void SerializedFileRegistry::CloseAllFiles()
         SerializedFileRecord& record = m_Records[i];
         if (record.file != nullptr)
             CloseFile(static_cast<int32_t>(i), record);
-        DeleteWithLabel(record.destroyedObjects, kMemSerialization);
+        DeleteLabelled(record.destroyedObjects, kMemSerialization);
         record.destroyedObjects = nullptr;
     }
-    DeleteWithLabel(m_Remapper, kMemSerialization);
+    DeleteLabelled(m_Remapper, kMemSerialization);
     m_Remapper = nullptr;
 }
 
@@ -261,7 +249,7 @@ SerializedFile* SerializedFileRegistry::OpenFile(int32_t fileIndex, const String
         const String sidePath = AppendPathNameExtension(path, String(extensions[i]));
         if (!IsFileCreated(sidePath))
             continue;
-        images[i] = NewWithLabel<ResourceImage>(kMemFile);
+        images[i] = NewLabelledReported<ResourceImage>(kMemFile);
         if (images[i] != nullptr)
             images[i]->Load(sidePath);
     }
@@ -399,7 +387,7 @@ void SerializedFileRegistry::UnloadStream(const String& path, bool dropDestroyed
     SerializedFileRecord& record = m_Records[static_cast<size_t>(fileIndex)];
     if (dropDestroyedObjects)
     {
-        DeleteWithLabel(record.destroyedObjects, kMemSerialization);
+        DeleteLabelled(record.destroyedObjects, kMemSerialization);
         record.destroyedObjects = nullptr;
     }
     CloseFile(fileIndex, record);
@@ -424,7 +412,7 @@ void SerializedFileRegistry::UnloadUnusedSerializedFiles()
             ++open;
             continue;
         }
-        DeleteWithLabel(record.destroyedObjects, kMemSerialization);
+        DeleteLabelled(record.destroyedObjects, kMemSerialization);
         record.destroyedObjects = nullptr;
         CloseFile(static_cast<int32_t>(i), record);
         ++closed;
@@ -514,7 +502,7 @@ void SerializedFileRegistry::MakeObjectUnpersistent(int32_t instanceID, ForgetIn
         SerializedFileRecord& record = m_Records[static_cast<size_t>(identifier.serializedFileIndex)];
         if (record.destroyedObjects == nullptr)
         {
-            record.destroyedObjects = NewWithLabel<DynamicArray<int64_t>>(kMemSerialization);
+            record.destroyedObjects = NewLabelledReported<DynamicArray<int64_t>>(kMemSerialization);
             if (record.destroyedObjects != nullptr)
                 record.destroyedObjects->SetLabel(kMemSerialization);
         }

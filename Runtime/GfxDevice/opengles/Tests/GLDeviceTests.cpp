@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Tools/Testing/InactiveVRDevice.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 
 #include <cstdlib>
 #include <filesystem>
