@@ -126,45 +126,6 @@ public:
     }
 };
 SceneManagerSceneUnload s_SceneUnload;
-
-// A scene load's integration steps, taken while there is a manager.
-class SceneManagerSceneLoad final : public SceneLoadSceneManagerInterface
-{
-public:
-    bool SceneManagerExists() override { return s_SceneManager != nullptr; }
-    void BeginIntegration(SceneRecord* record) override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->BeginIntegration(record);
-    }
-    void SceneLoadComplete(SceneRecord* record, int32_t mode) override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->SceneLoadComplete(record, mode);
-    }
-    void RegisterLevelManagers(SceneRecord* record, const AwakeFromLoadQueue& queue) override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->RegisterLevelManagers(record, queue);
-    }
-    void ActivateLevelManagers(SceneRecord* record) override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->ActivateLevelManagers(record);
-    }
-    void CollectSurvivors(std::set<Object*>& out) override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->CollectSurvivors(out);
-    }
-    void UnloadAllLoadedScenes() override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->UnloadAllLoadedScenes();
-    }
-    void DestroyObjectForScene(Object* object) override { ::DestroyObjectForScene(object); }
-};
-SceneManagerSceneLoad s_SceneLoad;
 } // namespace
 
 SORVI_DEFINE_SEAM(SceneManagerPlayerSeam, SceneManagerPlayerInterface, NullSceneManagerPlayerInterface, Persistence,
@@ -211,6 +172,12 @@ SceneManager::~SceneManager()
     GetGlobalCallbacks().unusedAssetRoots.Unregister(&MarkLevelManagerRoots, this);
     GetGlobalCallbacks().sceneUnloaded.Unregister(&NotifySceneUnloaded);
     GetGlobalCallbacks().activeSceneChanged.Unregister(&NotifyActiveSceneChanged);
+    // The loads still running go on without it.
+    for (LoadSceneOperation* operation : m_Loads)
+    {
+        operation->DetachSceneManager();
+        operation->Release();
+    }
     // The lists' references go with the lists.
     for (SceneRecord* record : m_LoadsInFlight)
         record->Release();
@@ -252,6 +219,21 @@ SceneManager& GetSceneManager()
 SceneManager* GetSceneManagerPtr()
 {
     return s_SceneManager;
+}
+
+void SceneManager::DestroyObjectForScene(Object* object)
+{
+    ::DestroyObjectForScene(object);
+}
+
+void SceneManager::ForgetFinishedLoads()
+{
+    for (size_t i = m_Loads.Size(); i-- > 0;)
+        if (m_Loads[i]->IsDone())
+        {
+            m_Loads[i]->Release();
+            m_Loads.Erase(i);
+        }
 }
 
 SceneRecord* SceneManager::NewSceneRecord(MemoryLabel label)
@@ -335,9 +317,12 @@ AsyncOperation* SceneManager::CreateSceneAndQueueLoad(const String& scenePath, c
     record->SetBuildIndex(buildIndex);
 
     LoadSceneOperation* operation =
-        NewRefCounted<LoadSceneOperation>(kMemSceneLoad, s_SceneLoad, record, filePath, mode, mustCompleteNextFrame);
+        NewRefCounted<LoadSceneOperation>(kMemSceneLoad, *this, record, filePath, mode, mustCompleteNextFrame);
     if (operation == nullptr)
         return nullptr; // out of memory: the record stays listed as not loaded
+    ForgetFinishedLoads();
+    operation->Retain();
+    m_Loads.PushBack(operation);
     record->SetLoadingState(kSceneLoading);
     record->Retain();
     m_LoadsInFlight.PushBack(record);
