@@ -84,11 +84,15 @@ bool IsBuiltinResourceFile(const String& path)
 
 // ---- Construction -------------------------------------------------------------
 
-SerializedFileRegistry::SerializedFileRegistry()
+SerializedFileRegistry::SerializedFileRegistry() : SerializedFileRegistry(kWithoutTypeTreeConversions)
 {
-    m_Remapper = NewLabelledReported<Remapper>(kMemSerialization);
     RegisterTypeTreeConversions();
     m_ConversionsRegistered = true;
+}
+
+SerializedFileRegistry::SerializedFileRegistry(WithoutTypeTreeConversions)
+{
+    m_Remapper = NewLabelledReported<Remapper>(kMemSerialization);
 }
 
 SerializedFileRegistry::~SerializedFileRegistry()
@@ -135,6 +139,8 @@ int32_t SerializedFileRegistry::GetInstanceIDFromPathAndFileID(const String& pat
 {
     CriticalSection::AutoLock lock(m_LoadLock);
     const int32_t fileIndex = InsertPathName(path.CStr(), true);
+    if (fileIndex < 0)
+        return 0;
     return m_Remapper->GetOrCreateInstanceID(SerializedObjectIdentifier{fileIndex, localIdentifierInFile});
 }
 
