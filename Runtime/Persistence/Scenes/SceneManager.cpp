@@ -84,48 +84,6 @@ void CollectKeptObjects(Object* first, std::set<Object*>& out)
     }
 }
 
-// The transforms' scenes while the scene manager exists; none without it.
-class SceneManagerTransformScenes final : public TransformSceneInterface
-{
-public:
-    void AddRootTransform(Scene* scene, Transform& transform) override
-    {
-        if (s_SceneManager != nullptr && scene != nullptr)
-            s_SceneManager->AddRootToScene(SceneRecord::FromScene(scene), transform);
-    }
-    void RemoveRootTransform(Transform& transform) override
-    {
-        if (s_SceneManager != nullptr)
-            SceneRecord::RemoveRoot(transform);
-    }
-    Scene* GetActiveScene() override { return s_SceneManager != nullptr ? s_SceneManager->GetActiveScene() : nullptr; }
-    Scene* GetMostRecentlyAddedScene() override
-    {
-        return s_SceneManager != nullptr ? s_SceneManager->GetIntegratingScene() : nullptr;
-    }
-};
-SceneManagerTransformScenes s_TransformScenes;
-
-// An unload operation's scene, found and unloaded while there is a manager.
-class SceneManagerSceneUnload final : public SceneUnloadInterface
-{
-public:
-    void* FindSceneByHandle(int32_t handle) override
-    {
-        return s_SceneManager != nullptr ? s_SceneManager->FindSceneByHandle(handle) : nullptr;
-    }
-    void UnloadSceneInternal(void* scene) override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->UnloadSceneInternal(static_cast<SceneRecord*>(scene));
-    }
-    void RemoveScene(void* scene) override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->RemoveScene(static_cast<SceneRecord*>(scene));
-    }
-};
-SceneManagerSceneUnload s_SceneUnload;
 } // namespace
 
 SORVI_DEFINE_SEAM(SceneManagerPlayerSeam, SceneManagerPlayerInterface, NullSceneManagerPlayerInterface, Persistence,
@@ -193,12 +151,13 @@ void CreateSceneManager()
         return;
     void* memory = LabelAlloc(sizeof(SceneManager), alignof(SceneManager), kMemSceneManager, 0, __FILE__, __LINE__);
     s_SceneManager = new (memory) SceneManager();
+    InstallSceneManagerScenes(s_SceneManager);
 }
 
-void InstallSceneManagerTransformScenes()
+void InstallSceneManagerScenes(SceneManager* manager)
 {
-    TransformSceneSeam().Install(&s_TransformScenes);
-    SceneUnloadSeam().Install(&s_SceneUnload);
+    TransformSceneSeam().Install(manager != nullptr ? &manager->GetTransformScenes() : nullptr);
+    SceneUnloadSeam().Install(manager != nullptr ? &manager->GetSceneUnload() : nullptr);
 }
 
 void DestroySceneManager()
@@ -207,6 +166,7 @@ void DestroySceneManager()
         return;
     SceneManager* manager = s_SceneManager;
     s_SceneManager = nullptr;
+    InstallSceneManagerScenes(nullptr);
     manager->~SceneManager();
     LabelFree(manager, kMemSceneManager);
 }
@@ -219,6 +179,44 @@ SceneManager& GetSceneManager()
 SceneManager* GetSceneManagerPtr()
 {
     return s_SceneManager;
+}
+
+// ---- the transforms' and unload operations' side ------------------------------
+
+void SceneManager::TransformScenes::AddRootTransform(Scene* scene, Transform& transform)
+{
+    if (scene != nullptr)
+        m_Manager.AddRootToScene(SceneRecord::FromScene(scene), transform);
+}
+
+void SceneManager::TransformScenes::RemoveRootTransform(Transform& transform)
+{
+    SceneRecord::RemoveRoot(transform);
+}
+
+Scene* SceneManager::TransformScenes::GetActiveScene()
+{
+    return m_Manager.GetActiveScene();
+}
+
+Scene* SceneManager::TransformScenes::GetMostRecentlyAddedScene()
+{
+    return m_Manager.GetIntegratingScene();
+}
+
+void* SceneManager::SceneUnload::FindSceneByHandle(int32_t handle)
+{
+    return m_Manager.FindSceneByHandle(handle);
+}
+
+void SceneManager::SceneUnload::UnloadSceneInternal(void* scene)
+{
+    m_Manager.UnloadSceneInternal(static_cast<SceneRecord*>(scene));
+}
+
+void SceneManager::SceneUnload::RemoveScene(void* scene)
+{
+    m_Manager.RemoveScene(static_cast<SceneRecord*>(scene));
 }
 
 void SceneManager::DestroyObjectForScene(Object* object)

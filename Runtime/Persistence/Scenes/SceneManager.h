@@ -7,7 +7,9 @@
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
+#include "Runtime/Persistence/Preload/UnloadOperations.h"
 #include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
 #include "Runtime/Persistence/Scenes/SceneRecord.h"
 
@@ -188,7 +190,38 @@ public:
     // At shut-down: unloads every scene whose load is still in flight.
     void UnloadInFlightScenes();
 
+    // The manager as transforms and scene unload operations reach it through
+    // their seams while it exists (its own names for these steps answer
+    // scene records, so the two sides are parts of it).
+    TransformSceneInterface& GetTransformScenes() { return m_TransformScenes; }
+    SceneUnloadInterface& GetSceneUnload() { return m_SceneUnload; }
+
 private:
+    class TransformScenes final : public TransformSceneInterface
+    {
+    public:
+        explicit TransformScenes(SceneManager& manager) : m_Manager(manager) {}
+        void AddRootTransform(Scene* scene, Transform& transform) override;
+        void RemoveRootTransform(Transform& transform) override;
+        Scene* GetActiveScene() override;
+        Scene* GetMostRecentlyAddedScene() override;
+
+    private:
+        SceneManager& m_Manager;
+    };
+
+    class SceneUnload final : public SceneUnloadInterface
+    {
+    public:
+        explicit SceneUnload(SceneManager& manager) : m_Manager(manager) {}
+        void* FindSceneByHandle(int32_t handle) override;
+        void UnloadSceneInternal(void* scene) override;
+        void RemoveScene(void* scene) override;
+
+    private:
+        SceneManager& m_Manager;
+    };
+
     SceneRecord* NewSceneRecord(MemoryLabel label);
     // Drops the references of the loads that are done.
     void ForgetFinishedLoads();
@@ -205,11 +238,14 @@ private:
     DynamicArray<SceneRecord*> m_Integrating{kMemDynamicArray};
     DynamicArray<int32_t> m_Survivors{kMemDynamicArray};
     SceneRecord* m_SurvivorScene = nullptr;
+    TransformScenes m_TransformScenes{*this};
+    SceneUnload m_SceneUnload{*this};
 };
 
 // The process's scene manager: made at engine start-up, destroyed at
-// shut-down. Creating it hands transforms and the scene-unload operation
-// their side of the scene manager.
+// shut-down. Creating it installs it as the transforms' scenes and the
+// scene-unload operation's scenes; ending it puts back the seams' absent
+// answers.
 void CreateSceneManager();
 void DestroySceneManager();
 SceneManager& GetSceneManager();
