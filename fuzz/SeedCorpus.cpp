@@ -29,6 +29,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Media/Video/VideoClip.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
@@ -1968,6 +1969,8 @@ int main(int argc, char** argv)
     }
     s_Root = argv[1];
     mkdir(s_Root.c_str(), 0755);
+    // The writers make and read objects as the player does, with its registry.
+    CreateSerializedFileRegistry();
     // Every target's writer, one per line.
     bool (*const writers[])() = {
         &WriteTextSeeds,
