@@ -26,6 +26,7 @@
 
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/AreaRegistry.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "bench/BenchSupport.h"
 
 namespace
@@ -338,6 +339,7 @@ int main(int argc, char** argv)
     ThreadInitializeMemory();
     // The areas plug into each other as they do in the player.
     InstallProgramAreaListAndRegister();
+    CreateSerializedFileRegistry();
 
     FILE* table = nullptr;
     int rounds = 15;

@@ -29,6 +29,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Landscape/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Media/Video/VideoClip.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Serialize/TypeTreeBuildTransfer.h"
@@ -834,7 +835,7 @@ bool WriteParticleSystemSeeds()
 {
     FuzzParticleSystemRecord defaults;
     FuzzParticleSystemRecord busy;
-#define PARTICLE_MODULE_ENABLE(Name) busy.modules.Name##_.enabled = true;
+#define PARTICLE_MODULE_ENABLE(Name, ...) busy.modules.Name##_.enabled = true;
     PARTICLE_SYSTEM_MODULES(PARTICLE_MODULE_ENABLE)
 #undef PARTICLE_MODULE_ENABLE
     busy.modules.EmissionModule_.m_BurstCount = 2;
@@ -1968,6 +1969,8 @@ int main(int argc, char** argv)
     }
     s_Root = argv[1];
     mkdir(s_Root.c_str(), 0755);
+    // The writers make and read objects as the player does, with its registry.
+    CreateSerializedFileRegistry();
     // Every target's writer, one per line.
     bool (*const writers[])() = {
         &WriteTextSeeds,

@@ -16,7 +16,7 @@ Component* FindRigidbody(const GameObject& gameObject)
     // The body's class registers itself as one (TypeFacts::physicsBody3D).
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
         if (Component* component = gameObject.GetComponentAtIndex(i))
-            if (AnyBaseHasFacts(component->GetType(), [](const TypeFacts& facts) { return facts.physicsBody3D; }))
+            if (component->GetType()->facts.physicsBody3D)
                 return component;
     return nullptr;
 }

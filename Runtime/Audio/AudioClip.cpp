@@ -8,7 +8,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/MovieSound.h"
 #include "Runtime/Audio/ScriptAudioBufferPool.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"

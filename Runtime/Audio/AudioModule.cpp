@@ -13,7 +13,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/VideoTextureBroadcasts.h"
 #include "Runtime/Audio/sound/SoundManager.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"

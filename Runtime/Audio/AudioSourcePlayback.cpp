@@ -13,7 +13,7 @@
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioSourceInternal.h"
 #include "Runtime/Devices/TimeManager.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Serialize/TransferFunctions.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"

@@ -1,7 +1,5 @@
 #include "Runtime/Objects/CoreClassRegistration.h"
 
-#include <algorithm>
-
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Registry/RegistrationJournal.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
@@ -116,11 +114,6 @@ bool s_ModulesRegistered;
 bool AlreadyRegistered(const TypeRegistry& registry, int32_t persistentId)
 {
     return registry.FindByPersistentTypeID(persistentId) != nullptr;
-}
-
-bool IsRegistered(const TypeDescriptor* type)
-{
-    return type != nullptr && type->runtimeIndex != kRuntimeTypeIndexUnassigned;
 }
 } // namespace
 
@@ -241,36 +234,4 @@ void RegisterCoreClasses(TypeRegistry& registry)
         s_Modules.RunAll(registry);
     }
     ReportMissingCoreClasses(registry);
-}
-
-void RequiredComponents::Build(const TypeRegistry& registry)
-{
-    m_Required.clear();
-    DynamicArray<const TypeDescriptor*> derived(kMemTempAlloc);
-    for (uint32_t index = 0; index < registry.GetRuntimeTypeCount(); ++index)
-    {
-        const TypeDescriptor* component = registry.GetTypeByRuntimeIndex(index);
-        if (component == nullptr)
-            continue;
-        for (const TypeDescriptor* required : component->facts.requiredComponents)
-        {
-            if (!IsRegistered(required))
-                continue;
-            derived.Clear();
-            registry.FindAllDerivedTypes(component, derived, false);
-            for (size_t d = 0; d < derived.Size(); ++d)
-            {
-                std::vector<const TypeDescriptor*>& list = m_Required[derived[d]];
-                if (std::find(list.begin(), list.end(), required) == list.end())
-                    list.push_back(required);
-            }
-        }
-    }
-}
-
-const std::vector<const TypeDescriptor*>& RequiredComponents::GetRequired(const TypeDescriptor* type) const
-{
-    static const std::vector<const TypeDescriptor*> kNone;
-    auto found = m_Required.find(type);
-    return found != m_Required.end() ? found->second : kNone;
 }

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <vector>
 
 #include "Runtime/Objects/TypeRegistry.h"
 
@@ -158,19 +156,3 @@ void AddModuleClassRegistration(ClassRegistrationFunction function);
 // class's code: its persistent id is a 32-bit hash.
 constexpr int32_t kLowerResBlitTexturePersistentID = 1480428607; // 0x583D8C3F
 void ProvideLowerResBlitTextureRegistration(ClassRegistrationFunction function);
-
-// Which classes each class requires: built from the components each class
-// registered as required (TypeFacts::requiredComponents) once the runtime
-// type indices exist. A required class that was never registered is skipped;
-// what a class requires, every class derived from it requires too.
-class RequiredComponents
-{
-public:
-    void Build(const TypeRegistry& registry);
-    // The classes required by the type: its bases' and its own, in the order
-    // of their runtime type indices.
-    const std::vector<const TypeDescriptor*>& GetRequired(const TypeDescriptor* type) const;
-
-private:
-    std::map<const TypeDescriptor*, std::vector<const TypeDescriptor*>> m_Required;
-};

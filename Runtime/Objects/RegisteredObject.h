@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Objects/BaseObject.h"
 
@@ -9,9 +10,7 @@
 // instance id, reset, then awoken with the mode (each in this order).
 template <class T> T* NewRegisteredObject(int32_t mode, MemoryLabel label)
 {
-    constexpr size_t alignment = alignof(T) < 16 ? 16 : alignof(T);
-    void* memory = LabelAlloc(sizeof(T), alignment, label, 0, "", 18);
-    T* object = new (memory) T(label, kCreateObjectDefault);
+    T* object = NewLabelledReported<T>(label, label, kCreateObjectDefault);
     Object::RegisterNewInstance(object);
     object->Reset();
     object->OnCreatedOrLoaded(mode);

@@ -104,11 +104,16 @@ enum PrimitivePart : uint8_t
 // class: the component rules, the awake order and the integration of a load,
 // the binding of scripts, the unused-asset collection, the global managers,
 // the built-in primitives, the sounds that move with a body, the unloading of
-// assets from scripts and the reload of the device's textures. The class sets them in its registration
-// (ObjectClassInfo::facts); the tables read them from the type registry, so no table below a class names it.
+// assets from scripts and the reload of the device's textures. The class sets
+// them in its registration (ObjectClassInfo::facts); the registry works out
+// each class's effective facts once, by the rules of TYPE_FACT_RULES below,
+// and the tables read those, so no table below a class names it or walks its
+// bases.
 struct TypeFacts
 {
-    static constexpr int kMaxRequired = 2;
+    // Room for a class's own required components and, once resolved, those
+    // of its bases.
+    static constexpr int kMaxRequired = 4;
 
     // The components a game object must hold for one of this class, by type;
     // they apply to every class derived from it too. Null entries are unused.
@@ -149,3 +154,30 @@ struct TypeFacts
     // exactly this class to their own area.
     bool textureReloadedApart = false;
 };
+
+// Each fact's rule. kFactExact: the class's own registration alone.
+// kFactInherited: the class's own joined with every base class's, nearest
+// first (flags and lists gather; a single value is the nearest one set; an
+// awake bucket is taken from no base whose bucket is exact).
+enum TypeFactRule
+{
+    kFactExact,
+    kFactInherited
+};
+
+#define TYPE_FACT_RULES(RULE)                                                                                          \
+    RULE(requiredComponents, kFactInherited)                                                                           \
+    RULE(allowMultiple, kFactExact)                                                                                    \
+    RULE(families, kFactExact)                                                                                         \
+    RULE(conflictsWith, kFactInherited)                                                                                \
+    RULE(awakeBucket, kFactInherited)                                                                                  \
+    RULE(awakeBucketExact, kFactExact)                                                                                 \
+    RULE(collector, kFactExact)                                                                                        \
+    RULE(globalManagerSlot, kFactExact)                                                                                \
+    RULE(integration, kFactInherited)                                                                                  \
+    RULE(scriptRole, kFactInherited)                                                                                   \
+    RULE(primitivePart, kFactExact)                                                                                    \
+    RULE(primitiveShapes, kFactExact)                                                                                  \
+    RULE(physicsBody3D, kFactInherited)                                                                                \
+    RULE(scriptUnloadRefused, kFactInherited)                                                                          \
+    RULE(textureReloadedApart, kFactExact)

@@ -29,6 +29,66 @@ struct TypeNode
 
 // Exit code of a start-up that cannot number its classes.
 constexpr int kTooManyTypesExitCode = 1;
+
+// How a base class's registered fact joins a class's effective one, for the
+// facts whose rule is kFactInherited, with the base's own registration and
+// the class being resolved.
+template <class Flags> void InheritFact(Flags& own, Flags from, const TypeFacts&, const TypeDescriptor&)
+{
+    own = static_cast<Flags>(own | from);
+}
+
+void InheritFact(ScriptRole& own, ScriptRole from, const TypeFacts&, const TypeDescriptor&)
+{
+    if (own == kScriptRoleNone)
+        own = from;
+}
+
+void InheritFact(AwakeBucket& own, AwakeBucket from, const TypeFacts& base, const TypeDescriptor&)
+{
+    if (own == kAwakeBucketUnset && !base.awakeBucketExact)
+        own = from;
+}
+
+void InheritFact(const TypeDescriptor* (&own)[TypeFacts::kMaxRequired],
+                 const TypeDescriptor* const (&from)[TypeFacts::kMaxRequired], const TypeFacts&,
+                 const TypeDescriptor& type)
+{
+    for (const TypeDescriptor* required : from)
+    {
+        if (required == nullptr)
+            continue;
+        bool placed = false;
+        for (const TypeDescriptor*& slot : own)
+        {
+            if (slot == required || slot == nullptr)
+            {
+                slot = required;
+                placed = true;
+                break;
+            }
+        }
+        if (!placed)
+            ErrorString(FormatString("'%s' requires more than %d components with its base classes; '%s' is left out.",
+                                     type.className, TypeFacts::kMaxRequired, required->className));
+    }
+}
+
+// The class's effective facts: its own, joined with each base class's
+// registered facts, nearest first, by each fact's rule.
+void ResolveFacts(TypeDescriptor& type)
+{
+    type.facts = type.declaredFacts;
+    for (const TypeDescriptor* base = type.base; base != nullptr; base = base->base)
+    {
+        const TypeFacts& from = base->declaredFacts;
+#define INHERIT_FACT(name, rule)                                                                                       \
+    if constexpr (rule == kFactInherited)                                                                              \
+        InheritFact(type.facts.name, from.name, from, type);
+        TYPE_FACT_RULES(INHERIT_FACT)
+#undef INHERIT_FACT
+    }
+}
 } // namespace
 
 struct TypeRegistry::Maps
@@ -89,6 +149,7 @@ void TypeRegistry::RegisterType(const TypeRegistration& r)
     d->subtreeCount = r.subtreeCount;
     d->isAbstract = r.isAbstract;
     d->declaredFinal = r.declaredFinal;
+    d->declaredFacts = r.facts;
     d->facts = r.facts;
 
     if (m_Maps->ids.Insert(r.persistentId, d) && static_cast<uint32_t>(r.persistentId) < kSmallIdCount)
@@ -224,7 +285,12 @@ void TypeRegistry::InitializeRuntimeTypeIndices()
             assigner.Number(static_cast<int32_t>(i));
 
     m_RuntimeCount = assigner.Assigned();
-    ids.ForEach([&](int32_t, TypeDescriptor* d) { m_RuntimeTable[d->runtimeIndex] = d; });
+    ids.ForEach(
+        [&](int32_t, TypeDescriptor* d)
+        {
+            m_RuntimeTable[d->runtimeIndex] = d;
+            ResolveFacts(*d);
+        });
 }
 
 void TypeRegistry::FindAllDerivedTypes(const TypeDescriptor* type, DynamicArray<const TypeDescriptor*>& out,

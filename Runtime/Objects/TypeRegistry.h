@@ -48,6 +48,10 @@ struct TypeDescriptor
     // registry only stores it.
     uint32_t classMark = 0;
     // What the class's area registered about it (TypeFacts.h).
+    TypeFacts declaredFacts{};
+    // The facts in effect for the class: its own and its bases' by each
+    // fact's rule, worked out when the runtime type indices are assigned
+    // (until then its own).
     TypeFacts facts{};
 
     // This class is the type or derives from it: one unsigned range test.
@@ -59,15 +63,6 @@ struct TypeDescriptor
         return index - type->runtimeIndex < type->subtreeCount;
     }
 };
-
-// Whether the class or one of its base classes has facts the test accepts.
-template <class Test> bool AnyBaseHasFacts(const TypeDescriptor* type, Test test)
-{
-    for (; type != nullptr; type = type->base)
-        if (test(type->facts))
-            return true;
-    return false;
-}
 
 // The descriptor record of a class or value type. Works on incomplete types, so
 // code may name the record of a class that lives in another module.

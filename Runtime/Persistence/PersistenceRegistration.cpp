@@ -1,6 +1,7 @@
 // What this area installs for the others, level by level (see AreaRegistry.h).
 #include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Persistence/PersistenceInstalls.h"
+#include "Runtime/Persistence/Scenes/SceneManager.h"
 
 void RegisterPersistenceArea(RegistrationLevel level)
 {
@@ -13,7 +14,7 @@ void RegisterPersistenceArea(RegistrationLevel level)
         InstallPersistentObjectStore();
         InstallPersistentReferenceMapping();
         InstallDescendantFieldRenames();
-        InstallSceneManagerTransformScenes();
+        InstallSceneManagerScenes(GetSceneManagerPtr());
         break;
     default:
         break;

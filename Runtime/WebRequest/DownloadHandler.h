@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Strings/String.h"
 
@@ -125,6 +126,5 @@ private:
 // Allocates a handler with label WebRequest (alignment 16); Release frees it.
 template <typename T, typename... Args> T* NewWebRequestHandler(Args&&... args)
 {
-    void* memory = LabelAlloc(sizeof(T), 16, kMemWebRequest, 0, __FILE__, __LINE__);
-    return new (memory) T(static_cast<Args&&>(args)...);
+    return NewLabelledReported<T>(kMemWebRequest, static_cast<Args&&>(args)...);
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/AreaRegistry.h"
 #include "Runtime/Foundation/Registry/Seam.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 
 namespace
 {
@@ -27,6 +28,10 @@ public:
 void RegisterAreasForTests()
 {
     InstallProgramAreaListAndRegister();
+    // The player makes its registry at the start of its engine's start-up;
+    // the tests find it made before their first, and a test that ends it
+    // makes it again before it returns.
+    CreateSerializedFileRegistry();
 }
 
 void AddRegistryTestEnvironment()

@@ -27,6 +27,19 @@ def write(root, path, text):
         f.write(textwrap.dedent(text))
 
 
+def copy_tree(temp):
+    """The tree's sources and its lists of exceptions, under temp."""
+    shutil.copy(os.path.join(ROOT, "CMakeLists.txt"), temp)
+    for folder in ("Runtime", "modules", "Player", "Tools"):
+        if os.path.isdir(os.path.join(ROOT, folder)):
+            shutil.copytree(os.path.join(ROOT, folder), os.path.join(temp, folder))
+    os.makedirs(os.path.join(temp, "scripts"))
+    for listed in ("layering-exceptions.txt", "class-name-exceptions.txt"):
+        exceptions = os.path.join(ROOT, "scripts", listed)
+        if os.path.exists(exceptions):
+            shutil.copy(exceptions, os.path.join(temp, "scripts"))
+
+
 class TreeTest(unittest.TestCase):
     def test_the_tree_passes(self):
         code, out = run_check(ROOT)
@@ -34,15 +47,7 @@ class TreeTest(unittest.TestCase):
 
     def test_an_upward_include_in_a_copy_of_the_tree_fails(self):
         with tempfile.TemporaryDirectory() as temp:
-            shutil.copy(os.path.join(ROOT, "CMakeLists.txt"), temp)
-            for folder in ("Runtime", "modules", "Player", "Tools"):
-                if os.path.isdir(os.path.join(ROOT, folder)):
-                    shutil.copytree(os.path.join(ROOT, folder), os.path.join(temp, folder))
-            os.makedirs(os.path.join(temp, "scripts"))
-            for listed in ("layering-exceptions.txt", "class-name-exceptions.txt"):
-                exceptions = os.path.join(ROOT, "scripts", listed)
-                if os.path.exists(exceptions):
-                    shutil.copy(exceptions, os.path.join(temp, "scripts"))
+            copy_tree(temp)
             code, out = run_check(temp)
             self.assertEqual(code, 0, out)
             victim = os.path.join(temp, "Runtime", "Foundation", "Memory", "MemoryLabel.h")
@@ -53,6 +58,23 @@ class TreeTest(unittest.TestCase):
             self.assertIn("Runtime/Foundation/Memory/MemoryLabel.h", out)
             self.assertIn("Foundation is below Shell", out)
             self.assertEqual(len(out.splitlines()), 1, out)
+
+    def test_a_swapped_name_in_the_tree_fails_naming_the_file_and_the_string(self):
+        # The core registration holds as many names as before, one of them
+        # another class's.
+        with tempfile.TemporaryDirectory() as temp:
+            copy_tree(temp)
+            path = os.path.join(temp, "Runtime", "Objects", "CoreClassRegistration.cpp")
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            self.assertIn('"AssetBundleManifest"', text)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text.replace('"AssetBundleManifest"', '"Canvas"', 1))
+            code, out = run_check(temp)
+            self.assertEqual(code, 1, out)
+            self.assertRegex(out, r'Runtime/Objects/CoreClassRegistration\.cpp:\d+: names "Canvas", an object class of '
+                                  r"\w+, in a string \(not among the names")
+            self.assertIn('Runtime/Objects/CoreClassRegistration.cpp no longer names "AssetBundleManifest"', out)
 
 
 class FixtureTest(unittest.TestCase):
@@ -136,17 +158,27 @@ class FixtureTest(unittest.TestCase):
 
     def test_a_lower_area_string_naming_a_higher_class_fails_unless_listed(self):
         shader = ('#include "Runtime/Objects/Object.h"\n'
-                  'void Shader::RegisterClass(TypeRegistry& r) { RegisterObjectClass<Shader>(r, {48, "Shader"}); }\n')
+                  'void Shader::RegisterClass(TypeRegistry& r) { RegisterObjectClass<Shader>(r, {48, "Shader"}); }\n'
+                  'void Mesh::RegisterClass(TypeRegistry& r) { RegisterObjectClass<Mesh>(r, {43, "Mesh"}); }\n')
         user = 'const char* kName = "Shader"; // "Shader" in a comment is no string\nconst char* kText = "Shader!";\n'
+        extra = "Runtime/Objects/Extra.cpp"
+        unlisted = ('Runtime/Objects/Extra.cpp:1: names "Shader", an object class of Rendering, in a string: '
+                    "Objects is below Rendering")
+        stale = 'Runtime/Objects/Extra.cpp no longer names "Mesh" in a string; take it out'
+        passed = "check-layering: every include points downward"
         cases = [
-            # (file naming it, listed count, exit code, expected text)
-            ("Runtime/Objects/Extra.cpp", None, 1,
-             'Runtime/Objects/Extra.cpp:1: names "Shader", an object class of Rendering, in a string: '
-             "Objects is below Rendering"),
-            ("Runtime/Objects/Tests/ExtraTests.cpp", None, 0, ""),
-            ("Runtime/Rendering/Extra.cpp", None, 0, ""),
-            ("Runtime/Objects/Extra.cpp", 1, 0, ""),
-            ("Runtime/Objects/Extra.cpp", 2, 1, "Runtime/Objects/Extra.cpp names 1 higher class(es) in strings, not 2"),
+            # (file naming it, its listed names, exit code, the lines expected)
+            (extra, None, 1, [unlisted]),
+            ("Runtime/Objects/Tests/ExtraTests.cpp", None, 0, [passed]),
+            ("Runtime/Rendering/Extra.cpp", None, 0, [passed]),
+            (extra, "Shader", 0, [passed]),
+            (extra, "Shader Mesh", 1, [stale]),
+            # Another listed name in its place fails, naming the file and the string.
+            (extra, "Mesh", 1,
+             ['Runtime/Objects/Extra.cpp:1: names "Shader", an object class of Rendering, in a string (not among the '
+              "names scripts/class-name-exceptions.txt lists for it)", stale]),
+            (extra, "", 1,
+             [unlisted, "scripts/class-name-exceptions.txt:1: a line is a file and the class names it may hold"]),
         ]
         for path, listed, code, expected in cases:
             with self.subTest(path=path, listed=listed), tempfile.TemporaryDirectory() as temp:
@@ -157,9 +189,10 @@ class FixtureTest(unittest.TestCase):
                     write(temp, "scripts/class-name-exceptions.txt", f"{path} {listed}  # stored data\n")
                 got, out = run_check(temp)
                 self.assertEqual(got, code, out)
-                if expected:
-                    self.assertIn(expected, out)
-                self.assertEqual(len(out.splitlines()), 1, out)
+                lines = out.splitlines()
+                self.assertEqual(len(lines), len(expected), out)
+                for line, text in zip(lines, expected):
+                    self.assertIn(text, line)
 
     def test_an_undeclared_lower_area_fails(self):
         with tempfile.TemporaryDirectory() as temp:

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "Runtime/Audio/Kit/KitGraph.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 
 namespace FMOD
 {

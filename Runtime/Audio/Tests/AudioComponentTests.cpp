@@ -26,7 +26,7 @@
 #include "Runtime/Audio/Tests/AudioComponentFixture.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Kit/Tests/KitTestSupport.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Objects/GlobalManagers.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 
 namespace

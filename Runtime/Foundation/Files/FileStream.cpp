@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Files/FileHandler.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 
 namespace
 {

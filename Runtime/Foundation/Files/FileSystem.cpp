@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Files/ChainFileHandler.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Files/LocalFileHandler.h"
 #include "Runtime/Foundation/Files/MemoryFileHandler.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/Foundation/Files/MemoryFile.h"
 
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 
 MemoryFileAccessor::MemoryFileAccessor(MemoryLabel label, FileOpenMode mode) : m_Mode(mode), m_Label(label)
 {

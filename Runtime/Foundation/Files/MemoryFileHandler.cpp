@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Files/MemoryFile.h"
 
 namespace

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <new>
 
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Utilities/DeferredCreateDestroy.h"
 
@@ -44,17 +45,13 @@ inline DeferredStaticRecord MakeDeferredStaticRecord(MemoryLabel label, const ch
 // A default-constructed T in a block of the label; null when memory runs out.
 template <class T> T* NewLabelledObject(MemoryLabel label, size_t alignment = 16)
 {
-    void* block = LabelAlloc(sizeof(T), alignment, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-    return block != nullptr ? new (block) T() : nullptr;
+    return NewLabelledAligned<T>(label, alignment);
 }
 
 // Destructs and frees the object, if any, and clears the pointer.
 template <class T> void DeleteLabelledObject(T*& object, MemoryLabel label)
 {
-    if (object == nullptr)
-        return;
-    object->~T();
-    LabelFree(object, label);
+    DeleteLabelled(object, label);
     object = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Utilities/Compression.h"
 
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/LzmaDecompression.h"
 
@@ -109,12 +110,6 @@ private:
     void* m_Stream = nullptr;
 };
 
-template <typename T> T* NewWithLabel(MemoryLabel label)
-{
-    void* p = LabelAlloc(sizeof(T), alignof(T) < 16 ? 16 : alignof(T), label, 0, __FILE__, __LINE__);
-    return p ? new (p) T(label) : nullptr;
-}
-
 void ReportUnsupported(const char* format, int kind)
 {
     char message[128];
@@ -130,7 +125,7 @@ Compressor* CreateCompressor(int kind, MemoryLabel label)
     case kCompressionNone:
         return nullptr;
     case kCompressionLz4:
-        return NewWithLabel<Lz4Compressor>(label);
+        return NewLabelledReported<Lz4Compressor>(label, label);
     default:
         ReportUnsupported("Compressing this format (%d) is not supported on this platform.", kind);
         return nullptr;
@@ -144,10 +139,10 @@ Decompressor* CreateDecompressor(int kind, MemoryLabel label)
     case kCompressionNone:
         return nullptr;
     case kCompressionLzma:
-        return NewWithLabel<LzmaDecompressor>(label);
+        return NewLabelledReported<LzmaDecompressor>(label, label);
     case kCompressionLz4:
     case kCompressionLz4HC:
-        return NewWithLabel<Lz4Decompressor>(label);
+        return NewLabelledReported<Lz4Decompressor>(label, label);
     default:
         ReportUnsupported("Decompressing this format (%d) is not supported on this platform.", kind);
         return nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 
 // Base of reference-counted engine objects. An object starts with one
@@ -35,6 +36,6 @@ private:
 // under the label; null when memory ran out.
 template <typename T, typename... Args> T* NewRefCounted(MemoryLabel label, Args&&... args)
 {
-    void* p = LabelAlloc(sizeof(T), alignof(T) < 16 ? 16 : alignof(T), label, 0, __FILE__, __LINE__);
-    return p ? new (p) T(label, static_cast<Args&&>(args)...) : nullptr;
+    void* block = AllocateLabelledBlock<T>(label, 0);
+    return block != nullptr ? new (block) T(label, static_cast<Args&&>(args)...) : nullptr;
 }

@@ -11,8 +11,8 @@
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Core/NullGfxDevice.h"
-#include "Runtime/GfxDevice/Types/GraphicsCapsAnswers.h"
 #include "Runtime/GfxDevice/Core/NullGfxDeviceCaps.def"
+#include "Runtime/GfxDevice/Tests/CapsAnswerRows.h"
 
 namespace
 {
@@ -53,26 +53,7 @@ TEST_F(NullGfxDeviceTest, CreationFillsTheFixedCaps)
     DeleteGfxDevice(device);
 }
 
-template <class T> bool SameCapsValue(const T& a, const T& b)
-{
-    return a == b;
-}
-template <class T, size_t N> bool SameCapsValue(const T (&a)[N], const T (&b)[N])
-{
-    return std::equal(a, a + N, b);
-}
-
-// Each capability of the record with the null device's answer and whether
-// the record holds its default.
-struct CapsAnswerRow
-{
-    const char* name;
-    bool set;
-    bool (*keepsDefault)(const GraphicsCaps& caps);
-};
-#define GRAPHICS_CAP(Type, name, value)                                                                                \
-    {#name, GRAPHICS_CAPS_IS_SET(GFX_NULL_CAPS_##name),                                                                \
-     [](const GraphicsCaps& caps) { return SameCapsValue(caps.name, GraphicsCaps().name); }},
+#define GRAPHICS_CAP(Type, name, value) GRAPHICS_CAPS_ANSWER_ROW(GFX_NULL_CAPS_, name)
 const CapsAnswerRow kNullCapsAnswers[] = {
 #include "Runtime/GfxDevice/Types/GraphicsCaps.def"
 };
@@ -83,17 +64,10 @@ TEST_F(NullGfxDeviceTest, CreationKeepsTheDefaultOfEveryCapabilityItsListLeaves)
     fflush(stdout);
     GfxDevice* device = CreateNullGfxDevice();
     ASSERT_NE(device, nullptr);
-    std::vector<std::string> changed;
-    size_t answeredDefault = 0;
-    for (const CapsAnswerRow& row : kNullCapsAnswers)
-    {
-        answeredDefault += row.set ? 0 : 1;
-        if (!row.set && !row.keepsDefault(GetGraphicsCaps()))
-            changed.push_back(row.name);
-    }
+    const std::string written = CapsWrittenDespiteDefault(kNullCapsAnswers, GetGraphicsCaps());
     DeleteGfxDevice(device);
-    EXPECT_GT(answeredDefault, 0u);
-    EXPECT_EQ(changed, std::vector<std::string>{}) << "marked CAPS_DEFAULT in NullGfxDeviceCaps.def but written";
+    EXPECT_GT(CapsAnsweredDefault(kNullCapsAnswers), 0u);
+    EXPECT_EQ(written, "none") << "marked CAPS_DEFAULT in NullGfxDeviceCaps.def but written";
 }
 
 TEST_F(NullGfxDeviceTest, RenderTargetsFallBackToTheStaticBackBuffer)

@@ -9,7 +9,8 @@
 //   #define GRAPHICS_CAP(Type, name, value) GRAPHICS_CAPS_ANSWERED(GFX_VK_CAPS_##name, name)
 //   #include "Runtime/GfxDevice/Types/GraphicsCaps.def"
 // so a capability added to GraphicsCaps.def fails the build of every device
-// until its list answers it.
+// until its list answers it; a mark for a capability GraphicsCaps.def does not
+// have fails the build's configuration (cmake/SorviCapsMarks.cmake).
 #define CAPS_SET ~, SET
 #define CAPS_DEFAULT ~, DEFAULT
 

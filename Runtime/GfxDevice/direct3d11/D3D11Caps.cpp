@@ -93,9 +93,11 @@ int GetD3D11VideoMemoryMB(const DXGI_ADAPTER_DESC& desc)
     return megabytes < 128 ? 128 : static_cast<int>(megabytes);
 }
 
-void FillD3D11GraphicsCaps(GraphicsCaps& caps)
+namespace
 {
-    ID3D11Device* device = GetD3D11Device();
+// The adapter's names, ids and memory, and the device's feature level class.
+int FillD3D11AdapterCaps(ID3D11Device* device, GraphicsCaps& caps)
+{
     DXGI_ADAPTER_DESC desc = {};
     IDXGIDevice* dxgiDevice = nullptr;
     if (device != nullptr &&
@@ -136,7 +138,12 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     PrintfConsole("    Renderer: %s (ID=0x%x)\n", renderer, desc.DeviceId);
     PrintfConsole("    Vendor:   %s\n", caps.vendorString.CStr());
     PrintfConsole("    VRAM:     %i MB\n", static_cast<int>(caps.videoMemoryMB));
+    return c;
+}
 
+// What the feature level class allows.
+void FillD3D11ClassCaps(int c, GraphicsCaps& caps)
+{
     const ClassLimits& limits = kClassLimits[c];
     caps.usesReverseZ = c >= 3;
     caps.maxTextureSize = limits.maxTextureSize;
@@ -163,14 +170,23 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     caps.shaderLevel = limits.shaderCaps;
     if (c < 3)
         caps.activeTier = 0;
+}
 
+void FillD3D11FormatCaps(int c, GraphicsCaps& caps)
+{
     for (int f = 0; f < kD3D11TextureFormatCount && f < kGraphicsCapsTextureFormatCount; ++f)
         caps.supportsTextureFormat[f] = IsTextureFormatSupported(f);
     caps.supportsTextureFormat[9] = true;
     for (int f = 0; f < kD3D11RenderTextureFormatCount && f < kGraphicsCapsRenderTextureFormatCount; ++f)
         if (f != 7 && f != 9)
             caps.supportsRenderTextureFormat[f] = c >= GetRenderTextureMinimumClass(f);
+}
 
+// What the device answers when asked: sample counts, timer queries, logic
+// operations, targets and tiled resources.
+void FillD3D11QueriedCaps(ID3D11Device* device, int c, GraphicsCaps& caps)
+{
+    const char* renderer = caps.rendererString.CStr();
     if (device != nullptr)
     {
         FillD3D11SampleMasks(*device, c, caps);
@@ -194,7 +210,11 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     // Our DXGI offers no IDXGIFactory2, so windowed stereo stays off.
     caps.hasStereoscopic3D = false;
     caps.copyTextureSupport = 31;
+}
 
+// What every Direct3D 11 device has, and the depth and shadow formats.
+void FillD3D11FixedCaps(int c, GraphicsCaps& caps)
+{
     caps.hasAnisoFilter = true;
     caps.hasMipLevelBias = true;
     caps.alwaysTrueCapsC = true;
@@ -214,6 +234,17 @@ void FillD3D11GraphicsCaps(GraphicsCaps& caps)
     // format, and a point light's only with cube targets (10.0 on).
     caps.hasNativeShadowMap = caps.supportsRenderTextureFormat[3];
     s_Caps.shadowMapFormatCapsA = caps.supportsRenderTextureFormat[3];
+}
+} // namespace
+
+void FillD3D11GraphicsCaps(GraphicsCaps& caps)
+{
+    ID3D11Device* device = GetD3D11Device();
+    const int c = FillD3D11AdapterCaps(device, caps);
+    FillD3D11ClassCaps(c, caps);
+    FillD3D11FormatCaps(c, caps);
+    FillD3D11QueriedCaps(device, c, caps);
+    FillD3D11FixedCaps(c, caps);
 }
 
 void FillD3D11TargetCaps(ID3D11Device& device, int featureLevelClass, GraphicsCaps& caps)

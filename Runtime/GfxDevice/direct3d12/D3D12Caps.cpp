@@ -148,13 +148,11 @@ const char* GetD3D12VendorName(uint32_t vendorId, char* fallback, size_t capacit
     return GpuVendorNameOrUnknown(vendorId, kD3D12Vendors, fallback, capacity);
 }
 
-void FillCapsD3D12()
+namespace
 {
-    GraphicsCaps& caps = GetGraphicsCaps();
-    ID3D12Device* device = GetD3D12Device();
-    DXGI_ADAPTER_DESC adapter = {};
-    if (GetDXGIAdapter() != nullptr)
-        GetDXGIAdapter()->GetDesc(&adapter);
+// The adapter's names, ids and memory, and the feature level's text.
+void FillD3D12AdapterCaps(GraphicsCaps& caps, const DXGI_ADAPTER_DESC& adapter)
+{
     const std::string name = NarrowName(adapter.Description);
     char unknown[32];
     caps.rendererString = String(name.c_str());
@@ -165,10 +163,15 @@ void FillCapsD3D12()
     char version[64];
     snprintf(version, sizeof(version), "Direct3D 12 [level %i.%i]", (level >> 12) & 0xF, (level >> 8) & 0xF);
     caps.fixedVersionString = String(version);
+    caps.videoMemoryMB = static_cast<float>(VideoMemoryMB(adapter));
+}
 
+// What the device's own record holds: its memory architecture, tiled
+// resources and the limits this device keeps.
+D3D12CapsRecord ReadD3D12Record(ID3D12Device* device, const DXGI_ADAPTER_DESC& adapter)
+{
     D3D12CapsRecord record;
     record.featureLevelIndex = FeatureLevelIndex(GetD3D12FeatureLevel());
-    caps.videoMemoryMB = static_cast<float>(VideoMemoryMB(adapter));
     D3D12_FEATURE_DATA_ARCHITECTURE architecture = {};
     if (SUCCEEDED(device->CheckFeatureSupport(D3D12_FEATURE_ARCHITECTURE, &architecture, sizeof(architecture))))
     {
@@ -188,7 +191,12 @@ void FillCapsD3D12()
     record.logicOps = false;
     record.max3DTextureSize = 2048;
     record.hardware = !(adapter.VendorId == 0x1414 && adapter.DeviceId == 0x8C);
+    return record;
+}
 
+// What every device of feature level 11.0 and up has.
+void FillD3D12FixedCaps(GraphicsCaps& caps)
+{
     caps.maxTextureSize = 16384;
     caps.maxRenderTextureSize = 16384;
     caps.maxCubeMapSize = 16384;
@@ -215,7 +223,11 @@ void FillCapsD3D12()
     caps.maxRandomWriteTargets = 8;
     caps.hasComputeShaders = true;
     caps.maxBufferedFrames = 3;
+}
 
+// The render texture, texture and depth formats with their sample counts.
+void FillD3D12FormatCaps(GraphicsCaps& caps, ID3D12Device* device, const D3D12CapsRecord& record)
+{
     const size_t formatCount = sizeof(kRenderFormats) / sizeof(kRenderFormats[0]);
     for (size_t i = 0; i < formatCount && i < static_cast<size_t>(kGraphicsCapsRenderTextureFormatCount); ++i)
     {
@@ -236,16 +248,13 @@ void FillCapsD3D12()
     caps.depthSampleMask[0] = 0xFFFFFFFFu;
     for (size_t i = 0; i < 2; ++i)
         caps.depthSampleMask[i + 1] = SampleMask(device, kDepthFormats[i]);
+}
 
-    DXGI_QUERY_VIDEO_MEMORY_INFO budget = {};
-    if (GetDXGIAdapter() != nullptr)
-        GetDXGIAdapter()->QueryVideoMemoryInfo(0, DXGI_MEMORY_SEGMENT_GROUP_LOCAL, &budget);
-    record.budgetMB = static_cast<int32_t>(budget.Budget >> 20);
-    s_Caps = record;
-
+void PrintD3D12Caps(const GraphicsCaps& caps, const D3D12CapsRecord& record, const DXGI_ADAPTER_DESC& adapter)
+{
     PrintfConsole("Direct3D:\n");
-    PrintfConsole("    Version:         %s\n", version);
-    PrintfConsole("    Renderer:        %s (ID=0x%x)\n", name.c_str(), adapter.DeviceId);
+    PrintfConsole("    Version:         %s\n", caps.fixedVersionString.CStr());
+    PrintfConsole("    Renderer:        %s (ID=0x%x)\n", caps.rendererString.CStr(), adapter.DeviceId);
     PrintfConsole("    Vendor:          %s\n", caps.vendorString.CStr());
     PrintfConsole("    VRAM:            %i MB\n", static_cast<int>(caps.videoMemoryMB));
     PrintfConsole("    App VRAM Budget: %i MB\n", record.budgetMB);
@@ -257,4 +266,24 @@ void FillCapsD3D12()
         PrintfConsole("    Unified Memory Architecture\n");
     if (record.cacheCoherentUMA)
         PrintfConsole("    Cache Coherent UMA\n");
+}
+} // namespace
+
+void FillCapsD3D12()
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    ID3D12Device* device = GetD3D12Device();
+    DXGI_ADAPTER_DESC adapter = {};
+    if (GetDXGIAdapter() != nullptr)
+        GetDXGIAdapter()->GetDesc(&adapter);
+    FillD3D12AdapterCaps(caps, adapter);
+    D3D12CapsRecord record = ReadD3D12Record(device, adapter);
+    FillD3D12FixedCaps(caps);
+    FillD3D12FormatCaps(caps, device, record);
+    DXGI_QUERY_VIDEO_MEMORY_INFO budget = {};
+    if (GetDXGIAdapter() != nullptr)
+        GetDXGIAdapter()->QueryVideoMemoryInfo(0, DXGI_MEMORY_SEGMENT_GROUP_LOCAL, &budget);
+    record.budgetMB = static_cast<int32_t>(budget.Budget >> 20);
+    s_Caps = record;
+    PrintD3D12Caps(caps, record, adapter);
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobSystem.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/GfxDevice/Types/GpuSkinningInfo.h"
 #include "Runtime/GfxDevice/direct3d12/D3D12Bootstrap.h"

@@ -79,12 +79,11 @@ bool HasSRGBReadWrite()
 }
 } // namespace
 
-void ReadD3D9Caps(GraphicsCaps& caps)
+namespace
 {
-    IDirect3D9* d3d = GetD3D9();
-    const bool reference = GetD3D9DeviceType() == D3DDEVTYPE_REF;
-    D3DCAPS9 d3dCaps = {};
-    d3d->GetDeviceCaps(GetD3D9AdapterIndex(), GetD3D9DeviceType(), &d3dCaps);
+// The shader versions and blend caps, the adapter's identity and its memory.
+void ReadD3D9IdentityCaps(GraphicsCaps& caps, const D3DCAPS9& d3dCaps, bool reference)
+{
     caps.d3d9.vertexShaderVersion = d3dCaps.VertexShaderVersion;
     caps.d3d9.pixelShaderVersion = d3dCaps.PixelShaderVersion;
     caps.d3d9.stencilCaps = d3dCaps.StencilCaps;
@@ -97,7 +96,11 @@ void ReadD3D9Caps(GraphicsCaps& caps)
                              ? kReferenceVideoMemoryMB
                              : static_cast<float>(GetVideoMemoryMB(static_cast<int>(GetD3D9AdapterIndex()), source));
     PrintfConsole("    VRAM:     %i MB (via %s)\n", static_cast<int>(caps.videoMemoryMB), reference ? "" : source);
+}
 
+// Presentation, vertex formats, texture sizes and sampling, blending and mips.
+void ReadD3D9TextureCaps(GraphicsCaps& caps, const D3DCAPS9& d3dCaps)
+{
     const bool one = (d3dCaps.PresentationIntervals & D3DPRESENT_INTERVAL_ONE) != 0;
     caps.d3d9.maxVSyncCount = one ? ((d3dCaps.PresentationIntervals & D3DPRESENT_INTERVAL_TWO) != 0 ? 2 : 1) : 0;
     caps.has16BitFloatVertex =
@@ -133,7 +136,11 @@ void ReadD3D9Caps(GraphicsCaps& caps)
     // levels of the default target format itself (D3DOK_NOAUTOGEN: it does
     // not); other levels are rendered into as surfaces of the chain.
     caps.hasRenderToMipmaps = caps.hasAutoMipmapGeneration && CheckResult(kAutoMipTargetCheck, D3DFMT_A8R8G8B8) == S_OK;
+}
 
+// The texture, render target, depth and shadow-map formats the adapter has.
+void ReadD3D9FormatCaps(GraphicsCaps& caps, const D3DCAPS9& d3dCaps)
+{
     for (int32_t format = 0; format < kGraphicsCapsTextureFormatCount; ++format)
     {
         const D3D9TextureFormat* row = FindD3D9TextureFormatRow(format);
@@ -176,7 +183,11 @@ void ReadD3D9Caps(GraphicsCaps& caps)
     caps.d3d9.intzUnsupported = !caps.d3d9.hasINTZ;
     caps.copyTextureSupport = kCopyTextureSupport;
     caps.alwaysTrueCapsC = true;
+}
 
+// The driver's workarounds, and what follows from them for depth and shadows.
+void ReadD3D9DriverCaps(GraphicsCaps& caps, IDirect3D9* d3d, const D3DCAPS9& d3dCaps)
+{
     D3DADAPTER_IDENTIFIER9 identifier = {};
     d3d->GetAdapterIdentifier(GetD3D9AdapterIndex(), 0, &identifier);
     ApplyD3D9DriverWorkarounds(caps, static_cast<uint32_t>(caps.vendorID),
@@ -201,4 +212,17 @@ void ReadD3D9Caps(GraphicsCaps& caps)
                   int(caps.d3d9.hasINTZ), int(caps.d3d9.hasNullRenderTarget), int(caps.d3d9.hasRESZ),
                   int(caps.d3d9.slowINTZ), int(caps.d3d9.hasATOC), int(caps.supportsTextureFormat[kBC4TextureFormat]),
                   int(caps.supportsTextureFormat[kBC5TextureFormat]));
+}
+} // namespace
+
+void ReadD3D9Caps(GraphicsCaps& caps)
+{
+    IDirect3D9* d3d = GetD3D9();
+    const bool reference = GetD3D9DeviceType() == D3DDEVTYPE_REF;
+    D3DCAPS9 d3dCaps = {};
+    d3d->GetDeviceCaps(GetD3D9AdapterIndex(), GetD3D9DeviceType(), &d3dCaps);
+    ReadD3D9IdentityCaps(caps, d3dCaps, reference);
+    ReadD3D9TextureCaps(caps, d3dCaps);
+    ReadD3D9FormatCaps(caps, d3dCaps);
+    ReadD3D9DriverCaps(caps, d3d, d3dCaps);
 }

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/opengles/GLProgramBinaryCache.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 
 namespace
 {

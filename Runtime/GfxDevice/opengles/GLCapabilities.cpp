@@ -147,220 +147,273 @@ void PrintDriverLines(const GLApi& api, const GraphicsCaps& caps)
         PrintLinesToConsole(extensions.CStr());
 }
 
+// The features of the context, by topic, over one set of queries.
+struct FeatureFill
+{
+    GLApi& api;
+    GraphicsCaps& caps;
+    GLCapsRecord& gl;
+    GLContextLevel level;
+    bool clamped;
+
+    bool ext(const char* name) const { return !clamped && api.HasExtension(name); }
+    bool anyExt(std::initializer_list<const char*> names) const { return !clamped && AnyExtension(api, names); }
+
+    // Compute, indirect and base-vertex draws, buffer uploads and multisampling.
+    void DrawFeatures()
+    {
+        gl.hasDebugLabel = api.HasExtension("GL_EXT_debug_label");
+        gl.hasNVDepthNonlinear = ext("GL_NV_depth_nonlinear");
+        gl.hasNVCoverageSample = ext("GL_NV_coverage_sample");
+        caps.maxRandomWriteTargets = 0;
+        caps.hasComputeShaders = SupportsComputeShaders(api, level, clamped);
+        if (caps.hasComputeShaders)
+        {
+            gl.maxShaderStorageBufferBindings = Min(api.GetInteger(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), 24);
+            gl.maxAtomicCounterBufferBindings = Min(api.GetInteger(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), 8);
+            caps.maxRandomWriteTargets = Min(gl.maxShaderStorageBufferBindings, api.GetInteger(GL_MAX_IMAGE_UNITS));
+        }
+        gl.hasDrawIndirect = Range(level, 7, 12) || level == 3 || level == 4 || ext("GL_ARB_draw_indirect");
+        gl.hasBaseVertex = SupportsBaseVertexDraws(api, level, clamped);
+        gl.bufferUploadTarget = (Desktop(level) || ES3Plus(level) || ext("GL_ARB_copy_buffer")) ? 2 : 1;
+        caps.hasMultiSampleAutoResolve =
+            anyExt({"GL_EXT_multisampled_render_to_texture", "GL_IMG_multisampled_render_to_texture"});
+        caps.hasMultiSample = SupportsMultisampledRenderTargets(api, level, clamped, caps);
+        gl.maxSamples = 1;
+        if (caps.hasMultiSampleAutoResolve || caps.hasMultiSample)
+        {
+            const int samples = api.HasExtension("GL_IMG_multisampled_render_to_texture")
+                                    ? api.GetInteger(GL_MAX_SAMPLES_IMG)
+                                    : api.GetInteger(GL_MAX_SAMPLES);
+            if (samples == 0)
+                caps.hasMultiSampleAutoResolve = caps.hasMultiSample = false;
+            gl.maxSamples = samples > 0 ? samples : 1;
+        }
+    }
+
+    // Texture sampling, formats' storage, sizes and filtering.
+    void TextureFeatures()
+    {
+        gl.hasSRGBDecode = ext("GL_EXT_texture_sRGB_decode");
+        gl.hasSRGBWriteControl = Desktop(level) || anyExt({"GL_EXT_sRGB_write_control", "GL_ARB_framebuffer_sRGB"});
+        caps.hasSRGB = SupportsSRGB(level);
+        caps.hasMipLevelBias = Desktop(level);
+        caps.hasMipMaxLevel = level != 1 || api.HasExtension("GL_APPLE_texture_max_level");
+        gl.hasTextureBaseLevel = level != 1;
+        caps.npot =
+            (Desktop(level) || ES3Plus(level) || anyExt({"GL_OES_texture_npot", "GL_ARB_texture_non_power_of_two"}))
+                ? 2
+                : 1;
+        gl.hasTextureStorage = SupportsTextureStorage(api, level, clamped, caps);
+        caps.supportsSparseTextures = anyExt({"GL_ARB_sparse_texture", "GL_EXT_sparse_texture"}) ? 1 : 0;
+        gl.hasTextureBuffer = Range(level, 10, 12) || ((level == 3 || level == 4) && ext("GL_EXT_texture_buffer"));
+        gl.hasTextureStorageES2 = level == 1 && SupportsTextureStorage(api, level, clamped, caps);
+        gl.swizzleSupport = GetSwizzleSupport(api, level, clamped, caps);
+        gl.isESLevel = !Desktop(level);
+        caps.has3DTexture = level != 1 || api.HasExtension("GL_OES_texture_3D");
+        caps.supports2DArrayTextures = !gl.isVivante && (Desktop(level) || ES3Plus(level));
+        caps.supportsCubemapArrayTextures = Range(level, 7, 12) || ext("GL_ARB_texture_cube_map_array");
+        gl.hasCopyImage = SupportsCopyImage(api, level, clamped);
+        caps.hasHalfFloatFiltering =
+            level != 1 || AnyExtension(api, {"GL_OES_texture_half_float_linear", "GL_ARB_texture_float"});
+        caps.hasFloatFiltering =
+            Desktop(level) || AnyExtension(api, {"GL_OES_texture_float_linear", "GL_ARB_texture_float"});
+        caps.isDesktopClassLevel = !ES(level);
+        gl.isDesktopContext = IsDesktopGLContext(level);
+        gl.hasSamplerObjects = Range(level, 6, 12) || ES3Plus(level) || ext("GL_ARB_sampler_objects");
+        gl.hasInternalFormatQuery = Range(level, 10, 12) || ext("GL_ARB_internalformat_query2");
+        caps.maxSimultaneousTextures = caps.maxTexUnits = Min(api.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);
+        gl.hasVertexTextures = api.GetInteger(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0 ? 1 : 0;
+        caps.maxTextureSize = api.GetInteger(GL_MAX_TEXTURE_SIZE);
+        caps.maxCubeMapSize = api.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+        caps.maxTextureArraySlices = caps.supports2DArrayTextures ? api.GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
+        caps.maxAnisotropy = 1;
+        if (anyExt({"GL_EXT_texture_filter_anisotropic", "WEBKIT_EXT_texture_filter_anisotropic"}))
+            caps.maxAnisotropy = api.GetInteger(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT);
+        caps.hasAnisoFilter = caps.maxAnisotropy > 1;
+        caps.copyTextureSupport = gl.hasCopyImage ? 31 : 0;
+    }
+
+    // The back buffer, depth and stencil, framebuffer blits and draw buffers.
+    void FramebufferFeatures()
+    {
+        gl.backBufferFormat = 0;
+        if (ES(level))
+        {
+            GLFramebufferBits bits;
+            GetFramebufferBits(api, caps, bits);
+            if (bits.bits[0] == 5 && bits.bits[1] == 6 && bits.bits[2] == 5)
+                gl.backBufferFormat = 4;
+        }
+        caps.hasAutoMipmapGeneration = true;
+        caps.supports3DRenderTextures = caps.has3DTexture && caps.supports2DArrayTextures;
+        gl.adrenoNoDepthCubemap = level == 1 && gl.isAdreno && !api.HasExtension("GL_OES_depth_texture_cube_map");
+        caps.supportsDepthTextures = SupportsDepthTextures(api, level);
+        gl.hasPackedDepthStencil =
+            Desktop(level) || ES3Plus(level) ||
+            (level == 1 && AnyExtension(api, {"GL_OES_packed_depth_stencil", "GL_EXT_packed_depth_stencil"}));
+        caps.depthTextureHasStencil =
+            caps.supportsDepthTextures && !gl.adrenoNoDepthCubemap && gl.hasPackedDepthStencil;
+        gl.hasInvalidateFramebuffer = Range(level, 10, 12) || ES3Plus(level) ||
+                                      anyExt({"GL_ARB_invalidate_subdata", "GL_EXT_discard_framebuffer"});
+        gl.hasFramebufferBlit = SupportsFramebufferBlit(api, level, clamped);
+        gl.hasMultisampleResolve = gl.hasFramebufferBlit || api.HasExtension("GL_APPLE_framebuffer_multisample");
+        gl.hasBlitScaledResolve = ext("GL_EXT_framebuffer_multisample_blit_scaled");
+        gl.lacksES2Compatibility =
+            Desktop(level) && (!api.HasExtension("GL_ARB_ES2_compatibility") || gl.isIntel || gl.isAMD);
+        gl.hasDrawBuffers = SupportsMultipleRenderTargets(api, level);
+        gl.hasDepth24 = level != 1 || api.HasExtension("GL_OES_depth24");
+        if (!gl.hasDrawBuffers)
+            caps.maxMRTs = 1;
+        else
+        {
+            const int attachments = api.GetInteger(GL_MAX_COLOR_ATTACHMENTS);
+            caps.maxMRTs = attachments < 1 ? 1 : Min(attachments, 8);
+        }
+        caps.npotRenderTextureSupport = caps.npot;
+        caps.isES2Level = level == 1;
+        caps.isDesktopLevel = Desktop(level);
+        gl.hasReadFormatQuery =
+            ES(level) || (Range(level, 8, 12) && !gl.isIntel) || (ext("GL_ARB_ES2_compatibility") && !gl.isIntel);
+        gl.clearBackBufferOnPresent = false;
+        gl.framebufferAttachTarget = gl.hasMultisampleResolve && gl.isVivante ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
+        gl.hasClearDepthf = Range(level, 8, 12) || ES(level) || ext("GL_ARB_ES2_compatibility");
+        caps.maxRenderTextureSize = api.GetInteger(GL_MAX_RENDERBUFFER_SIZE);
+    }
+
+    // Shadow comparison, depth and render textures and their sample counts.
+    void RenderTextureFeatures()
+    {
+        caps.supportsShadowCompare = level != 1;
+        caps.supportsDepthRenderTextures = level == 1 ? caps.supportsDepthTextures : true;
+        // Render textures: mips and cube faces as framebuffer attachments beyond
+        // ES 2.0; multisampled surfaces are resolved into textures of their own;
+        // sample counts up to GL_MAX_SAMPLES.
+        caps.hasRenderToMipmaps = caps.hasRenderTo3DMipmaps = level != 1;
+        caps.hasRenderToCubemap = true;
+        caps.hasNativeDepthTexture = caps.supportsDepthRenderTextures;
+        caps.hasNativeShadowMap = caps.supportsShadowCompare;
+        caps.canSampleMultisampledSurfaces = false;
+        caps.canBindDepthSurfaceAsTexture = caps.supportsDepthRenderTextures;
+        {
+            uint32_t mask = 1u << 1;
+            const int maxSamples = caps.hasMultiSample ? gl.maxSamples : 1;
+            for (int samples = 2; samples <= 8 && samples <= maxSamples; samples *= 2)
+                mask |= 1u << samples;
+            for (int i = 0; i < kGraphicsCapsRenderTextureFormatCount; ++i)
+                caps.renderTextureSampleMask[i] = caps.renderTextureSampleMaskSRGB[i] = mask;
+            for (uint32_t& depthMask : caps.depthSampleMask)
+                depthMask = mask;
+        }
+    }
+
+    // Buffer mapping and copies, vertex arrays, precision and the tier.
+    void BufferAndShaderFeatures()
+    {
+        gl.hasMapBuffer = Desktop(level) || anyExt({"GL_OES_mapbuffer", "GL_ARB_vertex_buffer_object"});
+        gl.hasMapBufferRange = gl.hasMapBufferRangeWrite =
+            Desktop(level) || ES3Plus(level) || anyExt({"GL_EXT_map_buffer_range", "GL_ARB_map_buffer_range"});
+        gl.hasCopyBuffer = Desktop(level) || ES3Plus(level) || ext("GL_ARB_copy_buffer");
+        caps.hasHalfFloatVertices = Desktop(level) || ES3Plus(level) || ext("GL_OES_vertex_half_float");
+        gl.hasVertexArrayObjects = Desktop(level) || level == 3 || level == 4 ||
+                                   AnyExtension(api, {"GL_ARB_vertex_array_object", "GL_OES_vertex_array_object"});
+        caps.rawShadowDepthSampling = caps.supportsDepthRenderTextures;
+        caps.activeTier = ES(level) ? (gl.isOldMobileGPU ? 0 : 1) : 2;
+        gl.hasES3Compatibility = Desktop(level) && api.HasExtension("GL_ARB_ES3_compatibility");
+        gl.hasES31Compatibility = Desktop(level) && api.HasExtension("GL_ARB_ES3_1_compatibility");
+        gl.hasHighpFragmentFloat = true;
+        if (level == 1 && api.glGetShaderPrecisionFormat != nullptr)
+        {
+            GLint range[2] = {0, 0};
+            GLint precision = 0;
+            api.glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
+            gl.hasHighpFragmentFloat = range[0] != 0 || range[1] != 0 || precision != 0;
+        }
+        caps.isGLESLevel = ES(level);
+        gl.hasShaderTextureLod = level != 1 || api.HasExtension("GL_EXT_shader_texture_lod");
+        gl.hasFenceSync = Desktop(level) || ES3Plus(level);
+        gl.hasMultiview = api.HasExtension("GL_OVR_multiview");
+        gl.isVivanteWorkaround = gl.isVivante;
+    }
+
+    // Program kinds and binaries, shader stages, uniforms, instancing and attributes.
+    void ProgramFeatures()
+    {
+        gl.programKindCount = 0;
+        const auto addKind = [this](int kind) { gl.programKinds[gl.programKindCount++] = kind; };
+        if (Desktop(level))
+        {
+            addKind(6);
+            if (Range(level, 8, 12))
+                addKind(7);
+            if (Range(level, 10, 12))
+                addKind(8);
+        }
+        else if (level == 1)
+            addKind(5);
+        else if (ES3Plus(level))
+        {
+            addKind(4);
+            if (level == 3 || level == 4)
+                addKind(3);
+            if (level == 4)
+                addKind(2);
+        }
+
+        gl.hasProgramBinary = SupportsProgramBinary(api, level, clamped, caps);
+        gl.useProgramBinaryHint =
+            SupportsProgramBinary(api, level, clamped, caps) &&
+            (Range(level, 8, 12) || ES3Plus(level) || api.HasExtension("GL_ARB_get_program_binary"));
+        gl.hasGeometryShaders = SupportsGeometryShaders(api, level, clamped);
+        gl.hasProgramPointSize = Desktop(level) || ES3Plus(level);
+        gl.hasTessellation = SupportsTessellation(api, level, clamped);
+        gl.maxTransformFeedbackBuffers = GetTransformFeedbackBufferCount(api, level);
+        caps.hasStreamOutput = false;
+        gl.maxVertexUniformComponents = level == 1 ? api.GetInteger(GL_MAX_VERTEX_UNIFORM_VECTORS) * 4
+                                                   : api.GetInteger(GL_MAX_VERTEX_UNIFORM_COMPONENTS);
+        gl.hasUniformBuffers = Desktop(level) || ES3Plus(level) || ext("GL_ARB_uniform_buffer_object");
+        if (gl.hasUniformBuffers)
+        {
+            gl.maxUniformBlockSize = api.GetInteger(GL_MAX_UNIFORM_BLOCK_SIZE);
+            gl.maxUniformBufferBindings = Min(api.GetInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS), 64);
+        }
+        caps.hasInstancing =
+            SupportsInstancing(api, level, clamped) && gl.hasUniformBuffers && (!Desktop(level) || Range(level, 8, 12));
+        gl.maxVertexAttribs = Min(api.GetInteger(GL_MAX_VERTEX_ATTRIBS), 15);
+        gl.useRealBufferTargets = gl.isMali;
+    }
+
+    // Blending, polygon modes, timer queries, clip distances and stereo.
+    void BlendAndQueryFeatures()
+    {
+        caps.hasSeparateAlphaBlend = true;
+        caps.hasSeparateMRTBlend =
+            Range(level, 7, 12) || ((level == 5 || level == 6) && api.HasExtension("GL_ARB_draw_buffers_blend"));
+        caps.hasBlendEquation = true;
+        caps.hasBlendMinMax = level != 1 || api.HasExtension("GL_EXT_blend_minmax");
+        caps.hasBlendAdvanced = (!clamped || level == 4) &&
+                                AnyExtension(api, {"GL_KHR_blend_equation_advanced", "GL_NV_blend_equation_advanced"});
+        caps.hasBlendAdvancedCoherent =
+            anyExt({"GL_KHR_blend_equation_advanced_coherent", "GL_NV_blend_equation_advanced_coherent"});
+        gl.hasPolygonMode = Desktop(level);
+        caps.hasTimerQuery = SupportsTimerQuery(api, level, clamped, caps);
+        gl.hasDisjointTimerQuery = SupportsDisjointTimerQuery(api, clamped, caps);
+        gl.hasClipDistance = Desktop(level) || ext("GL_EXT_clip_cull_distance");
+        caps.stereoRenderingKind = Desktop(level) ? 1 : (api.HasExtension("GL_OVR_multiview") ? 3 : 0);
+        gl.hasRenderToMipLevel = true;
+    }
+};
+
 void FillFeatures(GLApi& api, GraphicsCaps& caps, GLContextLevel level)
 {
-    GLCapsRecord& gl = caps.gl;
-    const bool clamped = gl.forceClamped;
-    const auto ext = [&](const char* name) { return !clamped && api.HasExtension(name); };
-    const auto anyExt = [&](std::initializer_list<const char*> names) { return !clamped && AnyExtension(api, names); };
-
-    gl.hasDebugLabel = api.HasExtension("GL_EXT_debug_label");
-    gl.hasNVDepthNonlinear = ext("GL_NV_depth_nonlinear");
-    gl.hasNVCoverageSample = ext("GL_NV_coverage_sample");
-    caps.maxRandomWriteTargets = 0;
-    caps.hasComputeShaders = SupportsComputeShaders(api, level, clamped);
-    if (caps.hasComputeShaders)
-    {
-        gl.maxShaderStorageBufferBindings = Min(api.GetInteger(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), 24);
-        gl.maxAtomicCounterBufferBindings = Min(api.GetInteger(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), 8);
-        caps.maxRandomWriteTargets = Min(gl.maxShaderStorageBufferBindings, api.GetInteger(GL_MAX_IMAGE_UNITS));
-    }
-    gl.hasDrawIndirect = Range(level, 7, 12) || level == 3 || level == 4 || ext("GL_ARB_draw_indirect");
-    gl.hasBaseVertex = SupportsBaseVertexDraws(api, level, clamped);
-    gl.bufferUploadTarget = (Desktop(level) || ES3Plus(level) || ext("GL_ARB_copy_buffer")) ? 2 : 1;
-    caps.hasMultiSampleAutoResolve =
-        anyExt({"GL_EXT_multisampled_render_to_texture", "GL_IMG_multisampled_render_to_texture"});
-    caps.hasMultiSample = SupportsMultisampledRenderTargets(api, level, clamped, caps);
-    gl.maxSamples = 1;
-    if (caps.hasMultiSampleAutoResolve || caps.hasMultiSample)
-    {
-        const int samples = api.HasExtension("GL_IMG_multisampled_render_to_texture")
-                                ? api.GetInteger(GL_MAX_SAMPLES_IMG)
-                                : api.GetInteger(GL_MAX_SAMPLES);
-        if (samples == 0)
-            caps.hasMultiSampleAutoResolve = caps.hasMultiSample = false;
-        gl.maxSamples = samples > 0 ? samples : 1;
-    }
-    gl.hasSRGBDecode = ext("GL_EXT_texture_sRGB_decode");
-    gl.hasSRGBWriteControl = Desktop(level) || anyExt({"GL_EXT_sRGB_write_control", "GL_ARB_framebuffer_sRGB"});
-    caps.hasSRGB = SupportsSRGB(level);
-    caps.hasMipLevelBias = Desktop(level);
-    caps.hasMipMaxLevel = level != 1 || api.HasExtension("GL_APPLE_texture_max_level");
-    gl.hasTextureBaseLevel = level != 1;
-    caps.npot = (Desktop(level) || ES3Plus(level) || anyExt({"GL_OES_texture_npot", "GL_ARB_texture_non_power_of_two"}))
-                    ? 2
-                    : 1;
-    gl.hasTextureStorage = SupportsTextureStorage(api, level, clamped, caps);
-    caps.supportsSparseTextures = anyExt({"GL_ARB_sparse_texture", "GL_EXT_sparse_texture"}) ? 1 : 0;
-    gl.hasTextureBuffer = Range(level, 10, 12) || ((level == 3 || level == 4) && ext("GL_EXT_texture_buffer"));
-    gl.hasTextureStorageES2 = level == 1 && SupportsTextureStorage(api, level, clamped, caps);
-    gl.swizzleSupport = GetSwizzleSupport(api, level, clamped, caps);
-    gl.isESLevel = !Desktop(level);
-    caps.has3DTexture = level != 1 || api.HasExtension("GL_OES_texture_3D");
-    caps.supports2DArrayTextures = !gl.isVivante && (Desktop(level) || ES3Plus(level));
-    caps.supportsCubemapArrayTextures = Range(level, 7, 12) || ext("GL_ARB_texture_cube_map_array");
-    gl.hasCopyImage = SupportsCopyImage(api, level, clamped);
-    caps.hasHalfFloatFiltering =
-        level != 1 || AnyExtension(api, {"GL_OES_texture_half_float_linear", "GL_ARB_texture_float"});
-    caps.hasFloatFiltering =
-        Desktop(level) || AnyExtension(api, {"GL_OES_texture_float_linear", "GL_ARB_texture_float"});
-    caps.isDesktopClassLevel = !ES(level);
-    gl.isDesktopContext = IsDesktopGLContext(level);
-    gl.hasSamplerObjects = Range(level, 6, 12) || ES3Plus(level) || ext("GL_ARB_sampler_objects");
-    gl.hasInternalFormatQuery = Range(level, 10, 12) || ext("GL_ARB_internalformat_query2");
-    caps.maxSimultaneousTextures = caps.maxTexUnits = Min(api.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);
-    gl.hasVertexTextures = api.GetInteger(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0 ? 1 : 0;
-    caps.maxTextureSize = api.GetInteger(GL_MAX_TEXTURE_SIZE);
-    caps.maxCubeMapSize = api.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
-    caps.maxTextureArraySlices = caps.supports2DArrayTextures ? api.GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
-    caps.maxAnisotropy = 1;
-    if (anyExt({"GL_EXT_texture_filter_anisotropic", "WEBKIT_EXT_texture_filter_anisotropic"}))
-        caps.maxAnisotropy = api.GetInteger(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT);
-    caps.hasAnisoFilter = caps.maxAnisotropy > 1;
-    caps.copyTextureSupport = gl.hasCopyImage ? 31 : 0;
-    gl.backBufferFormat = 0;
-    if (ES(level))
-    {
-        GLFramebufferBits bits;
-        GetFramebufferBits(api, caps, bits);
-        if (bits.bits[0] == 5 && bits.bits[1] == 6 && bits.bits[2] == 5)
-            gl.backBufferFormat = 4;
-    }
-    caps.hasAutoMipmapGeneration = true;
-    caps.supports3DRenderTextures = caps.has3DTexture && caps.supports2DArrayTextures;
-    gl.adrenoNoDepthCubemap = level == 1 && gl.isAdreno && !api.HasExtension("GL_OES_depth_texture_cube_map");
-    caps.supportsDepthTextures = SupportsDepthTextures(api, level);
-    gl.hasPackedDepthStencil =
-        Desktop(level) || ES3Plus(level) ||
-        (level == 1 && AnyExtension(api, {"GL_OES_packed_depth_stencil", "GL_EXT_packed_depth_stencil"}));
-    caps.depthTextureHasStencil = caps.supportsDepthTextures && !gl.adrenoNoDepthCubemap && gl.hasPackedDepthStencil;
-    gl.hasInvalidateFramebuffer =
-        Range(level, 10, 12) || ES3Plus(level) || anyExt({"GL_ARB_invalidate_subdata", "GL_EXT_discard_framebuffer"});
-    gl.hasFramebufferBlit = SupportsFramebufferBlit(api, level, clamped);
-    gl.hasMultisampleResolve = gl.hasFramebufferBlit || api.HasExtension("GL_APPLE_framebuffer_multisample");
-    gl.hasBlitScaledResolve = ext("GL_EXT_framebuffer_multisample_blit_scaled");
-    gl.lacksES2Compatibility =
-        Desktop(level) && (!api.HasExtension("GL_ARB_ES2_compatibility") || gl.isIntel || gl.isAMD);
-    gl.hasDrawBuffers = SupportsMultipleRenderTargets(api, level);
-    gl.hasDepth24 = level != 1 || api.HasExtension("GL_OES_depth24");
-    if (!gl.hasDrawBuffers)
-        caps.maxMRTs = 1;
-    else
-    {
-        const int attachments = api.GetInteger(GL_MAX_COLOR_ATTACHMENTS);
-        caps.maxMRTs = attachments < 1 ? 1 : Min(attachments, 8);
-    }
-    caps.npotRenderTextureSupport = caps.npot;
-    caps.isES2Level = level == 1;
-    caps.isDesktopLevel = Desktop(level);
-    gl.hasReadFormatQuery =
-        ES(level) || (Range(level, 8, 12) && !gl.isIntel) || (ext("GL_ARB_ES2_compatibility") && !gl.isIntel);
-    gl.clearBackBufferOnPresent = false;
-    gl.framebufferAttachTarget = gl.hasMultisampleResolve && gl.isVivante ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
-    gl.hasClearDepthf = Range(level, 8, 12) || ES(level) || ext("GL_ARB_ES2_compatibility");
-    caps.maxRenderTextureSize = api.GetInteger(GL_MAX_RENDERBUFFER_SIZE);
-    caps.supportsShadowCompare = level != 1;
-    caps.supportsDepthRenderTextures = level == 1 ? caps.supportsDepthTextures : true;
-    // Render textures: mips and cube faces as framebuffer attachments beyond
-    // ES 2.0; multisampled surfaces are resolved into textures of their own;
-    // sample counts up to GL_MAX_SAMPLES.
-    caps.hasRenderToMipmaps = caps.hasRenderTo3DMipmaps = level != 1;
-    caps.hasRenderToCubemap = true;
-    caps.hasNativeDepthTexture = caps.supportsDepthRenderTextures;
-    caps.hasNativeShadowMap = caps.supportsShadowCompare;
-    caps.canSampleMultisampledSurfaces = false;
-    caps.canBindDepthSurfaceAsTexture = caps.supportsDepthRenderTextures;
-    {
-        uint32_t mask = 1u << 1;
-        const int maxSamples = caps.hasMultiSample ? gl.maxSamples : 1;
-        for (int samples = 2; samples <= 8 && samples <= maxSamples; samples *= 2)
-            mask |= 1u << samples;
-        for (int i = 0; i < kGraphicsCapsRenderTextureFormatCount; ++i)
-            caps.renderTextureSampleMask[i] = caps.renderTextureSampleMaskSRGB[i] = mask;
-        for (uint32_t& depthMask : caps.depthSampleMask)
-            depthMask = mask;
-    }
-    gl.hasMapBuffer = Desktop(level) || anyExt({"GL_OES_mapbuffer", "GL_ARB_vertex_buffer_object"});
-    gl.hasMapBufferRange = gl.hasMapBufferRangeWrite =
-        Desktop(level) || ES3Plus(level) || anyExt({"GL_EXT_map_buffer_range", "GL_ARB_map_buffer_range"});
-    gl.hasCopyBuffer = Desktop(level) || ES3Plus(level) || ext("GL_ARB_copy_buffer");
-    caps.hasHalfFloatVertices = Desktop(level) || ES3Plus(level) || ext("GL_OES_vertex_half_float");
-    gl.hasVertexArrayObjects = Desktop(level) || level == 3 || level == 4 ||
-                               AnyExtension(api, {"GL_ARB_vertex_array_object", "GL_OES_vertex_array_object"});
-    caps.rawShadowDepthSampling = caps.supportsDepthRenderTextures;
-    caps.activeTier = ES(level) ? (gl.isOldMobileGPU ? 0 : 1) : 2;
-    gl.hasES3Compatibility = Desktop(level) && api.HasExtension("GL_ARB_ES3_compatibility");
-    gl.hasES31Compatibility = Desktop(level) && api.HasExtension("GL_ARB_ES3_1_compatibility");
-    gl.hasHighpFragmentFloat = true;
-    if (level == 1 && api.glGetShaderPrecisionFormat != nullptr)
-    {
-        GLint range[2] = {0, 0};
-        GLint precision = 0;
-        api.glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
-        gl.hasHighpFragmentFloat = range[0] != 0 || range[1] != 0 || precision != 0;
-    }
-    caps.isGLESLevel = ES(level);
-    gl.hasShaderTextureLod = level != 1 || api.HasExtension("GL_EXT_shader_texture_lod");
-    gl.hasFenceSync = Desktop(level) || ES3Plus(level);
-    gl.hasMultiview = api.HasExtension("GL_OVR_multiview");
-    gl.isVivanteWorkaround = gl.isVivante;
-
-    gl.programKindCount = 0;
-    const auto addKind = [&gl](int kind) { gl.programKinds[gl.programKindCount++] = kind; };
-    if (Desktop(level))
-    {
-        addKind(6);
-        if (Range(level, 8, 12))
-            addKind(7);
-        if (Range(level, 10, 12))
-            addKind(8);
-    }
-    else if (level == 1)
-        addKind(5);
-    else if (ES3Plus(level))
-    {
-        addKind(4);
-        if (level == 3 || level == 4)
-            addKind(3);
-        if (level == 4)
-            addKind(2);
-    }
-
-    gl.hasProgramBinary = SupportsProgramBinary(api, level, clamped, caps);
-    gl.useProgramBinaryHint = SupportsProgramBinary(api, level, clamped, caps) &&
-                              (Range(level, 8, 12) || ES3Plus(level) || api.HasExtension("GL_ARB_get_program_binary"));
-    gl.hasGeometryShaders = SupportsGeometryShaders(api, level, clamped);
-    gl.hasProgramPointSize = Desktop(level) || ES3Plus(level);
-    gl.hasTessellation = SupportsTessellation(api, level, clamped);
-    gl.maxTransformFeedbackBuffers = GetTransformFeedbackBufferCount(api, level);
-    caps.hasStreamOutput = false;
-    gl.maxVertexUniformComponents = level == 1 ? api.GetInteger(GL_MAX_VERTEX_UNIFORM_VECTORS) * 4
-                                               : api.GetInteger(GL_MAX_VERTEX_UNIFORM_COMPONENTS);
-    gl.hasUniformBuffers = Desktop(level) || ES3Plus(level) || ext("GL_ARB_uniform_buffer_object");
-    if (gl.hasUniformBuffers)
-    {
-        gl.maxUniformBlockSize = api.GetInteger(GL_MAX_UNIFORM_BLOCK_SIZE);
-        gl.maxUniformBufferBindings = Min(api.GetInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS), 64);
-    }
-    caps.hasInstancing =
-        SupportsInstancing(api, level, clamped) && gl.hasUniformBuffers && (!Desktop(level) || Range(level, 8, 12));
-    gl.maxVertexAttribs = Min(api.GetInteger(GL_MAX_VERTEX_ATTRIBS), 15);
-    gl.useRealBufferTargets = gl.isMali;
-    caps.hasSeparateAlphaBlend = true;
-    caps.hasSeparateMRTBlend =
-        Range(level, 7, 12) || ((level == 5 || level == 6) && api.HasExtension("GL_ARB_draw_buffers_blend"));
-    caps.hasBlendEquation = true;
-    caps.hasBlendMinMax = level != 1 || api.HasExtension("GL_EXT_blend_minmax");
-    caps.hasBlendAdvanced = (!clamped || level == 4) &&
-                            AnyExtension(api, {"GL_KHR_blend_equation_advanced", "GL_NV_blend_equation_advanced"});
-    caps.hasBlendAdvancedCoherent =
-        anyExt({"GL_KHR_blend_equation_advanced_coherent", "GL_NV_blend_equation_advanced_coherent"});
-    gl.hasPolygonMode = Desktop(level);
-    caps.hasTimerQuery = SupportsTimerQuery(api, level, clamped, caps);
-    gl.hasDisjointTimerQuery = SupportsDisjointTimerQuery(api, clamped, caps);
-    gl.hasClipDistance = Desktop(level) || ext("GL_EXT_clip_cull_distance");
-    caps.stereoRenderingKind = Desktop(level) ? 1 : (api.HasExtension("GL_OVR_multiview") ? 3 : 0);
-    gl.hasRenderToMipLevel = true;
+    FeatureFill fill{api, caps, caps.gl, level, caps.gl.forceClamped};
+    fill.DrawFeatures();
+    fill.TextureFeatures();
+    fill.FramebufferFeatures();
+    fill.RenderTextureFeatures();
+    fill.BufferAndShaderFeatures();
+    fill.ProgramFeatures();
+    fill.BlendAndQueryFeatures();
 }
 
 void FillTextureFormats(const GLApi& api, GraphicsCaps& caps, GLContextLevel level)

@@ -21,7 +21,7 @@
 #include "Runtime/GfxDevice/opengles/GLProgramBinaryCache.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
 #include "Runtime/Objects/PluginPreload.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 
 namespace
 {

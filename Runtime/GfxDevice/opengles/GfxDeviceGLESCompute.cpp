@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Types/ComputeKernelRecord.h"
 #include "Runtime/GfxDevice/Core/GfxResourceIdMap.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/CommandLine/CommandLine.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Shell/Services/ErrorDialogs.h"
 #include "Runtime/Shell/Services/PlayerServices.h"
 

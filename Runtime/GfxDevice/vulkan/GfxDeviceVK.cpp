@@ -6,7 +6,7 @@
 #include <new>
 
 #include "Runtime/GfxDevice/GfxDeviceInstalls.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/RefCounted.h"
 #include "Runtime/GfxDevice/Core/DynamicGeometryBuffer.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Media/Video/VideoFrameQueue.h"
 
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 
 VideoFrameQueue::~VideoFrameQueue()
 {

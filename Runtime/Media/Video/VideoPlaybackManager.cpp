@@ -6,7 +6,7 @@
 #include <strings.h>
 
 #include "Runtime/Devices/TimeManager.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Jobs/BackgroundJobScheduler.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Threads/Thread.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/Media/Video/VideoPlayback.h"
 #include "Runtime/Media/Video/VideoPlaybackManager.h"

@@ -6,22 +6,19 @@
 #include <new>
 #include <utility>
 
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Mono/Runtime/ScriptingBindingHelpers.h"
 #include "Runtime/Mono/Runtime/ScriptingAPI.h"
 
 template <class T, class... Args> T* CreateManagedRecord(Args&&... args)
 {
-    void* memory = LabelAlloc(sizeof(T), alignof(T), kMemScriptManager, 0, __FILE__, __LINE__);
-    return new (memory) T(static_cast<Args&&>(args)...);
+    return NewLabelledReported<T>(kMemScriptManager, static_cast<Args&&>(args)...);
 }
 
 template <class T> void DestroyManagedRecord(T* value)
 {
-    if (value == nullptr)
-        return;
-    value->~T();
-    LabelFree(value, kMemScriptManager);
+    DeleteLabelled(value, kMemScriptManager);
 }
 
 // The managed object's record pointer slot; null without an object or field.

@@ -167,8 +167,7 @@ void UnloadAssetFromScripts(Object* object)
     const bool scriptAsset = behaviour != nullptr && (behaviour->GetScriptKind() == kScriptKindScriptableObject ||
                                                       behaviour->GetScriptKind() == kScriptKindOther);
     // Asset bundles, for one, register that UnloadAsset refuses them.
-    const bool refused =
-        AnyBaseHasFacts(object->GetType(), [](const TypeFacts& facts) { return facts.scriptUnloadRefused; });
+    const bool refused = object->GetType()->facts.scriptUnloadRefused;
     if (object->Is<GameObject>() || refused || (object->Is<Component>() && !scriptAsset))
     {
         LogMessage("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "

@@ -81,7 +81,10 @@ bool IsFiniteOrZero(float& value)
 }
 } // namespace
 
-SORVI_DEFINE_SEAM(TransformSceneSeam, TransformSceneInterface, NullTransformSceneInterface, Objects, kRequired)
+// Filled by the scene manager while it exists; before and after, transforms
+// belong to no scene.
+SORVI_DEFINE_SEAM(TransformSceneSeam, TransformSceneInterface, NullTransformSceneInterface, Objects,
+                  OptionalUntil(Persistence))
 
 // ---------------------------------------------------------------------------
 // Lifetime

@@ -690,17 +690,35 @@ void CustomDataModule::CheckConsistency()
 
 void ParticleSystemModules::Reset()
 {
-#define PARTICLE_MODULE_RESET(Name) Name##_.Reset();
+#define PARTICLE_MODULE_RESET(Name, ...) Name##_.Reset();
     PARTICLE_SYSTEM_MODULES(PARTICLE_MODULE_RESET)
 #undef PARTICLE_MODULE_RESET
 }
 
+namespace
+{
+template <ParticleModuleSeed Seed, class Module> void ResetModuleSeed(Module& module, uint32_t seed)
+{
+    constexpr bool hasStream = requires
+    {
+        module.ResetSeed(seed);
+    };
+    constexpr bool hasScroll = requires
+    {
+        module.ResetScrollOffset();
+    };
+    static_assert(hasStream == (Seed == kSeedStream), "a module has a random stream exactly when its row says so");
+    static_assert(hasScroll == (Seed == kSeedScroll), "a module has a scroll offset exactly when its row says so");
+    if constexpr (Seed == kSeedStream)
+        module.ResetSeed(seed);
+    else if constexpr (Seed == kSeedScroll)
+        module.ResetScrollOffset();
+}
+} // namespace
+
 void ParticleSystemModules::ResetSeeds(uint32_t seed)
 {
-    InitialModule_.ResetSeed(seed);
-    ShapeModule_.ResetSeed(seed);
-    CollisionModule_.ResetSeed(seed);
-    LightsModule_.ResetSeed(seed);
-    ForceModule_.ResetSeed(seed);
-    NoiseModule_.ResetScrollOffset();
+#define PARTICLE_MODULE_SEED(Name, pass1, pass2, render, seedKind, ...) ResetModuleSeed<seedKind>(Name##_, seed);
+    PARTICLE_SYSTEM_MODULES(PARTICLE_MODULE_SEED)
+#undef PARTICLE_MODULE_SEED
 }

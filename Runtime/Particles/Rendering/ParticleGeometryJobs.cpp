@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Types/GeometryJobBlock.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Rendering/ParticleTrailGeometry.h"
@@ -39,41 +40,8 @@ namespace
 {
 constexpr uint32_t kMaxQuadsPerBlock = 16384;
 
-// The one block of a batch of jobs: data pointers, entries, records; the
-// device hands the data pointers back to the release, just after the header.
-template <class Record> struct JobBlock
-{
-    void** data;
-    GeometryJobDescriptor* entries;
-    Record* records;
-    int32_t count;
-
-    static JobBlock* Create(int32_t n)
-    {
-        const size_t bytes = sizeof(JobBlock) + size_t(n) * (sizeof(void*) + sizeof(GeometryJobDescriptor)) +
-                             alignof(Record) + size_t(n) * sizeof(Record);
-        void* memory = ::operator new(bytes, std::nothrow);
-        if (memory == nullptr)
-            return nullptr;
-        JobBlock* block = new (memory) JobBlock();
-        uint8_t* at = static_cast<uint8_t*>(memory) + sizeof(JobBlock);
-        block->data = reinterpret_cast<void**>(at);
-        at += size_t(n) * sizeof(void*);
-        block->entries = reinterpret_cast<GeometryJobDescriptor*>(at);
-        at += size_t(n) * sizeof(GeometryJobDescriptor);
-        at = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(at) + alignof(Record) - 1) &
-                                        ~uintptr_t(alignof(Record) - 1));
-        block->records = reinterpret_cast<Record*>(at);
-        block->count = 0;
-        return block;
-    }
-    static JobBlock* FromData(void** data)
-    {
-        return reinterpret_cast<JobBlock*>(reinterpret_cast<uint8_t*>(data) - sizeof(JobBlock));
-    }
-};
-using ParticleJobBlock = JobBlock<ParticleGeometryJobData>;
-using TrailJobBlock = JobBlock<ParticleTrailJobData>;
+using ParticleJobBlock = GeometryJobBlock<ParticleGeometryJobData>;
+using TrailJobBlock = GeometryJobBlock<ParticleTrailJobData>;
 
 // After every job: the references the records hold, then the block.
 void ReleaseJobBlock(void** jobData)
@@ -89,9 +57,8 @@ void ReleaseJobBlock(void** jobData)
                 record.meshBatches.meshes[m].shared->Release();
         if (record.particleBuffer != nullptr)
             record.particleBuffer->Release();
-        record.~ParticleGeometryJobData();
     }
-    ::operator delete(block);
+    ParticleJobBlock::Release(block);
 }
 
 void ReleaseTrailBlock(void** jobData)
@@ -102,7 +69,7 @@ void ReleaseTrailBlock(void** jobData)
     for (int32_t i = 0; i < block->count; ++i)
         if (block->records[i].particleBuffer != nullptr)
             block->records[i].particleBuffer->Release();
-    ::operator delete(block);
+    TrailJobBlock::Release(block);
 }
 
 bool SameBits(const Matrix4x4f& a, const Matrix4x4f& b)
@@ -267,8 +234,8 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
     TrailJobBlock* trails = TrailJobBlock::Create(count);
     if (block == nullptr || trails == nullptr)
     {
-        ::operator delete(block);
-        ::operator delete(trails);
+        ParticleJobBlock::Release(block);
+        TrailJobBlock::Release(trails);
         return;
     }
     std::vector<ParticleRendererDrawData*> items, trailItems;
@@ -318,8 +285,8 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
         const uint32_t trailVertices = trailModule.enabled ? CountParticleTrailVertices(system->GetParticles()) : 0;
         if (trailVertices > 0)
         {
-            const int32_t t = trails->count++;
-            ParticleTrailJobData& trail = *new (&trails->records[t]) ParticleTrailJobData();
+            const int32_t t = trails->count;
+            ParticleTrailJobData& trail = trails->Add();
             const bool worldSpace =
                 trailModule.worldSpace && system->GetSettings().simulationSpace != kSimulationSpaceWorld;
             trail.worldSpaceTrails = worldSpace;
@@ -333,9 +300,8 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
             trail.particleBuffer = &system->GetParticles();
             trail.particleBuffer->AddReference();
             trail.modules = &system->GetModules();
-            trails->data[t] = &trail;
-            trails->entries[t] = GeometryJobDescriptor{nullptr, nullptr, int32_t(trailVertices), 0,
-                                                       int32_t(sizeof(ParticleTrailVertex))};
+            trails->descriptors[t] = GeometryJobDescriptor{nullptr, nullptr, int32_t(trailVertices), 0,
+                                                           int32_t(sizeof(ParticleTrailVertex))};
             draw.trailVertexByteOffset = uint32_t(trailOffset);
             draw.trailVertexCount = trailVertices;
             trailOffset += uint64_t(trailVertices) * sizeof(ParticleTrailVertex);
@@ -344,17 +310,16 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
         // None, and a render mode no generator knows, draw trails only.
         if (renderer.m_RenderMode >= kParticleRenderNone)
             continue;
-        const int32_t k = block->count++;
-        ParticleGeometryJobData& record = *new (&block->records[k]) ParticleGeometryJobData(filled);
+        const int32_t k = block->count;
+        ParticleGeometryJobData& record = block->Add(filled);
         record.settings = static_cast<const ParticleRendererSettings&>(renderer);
         record.particleBuffer = &system->GetParticles();
         record.particleBuffer->AddReference();
         record.modules = &system->GetModules();
-        block->data[k] = &record;
         const uint64_t stride = renderer.vertexStride;
         vertexOffset = (vertexOffset + stride - 1) / stride * stride;
         draw.vertexByteOffset = uint32_t(vertexOffset);
-        GeometryJobDescriptor& entry = block->entries[k];
+        GeometryJobDescriptor& entry = block->descriptors[k];
         entry = GeometryJobDescriptor{nullptr, nullptr, 0, 0, int32_t(stride)};
         if (mesh)
         {
@@ -385,10 +350,9 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
         for (ParticleRendererDrawData* item : items)
             if (item->meshBatches.meshCount == 0)
                 item->indexByteOffset = uint32_t(indexOffset);
-        const int32_t k = block->count++;
-        ParticleGeometryJobData& record = *new (&block->records[k]) ParticleGeometryJobData();
-        block->data[k] = &record;
-        block->entries[k] =
+        const int32_t k = block->count;
+        block->Add();
+        block->descriptors[k] =
             GeometryJobDescriptor{nullptr, nullptr, 0, int32_t(std::min(maxQuads, kMaxQuadsPerBlock) * 6), 1};
     }
     if (block->count == 0)
@@ -396,8 +360,8 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
     else
     {
         JobGroupHandle fence;
-        device->ScheduleGeometryJobs(&ParticleGeometryJob, &ReleaseJobBlock, block->data, block->entries, block->count,
-                                     kPrimitiveTriangles, &fence);
+        device->ScheduleGeometryJobs(&ParticleGeometryJob, &ReleaseJobBlock, block->data, block->descriptors,
+                                     block->count, kPrimitiveTriangles, &fence);
         const DynamicGeometryChunkHandle chunk = device->GetPendingGeometryChunk();
         for (ParticleRendererDrawData* item : items)
             item->geometryChunk = chunk;
@@ -409,7 +373,7 @@ void PrepareGeometryJobs(ParticleSystemRenderer* const* renderers, int count, co
     else
     {
         JobGroupHandle fence;
-        device->ScheduleGeometryJobs(&ParticleTrailJob, &ReleaseTrailBlock, trails->data, trails->entries,
+        device->ScheduleGeometryJobs(&ParticleTrailJob, &ReleaseTrailBlock, trails->data, trails->descriptors,
                                      trails->count, kPrimitiveTriangleStrip, &fence);
         const DynamicGeometryChunkHandle chunk = device->GetPendingGeometryChunk();
         for (ParticleRendererDrawData* item : trailItems)

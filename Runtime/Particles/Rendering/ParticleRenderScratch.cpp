@@ -133,6 +133,79 @@ void SortParticlesByDepth(const Matrix4x4f& simulationToView, const Matrix4x4f& 
         records[i] = records[n - 1];
 }
 
+namespace
+{
+struct RenderArguments
+{
+    const ParticleSystemModules& modules;
+    const ParticleBuffer& buffer;
+    ParticleRenderScratch& scratch;
+    float* const* sizes;
+};
+
+// Each module's change to the copied colours, sizes and sheet frames.
+void RunRender(const ColorModule& module, RenderArguments& r)
+{
+    module.UpdateColors(r.buffer, r.scratch.colors);
+}
+
+void RunRender(const ColorBySpeedModule& module, RenderArguments& r)
+{
+    module.UpdateColors(r.buffer, r.scratch.colors);
+}
+
+void RunRender(const SizeModule& module, RenderArguments& r)
+{
+    module.ApplyToRenderSizes(r.buffer, r.sizes);
+}
+
+void RunRender(const SizeBySpeedModule& module, RenderArguments& r)
+{
+    module.ApplyToRenderSizes(r.buffer, r.sizes);
+}
+
+void RunRender(const UVModule& module, RenderArguments& r)
+{
+    if (r.scratch.sheetFrames != nullptr)
+        module.ComputeFrames(r.buffer, r.scratch.sheetFrames);
+}
+
+struct RenderEntry
+{
+    const char* name = nullptr;
+    int place = kNoStage;
+    void (*run)(RenderArguments&) = nullptr;
+};
+
+template <class Module, int Place> constexpr RenderEntry MakeRenderEntry(const char* name)
+{
+    static_assert(kIsBlockModule<Module> || Place == kNoStage, "a render job holds the modules of the block");
+    if constexpr (Place == kNoStage)
+    {
+        constexpr bool hasChange = requires(const Module& m, RenderArguments& r)
+        {
+            RunRender(m, r);
+        };
+        static_assert(!hasChange, "a module with a render-time change has its row's place");
+        return RenderEntry{name, Place};
+    }
+    else
+    {
+        return RenderEntry{name, Place,
+                           [](RenderArguments& r)
+                           {
+                               const Module& module = r.modules.*ParticleModuleMember<Module>::kMember;
+                               if (module.enabled)
+                                   RunRender(module, r);
+                           }};
+    }
+}
+
+#define RENDER_ROW(Name, pass1, pass2, render, ...) MakeRenderEntry<Name, render>(#Name),
+PARTICLE_STAGE_TABLE(kRenderChanges, RENDER_ROW)
+#undef RENDER_ROW
+} // namespace
+
 void FillParticleRenderScratch(const ParticleSystemModules& modules, const ParticleBuffer& buffer,
                                ParticleRenderScratch& scratch)
 {
@@ -158,20 +231,14 @@ void FillParticleRenderScratch(const ParticleSystemModules& modules, const Parti
             scratch.sizeZ[i] = buffer.size[2][n - 1];
         }
     }
-    if (modules.ColorModule_.enabled)
-        modules.ColorModule_.UpdateColors(buffer, scratch.colors);
-    if (modules.ColorBySpeedModule_.enabled)
-        modules.ColorBySpeedModule_.UpdateColors(buffer, scratch.colors);
     float* const sizes[3] = {scratch.sizeX, scratch.sizeY, scratch.sizeZ};
-    if (modules.SizeModule_.enabled)
-        modules.SizeModule_.ApplyToRenderSizes(buffer, sizes);
-    if (modules.SizeBySpeedModule_.enabled)
-        modules.SizeBySpeedModule_.ApplyToRenderSizes(buffer, sizes);
+    RenderArguments arguments{modules, buffer, scratch, sizes};
+    for (const RenderEntry& entry : kRenderChanges)
+        entry.run(arguments);
+    // The colours are final: the device's byte order last.
     if (GetGraphicsCaps().needsToSwizzleVertexColors)
         for (size_t i = 0; i < RoundUp4(n); ++i)
             std::swap(scratch.colors[i].r, scratch.colors[i].b);
-    if (modules.UVModule_.enabled && scratch.sheetFrames != nullptr)
-        modules.UVModule_.ComputeFrames(buffer, scratch.sheetFrames);
 }
 
 namespace

@@ -1,5 +1,6 @@
 // Module pass 1 of a simulation step: the per-particle modules that run
-// before the particles move, in one fixed order, each while enabled.
+// before the particles move, in the order of their rows' places, each while
+// enabled.
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -20,52 +21,105 @@ struct PassArguments
     float Flip() const { return modules.InitialModule_.randomizeRotationDirection; }
 };
 
+// Each module's pass-1 update. The order in which velocity changes: gravity
+// and the animated velocity's reset first, the velocity sources next, the
+// limit after every force.
+void RunPass1(InitialModule& module, PassArguments& p)
+{
+    const bool resetSpin = p.modules.RotationModule_.enabled || p.modules.RotationBySpeedModule_.enabled;
+    module.UpdateModule(p.Settings(), p.State(), p.buffer, p.first, p.end, p.deltaTimes, resetSpin);
+}
+
+void RunPass1(RotationModule& module, PassArguments& p)
+{
+    module.Update(p.Settings(), p.State(), p.buffer, p.Flip(), p.first, p.end);
+}
+
+void RunPass1(VelocityModule& module, PassArguments& p)
+{
+    module.Update(p.Settings(), p.State(), p.buffer, p.first, p.end);
+}
+
+void RunPass1(NoiseModule& module, PassArguments& p)
+{
+    module.Update(p.buffer, p.Settings(), p.first, p.end, p.State().time, p.deltaTimes);
+}
+
+void RunPass1(InheritVelocityModule& module, PassArguments& p)
+{
+    module.Update(p.Settings(), p.State(), p.buffer, p.first, p.end);
+}
+
+void RunPass1(ForceModule& module, PassArguments& p)
+{
+    module.Update(p.Settings(), p.State(), p.buffer, p.first, p.end, p.deltaTimes);
+}
+
+void RunPass1(ExternalForcesModule& module, PassArguments& p)
+{
+    module.Update(p.context, p.buffer, p.first, p.end, p.deltaTimes);
+}
+
+void RunPass1(ClampVelocityModule& module, PassArguments& p)
+{
+    module.Update(p.Settings(), p.State(), p.buffer, p.first, p.end, p.deltaTimes);
+}
+
+void RunPass1(RotationBySpeedModule& module, PassArguments& p)
+{
+    module.Update(p.Settings(), p.State(), p.buffer, p.Flip(), p.first, p.end);
+}
+
+void RunPass1(CustomDataModule& module, PassArguments& p)
+{
+    module.Update(p.buffer, p.first, p.end);
+}
+
+template <class Module> Module& ModuleOf(const PassArguments& p)
+{
+    if constexpr (kIsBlockModule<Module>)
+        return p.modules.*ParticleModuleMember<Module>::kMember;
+    else
+        return p.context.system->GetCustomDataModule();
+}
+
+// A module's update runs while it is enabled; the main module's whatever its
+// flag says.
+template <class Module> bool RunsInPass(const Module& module)
+{
+    return module.enabled;
+}
+
+bool RunsInPass(const InitialModule&)
+{
+    return true;
+}
+
 struct PassEntry
 {
-    const char* name;
-    bool (*enabled)(const PassArguments&);
-    void (*run)(PassArguments&);
+    const char* name = nullptr;
+    int place = kNoStage;
+    bool (*enabled)(const PassArguments&) = nullptr;
+    void (*run)(PassArguments&) = nullptr;
 };
 
-#define MODULE_ENABLED(Module) [](const PassArguments& p) { return p.modules.Module##_.enabled; }
+template <class Module, int Place> constexpr PassEntry Pass1Entry(const char* name)
+{
+    constexpr bool hasUpdate = requires(Module & m, PassArguments & p)
+    {
+        RunPass1(m, p);
+    };
+    static_assert(hasUpdate == (Place != kNoStage), "a module has a pass-1 update exactly when its row places it");
+    if constexpr (Place == kNoStage)
+        return PassEntry{name, Place};
+    else
+        return PassEntry{name, Place, [](const PassArguments& p) { return RunsInPass(ModuleOf<Module>(p)); },
+                         [](PassArguments& p) { RunPass1(ModuleOf<Module>(p), p); }};
+}
 
-// The order in which velocity changes: gravity and the animated velocity's
-// reset first, the velocity sources next, the limit after every force.
-const PassEntry kPass1[] = {
-    {"InitialModule", [](const PassArguments&) { return true; },
-     [](PassArguments& p)
-     {
-         const bool resetSpin = p.modules.RotationModule_.enabled || p.modules.RotationBySpeedModule_.enabled;
-         p.modules.InitialModule_.UpdateModule(p.Settings(), p.State(), p.buffer, p.first, p.end, p.deltaTimes,
-                                               resetSpin);
-     }},
-    {"RotationModule", MODULE_ENABLED(RotationModule),
-     [](PassArguments& p)
-     { p.modules.RotationModule_.Update(p.Settings(), p.State(), p.buffer, p.Flip(), p.first, p.end); }},
-    {"VelocityModule", MODULE_ENABLED(VelocityModule),
-     [](PassArguments& p) { p.modules.VelocityModule_.Update(p.Settings(), p.State(), p.buffer, p.first, p.end); }},
-    {"NoiseModule", MODULE_ENABLED(NoiseModule),
-     [](PassArguments& p)
-     { p.modules.NoiseModule_.Update(p.buffer, p.Settings(), p.first, p.end, p.State().time, p.deltaTimes); }},
-    {"InheritVelocityModule", MODULE_ENABLED(InheritVelocityModule),
-     [](PassArguments& p)
-     { p.modules.InheritVelocityModule_.Update(p.Settings(), p.State(), p.buffer, p.first, p.end); }},
-    {"ForceModule", MODULE_ENABLED(ForceModule),
-     [](PassArguments& p)
-     { p.modules.ForceModule_.Update(p.Settings(), p.State(), p.buffer, p.first, p.end, p.deltaTimes); }},
-    {"ExternalForcesModule", MODULE_ENABLED(ExternalForcesModule),
-     [](PassArguments& p)
-     { p.modules.ExternalForcesModule_.Update(p.context, p.buffer, p.first, p.end, p.deltaTimes); }},
-    {"ClampVelocityModule", MODULE_ENABLED(ClampVelocityModule),
-     [](PassArguments& p)
-     { p.modules.ClampVelocityModule_.Update(p.Settings(), p.State(), p.buffer, p.first, p.end, p.deltaTimes); }},
-    {"RotationBySpeedModule", MODULE_ENABLED(RotationBySpeedModule),
-     [](PassArguments& p)
-     { p.modules.RotationBySpeedModule_.Update(p.Settings(), p.State(), p.buffer, p.Flip(), p.first, p.end); }},
-    {"CustomDataModule", [](const PassArguments& p) { return p.context.system->GetCustomDataModule().enabled; },
-     [](PassArguments& p) { p.context.system->GetCustomDataModule().Update(p.buffer, p.first, p.end); }},
-};
-#undef MODULE_ENABLED
+#define PASS1_ROW(Name, pass1, ...) Pass1Entry<Name, pass1>(#Name),
+PARTICLE_STAGE_TABLE(kPass1, PASS1_ROW)
+#undef PASS1_ROW
 } // namespace
 
 void ParticleSystem::GetModulePass1Order(DynamicArray<const char*>& names)

@@ -84,7 +84,7 @@ void TransferParticleSystemFields(ParticleSystemSettings& settings, ParticleSyst
     const bool versionOne = IsStoredVersionAtMost(transfer, 1);
     TransferSettings(settings, transfer);
     settings.CheckConsistency();
-#define PARTICLE_MODULE_TRANSFER(Name) TransferModule(modules.Name##_, transfer);
+#define PARTICLE_MODULE_TRANSFER(Name, ...) TransferModule(modules.Name##_, transfer);
     PARTICLE_SYSTEM_MODULES(PARTICLE_MODULE_TRANSFER)
 #undef PARTICLE_MODULE_TRANSFER
     TransferModule(customData, transfer);

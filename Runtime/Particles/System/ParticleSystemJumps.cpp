@@ -10,6 +10,7 @@
 #include "Runtime/Particles/Simulation/ParticleBuffer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemManager.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Modules/ParticleUpdateContext.h"
 
 namespace
@@ -151,29 +152,80 @@ bool ParticleSystem::Prewarm(float& window, float t)
 
 // ---- Culling
 
+namespace
+{
+// The closed-form contributions of the rotation, velocity and force modules
+// are not part of the procedural update yet: their systems are stepped
+// while one of them is enabled.
+constexpr bool kClosedFormModuleContributions = false;
+
+// The procedural path's condition on each module whose row names one.
+bool ProceduralAllows(const InitialModule& initial)
+{
+    return !initial.enabled || initial.gravityModifier.GetMode() == MinMaxCurve::kCurveModeConstant;
+}
+
+bool ProceduralAllows(const EmissionModule& emission)
+{
+    return emission.rateOverDistance.scalar == 0.0f;
+}
+
+bool ProceduralAllows(const RotationModule& rotation)
+{
+    if (!rotation.enabled)
+        return true;
+    const bool integrable =
+        Integrable(rotation.curve) && (!rotation.separateAxes || (Integrable(rotation.x) && Integrable(rotation.y)));
+    return integrable && kClosedFormModuleContributions;
+}
+
+bool ProceduralAllows(const VelocityModule& velocity)
+{
+    if (!velocity.enabled)
+        return true;
+    return AllIntegrable(velocity.x, velocity.y, velocity.z) && kClosedFormModuleContributions;
+}
+
+bool ProceduralAllows(const ForceModule& force)
+{
+    if (!force.enabled)
+        return true;
+    return AllIntegrable(force.x, force.y, force.z) && !force.randomizePerFrame && kClosedFormModuleContributions;
+}
+
+template <ParticleModuleProcedural Kind, class Module> bool ProceduralTerm(const Module& module)
+{
+    constexpr bool hasCondition = requires
+    {
+        ProceduralAllows(module);
+    };
+    static_assert(hasCondition == (Kind == kProceduralIf),
+                  "a module has a procedural condition exactly when its row says so");
+    if constexpr (Kind == kProceduralOff)
+        return !module.enabled;
+    else if constexpr (Kind == kProceduralIf)
+        return ProceduralAllows(module);
+    else
+        return true;
+}
+} // namespace
+
 bool ParticleSystem::DetermineSupportsProcedural() const
 {
+    if (m_Settings.simulationSpace != kSimulationSpaceLocal)
+        return false;
     const ParticleSystemModules& m = *m_Modules;
-    if (m_Settings.simulationSpace != kSimulationSpaceLocal || m.EmissionModule_.rateOverDistance.scalar != 0.0f)
+#define PROCEDURAL_TERM(Name, pass1, pass2, render, seed, procedural)                                                  \
+    if (!ProceduralTerm<procedural>(m.Name##_))                                                                        \
         return false;
-    if (m.ExternalForcesModule_.enabled || m.ClampVelocityModule_.enabled || m.RotationBySpeedModule_.enabled ||
-        m.CollisionModule_.enabled || m.TriggerModule_.enabled || m.SubModule_.enabled || m.NoiseModule_.enabled ||
-        m.TrailModule_.enabled)
+    PARTICLE_SYSTEM_MODULES(PROCEDURAL_TERM)
+#undef PROCEDURAL_TERM
+#define PROCEDURAL_SEPARATE_TERM(Name, pass1, pass2, render, seed, procedural)                                         \
+    if (!ProceduralTerm<procedural>(Get##Name()))                                                                      \
         return false;
-    if (m.InitialModule_.enabled && m.InitialModule_.gravityModifier.GetMode() != MinMaxCurve::kCurveModeConstant)
-        return false;
-    const RotationModule& rotation = m.RotationModule_;
-    if (rotation.enabled &&
-        !(Integrable(rotation.curve) && (!rotation.separateAxes || (Integrable(rotation.x) && Integrable(rotation.y)))))
-        return false;
-    if (m.VelocityModule_.enabled && !AllIntegrable(m.VelocityModule_.x, m.VelocityModule_.y, m.VelocityModule_.z))
-        return false;
-    const ForceModule& force = m.ForceModule_;
-    if (force.enabled && (!AllIntegrable(force.x, force.y, force.z) || force.randomizePerFrame))
-        return false;
-    // The closed-form contributions of these three modules are not part of
-    // the procedural update yet; their systems are stepped.
-    return !rotation.enabled && !m.VelocityModule_.enabled && !force.enabled;
+    PARTICLE_SYSTEM_SEPARATE_MODULES(PROCEDURAL_SEPARATE_TERM)
+#undef PROCEDURAL_SEPARATE_TERM
+    return true;
 }
 
 void ParticleSystem::Cull()

@@ -14,6 +14,7 @@
 #include "Runtime/Particles/Simulation/ParticleLanes.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemManager.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Modules/ParticleUpdateContext.h"
 
 namespace
@@ -281,29 +282,99 @@ void ParticleSystem::SimulateSubSteps(ParticleUpdateContext& context, ParticleBu
     }
 }
 
+namespace
+{
+struct Pass2Arguments
+{
+    ParticleUpdateContext& context;
+    ParticleSystemModules& modules;
+    ParticleBuffer& buffer;
+    size_t first;
+    const float* deltaTimes;
+};
+
+// Each module's pass-2 update, after the particles moved.
+void RunPass2(SubModule&, Pass2Arguments& p)
+{
+    ParticleSystem::EmitBirthSubEmitters(p.context, p.buffer, p.first, p.buffer.Count(), p.deltaTimes);
+}
+
+void RunPass2(CollisionModule& module, Pass2Arguments& p)
+{
+    module.Update(p.context, p.buffer, p.first, p.deltaTimes[0], &ParticleSystem::FireSubEmitters);
+}
+
+void RunPass2(TriggerModule& module, Pass2Arguments& p)
+{
+    module.Update(p.context, p.buffer, p.first, p.deltaTimes[0]);
+}
+
+void RunPass2(LightsModule& module, Pass2Arguments& p)
+{
+    module.Update(p.context, p.buffer, p.context.system->GetLightsSource());
+}
+
+void RunPass2(TrailModule& module, Pass2Arguments& p)
+{
+    if (p.buffer.usesTrails)
+        module.Update(p.context, p.buffer, p.first, p.deltaTimes[0]);
+}
+
+// What pass 2 does for a disabled module: the points of a disabled trail
+// module are dropped.
+void RunPass2Disabled(TrailModule&, Pass2Arguments& p)
+{
+    if (p.buffer.trailStore.GetMax() > 0)
+    {
+        p.buffer.trailStore.Clear();
+        p.buffer.SetUsesTrails(false);
+    }
+}
+
+struct Pass2Entry
+{
+    const char* name = nullptr;
+    int place = kNoStage;
+    void (*run)(Pass2Arguments&) = nullptr;
+};
+
+template <class Module, int Place> constexpr Pass2Entry MakePass2Entry(const char* name)
+{
+    static_assert(kIsBlockModule<Module> || Place == kNoStage, "pass 2 runs the modules of the block");
+    if constexpr (Place == kNoStage)
+    {
+        constexpr bool hasUpdate = requires(Module & m, Pass2Arguments & p)
+        {
+            RunPass2(m, p);
+        };
+        static_assert(!hasUpdate, "a module with a pass-2 update has its row's place");
+        return Pass2Entry{name, Place};
+    }
+    else
+    {
+        return Pass2Entry{name, Place,
+                          [](Pass2Arguments& p)
+                          {
+                              Module& module = p.modules.*ParticleModuleMember<Module>::kMember;
+                              if (module.enabled)
+                                  RunPass2(module, p);
+                              else if constexpr (requires { RunPass2Disabled(module, p); })
+                                  RunPass2Disabled(module, p);
+                          }};
+    }
+}
+
+#define PASS2_ROW(Name, pass1, pass2, ...) MakePass2Entry<Name, pass2>(#Name),
+PARTICLE_STAGE_TABLE(kPass2, PASS2_ROW)
+#undef PASS2_ROW
+} // namespace
+
 void ParticleSystem::ModulePass2(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first,
                                  const float deltaTimes[4])
 {
-    ParticleSystemModules& modules = *context.system->m_Modules;
-    if (modules.SubModule_.enabled)
-        ParticleSystem::EmitBirthSubEmitters(context, buffer, first, buffer.Count(), deltaTimes);
-    if (modules.CollisionModule_.enabled)
-        modules.CollisionModule_.Update(context, buffer, first, deltaTimes[0], &FireSubEmitters);
-    if (modules.TriggerModule_.enabled)
-        modules.TriggerModule_.Update(context, buffer, first, deltaTimes[0]);
-    if (modules.LightsModule_.enabled)
-        modules.LightsModule_.Update(context, buffer, context.system->GetLightsSource());
-    if (modules.TrailModule_.enabled)
-    {
-        if (buffer.usesTrails)
-            modules.TrailModule_.Update(context, buffer, first, deltaTimes[0]);
-    }
-    else if (buffer.trailStore.GetMax() > 0)
-    {
-        // The points of a disabled trail module are dropped.
-        buffer.trailStore.Clear();
-        buffer.SetUsesTrails(false);
-    }
+    Pass2Arguments arguments{context, *context.system->m_Modules, buffer, first, deltaTimes};
+    for (const Pass2Entry& entry : kPass2)
+        entry.run(arguments);
 }
 
 void ParticleSystem::IntegrateParticles(ParticleUpdateContext& context, ParticleBuffer& buffer, size_t first,

@@ -413,7 +413,7 @@ void MakeNonDefault(ParticleSystem& system)
     settings.scalingMode = kScalingModeHierarchy;
     SetCurveScalar(settings.startDelay, 0.75f);
     ParticleSystemModules& m = system.GetModules();
-#define PARTICLE_MODULE_ENABLE(Name) m.Name##_.enabled = true;
+#define PARTICLE_MODULE_ENABLE(Name, ...) m.Name##_.enabled = true;
     PARTICLE_SYSTEM_MODULES(PARTICLE_MODULE_ENABLE)
 #undef PARTICLE_MODULE_ENABLE
     m.InitialModule_.maxNumParticles = 77;

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Utilities/Compression.h"
 #include "Runtime/Persistence/Archive/ArchiveBuilder.h"
 #include "Runtime/Persistence/Archive/ArchiveStorageReader.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Files/MemoryFile.h"
 #include "Runtime/Foundation/Files/MemoryFileData.h"
 #include "Runtime/Foundation/Files/StreamingMemoryFileData.h"

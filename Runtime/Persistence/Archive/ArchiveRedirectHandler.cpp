@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Persistence/Archive/ArchiveFileHandler.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Files/LocalFileHandler.h"
 
 namespace

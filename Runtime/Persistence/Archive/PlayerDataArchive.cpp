@@ -3,7 +3,7 @@
 #include "Runtime/Persistence/Archive/PlayerDataArchive.h"
 
 #include "Runtime/Foundation/Files/FileSystem.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Persistence/Archive/ArchiveFileHandler.h"
 

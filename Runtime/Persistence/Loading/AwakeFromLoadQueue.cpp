@@ -33,14 +33,9 @@ int AwakeFromLoadQueue::BucketOf(const TypeDescriptor* type)
     const int bucket = LoadingScriptSeam()->AwakeQueueOverride(type);
     if (bucket >= 0 && bucket < kNoAwakeQueueOverride)
         return bucket;
-    // The class's own bucket, else the nearest base class's that holds for
-    // derived classes too (TypeFacts, registered with each class).
-    if (type->facts.awakeBucket != kAwakeBucketUnset)
-        return type->facts.awakeBucket;
-    for (const TypeDescriptor* base = type->base; base != nullptr; base = base->base)
-        if (base->facts.awakeBucket != kAwakeBucketUnset && !base->facts.awakeBucketExact)
-            return base->facts.awakeBucket;
-    return kAwakeBucketOther;
+    // The class's effective bucket: its own, else its nearest base class's
+    // that holds for derived classes too (TypeFacts).
+    return type->facts.awakeBucket != kAwakeBucketUnset ? type->facts.awakeBucket : kAwakeBucketOther;
 }
 
 void AwakeFromLoadQueue::Add(Object& object)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseObject.h"
@@ -35,15 +36,9 @@ bool BeginCarvingObjects(const SerializedFile& file, const int64_t* pathIDs, con
 // binding of scripts (TypeFacts::scriptRole).
 bool HasScriptRole(const Object* object, ScriptRole role)
 {
-    return object != nullptr &&
-           AnyBaseHasFacts(object->GetType(), [role](const TypeFacts& facts) { return facts.scriptRole == role; });
+    return object != nullptr && object->GetType()->facts.scriptRole == role;
 }
 
-template <class T, class... Args> T* NewInSerialization(Args&... args)
-{
-    void* memory = LabelAlloc(sizeof(T), alignof(T) < 16 ? 16 : alignof(T), kMemSerialization, 0, __FILE__, __LINE__);
-    return memory != nullptr ? new (memory) T(args...) : nullptr;
-}
 } // namespace
 
 void LoadProgress::Step()
@@ -62,7 +57,7 @@ void LoadProgress::ObjectLoaded(Object* object) const
 ObjectLoader::ObjectLoader(SerializedFileRegistry& registry)
     : m_Registry(registry), m_LoadLock(registry.GetLoadLock()), m_Remapper(registry.GetRemapper())
 {
-    m_Pending = NewInSerialization<PendingObjectTable>();
+    m_Pending = NewLabelledReported<PendingObjectTable>(kMemSerialization);
 }
 
 ObjectLoader::~ObjectLoader()

@@ -1,26 +1,16 @@
 #include "Runtime/Persistence/Loading/PersistentStorage.h"
 
+#include <cassert>
 #include <new>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Persistence/Loading/ObjectLoader.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
 
 namespace
 {
-template <class T, class... Args> T* NewLabelled(MemoryLabel label, Args&... args)
-{
-    void* memory = LabelAlloc(sizeof(T), alignof(T) < 16 ? 16 : alignof(T), label, 0, __FILE__, __LINE__);
-    return memory != nullptr ? new (memory) T(args...) : nullptr;
-}
-
-template <class T> void DeleteLabelled(T* object, MemoryLabel label)
-{
-    if (object == nullptr)
-        return;
-    object->~T();
-    LabelFree(object, label);
-}
 
 // The owner of the registry and its loader.
 class PersistentStorage
@@ -34,13 +24,13 @@ public:
     {
         if (m_Registry != nullptr)
             return;
-        m_Registry = NewLabelled<PlayerSerializedFileRegistry>(kMemManager);
-        m_Loader = NewLabelled<ObjectLoader>(kMemSerialization, *m_Registry);
+        m_Registry = NewLabelledReported<PlayerSerializedFileRegistry>(kMemManager);
+        m_Loader = NewLabelledReported<ObjectLoader>(kMemSerialization, *m_Registry);
     }
 
     void End()
     {
-        // A use of either while they end makes a new pair.
+        // A use of either while they end finds no registry.
         PlayerSerializedFileRegistry* registry = m_Registry;
         ObjectLoader* loader = m_Loader;
         m_Registry = nullptr;
@@ -60,6 +50,36 @@ private:
     ObjectLoader* m_Loader = nullptr;
 };
 PersistentStorage s_Storage;
+
+// What a use outside the registry's life answers: a registry whose path
+// table gives no path a file index, so no file, object or instance id is
+// ever found through it or loaded by its loader. It registers no type-tree
+// conversions and lives to the end of the process.
+class MissingSerializedFileRegistry final : public SerializedFileRegistry
+{
+public:
+    MissingSerializedFileRegistry() : SerializedFileRegistry(kWithoutTypeTreeConversions) {}
+    int32_t InsertFileIdentifier(const FileIdentifier&, bool) override { return -1; }
+    int32_t InsertPathName(const char*, bool) override { return -1; }
+    String PathIDToPathName(int32_t) override { return String(); }
+    FileIdentifier PathIDToFileIdentifier(int32_t) override { return FileIdentifier(); }
+    using SerializedFileRegistry::InsertPathName;
+};
+
+struct MissingStorage
+{
+    MissingSerializedFileRegistry registry;
+    ObjectLoader loader{registry};
+};
+
+MissingStorage& GetMissingStorage(const char* getter)
+{
+    assert(!"the serialized-file registry is used outside CreateSerializedFileRegistry/DestroySerializedFileRegistry");
+    ErrorString(String(getter) + ": the serialized-file registry has not been created (or has been destroyed)");
+    // Never destroyed: a use during the process's exit still finds it.
+    static MissingStorage* const missing = new MissingStorage();
+    return *missing;
+}
 } // namespace
 
 void CreateSerializedFileRegistry()
@@ -75,13 +95,13 @@ void DestroySerializedFileRegistry()
 SerializedFileRegistry& GetSerializedFileRegistry()
 {
     if (!s_Storage.IsMade())
-        s_Storage.Make();
+        return GetMissingStorage("GetSerializedFileRegistry").registry;
     return s_Storage.GetRegistry();
 }
 
 ObjectLoader& GetObjectLoader()
 {
     if (!s_Storage.IsMade())
-        s_Storage.Make();
+        return GetMissingStorage("GetObjectLoader").loader;
     return s_Storage.GetLoader();
 }

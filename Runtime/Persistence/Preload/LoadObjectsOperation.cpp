@@ -149,8 +149,7 @@ constexpr size_t kUploadWaitItemBytes = sizeof(uint64_t) + sizeof(int32_t);
 // Objects integrated after the load: their classes say so (TypeFacts::integration).
 bool IsIntegratedLater(const Object& object)
 {
-    return AnyBaseHasFacts(object.GetType(),
-                           [](const TypeFacts& facts) { return (facts.integration & kIntegratedLater) != 0; });
+    return (object.GetType()->facts.integration & kIntegratedLater) != 0;
 }
 
 int64_t MillisecondsSince(int64_t startTicks)

@@ -31,7 +31,10 @@ AsyncOperation* QueueUnloadUnusedAssets(bool includeScriptingObjects)
     return operation;
 }
 
-SORVI_DEFINE_SEAM(SceneUnloadSeam, SceneUnloadInterface, NullSceneUnloadInterface, Persistence, kRequired)
+// Filled by the scene manager while it exists; without it no handle names a
+// scene.
+SORVI_DEFINE_SEAM(SceneUnloadSeam, SceneUnloadInterface, NullSceneUnloadInterface, Persistence,
+                  OptionalUntil(Persistence))
 
 void UnloadSceneOperation::IntegrateMainThread()
 {

@@ -31,7 +31,7 @@ constexpr uint32_t kSurvivorBit = kSurvivorHideFlag << Object::kHideFlagsShift;
 // pass: their classes say so (TypeFacts::integration).
 bool IsIntegratedSeparately(const TypeDescriptor* type)
 {
-    return AnyBaseHasFacts(type, [](const TypeFacts& facts) { return (facts.integration & kIntegratedApart) != 0; });
+    return type != nullptr && (type->facts.integration & kIntegratedApart) != 0;
 }
 
 void SendToAllActiveGameObjects(const ScriptMessageID& message, MessagePayload payload)
@@ -96,7 +96,7 @@ SceneLoadTimingCallbackList& GetSceneLoadTimingCallbacks()
 LoadSceneOperation::LoadSceneOperation(MemoryLabel label, SceneLoadSceneManagerInterface& sceneManager,
                                        SceneRecord* scene, const String& filePath, int32_t mode,
                                        bool mustCompleteNextFrame)
-    : LoadObjectsOperation(label), m_SceneManager(sceneManager), m_Scene(scene), m_LoadMode(mode),
+    : LoadObjectsOperation(label), m_SceneManager(&sceneManager), m_Scene(scene), m_LoadMode(mode),
       m_MustCompleteNextFrame(mustCompleteNextFrame ? 1 : 0)
 {
     m_FilePath = filePath;
@@ -233,9 +233,9 @@ bool LoadSceneOperation::UpdatePreloading(int32_t budgetMs)
 
 void LoadSceneOperation::IntegrateMainThread()
 {
-    SceneLoadSceneManagerInterface& scenes = m_SceneManager;
-    if (scenes.SceneManagerExists() && m_Scene != nullptr)
+    if (m_SceneManager != nullptr && m_Scene != nullptr)
     {
+        SceneLoadSceneManagerInterface& scenes = *m_SceneManager;
         scenes.BeginIntegration(m_Scene);
         m_IntegrationQueue.FreeStorage();
         switch (m_LoadMode)
@@ -269,7 +269,7 @@ void LoadSceneOperation::IntegrateMainThread()
 
 void LoadSceneOperation::AwakeScene()
 {
-    SceneLoadSceneManagerInterface& scenes = m_SceneManager;
+    SceneLoadSceneManagerInterface& scenes = *m_SceneManager;
     scenes.RegisterLevelManagers(m_Scene, m_AwakeQueue);
     if (m_LoadMode != kSceneLoadAdditive)
         scenes.ActivateLevelManagers(m_Scene);
@@ -284,7 +284,7 @@ void LoadSceneOperation::ActivateSingleScene()
     SceneLoadPlayerInterface& player = SceneLoadPlayerSeam().Get();
     SceneLoadInputTimeInterface& inputTime = SceneLoadInputTimeSeam().Get();
     std::set<Object*> survivors;
-    m_SceneManager.CollectSurvivors(survivors);
+    m_SceneManager->CollectSurvivors(survivors);
     std::vector<int32_t> marked;
     for (Object* object : survivors)
         if ((object->GetFlags() & kSurvivorBit) == 0)
@@ -320,7 +320,7 @@ void LoadSceneOperation::UnloadPreviousScenes()
     const int64_t start = GetTimeTicks();
     DynamicArray<Object*> gameObjects(kMemTempAlloc);
     Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects, false);
-    SceneLoadSceneManagerInterface& scenes = m_SceneManager;
+    SceneLoadSceneManagerInterface& scenes = *m_SceneManager;
     DynamicArray<int32_t> ids(kMemDynamicArray);
     for (Object* object : gameObjects)
         if ((object->GetFlags() & (Object::kPersistentBit | kSurvivorBit)) == 0)

@@ -108,7 +108,6 @@ Seam<SceneLoadAudioInterface>& SceneLoadAudioSeam();
 class SceneLoadSceneManagerInterface
 {
 public:
-    virtual bool SceneManagerExists() = 0;
     virtual void BeginIntegration(SceneRecord* record) = 0;
     virtual void SceneLoadComplete(SceneRecord* record, int32_t mode) = 0;
     virtual void RegisterLevelManagers(SceneRecord* record, const AwakeFromLoadQueue& queue) = 0;
@@ -150,6 +149,9 @@ public:
     void IntegrateMainThread() override;
     bool MustCompleteNextFrame() override { return m_MustCompleteNextFrame != 0; }
     bool CanProceedWithoutIntegration() override { return true; }
+    // The manager that made the load ends before it: the load's remaining
+    // steps take no scene.
+    void DetachSceneManager() { m_SceneManager = nullptr; }
 
     SceneRecord* GetScene() const { return m_Scene; }
 
@@ -165,7 +167,8 @@ private:
     void UnloadPreviousScenes();
     void LoadPreloadList(DynamicArray<int32_t>& preloadList);
 
-    SceneLoadSceneManagerInterface& m_SceneManager;
+    // The manager that made the load; null once it ended first.
+    SceneLoadSceneManagerInterface* m_SceneManager;
     SceneRecord* m_Scene;
     String m_FilePath{kMemString};
     AwakeFromLoadQueue m_AwakeQueue{kMemSerialization};

@@ -84,87 +84,6 @@ void CollectKeptObjects(Object* first, std::set<Object*>& out)
     }
 }
 
-// The transforms' scenes while the scene manager exists; none without it.
-class SceneManagerTransformScenes final : public TransformSceneInterface
-{
-public:
-    void AddRootTransform(Scene* scene, Transform& transform) override
-    {
-        if (s_SceneManager != nullptr && scene != nullptr)
-            s_SceneManager->AddRootToScene(SceneRecord::FromScene(scene), transform);
-    }
-    void RemoveRootTransform(Transform& transform) override
-    {
-        if (s_SceneManager != nullptr)
-            SceneRecord::RemoveRoot(transform);
-    }
-    Scene* GetActiveScene() override { return s_SceneManager != nullptr ? s_SceneManager->GetActiveScene() : nullptr; }
-    Scene* GetMostRecentlyAddedScene() override
-    {
-        return s_SceneManager != nullptr ? s_SceneManager->GetIntegratingScene() : nullptr;
-    }
-};
-SceneManagerTransformScenes s_TransformScenes;
-
-// An unload operation's scene, found and unloaded while there is a manager.
-class SceneManagerSceneUnload final : public SceneUnloadInterface
-{
-public:
-    void* FindSceneByHandle(int32_t handle) override
-    {
-        return s_SceneManager != nullptr ? s_SceneManager->FindSceneByHandle(handle) : nullptr;
-    }
-    void UnloadSceneInternal(void* scene) override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->UnloadSceneInternal(static_cast<SceneRecord*>(scene));
-    }
-    void RemoveScene(void* scene) override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->RemoveScene(static_cast<SceneRecord*>(scene));
-    }
-};
-SceneManagerSceneUnload s_SceneUnload;
-
-// A scene load's integration steps, taken while there is a manager.
-class SceneManagerSceneLoad final : public SceneLoadSceneManagerInterface
-{
-public:
-    bool SceneManagerExists() override { return s_SceneManager != nullptr; }
-    void BeginIntegration(SceneRecord* record) override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->BeginIntegration(record);
-    }
-    void SceneLoadComplete(SceneRecord* record, int32_t mode) override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->SceneLoadComplete(record, mode);
-    }
-    void RegisterLevelManagers(SceneRecord* record, const AwakeFromLoadQueue& queue) override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->RegisterLevelManagers(record, queue);
-    }
-    void ActivateLevelManagers(SceneRecord* record) override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->ActivateLevelManagers(record);
-    }
-    void CollectSurvivors(std::set<Object*>& out) override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->CollectSurvivors(out);
-    }
-    void UnloadAllLoadedScenes() override
-    {
-        if (s_SceneManager != nullptr)
-            s_SceneManager->UnloadAllLoadedScenes();
-    }
-    void DestroyObjectForScene(Object* object) override { ::DestroyObjectForScene(object); }
-};
-SceneManagerSceneLoad s_SceneLoad;
 } // namespace
 
 SORVI_DEFINE_SEAM(SceneManagerPlayerSeam, SceneManagerPlayerInterface, NullSceneManagerPlayerInterface, Persistence,
@@ -211,6 +130,12 @@ SceneManager::~SceneManager()
     GetGlobalCallbacks().unusedAssetRoots.Unregister(&MarkLevelManagerRoots, this);
     GetGlobalCallbacks().sceneUnloaded.Unregister(&NotifySceneUnloaded);
     GetGlobalCallbacks().activeSceneChanged.Unregister(&NotifyActiveSceneChanged);
+    // The loads still running go on without it.
+    for (LoadSceneOperation* operation : m_Loads)
+    {
+        operation->DetachSceneManager();
+        operation->Release();
+    }
     // The lists' references go with the lists.
     for (SceneRecord* record : m_LoadsInFlight)
         record->Release();
@@ -226,12 +151,13 @@ void CreateSceneManager()
         return;
     void* memory = LabelAlloc(sizeof(SceneManager), alignof(SceneManager), kMemSceneManager, 0, __FILE__, __LINE__);
     s_SceneManager = new (memory) SceneManager();
+    InstallSceneManagerScenes(s_SceneManager);
 }
 
-void InstallSceneManagerTransformScenes()
+void InstallSceneManagerScenes(SceneManager* manager)
 {
-    TransformSceneSeam().Install(&s_TransformScenes);
-    SceneUnloadSeam().Install(&s_SceneUnload);
+    TransformSceneSeam().Install(manager != nullptr ? &manager->GetTransformScenes() : nullptr);
+    SceneUnloadSeam().Install(manager != nullptr ? &manager->GetSceneUnload() : nullptr);
 }
 
 void DestroySceneManager()
@@ -240,6 +166,7 @@ void DestroySceneManager()
         return;
     SceneManager* manager = s_SceneManager;
     s_SceneManager = nullptr;
+    InstallSceneManagerScenes(nullptr);
     manager->~SceneManager();
     LabelFree(manager, kMemSceneManager);
 }
@@ -252,6 +179,59 @@ SceneManager& GetSceneManager()
 SceneManager* GetSceneManagerPtr()
 {
     return s_SceneManager;
+}
+
+// ---- the transforms' and unload operations' side ------------------------------
+
+void SceneManager::TransformScenes::AddRootTransform(Scene* scene, Transform& transform)
+{
+    if (scene != nullptr)
+        m_Manager.AddRootToScene(SceneRecord::FromScene(scene), transform);
+}
+
+void SceneManager::TransformScenes::RemoveRootTransform(Transform& transform)
+{
+    SceneRecord::RemoveRoot(transform);
+}
+
+Scene* SceneManager::TransformScenes::GetActiveScene()
+{
+    return m_Manager.GetActiveScene();
+}
+
+Scene* SceneManager::TransformScenes::GetMostRecentlyAddedScene()
+{
+    return m_Manager.GetIntegratingScene();
+}
+
+void* SceneManager::SceneUnload::FindSceneByHandle(int32_t handle)
+{
+    return m_Manager.FindSceneByHandle(handle);
+}
+
+void SceneManager::SceneUnload::UnloadSceneInternal(void* scene)
+{
+    m_Manager.UnloadSceneInternal(static_cast<SceneRecord*>(scene));
+}
+
+void SceneManager::SceneUnload::RemoveScene(void* scene)
+{
+    m_Manager.RemoveScene(static_cast<SceneRecord*>(scene));
+}
+
+void SceneManager::DestroyObjectForScene(Object* object)
+{
+    ::DestroyObjectForScene(object);
+}
+
+void SceneManager::ForgetFinishedLoads()
+{
+    for (size_t i = m_Loads.Size(); i-- > 0;)
+        if (m_Loads[i]->IsDone())
+        {
+            m_Loads[i]->Release();
+            m_Loads.Erase(i);
+        }
 }
 
 SceneRecord* SceneManager::NewSceneRecord(MemoryLabel label)
@@ -335,9 +315,12 @@ AsyncOperation* SceneManager::CreateSceneAndQueueLoad(const String& scenePath, c
     record->SetBuildIndex(buildIndex);
 
     LoadSceneOperation* operation =
-        NewRefCounted<LoadSceneOperation>(kMemSceneLoad, s_SceneLoad, record, filePath, mode, mustCompleteNextFrame);
+        NewRefCounted<LoadSceneOperation>(kMemSceneLoad, *this, record, filePath, mode, mustCompleteNextFrame);
     if (operation == nullptr)
         return nullptr; // out of memory: the record stays listed as not loaded
+    ForgetFinishedLoads();
+    operation->Retain();
+    m_Loads.PushBack(operation);
     record->SetLoadingState(kSceneLoading);
     record->Retain();
     m_LoadsInFlight.PushBack(record);

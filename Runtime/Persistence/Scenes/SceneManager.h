@@ -7,7 +7,10 @@
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Strings/String.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/AsyncOperation.h"
+#include "Runtime/Persistence/Preload/UnloadOperations.h"
+#include "Runtime/Persistence/Scenes/LoadSceneOperation.h"
 #include "Runtime/Persistence/Scenes/SceneRecord.h"
 
 class AwakeFromLoadQueue;
@@ -104,8 +107,10 @@ struct ResolvedScene
 
 // The scenes of the running game: which are loading, loaded or unloading,
 // which one is active, which roots belong to which scene and which game
-// objects survive scene changes. Main thread only.
-class SceneManager
+// objects survive scene changes. Main thread only. It takes the integration
+// steps of the scene loads it makes, and ends its tie to those still running
+// when it ends.
+class SceneManager final : public SceneLoadSceneManagerInterface
 {
 public:
     SceneManager();
@@ -161,7 +166,7 @@ public:
 
     // ---- survivors ----
     bool DontDestroyOnLoad(Object* object);
-    void CollectSurvivors(std::set<Object*>& out);
+    void CollectSurvivors(std::set<Object*>& out) override;
     const DynamicArray<int32_t>& GetSurvivors() const { return m_Survivors; }
     bool IsSurvivor(int32_t instanceID) const;
     // The scene scripts see the survivors in: "DontDestroyOnLoad", loaded,
@@ -170,11 +175,12 @@ public:
     const SceneRecord* GetSurvivorScene() const { return m_SurvivorScene; }
 
     // ---- steps of the load operation ----
-    void BeginIntegration(SceneRecord* record);
-    void SceneLoadComplete(SceneRecord* record, int32_t mode);
-    void UnloadAllLoadedScenes();
-    void RegisterLevelManagers(SceneRecord* record, const AwakeFromLoadQueue& queue);
-    void ActivateLevelManagers(SceneRecord* record);
+    void BeginIntegration(SceneRecord* record) override;
+    void SceneLoadComplete(SceneRecord* record, int32_t mode) override;
+    void UnloadAllLoadedScenes() override;
+    void RegisterLevelManagers(SceneRecord* record, const AwakeFromLoadQueue& queue) override;
+    void ActivateLevelManagers(SceneRecord* record) override;
+    void DestroyObjectForScene(Object* object) override;
     void DestroyLevelManagers(SceneRecord* record);
     void UnloadSceneInternal(SceneRecord* record);
     bool RemoveScene(SceneRecord* record);
@@ -184,8 +190,41 @@ public:
     // At shut-down: unloads every scene whose load is still in flight.
     void UnloadInFlightScenes();
 
+    // The manager as transforms and scene unload operations reach it through
+    // their seams while it exists (its own names for these steps answer
+    // scene records, so the two sides are parts of it).
+    TransformSceneInterface& GetTransformScenes() { return m_TransformScenes; }
+    SceneUnloadInterface& GetSceneUnload() { return m_SceneUnload; }
+
 private:
+    class TransformScenes final : public TransformSceneInterface
+    {
+    public:
+        explicit TransformScenes(SceneManager& manager) : m_Manager(manager) {}
+        void AddRootTransform(Scene* scene, Transform& transform) override;
+        void RemoveRootTransform(Transform& transform) override;
+        Scene* GetActiveScene() override;
+        Scene* GetMostRecentlyAddedScene() override;
+
+    private:
+        SceneManager& m_Manager;
+    };
+
+    class SceneUnload final : public SceneUnloadInterface
+    {
+    public:
+        explicit SceneUnload(SceneManager& manager) : m_Manager(manager) {}
+        void* FindSceneByHandle(int32_t handle) override;
+        void UnloadSceneInternal(void* scene) override;
+        void RemoveScene(void* scene) override;
+
+    private:
+        SceneManager& m_Manager;
+    };
+
     SceneRecord* NewSceneRecord(MemoryLabel label);
+    // Drops the references of the loads that are done.
+    void ForgetFinishedLoads();
     void MakeActive(SceneRecord* record);
     static void MarkLevelManagerRoots(const void* self, UnusedAssetMarker& marker);
     static void NotifySceneUnloaded(int32_t handle);
@@ -193,15 +232,20 @@ private:
 
     DynamicArray<SceneRecord*> m_Scenes{kMemDynamicArray};
     DynamicArray<SceneRecord*> m_LoadsInFlight{kMemDynamicArray};
+    // The loads it made, each with a reference, until they are done.
+    DynamicArray<LoadSceneOperation*> m_Loads{kMemDynamicArray};
     SceneRecord* m_ActiveScene = nullptr;
     DynamicArray<SceneRecord*> m_Integrating{kMemDynamicArray};
     DynamicArray<int32_t> m_Survivors{kMemDynamicArray};
     SceneRecord* m_SurvivorScene = nullptr;
+    TransformScenes m_TransformScenes{*this};
+    SceneUnload m_SceneUnload{*this};
 };
 
 // The process's scene manager: made at engine start-up, destroyed at
-// shut-down. Creating it hands transforms and the scene-unload operation
-// their side of the scene manager.
+// shut-down. Creating it installs it as the transforms' scenes and the
+// scene-unload operation's scenes; ending it puts back the seams' absent
+// answers.
 void CreateSceneManager();
 void DestroySceneManager();
 SceneManager& GetSceneManager();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -50,19 +51,6 @@ String ToLowerCase(const char* text)
     return lower;
 }
 
-template <class T> T* NewWithLabel(MemoryLabel label)
-{
-    void* memory = LabelAlloc(sizeof(T), alignof(T) < 16 ? 16 : alignof(T), label, 0, __FILE__, __LINE__);
-    return memory != nullptr ? new (memory) T() : nullptr;
-}
-
-template <class T> void DeleteWithLabel(T* object, MemoryLabel label)
-{
-    if (object == nullptr)
-        return;
-    object->~T();
-    LabelFree(object, label);
-}
 } // namespace
 
 // ---- Small tables -----------------------------------------------------------
@@ -96,11 +84,15 @@ bool IsBuiltinResourceFile(const String& path)
 
 // ---- Construction -------------------------------------------------------------
 
-SerializedFileRegistry::SerializedFileRegistry()
+SerializedFileRegistry::SerializedFileRegistry() : SerializedFileRegistry(kWithoutTypeTreeConversions)
 {
-    m_Remapper = NewWithLabel<Remapper>(kMemSerialization);
     RegisterTypeTreeConversions();
     m_ConversionsRegistered = true;
+}
+
+SerializedFileRegistry::SerializedFileRegistry(WithoutTypeTreeConversions)
+{
+    m_Remapper = NewLabelledReported<Remapper>(kMemSerialization);
 }
 
 SerializedFileRegistry::~SerializedFileRegistry()
@@ -119,10 +111,10 @@ void SerializedFileRegistry::CloseAllFiles()
         SerializedFileRecord& record = m_Records[i];
         if (record.file != nullptr)
             CloseFile(static_cast<int32_t>(i), record);
-        DeleteWithLabel(record.destroyedObjects, kMemSerialization);
+        DeleteLabelled(record.destroyedObjects, kMemSerialization);
         record.destroyedObjects = nullptr;
     }
-    DeleteWithLabel(m_Remapper, kMemSerialization);
+    DeleteLabelled(m_Remapper, kMemSerialization);
     m_Remapper = nullptr;
 }
 
@@ -147,6 +139,8 @@ int32_t SerializedFileRegistry::GetInstanceIDFromPathAndFileID(const String& pat
 {
     CriticalSection::AutoLock lock(m_LoadLock);
     const int32_t fileIndex = InsertPathName(path.CStr(), true);
+    if (fileIndex < 0)
+        return 0;
     return m_Remapper->GetOrCreateInstanceID(SerializedObjectIdentifier{fileIndex, localIdentifierInFile});
 }
 
@@ -261,7 +255,7 @@ SerializedFile* SerializedFileRegistry::OpenFile(int32_t fileIndex, const String
         const String sidePath = AppendPathNameExtension(path, String(extensions[i]));
         if (!IsFileCreated(sidePath))
             continue;
-        images[i] = NewWithLabel<ResourceImage>(kMemFile);
+        images[i] = NewLabelledReported<ResourceImage>(kMemFile);
         if (images[i] != nullptr)
             images[i]->Load(sidePath);
     }
@@ -399,7 +393,7 @@ void SerializedFileRegistry::UnloadStream(const String& path, bool dropDestroyed
     SerializedFileRecord& record = m_Records[static_cast<size_t>(fileIndex)];
     if (dropDestroyedObjects)
     {
-        DeleteWithLabel(record.destroyedObjects, kMemSerialization);
+        DeleteLabelled(record.destroyedObjects, kMemSerialization);
         record.destroyedObjects = nullptr;
     }
     CloseFile(fileIndex, record);
@@ -424,7 +418,7 @@ void SerializedFileRegistry::UnloadUnusedSerializedFiles()
             ++open;
             continue;
         }
-        DeleteWithLabel(record.destroyedObjects, kMemSerialization);
+        DeleteLabelled(record.destroyedObjects, kMemSerialization);
         record.destroyedObjects = nullptr;
         CloseFile(static_cast<int32_t>(i), record);
         ++closed;
@@ -514,7 +508,7 @@ void SerializedFileRegistry::MakeObjectUnpersistent(int32_t instanceID, ForgetIn
         SerializedFileRecord& record = m_Records[static_cast<size_t>(identifier.serializedFileIndex)];
         if (record.destroyedObjects == nullptr)
         {
-            record.destroyedObjects = NewWithLabel<DynamicArray<int64_t>>(kMemSerialization);
+            record.destroyedObjects = NewLabelledReported<DynamicArray<int64_t>>(kMemSerialization);
             if (record.destroyedObjects != nullptr)
                 record.destroyedObjects->SetLabel(kMemSerialization);
         }

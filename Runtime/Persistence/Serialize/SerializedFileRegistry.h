@@ -165,6 +165,14 @@ public:
     void EndTypeTreeConversions();
 
 protected:
+    // A registry that registers no type-tree conversions (one that stands in
+    // where the process has none).
+    enum WithoutTypeTreeConversions
+    {
+        kWithoutTypeTreeConversions
+    };
+    explicit SerializedFileRegistry(WithoutTypeTreeConversions);
+
     // A new record and two empty tables for a new file index.
     void AddFileRecord();
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
@@ -27,18 +28,6 @@
 
 namespace
 {
-template <class T> T* NewInTempJobMemory()
-{
-    void* storage =
-        LabelAlloc(sizeof(T), 16, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-    return storage != nullptr ? new (storage) T() : nullptr;
-}
-
-template <class T> void DeleteInTempJobMemory(T* object)
-{
-    object->~T();
-    LabelFree(object, kMemTempJobAlloc);
-}
 
 CameraStackState* CurrentStackState()
 {
@@ -78,7 +67,7 @@ SORVI_DEFINE_SEAM(RenderLoopPassesSeam, RenderLoopPassesInterface, NullRenderLoo
 
 CameraFrameShared* CreateCameraFrameShared()
 {
-    return NewInTempJobMemory<CameraFrameShared>();
+    return NewLabelled<CameraFrameShared>(kMemTempJobAlloc);
 }
 
 void CameraFrameShared::Release()
@@ -88,7 +77,7 @@ void CameraFrameShared::Release()
     if (fromHeap)
         delete this;
     else
-        DeleteInTempJobMemory(this);
+        DeleteLabelled(this, kMemTempJobAlloc);
 }
 
 RenderPassContext::RenderPassContext()
@@ -107,7 +96,7 @@ RenderPassContext::~RenderPassContext()
 void RenderPassContext::Release()
 {
     if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        DeleteInTempJobMemory(this);
+        DeleteLabelled(this, kMemTempJobAlloc);
 }
 
 void RenderPassContext::SetupCameraData(bool skipCallbacks, bool replacementActive)
@@ -176,7 +165,7 @@ void CameraRenderLoop::RemoveImageEffectsOf(const Object* component)
 RenderPassContext* CreateRenderLoopContext(Camera& camera, CameraFrameShared& shared, CameraRenderLoop& loop)
 {
     ReleaseRenderLoopContext(loop);
-    RenderPassContext* context = NewInTempJobMemory<RenderPassContext>();
+    RenderPassContext* context = NewLabelled<RenderPassContext>(kMemTempJobAlloc);
     if (context == nullptr)
         return nullptr;
     shared.AddRef();

@@ -92,19 +92,21 @@ void ComponentRules::BuildIfNeeded()
     tables.conflicts.clear();
     tables.allowedMultiple.clear();
 
-    // Every rule is a fact its class registered (TypeFacts): what it
-    // requires, whether it may come more than once, the families it
-    // stands for and the ones it conflicts with.
+    // Every rule is one of the class's effective facts (TypeFacts), its
+    // bases' already joined in: what it requires, whether it may come more
+    // than once, and the families it conflicts with. A family's members are
+    // the classes that stand for it; the classes derived from them are in
+    // their ranges.
     const TypeRegistry* registry = GetTypeRegistry();
     const uint32_t count = registry != nullptr ? registry->GetRuntimeTypeCount() : 0;
     for (uint32_t index = 0; index < count; ++index)
     {
         const TypeDescriptor* type = registry->GetTypeByRuntimeIndex(index);
-        if (type == nullptr)
+        if (!IsRegistered(type))
             continue;
         for (const TypeDescriptor* required : type->facts.requiredComponents)
-            if (required != nullptr)
-                AddRequirement(type, required);
+            if (IsRegistered(required))
+                InsertSorted(tables.required[type], required);
         if (type->facts.allowMultiple)
             InsertSorted(tables.allowedMultiple, type);
         if (type->facts.conflictsWith == 0)
@@ -112,8 +114,8 @@ void ComponentRules::BuildIfNeeded()
         for (uint32_t other = 0; other < count; ++other)
         {
             const TypeDescriptor* member = registry->GetTypeByRuntimeIndex(other);
-            if (member != nullptr && (member->facts.families & type->facts.conflictsWith) != 0)
-                AddConflict(type, member);
+            if (IsRegistered(member) && (member->facts.families & type->facts.conflictsWith) != 0)
+                InsertSorted(tables.conflicts[type], member);
         }
     }
 }

@@ -1,4 +1,6 @@
 #include <initializer_list>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -194,13 +196,11 @@ TEST_F(AddComponentTest, RulesFollowTheClassTree)
 }
 
 // Each class registers the components it requires: every one is a
-// component class of the whole program, and together they are the 80
-// requirements of the player's classes, so a class that lost its own shows.
+// component class of the whole program.
 TEST(RequiredComponentFactsTest, EveryRequirementNamesAComponentOfTheProgram)
 {
     const TypeRegistry& registry = *GetTypeRegistry();
     const TypeDescriptor* component = registry.FindByName("Component");
-    int named = 0;
     for (uint32_t index = 0; index < registry.GetRuntimeTypeCount(); ++index)
     {
         const TypeDescriptor* type = registry.GetTypeByRuntimeIndex(index);
@@ -208,13 +208,70 @@ TEST(RequiredComponentFactsTest, EveryRequirementNamesAComponentOfTheProgram)
         {
             if (required == nullptr)
                 continue;
-            ++named;
             EXPECT_NE(required->runtimeIndex, kRuntimeTypeIndexUnassigned) << type->className;
             EXPECT_TRUE(type->IsDerivedFrom(component)) << type->className;
             EXPECT_TRUE(required->IsDerivedFrom(component)) << type->className << " requires " << required->className;
         }
     }
-    EXPECT_EQ(named, 80);
+}
+
+// The facts in effect for a class: its own, and its bases' where the fact
+// is inherited, so a class that lost its own registration, or a rule that
+// stopped reaching derived classes, shows.
+TEST(RequiredComponentFactsTest, EachClassHoldsItsOwnAndItsBasesFactsByTheirRules)
+{
+    const struct
+    {
+        const char* className;
+        std::set<std::string> required;
+        bool allowMultiple;
+        AwakeBucket awakeBucket;
+        uint16_t conflictsWith;
+    } kCases[] = {
+        {"Transform", {}, false, kAwakeBucketTransforms, 0},
+        // Transform's bucket holds for derived classes.
+        {"RectTransform", {}, false, kAwakeBucketTransforms, 0},
+        {"GameObject", {}, false, kAwakeBucketGameObjects, 0},
+        // Component's bucket, under a class of its own.
+        {"Camera", {"Transform"}, false, kAwakeBucketComponents, 0},
+        {"MeshRenderer", {"Transform"}, false, kAwakeBucketComponents, kFamilySpriteRenderers},
+        {"AudioSource", {"Transform"}, true, kAwakeBucketComponents, 0},
+        {"Rigidbody", {"Transform"}, false, kAwakeBucketBodies, kFamilyPhysics2D},
+        // Collider's requirement and conflicts reach its shapes; whether more
+        // than one may come is each class's own.
+        {"Collider", {"Transform"}, false, kAwakeBucketComponents, kFamilyPhysics2D},
+        {"BoxCollider", {"Transform"}, true, kAwakeBucketComponents, kFamilyPhysics2D},
+        {"ConfigurableJoint", {"Rigidbody"}, true, kAwakeBucketComponents, kFamilyPhysics2D},
+        {"CompositeCollider2D",
+         {"Rigidbody2D", "Transform"},
+         false,
+         kAwakeBucketCompositeColliders,
+         kFamilyBodies3D | kFamilyJoints3D | kFamilyForces3D},
+        {"MonoBehaviour", {}, true, kAwakeBucketScripts, 0},
+    };
+    const TypeRegistry& registry = *GetTypeRegistry();
+    for (const auto& c : kCases)
+    {
+        const TypeDescriptor* type = registry.FindByName(c.className);
+        ASSERT_NE(type, nullptr) << c.className;
+        std::set<std::string> required;
+        for (const TypeDescriptor* each : type->facts.requiredComponents)
+            if (each != nullptr)
+                required.insert(each->className);
+        EXPECT_EQ(required, c.required) << c.className;
+        EXPECT_EQ(type->facts.allowMultiple, c.allowMultiple) << c.className;
+        EXPECT_EQ(type->facts.awakeBucket, c.awakeBucket) << c.className;
+        EXPECT_EQ(type->facts.conflictsWith, c.conflictsWith) << c.className;
+    }
+    // Flags that reach derived classes, and facts that stay with their class.
+    const TypeDescriptor* rigidbody = registry.FindByName("Rigidbody");
+    EXPECT_TRUE(rigidbody->facts.physicsBody3D);
+    EXPECT_EQ(rigidbody->facts.families, kFamilyBodies3D);
+    EXPECT_EQ(registry.FindByName("BoxCollider")->facts.families, 0);
+    EXPECT_EQ(registry.FindByName("MonoBehaviour")->facts.scriptRole, kScriptRoleBehaviour);
+    EXPECT_EQ(registry.FindByName("MonoScript")->facts.scriptRole, kScriptRoleAsset);
+    EXPECT_NE(registry.FindByName("AnimationClip")->facts.integration & kIntegratedApart, 0);
+    EXPECT_TRUE(registry.FindByName("AssetBundle")->facts.scriptUnloadRefused);
 }
 
 class CanRemoveComponentTest : public AddComponentTest

@@ -25,6 +25,7 @@
 #include "Runtime/Bundles/AssetBundleLoadOperation.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 #include "Runtime/Foundation/Files/PathNameUtility.h"
 #include "Runtime/Shell/Caching/Cache.h"
 #include "Runtime/Shell/Caching/CachingManager.h"
@@ -105,6 +106,9 @@ void Overwrite(const String& path, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The process's registry, made once as the player's start-up makes it.
+    static const bool s_Registry = (CreateSerializedFileRegistry(), true);
+    (void)s_Registry;
     if (size < 3)
         return 0;
     Cache& cache = CurrentCache();

@@ -9,9 +9,13 @@
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/FileUtilities.h"
 #include "Runtime/Persistence/Archive/ArchiveRedirectHandler.h"
+#include "Runtime/Persistence/Loading/PersistentStorage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The process's registry, made once as the player's start-up makes it.
+    static const bool s_Registry = (CreateSerializedFileRegistry(), true);
+    (void)s_Registry;
     AssetBundleStreamLoadOperation* operation =
         NewRefCounted<AssetBundleStreamLoadOperation>(kMemFile, String("Memory"));
     // As LoadFromMemory: converted on this thread, read in place.

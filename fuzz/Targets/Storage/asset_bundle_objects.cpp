@@ -31,12 +31,11 @@ bool SetUp()
     SetUpBundleObjectClasses();
     CreateSerializedFileRegistry();
     // What the persistence area's registration installs for the object
-    // model: the loading of objects by id, file references, field renames
-    // and the scenes of root transforms.
+    // model: the loading of objects by id, file references and field
+    // renames; without a scene manager root transforms belong to no scene.
     InstallPersistentObjectStore();
     InstallPersistentReferenceMapping();
     InstallDescendantFieldRenames();
-    InstallSceneManagerTransformScenes();
     return true;
 }
 

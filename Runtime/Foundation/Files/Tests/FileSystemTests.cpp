@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Files/ChainFileHandler.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 #include "Runtime/Foundation/Files/LocalFileHandler.h"
 #include "Runtime/Foundation/Files/MemoryFileHandler.h"
 #include "Runtime/Foundation/Files/Tests/TemporaryFolder.h"

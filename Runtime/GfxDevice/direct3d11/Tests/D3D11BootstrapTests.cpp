@@ -14,6 +14,8 @@
 #include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11.h"
 #include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11Caps.def"
+#include "Runtime/GfxDevice/Tests/CapsAnswerRows.h"
 
 namespace
 {
@@ -36,6 +38,13 @@ HRESULT STDMETHODCALLTYPE OnlyElevenZeroRuntime(IUnknown* adapter, D3D_DRIVER_TY
 } // namespace
 
 // What the parent asks of a child: the scenario named by SORVI_D3D12_SCENARIO.
+// What the device's list answers of each capability, for the check that its
+// start-up keeps every default the list leaves.
+#define GRAPHICS_CAP(Type, name, value) GRAPHICS_CAPS_ANSWER_ROW(GFX_D3D11_CAPS_, name)
+const CapsAnswerRow kD3D11CapsAnswers[] = {
+#include "Runtime/GfxDevice/Types/GraphicsCaps.def"
+};
+
 TEST(D3D11BootstrapChild, DISABLED_Scenario)
 {
     SetupGLChildCommandLine();
@@ -74,6 +83,7 @@ TEST(D3D11BootstrapChild, DISABLED_Scenario)
         ReportGLChildValue("context", GetD3D11Context() != nullptr ? 1 : 0);
         InitD3D11FormatTable();
         FillD3D11GraphicsCaps(GetGraphicsCaps());
+        ReportGLChildValue("writtenDefaults", CapsWrittenDespiteDefault(kD3D11CapsAnswers, GetGraphicsCaps()));
         std::string textures;
         for (int f : {0, 4, 10, 14, 20})
             textures += GetGraphicsCaps().supportsTextureFormat[f] ? "1" : "0";
@@ -252,6 +262,8 @@ TEST_F(D3D11BootstrapTest, TheCapabilitiesDescribeTheVulkanDeviceAndLogTheDirect
     // shadows; the half-float format filters, so shadow maps keep their
     // bilinear comparison.
     EXPECT_EQ(r.Get("shadowCaps"), "111");
+    // What GfxDeviceD3D11Caps.def leaves at its default keeps it.
+    EXPECT_EQ(r.Get("writtenDefaults"), "none");
 }
 
 TEST_F(D3D11BootstrapTest, TheDeviceClearsPresentsOverItsGpusAndReadsBack)

@@ -8,6 +8,9 @@
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
 #include "Runtime/GfxDevice/vkloader/VKEntryPoints.h"
 #include "Runtime/Shell/Window/DisplayBackend.h"
+#include "Runtime/GfxDevice/direct3d12/D3D12Caps.h"
+#include "Runtime/GfxDevice/direct3d12/GfxDeviceD3D12Caps.def"
+#include "Runtime/GfxDevice/Tests/CapsAnswerRows.h"
 
 namespace
 {
@@ -152,6 +155,13 @@ void ReportHeapRule()
 } // namespace
 
 // What the parent asks of a child: the scenario named by SORVI_D3D12_SCENARIO.
+// What the device's list answers of each capability, for the check that its
+// start-up keeps every default the list leaves.
+#define GRAPHICS_CAP(Type, name, value) GRAPHICS_CAPS_ANSWER_ROW(GFX_D3D12_CAPS_, name)
+const CapsAnswerRow kD3D12CapsAnswers[] = {
+#include "Runtime/GfxDevice/Types/GraphicsCaps.def"
+};
+
 TEST(D3D12LavapipeChild, DISABLED_Scenario)
 {
     SetupGLChildCommandLine();
@@ -187,6 +197,11 @@ TEST(D3D12LavapipeChild, DISABLED_Scenario)
         ReportGLChildValue("headroom", static_cast<long long>(GetD3D12VideoMemorySettings().headroom));
         ReportAdapter();
         ReportHeapRule();
+        if (strcmp(scenario, "device") == 0)
+        {
+            FillCapsD3D12();
+            ReportGLChildValue("writtenDefaults", CapsWrittenDespiteDefault(kD3D12CapsAnswers, GetGraphicsCaps()));
+        }
     }
     CleanupD3D12();
     ReportGLChildValue("cleaned", GetD3D12Device() == nullptr && GetDXGIFactory() == nullptr ? 1 : 0);
@@ -216,6 +231,8 @@ TEST_F(D3D12BootstrapTest, LavapipeMakesAFeatureLevel11DeviceWithItsQueuesAndCap
     EXPECT_EQ(r.Get("queues"), "1");
     EXPECT_EQ(r.Get("serialize"), "1");
     EXPECT_EQ(r.Get("headroom"), std::to_string(64 << 20));
+    // What GfxDeviceD3D12Caps.def leaves at its default keeps it.
+    EXPECT_EQ(r.Get("writtenDefaults"), "none");
     EXPECT_EQ(r.Get("cleaned"), "1");
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }

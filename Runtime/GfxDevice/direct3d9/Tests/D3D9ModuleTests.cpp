@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/d3dplatform/d3d9/D3D9LayerFormats.h"
 #include "Runtime/GfxDevice/direct3d/Tests/D3DLayerValidation.h"
 #include "Runtime/GfxDevice/direct3d12/Tests/D3D12TestSupport.h"
+#include "Runtime/GfxDevice/direct3d9/GfxDeviceD3D9Caps.def"
+#include "Runtime/GfxDevice/Tests/CapsAnswerRows.h"
 
 namespace
 {
@@ -40,6 +42,13 @@ IDirect3D9* STDMETHODCALLTYPE CreateNoDepthTexturesDirect3D9(UINT sdkVersion)
     return inner != nullptr ? new NoDepthTexturesDirect3D9(inner) : nullptr;
 }
 } // namespace
+
+// What the device's list answers of each capability, for the check that its
+// start-up keeps every default the list leaves.
+#define GRAPHICS_CAP(Type, name, value) GRAPHICS_CAPS_ANSWER_ROW(GFX_D3D9_CAPS_, name)
+const CapsAnswerRow kD3D9CapsAnswers[] = {
+#include "Runtime/GfxDevice/Types/GraphicsCaps.def"
+};
 
 // What the parent asks of a child: InitD3D9 in the case named by
 // SORVI_D3D12_SCENARIO, with what it printed on standard output.
@@ -69,6 +78,7 @@ TEST(D3D9ModuleChild, DISABLED_Scenario)
         GraphicsCaps caps;
         ReadD3D9Caps(caps);
         fflush(stdout);
+        ReportGLChildValue("writtenDefaults", CapsWrittenDespiteDefault(kD3D9CapsAnswers, caps));
         ReportGLChildValue("vendorID", caps.vendorID);
         ReportGLChildValue(
             "caps", std::to_string(caps.shaderCaps) + " " + std::to_string(caps.d3d9.hasVertexTextures) + " " +
@@ -126,6 +136,8 @@ TEST_F(D3D9ModuleTest, LoadsOnLavapipeFallsBackToAdapterZeroAndReportsTheAdapter
               std::string::npos)
         << r.output;
     EXPECT_EQ(r.Get("depthTextures"), "1 1");
+    // What GfxDeviceD3D9Caps.def leaves at its default keeps it.
+    EXPECT_EQ(r.Get("writtenDefaults"), "none");
     EXPECT_EQ(r.Get("shutDown"), "1");
     EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
 }

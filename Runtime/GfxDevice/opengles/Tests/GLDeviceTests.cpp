@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Tools/Testing/InactiveVRDevice.h"
-#include "Runtime/Foundation/Files/LabelledObject.h"
+#include "Runtime/Foundation/Memory/LabelledObject.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +24,8 @@
 #include "Runtime/GfxDevice/opengles/GraphicsContext.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestProcess.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESCaps.def"
+#include "Runtime/GfxDevice/Tests/CapsAnswerRows.h"
 
 namespace
 {
@@ -674,6 +676,13 @@ long CountProcessThreads()
 }
 } // namespace
 
+// What the device's list answers of each capability, for the check that its
+// start-up keeps every default the list leaves.
+#define GRAPHICS_CAP(Type, name, value) GRAPHICS_CAPS_ANSWER_ROW(GFX_GLES_CAPS_, name)
+const CapsAnswerRow kGLESCapsAnswers[] = {
+#include "Runtime/GfxDevice/Types/GraphicsCaps.def"
+};
+
 TEST(GLDeviceChild, DISABLED_Scenario)
 {
     SetupGLChildCommandLine();
@@ -730,6 +739,7 @@ TEST(GLDeviceChild, DISABLED_Scenario)
     ASSERT_NE(created, nullptr);
     GfxDeviceGLES& device = *static_cast<GfxDeviceGLES*>(created);
     ReportGLChildValue("renderer", device.GetRenderer());
+    ReportGLChildValue("writtenDefaults", CapsWrittenDespiteDefault(kGLESCapsAnswers, GetGraphicsCaps()));
     GLCallCounter::Install(device.GetApi());
     if (what == "state")
         RunStateCase(device);
@@ -816,6 +826,17 @@ TEST(GLDevice, InitPrintsTheLevelAndTheApiFollowsTheLevelObtained)
     EXPECT_TRUE(HasLine(es.output, "OPENGL LOG: Creating OpenGL ES 3.")) << es.output;
     EXPECT_NE(es.output.find("graphics device ; Context level  <OpenGL ES 3.1> ; Context handle "), std::string::npos)
         << es.output;
+}
+
+// What GfxDeviceGLESCaps.def leaves at its default keeps it through the
+// device's creation, on OpenGL Core and OpenGL ES.
+TEST(GLDevice, CreationKeepsTheDefaultOfEveryCapabilityItsListLeaves)
+{
+    for (const int api : {kGfxApiOpenGLCore, kGfxApiOpenGLES2})
+    {
+        const GLChildResult r = RunDevice("created", api);
+        EXPECT_EQ(r.Get("writtenDefaults"), "none") << api << r.output;
+    }
 }
 
 TEST(GLDevice, StateObjectsAppliedTwiceIssueNoCallUntilAPlugInCall)

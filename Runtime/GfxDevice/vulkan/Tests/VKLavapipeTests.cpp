@@ -37,6 +37,8 @@
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/GfxDevice/vulkan/VKUniformRing.h"
 #include "Tools/Testing/TestApplicationFolders.h"
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVKCaps.def"
+#include "Runtime/GfxDevice/Tests/CapsAnswerRows.h"
 
 // Tests on Mesa's software Vulkan device. Each runs in a child process of its
 // own (an instance lives as long as its process), with lavapipe pinned and the
@@ -1229,6 +1231,13 @@ void PresentThroughTheDevice()
 } // namespace
 
 // What the parent asks of a child: the scenario named by SORVI_VK_SCENARIO.
+// What the device's list answers of each capability, for the check that its
+// start-up keeps every default the list leaves.
+#define GRAPHICS_CAP(Type, name, value) GRAPHICS_CAPS_ANSWER_ROW(GFX_VK_CAPS_, name)
+const CapsAnswerRow kVKCapsAnswers[] = {
+#include "Runtime/GfxDevice/Types/GraphicsCaps.def"
+};
+
 TEST(VulkanLavapipeChild, DISABLED_Scenario)
 {
     SetupGLChildCommandLine();
@@ -1241,6 +1250,7 @@ TEST(VulkanLavapipeChild, DISABLED_Scenario)
     ASSERT_TRUE(messenger.created);
     ReadVulkanCaps(GetGraphicsCaps(), *context);
     const GraphicsCaps& caps = GetGraphicsCaps();
+    ReportGLChildValue("writtenDefaults", CapsWrittenDespiteDefault(kVKCapsAnswers, caps));
     ReportGLChildValue("layers", static_cast<long long>(context->enabledLayers.Size()));
     ReportGLChildValue("swapchain", static_cast<long long>(context->enabledDeviceExtensions.Size()));
     ReportGLChildValue("version", caps.fixedVersionString.CStr());
@@ -1387,6 +1397,8 @@ TEST_F(VulkanLavapipeTest, BringUpReportsTheDeviceAndFillsTheCapabilities)
     // sRGB (linear rendering), logic operations, rendering into mips and
     // narrowed view usage as the physical device reports them.
     EXPECT_EQ(r.Get("targetCaps"), r.Get("reported"));
+    // What GfxDeviceVKCaps.def leaves at its default keeps it.
+    EXPECT_EQ(r.Get("writtenDefaults"), "none");
     // The context is made once for the process.
     EXPECT_EQ(r.GetInt("again"), 1);
     // No layer is asked for without the option.

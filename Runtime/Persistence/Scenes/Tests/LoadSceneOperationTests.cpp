@@ -93,6 +93,18 @@ protected:
         WriteBuildSceneFiles(1, b);
     }
 
+    // Steps the queue until the preload thread has read the operation's scene
+    // (bounded only against a hang).
+    static bool WaitUntilRead(AsyncOperation& operation)
+    {
+        for (int wait = 0; operation.GetState() != AsyncOperation::kStateThreadedDone && wait < 120000; ++wait)
+        {
+            GetPreloadQueue().UpdatePreloadingSingleStep(0, 1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return operation.GetState() == AsyncOperation::kStateThreadedDone;
+    }
+
     SceneRecord* LoadAndDrain(const char* name, bool additive)
     {
         AsyncOperation* operation = Scenes().LoadSceneAsync(name, -1, additive, false);
@@ -327,13 +339,7 @@ TEST_F(LoadSceneOperationTest, ActivationHeldBackLeavesTheSceneReadButAsleep)
     EXPECT_TRUE(operation->GetAllowSceneActivation());
     operation->SetAllowSceneActivation(false);
     PreloadQueue& queue = GetPreloadQueue();
-    // Until the preload thread has read the scene (bounded only against a hang).
-    for (int wait = 0; operation->GetState() != AsyncOperation::kStateThreadedDone && wait < 120000; ++wait)
-    {
-        queue.UpdatePreloadingSingleStep(0, 1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(operation->GetState(), AsyncOperation::kStateThreadedDone);
+    ASSERT_TRUE(WaitUntilRead(*operation));
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(queue.UpdatePreloadingSingleStep(0, 1000));
     SceneRecord* a = Scenes().GetSceneByName("A");
@@ -347,6 +353,30 @@ TEST_F(LoadSceneOperationTest, ActivationHeldBackLeavesTheSceneReadButAsleep)
     EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
     EXPECT_TRUE(a->IsLoaded());
     EXPECT_NE(FindGameObject("A_Root"), nullptr);
+    operation->Release();
+}
+
+// A manager that ends while its load waits to integrate leaves the load to
+// finish on its own: the load takes no step of the manager that is gone, nor
+// of the one made after it.
+TEST_F(LoadSceneOperationTest, ALoadWhoseManagerEndedFinishesWithoutScenes)
+{
+    WriteTwoScenes();
+    AsyncOperation* operation = Scenes().LoadSceneAsync("A", -1, false, false);
+    ASSERT_NE(operation, nullptr);
+    operation->SetAllowSceneActivation(false);
+    PreloadQueue& queue = GetPreloadQueue();
+    ASSERT_TRUE(WaitUntilRead(*operation));
+    DestroySceneManager();
+    CreateSceneManager();
+
+    operation->SetAllowSceneActivation(true);
+    // Integration comes a main-thread step after the threaded part.
+    for (int step = 0; step < 5 && !operation->IsDone(); ++step)
+        queue.UpdatePreloadingSingleStep(0, 1000);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(Scenes().GetSceneByName("A"), nullptr);
+    EXPECT_EQ(Scenes().GetSceneCount(), 0u);
     operation->Release();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
+#include "Runtime/Foundation/Registry/AreaRegistry.h"
 #include "Runtime/Foundation/Utilities/GlobalCallbacks.h"
 #include "Runtime/Foundation/Scripting/ScriptingBackend.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -366,3 +367,37 @@ TEST_F(SceneManagerTest, SurvivorsBringTheirWholeHierarchyAndVanishWhenDestroyed
     EXPECT_EQ(Scenes().GetSurvivors().Size(), 0u);
 }
 } // namespace
+
+// Transforms and scene unload operations reach the manager through their
+// seams while it exists: unregistering the areas puts back what their
+// registration found (no manager at the program's start), registering them
+// again installs the manager there is, and ending it leaves the seams' absent
+// answers.
+TEST_F(SceneManagerTest, TheTransformAndUnloadSeamsAnswerTheManagerOnlyWhileItExists)
+{
+    Scenes().CreateStartupScene();
+    SceneRecord* scene = Scenes().GetActiveScene();
+    ASSERT_NE(scene, nullptr);
+    const auto reachesManager = [&]
+    {
+        return TransformSceneSeam()->GetActiveScene() == scene &&
+               SceneUnloadSeam()->FindSceneByHandle(scene->GetHandle()) == scene;
+    };
+    EXPECT_TRUE(reachesManager());
+
+    UnregisterAreasAtLevel(RegistrationLevel::kScene);
+    UnregisterAreasAtLevel(RegistrationLevel::kServices);
+    EXPECT_EQ(TransformSceneSeam().Installed(), nullptr);
+    EXPECT_EQ(SceneUnloadSeam().Installed(), nullptr);
+    RegisterAreasAtLevel(RegistrationLevel::kServices);
+    RegisterAreasAtLevel(RegistrationLevel::kScene);
+    EXPECT_TRUE(reachesManager());
+
+    DestroySceneManager();
+    EXPECT_EQ(TransformSceneSeam().Installed(), nullptr);
+    EXPECT_EQ(SceneUnloadSeam().Installed(), nullptr);
+    EXPECT_EQ(TransformSceneSeam()->GetActiveScene(), nullptr);
+    CreateSceneManager();
+    EXPECT_EQ(TransformSceneSeam().Installed(), &Scenes().GetTransformScenes());
+    EXPECT_EQ(SceneUnloadSeam().Installed(), &Scenes().GetSceneUnload());
+}

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Types/GeometryJobBlock.h"
 #include "Runtime/Mono/Behaviours/MonoBehaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -153,44 +154,11 @@ void RunFlareGeometryJob(void* data, GeometryJobDescriptor* descriptor)
                            static_cast<SpriteVertex*>(descriptor->vertexDestination));
 }
 
-// The data array is followed by the descriptors and the jobs, in one allocation.
-struct FlareJobMemory
-{
-    void** data;
-    GeometryJobDescriptor* descriptors;
-    FlareGeometryJob* jobs;
-    int count;
-};
+using FlareJobBlock = GeometryJobBlock<FlareGeometryJob>;
 
-// Gets the jobs' data array, which follows the two leading words of the block.
 void FreeFlareJobMemory(void** data)
 {
-    void** words = data - 2;
-    const int count = int(reinterpret_cast<intptr_t>(words[0]));
-    auto* jobs = static_cast<FlareGeometryJob*>(words[1]);
-    for (int i = 0; i < count; ++i)
-        jobs[i].~FlareGeometryJob();
-    LabelFree(words, kMemTempJobAlloc);
-}
-
-FlareJobMemory AllocateFlareJobs(int count)
-{
-    // Two leading words keep the count and the job array for the clean-up.
-    const size_t header = sizeof(void*) * size_t(count + 2) + sizeof(GeometryJobDescriptor) * size_t(count);
-    const size_t jobsAt =
-        (header + alignof(FlareGeometryJob) - 1) / alignof(FlareGeometryJob) * alignof(FlareGeometryJob);
-    void* block = LabelAlloc(jobsAt + sizeof(FlareGeometryJob) * size_t(count), alignof(FlareGeometryJob),
-                             kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-    if (block == nullptr)
-        return {nullptr, nullptr, nullptr, 0};
-    void** words = static_cast<void**>(block);
-    auto* jobs = reinterpret_cast<FlareGeometryJob*>(static_cast<uint8_t*>(block) + jobsAt);
-    words[0] = reinterpret_cast<void*>(intptr_t(count));
-    words[1] = jobs;
-    auto* descriptors = reinterpret_cast<GeometryJobDescriptor*>(words + count + 2);
-    for (int i = 0; i < count; ++i)
-        new (&jobs[i]) FlareGeometryJob();
-    return {words, descriptors, jobs, count};
+    FlareJobBlock::Release(FlareJobBlock::FromData(data));
 }
 
 FastPropertyName FlareTextureName()
@@ -341,35 +309,35 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera, ShaderGlobalSta
         return;
 
     const bool stereo = camera->IsStereoEnabled();
-    FlareJobMemory memory = AllocateFlareJobs(int(collected.size()));
-    if (memory.data == nullptr)
+    const int count = int(collected.size());
+    FlareJobBlock* block = FlareJobBlock::Create(count);
+    if (block == nullptr)
         return;
-    for (int k = 0; k < memory.count; ++k)
+    for (int k = 0; k < count; ++k)
     {
         const CollectedFlare& c = collected[size_t(k)];
         const FlareEntry& entry = m_Flares[size_t(c.slot)];
         const Vector2f texel = c.texture->GetTexelSize();
-        memory.jobs[k].input = FlareGeometryInput{worldToCamera,
-                                                  inverseView,
-                                                  c.fade * entry.brightness,
-                                                  entry.color,
-                                                  c.flare->GetTextureLayout(),
-                                                  fogDensity,
-                                                  planeDistance,
-                                                  entry.directional,
-                                                  c.flare->GetUseFog(),
-                                                  entry.position,
-                                                  texel.x * 0.5f,
-                                                  texel.y * 0.5f,
-                                                  stereo,
-                                                  c.flare->GetElements()};
-        memory.data[k + 2] = &memory.jobs[k];
-        memory.descriptors[k] = GeometryJobDescriptor{nullptr, nullptr, 4 * int32_t(c.flare->GetElements().size()), 0,
+        block->Add().input = FlareGeometryInput{worldToCamera,
+                                                inverseView,
+                                                c.fade * entry.brightness,
+                                                entry.color,
+                                                c.flare->GetTextureLayout(),
+                                                fogDensity,
+                                                planeDistance,
+                                                entry.directional,
+                                                c.flare->GetUseFog(),
+                                                entry.position,
+                                                texel.x * 0.5f,
+                                                texel.y * 0.5f,
+                                                stereo,
+                                                c.flare->GetElements()};
+        block->descriptors[k] = GeometryJobDescriptor{nullptr, nullptr, 4 * int32_t(c.flare->GetElements().size()), 0,
                                                       int32_t(sizeof(SpriteVertex))};
     }
     JobGroupHandle fence;
-    device->ScheduleGeometryJobs(&RunFlareGeometryJob, &FreeFlareJobMemory, memory.data + 2, memory.descriptors,
-                                 memory.count, kTopologyQuads, &fence);
+    device->ScheduleGeometryJobs(&RunFlareGeometryJob, &FreeFlareJobMemory, block->data, block->descriptors, count,
+                                 kTopologyQuads, &fence);
     // The draws read the chunk once its jobs are done and it is released
     // (the threaded client's buffer sends it to the worker at release).
     const DynamicGeometryChunkHandle chunk = device->GetPendingGeometryChunk();

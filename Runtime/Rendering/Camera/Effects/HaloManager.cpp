@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Types/GeometryJobBlock.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/GraphicsSettings.h"
@@ -88,10 +89,11 @@ void RunHaloGeometryJob(void* data, GeometryJobDescriptor* descriptor)
         BuildHaloVertices(batch.entries[i], batch.cameraPosition, batch.stereo, out + i * kVerticesPerHalo);
 }
 
+using HaloJobBlock = GeometryJobBlock<HaloBatch>;
+
 void FreeHaloJobMemory(void** data)
 {
-    // The batches and the data array are one allocation that starts with the array.
-    LabelFree(data, kMemTempJobAlloc);
+    HaloJobBlock::Release(HaloJobBlock::FromData(data));
 }
 
 bool IsHaloDrawn(const HaloEntry& entry, uint32_t cullingMask)
@@ -176,18 +178,14 @@ void HaloManager::RenderHalos(const Shader* replacementShader, ShaderGlobalState
                               ? s_HaloMaterial->GetShader()->GetParsedForm()->GetActiveSubShaderIndex()
                               : 0;
 
-    // One allocation: the data array, the descriptors, then the batches.
+    // One block: the data array, the descriptors, then the batches.
     const int batchCount = int((m_Halos.size() + kHalosPerBatch - 1) / kHalosPerBatch);
-    const size_t headerBytes = (sizeof(void*) + sizeof(GeometryJobDescriptor)) * size_t(batchCount);
-    const size_t bytes = (headerBytes + alignof(HaloBatch) - 1) / alignof(HaloBatch) * alignof(HaloBatch) +
-                         sizeof(HaloBatch) * size_t(batchCount);
-    void** data = static_cast<void**>(LabelAlloc(bytes, alignof(HaloBatch), kMemTempJobAlloc,
-                                                 kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
-    if (data == nullptr)
+    HaloJobBlock* block = HaloJobBlock::Create(batchCount);
+    if (block == nullptr)
         return;
-    auto* descriptors = reinterpret_cast<GeometryJobDescriptor*>(data + batchCount);
-    auto* batches = reinterpret_cast<HaloBatch*>(static_cast<uint8_t*>(static_cast<void*>(data)) + bytes -
-                                                 sizeof(HaloBatch) * size_t(batchCount));
+    void** data = block->data;
+    GeometryJobDescriptor* descriptors = block->descriptors;
+    HaloBatch* batches = block->records;
 
     const uint32_t cullingMask = camera->GetCullingMask();
     const Transform* transform = camera->GetTransform();
@@ -196,7 +194,11 @@ void HaloManager::RenderHalos(const Shader* replacementShader, ShaderGlobalState
     int filled = 0;
     int vertexCount = 0;
     for (int b = 0; b < batchCount; ++b)
-        new (&batches[b]) HaloBatch{{}, cameraPosition, 0, stereo};
+    {
+        HaloBatch& batch = block->Add();
+        batch.cameraPosition = cameraPosition;
+        batch.stereo = stereo;
+    }
     for (HaloEntry& entry : m_Halos)
     {
         entry.viewPosition = worldToCamera.MultiplyPoint3(entry.position);
@@ -209,7 +211,6 @@ void HaloManager::RenderHalos(const Shader* replacementShader, ShaderGlobalState
     const int used = (filled + kHalosPerBatch - 1) / kHalosPerBatch;
     for (int b = 0; b < used; ++b)
     {
-        data[b] = &batches[b];
         descriptors[b] = GeometryJobDescriptor{nullptr, nullptr, batches[b].count * kVerticesPerHalo, 0,
                                                int32_t(sizeof(SpriteVertex))};
         vertexCount += descriptors[b].vertexCount;

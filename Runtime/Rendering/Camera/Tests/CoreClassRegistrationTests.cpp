@@ -6,6 +6,7 @@
 #include "Runtime/Objects/CoreClassRegistration.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Tests/TypeSystemTestEnvironment.h"
+#include "Runtime/Shell/Objects/ComponentRules.h"
 
 namespace
 {
@@ -113,45 +114,37 @@ TEST(CoreClassRegistrationTest, EverySlotRegistersItsClass)
     EXPECT_TRUE(log.Messages().empty());
 }
 
+// The component rules read each class's resolved requirements: its own and
+// its bases', each once, without the classes no program registered.
 TEST(RequiredComponentsTest, RequirementsApplyThroughBaseClasses)
 {
     TypeRegistry& registry = *GetTypeRegistry();
-    LogCapture log;
-    RequiredComponents required;
-    required.Build(registry);
-    EXPECT_TRUE(log.Messages().empty());
-
     const TypeDescriptor* transform = registry.FindByName("Transform");
     const TypeDescriptor* camera = registry.FindByName("Camera");
-    ASSERT_EQ(required.GetRequired(camera).size(), 1u);
-    EXPECT_EQ(required.GetRequired(camera)[0], transform);
-    ASSERT_EQ(required.GetRequired(registry.FindByName("FlareLayer")).size(), 1u);
-    EXPECT_EQ(required.GetRequired(registry.FindByName("FlareLayer"))[0], camera);
-
-    // Its own requirement and Collider's both name Transform: recorded once.
-    const std::vector<const TypeDescriptor*>& mesh = required.GetRequired(registry.FindByPersistentTypeID(64));
-    ASSERT_EQ(mesh.size(), 1u);
-    EXPECT_EQ(mesh[0], transform);
-    EXPECT_EQ(required.GetRequired(registry.FindByPersistentTypeID(56)).size(), 1u);
-    // GUITexture: its own and GUIElement's (its abstract base).
-    const std::vector<const TypeDescriptor*>& guiTexture = required.GetRequired(registry.FindByName("GUITexture"));
-    ASSERT_EQ(guiTexture.size(), 1u);
-    EXPECT_EQ(guiTexture[0], transform);
-    ASSERT_EQ(required.GetRequired(registry.FindByName("GUILayer")).size(), 1u);
-    EXPECT_EQ(required.GetRequired(registry.FindByName("GUILayer"))[0], camera);
-    EXPECT_TRUE(required.GetRequired(registry.FindByName("Material")).empty());
-    EXPECT_TRUE(required.GetRequired(nullptr).empty());
-}
-
-TEST(RequiredComponentsTest, RequiredClassNeverRegisteredIsIgnored)
-{
-    TypeRegistry& registry = *GetTypeRegistry();
-    LogCapture log;
-    RequiredComponents required;
-    required.Build(registry);
-    EXPECT_TRUE(log.Messages().empty());
-    const std::vector<const TypeDescriptor*>& requirer = required.GetRequired(TypeOf<TestRequirer>());
-    ASSERT_EQ(requirer.size(), 1u);
-    EXPECT_EQ(requirer[0], registry.FindByName("Transform"));
+    const struct
+    {
+        const TypeDescriptor* type;
+        const TypeDescriptor* required;
+    } kCases[] = {
+        {camera, transform},
+        {registry.FindByName("FlareLayer"), camera},
+        // Its own requirement and Collider's both name Transform: recorded once.
+        {registry.FindByPersistentTypeID(64), transform},
+        {registry.FindByPersistentTypeID(56), transform},
+        // GUITexture: its own and GUIElement's (its abstract base).
+        {registry.FindByName("GUITexture"), transform},
+        {registry.FindByName("GUILayer"), camera},
+        // The class no program registers is left out.
+        {TypeOf<TestRequirer>(), transform},
+    };
+    for (const auto& c : kCases)
+    {
+        ASSERT_NE(c.type, nullptr);
+        const ComponentRules::TypeSet& required = GetRequiredComponents(c.type);
+        ASSERT_EQ(required.size(), 1u) << c.type->className;
+        EXPECT_EQ(required[0], c.required) << c.type->className;
+    }
+    EXPECT_TRUE(GetRequiredComponents(registry.FindByName("Material")).empty());
+    EXPECT_TRUE(GetRequiredComponents(nullptr).empty());
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/Core/GfxDevice.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Types/GeometryJobBlock.h"
 #include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -34,13 +35,7 @@ struct LineJobRecord
 };
 
 // The one temporary block of a batch: job data pointers, descriptors, records.
-struct LineJobBlock
-{
-    void** data;
-    GeometryJobDescriptor* descriptors;
-    LineJobRecord* records;
-    int32_t count;
-};
+using LineJobBlock = GeometryJobBlock<LineJobRecord>;
 
 void RunLineJob(void* jobData, GeometryJobDescriptor* descriptor)
 {
@@ -72,8 +67,7 @@ void FinishLineJobs(void** jobData)
 {
     if (jobData == nullptr)
         return;
-    // The block starts with its header, just before the data pointers.
-    LineJobBlock* block = reinterpret_cast<LineJobBlock*>(reinterpret_cast<uint8_t*>(jobData) - sizeof(LineJobBlock));
+    LineJobBlock* block = LineJobBlock::FromData(jobData);
     for (int32_t i = 0; i < block->count; ++i)
     {
         const RibbonRequest& request = block->records[i].request;
@@ -83,28 +77,7 @@ void FinishLineJobs(void** jobData)
         if (request.ring != nullptr)
             request.ring->Release();
     }
-    ::operator delete(block);
-}
-
-LineJobBlock* NewLineJobBlock(int32_t count)
-{
-    const size_t bytes = sizeof(LineJobBlock) +
-                         size_t(count) * (sizeof(void*) + sizeof(GeometryJobDescriptor) + sizeof(LineJobRecord)) +
-                         alignof(LineJobRecord);
-    void* memory = ::operator new(bytes, std::nothrow);
-    if (memory == nullptr)
-        return nullptr;
-    LineJobBlock* block = new (memory) LineJobBlock();
-    uint8_t* at = static_cast<uint8_t*>(memory) + sizeof(LineJobBlock);
-    block->data = reinterpret_cast<void**>(at);
-    at += size_t(count) * sizeof(void*);
-    block->descriptors = reinterpret_cast<GeometryJobDescriptor*>(at);
-    at += size_t(count) * sizeof(GeometryJobDescriptor);
-    at = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(at) + alignof(LineJobRecord) - 1) &
-                                    ~uintptr_t(alignof(LineJobRecord) - 1));
-    block->records = reinterpret_cast<LineJobRecord*>(at);
-    block->count = 0;
-    return block;
+    LineJobBlock::Release(block);
 }
 
 bool SameBits(const Matrix4x4f& a, const Matrix4x4f& b)
@@ -489,7 +462,7 @@ void ScheduleRibbonJobs(const RibbonRequest* requests, int count, const Matrix4x
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || count <= 0)
         return;
-    LineJobBlock* block = NewLineJobBlock(count);
+    LineJobBlock* block = LineJobBlock::Create(count);
     if (block == nullptr)
         return;
     const Matrix4x4f cameraToWorld = Inverse(worldToCamera);
@@ -516,8 +489,8 @@ void ScheduleRibbonJobs(const RibbonRequest* requests, int count, const Matrix4x
         if (!request.pointsInWorld)
             MultiplyMatrices4x4(worldToAlignment, request.rendererWorld, pointToAlignment);
 
-        const int32_t k = block->count++;
-        LineJobRecord& record = *new (&block->records[k]) LineJobRecord();
+        const int32_t k = block->count;
+        LineJobRecord& record = block->Add();
         record.request = request;
         record.request.parameters->AddRef();
         if (request.positions != nullptr)
@@ -530,7 +503,6 @@ void ScheduleRibbonJobs(const RibbonRequest* requests, int count, const Matrix4x
         record.input.pointToAlignment = pointToAlignment;
         record.input.alignmentToWorld = alignmentToWorld;
         record.input.swapRedBlue = swap;
-        block->data[k] = &record;
         block->descriptors[k] = GeometryJobDescriptor{nullptr, nullptr, vertices, 0, int32_t(sizeof(SpriteVertex))};
 
         LineGeometryCache& cache = *request.cache;
