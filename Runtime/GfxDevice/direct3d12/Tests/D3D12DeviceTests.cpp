@@ -179,9 +179,20 @@ void RunClear(GfxDeviceD3D12& device)
 // cleared and presented, with vertical sync and without.
 void RunWindow(GfxDeviceD3D12& device)
 {
-    Display* display = XOpenDisplay(nullptr);
+    // A server on a loaded machine may refuse a connection now and then: a
+    // few tries, then the failure is reported rather than silent.
+    Display* display = nullptr;
+    for (int attempt = 0; attempt < 20 && display == nullptr; ++attempt)
+    {
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     if (display == nullptr)
+    {
+        ReportGLChildValue("windowDisplay", 0);
         return;
+    }
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
     XMapWindow(display, window);
     XSync(display, False);
@@ -604,6 +615,7 @@ TEST(D3D12DeviceTest, TheSwapChainPresentsClearedFramesOnAWindow)
         environment.push_back("DISPLAY=" + xvfb.Display());
         const GLChildResult r = RunGLChildTest("D3D12DeviceChild.DISABLED_Scenario", environment);
         ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_FALSE(r.Has("windowDisplay")) << "the child could not open " << xvfb.Display();
         EXPECT_FALSE(r.Has("validation")) << r.Get("validation");
         EXPECT_EQ(r.Get("coreAfterDestruction"), "1");
         EXPECT_EQ(r.Get("syncOnWindow"), "1") << r.output;
