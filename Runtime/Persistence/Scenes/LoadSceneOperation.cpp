@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Persistence/Preload/PreloadQueue.h"
 #include "Runtime/Persistence/Scenes/PreloadData.h"
+#include "Runtime/Persistence/Scenes/SceneManager.h"
 #include "Runtime/Persistence/Scenes/SceneRecord.h"
 #include "Runtime/Persistence/Serialize/SerializedFile.h"
 #include "Runtime/Persistence/Serialize/SerializedFileRegistry.h"
@@ -257,6 +258,8 @@ void LoadSceneOperation::IntegrateMainThread()
         if (m_LoadMode == kSceneLoadFirstScene)
             SceneLoadPlayerSeam()->ExecuteInitializeOnLoad(0);
     }
+    else if (m_SceneManager == nullptr)
+        DiscardReadObjects();
     if (m_Scene != nullptr)
     {
         m_Scene->Release();
@@ -265,6 +268,28 @@ void LoadSceneOperation::IntegrateMainThread()
     m_AwakeQueue.Clear();
     m_IntegrationQueue.FreeStorage();
     SetProgress(1.0f);
+}
+
+// A load whose manager ended has no scene to give what it read: the objects
+// are entered in the map and destroyed as an unloaded scene's are, roots
+// first (a root takes its hierarchy with it).
+void LoadSceneOperation::DiscardReadObjects()
+{
+    m_AwakeQueue.RegisterObjects();
+    DynamicArray<int32_t> ids(kMemTempAlloc);
+    for (int bucket = 0; bucket < AwakeFromLoadQueue::kBucketCount; ++bucket)
+        for (const AwakeFromLoadQueue::Item& item : m_AwakeQueue.GetBucket(bucket))
+            ids.PushBack(item.instanceID);
+    for (int32_t id : ids)
+        if (GameObject* gameObject = ObjectCast<GameObject>(FindInstanceIDInMap(id)))
+        {
+            Transform* transform = gameObject->GetTransform();
+            if (transform == nullptr || transform->GetParent() == nullptr)
+                DestroyObjectForScene(gameObject);
+        }
+    for (int32_t id : ids)
+        if (Object* object = FindInstanceIDInMap(id))
+            DestroyObjectForScene(object);
 }
 
 void LoadSceneOperation::AwakeScene()

@@ -163,6 +163,7 @@ public:
 
 private:
     void AwakeScene();
+    void DiscardReadObjects();
     void ActivateSingleScene();
     void UnloadPreviousScenes();
     void LoadPreloadList(DynamicArray<int32_t>& preloadList);
