@@ -641,14 +641,20 @@ struct ManyConnections
 // its socket once a tick (reactor model 1) into a buffer that holds some
 // hundreds of pings: were the pings of connections made together to leave in
 // one burst, every round the same tail of the burst would be dropped and
-// those connections would time out.
+// those connections would time out. Under the thread checker, which slows
+// every worker step many times while the time-outs stay in real time, a
+// fifth of them still meets the pacing and every shared path.
 TEST(SNetManagerTest, AThousandIdleConnectionsHoldThroughManyPingRounds)
 {
     SNetGlobalConfig acceptorGlobal;
     acceptorGlobal.ReactorModel = 1;
     SNetConnectionConfig acceptorConfig = ConfigWith({0});
     acceptorConfig.UdpSocketReceiveBufferMaxSize = 65536;
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kConnections = 200;
+#else
     constexpr int kConnections = 1000;
+#endif
     ManyConnections pair(kConnections, acceptorGlobal, acceptorConfig);
     ASSERT_TRUE(pair.AllConnected()) << pair.connectedA << " and " << pair.connectedB << " connected, " << pair.lost
                                      << " lost";
