@@ -193,8 +193,10 @@ void TransformAABBSSE2(const AABB& box, const Matrix4x4f& matrix, AABB& out)
     _mm_store_ss(to + 5, _mm_movehl_ps(extent, extent));
 }
 
-// The same sums with a whole column in four double lanes.
-__attribute__((target("avx2"))) void TransformAABBAVX2(const AABB& box, const Matrix4x4f& matrix, AABB& out)
+// The same sums with a whole column in four double lanes. A product of two
+// floats is exact in double, so a fused multiply-add rounds exactly where the
+// separate multiply and add do.
+__attribute__((target("avx2,fma"))) void TransformAABBAVX2(const AABB& box, const Matrix4x4f& matrix, AABB& out)
 {
     const __m256d c0 = _mm256_cvtps_pd(_mm_loadu_ps(matrix.m_Data + 0));
     const __m256d c1 = _mm256_cvtps_pd(_mm_loadu_ps(matrix.m_Data + 4));
@@ -207,14 +209,14 @@ __attribute__((target("avx2"))) void TransformAABBAVX2(const AABB& box, const Ma
     const __m256d high = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + 4))));
     const __m256d sign = _mm256_set1_pd(-0.0);
     const __m256d center =
-        _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(c0, _mm256_permute4x64_pd(low, 0x00)),
-                                                  _mm256_mul_pd(c1, _mm256_permute4x64_pd(low, 0x55))),
-                                    _mm256_mul_pd(c2, _mm256_permute4x64_pd(low, 0xAA))),
+        _mm256_add_pd(_mm256_fmadd_pd(c2, _mm256_permute4x64_pd(low, 0xAA),
+                                      _mm256_fmadd_pd(c1, _mm256_permute4x64_pd(low, 0x55),
+                                                      _mm256_mul_pd(c0, _mm256_permute4x64_pd(low, 0x00)))),
                       c3);
     const __m256d extent =
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_andnot_pd(sign, c0), _mm256_permute4x64_pd(low, 0xFF)),
-                                    _mm256_mul_pd(_mm256_andnot_pd(sign, c1), _mm256_permute4x64_pd(high, 0x00))),
-                      _mm256_mul_pd(_mm256_andnot_pd(sign, c2), _mm256_permute4x64_pd(high, 0x55)));
+        _mm256_fmadd_pd(_mm256_andnot_pd(sign, c2), _mm256_permute4x64_pd(high, 0x55),
+                        _mm256_fmadd_pd(_mm256_andnot_pd(sign, c1), _mm256_permute4x64_pd(high, 0x00),
+                                        _mm256_mul_pd(_mm256_andnot_pd(sign, c0), _mm256_permute4x64_pd(low, 0xFF))));
     const __m128 e = _mm256_cvtpd_ps(extent);
     float* to = &out.m_Center.x;
     _mm_storeu_ps(to, _mm256_cvtpd_ps(center));
@@ -224,7 +226,7 @@ __attribute__((target("avx2"))) void TransformAABBAVX2(const AABB& box, const Ma
 
 void TransformAABB(const AABB& box, const Matrix4x4f& matrix, AABB& out)
 {
-    if (CpuHasAVX2())
+    if (CpuHasAVX2() && CpuHasFMA())
         TransformAABBAVX2(box, matrix, out);
     else
         TransformAABBSSE2(box, matrix, out);

@@ -274,7 +274,7 @@ TEST(BoundsTest, VectorAndScalarBoxTransformsGiveTheSameBits)
                           AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0))};
     using Kernel = void (*)(const AABB&, const Matrix4x4f&, AABB&);
     std::vector<Kernel> kernels = {&TransformAABB, &TransformAABBSSE2};
-    if (CpuHasAVX2())
+    if (CpuHasAVX2() && CpuHasFMA())
         kernels.push_back(&TransformAABBAVX2);
     for (const Matrix4x4f& m : {Identity(), rotated, awkward})
     {
@@ -298,5 +298,32 @@ TEST(BoundsTest, VectorAndScalarBoxTransformsGiveTheSameBits)
                 EXPECT_EQ(vector, inPlace) << "kernel " << k;
             }
         }
+    }
+}
+
+// Products that cancel: 1 next to ±2^60 survives only where it is added after
+// the two large terms have cancelled, so each row's sum shows its order,
+// ((m0·x + m1·y) + m2·z) + m3, translation last.
+TEST(BoundsTest, BoxTransformKernelsCancelInTheScalarOrder)
+{
+    const float big = std::ldexp(1.0f, 60);
+    const float rows[3][4] = {{1, big, -big, 0}, {big, -big, 1, 0}, {big, 1, 0, -big}};
+    Matrix4x4f m = Identity();
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 4; ++c)
+            m.Get(r, c) = rows[r][c];
+    }
+    const AABB box(Vector3f(1, 1, 1), Vector3f(1, 1, 1));
+    const AABB expected(Vector3f(0, 1, 0), Vector3f(2 * big, 2 * big, big));
+    using Kernel = void (*)(const AABB&, const Matrix4x4f&, AABB&);
+    std::vector<Kernel> kernels = {&TransformAABBScalar, &TransformAABB, &TransformAABBSSE2};
+    if (CpuHasAVX2() && CpuHasFMA())
+        kernels.push_back(&TransformAABBAVX2);
+    for (size_t k = 0; k < kernels.size(); ++k)
+    {
+        AABB out;
+        kernels[k](box, m, out);
+        EXPECT_EQ(expected, out) << "kernel " << k;
     }
 }
