@@ -379,6 +379,19 @@ struct RayRun
     bool firstMeetings;
 };
 
+// A hit on a collider the walk may have met before, or of several fixtures:
+// the nearer of the two is kept. Out of the way of the usual first meeting.
+[[gnu::noinline]] void KeepRayHit(RayRun& run, const Vector2f& point, const Vector2f& normal, float fraction,
+                                  Collider2D* collider)
+{
+    QueryHit2D hit;
+    hit.centroid = hit.point = point;
+    hit.normal = normal;
+    hit.fraction = fraction;
+    hit.collider = collider;
+    run.out->Keep(hit);
+}
+
 float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const Vector2f& normal, float fraction)
 {
     RayRun& run = *static_cast<RayRun*>(userData);
@@ -390,13 +403,9 @@ float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const 
         return -1.0f;
     // The distance comes once the hits are known (KeepDistances).
     if (run.firstMeetings && collider->GetFixtures().Size() == 1)
-        return run.out->KeepNewRayHit(point, normal, fraction, collider), 1.0f;
-    QueryHit2D hit;
-    hit.centroid = hit.point = point;
-    hit.normal = normal;
-    hit.fraction = fraction;
-    hit.collider = collider;
-    run.out->Keep(hit);
+        run.out->KeepNewRayHit(point, normal, fraction, collider);
+    else
+        KeepRayHit(run, point, normal, fraction, collider);
     return 1.0f;
 }
 
