@@ -247,18 +247,25 @@ uint32_t OrderedBits(float value)
 
 // Sorts the hits by fraction in place by insertion, equal ones kept in turn,
 // while that takes at most `budget` moves; false (the hits then in some order
-// of their own, equal ones still in turn) when it would take more.
-bool InsertionSortWithin(QueryHit2D* hits, size_t count, size_t budget)
+// of their own, equal ones still in turn) when it would take more. `ties`
+// tells whether any two are equal: each hit is placed right after the last
+// equal one before it, so any such pair meets there.
+bool InsertionSortWithin(QueryHit2D* hits, size_t count, size_t budget, bool& ties)
 {
+    ties = false;
     for (size_t i = 1; i < count; ++i)
     {
         if (!(hits[i].fraction < hits[i - 1].fraction))
+        {
+            ties = ties || hits[i].fraction == hits[i - 1].fraction;
             continue;
+        }
         const QueryHit2D hit = hits[i];
         size_t j = i;
         for (; j > 0 && hits[j - 1].fraction > hit.fraction; --j)
             hits[j] = hits[j - 1];
         hits[j] = hit;
+        ties = ties || (j > 0 && hits[j - 1].fraction == hit.fraction);
         const size_t moved = i - j;
         if (moved > budget)
             return false;
@@ -306,9 +313,13 @@ void SortByFraction(QueryHits2D& hits)
     const bool turned = hits.front().fraction > hits.back().fraction;
     if (turned)
         std::reverse(hits.begin(), hits.end());
-    if (!InsertionSortWithin(hits.data(), hits.size(), 2 * hits.size()))
+    bool ties = true;
+    if (!InsertionSortWithin(hits.data(), hits.size(), 2 * hits.size(), ties))
+    {
         SortByKeys(hits);
-    if (!turned)
+        ties = true;
+    }
+    if (!turned || !ties)
         return;
     for (size_t i = 1; i < hits.size(); ++i)
     {
