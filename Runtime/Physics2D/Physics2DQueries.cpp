@@ -328,7 +328,7 @@ void SortByFraction(QueryHits2D& hits)
         size_t end = i + 1;
         while (end < hits.size() && hits[end].fraction == hits[i].fraction)
             ++end;
-        std::reverse(hits.begin() + ptrdiff_t(i - 1), hits.begin() + ptrdiff_t(end));
+        std::reverse(hits.begin() + std::ptrdiff_t(i - 1), hits.begin() + std::ptrdiff_t(end));
         i = end;
     }
 }
