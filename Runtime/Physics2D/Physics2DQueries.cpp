@@ -245,18 +245,27 @@ uint32_t OrderedBits(float value)
     return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
-// Sorts unique keys in place by insertion when that takes at most `budget`
-// moves; false (the keys then in some order of their own) when it would take
-// more.
-bool InsertionSortWithin(uint64_t* keys, size_t count, size_t budget)
+// Sorts the hits by fraction in place by insertion, equal ones kept in turn,
+// while that takes at most `budget` moves; false (the hits then in some order
+// of their own, equal ones still in turn) when it would take more. `ties`
+// tells whether any two are equal: each hit is placed right after the last
+// equal one before it, so any such pair meets there.
+bool InsertionSortWithin(QueryHit2D* hits, size_t count, size_t budget, bool& ties)
 {
+    ties = false;
     for (size_t i = 1; i < count; ++i)
     {
-        const uint64_t key = keys[i];
+        if (!(hits[i].fraction < hits[i - 1].fraction))
+        {
+            ties = ties || hits[i].fraction == hits[i - 1].fraction;
+            continue;
+        }
+        const QueryHit2D hit = hits[i];
         size_t j = i;
-        for (; j > 0 && keys[j - 1] > key; --j)
-            keys[j] = keys[j - 1];
-        keys[j] = key;
+        for (; j > 0 && hits[j - 1].fraction > hit.fraction; --j)
+            hits[j] = hits[j - 1];
+        hits[j] = hit;
+        ties = ties || (j > 0 && hits[j - 1].fraction == hit.fraction);
         const size_t moved = i - j;
         if (moved > budget)
             return false;
@@ -265,42 +274,63 @@ bool InsertionSortWithin(uint64_t* keys, size_t count, size_t budget)
     return true;
 }
 
+// A list far from order: one integer key per hit, its fraction's ordered bits
+// above its place (so the place breaks ties and every key is unique), sorted,
+// and each hit moved once, through buffers the thread keeps.
+void SortByKeys(QueryHits2D& hits)
+{
+    static thread_local std::vector<uint64_t> keys;
+    static thread_local QueryHits2D sorted;
+    keys.resize(hits.size());
+    for (size_t i = 0; i < hits.size(); ++i)
+        keys[i] = uint64_t(OrderedBits(hits[i].fraction)) << 32 | uint32_t(i);
+    std::sort(keys.begin(), keys.end());
+    sorted.resize(hits.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        sorted[i] = hits[uint32_t(keys[i])];
+    hits.swap(sorted);
+}
+
 // Ordered by fraction, equal fractions in the order found; a list already in
-// order (as a single hit or a short row often is) is left as it is. Longer
-// lists sort one integer key per hit, its fraction's ordered bits above its
-// place (so the place breaks ties and every key is unique), and move each hit
-// once, through buffers the thread keeps. Box2D's tree walk visits a node's
-// second child first, so a ray along a row of colliders meets them mostly
-// farthest first: keys that begin above where they end are turned round
-// first, which leaves such a walk a few neighbours out of place for the
-// insertion pass; a list far from order is sorted outright.
+// order (as a single hit or a short row often is) is left as it is. Box2D's
+// tree walk visits a node's second child first, so a ray along a row of
+// colliders meets them mostly farthest first: a list that begins above where
+// it ends is turned round, which leaves such a walk a few neighbours out of
+// place for an insertion pass over the hits themselves (no keys, no second
+// list); one still far from order is sorted by keys. Turning round puts equal
+// fractions in the reverse of the order found, and both sorts keep that, so
+// each run of equal fractions is turned back at the end.
 void SortByFraction(QueryHits2D& hits)
 {
     const auto nearer = [](const QueryHit2D& a, const QueryHit2D& b) { return a.fraction < b.fraction; };
     if (std::is_sorted(hits.begin(), hits.end(), nearer))
         return;
-    static thread_local std::vector<uint64_t> keys;
-    static thread_local QueryHits2D sorted;
-    keys.resize(hits.size());
-    bool ordered = true; // no NaN, so the keys sort by a strict order
-    for (size_t i = 0; i < hits.size(); ++i)
-    {
-        keys[i] = uint64_t(OrderedBits(hits[i].fraction)) << 32 | uint32_t(i);
-        ordered = ordered && !std::isnan(hits[i].fraction);
-    }
-    if (!ordered)
+    if (std::any_of(hits.begin(), hits.end(), [](const QueryHit2D& hit) { return std::isnan(hit.fraction); }))
     {
         std::stable_sort(hits.begin(), hits.end(), nearer);
         return;
     }
-    if (keys.front() > keys.back())
-        std::reverse(keys.begin(), keys.end());
-    if (!InsertionSortWithin(keys.data(), keys.size(), 2 * keys.size()))
-        std::sort(keys.begin(), keys.end());
-    sorted.resize(hits.size());
-    for (size_t i = 0; i < keys.size(); ++i)
-        sorted[i] = hits[uint32_t(keys[i])];
-    hits.swap(sorted);
+    const bool turned = hits.front().fraction > hits.back().fraction;
+    if (turned)
+        std::reverse(hits.begin(), hits.end());
+    bool ties = true;
+    if (!InsertionSortWithin(hits.data(), hits.size(), 2 * hits.size(), ties))
+    {
+        SortByKeys(hits);
+        ties = true;
+    }
+    if (!turned || !ties)
+        return;
+    for (size_t i = 1; i < hits.size(); ++i)
+    {
+        if (hits[i].fraction != hits[i - 1].fraction)
+            continue;
+        size_t end = i + 1;
+        while (end < hits.size() && hits[end].fraction == hits[i].fraction)
+            ++end;
+        std::reverse(hits.begin() + std::ptrdiff_t(i - 1), hits.begin() + std::ptrdiff_t(end));
+        i = end;
+    }
 }
 
 void SortByDepth(QueryColliders2D& colliders)
@@ -360,6 +390,19 @@ struct RayRun
     bool firstMeetings;
 };
 
+// A hit on a collider the walk may have met before, or of several fixtures:
+// the nearer of the two is kept. Out of the way of the usual first meeting.
+[[gnu::noinline]] void KeepRayHit(RayRun& run, const Vector2f& point, const Vector2f& normal, float fraction,
+                                  Collider2D* collider)
+{
+    QueryHit2D hit;
+    hit.centroid = hit.point = point;
+    hit.normal = normal;
+    hit.fraction = fraction;
+    hit.collider = collider;
+    run.out->Keep(hit);
+}
+
 float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const Vector2f& normal, float fraction)
 {
     RayRun& run = *static_cast<RayRun*>(userData);
@@ -371,13 +414,9 @@ float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const 
         return -1.0f;
     // The distance comes once the hits are known (KeepDistances).
     if (run.firstMeetings && collider->GetFixtures().Size() == 1)
-        return run.out->KeepNewRayHit(point, normal, fraction, collider), 1.0f;
-    QueryHit2D hit;
-    hit.centroid = hit.point = point;
-    hit.normal = normal;
-    hit.fraction = fraction;
-    hit.collider = collider;
-    run.out->Keep(hit);
+        run.out->KeepNewRayHit(point, normal, fraction, collider);
+    else
+        KeepRayHit(run, point, normal, fraction, collider);
     return 1.0f;
 }
 
