@@ -30,42 +30,26 @@ inline float SegmentDistanceSqrXZ(const Vector3f& p, const Vector3f& a, const Ve
 }
 float SegmentDistanceSqr(const Vector3f& p, const Vector3f& a, const Vector3f& b, float& t);
 
-// The outline of a convex polygon of 3 to 6 vertices, read once into lanes:
-// lane k holds the edge from vertex k − 1 (wrapping) to vertex k, so the
-// edges come in the order j = count − 1, 0, 1, ... of a walk with j trailing i.
-// Lanes past the count repeat the last vertex and are masked off; the second
-// group of four is read only for more than four vertices (most polygons have
-// three or four). The lanes are put together in registers: single floats
-// stored and read back as vectors would wait for every store.
-struct PolygonOutlineLanes
+// The x and z of a convex polygon's outline of 3 to 6 vertices, laid out so
+// that lane k of a vector read at entry k holds the edge from vertex k − 1
+// (wrapping) to vertex k: entry 0 is the last vertex, entries 1 to count the
+// vertices in order, and the rest repeat the last vertex (their lanes are
+// masked off). The edges thus come in the order j = count − 1, 0, 1, ... of a
+// walk with j trailing i; the second group of four is read only past four
+// vertices (most polygons have three or four).
+struct PolygonOutline
 {
-    __m128 ax[2], az[2]; // edge starts (vertex k − 1)
-    __m128 bx[2], bz[2]; // edge ends (vertex k)
-    int count;
+    float x[12];
+    float z[12];
 
-    template <class VertexOf> PolygonOutlineLanes(int vertexCount, VertexOf vertexOf) : count(vertexCount)
+    template <class VertexOf> void Set(int count, VertexOf vertexOf)
     {
-        const Vector3f& last = vertexOf(count - 1);
-        const Vector3f& v3 = vertexOf(count > 3 ? 3 : count - 1);
-        Fill(0, last, vertexOf(0), vertexOf(1), vertexOf(2), v3);
-        if (count > 4)
+        for (int k = 0; k < 12; ++k)
         {
-            const Vector3f& v5 = vertexOf(count - 1);
-            Fill(1, v3, vertexOf(4), v5, v5, v5);
+            const Vector3f& v = vertexOf(k == 0 || k > count ? count - 1 : k - 1);
+            x[k] = v.x;
+            z[k] = v.z;
         }
-    }
-    int GroupCount() const { return count > 4 ? 2 : 1; }
-
-private:
-    // One group: its first start and its four ends; each start is the
-    // previous lane's end.
-    void Fill(int group, const Vector3f& start, const Vector3f& e0, const Vector3f& e1, const Vector3f& e2,
-              const Vector3f& e3)
-    {
-        bx[group] = _mm_setr_ps(e0.x, e1.x, e2.x, e3.x);
-        bz[group] = _mm_setr_ps(e0.z, e1.z, e2.z, e3.z);
-        ax[group] = _mm_move_ss(_mm_shuffle_ps(bx[group], bx[group], _MM_SHUFFLE(2, 1, 0, 0)), _mm_set_ss(start.x));
-        az[group] = _mm_move_ss(_mm_shuffle_ps(bz[group], bz[group], _MM_SHUFFLE(2, 1, 0, 0)), _mm_set_ss(start.z));
     }
 };
 
@@ -82,16 +66,17 @@ struct OutlineNearest
     bool inside;
 };
 
-inline OutlineNearest NearestOutlineEdgeXZ(const Vector3f& p, const PolygonOutlineLanes& lanes)
+inline OutlineNearest NearestOutlineEdgeXZ(const Vector3f& p, const PolygonOutline& outline, int count)
 {
     const __m128 px = _mm_set1_ps(p.x), pz = _mm_set1_ps(p.z);
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), infinity = _mm_set1_ps(INFINITY);
     __m128 distance[2] = {infinity, infinity}, parameter[2] = {zero, zero};
     int crossings = 0;
-    for (int group = 0; group < lanes.GroupCount(); ++group)
+    for (int group = 0; group < (count > 4 ? 2 : 1); ++group)
     {
         // a: the edge's start (vertex j), b: its end (vertex i).
-        const __m128 ax = lanes.ax[group], az = lanes.az[group], bx = lanes.bx[group], bz = lanes.bz[group];
+        const __m128 ax = _mm_loadu_ps(outline.x + 4 * group), bx = _mm_loadu_ps(outline.x + 4 * group + 1);
+        const __m128 az = _mm_loadu_ps(outline.z + 4 * group), bz = _mm_loadu_ps(outline.z + 4 * group + 1);
         // Whether the ray from p toward +x crosses the edge: p.x < b.x + (a.x − b.x)
         // (p.z − b.z) / (a.z − b.z) when the edge straddles p.z.
         const __m128 straddles = _mm_xor_ps(_mm_cmpgt_ps(bz, pz), _mm_cmpgt_ps(az, pz));
@@ -116,11 +101,11 @@ inline OutlineNearest NearestOutlineEdgeXZ(const Vector3f& p, const PolygonOutli
         // A lane past the count, or not below infinity (NaN included), is never taken.
         const __m128i lane = _mm_setr_epi32(4 * group, 4 * group + 1, 4 * group + 2, 4 * group + 3);
         const __m128 taken =
-            _mm_and_ps(_mm_cmplt_ps(d, infinity), _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(lanes.count))));
+            _mm_and_ps(_mm_cmplt_ps(d, infinity), _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(count))));
         distance[group] = _mm_or_ps(_mm_and_ps(taken, d), _mm_andnot_ps(taken, infinity));
         parameter[group] = t;
     }
-    OutlineNearest result{0, 0.0f, (__builtin_popcount(crossings & ((1 << lanes.count) - 1)) & 1) != 0};
+    OutlineNearest result{0, 0.0f, (__builtin_popcount(crossings & ((1 << count) - 1)) & 1) != 0};
     __m128 m = _mm_min_ps(distance[0], distance[1]);
     m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
     m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -133,7 +118,7 @@ inline OutlineNearest NearestOutlineEdgeXZ(const Vector3f& p, const PolygonOutli
     alignas(16) float t[8];
     _mm_store_ps(t, parameter[0]);
     _mm_store_ps(t + 4, parameter[1]);
-    result.edge = k == 0 ? lanes.count - 1 : k - 1;
+    result.edge = k == 0 ? count - 1 : k - 1;
     result.t = t[k];
     return result;
 }

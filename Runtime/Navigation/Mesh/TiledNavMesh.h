@@ -27,8 +27,9 @@ struct NavMeshTile
 {
     int32_t surfaceId;
     uint32_t salt;
-    const NavMeshHeader* header; // null while the slot is free
-    int32_t* polygonLinks;       // first link of each polygon, −1 for none
+    const NavMeshHeader* header;     // null while the slot is free
+    int32_t* polygonLinks;           // first link of each polygon, −1 for none
+    PolygonOutline* polygonOutlines; // each polygon's outline read from its vertices, for the outline pass
     const NavMeshPolygon* polygons;
     const Vector3f* vertices;
     const NavMeshDetailMesh* detailMeshes;
@@ -322,9 +323,8 @@ float GetPolygonDetailHeight(const NavMeshTile& tile, int polygonIndex, const Ve
 // nearest point of its outline (tile-local in and out).
 inline Vector3f ClosestPointOnPolygonOutline(const NavMeshTile& tile, const NavMeshPolygon& polygon, const Vector3f& p)
 {
-    const PolygonOutlineLanes lanes(polygon.vertexCount,
-                                    [&](int k) -> const Vector3f& { return tile.vertices[polygon.vertices[k]]; });
-    const OutlineNearest nearest = NearestOutlineEdgeXZ(p, lanes);
+    const OutlineNearest nearest =
+        NearestOutlineEdgeXZ(p, tile.polygonOutlines[&polygon - tile.polygons], polygon.vertexCount);
     if (nearest.inside)
         return p;
     const int next = nearest.edge + 1 == polygon.vertexCount ? 0 : nearest.edge + 1;

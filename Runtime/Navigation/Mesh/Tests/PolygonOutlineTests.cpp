@@ -41,8 +41,9 @@ OutlineNearest WalkOutline(const Vector3f& p, const std::vector<Vector3f>& v)
 
 OutlineNearest LaneOutline(const Vector3f& p, const std::vector<Vector3f>& v)
 {
-    const PolygonOutlineLanes lanes(int(v.size()), [&](int k) -> const Vector3f& { return v[size_t(k)]; });
-    return NearestOutlineEdgeXZ(p, lanes);
+    PolygonOutline outline;
+    outline.Set(int(v.size()), [&](int k) -> const Vector3f& { return v[size_t(k)]; });
+    return NearestOutlineEdgeXZ(p, outline, int(v.size()));
 }
 
 uint32_t Bits(float f)
