@@ -17,36 +17,6 @@ float SegmentDistanceSqr(const Vector3f& p, const Vector3f& a, const Vector3f& b
     return Dot(e, e);
 }
 
-bool PointInPolygonXZ(const Vector3f& p, const Vector3f* v, int count)
-{
-    bool inside = false;
-    for (int i = 0, j = count - 1; i < count; j = i++)
-    {
-        if (CrossesEdgeXZ(p, v[i], v[j]))
-            inside = !inside;
-    }
-    return inside;
-}
-
-Vector3f ClosestPointOnPolygonEdges(const Vector3f& p, const Vector3f* v, int count)
-{
-    float best = INFINITY, bestT = 0.0f;
-    int bestEdge = 0;
-    for (int i = 0, j = count - 1; i < count; j = i++)
-    {
-        float t;
-        const float d = SegmentDistanceSqrXZ(p, v[j], v[i], t);
-        if (d < best)
-        {
-            best = d;
-            bestT = t;
-            bestEdge = j;
-        }
-    }
-    const int next = bestEdge + 1 == count ? 0 : bestEdge + 1;
-    return Lerp3(v[bestEdge], v[next], bestT);
-}
-
 Vector3f ClosestPointOnTriangle(const Vector3f& p, const Vector3f& a, const Vector3f& b, const Vector3f& c)
 {
     // Voronoi regions of the vertices, the edges and the face.

@@ -101,10 +101,7 @@ uint32_t NavQuery::FindNearestPolygon(const Vector3f& center, const Vector3f& ex
         const NavMeshPolygon& p = tile.polygons[index];
         if (!filter.Passes(p.flags))
             return false;
-        Vector3f v[kNavMeshMaxPolygonVertices];
-        for (int k = 0; k < p.vertexCount; ++k)
-            v[k] = tile.vertices[p.vertices[k]];
-        point = PointInPolygonXZ(local, v, p.vertexCount) ? local : ClosestPointOnPolygonEdges(local, v, p.vertexCount);
+        point = ClosestPointOnPolygonOutline(tile, p, local);
         point.y = GetPolygonDetailHeight(tile, index, point);
         return true;
     };

@@ -160,6 +160,10 @@ uint32_t NavQuery::ContinuePathSearch(int maxIterations, int* outDoneIterations)
         m_Search.status = kStatusFailure;
         return m_Search.status;
     }
+    // Nodes are made only for references found valid, and the mesh does not
+    // change within one call: only nodes made before it (index + 1 below
+    // this) may name tiles or links removed since, and are checked again.
+    const uint32_t madeBefore = uint32_t(m_NodePool.GetNodeCount()) + 1;
     int iterations = 0;
     while (iterations < maxIterations && !m_OpenList.Empty())
     {
@@ -172,14 +176,20 @@ uint32_t NavQuery::ContinuePathSearch(int maxIterations, int* outDoneIterations)
             m_Search.status = WithTopByte(m_Search.status, kStatusSuccess);
             break;
         }
-        // The node and its parent may name tiles removed between slices. A
-        // ground polygon's checked look-up is its validity test.
-        const NavNode* parent = m_NodePool.GetNodeAtIndex(current->GetParent());
+        // A ground polygon's checked look-up is its validity test.
+        const uint32_t parentIndex = current->GetParent();
+        const NavNode* parent = m_NodePool.GetNodeAtIndex(parentIndex);
         ExpansionSource source;
         const bool ground = GetPolygonRefKind(current->ref) == kPolygonKindGround;
-        if ((ground ? NavStatusFailed(m_Mesh->GetTileAndPolygonByRef(current->ref, source.tile, source.polygon))
-                    : !m_Mesh->IsValidPolygonRef(current->ref)) ||
-            (parent != nullptr && !m_Mesh->IsValidPolygonRef(parent->ref)))
+        const bool recheck = m_NodePool.GetNodeIndex(current) < madeBefore || parentIndex < madeBefore;
+        if (!recheck)
+        {
+            if (ground)
+                m_Mesh->GetTileAndPolygonByRefUnchecked(current->ref, source.tile, source.polygon);
+        }
+        else if ((ground ? NavStatusFailed(m_Mesh->GetTileAndPolygonByRef(current->ref, source.tile, source.polygon))
+                         : !m_Mesh->IsValidPolygonRef(current->ref)) ||
+                 (parent != nullptr && !m_Mesh->IsValidPolygonRef(parent->ref)))
         {
             m_Search.status = kStatusFailure;
             if (outDoneIterations != nullptr)

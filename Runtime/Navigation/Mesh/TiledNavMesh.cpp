@@ -188,6 +188,7 @@ void TiledNavMesh::Clear()
         if (tile.header == nullptr)
             continue;
         LabelFree(tile.polygonLinks, kMemAI);
+        LabelFree(tile.polygonOutlines, kMemAI);
         if (tile.tileFlags & kTileFlagOwnsData)
             LabelFree(tile.data, kMemAI);
     }
@@ -371,14 +372,28 @@ uint32_t TiledNavMesh::AddTile(uint8_t* data, int32_t dataSize, int32_t tileFlag
     if (NavStatusFailed(indices))
         return indices;
     const NavMeshHeader* header = reinterpret_cast<const NavMeshHeader*>(data);
+    const NavMeshTileSections sections = GetNavMeshTileSections(data);
     int32_t* links = nullptr;
+    PolygonOutline* outlines = nullptr;
     if (header->polygonCount > 0)
     {
-        links = static_cast<int32_t*>(
-            LabelAlloc(sizeof(int32_t) * size_t(header->polygonCount), 16, kMemAI, 0, __FILE__, __LINE__));
-        if (links == nullptr)
+        const size_t count = size_t(header->polygonCount);
+        links = static_cast<int32_t*>(LabelAlloc(sizeof(int32_t) * count, 16, kMemAI, 0, __FILE__, __LINE__));
+        outlines =
+            static_cast<PolygonOutline*>(LabelAlloc(sizeof(PolygonOutline) * count, 16, kMemAI, 0, __FILE__, __LINE__));
+        if (links == nullptr || outlines == nullptr)
+        {
+            LabelFree(links, kMemAI);
+            LabelFree(outlines, kMemAI);
             return kStatusFailure | kStatusOutOfMemory;
-        std::fill(links, links + header->polygonCount, kNullLink);
+        }
+        std::fill(links, links + count, kNullLink);
+        for (size_t p = 0; p < count; ++p)
+        {
+            const NavMeshPolygon& polygon = sections.polygons[p];
+            outlines[p].Set(polygon.vertexCount,
+                            [&](int k) -> const Vector3f& { return sections.vertices[polygon.vertices[k]]; });
+        }
     }
 
     const int32_t tileIndex = m_FreeTile;
@@ -396,10 +411,10 @@ uint32_t TiledNavMesh::AddTile(uint8_t* data, int32_t dataSize, int32_t tileFlag
     else
         surface.tileMap.Insert(size_t(at - surface.tileMap.begin()), key);
 
-    const NavMeshTileSections sections = GetNavMeshTileSections(data);
     tile.surfaceId = surfaceId;
     tile.header = header;
     tile.polygonLinks = links;
+    tile.polygonOutlines = outlines;
     tile.vertices = sections.vertices;
     tile.polygons = sections.polygons;
     tile.detailMeshes = sections.detailMeshes;
@@ -495,6 +510,7 @@ uint32_t TiledNavMesh::RemoveTile(PolygonRef tileRef, int32_t surfaceId, uint8_t
             *outDataSize = tile.dataSize;
     }
     LabelFree(tile.polygonLinks, kMemAI);
+    LabelFree(tile.polygonOutlines, kMemAI);
     const uint32_t salt = NextSalt(tile.salt);
     tile = NavMeshTile();
     tile.salt = salt;

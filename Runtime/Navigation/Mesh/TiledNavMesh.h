@@ -27,8 +27,9 @@ struct NavMeshTile
 {
     int32_t surfaceId;
     uint32_t salt;
-    const NavMeshHeader* header; // null while the slot is free
-    int32_t* polygonLinks;       // first link of each polygon, −1 for none
+    const NavMeshHeader* header;     // null while the slot is free
+    int32_t* polygonLinks;           // first link of each polygon, −1 for none
+    PolygonOutline* polygonOutlines; // each polygon's outline read from its vertices, for the outline pass
     const NavMeshPolygon* polygons;
     const Vector3f* vertices;
     const NavMeshDetailMesh* detailMeshes;
@@ -319,36 +320,22 @@ const Vector3f& GetDetailVertex(const NavMeshTile& tile, const NavMeshPolygon& p
 float GetPolygonDetailHeight(const NavMeshTile& tile, int polygonIndex, const Vector3f& localPoint);
 
 // The point itself when it lies inside the polygon on the x–z plane, else the
-// nearest point of its outline (world in, world out).
+// nearest point of its outline (tile-local in and out).
+inline Vector3f ClosestPointOnPolygonOutline(const NavMeshTile& tile, const NavMeshPolygon& polygon, const Vector3f& p)
+{
+    const OutlineNearest nearest =
+        NearestOutlineEdgeXZ(p, tile.polygonOutlines[&polygon - tile.polygons], polygon.vertexCount);
+    if (nearest.inside)
+        return p;
+    const int next = nearest.edge + 1 == polygon.vertexCount ? 0 : nearest.edge + 1;
+    return Lerp3(tile.vertices[polygon.vertices[nearest.edge]], tile.vertices[polygon.vertices[next]], nearest.t);
+}
+
+// The same point, world in, world out.
 inline Vector3f ClosestPointOnPolygonBoundary(const NavMeshTile& tile, const NavMeshPolygon& polygon,
                                               const Vector3f& world)
 {
-    // The crossing test and the nearest edge in one pass over the edges (j to i).
-    const Vector3f p = WorldToTile(tile, world);
-    const int count = polygon.vertexCount;
-    bool inside = false;
-    float best = INFINITY, bestT = 0.0f;
-    int bestEdge = 0;
-    for (int i = 0, j = count - 1; i < count; j = i++)
-    {
-        const Vector3f& vi = tile.vertices[polygon.vertices[i]];
-        const Vector3f& vj = tile.vertices[polygon.vertices[j]];
-        if (CrossesEdgeXZ(p, vi, vj))
-            inside = !inside;
-        float t;
-        const float d = SegmentDistanceSqrXZ(p, vj, vi, t);
-        if (d < best)
-        {
-            best = d;
-            bestT = t;
-            bestEdge = j;
-        }
-    }
-    if (inside)
-        return TileToWorld(tile, p);
-    const int next = bestEdge + 1 == count ? 0 : bestEdge + 1;
-    return TileToWorld(tile,
-                       Lerp3(tile.vertices[polygon.vertices[bestEdge]], tile.vertices[polygon.vertices[next]], bestT));
+    return TileToWorld(tile, ClosestPointOnPolygonOutline(tile, polygon, WorldToTile(tile, world)));
 }
 
 // The portal through which `to` is entered from a ground polygon, by the first

@@ -140,6 +140,26 @@ TEST(NavPathSearchTest, RemovingTheEndTileFailsTheNextSlice)
     EXPECT_EQ(c.query.FinishPathSearch(count), kStatusFailure);
 }
 
+TEST(NavPathSearchTest, RemovingTheTileOfAnOpenNodeFailsTheSliceThatTakesIt)
+{
+    // Three tiles of one quad in a row; the search runs from the first to the third.
+    TestNavMesh t;
+    const int32_t surface = t.CreateSurface();
+    const PolygonRef a = t.AddOrFail(GridTileAt(0, 0, 1, 1, 10.0f), surface);
+    const PolygonRef b = t.AddOrFail(GridTileAt(1, 0, 1, 1, 10.0f), surface);
+    const PolygonRef c = t.AddOrFail(GridTileAt(2, 0, 1, 1, 10.0f), surface);
+    NavQuery query(&t.mesh, 64);
+    AreaFilter filter;
+    ASSERT_EQ(query.BeginPathSearch(a, c, Vector3f(5, 0, 5), Vector3f(25, 0, 5), &filter), kStatusInProgress);
+    // The first slice takes the start and leaves the middle tile's quad open.
+    ASSERT_EQ(query.ContinuePathSearch(1, nullptr), kStatusInProgress);
+    ASSERT_NE(query.GetNodePool().FindNode(b), nullptr);
+    ASSERT_EQ(t.mesh.RemoveTile(b, surface, nullptr, nullptr), kStatusSuccess);
+    int done = 0;
+    EXPECT_EQ(query.ContinuePathSearch(10, &done), kStatusFailure);
+    EXPECT_EQ(done, 1);
+}
+
 TEST(NavPathSearchTest, NodePoolsAreSizedFromTheirNodeCount)
 {
     TiledNavMesh mesh;
