@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Memory/SystemMemory.h"
 
-__thread BucketAllocator::ThreadCache g_BucketThreadCaches[BucketAllocator::kCacheSlotCount]
+__thread BucketAllocator::ThreadCache g_BucketThreadCaches[BucketAllocator::kCacheSlotCount + 1]
     __attribute__((tls_model("initial-exec")));
 
 namespace
@@ -105,7 +105,7 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, int bucke
                                  int maxRegionCount, MemorySystem* router)
     : LabelAllocator(name), m_Router(router), m_GranularityLog2(Log2(granularity)), m_MaxSize(0), m_BucketCount(0),
       m_CacheSlot(s_CacheSlotIndices.Acquire(kCacheSlotCount)),
-      m_CacheOffset(m_CacheSlot >= 0 ? static_cast<intptr_t>(m_CacheSlot * sizeof(ThreadCache)) : -1),
+      m_CacheOffset(static_cast<intptr_t>((m_CacheSlot >= 0 ? m_CacheSlot : kCacheSlotCount) * sizeof(ThreadCache))),
       m_Buckets(nullptr), m_Regions(nullptr),
       m_MaxRegionCount(maxRegionCount < kMaxRegions ? maxRegionCount : kMaxRegions), m_RegionSize(regionSize)
 {

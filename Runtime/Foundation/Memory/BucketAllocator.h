@@ -330,7 +330,8 @@ private:
     size_t m_MaxSize;
     int m_BucketCount;
     int m_CacheSlot;
-    // The slot's byte offset in the thread's cache array (-1: no slot).
+    // The slot's byte offset in the thread's cache array; without a slot,
+    // that of the array's last entry, which never serves an allocator.
     intptr_t m_CacheOffset;
     Bucket** m_Buckets;
     // A copy of the first region's record, read on every free.
@@ -347,22 +348,18 @@ private:
 // The calling thread's caches, one per live bucket allocator. The runtime is
 // linked into executables, so they use the initial-exec model: one
 // fs-relative address, no call.
-extern __thread BucketAllocator::ThreadCache g_BucketThreadCaches[BucketAllocator::kCacheSlotCount]
+extern __thread BucketAllocator::ThreadCache g_BucketThreadCaches[BucketAllocator::kCacheSlotCount + 1]
     __attribute__((tls_model("initial-exec")));
 
 inline BucketAllocator::ThreadCache* BucketAllocator::CachedCallerCache() const
 {
-    if (m_CacheOffset < 0)
-        return nullptr;
     ThreadCache* cache = reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(g_BucketThreadCaches) + m_CacheOffset);
     return __builtin_expect(cache->ownerId == m_Id, 1) ? cache : nullptr;
 }
 
 inline BucketAllocator::ThreadCache* BucketAllocator::CallerCacheSlot() const
 {
-    return m_CacheOffset >= 0
-               ? reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(g_BucketThreadCaches) + m_CacheOffset)
-               : nullptr;
+    return reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(g_BucketThreadCaches) + m_CacheOffset);
 }
 
 inline bool BucketAllocator::FreeOwned(void* p)
