@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Memory/SystemMemory.h"
 
-__thread BucketAllocator::ThreadCache g_BucketThreadCaches[BucketAllocator::kCacheSlotCount]
+__thread BucketAllocator::ThreadCache g_BucketThreadCaches[BucketAllocator::kCacheSlotCount + 1]
     __attribute__((tls_model("initial-exec")));
 
 namespace
@@ -30,9 +30,9 @@ MemorySystem& RouterOf(MemorySystem* router)
     return router ? *router : *GetMemorySystem();
 }
 
-void Increment(std::atomic<int64_t>& field, int64_t by)
+int64_t PeakOf(const ThreadCache::PerBucket& b)
 {
-    field.store(field.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+    return b.peakBlocks.load(std::memory_order_relaxed);
 }
 } // namespace
 
@@ -105,7 +105,7 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, int bucke
                                  int maxRegionCount, MemorySystem* router)
     : LabelAllocator(name), m_Router(router), m_GranularityLog2(Log2(granularity)), m_MaxSize(0), m_BucketCount(0),
       m_CacheSlot(s_CacheSlotIndices.Acquire(kCacheSlotCount)),
-      m_CacheOffset(m_CacheSlot >= 0 ? static_cast<intptr_t>(m_CacheSlot * sizeof(ThreadCache)) : -1),
+      m_CacheOffset(static_cast<intptr_t>((m_CacheSlot >= 0 ? m_CacheSlot : kCacheSlotCount) * sizeof(ThreadCache))),
       m_Buckets(nullptr), m_Regions(nullptr),
       m_MaxRegionCount(maxRegionCount < kMaxRegions ? maxRegionCount : kMaxRegions), m_RegionSize(regionSize)
 {
@@ -245,8 +245,8 @@ BucketAllocator::ThreadCache* BucketAllocator::CallerCache()
     {
         b.current = b.available = b.full = nullptr;
         b.fullCount = b.availableCount = b.takenSinceScan = b.scanAfter = 0;
-        b.usedBlocks.store(0, std::memory_order_relaxed);
         b.peakBlocks.store(0, std::memory_order_relaxed);
+        b.headroomBlocks.store(0, std::memory_order_relaxed);
     }
     BucketCacheRegistry::Link(cache);
     cache->ownerId = m_Id;
@@ -282,13 +282,12 @@ void BucketAllocator::FlushCache(ThreadCache* cache)
         b.current = b.available = b.full = nullptr;
         b.fullCount = b.availableCount = b.takenSinceScan = b.scanAfter = 0;
         // The peak seen so far is kept before this thread's share moves.
-        int64_t peak = bucket.retiredUsedBlocks.load(std::memory_order_relaxed) +
-                       SumOverCaches(i, &ThreadCache::PerBucket::peakBlocks);
+        int64_t peak = bucket.retiredUsedBlocks.load(std::memory_order_relaxed) + SumOverCaches(i, PeakOf);
         if (peak > bucket.recordedPeakBlocks.load(std::memory_order_relaxed))
             bucket.recordedPeakBlocks.store(peak, std::memory_order_relaxed);
-        bucket.retiredUsedBlocks.fetch_add(b.usedBlocks.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        b.usedBlocks.store(0, std::memory_order_relaxed);
+        bucket.retiredUsedBlocks.fetch_add(HeldBlocks(b), std::memory_order_relaxed);
         b.peakBlocks.store(0, std::memory_order_relaxed);
+        b.headroomBlocks.store(0, std::memory_order_relaxed);
     }
     cache->owner = nullptr;
 }
@@ -466,7 +465,7 @@ void BucketAllocator::FreeBlockSlow(void* p, int index)
         FreeLink(p) = head;
     } while (!run->remoteFree.compare_exchange_weak(head, p, std::memory_order_release, std::memory_order_relaxed));
     if (ThreadCache* cache = CallerCache())
-        Increment(cache->buckets[index].usedBlocks, -1);
+        CountReturned(cache->buckets[index]);
     else
         m_Buckets[index]->retiredUsedBlocks.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -679,13 +678,13 @@ BucketAllocator::PageRun* BucketAllocator::RunOfOtherRegions(const void* p) cons
     return nullptr;
 }
 
-template <typename F> int64_t BucketAllocator::SumOverCaches(int bucket, F field) const
+template <typename F> int64_t BucketAllocator::SumOverCaches(int bucket, F valueOf) const
 {
     int64_t total = 0;
     for (ThreadCache* cache = BucketCacheRegistry::Head(); cache; cache = cache->next)
     {
         if (cache->owner == this)
-            total += (cache->buckets[bucket].*field).load(std::memory_order_relaxed);
+            total += valueOf(cache->buckets[bucket]);
     }
     return total;
 }
@@ -696,8 +695,7 @@ size_t BucketAllocator::GetUsedBytes() const
     int64_t total = 0;
     for (int i = 0; i < m_BucketCount; ++i)
     {
-        int64_t blocks = m_Buckets[i]->retiredUsedBlocks.load(std::memory_order_relaxed) +
-                         SumOverCaches(i, &ThreadCache::PerBucket::usedBlocks);
+        int64_t blocks = m_Buckets[i]->retiredUsedBlocks.load(std::memory_order_relaxed) + SumOverCaches(i, HeldBlocks);
         total += blocks * static_cast<int64_t>(m_Buckets[i]->blockSize);
     }
     return total > 0 ? static_cast<size_t>(total) : 0;
@@ -709,8 +707,7 @@ size_t BucketAllocator::GetPeakUsedBytes() const
     int64_t total = 0;
     for (int i = 0; i < m_BucketCount; ++i)
     {
-        int64_t live = m_Buckets[i]->retiredUsedBlocks.load(std::memory_order_relaxed) +
-                       SumOverCaches(i, &ThreadCache::PerBucket::peakBlocks);
+        int64_t live = m_Buckets[i]->retiredUsedBlocks.load(std::memory_order_relaxed) + SumOverCaches(i, PeakOf);
         int64_t recorded = m_Buckets[i]->recordedPeakBlocks.load(std::memory_order_relaxed);
         total += (live > recorded ? live : recorded) * static_cast<int64_t>(m_Buckets[i]->blockSize);
     }
@@ -727,7 +724,6 @@ size_t BucketAllocator::GetAllocationCount() const
     CriticalSection::AutoLock lock(BucketCacheRegistry::Lock());
     int64_t total = 0;
     for (int i = 0; i < m_BucketCount; ++i)
-        total += m_Buckets[i]->retiredUsedBlocks.load(std::memory_order_relaxed) +
-                 SumOverCaches(i, &ThreadCache::PerBucket::usedBlocks);
+        total += m_Buckets[i]->retiredUsedBlocks.load(std::memory_order_relaxed) + SumOverCaches(i, HeldBlocks);
     return total > 0 ? static_cast<size_t>(total) : 0;
 }

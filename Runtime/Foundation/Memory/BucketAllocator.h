@@ -133,9 +133,12 @@ public:
             // many to take before the next look.
             uint32_t takenSinceScan = 0;
             uint32_t scanAfter = 0;
-            // Blocks this thread took minus blocks it returned, and its peak.
-            std::atomic<int64_t> usedBlocks{0};
+            // The most blocks this thread has held at once (blocks taken
+            // minus blocks returned), and how far below that it holds now:
+            // a block taken lowers the headroom, or raises the peak when
+            // there is none, so one counter changes per block.
             std::atomic<int64_t> peakBlocks{0};
+            std::atomic<int64_t> headroomBlocks{0};
         };
 
         int32_t ownerId = 0;              // the allocator this cache serves (0: none)
@@ -256,7 +259,7 @@ private:
         FreeLink(p) = run->localFree;
         run->localFree = p;
         ThreadCache::PerBucket& b = cache->buckets[run->bucket];
-        b.usedBlocks.store(b.usedBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        CountReturned(b);
         if (__builtin_expect(--run->used == 0 || run->state == PageRun::kFull, 0))
             ReconsiderPage(b, *m_Buckets[run->bucket], run);
         return true;
@@ -274,10 +277,20 @@ private:
     static void*& FreeLink(void* block) { return static_cast<void**>(block)[1]; }
     static void CountTaken(ThreadCache::PerBucket& b)
     {
-        int64_t used = b.usedBlocks.load(std::memory_order_relaxed) + 1;
-        b.usedBlocks.store(used, std::memory_order_relaxed);
-        if (used > b.peakBlocks.load(std::memory_order_relaxed))
-            b.peakBlocks.store(used, std::memory_order_relaxed);
+        int64_t headroom = b.headroomBlocks.load(std::memory_order_relaxed);
+        if (__builtin_expect(headroom > 0, 1))
+            b.headroomBlocks.store(headroom - 1, std::memory_order_relaxed);
+        else
+            b.peakBlocks.store(b.peakBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    static void CountReturned(ThreadCache::PerBucket& b)
+    {
+        b.headroomBlocks.store(b.headroomBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    // The blocks a thread holds (taken minus returned).
+    static int64_t HeldBlocks(const ThreadCache::PerBucket& b)
+    {
+        return b.peakBlocks.load(std::memory_order_relaxed) - b.headroomBlocks.load(std::memory_order_relaxed);
     }
     int BucketIndex(size_t size) const { return size == 0 ? 0 : static_cast<int>((size - 1) >> m_GranularityLog2); }
     // The calling thread's cache when it serves this allocator already, else null.
@@ -307,7 +320,7 @@ private:
 
     friend struct BucketCacheRegistry;
     void FlushCache(ThreadCache* cache);
-    template <typename F> int64_t SumOverCaches(int bucket, F field) const;
+    template <typename F> int64_t SumOverCaches(int bucket, F valueOf) const;
 
     MemorySystem* m_Router;
     int m_GranularityLog2;
@@ -317,7 +330,8 @@ private:
     size_t m_MaxSize;
     int m_BucketCount;
     int m_CacheSlot;
-    // The slot's byte offset in the thread's cache array (-1: no slot).
+    // The slot's byte offset in the thread's cache array; without a slot,
+    // that of the array's last entry, which never serves an allocator.
     intptr_t m_CacheOffset;
     Bucket** m_Buckets;
     // A copy of the first region's record, read on every free.
@@ -334,22 +348,18 @@ private:
 // The calling thread's caches, one per live bucket allocator. The runtime is
 // linked into executables, so they use the initial-exec model: one
 // fs-relative address, no call.
-extern __thread BucketAllocator::ThreadCache g_BucketThreadCaches[BucketAllocator::kCacheSlotCount]
+extern __thread BucketAllocator::ThreadCache g_BucketThreadCaches[BucketAllocator::kCacheSlotCount + 1]
     __attribute__((tls_model("initial-exec")));
 
 inline BucketAllocator::ThreadCache* BucketAllocator::CachedCallerCache() const
 {
-    if (m_CacheOffset < 0)
-        return nullptr;
     ThreadCache* cache = reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(g_BucketThreadCaches) + m_CacheOffset);
     return __builtin_expect(cache->ownerId == m_Id, 1) ? cache : nullptr;
 }
 
 inline BucketAllocator::ThreadCache* BucketAllocator::CallerCacheSlot() const
 {
-    return m_CacheOffset >= 0
-               ? reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(g_BucketThreadCaches) + m_CacheOffset)
-               : nullptr;
+    return reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(g_BucketThreadCaches) + m_CacheOffset);
 }
 
 inline bool BucketAllocator::FreeOwned(void* p)

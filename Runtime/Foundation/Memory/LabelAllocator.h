@@ -81,17 +81,21 @@ protected:
             m_PeakUsedBytes.store(used, std::memory_order_relaxed);
     }
     // One more live allocation of size usable bytes and overhead bookkeeping bytes.
+    // (Blocks without bookkeeping bytes, the common case, leave the overhead
+    // field alone: an atomic is read and written even when nothing is added.)
     void CountAllocation(size_t size, size_t overhead)
     {
         Add(m_UsedBytes, size);
-        Add(m_OverheadBytes, overhead);
+        if (overhead != 0)
+            Add(m_OverheadBytes, overhead);
         Add(m_AllocationCount, 1);
         RaisePeak();
     }
     void CountDeallocation(size_t size, size_t overhead)
     {
         Sub(m_UsedBytes, size);
-        Sub(m_OverheadBytes, overhead);
+        if (overhead != 0)
+            Sub(m_OverheadBytes, overhead);
         Sub(m_AllocationCount, 1);
     }
 

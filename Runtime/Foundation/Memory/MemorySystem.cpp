@@ -688,8 +688,10 @@ void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, 
         // One look at the label and the size picks the path.
         if (router->FastPathSplit(label, alignment))
         {
+            // (The alignment is one the buckets serve; without buckets the
+            // largest size is 0 and the cache below has no page.)
             BucketAllocator* bucket = router->GetBucketAllocator();
-            if (!bucket->CanServe(size, alignment))
+            if (size > bucket->GetMaxSize())
                 return LabelAllocFromMainHeapCache(size, alignment, label, options, file, line);
             if (void* p = bucket->AllocateCached(size))
                 return p;

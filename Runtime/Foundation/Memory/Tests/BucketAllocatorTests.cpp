@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -180,4 +181,31 @@ TEST(BucketExhaustionTest, EmptiedPagesOfOneSizeServeAnotherOnceTheRegionIsUsedU
     bucket.Deallocate(held);
     EXPECT_EQ(bucket.GetUsedBytes(), 0u);
     EXPECT_EQ(bucket.GetAllocationCount(), 0u);
+}
+
+TEST_F(BucketAllocatorTest, AllocatorsBeyondTheThreadCacheSlotsServeAndCountWithoutACache)
+{
+    // More allocators than the threads have cache slots: the last ones serve
+    // through the buckets' shared pages, and each keeps its own blocks.
+    std::vector<std::unique_ptr<BucketAllocator>> more;
+    for (int i = 0; i < BucketAllocator::kCacheSlotCount; ++i)
+        more.push_back(std::make_unique<BucketAllocator>("ALLOC_BUCKET", 16, 8, kMB, 1, m_Router.get()));
+    std::vector<std::pair<BucketAllocator*, void*>> blocks;
+    for (int round = 0; round < 3; ++round)
+    {
+        for (auto& bucket : more)
+            blocks.push_back({bucket.get(), bucket->Allocate(24, 16)});
+    }
+    for (auto& [bucket, p] : blocks)
+    {
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(bucket->OwnsPointer(p));
+        EXPECT_EQ(bucket->GetBlockSize(p), 32u);
+    }
+    for (auto& bucket : more)
+        EXPECT_EQ(bucket->GetUsedBytes(), 3u * 32);
+    for (auto& [bucket, p] : blocks)
+        bucket->Deallocate(p);
+    for (auto& bucket : more)
+        EXPECT_EQ(bucket->GetUsedBytes(), 0u);
 }

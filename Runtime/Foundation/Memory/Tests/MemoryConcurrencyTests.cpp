@@ -270,6 +270,44 @@ TEST(BucketAllocatorConcurrencyTest, BlocksCachedByAThreadReturnWhenItEnds)
     EXPECT_EQ(bucket.GetPageCount(7), 3u);
 }
 
+TEST(BucketAllocatorConcurrencyTest, AThreadThatFreedOthersBlocksTakesNewOnesBelowThePeak)
+{
+    TestRouter router(false);
+    BucketAllocator bucket("ALLOC_BUCKET", 16, 8, 4 * kMB, 1, router.get());
+    std::vector<void*> handed;
+    std::thread taker(
+        [&]
+        {
+            for (int i = 0; i < 50; ++i)
+                handed.push_back(bucket.Allocate(40, 16));
+            // Still running: its blocks count as its own, not as retired ones.
+            for (int i = 0; i < 10; ++i)
+                bucket.Deallocate(handed[i]);
+            handed.erase(handed.begin(), handed.begin() + 10);
+        });
+    taker.join();
+    EXPECT_EQ(bucket.GetPeakUsedBytes(), 50u * 48);
+    // This thread gives back 40 blocks it never took, then takes 25: the
+    // used bytes follow, the peak (50 blocks at once) stays.
+    for (void* p : handed)
+        bucket.Deallocate(p);
+    std::vector<void*> taken;
+    for (int i = 0; i < 25; ++i)
+        taken.push_back(bucket.Allocate(40, 16));
+    EXPECT_EQ(bucket.GetUsedBytes(), 25u * 48);
+    EXPECT_EQ(bucket.GetAllocationCount(), 25u);
+    EXPECT_EQ(bucket.GetPeakUsedBytes(), 50u * 48);
+    // Taking past what it gave back raises the peak by the blocks held at once.
+    for (int i = 0; i < 40; ++i)
+        taken.push_back(bucket.Allocate(40, 16));
+    EXPECT_EQ(bucket.GetUsedBytes(), 65u * 48);
+    EXPECT_EQ(bucket.GetPeakUsedBytes(), 65u * 48);
+    for (void* p : taken)
+        bucket.Deallocate(p);
+    EXPECT_EQ(bucket.GetUsedBytes(), 0u);
+    EXPECT_EQ(bucket.GetPeakUsedBytes(), 65u * 48);
+}
+
 TEST(BucketAllocatorConcurrencyTest, ForeignFreesComeBackToTheOwnersPagesEvenAfterItEnds)
 {
     TestRouter router(false);
