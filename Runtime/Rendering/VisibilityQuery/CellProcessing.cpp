@@ -426,6 +426,15 @@ struct PieceWindow
     }
 };
 
+// The set bits of a word, without the library call the baseline
+// instruction set makes of a built-in count.
+int32_t CountBits(uint32_t v)
+{
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return int32_t((((v + (v >> 4)) & 0x0f0f0f0fu) * 0x01010101u) >> 24);
+}
+
 // The unvisited objects first..end-1, counted; marked visited when mark is set.
 int32_t SettleRange(uint32_t* visited, uint32_t first, uint32_t end, bool mark)
 {
@@ -437,7 +446,7 @@ int32_t SettleRange(uint32_t* visited, uint32_t first, uint32_t end, bool mark)
         uint32_t open = ~visited[w] & (~0u << (index & 31));
         if (end < wordEnd)
             open &= (1u << (end & 31)) - 1;
-        count += __builtin_popcount(open);
+        count += CountBits(open);
         if (mark)
             visited[w] |= open;
         index = wordEnd;

@@ -137,6 +137,7 @@ uint16_t PortalTraversal::EvictFinishedSlot()
     ProcessCell(slot);
     ReleaseSlotMask(pool, slots[slot]);
     cellSlotMap[slots[slot].cell] = slot;
+    slotMapSeededOnly = false;
     return slot;
 }
 
@@ -201,6 +202,20 @@ void SeedStartCell(PortalTraversal& t, uint32_t entry, uint32_t cell)
     s.next = t.selection.entries[entry];
     t.selection.entries[entry] = slot;
     t.cellSlotMap[cell] = uint16_t(slot | kCellQueued);
+    if (t.seededCount < kSeedMemo)
+        t.seeded[t.seededCount] = uint16_t(cell);
+    ++t.seededCount;
+}
+
+void ClearCellSlotMap(PortalTraversal& t)
+{
+    if (t.slotMapSeededOnly && t.seededCount <= kSeedMemo)
+        for (uint32_t i = 0; i < t.seededCount; ++i)
+            t.cellSlotMap[t.seeded[i]] = 0;
+    else
+        std::memset(t.cellSlotMap, 0, 2 * kCellSlotMapSize);
+    t.slotMapSeededOnly = true;
+    t.seededCount = 0;
 }
 
 bool FindStartCellsInTile(PortalTraversal& t, uint32_t tileNode, uint32_t entry, const Vec3* region, int points)
@@ -212,7 +227,7 @@ bool FindStartCellsInTile(PortalTraversal& t, uint32_t tileNode, uint32_t entry,
         t.context->status = kQueryMissingTile;
         return false;
     }
-    std::memset(t.cellSlotMap, 0, 2 * kCellSlotMapSize);
+    ClearCellSlotMap(t);
     TreeWalker walker;
     walker.Clear();
     walker.Start(tree, ReadVec3(view.tile), ReadVec3(view.tile + 12));
@@ -387,7 +402,9 @@ bool BeginPortalTraversal(PortalTraversal& t, bool nearPlaneStart, bool staticCu
         return false;
     }
     t.pool->Init(&t.fullMask);
-    std::memset(t.cellSlotMap, 0, 2 * kCellSlotMapSize);
+    ClearCellSlotMap(t);
+    // The walk writes the map from here on.
+    t.slotMapSeededOnly = false;
     return true;
 }
 
