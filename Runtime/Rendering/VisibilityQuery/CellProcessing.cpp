@@ -186,6 +186,7 @@ void PortalTraversal::EnterTile(uint32_t queueEntry, uint32_t tileNode)
             ? std::min<uint32_t>(ReadWord(tile.tile, VisibilityTile::kCellCountAndGroups) & 0xffff, kCellSlotMapSize)
             : 0;
     cells = tile.tile != nullptr ? ResolveOffset(tile.tile, VisibilityTile::kCells) : nullptr;
+    PrepareCellSlotMap(*this, cellCount);
     if (tile.tile != nullptr)
     {
         tileMin = ReadVec3(tile.tile);

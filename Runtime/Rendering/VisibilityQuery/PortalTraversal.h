@@ -39,8 +39,6 @@ constexpr uint16_t kCellProcessed = 0x4000;
 constexpr uint16_t kCellQueued = 0x8000;
 constexpr uint16_t kCellSlotMask = 0x3fff;
 constexpr int kCellSlotMapSize = 2047;
-// Start cells remembered for clearing their map entries one by one.
-constexpr uint32_t kSeedMemo = 16;
 
 struct ObjectRunBoxes;
 
@@ -91,11 +89,9 @@ struct PortalTraversal
     PlaneList tilePlanes;
     bool tileClipped;
     uint16_t* cellSlotMap;
-    // Whether the map is zero but for the seeded cells: their first
-    // kSeedMemo cells, of seededCount.
-    bool slotMapSeededOnly;
-    uint32_t seededCount;
-    uint16_t seeded[kSeedMemo];
+    // The map's entries from here on are not written yet and stand for 0:
+    // a tile's cells are zeroed when it first reaches past it.
+    uint32_t slotMapClean;
 
     int32_t readyCount;
     float nearDistance;
@@ -136,9 +132,10 @@ int32_t TileNodeOf(const PortalTraversal& traversal, uint32_t t);
 // The same over the workspace's tile paths and the tile tree.
 int32_t TileNodeByPath(const QueryWorkspace& workspace, const CompactTree& tree, uint32_t tile);
 bool TileInUse(const PortalTraversal& traversal, uint32_t node);
-// Zeroes the cell-slot map: only the seeded cells' entries when it holds
-// nothing else and they are all remembered.
+// Zeroes the cell-slot map (lazily: see slotMapClean).
 void ClearCellSlotMap(PortalTraversal& traversal);
+// Makes the entries of cells [0, count) readable.
+void PrepareCellSlotMap(PortalTraversal& traversal, uint32_t count);
 
 // The screen rectangle of a box's eight corners in raster cells (x0, y0, x1,
 // y1, truncated toward zero); corners behind the eye clamp to the border
