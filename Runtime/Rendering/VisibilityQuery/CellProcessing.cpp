@@ -523,8 +523,15 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
                       ReadWord(data, VisibilityHeader::kEntryWidths), ReadWord(cell, 8),
                       ReadWord(data, VisibilityHeader::kObjectEntryCount));
         uint32_t left = ReadWord(cell, 12);
+        // An object reaches the covered cells only through their bounds: one
+        // out of their reach is never visible. Out of the slot rectangle's
+        // reach it is not projected either, so the tighter bounds stand in only
+        // where no screen-area limit would have marked it.
+        int reach[4] = {cellRect[0], cellRect[1], cellRect[2], cellRect[3]};
+        if (!(minScreenArea > 0.0f) && slot.mask.words != fullMask.words)
+            CoveredBounds(slot.mask, reach);
         ObjectBatchPlanes planes;
-        PrepareObjectBatch(planes, *frustum, tilePlanes, cellRect);
+        PrepareObjectBatch(planes, *frustum, tilePlanes, reach);
         uint32_t batch[kBatchSize];
         uint8_t answers[kBatchSize];
         // Objects rejected before any per-object record is read get what
