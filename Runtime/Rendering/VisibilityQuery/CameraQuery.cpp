@@ -46,13 +46,14 @@ int RunPortalTraversal(PortalTraversal& traversal, OutputBinding& binding, bool 
         traversal.depthOut.grid = binding.output->grid;
         if (wholeGrid)
             std::memset(traversal.depthOut.grid, 0, sizeof(DepthGrid));
-        else
-            traversal.depthOut.grid->ClearUnits(traversal.fullMask.rect);
+        traversal.depthClearPending = !wholeGrid;
         traversal.depthOut.largest = 0.0f;
         traversal.depthIn = {const_cast<DepthGrid*>(binding.inputGrid), binding.inputLargest};
     }
     if (BeginPortalTraversal(traversal, nearStart, staticAllowed))
         TraversePortals(traversal);
+    if (traversal.depthClearPending)
+        traversal.depthOut.grid->ClearUnits(traversal.fullMask.rect);
     return traversal.context->status;
 }
 

@@ -475,9 +475,23 @@ void WriteCellDepth(PortalTraversal& t, const TraversalSlot& slot, const uint8_t
     if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z)
         return;
     const float depth = CornerDepth(f, f.activePlanes[0], {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, true);
+    SettleDepthClear(t, slot.mask, depth);
     WriteCoverageDepth(slot.mask, t.depthOut, depth);
 }
 } // namespace
+
+void SettleDepthClear(PortalTraversal& t, const CoverageMask& coverage, float depth)
+{
+    if (!t.depthClearPending)
+        return;
+    t.depthClearPending = false;
+    // A write at or beyond the largest depth so far stores into every cell its
+    // coverage covers: the full mask covers all its units.
+    const bool whole =
+        coverage.words == t.fullMask.words && std::equal(coverage.rect, coverage.rect + 4, t.fullMask.rect);
+    if (!(whole && depth >= t.depthOut.largest))
+        t.depthOut.grid->ClearUnits(t.fullMask.rect);
+}
 
 void EmitCellGroups(OutputBinding& out, const VisibilityData* block, const uint8_t* tile, const uint8_t* cell)
 {

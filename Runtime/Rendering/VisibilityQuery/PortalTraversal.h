@@ -65,6 +65,9 @@ struct PortalTraversal
 
     DepthTarget depthOut;
     DepthTarget depthIn;
+    // depthOut's units of the full mask still to be cleared (before the
+    // first write, which makes the clear needless when it stores over them all).
+    bool depthClearPending;
 
     TileSelection selection;
     uint8_t perspectiveOrder; // 1: tiles ordered by the camera position, 0: by the view direction
@@ -150,6 +153,10 @@ struct ScreenRect
 ScreenRect ProjectBox(const float* clip, const Vec3& min, const Vec3& max, bool clampBehind);
 // The same one corner at a time; ProjectBox gives its bits.
 ScreenRect ProjectBoxScalar(const float* clip, const Vec3& min, const Vec3& max, bool clampBehind);
+
+// Clears depthOut's pending units unless writing depth over coverage stores
+// into every one of them; called before each write.
+void SettleDepthClear(PortalTraversal& traversal, const CoverageMask& coverage, float depth);
 
 // Appends the cell's cell groups not yet in the set to the output list.
 void EmitCellGroups(OutputBinding& out, const VisibilityData* block, const uint8_t* tile, const uint8_t* cell);
