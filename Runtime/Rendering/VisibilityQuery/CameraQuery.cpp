@@ -33,18 +33,27 @@ bool CameraUnset(const QueryCamera& camera)
     return m[0] == m[5] && m[5] == m[10] && m[1] == 0 && m[2] == 0 && m[4] == 0 && m[6] == 0 && m[8] == 0 && m[9] == 0;
 }
 
-int RunPortalTraversal(PortalTraversal& traversal, OutputBinding& binding, bool staticAllowed, bool nearStart)
+// A job writes depth only under its coverage, which never leaves its full
+// mask's units: that is all a job clears of its grid, unless the grid is read
+// whole (wholeGrid: the first job's, which the others merge into, and one
+// that is drawn).
+int RunPortalTraversal(PortalTraversal& traversal, OutputBinding& binding, bool staticAllowed, bool nearStart,
+                       bool wholeGrid)
 {
     traversal.output = &binding;
     if (binding.output != nullptr && binding.output->grid != nullptr)
     {
         traversal.depthOut.grid = binding.output->grid;
-        std::memset(traversal.depthOut.grid, 0, sizeof(DepthGrid));
+        if (wholeGrid)
+            std::memset(traversal.depthOut.grid, 0, sizeof(DepthGrid));
+        traversal.depthClearPending = !wholeGrid;
         traversal.depthOut.largest = 0.0f;
         traversal.depthIn = {const_cast<DepthGrid*>(binding.inputGrid), binding.inputLargest};
     }
     if (BeginPortalTraversal(traversal, nearStart, staticAllowed))
         TraversePortals(traversal);
+    if (traversal.depthClearPending)
+        traversal.depthOut.grid->ClearUnits(traversal.fullMask.rect);
     return traversal.context->status;
 }
 
@@ -97,7 +106,8 @@ int RunCameraQuery(QueryWorkspace& workspace, uint32_t flags, VisibilityResult& 
             context.status = kQueryExhausted;
         else
             RunPortalTraversal(*traversal, binding, (flags & kQueryNoStaticCulling) == 0,
-                               (flags & kQueryNearPlaneStart) != 0);
+                               (flags & kQueryNearPlaneStart) != 0,
+                               jobIndex == 0 || context.DebugEnabled(kQueryDrawRaysAndDepthGrid));
     }
     if (mark != nullptr)
         context.arena.cursor = mark;

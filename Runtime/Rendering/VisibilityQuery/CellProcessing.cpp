@@ -186,6 +186,7 @@ void PortalTraversal::EnterTile(uint32_t queueEntry, uint32_t tileNode)
             ? std::min<uint32_t>(ReadWord(tile.tile, VisibilityTile::kCellCountAndGroups) & 0xffff, kCellSlotMapSize)
             : 0;
     cells = tile.tile != nullptr ? ResolveOffset(tile.tile, VisibilityTile::kCells) : nullptr;
+    PrepareCellSlotMap(*this, cellCount);
     if (tile.tile != nullptr)
     {
         tileMin = ReadVec3(tile.tile);
@@ -426,6 +427,15 @@ struct PieceWindow
     }
 };
 
+// The set bits of a word, without the library call the baseline
+// instruction set makes of a built-in count.
+int32_t CountBits(uint32_t v)
+{
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return int32_t((((v + (v >> 4)) & 0x0f0f0f0fu) * 0x01010101u) >> 24);
+}
+
 // The unvisited objects first..end-1, counted; marked visited when mark is set.
 int32_t SettleRange(uint32_t* visited, uint32_t first, uint32_t end, bool mark)
 {
@@ -437,7 +447,7 @@ int32_t SettleRange(uint32_t* visited, uint32_t first, uint32_t end, bool mark)
         uint32_t open = ~visited[w] & (~0u << (index & 31));
         if (end < wordEnd)
             open &= (1u << (end & 31)) - 1;
-        count += __builtin_popcount(open);
+        count += CountBits(open);
         if (mark)
             visited[w] |= open;
         index = wordEnd;
@@ -465,9 +475,23 @@ void WriteCellDepth(PortalTraversal& t, const TraversalSlot& slot, const uint8_t
     if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z)
         return;
     const float depth = CornerDepth(f, f.activePlanes[0], {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, true);
+    SettleDepthClear(t, slot.mask, depth);
     WriteCoverageDepth(slot.mask, t.depthOut, depth);
 }
 } // namespace
+
+void SettleDepthClear(PortalTraversal& t, const CoverageMask& coverage, float depth)
+{
+    if (!t.depthClearPending)
+        return;
+    t.depthClearPending = false;
+    // A write at or beyond the largest depth so far stores into every cell its
+    // coverage covers: the full mask covers all its units.
+    const bool whole =
+        coverage.words == t.fullMask.words && std::equal(coverage.rect, coverage.rect + 4, t.fullMask.rect);
+    if (!(whole && depth >= t.depthOut.largest))
+        t.depthOut.grid->ClearUnits(t.fullMask.rect);
+}
 
 void EmitCellGroups(OutputBinding& out, const VisibilityData* block, const uint8_t* tile, const uint8_t* cell)
 {
@@ -513,8 +537,15 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
                       ReadWord(data, VisibilityHeader::kEntryWidths), ReadWord(cell, 8),
                       ReadWord(data, VisibilityHeader::kObjectEntryCount));
         uint32_t left = ReadWord(cell, 12);
+        // An object reaches the covered cells only through their bounds: one
+        // out of their reach is never visible. Out of the slot rectangle's
+        // reach it is not projected either, so the tighter bounds stand in only
+        // where no screen-area limit would have marked it.
+        int reach[4] = {cellRect[0], cellRect[1], cellRect[2], cellRect[3]};
+        if (!(minScreenArea > 0.0f) && slot.mask.words != fullMask.words)
+            CoveredBounds(slot.mask, reach);
         ObjectBatchPlanes planes;
-        PrepareObjectBatch(planes, *frustum, tilePlanes, cellRect);
+        PrepareObjectBatch(planes, *frustum, tilePlanes, reach);
         uint32_t batch[kBatchSize];
         uint8_t answers[kBatchSize];
         // Objects rejected before any per-object record is read get what

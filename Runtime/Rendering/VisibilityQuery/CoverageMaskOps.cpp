@@ -129,6 +129,34 @@ bool AnyCoveredInRect(const CoverageMask& mask, int x0, int y0, int x1, int y1)
     return false;
 }
 
+bool CoveredBounds(const CoverageMask& mask, int* rect)
+{
+    int x0 = 64, y0 = 64, x1 = 0, y1 = 0;
+    const int width = Width(mask.rect);
+    for (int uy = mask.rect[1]; uy < mask.rect[3]; ++uy)
+        for (int ux = mask.rect[0]; ux < mask.rect[2]; ++ux)
+        {
+            const uint32_t m = mask.words[(uy - mask.rect[1]) * width + (ux - mask.rect[0])];
+            if (m == 0)
+                continue;
+            // Columns 0-3 from the left block's rows, 4-7 from the right one's.
+            const uint32_t f = m | (m >> 4) | (m >> 8) | (m >> 12);
+            const uint32_t columns = (f & 0xf) | ((f >> 12) & 0xf0);
+            const uint32_t g = m | (m >> 16);
+            uint32_t rows = 0;
+            for (int r = 0; r < 4; ++r)
+                rows |= uint32_t(((g >> (4 * r)) & 0xf) != 0) << r;
+            x0 = std::min(x0, ux * 8 + __builtin_ctz(columns));
+            x1 = std::max(x1, ux * 8 + 32 - __builtin_clz(columns));
+            y0 = std::min(y0, uy * 4 + __builtin_ctz(rows));
+            y1 = std::max(y1, uy * 4 + 32 - __builtin_clz(rows));
+        }
+    if (x1 <= x0)
+        return false;
+    rect[0] = x0, rect[1] = y0, rect[2] = x1, rect[3] = y1;
+    return true;
+}
+
 namespace
 {
 // A mask's 16 bits of block (bx, by), or 0 outside its rectangle.

@@ -19,6 +19,9 @@ void MoveMask(CoverageMask& destination, const CoverageMask& source);
 bool OrMask(CoverageMask& destination, const CoverageMask& source);
 // Some covered cell inside the cell rectangle (inside the mask's).
 bool AnyCoveredInRect(const CoverageMask& mask, int x0, int y0, int x1, int y1);
+// The smallest cell rectangle (x0, y0, x1, y1, half-open) holding every
+// covered cell; false when no cell is covered.
+bool CoveredBounds(const CoverageMask& mask, int* rect);
 
 // A portal's four corners in homogeneous clip coordinates (x, y and w of
 // corners 0..3) and the offset that moves an edge outwards.

@@ -3,6 +3,7 @@
 #include "Runtime/Rendering/VisibilityQuery/DepthGrid.h"
 
 #include <algorithm>
+#include <cstring>
 #include <emmintrin.h>
 
 namespace
@@ -224,3 +225,14 @@ void WriteCoverageDepth(const CoverageMask& coverage, DepthTarget& target, float
     WriteDepth<WriteUnitScalar>(coverage, target, depth);
 }
 } // namespace ScalarKernels
+
+void DepthGrid::ClearUnits(const uint8_t* unitRect)
+{
+    // A unit is two blocks side by side; a row of units is one row of blocks.
+    const int x0 = std::min<int>(unitRect[0], 8), x1 = std::min<int>(unitRect[2], 8);
+    const int y1 = std::min<int>(unitRect[3], 16);
+    if (x1 <= x0)
+        return;
+    for (int y = unitRect[1]; y < y1; ++y)
+        std::memset(&cells[y * 256 + x0 * 32], 0, size_t(x1 - x0) * 32 * sizeof(float));
+}

@@ -14,6 +14,8 @@ struct alignas(16) DepthGrid
     float& At(int x, int y) { return cells[Index(x, y)]; }
     float At(int x, int y) const { return cells[Index(x, y)]; }
 
+    // Zeroes every cell of the 8 x 4-cell units [x0, x1) x [y0, y1) (unitRect, half-open).
+    void ClearUnits(const uint8_t* unitRect);
     // Some cell of [x0, x1) x [y0, y1) (clamped to the raster) holds a value >= depth.
     static bool AnyAtOrBeyond(const DepthGrid* grid, int x0, int y0, int x1, int y1, float depth);
     // Some cell of the clamped rectangle holds a value < value.

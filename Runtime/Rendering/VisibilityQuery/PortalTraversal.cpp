@@ -420,6 +420,7 @@ void TraversePortals(PortalTraversal& t)
     {
         if (outside.mask.words != nullptr)
         {
+            SettleDepthClear(t, outside.mask, 1.0f);
             WriteCoverageDepth(outside.mask, t.depthOut, 1.0f);
             if (t.depthIn.grid != nullptr)
             {

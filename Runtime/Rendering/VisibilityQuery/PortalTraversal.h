@@ -65,6 +65,9 @@ struct PortalTraversal
 
     DepthTarget depthOut;
     DepthTarget depthIn;
+    // depthOut's units of the full mask still to be cleared (before the
+    // first write, which makes the clear needless when it stores over them all).
+    bool depthClearPending;
 
     TileSelection selection;
     uint8_t perspectiveOrder; // 1: tiles ordered by the camera position, 0: by the view direction
@@ -89,6 +92,9 @@ struct PortalTraversal
     PlaneList tilePlanes;
     bool tileClipped;
     uint16_t* cellSlotMap;
+    // The map's entries from here on are not written yet and stand for 0:
+    // a tile's cells are zeroed when it first reaches past it.
+    uint32_t slotMapClean;
 
     int32_t readyCount;
     float nearDistance;
@@ -129,6 +135,10 @@ int32_t TileNodeOf(const PortalTraversal& traversal, uint32_t t);
 // The same over the workspace's tile paths and the tile tree.
 int32_t TileNodeByPath(const QueryWorkspace& workspace, const CompactTree& tree, uint32_t tile);
 bool TileInUse(const PortalTraversal& traversal, uint32_t node);
+// Zeroes the cell-slot map (lazily: see slotMapClean).
+void ClearCellSlotMap(PortalTraversal& traversal);
+// Makes the entries of cells [0, count) readable.
+void PrepareCellSlotMap(PortalTraversal& traversal, uint32_t count);
 
 // The screen rectangle of a box's eight corners in raster cells (x0, y0, x1,
 // y1, truncated toward zero); corners behind the eye clamp to the border
@@ -143,6 +153,10 @@ struct ScreenRect
 ScreenRect ProjectBox(const float* clip, const Vec3& min, const Vec3& max, bool clampBehind);
 // The same one corner at a time; ProjectBox gives its bits.
 ScreenRect ProjectBoxScalar(const float* clip, const Vec3& min, const Vec3& max, bool clampBehind);
+
+// Clears depthOut's pending units unless writing depth over coverage stores
+// into every one of them; called before each write.
+void SettleDepthClear(PortalTraversal& traversal, const CoverageMask& coverage, float depth);
 
 // Appends the cell's cell groups not yet in the set to the output list.
 void EmitCellGroups(OutputBinding& out, const VisibilityData* block, const uint8_t* tile, const uint8_t* cell);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "Runtime/Rendering/VisibilityQuery/QueryCamera.h"
 
@@ -122,17 +123,28 @@ void QueryFrustum::ClipBoxBounds(const Vec4& min, const Vec4& max, const PlaneLi
     Vec3 corners[8];
     for (int k = 0; k < 8; ++k)
         corners[k] = {(k & 1) ? hi[0] : lo[0], (k & 2) ? hi[1] : lo[1], (k & 4) ? hi[2] : lo[2]};
-    float values[8][kMaxFrustumPlanes];
-    bool outside[8];
-    for (int k = 0; k < 8; ++k)
+    // Each plane's values at the eight corners (x varying fastest), four
+    // corners at a time in PlaneValue's order, so each keeps its bits.
+    const uint32_t count = std::min(view.count, uint32_t(kMaxFrustumPlanes));
+    alignas(16) float values[kMaxFrustumPlanes][8];
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 xs = _mm_setr_ps(lo[0], hi[0], lo[0], hi[0]), ys = _mm_setr_ps(lo[1], lo[1], hi[1], hi[1]);
+    const __m128 zs[2] = {_mm_set1_ps(lo[2]), _mm_set1_ps(hi[2])};
+    __m128 below[2] = {zero, zero};
+    for (uint32_t i = 0; i < count; ++i)
     {
-        outside[k] = false;
-        for (uint32_t i = 0; i < view.count; ++i)
+        const Vec4& p = activePlanes[view.indices[i]];
+        for (int h = 0; h < 2; ++h)
         {
-            values[k][i] = PlaneValue(activePlanes[view.indices[i]], corners[k].x, corners[k].y, corners[k].z);
-            outside[k] |= values[k][i] < 0.0f;
+            __m128 v = _mm_mul_ps(ys, _mm_set1_ps(p.y));
+            v = _mm_add_ps(v, _mm_mul_ps(xs, _mm_set1_ps(p.x)));
+            v = _mm_add_ps(v, _mm_mul_ps(zs[h], _mm_set1_ps(p.z)));
+            v = _mm_add_ps(v, _mm_set1_ps(p.w));
+            _mm_store_ps(values[i] + 4 * h, v);
+            below[h] = _mm_or_ps(below[h], _mm_cmplt_ps(v, zero));
         }
     }
+    const int outside = _mm_movemask_ps(below[0]) | (_mm_movemask_ps(below[1]) << 4);
     Vec3 a = {kHuge, kHuge, kHuge}, b = {-kHuge, -kHuge, -kHuge};
     auto join = [&](Vec3 p)
     {
@@ -141,7 +153,7 @@ void QueryFrustum::ClipBoxBounds(const Vec4& min, const Vec4& max, const PlaneLi
     };
     for (int c = 0; c < 8; ++c)
     {
-        if (!outside[c])
+        if (((outside >> c) & 1) == 0)
         {
             join(corners[c]);
             continue;
@@ -150,9 +162,9 @@ void QueryFrustum::ClipBoxBounds(const Vec4& min, const Vec4& max, const PlaneLi
         {
             const int n = c ^ bit;
             float t = 1.0f;
-            for (uint32_t i = 0; i < view.count; ++i)
+            for (uint32_t i = 0; i < count; ++i)
             {
-                const float inner = values[n][i], w = values[c][i];
+                const float inner = values[i][n], w = values[i][c];
                 if (inner > 0.0f && w <= 0.0f)
                 {
                     const float difference = inner - w;

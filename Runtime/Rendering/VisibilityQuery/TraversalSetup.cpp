@@ -2,6 +2,7 @@
 // over the tile tree and the start cells of the view.
 #include "Runtime/Rendering/VisibilityQuery/PortalTraversal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -102,8 +103,13 @@ bool PortalTraversal::Construct(QueryContext& queryContext, const QueryFrustum& 
     fullMask.rect[2] = uint8_t((r[2] + 7) >> 3), fullMask.rect[3] = uint8_t((r[3] + 3) >> 2);
     fullMask.words = full;
     hasFullMask = full != nullptr;
+    // Mask operations read only the words of their rectangle's units.
     if (full != nullptr)
-        std::memset(full, 0xff, kFullMaskBytes);
+    {
+        const uint8_t* u = fullMask.rect;
+        const size_t words = u[2] > u[0] && u[3] > u[1] ? size_t(u[2] - u[0]) * size_t(u[3] - u[1]) : 0;
+        std::memset(full, 0xff, std::min(kFullMaskBytes, 4 * words));
+    }
     cellSlotMap = static_cast<uint16_t*>(queryContext.Allocate(2 * (kCellSlotMapSize + 1)));
     return cellSlotMap != nullptr && hasFullMask;
 }
@@ -203,6 +209,24 @@ void SeedStartCell(PortalTraversal& t, uint32_t entry, uint32_t cell)
     t.cellSlotMap[cell] = uint16_t(slot | kCellQueued);
 }
 
+// Every entry the walk reads or writes is of a cell of the tile it is in
+// (seeding or entered), so the entries past the largest such cell count
+// since the map was cleared still hold what the clear gave them.
+void ClearCellSlotMap(PortalTraversal& t)
+{
+    t.slotMapClean = 0;
+}
+
+void PrepareCellSlotMap(PortalTraversal& t, uint32_t count)
+{
+    count = std::min<uint32_t>(count, kCellSlotMapSize);
+    if (count > t.slotMapClean)
+    {
+        std::memset(t.cellSlotMap + t.slotMapClean, 0, 2 * size_t(count - t.slotMapClean));
+        t.slotMapClean = count;
+    }
+}
+
 bool FindStartCellsInTile(PortalTraversal& t, uint32_t tileNode, uint32_t entry, const Vec3* region, int points)
 {
     const TileView view = GetTile(*t.context->workspace, tileNode);
@@ -212,11 +236,12 @@ bool FindStartCellsInTile(PortalTraversal& t, uint32_t tileNode, uint32_t entry,
         t.context->status = kQueryMissingTile;
         return false;
     }
-    std::memset(t.cellSlotMap, 0, 2 * kCellSlotMapSize);
     TreeWalker walker;
     walker.Clear();
     walker.Start(tree, ReadVec3(view.tile), ReadVec3(view.tile + 12));
     const uint32_t cellCount = ReadWord(view.tile, VisibilityTile::kCellCountAndGroups) & 0xffff;
+    ClearCellSlotMap(t);
+    PrepareCellSlotMap(t, cellCount);
     QueryDebugSink* sink = t.context->DebugEnabled(kQueryDrawStartCells) ? t.context->workspace->sink : nullptr;
     bool found = false;
     while (walker.top >= 0)
@@ -387,7 +412,7 @@ bool BeginPortalTraversal(PortalTraversal& t, bool nearPlaneStart, bool staticCu
         return false;
     }
     t.pool->Init(&t.fullMask);
-    std::memset(t.cellSlotMap, 0, 2 * kCellSlotMapSize);
+    ClearCellSlotMap(t);
     return true;
 }
 

@@ -206,6 +206,39 @@ TEST(CameraQueryTest, SixJobsListWhatOneJobLists)
     EXPECT_EQ(std::unique(list.begin(), list.end()) - list.begin(), std::ptrdiff_t(list.size()));
 }
 
+// Grids reused from an earlier frame (here filled with a depth beyond any real one) merge
+// into the same grid as fresh ones: every cell a job writes or the merge
+// reads is cleared first.
+TEST(CameraQueryTest, SixJobsMergeTheSameGridOverStaleOnes)
+{
+    auto mergedGrid = [](bool stale)
+    {
+        std::vector<std::unique_ptr<SceneQuery>> jobs;
+        std::vector<VisibilityResult*> results;
+        for (int j = 0; j < 6; ++j)
+        {
+            jobs.push_back(std::make_unique<SceneQuery>(DescribeWallWithOpenings()));
+            EXPECT_EQ(jobs.back()->Run({1, 1, 2}, kQueryNearPlaneStart, j, 6), 0);
+            DepthGrid* grid = VisibilityBuffer::At(jobs.back()->Buffer())->grid;
+            if (stale && grid != nullptr)
+            {
+                std::fill(std::begin(grid->cells), std::end(grid->cells), 2.0f);
+                EXPECT_EQ(jobs.back()->Run({1, 1, 2}, kQueryNearPlaneStart, j, 6), 0);
+            }
+            results.push_back(jobs.back()->result);
+        }
+        uint32_t scratch[4] = {};
+        MergeJobResults(jobs[0]->Data(), results.data(), 6, scratch);
+        const DepthGrid* grid = VisibilityBuffer::At(jobs[0]->Buffer())->grid;
+        return grid != nullptr ? std::vector<float>(std::begin(grid->cells), std::end(grid->cells))
+                               : std::vector<float>();
+    };
+    const std::vector<float> fresh = mergedGrid(false);
+    ASSERT_EQ(fresh.size(), 64u * 64u);
+    EXPECT_GT(*std::max_element(fresh.begin(), fresh.end()), 0.0f);
+    EXPECT_EQ(std::memcmp(fresh.data(), mergedGrid(true).data(), fresh.size() * sizeof(float)), 0);
+}
+
 class CountingSink final : public QueryDebugSink
 {
 public:

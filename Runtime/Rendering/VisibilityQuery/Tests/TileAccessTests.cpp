@@ -194,6 +194,22 @@ PortalCorners QuadCorners(float x0, float x1)
 }
 } // namespace
 
+TEST(CoverageMaskTest, CoveredBoundsHoldEveryCoveredCellAndNoMore)
+{
+    // Units 1..2 across and 2..3 down (cells 8..24 x 8..16).
+    uint32_t words[4] = {};
+    CoverageMask mask = {{1, 2, 3, 4}, words};
+    int rect[4] = {-1, -1, -1, -1};
+    EXPECT_FALSE(CoveredBounds(mask, rect));
+    words[1] = 1u << (16 + 1 * 4 + 2); // unit (2, 2), right block, row 1, column 2: cell (22, 9)
+    words[2] = 1u << (3 * 4);          // unit (1, 3), left block, row 3, column 0: cell (8, 15)
+    ASSERT_TRUE(CoveredBounds(mask, rect));
+    EXPECT_EQ(std::vector<int>(rect, rect + 4), (std::vector<int>{8, 9, 23, 16}));
+    words[2] = 0;
+    ASSERT_TRUE(CoveredBounds(mask, rect));
+    EXPECT_EQ(std::vector<int>(rect, rect + 4), (std::vector<int>{22, 9, 23, 10}));
+}
+
 TEST(CoverageMaskTest, RasterizedPortalsTakeTheSourceBitsAndTouchedCells)
 {
     std::vector<uint32_t> sourceWords(128), destinationWords(128, 0);
