@@ -638,11 +638,20 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
             // With static culling an unreached object may still be culled by it.
             const uint32_t tested = !settle ? masks.all : staticInTile ? masks.all & ~masks.outside : masks.mayReach;
             const int32_t settled = CountBits(masks.all & ~tested), outside = CountBits(masks.outside & ~tested);
+            // Visited bits gathered per word, so that neighbours do not wait
+            // on each other's store.
+            uint32_t word = 0, bits = 0;
             for (uint32_t open = masks.outside & ~tested; open != 0; open &= open - 1)
             {
                 const uint32_t object = batch[__builtin_ctz(open)];
-                out.visited[object >> 5] |= 1u << (object & 31);
+                if ((object >> 5) != word)
+                {
+                    out.visited[word] |= bits;
+                    word = object >> 5, bits = 0;
+                }
+                bits |= 1u << (object & 31);
             }
+            out.visited[word] |= bits;
             for (uint32_t open = tested; open != 0; open &= open - 1)
             {
                 const uint32_t i = uint32_t(__builtin_ctz(open));
