@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include "Runtime/Rendering/VisibilityQuery/CoverageMaskOps.h"
@@ -436,6 +437,27 @@ int32_t CountBits(uint32_t v)
     return int32_t((((v + (v >> 4)) & 0x0f0f0f0fu) * 0x01010101u) >> 24);
 }
 
+struct AnswerMasks
+{
+    uint32_t all, outside, mayReach;
+};
+
+// Bit i of each mask for answers[i], i < n <= kBatchSize.
+AnswerMasks MasksOf(const uint8_t* answers, uint32_t n)
+{
+    static_assert(kBatchSize == 32);
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(answers)),
+                  high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(answers + 16));
+    auto equal = [&](uint8_t value)
+    {
+        const __m128i v = _mm_set1_epi8(char(value));
+        return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, v))) |
+               (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, v))) << 16);
+    };
+    const uint32_t all = n >= 32 ? ~0u : (1u << n) - 1;
+    return {all, equal(kObjectOutsideTile) & all, equal(kObjectMayReachRect) & all};
+}
+
 // The unvisited objects first..end-1, counted; marked visited when mark is set.
 int32_t SettleRange(uint32_t* visited, uint32_t first, uint32_t end, bool mark)
 {
@@ -547,7 +569,7 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
         ObjectBatchPlanes planes;
         PrepareObjectBatch(planes, *frustum, tilePlanes, reach);
         uint32_t batch[kBatchSize];
-        uint8_t answers[kBatchSize];
+        uint8_t answers[kBatchSize] = {};
         // Objects rejected before any per-object record is read get what
         // TestObject would give them, without its call.
         const bool settle = objectDistances == nullptr;
@@ -610,33 +632,31 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
             if (n == 0)
                 continue;
             ClassifyObjects(planes, objectBounds, batch, n, answers);
+            // The answers as bit masks over the batch: only the objects left
+            // undecided are visited one by one, in batch order.
+            const AnswerMasks masks = MasksOf(answers, n);
             // With static culling an unreached object may still be culled by it.
-            const uint8_t kept = staticInTile ? 0 : 0xff;
-            int32_t settled = 0, outside = 0;
+            const uint32_t tested = !settle ? masks.all : staticInTile ? masks.all & ~masks.outside : masks.mayReach;
+            const int32_t settled = CountBits(masks.all & ~tested), outside = CountBits(masks.outside & ~tested);
             // Visited bits gathered per word, so that neighbours do not wait
             // on each other's store.
             uint32_t word = 0, bits = 0;
-            for (uint32_t i = 0; i < n; ++i)
+            for (uint32_t open = masks.outside & ~tested; open != 0; open &= open - 1)
             {
-                const uint8_t answer = answers[i];
-                if (settle && answer != kObjectMayReachRect && answer != kept)
+                const uint32_t object = batch[__builtin_ctz(open)];
+                if ((object >> 5) != word)
                 {
-                    ++settled;
-                    if (answer == kObjectOutsideTile)
-                    {
-                        if ((batch[i] >> 5) != word)
-                        {
-                            out.visited[word] |= bits;
-                            word = batch[i] >> 5, bits = 0;
-                        }
-                        bits |= 1u << (batch[i] & 31);
-                        ++outside;
-                    }
-                    continue;
+                    out.visited[word] |= bits;
+                    word = object >> 5, bits = 0;
                 }
-                TestObject(*this, slot, cellRect, batch[i], answer);
+                bits |= 1u << (object & 31);
             }
             out.visited[word] |= bits;
+            for (uint32_t open = tested; open != 0; open &= open - 1)
+            {
+                const uint32_t i = uint32_t(__builtin_ctz(open));
+                TestObject(*this, slot, cellRect, batch[i], answers[i]);
+            }
             QueryStats::Add(context->stats, kObjectsTested, settled);
             QueryStats::Add(context->stats, kFrustumCulled, outside);
         }

@@ -193,8 +193,26 @@ Vec3 IntersectThreePlanes(const Vec4& p0, const Vec4& p1, const Vec4& p2)
 
 void CornersFromPlanes(const Vec4* planes, Vec3* corners)
 {
+    // IntersectThreePlanes for each corner, its cross products made once per
+    // pair of planes (each pair meets at two corners).
+    Vec3 n[6];
+    for (int k = 0; k < 6; ++k)
+        n[k] = Row(planes[k]);
+    Vec3 sides[2][2], nearSide[2][2], nearTop[2][2];
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b)
+        {
+            sides[a][b] = Cross(n[2 + a], n[4 + b]);
+            nearSide[a][b] = Cross(n[4 + b], n[a]);
+            nearTop[a][b] = Cross(n[a], n[2 + b]);
+        }
     for (int i = 0; i < 8; ++i)
-        corners[i] = IntersectThreePlanes(planes[i >> 2], planes[2 + ((i >> 1) & 1)], planes[4 + (i & 1)]);
+    {
+        const int e = i >> 2, a = (i >> 1) & 1, b = i & 1;
+        const Vec3& c12 = sides[a][b];
+        const Vec3 sum = c12 * planes[e].w + nearSide[e][b] * planes[2 + a].w + nearTop[e][a] * planes[4 + b].w;
+        corners[i] = sum * (-1.0f / Dot(n[e], c12));
+    }
     std::swap(corners[0], corners[1]);
     std::swap(corners[4], corners[5]);
 }

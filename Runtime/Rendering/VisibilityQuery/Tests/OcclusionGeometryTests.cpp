@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Rendering/VisibilityQuery/OcclusionGeometry.h"
@@ -66,6 +68,27 @@ TEST(OcclusionGeometryTest, PlanesOfAnOrthographicBoxAndTheirCorners)
     EXPECT_NEAR(corners[0].y, -2.0f, 1e-5f);
     EXPECT_NEAR(corners[0].z, 1.0f, 1e-5f);
     EXPECT_NEAR(corners[7].z, 5.0f, 1e-5f);
+}
+
+// The corners share their planes' cross products; each must keep the bits
+// of its own three-plane intersection (the frustum bounds are compared exactly).
+TEST(OcclusionGeometryTest, CornersKeepTheBitsOfEachThreePlaneIntersection)
+{
+    const float perspective[16] = {0.9f,  0.1f,   0.3f,  -1.7f,  -0.2f, 1.3f,   0.05f, 0.4f,
+                                   0.11f, -0.07f, 1.02f, -0.31f, 0.1f,  -0.06f, 0.99f, 0.2f};
+    Vec4 planes[6];
+    bool finiteFar = false;
+    FrustumPlanesFromMatrix(perspective, planes, &finiteFar);
+    Vec3 corners[8];
+    CornersFromPlanes(planes, corners);
+    const int swapped[8] = {1, 0, 2, 3, 5, 4, 6, 7};
+    for (int i = 0; i < 8; ++i)
+    {
+        const Vec3 one = IntersectThreePlanes(planes[i >> 2], planes[2 + ((i >> 1) & 1)], planes[4 + (i & 1)]);
+        const Vec3& shared = corners[swapped[i]];
+        const float a[3] = {one.x, one.y, one.z}, b[3] = {shared.x, shared.y, shared.z};
+        EXPECT_EQ(std::memcmp(a, b, sizeof a), 0) << "corner " << i;
+    }
 }
 
 TEST(OcclusionGeometryTest, BasisOfTheZAxisTakesTheFirstCase)
