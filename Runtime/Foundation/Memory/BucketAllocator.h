@@ -126,6 +126,7 @@ public:
             // The owner's other pages: with free blocks, and without any
             // when last looked at (remote frees may have come back since).
             PageRun* available = nullptr;
+            PageRun* lastAvailable = nullptr; // the available pages are a queue
             PageRun* full = nullptr;
             uint32_t fullCount = 0;
             uint32_t availableCount = 0;

@@ -369,6 +369,19 @@ void DynamicHeapAllocator::ListSpan(Span* span)
     PushFront(m_Spans[span->index], span);
 }
 
+void DynamicHeapAllocator::RelistSpan(Span* span)
+{
+    Span*& first = m_Spans[span->index];
+    if (!first)
+        return PushFront(first, span);
+    span->prev = first;
+    span->next = first->next;
+    if (first->next)
+        first->next->prev = span;
+    first->next = span;
+    span->listed = true;
+}
+
 void DynamicHeapAllocator::UnlistSpan(Span* span)
 {
     Unlink(m_Spans[span->index], span);
@@ -377,7 +390,7 @@ void DynamicHeapAllocator::UnlistSpan(Span* span)
 void DynamicHeapAllocator::SettleSpan(Span* span)
 {
     if (!span->listed)
-        ListSpan(span);
+        RelistSpan(span);
     if (span->used != 0)
         return;
     Segment* segment = span->segment;

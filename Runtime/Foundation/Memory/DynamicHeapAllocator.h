@@ -188,6 +188,10 @@ private:
     void* AllocateFromSpans(int index);
     inline void FreeToSpan(Span* span, void* p);
     void ListSpan(Span* span);
+    // Lists a span that was full second in its class's list: the first
+    // keeps serving until it fills, so that a class near its spans' capacity
+    // does not change spans (and lists) at every block.
+    void RelistSpan(Span* span);
     void UnlistSpan(Span* span);
     // Lists a span that was full; keeps or releases one that emptied.
     __attribute__((noinline)) void SettleSpan(Span* span);

@@ -209,3 +209,49 @@ TEST_F(BucketAllocatorTest, AllocatorsBeyondTheThreadCacheSlotsServeAndCountWith
     for (auto& bucket : more)
         EXPECT_EQ(bucket->GetUsedBytes(), 0u);
 }
+
+TEST_F(BucketAllocatorTest, AThreadMovesToItsPagesInTheOrderTheyGotFreeBlocksBack)
+{
+    // Five full pages of 128-byte blocks, the fifth the one in use.
+    std::vector<std::vector<void*>> pages;
+    std::vector<uintptr_t> starts;
+    for (int i = 0; i < 5 * 127; ++i)
+    {
+        void* p = m_Bucket.Allocate(128, 16);
+        ASSERT_NE(p, nullptr);
+        uintptr_t start = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(BucketAllocator::kPageSize - 1);
+        if (starts.empty() || starts.back() != start)
+        {
+            starts.push_back(start);
+            pages.emplace_back();
+        }
+        pages.back().push_back(p);
+    }
+    ASSERT_EQ(pages.size(), 5u);
+    auto freeOne = [&](int page)
+    {
+        m_Bucket.Deallocate(pages[page].back());
+        pages[page].pop_back();
+    };
+    // Pages 0, 1 and 2 get a block back, in that order; page 2 then empties
+    // and leaves; page 3 gets a block back last.
+    freeOne(0);
+    freeOne(1);
+    while (!pages[2].empty())
+        freeOne(2);
+    freeOne(3);
+
+    std::vector<void*> again;
+    for (int page : {0, 1, 3})
+    {
+        void* p = m_Bucket.Allocate(128, 16);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(BucketAllocator::kPageSize - 1), starts[page]) << page;
+        again.push_back(p);
+    }
+    for (void* p : again)
+        m_Bucket.Deallocate(p);
+    for (auto& blocks : pages)
+        for (void* p : blocks)
+            m_Bucket.Deallocate(p);
+    EXPECT_EQ(m_Bucket.GetUsedBytes(), 0u);
+}
