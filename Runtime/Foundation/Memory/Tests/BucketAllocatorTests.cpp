@@ -213,31 +213,20 @@ TEST_F(BucketAllocatorTest, AllocatorsBeyondTheThreadCacheSlotsServeAndCountWith
 TEST_F(BucketAllocatorTest, AThreadMovesToItsPagesInTheOrderTheyGotFreeBlocksBack)
 {
     // Five full pages of 128-byte blocks, the fifth the one in use.
-    std::vector<std::vector<void*>> pages;
-    std::vector<uintptr_t> starts;
+    BlocksByRun pages{BucketAllocator::kPageSize, {}, {}};
     for (int i = 0; i < 5 * 127; ++i)
     {
         void* p = m_Bucket.Allocate(128, 16);
         ASSERT_NE(p, nullptr);
-        uintptr_t start = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(BucketAllocator::kPageSize - 1);
-        if (starts.empty() || starts.back() != start)
-        {
-            starts.push_back(start);
-            pages.emplace_back();
-        }
-        pages.back().push_back(p);
+        pages.Add(p);
     }
-    ASSERT_EQ(pages.size(), 5u);
-    auto freeOne = [&](int page)
-    {
-        m_Bucket.Deallocate(pages[page].back());
-        pages[page].pop_back();
-    };
+    ASSERT_EQ(pages.runs.size(), 5u);
+    auto freeOne = [&](int page) { pages.FreeLast(page, [&](void* p) { m_Bucket.Deallocate(p); }); };
     // Pages 0, 1 and 2 get a block back, in that order; page 2 then empties
     // and leaves; page 3 gets a block back last.
     freeOne(0);
     freeOne(1);
-    while (!pages[2].empty())
+    while (!pages.runs[2].empty())
         freeOne(2);
     freeOne(3);
 
@@ -245,12 +234,12 @@ TEST_F(BucketAllocatorTest, AThreadMovesToItsPagesInTheOrderTheyGotFreeBlocksBac
     for (int page : {0, 1, 3})
     {
         void* p = m_Bucket.Allocate(128, 16);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(BucketAllocator::kPageSize - 1), starts[page]) << page;
+        EXPECT_EQ(pages.StartOf(p), pages.starts[page]) << page;
         again.push_back(p);
     }
     for (void* p : again)
         m_Bucket.Deallocate(p);
-    for (auto& blocks : pages)
+    for (auto& blocks : pages.runs)
         for (void* p : blocks)
             m_Bucket.Deallocate(p);
     EXPECT_EQ(m_Bucket.GetUsedBytes(), 0u);
