@@ -92,9 +92,6 @@ void MemorySystem::MarkBucketLabels()
         }
         m_SplitLabels[label] = split;
     }
-    m_BucketMaxSize = m_Bucket ? m_Bucket->GetMaxSize() : 0;
-    m_BucketFirstBegin = m_Bucket ? m_Bucket->FirstRegionBegin() : nullptr;
-    m_BucketFirstEnd = m_Bucket ? m_Bucket->FirstRegionEnd() : nullptr;
 }
 
 void MemorySystem::AddAllocator(LabelAllocator* allocator, DynamicHeapAllocator* mainHeap,
@@ -193,8 +190,6 @@ void MemorySystem::CleanupThread()
         ForgetSystemHeapCounters();
     for (MainThreadSplitAllocator*& split : m_SplitLabels)
         split = nullptr;
-    m_BucketMaxSize = 0;
-    m_BucketFirstBegin = m_BucketFirstEnd = nullptr;
     // Last to first; an allocator leaves the list before it is destroyed, so
     // frees made by the destructors find only live allocators.
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
@@ -695,9 +690,10 @@ void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, 
         {
             // (The alignment is one the buckets serve; without buckets the
             // largest size is 0 and the cache below has no page.)
-            if (!router->BucketMayServe(size))
+            BucketAllocator* bucket = router->GetBucketAllocator();
+            if (size > bucket->GetMaxSize())
                 return LabelAllocFromMainHeapCache(size, alignment, label, options, file, line);
-            if (void* p = router->GetBucketAllocator()->AllocateCached(size))
+            if (void* p = bucket->AllocateCached(size))
                 return p;
         }
         return LabelAllocRouted(size, alignment, label, options, file, line);
@@ -747,9 +743,10 @@ void LabelFree(void* p, MemoryLabel label)
         // One look at the address picks the path.
         if (MainThreadSplitAllocator* split = router->SplitOfLabel(label))
         {
-            if (!router->InBucketFirstRegion(p))
+            BucketAllocator* bucket = router->GetBucketAllocator();
+            if (!bucket->InFirstRegion(p))
                 return LabelFreeToMainHeapCache(router, split, p, label);
-            if (router->GetBucketAllocator()->FreeCachedInFirstRegion(p))
+            if (bucket->FreeCachedInFirstRegion(p))
                 return;
         }
         LabelFreeRouted(router, p, label);

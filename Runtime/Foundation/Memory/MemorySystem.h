@@ -93,14 +93,6 @@ public:
     {
         return alignment <= 16 ? SplitOfLabel(label) : nullptr;
     }
-    // The entry points' first choice, from the router's copies of the
-    // buckets' largest size and first region: a request the buckets may
-    // serve, a block that lies where most bucket blocks are.
-    bool BucketMayServe(size_t size) const { return size <= m_BucketMaxSize; }
-    bool InBucketFirstRegion(const void* p) const
-    {
-        return static_cast<const char*>(p) >= m_BucketFirstBegin && static_cast<const char*>(p) < m_BucketFirstEnd;
-    }
     MainThreadSplitAllocator* SplitOfLabel(MemoryLabel label) const
     {
         return static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount) ? m_SplitLabels[label] : nullptr;
@@ -231,12 +223,6 @@ private:
     // The split allocator of each label served by one over the bucket
     // allocator, else null.
     MainThreadSplitAllocator* m_SplitLabels[kMemLabelCount] = {};
-    // Copies of the bucket allocator's largest size and first region (empty
-    // without one), so that the entry points choose their path one load
-    // sooner. Blocks of a region taken later take the general path.
-    size_t m_BucketMaxSize = 0;
-    const char* m_BucketFirstBegin = nullptr;
-    const char* m_BucketFirstEnd = nullptr;
     std::atomic<bool> m_LoggedUnownedFree{false};
 
     alignas(16) unsigned char m_Area[kStaticAreaSize];
