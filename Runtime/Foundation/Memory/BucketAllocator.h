@@ -202,6 +202,9 @@ public:
     // The same for any pointer: false for one outside the first region (a
     // block of another region takes FreeBlockOfBucket).
     inline bool FreeOwned(void* p);
+    // The first region's pages (both null before it is taken).
+    const char* FirstRegionBegin() const { return m_FirstRegion.firstAlignedPage; }
+    const char* FirstRegionEnd() const { return m_FirstRegion.end; }
     // Whether the address lies in the first region, where most blocks are.
     bool InFirstRegion(const void* p) const { return p >= m_FirstRegion.firstAlignedPage && p < m_FirstRegion.end; }
     // FreeCached for a block known to lie in the first region.
