@@ -204,6 +204,26 @@ void Unlink(PageRun*& head, PageRun* run)
     run->prev = run->next = nullptr;
 }
 
+// The available pages are a queue: a page joins at the end, so that the page
+// the thread moves to next is the one that has gathered frees the longest.
+void AppendAvailable(BucketAllocator::ThreadCache::PerBucket& b, PageRun* run)
+{
+    run->prev = b.lastAvailable;
+    run->next = nullptr;
+    if (b.lastAvailable)
+        b.lastAvailable->next = run;
+    else
+        b.available = run;
+    b.lastAvailable = run;
+}
+
+void UnlinkAvailable(BucketAllocator::ThreadCache::PerBucket& b, PageRun* run)
+{
+    if (b.lastAvailable == run)
+        b.lastAvailable = run->prev;
+    Unlink(b.available, run);
+}
+
 // Takes the blocks other threads returned once the local list is empty;
 // answers whether the page has a free block.
 bool CollectRemote(PageRun* run)
@@ -243,7 +263,7 @@ BucketAllocator::ThreadCache* BucketAllocator::CallerCache()
     cache->owner = this;
     for (ThreadCache::PerBucket& b : cache->buckets)
     {
-        b.current = b.available = b.full = nullptr;
+        b.current = b.available = b.lastAvailable = b.full = nullptr;
         b.fullCount = b.availableCount = b.takenSinceScan = b.scanAfter = 0;
         b.peakBlocks.store(0, std::memory_order_relaxed);
         b.headroomBlocks.store(0, std::memory_order_relaxed);
@@ -279,7 +299,7 @@ void BucketAllocator::FlushCache(ThreadCache* cache)
         }
         if (b.current || b.available || b.full)
             m_EmptyPagesShared.store(1, std::memory_order_release);
-        b.current = b.available = b.full = nullptr;
+        b.current = b.available = b.lastAvailable = b.full = nullptr;
         b.fullCount = b.availableCount = b.takenSinceScan = b.scanAfter = 0;
         // The peak seen so far is kept before this thread's share moves.
         int64_t peak = bucket.retiredUsedBlocks.load(std::memory_order_relaxed) + SumOverCaches(i, PeakOf);
@@ -345,7 +365,7 @@ void BucketAllocator::MakeAvailable(ThreadCache::PerBucket& b, PageRun* run)
     Unlink(b.full, run);
     --b.fullCount;
     run->state = PageRun::kAvailable;
-    Link(b.available, run);
+    AppendAvailable(b, run);
     ++b.availableCount;
 }
 
@@ -394,7 +414,7 @@ void* BucketAllocator::RefillAndAllocate(int index)
         PageRun* next = b.available;
         if (next)
         {
-            Unlink(b.available, next);
+            UnlinkAvailable(b, next);
             --b.availableCount;
         }
         // The full pages are looked at again once the thread has taken as
@@ -430,7 +450,7 @@ void BucketAllocator::ReconsiderPage(ThreadCache::PerBucket& b, Bucket& bucket, 
     // forth between threads would carry its lines from core to core.
     if (run->used == 0 && run->state == PageRun::kAvailable && b.availableCount > 1)
     {
-        Unlink(b.available, run);
+        UnlinkAvailable(b, run);
         --b.availableCount;
         ReleasePage(bucket, run);
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryHelpers.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
 
 class MemorySystem;
@@ -126,6 +127,7 @@ public:
             // The owner's other pages: with free blocks, and without any
             // when last looked at (remote frees may have come back since).
             PageRun* available = nullptr;
+            PageRun* lastAvailable = nullptr; // the available pages are a queue
             PageRun* full = nullptr;
             uint32_t fullCount = 0;
             uint32_t availableCount = 0;
@@ -174,7 +176,7 @@ public:
         ++run->used;
         // The next block's link is read by the next allocation of the
         // bucket, usually long after it was freed: fetch it ahead.
-        __builtin_prefetch(run->localFree, 1);
+        PrefetchNextFree(run->localFree, block);
         CountTaken(b);
         return block;
     }
@@ -200,6 +202,9 @@ public:
     // The same for any pointer: false for one outside the first region (a
     // block of another region takes FreeBlockOfBucket).
     inline bool FreeOwned(void* p);
+    // The first region's pages (both null before it is taken).
+    const char* FirstRegionBegin() const { return m_FirstRegion.firstAlignedPage; }
+    const char* FirstRegionEnd() const { return m_FirstRegion.end; }
     // Whether the address lies in the first region, where most blocks are.
     bool InFirstRegion(const void* p) const { return p >= m_FirstRegion.firstAlignedPage && p < m_FirstRegion.end; }
     // FreeCached for a block known to lie in the first region.

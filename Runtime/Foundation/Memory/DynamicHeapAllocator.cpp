@@ -366,18 +366,35 @@ void* DynamicHeapAllocator::AllocateFromSpans(int index)
 
 void DynamicHeapAllocator::ListSpan(Span* span)
 {
-    PushFront(m_Spans[span->index], span);
+    Span*& first = m_Spans[span->index];
+    if (!first)
+        m_LastSpans[span->index] = span;
+    PushFront(first, span);
+}
+
+void DynamicHeapAllocator::RelistSpan(Span* span)
+{
+    Span*& last = m_LastSpans[span->index];
+    if (!last)
+        return ListSpan(span);
+    span->prev = last;
+    span->next = nullptr;
+    last->next = span;
+    last = span;
+    span->listed = true;
 }
 
 void DynamicHeapAllocator::UnlistSpan(Span* span)
 {
+    if (m_LastSpans[span->index] == span)
+        m_LastSpans[span->index] = span->prev;
     Unlink(m_Spans[span->index], span);
 }
 
 void DynamicHeapAllocator::SettleSpan(Span* span)
 {
     if (!span->listed)
-        ListSpan(span);
+        RelistSpan(span);
     if (span->used != 0)
         return;
     Segment* segment = span->segment;

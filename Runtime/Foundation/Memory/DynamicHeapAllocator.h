@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Memory/ListNode.h"
+#include "Runtime/Foundation/Memory/MemoryHelpers.h"
 #include "Runtime/Foundation/Memory/Tlsf.h"
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/Threads/CriticalSection.h"
@@ -188,6 +189,11 @@ private:
     void* AllocateFromSpans(int index);
     inline void FreeToSpan(Span* span, void* p);
     void ListSpan(Span* span);
+    // Lists a span that was full last in its class's list: the first keeps
+    // serving until it fills, and the span moved to next is the one that has
+    // gathered frees the longest, so that a class near its spans' capacity
+    // does not change spans (and lists) at every block.
+    void RelistSpan(Span* span);
     void UnlistSpan(Span* span);
     // Lists a span that was full; keeps or releases one that emptied.
     __attribute__((noinline)) void SettleSpan(Span* span);
@@ -287,6 +293,8 @@ private:
     uint64_t m_CacheClassMask[(kCacheClassCount + 63) / 64] = {};
     // Each span class's spans with free blocks, the one to take from first.
     Span* m_Spans[kMaxSpanClass + 1] = {};
+    // The last of each class's list.
+    Span* m_LastSpans[kMaxSpanClass + 1] = {};
     // Empty spans kept by each class (one at most).
     uint8_t m_EmptySpans[kMaxSpanClass + 1] = {};
     size_t m_SpanCount = 0;
@@ -459,7 +467,7 @@ inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeFromSpan(i
         span->freeList = *static_cast<void**>(block);
         // The next block's link is read by the class's next allocation,
         // usually long after the block was freed: fetch it ahead.
-        __builtin_prefetch(span->freeList, 1);
+        PrefetchNextFree(span->freeList, block);
     }
     else
     {

@@ -24,6 +24,15 @@ inline size_t AlignUp(size_t x, size_t alignment)
     return (x + alignment - 1) & ~(alignment - 1);
 }
 
+// Fetches the next block of a free list ahead of the allocation that reads its
+// link. At the list's end (null) the block just taken is fetched instead: a
+// prefetch of an unmapped address costs a page walk that holds up the
+// allocation.
+inline void PrefetchNextFree(const void* next, const void* taken)
+{
+    __builtin_prefetch(next ? next : taken, 1);
+}
+
 // Hands out the indices of a small fixed set of thread-local slots, so that
 // several allocators of one kind can each have a slot of their own.
 class ThreadSlotIndices

@@ -92,6 +92,9 @@ void MemorySystem::MarkBucketLabels()
         }
         m_SplitLabels[label] = split;
     }
+    m_BucketMaxSize = m_Bucket ? m_Bucket->GetMaxSize() : 0;
+    m_BucketFirstBegin = m_Bucket ? m_Bucket->FirstRegionBegin() : nullptr;
+    m_BucketFirstEnd = m_Bucket ? m_Bucket->FirstRegionEnd() : nullptr;
 }
 
 void MemorySystem::AddAllocator(LabelAllocator* allocator, DynamicHeapAllocator* mainHeap,
@@ -190,6 +193,8 @@ void MemorySystem::CleanupThread()
         ForgetSystemHeapCounters();
     for (MainThreadSplitAllocator*& split : m_SplitLabels)
         split = nullptr;
+    m_BucketMaxSize = 0;
+    m_BucketFirstBegin = m_BucketFirstEnd = nullptr;
     // Last to first; an allocator leaves the list before it is destroyed, so
     // frees made by the destructors find only live allocators.
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
@@ -690,10 +695,9 @@ void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, 
         {
             // (The alignment is one the buckets serve; without buckets the
             // largest size is 0 and the cache below has no page.)
-            BucketAllocator* bucket = router->GetBucketAllocator();
-            if (size > bucket->GetMaxSize())
+            if (!router->BucketMayServe(size))
                 return LabelAllocFromMainHeapCache(size, alignment, label, options, file, line);
-            if (void* p = bucket->AllocateCached(size))
+            if (void* p = router->GetBucketAllocator()->AllocateCached(size))
                 return p;
         }
         return LabelAllocRouted(size, alignment, label, options, file, line);
@@ -743,10 +747,9 @@ void LabelFree(void* p, MemoryLabel label)
         // One look at the address picks the path.
         if (MainThreadSplitAllocator* split = router->SplitOfLabel(label))
         {
-            BucketAllocator* bucket = router->GetBucketAllocator();
-            if (!bucket->InFirstRegion(p))
+            if (!router->InBucketFirstRegion(p))
                 return LabelFreeToMainHeapCache(router, split, p, label);
-            if (bucket->FreeCachedInFirstRegion(p))
+            if (router->GetBucketAllocator()->FreeCachedInFirstRegion(p))
                 return;
         }
         LabelFreeRouted(router, p, label);

@@ -93,6 +93,14 @@ public:
     {
         return alignment <= 16 ? SplitOfLabel(label) : nullptr;
     }
+    // The entry points' first choice, from the router's copies of the
+    // buckets' largest size and first region: a request the buckets may
+    // serve, a block that lies where most bucket blocks are.
+    bool BucketMayServe(size_t size) const { return size <= m_BucketMaxSize; }
+    bool InBucketFirstRegion(const void* p) const
+    {
+        return static_cast<const char*>(p) >= m_BucketFirstBegin && static_cast<const char*>(p) < m_BucketFirstEnd;
+    }
     MainThreadSplitAllocator* SplitOfLabel(MemoryLabel label) const
     {
         return static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount) ? m_SplitLabels[label] : nullptr;
@@ -210,6 +218,13 @@ private:
     std::atomic<bool> m_Initialized{false};
     TLSAllocator* m_TLSAllocator = nullptr;
     BucketAllocator* m_Bucket = nullptr;
+    // Copies of the bucket allocator's largest size and first region (empty
+    // without one), in the line the entry points read first, so that they
+    // choose their path one load sooner. Blocks of a region taken later take
+    // the general path.
+    size_t m_BucketMaxSize = 0;
+    const char* m_BucketFirstBegin = nullptr;
+    const char* m_BucketFirstEnd = nullptr;
     DynamicHeapAllocator* m_Fallback = nullptr;
     LabelAllocator* m_Allocators[kMaxAllocators] = {};
     DynamicHeapAllocator* m_MainHeaps[kMaxAllocators] = {};

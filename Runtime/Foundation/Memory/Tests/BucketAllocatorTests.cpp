@@ -209,3 +209,38 @@ TEST_F(BucketAllocatorTest, AllocatorsBeyondTheThreadCacheSlotsServeAndCountWith
     for (auto& bucket : more)
         EXPECT_EQ(bucket->GetUsedBytes(), 0u);
 }
+
+TEST_F(BucketAllocatorTest, AThreadMovesToItsPagesInTheOrderTheyGotFreeBlocksBack)
+{
+    // Five full pages of 128-byte blocks, the fifth the one in use.
+    BlocksByRun pages{BucketAllocator::kPageSize, {}, {}};
+    for (int i = 0; i < 5 * 127; ++i)
+    {
+        void* p = m_Bucket.Allocate(128, 16);
+        ASSERT_NE(p, nullptr);
+        pages.Add(p);
+    }
+    ASSERT_EQ(pages.runs.size(), 5u);
+    auto freeOne = [&](int page) { pages.FreeLast(page, [&](void* p) { m_Bucket.Deallocate(p); }); };
+    // Pages 0, 1 and 2 get a block back, in that order; page 2 then empties
+    // and leaves; page 3 gets a block back last.
+    freeOne(0);
+    freeOne(1);
+    while (!pages.runs[2].empty())
+        freeOne(2);
+    freeOne(3);
+
+    std::vector<void*> again;
+    for (int page : {0, 1, 3})
+    {
+        void* p = m_Bucket.Allocate(128, 16);
+        EXPECT_EQ(pages.StartOf(p), pages.starts[page]) << page;
+        again.push_back(p);
+    }
+    for (void* p : again)
+        m_Bucket.Deallocate(p);
+    for (auto& blocks : pages.runs)
+        for (void* p : blocks)
+            m_Bucket.Deallocate(p);
+    EXPECT_EQ(m_Bucket.GetUsedBytes(), 0u);
+}

@@ -458,3 +458,48 @@ TEST_F(DefaultMainHeapTest, FreesFindTheirPoolAfterPoolsAreReleasedAndMadeAgain)
         EXPECT_EQ(m_Heap.GetCachedBlockCount(), 0u) << round;
     }
 }
+
+TEST_F(DefaultMainHeapTest, AClassMovesToItsSpansInTheOrderTheyGotFreeBlocksBack)
+{
+    // Five full spans of 1,000-byte blocks and a sixth, emptied again: the
+    // class's kept empty span, first in its list.
+    const size_t size = 1000;
+    BlocksByRun spans{DynamicHeapAllocator::SpanPagesOf(size) * DynamicHeapAllocator::kSpanPageSize, {}, {}};
+    while (spans.runs.size() < 6)
+    {
+        void* p = m_Heap.Allocate(size, 16);
+        ASSERT_NE(p, nullptr);
+        spans.Add(p);
+    }
+    auto freeOne = [&](int span) { spans.FreeLast(span, [&](void* p) { m_Heap.Deallocate(p); }); };
+    freeOne(5);
+    // Spans 0, 1 and 2 get a block back, in that order; span 2 then empties
+    // and leaves (the class keeps one empty span only); span 3 gets a block
+    // back last.
+    freeOne(0);
+    freeOne(1);
+    while (!spans.runs[2].empty())
+        freeOne(2);
+    freeOne(3);
+
+    // After the kept span's blocks: spans 0, 1 and 3, in that order.
+    std::vector<void*> again;
+    std::vector<uintptr_t> order;
+    while (order.size() < 3 && again.size() < 1000)
+    {
+        void* p = m_Heap.Allocate(size, 16);
+        ASSERT_NE(p, nullptr);
+        again.push_back(p);
+        uintptr_t start = spans.StartOf(p);
+        if (start != spans.starts[5] && (order.empty() || order.back() != start))
+            order.push_back(start);
+    }
+    EXPECT_EQ(order, (std::vector<uintptr_t>{spans.starts[0], spans.starts[1], spans.starts[3]}));
+    for (void* p : again)
+        m_Heap.Deallocate(p);
+    for (auto& blocks : spans.runs)
+        for (void* p : blocks)
+            m_Heap.Deallocate(p);
+    EXPECT_EQ(m_Heap.GetUsedBytes(), 0u);
+    EXPECT_EQ(m_Heap.GetSpanCount(), 0u);
+}

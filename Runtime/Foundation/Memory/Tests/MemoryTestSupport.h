@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -12,6 +13,32 @@
 
 namespace MemoryTestSupport
 {
+// Blocks by the page or span (runBytes-aligned run) they lie in, in the
+// order the runs were first seen, with each run's start.
+struct BlocksByRun
+{
+    size_t runBytes;
+    std::vector<std::vector<void*>> runs;
+    std::vector<uintptr_t> starts;
+
+    uintptr_t StartOf(const void* p) const { return reinterpret_cast<uintptr_t>(p) & ~uintptr_t(runBytes - 1); }
+    void Add(void* p)
+    {
+        if (starts.empty() || starts.back() != StartOf(p))
+        {
+            starts.push_back(StartOf(p));
+            runs.emplace_back();
+        }
+        runs.back().push_back(p);
+    }
+    // Frees the last block of a run.
+    template <typename F> void FreeLast(size_t run, F release)
+    {
+        release(runs[run].back());
+        runs[run].pop_back();
+    }
+};
+
 // Records the log entries made while it lives (message and log type).
 class MemoryLogRecorder
 {
