@@ -14,11 +14,13 @@ ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, ui
     constexpr uint32_t kThreadedRead = 0x800000;
     if ((transferFlags & kThreadedRead) == 0)
         return PPtrToScriptingWrapper(instanceID);
-    Object* object = nullptr;
-    {
-        AutoObjectLock lock;
-        object = FindObjectDuringLoad(instanceID, true);
-    }
+    // Looked up without the object lock: the loader takes its pending table's
+    // lock before the object lock (an object moves from the table into the
+    // map under both), so holding the object lock here while the lookup asks
+    // the table could deadlock against the main thread taking a ready object.
+    // An object that moves between the two lookups is found by the threaded
+    // resolve below.
+    Object* object = FindObjectDuringLoad(instanceID, true);
     // An object the load has not reached yet (one later in the same file) is
     // made through the file registry, as a pointer read on this thread is.
     if (object == nullptr)
