@@ -421,7 +421,10 @@ int s_LookupClears = 0;
 
 TEST(ScriptingLookupsTest, ClearingRunsTheModuleClearsThenZeroesTheRecord)
 {
-    RegisterScriptingClassCacheCallbacks(nullptr, [] { ++s_LookupClears; });
+    // The table of callbacks only grows: the counting one joins it once per
+    // process, so that the test can run again.
+    static const bool registered = (RegisterScriptingClassCacheCallbacks(nullptr, [] { ++s_LookupClears; }), true);
+    (void)registered;
     ScriptingClassCache cache;
     cache.Single = reinterpret_cast<ScriptingClassPtr>(uintptr_t(0x10));
     cache.engineImage = reinterpret_cast<ScriptingImagePtr>(uintptr_t(0x20));

@@ -53,6 +53,42 @@ template <class T> T* FindLoaded(const char* name)
     return nullptr;
 }
 
+// The memory files a test writes and loads, and the redirects that name
+// them: when the test ends (a failed assertion included) the redirects go,
+// the files close with their lists of destroyed objects and are deleted, so
+// that the test can run again in the same process and find nothing of its
+// first run.
+class TestFiles
+{
+public:
+    TestFiles(std::initializer_list<const char*> paths, std::initializer_list<const char*> redirects = {})
+        : m_Paths(paths), m_Redirects(redirects)
+    {
+        GetFileSystem().AcquireMemoryHandler();
+    }
+    ~TestFiles()
+    {
+        SerializedFileRegistry& registry = GetSerializedFileRegistry();
+        for (const char* redirect : m_Redirects)
+        {
+            registry.UnloadStream(String(redirect), true);
+            registry.AddPathRedirect(String(redirect), String());
+        }
+        for (const char* path : m_Paths)
+        {
+            registry.UnloadStream(String(path), true);
+            GetFileSystem().Delete(path, false);
+        }
+        GetFileSystem().ReleaseMemoryHandler();
+    }
+    TestFiles(const TestFiles&) = delete;
+    TestFiles& operator=(const TestFiles&) = delete;
+
+private:
+    std::vector<const char*> m_Paths;
+    std::vector<const char*> m_Redirects;
+};
+
 // Writes a game object of the name with a behaviour of the script (local id 1
 // of the scripts file) into the file, and destroys it again.
 bool WriteHeroFile(const char* name, MonoScript& script, const char* scriptsFile, const char* path)
@@ -132,7 +168,7 @@ private:
 TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
 {
     BehaviourTestWorld world;
-    GetFileSystem().AcquireMemoryHandler();
+    TestFiles files({"mem:/scripts/scripts.assets", "mem:/scripts/level0"}, {"level0"});
     MonoScript* script = Object::Produce<MonoScript>();
     script->SetName("Lifecycle");
     script->SetScriptClassName("Lifecycle", "GameCode");
@@ -171,7 +207,6 @@ TEST(ScriptSceneTest, LoadedBehaviourBindsItsWrapperAndRunsUpdate)
     build.UnloadScenes();
     EXPECT_EQ(RecordedCalls(), (Calls{"OnDisable", "OnDestroy"}));
     DestroyObjectInstance(loadedScript);
-    GetFileSystem().ReleaseMemoryHandler();
 }
 } // namespace
 
@@ -181,7 +216,7 @@ namespace
 TEST(ScriptSceneTest, OldScriptsConvertTheirAssemblyIdentifier)
 {
     BehaviourTestWorld world;
-    GetFileSystem().AcquireMemoryHandler();
+    TestFiles files({"mem:/scripts/old.assets"});
     TypeTreeBuilder tree("MonoScript");
     tree.Version(1).String("m_Name").String("m_ClassName").String("m_Namespace").String("m_AssemblyIdentifier");
     SerializedFileWriter writer;
@@ -216,7 +251,6 @@ TEST(ScriptSceneTest, OldScriptsConvertTheirAssemblyIdentifier)
         EXPECT_STREQ(script->GetNameSpace().CStr(), cases[i].nameSpace);
         DestroyObjectInstance(script);
     }
-    GetFileSystem().ReleaseMemoryHandler();
 }
 } // namespace
 
@@ -237,7 +271,7 @@ std::string Describe(MonoBehaviour* behaviour)
 TEST(ScriptFieldSceneTest, BehaviourFieldsSurviveTheWriterAndTheLoader)
 {
     BehaviourTestWorld world;
-    GetFileSystem().AcquireMemoryHandler();
+    TestFiles files({"mem:/fields/scripts.assets", "mem:/fields/level.assets"});
     MonoScript* script = world.Script("SceneFields");
     ASSERT_NE(script, nullptr);
     GameObject* hero = CreateGameObjectWithTransform("FieldHero");
@@ -300,7 +334,6 @@ TEST(ScriptFieldSceneTest, BehaviourFieldsSurviveTheWriterAndTheLoader)
     for (const char* name : {"SceneFields", "FlagHolder"})
         if (MonoScript* loadedScript = FindLoaded<MonoScript>(name))
             DestroyObjectInstance(loadedScript);
-    GetFileSystem().ReleaseMemoryHandler();
 }
 
 // A file without type trees whose behaviours' data ends inside their
@@ -311,7 +344,7 @@ TEST(ScriptFieldSceneTest, BehaviourFieldsSurviveTheWriterAndTheLoader)
 TEST(ScriptFieldSceneTest, ShortScriptDataIsReportedOnceByClassAndNeverReadPast)
 {
     BehaviourTestWorld world;
-    GetFileSystem().AcquireMemoryHandler();
+    TestFiles files({"mem:/short/level.assets"});
     MonoScript* script = world.Script("SceneFields");
     ASSERT_NE(script, nullptr);
     SerializedFileWriter::Options options;
@@ -379,7 +412,6 @@ TEST(ScriptFieldSceneTest, ShortScriptDataIsReportedOnceByClassAndNeverReadPast)
     }
     if (MonoScript* loadedScript = FindLoaded<MonoScript>("SceneFields"))
         DestroyObjectInstance(loadedScript);
-    GetFileSystem().ReleaseMemoryHandler();
 }
 
 // A scene's behaviour whose field refers to a behaviour that is made but not
@@ -389,7 +421,7 @@ TEST(ScriptFieldSceneTest, ShortScriptDataIsReportedOnceByClassAndNeverReadPast)
 TEST(ScriptSceneTest, AFieldFindsTheInstanceOfABehaviourReadAfterIt)
 {
     BehaviourTestWorld world;
-    GetFileSystem().AcquireMemoryHandler();
+    TestFiles files({"mem:/partner/scripts.assets", "mem:/partner/level1"}, {"level1"});
     MonoScript* holderScript = world.Script("PartnerHolder");
     MonoScript* partnerScript = world.Script("FlagHolder");
     GameObject* holder = CreateGameObjectWithTransform("Holder");
@@ -436,7 +468,7 @@ TEST(ScriptSceneTest, AFieldFindsTheInstanceOfABehaviourReadAfterIt)
     GetSerializedFileRegistry().AddPathRedirect(String("level1"), String("mem:/partner/level1"));
     ASSERT_EQ(GetObjectLoader().LoadFileCompletely(String("mem:/partner/scripts.assets")), 0);
 
-    // Build index 1: the file "level0" of the first test may still be open.
+    // Build index 1, a scene of its own beside the first test's "level0".
     SceneBuild build({"Assets/Unused.sorvi", "Assets/Partner.sorvi"});
     ASSERT_TRUE(build.Load("Partner"));
 
@@ -460,8 +492,6 @@ TEST(ScriptSceneTest, AFieldFindsTheInstanceOfABehaviourReadAfterIt)
     for (const char* name : {"PartnerHolder", "FlagHolder"})
         if (MonoScript* loadedScript = FindLoaded<MonoScript>(name))
             DestroyObjectInstance(loadedScript);
-    GetSerializedFileRegistry().AddPathRedirect(String("level1"), String());
-    GetFileSystem().ReleaseMemoryHandler();
 }
 
 // A behaviour read before its script (whose file is not loaded yet) keeps
@@ -469,7 +499,7 @@ TEST(ScriptSceneTest, AFieldFindsTheInstanceOfABehaviourReadAfterIt)
 TEST(ScriptSceneTest, ABehaviourReadBeforeItsScriptKeepsTheScriptItWasHanded)
 {
     BehaviourTestWorld world;
-    GetFileSystem().AcquireMemoryHandler();
+    TestFiles files({"mem:/later/scripts.assets", "mem:/later/level.assets"});
     MonoScript* script = world.Script("RunsEarly");
     SerializedFileWriter scripts;
     scripts.AddEngineObject(*script, 1);
@@ -489,6 +519,5 @@ TEST(ScriptSceneTest, ABehaviourReadBeforeItsScriptKeepsTheScriptItWasHanded)
     EXPECT_EQ(loaded->GetScript(), loadedScript);
     DestroyObjectHierarchy(*loadedHero);
     DestroyObjectInstance(loadedScript);
-    GetFileSystem().ReleaseMemoryHandler();
 }
 } // namespace
