@@ -50,6 +50,8 @@ public:
     {
         if (m_Level.container != nullptr)
             m_Level.container->AddRef();
+        if (const D3D9LayerFormat* format = FindD3D9LayerFormat(desc.Format))
+            m_FormatBeneath = format->dxgi;
         if (m_Tracked)
             m_Shared->defaultPool.push_back(this);
         if (m_Texture == nullptr)
@@ -105,6 +107,9 @@ public:
     }
 
     ID3D11Texture2D* Texture() const { return m_Texture; }
+    // The format of the resource beneath's views (unknown for one the layer
+    // cannot make).
+    DXGI_FORMAT FormatBeneath() const { return m_FormatBeneath; }
     // The bytes of one texel of a system-memory surface.
     UINT TexelBytes() const { return D3D9LayerReadbackTexelBytes(m_Desc.Format); }
     // The subresource of the texture beneath this surface is.
@@ -175,6 +180,7 @@ private:
     ID3D11Texture2D* m_Texture;
     bool m_Tracked;
     D3D9SurfaceLevel m_Level;
+    DXGI_FORMAT m_FormatBeneath = DXGI_FORMAT_UNKNOWN;
     bool m_Locked = false;
     // The linear view and the sRGB one.
     ID3D11RenderTargetView* m_ColorViews[2] = {};
@@ -762,7 +768,9 @@ public:
     HRESULT ApplyDrawState()
     {
         const HRESULT programs = m_Programs->Apply(m_Shared->context);
-        return FAILED(programs) ? programs : m_States->Apply(m_Shared->context, m_Depth != nullptr);
+        return FAILED(programs) ? programs
+                                : m_States->Apply(m_Shared->context,
+                                                  m_Depth != nullptr ? m_Depth->FormatBeneath() : DXGI_FORMAT_UNKNOWN);
     }
     D3D9LayerStates& States() { return *m_States; }
     D3D9LayerDraws& Draws() { return *m_Draws; }

@@ -15,7 +15,8 @@ constexpr DWORD kAddressWrap = 1;
 constexpr DWORD kAlphaToCoverage = MakeD3D9FourCC('A', 'T', 'O', 'C');
 // Direct3D 9's depth bias is a fraction of the depth range; Direct3D 11's
 // counts steps of a 24-bit depth buffer.
-constexpr float kDepthBiasSteps = 16777216.0f;
+constexpr float kDepthBiasSteps24 = 16777216.0f;
+constexpr float kDepthBiasSteps16 = 65536.0f;
 
 struct Default
 {
@@ -158,7 +159,7 @@ D3D11_DEPTH_STENCIL_DESC MakeD3D9DepthStencilDesc(const D3D9RenderStates& states
     return desc;
 }
 
-D3D11_RASTERIZER_DESC MakeD3D9RasterizerDesc(const D3D9RenderStates& states)
+D3D11_RASTERIZER_DESC MakeD3D9RasterizerDesc(const D3D9RenderStates& states, DXGI_FORMAT depthFormat)
 {
     const auto& v = states.values;
     D3D11_RASTERIZER_DESC desc;
@@ -168,7 +169,8 @@ D3D11_RASTERIZER_DESC MakeD3D9RasterizerDesc(const D3D9RenderStates& states)
     const DWORD cull = v[D3DRS_CULLMODE];
     desc.CullMode = cull == kCullNone ? D3D11_CULL_NONE : cull == kCullClockwise ? D3D11_CULL_FRONT : D3D11_CULL_BACK;
     desc.FrontCounterClockwise = FALSE;
-    desc.DepthBias = static_cast<INT>(FloatOf(v[D3DRS_DEPTHBIAS]) * kDepthBiasSteps);
+    const float steps = depthFormat == DXGI_FORMAT_D16_UNORM ? kDepthBiasSteps16 : kDepthBiasSteps24;
+    desc.DepthBias = static_cast<INT>(FloatOf(v[D3DRS_DEPTHBIAS]) * steps);
     desc.SlopeScaledDepthBias = FloatOf(v[D3DRS_SLOPESCALEDEPTHBIAS]);
     desc.DepthClipEnable = TRUE;
     desc.ScissorEnable = v[D3DRS_SCISSORTESTENABLE] != 0;
@@ -251,11 +253,12 @@ template <class Desc, class Object, class Make> Object* D3D9LayerStates::Intern(
     return object;
 }
 
-HRESULT D3D9LayerStates::Apply(ID3D11DeviceContext* context, bool hasDepth)
+HRESULT D3D9LayerStates::Apply(ID3D11DeviceContext* context, DXGI_FORMAT depthFormat)
 {
-    // The objects bound stay bound until a state changes.
-    if (!m_Dirty && hasDepth == m_AppliedDepth)
+    // The objects bound stay bound until a state or the depth target's format changes.
+    if (!m_Dirty && depthFormat == m_AppliedDepth)
         return S_OK;
+    const bool hasDepth = depthFormat != DXGI_FORMAT_UNKNOWN;
     const auto& v = m_States.values;
     ID3D11BlendState* blend = Intern<D3D11_BLEND_DESC, ID3D11BlendState>(
         MakeD3D9BlendDesc(m_States), 'b', [&](auto* d, auto** o) { return m_Device->CreateBlendState(d, o); });
@@ -263,7 +266,7 @@ HRESULT D3D9LayerStates::Apply(ID3D11DeviceContext* context, bool hasDepth)
         MakeD3D9DepthStencilDesc(m_States, hasDepth), 'd',
         [&](auto* d, auto** o) { return m_Device->CreateDepthStencilState(d, o); });
     ID3D11RasterizerState* raster = Intern<D3D11_RASTERIZER_DESC, ID3D11RasterizerState>(
-        MakeD3D9RasterizerDesc(m_States), 'r',
+        MakeD3D9RasterizerDesc(m_States, depthFormat), 'r',
         [&](auto* d, auto** o) { return m_Device->CreateRasterizerState(d, o); });
     ID3D11SamplerState* samplers[kD3D9Samplers] = {};
     for (UINT i = 0; i < kD3D9Samplers; ++i)
@@ -283,6 +286,6 @@ HRESULT D3D9LayerStates::Apply(ID3D11DeviceContext* context, bool hasDepth)
     context->PSSetSamplers(0, kD3D9PixelSamplers, samplers);
     context->VSSetSamplers(0, D3DVERTEXTEXTURESAMPLERCOUNT, samplers + kD3D9PixelSamplers);
     m_Dirty = false;
-    m_AppliedDepth = hasDepth;
+    m_AppliedDepth = depthFormat;
     return S_OK;
 }

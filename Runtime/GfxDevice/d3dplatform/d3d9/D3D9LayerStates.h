@@ -33,7 +33,10 @@ struct D3D9SamplerStates
 // operations. Direct3D 9's front faces are clockwise.
 D3D11_BLEND_DESC MakeD3D9BlendDesc(const D3D9RenderStates& states);
 D3D11_DEPTH_STENCIL_DESC MakeD3D9DepthStencilDesc(const D3D9RenderStates& states, bool hasDepth);
-D3D11_RASTERIZER_DESC MakeD3D9RasterizerDesc(const D3D9RenderStates& states);
+// Direct3D 9's depth bias is a distance in depth; beneath it counts steps of
+// the depth target's format (its least step, for a float target the step of
+// depths from 0.5 to 1).
+D3D11_RASTERIZER_DESC MakeD3D9RasterizerDesc(const D3D9RenderStates& states, DXGI_FORMAT depthFormat);
 D3D11_SAMPLER_DESC MakeD3D9SamplerDesc(const D3D9SamplerStates& states);
 
 class D3D9LayerStates
@@ -49,7 +52,8 @@ public:
     HRESULT SetSamplerState(DWORD sampler, UINT type, DWORD value);
     const D3D9RenderStates& RenderStates() const { return m_States; }
 
-    HRESULT Apply(ID3D11DeviceContext* context, bool hasDepth);
+    // The depth target's format beneath, or unknown without one.
+    HRESULT Apply(ID3D11DeviceContext* context, DXGI_FORMAT depthFormat);
     size_t ObjectCount() const { return m_Objects.size(); }
 
 private:
@@ -61,7 +65,7 @@ private:
     // Every object made, by its kind and description's bytes.
     std::map<std::string, IUnknown*> m_Objects;
     // Whether a state changed since Apply bound its objects, and the depth
-    // target's presence then.
+    // target's format then.
     bool m_Dirty = true;
-    bool m_AppliedDepth = false;
+    DXGI_FORMAT m_AppliedDepth = DXGI_FORMAT_UNKNOWN;
 };

@@ -65,15 +65,20 @@ TEST(D3D9LayerStatesTest, CullingDepthAndStencilFollowDirect3D9sClockwiseFrontFa
     };
     for (const Case& c : {Case{1, D3D11_CULL_NONE}, Case{2, D3D11_CULL_FRONT}, Case{3, D3D11_CULL_BACK}})
     {
-        const D3D11_RASTERIZER_DESC r = MakeD3D9RasterizerDesc(With({{D3DRS_CULLMODE, c.cull}}));
+        const D3D11_RASTERIZER_DESC r =
+            MakeD3D9RasterizerDesc(With({{D3DRS_CULLMODE, c.cull}}), DXGI_FORMAT_D32_FLOAT_S8X24_UINT);
         EXPECT_EQ(r.CullMode, c.expected) << c.cull;
         EXPECT_FALSE(r.FrontCounterClockwise);
     }
-    const D3D11_RASTERIZER_DESC biased = MakeD3D9RasterizerDesc(
-        With({{D3DRS_DEPTHBIAS, Bits(1.0f / 65536.0f)}, {D3DRS_FILLMODE, 2}, {D3DRS_SCISSORTESTENABLE, 1}}));
+    // The bias is a distance in depth: beneath, steps of the target's format
+    // (a float target's steps from 0.5 to 1 are those of 24 bits).
+    const D3D9RenderStates biasedStates =
+        With({{D3DRS_DEPTHBIAS, Bits(1.0f / 65536.0f)}, {D3DRS_FILLMODE, 2}, {D3DRS_SCISSORTESTENABLE, 1}});
+    const D3D11_RASTERIZER_DESC biased = MakeD3D9RasterizerDesc(biasedStates, DXGI_FORMAT_D32_FLOAT_S8X24_UINT);
     EXPECT_EQ(biased.DepthBias, 256);
     EXPECT_EQ(biased.FillMode, D3D11_FILL_WIREFRAME);
     EXPECT_TRUE(biased.ScissorEnable);
+    EXPECT_EQ(MakeD3D9RasterizerDesc(biasedStates, DXGI_FORMAT_D16_UNORM).DepthBias, 1);
 
     // One-sided stencil: the back faces take the front's operations.
     const D3D9RenderStates stencil = With({{D3DRS_STENCILENABLE, 1},
