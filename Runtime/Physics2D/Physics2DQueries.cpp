@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -79,22 +78,20 @@ struct Query
     const Collider2D* ignoredCollider = nullptr;
     b2Body* ignoredBody = nullptr;
 
-    Collider2D* Accept(b2Fixture* fixture) const
+    Collider2D* Accept(b2Fixture* fixture) const { return Accept(fixture, GetFixtureQueryFacts(fixture)); }
+    // The same for a fixture whose facts the caller has already read. The
+    // trigger flag and layer come from the fixture (its sensor flag is its
+    // collider's trigger flag), so the collider is not read.
+    Collider2D* Accept(b2Fixture* fixture, const FixtureQueryFacts& facts) const
     {
-        return Accept(fixture, static_cast<Collider2D*>(GetFixtureUserData(fixture)));
-    }
-    // The same for a fixture whose collider the caller has already read.
-    Collider2D* Accept(b2Fixture* fixture, Collider2D* collider) const
-    {
+        Collider2D* collider = static_cast<Collider2D*>(facts.userData);
         if (collider == nullptr || collider == ignoredCollider)
             return nullptr;
         if (ignoredBody != nullptr && GetFixtureBody(fixture) == ignoredBody)
             return nullptr;
-        if (collider->GetIsTrigger() && !(filter.useTriggers && hitTriggers))
+        if (facts.isSensor && !(filter.useTriggers && hitTriggers))
             return nullptr;
-        const GameObject* gameObject = collider->GetGameObject();
-        if (filter.useLayerMask &&
-            (gameObject == nullptr || (static_cast<uint32_t>(filter.layerMask) & (1u << gameObject->GetLayer())) == 0))
+        if (filter.useLayerMask && (static_cast<uint32_t>(filter.layerMask) & facts.layerBit) == 0)
             return nullptr;
         // A depth range of the whole float line (the default) keeps every
         // collider: its transform is not read.
@@ -406,14 +403,14 @@ struct RayRun
 float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const Vector2f& normal, float fraction)
 {
     RayRun& run = *static_cast<RayRun*>(userData);
-    Collider2D* owner = static_cast<Collider2D*>(GetFixtureUserData(fixture));
-    if (owner != nullptr && owner == run.query->ignoredCollider)
+    const FixtureQueryFacts facts = GetFixtureQueryFacts(fixture);
+    if (facts.userData != nullptr && facts.userData == run.query->ignoredCollider)
         return 1.0f;
-    Collider2D* collider = run.query->Accept(fixture, owner);
+    Collider2D* collider = run.query->Accept(fixture, facts);
     if (collider == nullptr || !run.query->filter.IsFilteringNormalAngle(normal))
         return -1.0f;
     // The distance comes once the hits are known (KeepDistances).
-    if (run.firstMeetings && collider->GetFixtures().Size() == 1)
+    if (run.firstMeetings && facts.soleFixture)
         run.out->KeepNewRayHit(point, normal, fraction, collider);
     else
         KeepRayHit(run, point, normal, fraction, collider);

@@ -46,6 +46,9 @@ struct FixtureRecord
     void* userData;
     float density;
     bool isSensor;
+    // The query facts beside the owner, in the line a query reads.
+    bool soleFixture;
+    uint32_t layerBit;
     b2MassData massData;
     float area;
     // The mass data at density 1 of the logical shape (zero on the fixtures

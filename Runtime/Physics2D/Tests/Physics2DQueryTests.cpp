@@ -163,6 +163,39 @@ TEST_F(Physics2DQueryTest, TriggersNeedTheFilterAndTheSetting)
     EXPECT_TRUE(hits.empty());
 }
 
+// The layer and trigger flag a query filters by follow changes made after the
+// collider has its shapes, both ways.
+TEST_F(Physics2DQueryTest, FiltersFollowLayerAndTriggerChanges)
+{
+    BoxCollider2D& box = MakeBox("Box", Vector3f(2.0f, 0.0f, 0.0f));
+    QueryFilter2D layer8;
+    layer8.useLayerMask = true;
+    layer8.layerMask = 1 << 8;
+    const auto rayHits = [](const QueryFilter2D& filter)
+    {
+        QueryHits2D hits;
+        q::Raycast(Vector2f(), Vector2f(1.0f, 0.0f), 5.0f, filter, hits);
+        return hits.size();
+    };
+    const auto pointHits = [](const QueryFilter2D& filter)
+    {
+        QueryColliders2D colliders;
+        q::OverlapPoint(Vector2f(2.0f, 0.0f), filter, colliders);
+        return colliders.size();
+    };
+    EXPECT_EQ(rayHits(layer8), 0u);
+    box.GetGameObject()->SetLayer(8);
+    EXPECT_EQ(rayHits(layer8), 1u);
+    EXPECT_EQ(pointHits(layer8), 1u);
+    box.GetGameObject()->SetLayer(9);
+    EXPECT_EQ(rayHits(layer8), 0u);
+    EXPECT_EQ(pointHits(layer8), 0u);
+    box.SetIsTrigger(true);
+    EXPECT_EQ(rayHits(QueryFilter2D()), 0u);
+    box.SetIsTrigger(false);
+    EXPECT_EQ(rayHits(QueryFilter2D()), 1u);
+}
+
 // The whole float line keeps every collider, however deep; a bounded range
 // keeps those inside it, its ends included.
 TEST_F(Physics2DQueryTest, RayDepthRangesKeepTheCollidersInside)
