@@ -242,28 +242,31 @@ uint32_t OrderedBits(float value)
     return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
-// Sorts the hits by fraction in place by insertion, equal ones kept in turn,
-// while that takes at most `budget` moves; false (the hits then in some order
-// of their own, equal ones still in turn) when it would take more. `ties`
-// tells whether any two are equal: each hit is placed right after the last
-// equal one before it, so any such pair meets there.
-bool InsertionSortWithin(QueryHit2D* hits, size_t count, size_t budget, bool& ties)
+// The hits by fraction into `sorted` by insertion, equal ones in the order
+// found, reading them backwards when `backwards` (each then goes before the
+// equal ones already placed, which were found after it), while that takes at
+// most `budget` moves; false when it would take more or a fraction is NaN.
+// The hits themselves are only read.
+bool InsertionSortInto(const QueryHits2D& hits, bool backwards, size_t budget, QueryHits2D& sorted)
 {
-    ties = false;
-    for (size_t i = 1; i < count; ++i)
+    const size_t count = hits.size();
+    sorted.resize(count);
+    QueryHit2D* out = sorted.data();
+    for (size_t n = 0; n < count; ++n)
     {
-        if (!(hits[i].fraction < hits[i - 1].fraction))
-        {
-            ties = ties || hits[i].fraction == hits[i - 1].fraction;
-            continue;
-        }
-        const QueryHit2D hit = hits[i];
-        size_t j = i;
-        for (; j > 0 && hits[j - 1].fraction > hit.fraction; --j)
-            hits[j] = hits[j - 1];
-        hits[j] = hit;
-        ties = ties || (j > 0 && hits[j - 1].fraction == hit.fraction);
-        const size_t moved = i - j;
+        const QueryHit2D& hit = hits[backwards ? count - 1 - n : n];
+        const float fraction = hit.fraction;
+        if (std::isnan(fraction))
+            return false;
+        size_t j = n;
+        if (backwards)
+            for (; j > 0 && out[j - 1].fraction >= fraction; --j)
+                out[j] = out[j - 1];
+        else
+            for (; j > 0 && out[j - 1].fraction > fraction; --j)
+                out[j] = out[j - 1];
+        out[j] = hit;
+        const size_t moved = n - j;
         if (moved > budget)
             return false;
         budget -= moved;
@@ -273,11 +276,10 @@ bool InsertionSortWithin(QueryHit2D* hits, size_t count, size_t budget, bool& ti
 
 // A list far from order: one integer key per hit, its fraction's ordered bits
 // above its place (so the place breaks ties and every key is unique), sorted,
-// and each hit moved once, through buffers the thread keeps.
-void SortByKeys(QueryHits2D& hits)
+// and each hit moved once into `sorted`.
+void SortByKeysInto(const QueryHits2D& hits, QueryHits2D& sorted)
 {
     static thread_local std::vector<uint64_t> keys;
-    static thread_local QueryHits2D sorted;
     keys.resize(hits.size());
     for (size_t i = 0; i < hits.size(); ++i)
         keys[i] = uint64_t(OrderedBits(hits[i].fraction)) << 32 | uint32_t(i);
@@ -285,49 +287,33 @@ void SortByKeys(QueryHits2D& hits)
     sorted.resize(hits.size());
     for (size_t i = 0; i < keys.size(); ++i)
         sorted[i] = hits[uint32_t(keys[i])];
-    hits.swap(sorted);
 }
 
 // Ordered by fraction, equal fractions in the order found; a list already in
 // order (as a single hit or a short row often is) is left as it is. Box2D's
 // tree walk visits a node's second child first, so a ray along a row of
 // colliders meets them mostly farthest first: a list that begins above where
-// it ends is turned round, which leaves such a walk a few neighbours out of
-// place for an insertion pass over the hits themselves (no keys, no second
-// list); one still far from order is sorted by keys. Turning round puts equal
-// fractions in the reverse of the order found, and both sorts keep that, so
-// each run of equal fractions is turned back at the end.
+// it ends is read backwards, which leaves such a walk a few neighbours out of
+// place for one insertion pass into a list the thread keeps (no keys); one
+// still far from order is sorted by keys. Lists with a NaN fraction keep the
+// standard stable sort.
 void SortByFraction(QueryHits2D& hits)
 {
     const auto nearer = [](const QueryHit2D& a, const QueryHit2D& b) { return a.fraction < b.fraction; };
     if (std::is_sorted(hits.begin(), hits.end(), nearer))
         return;
-    if (std::any_of(hits.begin(), hits.end(), [](const QueryHit2D& hit) { return std::isnan(hit.fraction); }))
+    static thread_local QueryHits2D sorted;
+    const bool backwards = hits.front().fraction > hits.back().fraction;
+    if (!InsertionSortInto(hits, backwards, 2 * hits.size(), sorted))
     {
-        std::stable_sort(hits.begin(), hits.end(), nearer);
-        return;
+        if (std::any_of(hits.begin(), hits.end(), [](const QueryHit2D& hit) { return std::isnan(hit.fraction); }))
+        {
+            std::stable_sort(hits.begin(), hits.end(), nearer);
+            return;
+        }
+        SortByKeysInto(hits, sorted);
     }
-    const bool turned = hits.front().fraction > hits.back().fraction;
-    if (turned)
-        std::reverse(hits.begin(), hits.end());
-    bool ties = true;
-    if (!InsertionSortWithin(hits.data(), hits.size(), 2 * hits.size(), ties))
-    {
-        SortByKeys(hits);
-        ties = true;
-    }
-    if (!turned || !ties)
-        return;
-    for (size_t i = 1; i < hits.size(); ++i)
-    {
-        if (hits[i].fraction != hits[i - 1].fraction)
-            continue;
-        size_t end = i + 1;
-        while (end < hits.size() && hits[end].fraction == hits[i].fraction)
-            ++end;
-        std::reverse(hits.begin() + std::ptrdiff_t(i - 1), hits.begin() + std::ptrdiff_t(end));
-        i = end;
-    }
+    hits.swap(sorted);
 }
 
 void SortByDepth(QueryColliders2D& colliders)
