@@ -87,18 +87,26 @@ struct Query
         Collider2D* collider = static_cast<Collider2D*>(facts.userData);
         if (collider == nullptr || collider == ignoredCollider)
             return nullptr;
-        if (ignoredBody != nullptr && GetFixtureBody(fixture) == ignoredBody)
-            return nullptr;
         if (facts.isSensor && !(filter.useTriggers && hitTriggers))
             return nullptr;
         if (filter.useLayerMask && (static_cast<uint32_t>(filter.layerMask) & facts.layerBit) == 0)
             return nullptr;
-        // A depth range of the whole float line (the default) keeps every
-        // collider: its transform is not read.
-        if (filter.useDepth && (filter.minDepth > -kLargest || filter.maxDepth < kLargest) &&
-            !filter.IsFilteringDepth(WorldZ(*collider)))
+        if ((ignoredBody != nullptr || DepthLimited()) && !PassesBodyAndDepth(fixture, *collider))
             return nullptr;
         return collider;
+    }
+    // A depth range of the whole float line (the default) keeps every
+    // collider: its transform is not read.
+    bool DepthLimited() const { return filter.useDepth && (filter.minDepth > -kLargest || filter.maxDepth < kLargest); }
+    // The tests that call out (the fixture's body, the collider's transform),
+    // out of the way of the usual query, which asks neither.
+
+private:
+    [[gnu::noinline]] bool PassesBodyAndDepth(b2Fixture* fixture, const Collider2D& collider) const
+    {
+        if (ignoredBody != nullptr && GetFixtureBody(fixture) == ignoredBody)
+            return false;
+        return !DepthLimited() || filter.IsFilteringDepth(WorldZ(collider));
     }
 };
 
@@ -140,16 +148,31 @@ public:
         hit.fraction = fraction;
         hit.collider = collider;
         if (m_Table != nullptr)
-        {
-            if (2 * m_Out.size() > m_Mask)
-                Rebuild();
-            else
-                Insert(m_Out.size() - 1);
-        }
+            IndexLast();
+    }
+    // The same while the list has room and no address table; false, with
+    // nothing kept, otherwise.
+    bool TryKeepNewRayHit(const Vector2f& point, const Vector2f& normal, float fraction, Collider2D* collider)
+    {
+        if (m_Table != nullptr || m_Out.size() == m_Out.capacity())
+            return false;
+        QueryHit2D& hit = m_Out.emplace_back();
+        hit.centroid = hit.point = point;
+        hit.normal = normal;
+        hit.fraction = fraction;
+        hit.collider = collider;
+        return true;
     }
     bool Empty() const { return m_Out.empty(); }
 
 private:
+    [[gnu::noinline]] void IndexLast()
+    {
+        if (2 * m_Out.size() > m_Mask)
+            Rebuild();
+        else
+            Insert(m_Out.size() - 1);
+    }
     static constexpr size_t kNone = ~size_t(0);
     static constexpr size_t kSearchedHits = 8;
 
@@ -371,6 +394,12 @@ struct RayRun
     // reports each fixture at most once a walk (no fixture has more than one
     // child), so a collider of one fixture is met at most once.
     bool firstMeetings;
+    // The query asks nothing of bodies, depths or normals (and no hit came
+    // before the walk); the layer bits it keeps (every bit without a layer
+    // mask) and whether triggers pass.
+    bool plain;
+    uint32_t plainLayers;
+    bool triggersPass;
 };
 
 // A hit on a collider the walk may have met before, or of several fixtures:
@@ -386,10 +415,9 @@ struct RayRun
     run.out->Keep(hit);
 }
 
-float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const Vector2f& normal, float fraction)
+[[gnu::noinline]] float VisitRayFully(RayRun& run, b2Fixture* fixture, const FixtureQueryFacts& facts,
+                                      const Vector2f& point, const Vector2f& normal, float fraction)
 {
-    RayRun& run = *static_cast<RayRun*>(userData);
-    const FixtureQueryFacts facts = GetFixtureQueryFacts(fixture);
     if (facts.userData != nullptr && facts.userData == run.query->ignoredCollider)
         return 1.0f;
     Collider2D* collider = run.query->Accept(fixture, facts);
@@ -401,6 +429,21 @@ float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const 
     else
         KeepRayHit(run, point, normal, fraction, collider);
     return 1.0f;
+}
+
+// The usual meeting first, with nothing to call: a plain query meeting a
+// collider of one fixture that passes its filter, kept in place while the
+// list has room. Anything else takes the whole path.
+float VisitRay(void* userData, b2Fixture* fixture, FixtureQueryFacts facts, const Vector2f& point,
+               const Vector2f& normal, float fraction)
+{
+    RayRun& run = *static_cast<RayRun*>(userData);
+    if (run.plain && facts.soleFixture && (facts.layerBit & run.plainLayers) != 0 &&
+        (!facts.isSensor || run.triggersPass) && facts.userData != nullptr &&
+        facts.userData != run.query->ignoredCollider &&
+        run.out->TryKeepNewRayHit(point, normal, fraction, static_cast<Collider2D*>(facts.userData)))
+        return 1.0f;
+    return VisitRayFully(run, fixture, facts, point, normal, fraction);
 }
 
 // Each kept hit's distance from the start: 0 at the start itself.
@@ -453,7 +496,14 @@ void RunRay(const Query& query, const Vector2f& start, const Vector2f& end, bool
     }
     if (lengthSquared > 0.0f)
     {
-        RayRun run{&query, start, &nearest, nearest.Empty()};
+        const QueryFilter2D& filter = query.filter;
+        RayRun run{&query,
+                   start,
+                   &nearest,
+                   nearest.Empty(),
+                   nearest.Empty() && query.ignoredBody == nullptr && !query.DepthLimited() && !filter.useNormalAngle,
+                   filter.useLayerMask ? static_cast<uint32_t>(filter.layerMask) : ~0u,
+                   filter.useTriggers && query.hitTriggers};
         RayCastWorld(World(), start, end, &VisitRay, &run);
     }
     KeepDistances(start, out);

@@ -326,6 +326,11 @@ void QueryWorldBox(b2World* world, const Vector2f& lower, const Vector2f& upper,
 using RayVisitor = float (*)(void* userData, b2Fixture* fixture, const Vector2f& point, const Vector2f& normal,
                              float fraction);
 void RayCastWorld(b2World* world, const Vector2f& start, const Vector2f& end, RayVisitor visitor, void* userData);
+// The same walk for the scene queries, the visitor handed each fixture's
+// query facts with it.
+using RayFactsVisitor = float (*)(void* userData, b2Fixture* fixture, FixtureQueryFacts facts, const Vector2f& point,
+                                  const Vector2f& normal, float fraction);
+void RayCastWorld(b2World* world, const Vector2f& start, const Vector2f& end, RayFactsVisitor visitor, void* userData);
 // Whether a query meets the fixture itself. The end circles of a capsule do
 // not: the capsule's first fixture answers for the whole rounded segment.
 bool IsQueryFixture(b2Fixture* fixture);

@@ -68,6 +68,14 @@ inline FixtureRecord* RecordOf(b2Fixture* fixture)
     return reinterpret_cast<FixtureRecord*>(fixture->GetUserData().pointer);
 }
 
+inline FixtureQueryFacts QueryFactsOf(b2Fixture* fixture)
+{
+    const FixtureRecord* record = RecordOf(fixture);
+    if (record == nullptr)
+        return {};
+    return {record->userData, record->layerBit, record->isSensor, record->soleFixture};
+}
+
 // The module's record of a joint: its owner, which form of Box2D joint
 // serves it and the spring values the stiffness is derived from.
 struct JointRecord

@@ -349,10 +349,7 @@ void* GetFixtureUserData(b2Fixture* fixture)
 
 FixtureQueryFacts GetFixtureQueryFacts(b2Fixture* fixture)
 {
-    const FixtureRecord* record = RecordOf(fixture);
-    if (record == nullptr)
-        return {};
-    return {record->userData, record->layerBit, record->isSensor, record->soleFixture};
+    return QueryFactsOf(fixture);
 }
 
 void SetFixtureLayerBit(b2Fixture* fixture, uint32_t layerBit)

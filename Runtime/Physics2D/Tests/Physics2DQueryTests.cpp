@@ -171,11 +171,16 @@ TEST_F(Physics2DQueryTest, FiltersFollowLayerAndTriggerChanges)
     QueryFilter2D layer8;
     layer8.useLayerMask = true;
     layer8.layerMask = 1 << 8;
+    // Into a fresh list and into one with room (the ray keeps a first
+    // meeting in place then): both give the same.
     const auto rayHits = [](const QueryFilter2D& filter)
     {
-        QueryHits2D hits;
-        q::Raycast(Vector2f(), Vector2f(1.0f, 0.0f), 5.0f, filter, hits);
-        return hits.size();
+        QueryHits2D fresh, roomy;
+        roomy.reserve(8);
+        q::Raycast(Vector2f(), Vector2f(1.0f, 0.0f), 5.0f, filter, fresh);
+        q::Raycast(Vector2f(), Vector2f(1.0f, 0.0f), 5.0f, filter, roomy);
+        EXPECT_EQ(fresh.size(), roomy.size());
+        return roomy.size();
     };
     const auto pointHits = [](const QueryFilter2D& filter)
     {
@@ -192,6 +197,9 @@ TEST_F(Physics2DQueryTest, FiltersFollowLayerAndTriggerChanges)
     EXPECT_EQ(pointHits(layer8), 0u);
     box.SetIsTrigger(true);
     EXPECT_EQ(rayHits(QueryFilter2D()), 0u);
+    QueryFilter2D triggers;
+    triggers.useTriggers = true;
+    EXPECT_EQ(rayHits(triggers), 1u);
     box.SetIsTrigger(false);
     EXPECT_EQ(rayHits(QueryFilter2D()), 1u);
 }
