@@ -75,7 +75,10 @@ TEST_F(Physics2DQueryTest, ALongRayKeepsTheNearestHitOfEachColliderInOrder)
             ASSERT_TRUE(zigzag->SetPoints(points.data(), int(points.size())));
         }
     }
+    // A list with room: the boxes are kept in place as met, the edge (one
+    // fixture when made, six since its points were set) takes the whole path.
     QueryHits2D hits;
+    hits.reserve(32);
     q::Raycast(Vector2f(-2.0f, 0.0f), Vector2f(1.0f, 0.0f), 50.0f, QueryFilter2D(), hits);
     ASSERT_EQ(hits.size(), 13u);
     EXPECT_EQ(hits[0].collider, zigzag);
