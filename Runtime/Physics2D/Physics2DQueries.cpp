@@ -98,10 +98,10 @@ struct Query
     // A depth range of the whole float line (the default) keeps every
     // collider: its transform is not read.
     bool DepthLimited() const { return filter.useDepth && (filter.minDepth > -kLargest || filter.maxDepth < kLargest); }
-    // The tests that call out (the fixture's body, the collider's transform),
-    // out of the way of the usual query, which asks neither.
 
 private:
+    // The tests that call out (the fixture's body, the collider's transform),
+    // out of the way of the usual query, which asks neither.
     [[gnu::noinline]] bool PassesBodyAndDepth(b2Fixture* fixture, const Collider2D& collider) const
     {
         if (ignoredBody != nullptr && GetFixtureBody(fixture) == ignoredBody)
