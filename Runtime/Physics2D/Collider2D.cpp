@@ -295,6 +295,7 @@ bool Collider2D::CreateFixtures(const Rigidbody2D* ignore)
     definition.density = FixtureDensity(attached);
     definition.isSensor = m_IsTrigger;
     definition.userData = this;
+    definition.layerBit = LayerBit();
     std::vector<b2Fixture*> made;
     for (Collider2DShape& shape : shapes)
     {
@@ -318,6 +319,8 @@ bool Collider2D::CreateFixtures(const Rigidbody2D* ignore)
             if (made[static_cast<size_t>(i)] != nullptr)
                 m_Fixtures.PushBack(made[static_cast<size_t>(i)]);
     }
+    if (m_Fixtures.Size() == 1)
+        SetFixtureSole(m_Fixtures[0], true);
     if (attached != nullptr && attached->GetBody() == body)
         attached->ResetMassData();
     m_ShapeMatrix = matrix;
@@ -561,6 +564,20 @@ bool Collider2D::IsTouchingLayers(int32_t layerMask) const
     return listener != nullptr && listener->IsTouchingLayers(*this, layerMask);
 }
 
+uint32_t Collider2D::LayerBit() const
+{
+    const GameObject* gameObject = GetGameObject();
+    return gameObject != nullptr ? 1u << (gameObject->GetLayer() & 31u) : 0u;
+}
+
+void Collider2D::OnLayersChanged()
+{
+    const uint32_t layerBit = LayerBit();
+    for (size_t i = 0; i < m_Fixtures.Size(); ++i)
+        SetFixtureLayerBit(m_Fixtures[i], layerBit);
+    RefilterAndWake();
+}
+
 void Collider2D::RefilterAndWake()
 {
     for (size_t i = 0; i < m_Fixtures.Size(); ++i)
@@ -641,7 +658,7 @@ void Collider2D::InitializeClass()
         TypeOf<Component>());
     GetMessageDispatchTable().SetMessageHandler(
         TypeOf<Collider2D>(), kOnLayersChanged,
-        [](Object* receiver, int, MessagePayload&) { static_cast<Collider2D*>(receiver)->RefilterAndWake(); }, nullptr);
+        [](Object* receiver, int, MessagePayload&) { static_cast<Collider2D*>(receiver)->OnLayersChanged(); }, nullptr);
 }
 
 void Collider2D::RegisterClass(TypeRegistry& registry)

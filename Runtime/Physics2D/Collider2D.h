@@ -111,6 +111,11 @@ class Collider2D : public Behaviour
     // The friction and bounciness of every fixture from the resolved material.
     void ApplyMaterial();
     void RefilterAndWake();
+    // The game object's layer moved: the fixtures' query layer bit follows,
+    // and Box2D filters their contacts again.
+    void OnLayersChanged();
+    // The layer bit of the game object (0 without one).
+    uint32_t LayerBit() const;
     bool IsActiveAndEnabled();
     // The Effector2D of the game object, kept current as components come and
     // go; null when there is none.

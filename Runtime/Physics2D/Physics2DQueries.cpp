@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics2D/Box2D/Physics2DBox2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -79,29 +78,35 @@ struct Query
     const Collider2D* ignoredCollider = nullptr;
     b2Body* ignoredBody = nullptr;
 
-    Collider2D* Accept(b2Fixture* fixture) const
+    Collider2D* Accept(b2Fixture* fixture) const { return Accept(fixture, GetFixtureQueryFacts(fixture)); }
+    // The same for a fixture whose facts the caller has already read. The
+    // trigger flag and layer come from the fixture (its sensor flag is its
+    // collider's trigger flag), so the collider is not read.
+    Collider2D* Accept(b2Fixture* fixture, const FixtureQueryFacts& facts) const
     {
-        return Accept(fixture, static_cast<Collider2D*>(GetFixtureUserData(fixture)));
-    }
-    // The same for a fixture whose collider the caller has already read.
-    Collider2D* Accept(b2Fixture* fixture, Collider2D* collider) const
-    {
+        Collider2D* collider = static_cast<Collider2D*>(facts.userData);
         if (collider == nullptr || collider == ignoredCollider)
             return nullptr;
-        if (ignoredBody != nullptr && GetFixtureBody(fixture) == ignoredBody)
+        if (facts.isSensor && !(filter.useTriggers && hitTriggers))
             return nullptr;
-        if (collider->GetIsTrigger() && !(filter.useTriggers && hitTriggers))
+        if (filter.useLayerMask && (static_cast<uint32_t>(filter.layerMask) & facts.layerBit) == 0)
             return nullptr;
-        const GameObject* gameObject = collider->GetGameObject();
-        if (filter.useLayerMask &&
-            (gameObject == nullptr || (static_cast<uint32_t>(filter.layerMask) & (1u << gameObject->GetLayer())) == 0))
-            return nullptr;
-        // A depth range of the whole float line (the default) keeps every
-        // collider: its transform is not read.
-        if (filter.useDepth && (filter.minDepth > -kLargest || filter.maxDepth < kLargest) &&
-            !filter.IsFilteringDepth(WorldZ(*collider)))
+        if ((ignoredBody != nullptr || DepthLimited()) && !PassesBodyAndDepth(fixture, *collider))
             return nullptr;
         return collider;
+    }
+    // A depth range of the whole float line (the default) keeps every
+    // collider: its transform is not read.
+    bool DepthLimited() const { return filter.useDepth && (filter.minDepth > -kLargest || filter.maxDepth < kLargest); }
+
+private:
+    // The tests that call out (the fixture's body, the collider's transform),
+    // out of the way of the usual query, which asks neither.
+    [[gnu::noinline]] bool PassesBodyAndDepth(b2Fixture* fixture, const Collider2D& collider) const
+    {
+        if (ignoredBody != nullptr && GetFixtureBody(fixture) == ignoredBody)
+            return false;
+        return !DepthLimited() || filter.IsFilteringDepth(WorldZ(collider));
     }
 };
 
@@ -143,16 +148,31 @@ public:
         hit.fraction = fraction;
         hit.collider = collider;
         if (m_Table != nullptr)
-        {
-            if (2 * m_Out.size() > m_Mask)
-                Rebuild();
-            else
-                Insert(m_Out.size() - 1);
-        }
+            IndexLast();
+    }
+    // The same while the list has room and no address table; false, with
+    // nothing kept, otherwise.
+    bool TryKeepNewRayHit(const Vector2f& point, const Vector2f& normal, float fraction, Collider2D* collider)
+    {
+        if (m_Table != nullptr || m_Out.size() == m_Out.capacity())
+            return false;
+        QueryHit2D& hit = m_Out.emplace_back();
+        hit.centroid = hit.point = point;
+        hit.normal = normal;
+        hit.fraction = fraction;
+        hit.collider = collider;
+        return true;
     }
     bool Empty() const { return m_Out.empty(); }
 
 private:
+    [[gnu::noinline]] void IndexLast()
+    {
+        if (2 * m_Out.size() > m_Mask)
+            Rebuild();
+        else
+            Insert(m_Out.size() - 1);
+    }
     static constexpr size_t kNone = ~size_t(0);
     static constexpr size_t kSearchedHits = 8;
 
@@ -245,28 +265,31 @@ uint32_t OrderedBits(float value)
     return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
-// Sorts the hits by fraction in place by insertion, equal ones kept in turn,
-// while that takes at most `budget` moves; false (the hits then in some order
-// of their own, equal ones still in turn) when it would take more. `ties`
-// tells whether any two are equal: each hit is placed right after the last
-// equal one before it, so any such pair meets there.
-bool InsertionSortWithin(QueryHit2D* hits, size_t count, size_t budget, bool& ties)
+// The hits by fraction into `sorted` by insertion, equal ones in the order
+// found, reading them backwards when `backwards` (each then goes before the
+// equal ones already placed, which were found after it), while that takes at
+// most `budget` moves; false when it would take more or a fraction is NaN.
+// The hits themselves are only read.
+bool InsertionSortInto(const QueryHits2D& hits, bool backwards, size_t budget, QueryHits2D& sorted)
 {
-    ties = false;
-    for (size_t i = 1; i < count; ++i)
+    const size_t count = hits.size();
+    sorted.resize(count);
+    QueryHit2D* out = sorted.data();
+    for (size_t n = 0; n < count; ++n)
     {
-        if (!(hits[i].fraction < hits[i - 1].fraction))
-        {
-            ties = ties || hits[i].fraction == hits[i - 1].fraction;
-            continue;
-        }
-        const QueryHit2D hit = hits[i];
-        size_t j = i;
-        for (; j > 0 && hits[j - 1].fraction > hit.fraction; --j)
-            hits[j] = hits[j - 1];
-        hits[j] = hit;
-        ties = ties || (j > 0 && hits[j - 1].fraction == hit.fraction);
-        const size_t moved = i - j;
+        const QueryHit2D& hit = hits[backwards ? count - 1 - n : n];
+        const float fraction = hit.fraction;
+        if (std::isnan(fraction))
+            return false;
+        size_t j = n;
+        if (backwards)
+            for (; j > 0 && out[j - 1].fraction >= fraction; --j)
+                out[j] = out[j - 1];
+        else
+            for (; j > 0 && out[j - 1].fraction > fraction; --j)
+                out[j] = out[j - 1];
+        out[j] = hit;
+        const size_t moved = n - j;
         if (moved > budget)
             return false;
         budget -= moved;
@@ -276,11 +299,10 @@ bool InsertionSortWithin(QueryHit2D* hits, size_t count, size_t budget, bool& ti
 
 // A list far from order: one integer key per hit, its fraction's ordered bits
 // above its place (so the place breaks ties and every key is unique), sorted,
-// and each hit moved once, through buffers the thread keeps.
-void SortByKeys(QueryHits2D& hits)
+// and each hit moved once into `sorted`.
+void SortByKeysInto(const QueryHits2D& hits, QueryHits2D& sorted)
 {
     static thread_local std::vector<uint64_t> keys;
-    static thread_local QueryHits2D sorted;
     keys.resize(hits.size());
     for (size_t i = 0; i < hits.size(); ++i)
         keys[i] = uint64_t(OrderedBits(hits[i].fraction)) << 32 | uint32_t(i);
@@ -288,49 +310,33 @@ void SortByKeys(QueryHits2D& hits)
     sorted.resize(hits.size());
     for (size_t i = 0; i < keys.size(); ++i)
         sorted[i] = hits[uint32_t(keys[i])];
-    hits.swap(sorted);
 }
 
 // Ordered by fraction, equal fractions in the order found; a list already in
 // order (as a single hit or a short row often is) is left as it is. Box2D's
 // tree walk visits a node's second child first, so a ray along a row of
 // colliders meets them mostly farthest first: a list that begins above where
-// it ends is turned round, which leaves such a walk a few neighbours out of
-// place for an insertion pass over the hits themselves (no keys, no second
-// list); one still far from order is sorted by keys. Turning round puts equal
-// fractions in the reverse of the order found, and both sorts keep that, so
-// each run of equal fractions is turned back at the end.
+// it ends is read backwards, which leaves such a walk a few neighbours out of
+// place for one insertion pass into a list the thread keeps (no keys); one
+// still far from order is sorted by keys. Lists with a NaN fraction keep the
+// standard stable sort.
 void SortByFraction(QueryHits2D& hits)
 {
     const auto nearer = [](const QueryHit2D& a, const QueryHit2D& b) { return a.fraction < b.fraction; };
     if (std::is_sorted(hits.begin(), hits.end(), nearer))
         return;
-    if (std::any_of(hits.begin(), hits.end(), [](const QueryHit2D& hit) { return std::isnan(hit.fraction); }))
+    static thread_local QueryHits2D sorted;
+    const bool backwards = hits.front().fraction > hits.back().fraction;
+    if (!InsertionSortInto(hits, backwards, 2 * hits.size(), sorted))
     {
-        std::stable_sort(hits.begin(), hits.end(), nearer);
-        return;
+        if (std::any_of(hits.begin(), hits.end(), [](const QueryHit2D& hit) { return std::isnan(hit.fraction); }))
+        {
+            std::stable_sort(hits.begin(), hits.end(), nearer);
+            return;
+        }
+        SortByKeysInto(hits, sorted);
     }
-    const bool turned = hits.front().fraction > hits.back().fraction;
-    if (turned)
-        std::reverse(hits.begin(), hits.end());
-    bool ties = true;
-    if (!InsertionSortWithin(hits.data(), hits.size(), 2 * hits.size(), ties))
-    {
-        SortByKeys(hits);
-        ties = true;
-    }
-    if (!turned || !ties)
-        return;
-    for (size_t i = 1; i < hits.size(); ++i)
-    {
-        if (hits[i].fraction != hits[i - 1].fraction)
-            continue;
-        size_t end = i + 1;
-        while (end < hits.size() && hits[end].fraction == hits[i].fraction)
-            ++end;
-        std::reverse(hits.begin() + std::ptrdiff_t(i - 1), hits.begin() + std::ptrdiff_t(end));
-        i = end;
-    }
+    hits.swap(sorted);
 }
 
 void SortByDepth(QueryColliders2D& colliders)
@@ -388,6 +394,12 @@ struct RayRun
     // reports each fixture at most once a walk (no fixture has more than one
     // child), so a collider of one fixture is met at most once.
     bool firstMeetings;
+    // The query asks nothing of bodies, depths or normals (and no hit came
+    // before the walk); the layer bits it keeps (every bit without a layer
+    // mask) and whether triggers pass.
+    bool plain;
+    uint32_t plainLayers;
+    bool triggersPass;
 };
 
 // A hit on a collider the walk may have met before, or of several fixtures:
@@ -403,21 +415,35 @@ struct RayRun
     run.out->Keep(hit);
 }
 
-float VisitRay(void* userData, b2Fixture* fixture, const Vector2f& point, const Vector2f& normal, float fraction)
+[[gnu::noinline]] float VisitRayFully(RayRun& run, b2Fixture* fixture, const FixtureQueryFacts& facts,
+                                      const Vector2f& point, const Vector2f& normal, float fraction)
 {
-    RayRun& run = *static_cast<RayRun*>(userData);
-    Collider2D* owner = static_cast<Collider2D*>(GetFixtureUserData(fixture));
-    if (owner != nullptr && owner == run.query->ignoredCollider)
+    if (facts.userData != nullptr && facts.userData == run.query->ignoredCollider)
         return 1.0f;
-    Collider2D* collider = run.query->Accept(fixture, owner);
+    Collider2D* collider = run.query->Accept(fixture, facts);
     if (collider == nullptr || !run.query->filter.IsFilteringNormalAngle(normal))
         return -1.0f;
     // The distance comes once the hits are known (KeepDistances).
-    if (run.firstMeetings && collider->GetFixtures().Size() == 1)
+    if (run.firstMeetings && facts.soleFixture)
         run.out->KeepNewRayHit(point, normal, fraction, collider);
     else
         KeepRayHit(run, point, normal, fraction, collider);
     return 1.0f;
+}
+
+// The usual meeting first, with nothing to call: a plain query meeting a
+// collider of one fixture that passes its filter, kept in place while the
+// list has room. Anything else takes the whole path.
+float VisitRay(void* userData, b2Fixture* fixture, FixtureQueryFacts facts, const Vector2f& point,
+               const Vector2f& normal, float fraction)
+{
+    RayRun& run = *static_cast<RayRun*>(userData);
+    if (run.plain && facts.soleFixture && (facts.layerBit & run.plainLayers) != 0 &&
+        (!facts.isSensor || run.triggersPass) && facts.userData != nullptr &&
+        facts.userData != run.query->ignoredCollider &&
+        run.out->TryKeepNewRayHit(point, normal, fraction, static_cast<Collider2D*>(facts.userData)))
+        return 1.0f;
+    return VisitRayFully(run, fixture, facts, point, normal, fraction);
 }
 
 // Each kept hit's distance from the start: 0 at the start itself.
@@ -470,7 +496,14 @@ void RunRay(const Query& query, const Vector2f& start, const Vector2f& end, bool
     }
     if (lengthSquared > 0.0f)
     {
-        RayRun run{&query, start, &nearest, nearest.Empty()};
+        const QueryFilter2D& filter = query.filter;
+        RayRun run{&query,
+                   start,
+                   &nearest,
+                   nearest.Empty(),
+                   nearest.Empty() && query.ignoredBody == nullptr && !query.DepthLimited() && !filter.useNormalAngle,
+                   filter.useLayerMask ? static_cast<uint32_t>(filter.layerMask) : ~0u,
+                   filter.useTriggers && query.hitTriggers};
         RayCastWorld(World(), start, end, &VisitRay, &run);
     }
     KeepDistances(start, out);

@@ -204,6 +204,9 @@ struct FixtureDefinition
     float bounciness = 0.0f;
     bool isSensor = false;
     void* userData = nullptr;
+    // The layer bit of the owner's game object (0 without one), which the
+    // scene queries filter by.
+    uint32_t layerBit = 0;
 };
 // A box of the half extents about the local centre, with the polygon radius
 // and velocity threshold of the current tuning. The fixture keeps density 0 in
@@ -274,6 +277,21 @@ b2Fixture* GetNextFixture(b2Fixture* fixture);
 // Box2D filters the fixture's contacts again.
 void RefilterFixture(b2Fixture* fixture);
 void* GetFixtureUserData(b2Fixture* fixture);
+// What the scene queries filter every fixture they meet by, kept on the
+// fixture so that a query reads neither its owner nor the owner's game
+// object: the owner, its layer bit, whether the fixture is a sensor and
+// whether it is its owner's only fixture. The owner keeps the layer bit and
+// the sole flag current.
+struct FixtureQueryFacts
+{
+    void* userData = nullptr;
+    uint32_t layerBit = 0;
+    bool isSensor = false;
+    bool soleFixture = false;
+};
+FixtureQueryFacts GetFixtureQueryFacts(b2Fixture* fixture);
+void SetFixtureLayerBit(b2Fixture* fixture, uint32_t layerBit);
+void SetFixtureSole(b2Fixture* fixture, bool sole);
 ShapeKind2D GetFixtureShapeKind(b2Fixture* fixture);
 float GetFixtureFriction(b2Fixture* fixture);
 float GetFixtureBounciness(b2Fixture* fixture);
@@ -308,6 +326,11 @@ void QueryWorldBox(b2World* world, const Vector2f& lower, const Vector2f& upper,
 using RayVisitor = float (*)(void* userData, b2Fixture* fixture, const Vector2f& point, const Vector2f& normal,
                              float fraction);
 void RayCastWorld(b2World* world, const Vector2f& start, const Vector2f& end, RayVisitor visitor, void* userData);
+// The same walk for the scene queries, the visitor handed each fixture's
+// query facts with it.
+using RayFactsVisitor = float (*)(void* userData, b2Fixture* fixture, FixtureQueryFacts facts, const Vector2f& point,
+                                  const Vector2f& normal, float fraction);
+void RayCastWorld(b2World* world, const Vector2f& start, const Vector2f& end, RayFactsVisitor visitor, void* userData);
 // Whether a query meets the fixture itself. The end circles of a capsule do
 // not: the capsule's first fixture answers for the whole rounded segment.
 bool IsQueryFixture(b2Fixture* fixture);

@@ -46,6 +46,9 @@ struct FixtureRecord
     void* userData;
     float density;
     bool isSensor;
+    // The query facts beside the owner, in the line a query reads.
+    bool soleFixture;
+    uint32_t layerBit;
     b2MassData massData;
     float area;
     // The mass data at density 1 of the logical shape (zero on the fixtures
@@ -63,6 +66,14 @@ struct FixtureRecord
 inline FixtureRecord* RecordOf(b2Fixture* fixture)
 {
     return reinterpret_cast<FixtureRecord*>(fixture->GetUserData().pointer);
+}
+
+inline FixtureQueryFacts QueryFactsOf(b2Fixture* fixture)
+{
+    const FixtureRecord* record = RecordOf(fixture);
+    if (record == nullptr)
+        return {};
+    return {record->userData, record->layerBit, record->isSensor, record->soleFixture};
 }
 
 // The module's record of a joint: its owner, which form of Box2D joint

@@ -25,6 +25,23 @@ struct RayQuery final : public b2RayCastCallback
     }
 };
 
+struct RayFactsQuery final : public b2RayCastCallback
+{
+    RayFactsVisitor visitor;
+    void* userData;
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override
+    {
+        return visitor(userData, fixture, QueryFactsOf(fixture), FromB2(point), FromB2(normal), fraction);
+    }
+};
+
+template <class Query> void CastRay(b2World* world, const Vector2f& start, const Vector2f& end, Query& query)
+{
+    if (world == nullptr || !FinitePoint(start) || !FinitePoint(end) || b2DistanceSquared(ToB2(start), ToB2(end)) <= 0)
+        return;
+    world->RayCast(&query, ToB2(start), ToB2(end));
+}
+
 // A distance proxy of the query shape in its own space.
 bool MakeProxy(const ShapeDescription2D& shape, b2DistanceProxy& proxy)
 {
@@ -234,12 +251,18 @@ void QueryWorldBox(b2World* world, const Vector2f& lower, const Vector2f& upper,
 
 void RayCastWorld(b2World* world, const Vector2f& start, const Vector2f& end, RayVisitor visitor, void* userData)
 {
-    if (world == nullptr || !FinitePoint(start) || !FinitePoint(end) || b2DistanceSquared(ToB2(start), ToB2(end)) <= 0)
-        return;
     RayQuery query;
     query.visitor = visitor;
     query.userData = userData;
-    world->RayCast(&query, ToB2(start), ToB2(end));
+    CastRay(world, start, end, query);
+}
+
+void RayCastWorld(b2World* world, const Vector2f& start, const Vector2f& end, RayFactsVisitor visitor, void* userData)
+{
+    RayFactsQuery query;
+    query.visitor = visitor;
+    query.userData = userData;
+    CastRay(world, start, end, query);
 }
 
 bool IsQueryFixture(b2Fixture* fixture)

@@ -18,8 +18,13 @@ b2Fixture* CreateBoxFixture(b2Body* body, const Vector2f& halfExtents, const Vec
     b2PolygonShape box;
     box.SetAsBox(hx, hy, Finite(center.x) && Finite(center.y) ? ToB2(center) : b2Vec2(0.0f, 0.0f), 0.0f);
     box.m_radius = s_Tuning.polygonRadius;
-    FixtureRecord* record = new FixtureRecord{
-        definition.userData, Finite(definition.density) ? definition.density : 0.0f, definition.isSensor, {}, 0.0f};
+    FixtureRecord* record = new FixtureRecord{definition.userData,
+                                              Finite(definition.density) ? definition.density : 0.0f,
+                                              definition.isSensor,
+                                              false,
+                                              definition.layerBit,
+                                              {},
+                                              0.0f};
     box.ComputeMass(&record->unitMass, 1.0f);
     record->area = record->unitMass.mass;
     box.ComputeMass(&record->massData, record->density);
@@ -98,7 +103,8 @@ b2Fixture* AddFixture(b2Body* body, const b2Shape& shape, const FixtureDefinitio
                       bool first, const b2MassData& unitMass)
 {
     const float density = Finite(definition.density) ? definition.density : 0.0f;
-    FixtureRecord* record = new FixtureRecord{definition.userData, density, definition.isSensor, {}, unitMass.mass};
+    FixtureRecord* record = new FixtureRecord{definition.userData, density, definition.isSensor, false,
+                                              definition.layerBit, {},      unitMass.mass};
     record->unitMass = unitMass;
     record->kind = kind;
     record->first = first;
@@ -339,6 +345,23 @@ void* GetFixtureUserData(b2Fixture* fixture)
 {
     const FixtureRecord* record = RecordOf(fixture);
     return record != nullptr ? record->userData : nullptr;
+}
+
+FixtureQueryFacts GetFixtureQueryFacts(b2Fixture* fixture)
+{
+    return QueryFactsOf(fixture);
+}
+
+void SetFixtureLayerBit(b2Fixture* fixture, uint32_t layerBit)
+{
+    if (FixtureRecord* record = RecordOf(fixture))
+        record->layerBit = layerBit;
+}
+
+void SetFixtureSole(b2Fixture* fixture, bool sole)
+{
+    if (FixtureRecord* record = RecordOf(fixture))
+        record->soleFixture = sole;
 }
 
 ShapeKind2D GetFixtureShapeKind(b2Fixture* fixture)

@@ -75,7 +75,10 @@ TEST_F(Physics2DQueryTest, ALongRayKeepsTheNearestHitOfEachColliderInOrder)
             ASSERT_TRUE(zigzag->SetPoints(points.data(), int(points.size())));
         }
     }
+    // A list with room: the boxes are kept in place as met, the edge (one
+    // fixture when made, six since its points were set) takes the whole path.
     QueryHits2D hits;
+    hits.reserve(32);
     q::Raycast(Vector2f(-2.0f, 0.0f), Vector2f(1.0f, 0.0f), 50.0f, QueryFilter2D(), hits);
     ASSERT_EQ(hits.size(), 13u);
     EXPECT_EQ(hits[0].collider, zigzag);
@@ -161,6 +164,47 @@ TEST_F(Physics2DQueryTest, TriggersNeedTheFilterAndTheSetting)
     m_Settings->SetQueriesHitTriggers(false);
     q::Raycast(Vector2f(), Vector2f(1.0f, 0.0f), 5.0f, filter, hits);
     EXPECT_TRUE(hits.empty());
+}
+
+// The layer and trigger flag a query filters by follow changes made after the
+// collider has its shapes, both ways.
+TEST_F(Physics2DQueryTest, FiltersFollowLayerAndTriggerChanges)
+{
+    BoxCollider2D& box = MakeBox("Box", Vector3f(2.0f, 0.0f, 0.0f));
+    QueryFilter2D layer8;
+    layer8.useLayerMask = true;
+    layer8.layerMask = 1 << 8;
+    // Into a fresh list and into one with room (the ray keeps a first
+    // meeting in place then): both give the same.
+    const auto rayHits = [](const QueryFilter2D& filter)
+    {
+        QueryHits2D fresh, roomy;
+        roomy.reserve(8);
+        q::Raycast(Vector2f(), Vector2f(1.0f, 0.0f), 5.0f, filter, fresh);
+        q::Raycast(Vector2f(), Vector2f(1.0f, 0.0f), 5.0f, filter, roomy);
+        EXPECT_EQ(fresh.size(), roomy.size());
+        return roomy.size();
+    };
+    const auto pointHits = [](const QueryFilter2D& filter)
+    {
+        QueryColliders2D colliders;
+        q::OverlapPoint(Vector2f(2.0f, 0.0f), filter, colliders);
+        return colliders.size();
+    };
+    EXPECT_EQ(rayHits(layer8), 0u);
+    box.GetGameObject()->SetLayer(8);
+    EXPECT_EQ(rayHits(layer8), 1u);
+    EXPECT_EQ(pointHits(layer8), 1u);
+    box.GetGameObject()->SetLayer(9);
+    EXPECT_EQ(rayHits(layer8), 0u);
+    EXPECT_EQ(pointHits(layer8), 0u);
+    box.SetIsTrigger(true);
+    EXPECT_EQ(rayHits(QueryFilter2D()), 0u);
+    QueryFilter2D triggers;
+    triggers.useTriggers = true;
+    EXPECT_EQ(rayHits(triggers), 1u);
+    box.SetIsTrigger(false);
+    EXPECT_EQ(rayHits(QueryFilter2D()), 1u);
 }
 
 // The whole float line keeps every collider, however deep; a bounded range
