@@ -420,11 +420,29 @@ struct PieceWindow
     void Fill(const ObjectBatchPlanes& planes, const ObjectRunBoxes& runs, uint32_t entry, uint32_t piece)
     {
         first = piece;
-        count = std::min(kSize, runs.firstPiece[entry + 1] - piece);
+        count = std::min(kSize, runs.PiecesEnd(entry) - piece);
         uint32_t indices[kSize];
         for (uint32_t i = 0; i < count; ++i)
             indices[i] = piece + i;
         ClassifyRunBoxes(planes, runs.boxes, indices, count, answers);
+    }
+
+    // The offset past the pieces from piece on that answer alike (piece's
+    // answer given), along entry's run.
+    uint32_t SpanEnd(const ObjectBatchPlanes& planes, const ObjectRunBoxes& runs, uint32_t entry, uint32_t piece,
+                     uint8_t answer)
+    {
+        const uint32_t last = runs.PiecesEnd(entry);
+        uint32_t end = runs.pieceEnd[piece];
+        for (uint32_t next = piece + 1; next < last && runs.Usable(next); ++next)
+        {
+            if (next - first >= count)
+                Fill(planes, runs, entry, next);
+            if (answers[next - first] != answer)
+                break;
+            end = runs.pieceEnd[next];
+        }
+        return end;
     }
 };
 
@@ -587,12 +605,27 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
             uint32_t n = 0;
             while (n < kBatchSize && left > 0)
             {
-                uint32_t first = 0, most = std::min(left, kBatchSize - n), piece = kNoRunPiece;
+                uint32_t first = 0, most = std::min(left, kBatchSize - n);
+                bool settles = false, outside = false;
                 if (runs != nullptr && decoder.Fill())
                 {
                     const uint32_t offset = decoder.current - decoder.runStart;
-                    most = std::min(most, kRunPieceObjects - offset % kRunPieceObjects);
-                    piece = runs->PieceOf(decoder.entry, offset);
+                    uint32_t pieceEnd;
+                    const uint32_t piece = runs->PieceOf(decoder.entry, offset, pieceEnd);
+                    if (piece != kNoRunPiece)
+                    {
+                        // The run's pieces are classified a window at a time.
+                        if (piece - window.first >= window.count)
+                            window.Fill(planes, *runs, decoder.entry, piece);
+                        const uint8_t answer = window.answers[piece - window.first];
+                        outside = answer == kObjectOutsideTile;
+                        settles = outside || (answer == kObjectInsideTile && !staticInTile);
+                        // Pieces settled whole take no room in the batch, and
+                        // the ones that follow alike join them.
+                        if (settles)
+                            most = left, pieceEnd = window.SpanEnd(planes, *runs, decoder.entry, piece, answer);
+                    }
+                    most = std::min(most, pieceEnd - offset);
                 }
                 const uint32_t take = decoder.Take(most, first);
                 if (take == 0)
@@ -602,20 +635,12 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
                 }
                 left -= take;
                 const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t(first) + take, objectCount));
-                if (piece != kNoRunPiece)
+                if (settles)
                 {
-                    // The run's pieces are classified a window at a time.
-                    if (piece - window.first >= window.count)
-                        window.Fill(planes, *runs, decoder.entry, piece);
-                    const uint8_t answer = window.answers[piece - window.first];
-                    const bool outside = answer == kObjectOutsideTile;
-                    if (outside || (answer == kObjectInsideTile && !staticInTile))
-                    {
-                        const int32_t settled = SettleRange(out.visited, first, end, outside);
-                        QueryStats::Add(context->stats, kObjectsTested, settled);
-                        QueryStats::Add(context->stats, kFrustumCulled, outside ? settled : 0);
-                        continue;
-                    }
+                    const int32_t settled = SettleRange(out.visited, first, end, outside);
+                    QueryStats::Add(context->stats, kObjectsTested, settled);
+                    QueryStats::Add(context->stats, kFrustumCulled, outside ? settled : 0);
+                    continue;
                 }
                 for (uint64_t index = first; index < end;)
                 {

@@ -141,6 +141,13 @@ void WriteUnitScalar(float* cells, uint32_t mask, float depth, bool store)
 void WriteUnitVector(float* cells, uint32_t mask, float depth, bool store)
 {
     const __m128 v = _mm_set1_ps(depth);
+    if (mask == ~0u)
+    {
+        // Every cell covered: the selects below reduce to the depth or the max.
+        for (int r = 0; r < 8; ++r)
+            _mm_store_ps(cells + 4 * r, store ? v : _mm_max_ps(_mm_load_ps(cells + 4 * r), v));
+        return;
+    }
     const __m128i lanes = _mm_set_epi32(8, 4, 2, 1);
     for (int r = 0; r < 8; ++r)
     {
