@@ -476,6 +476,17 @@ AnswerMasks MasksOf(const uint8_t* answers, uint32_t n)
     return {all, equal(kObjectOutsideTile) & all, equal(kObjectMayReachRect) & all};
 }
 
+// The set bits of four words.
+int32_t CountBits4(__m128i v)
+{
+    v = _mm_sub_epi32(v, _mm_and_si128(_mm_srli_epi32(v, 1), _mm_set1_epi32(0x55555555)));
+    const __m128i pairs = _mm_set1_epi32(0x33333333);
+    v = _mm_add_epi32(_mm_and_si128(v, pairs), _mm_and_si128(_mm_srli_epi32(v, 2), pairs));
+    v = _mm_and_si128(_mm_add_epi32(v, _mm_srli_epi32(v, 4)), _mm_set1_epi32(0x0f0f0f0f));
+    const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+}
+
 // The unvisited objects first..end-1, counted; marked visited when mark is set.
 int32_t SettleRange(uint32_t* visited, uint32_t first, uint32_t end, bool mark)
 {
@@ -483,6 +494,16 @@ int32_t SettleRange(uint32_t* visited, uint32_t first, uint32_t end, bool mark)
     for (uint64_t index = first; index < end;)
     {
         const uint32_t w = uint32_t(index >> 5);
+        if ((index & 31) == 0 && index + 128 <= end)
+        {
+            // Four whole words: marked, every bit of them is set.
+            const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(visited + w));
+            count += CountBits4(_mm_andnot_si128(words, _mm_set1_epi32(-1)));
+            if (mark)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(visited + w), _mm_set1_epi32(-1));
+            index += 128;
+            continue;
+        }
         const uint64_t wordEnd = (uint64_t(w) + 1) << 5;
         uint32_t open = ~visited[w] & (~0u << (index & 31));
         if (end < wordEnd)
