@@ -8,7 +8,7 @@
 // block loads and kept beside it in memory (never part of its bytes): each
 // run-coded entry of the object list is cut into blocks of kRunPieceObjects
 // consecutive objects from its first, and each block into at most
-// kRunBlockPieces pieces at the widest clear gaps between neighbouring
+// kRunBlockPieces pieces at the clearest gaps between neighbouring
 // boxes, so that a piece's box, the union of its objects' boxes, stays
 // tight where a run jumps across space. Cell processing tests a piece's box
 // before its objects and settles them all at once when the box decides.
