@@ -420,11 +420,29 @@ struct PieceWindow
     void Fill(const ObjectBatchPlanes& planes, const ObjectRunBoxes& runs, uint32_t entry, uint32_t piece)
     {
         first = piece;
-        count = std::min(kSize, runs.firstPiece[entry + 1] - piece);
+        count = std::min(kSize, runs.PiecesEnd(entry) - piece);
         uint32_t indices[kSize];
         for (uint32_t i = 0; i < count; ++i)
             indices[i] = piece + i;
         ClassifyRunBoxes(planes, runs.boxes, indices, count, answers);
+    }
+
+    // The offset past the pieces from piece on that answer alike (piece's
+    // answer given), along entry's run.
+    uint32_t SpanEnd(const ObjectBatchPlanes& planes, const ObjectRunBoxes& runs, uint32_t entry, uint32_t piece,
+                     uint8_t answer)
+    {
+        const uint32_t last = runs.PiecesEnd(entry);
+        uint32_t end = runs.pieceEnd[piece];
+        for (uint32_t next = piece + 1; next < last && runs.Usable(next); ++next)
+        {
+            if (next - first >= count)
+                Fill(planes, runs, entry, next);
+            if (answers[next - first] != answer)
+                break;
+            end = runs.pieceEnd[next];
+        }
+        return end;
     }
 };
 
@@ -458,6 +476,17 @@ AnswerMasks MasksOf(const uint8_t* answers, uint32_t n)
     return {all, equal(kObjectOutsideTile) & all, equal(kObjectMayReachRect) & all};
 }
 
+// The set bits of four words.
+int32_t CountBits4(__m128i v)
+{
+    v = _mm_sub_epi32(v, _mm_and_si128(_mm_srli_epi32(v, 1), _mm_set1_epi32(0x55555555)));
+    const __m128i pairs = _mm_set1_epi32(0x33333333);
+    v = _mm_add_epi32(_mm_and_si128(v, pairs), _mm_and_si128(_mm_srli_epi32(v, 2), pairs));
+    v = _mm_and_si128(_mm_add_epi32(v, _mm_srli_epi32(v, 4)), _mm_set1_epi32(0x0f0f0f0f));
+    const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+}
+
 // The unvisited objects first..end-1, counted; marked visited when mark is set.
 int32_t SettleRange(uint32_t* visited, uint32_t first, uint32_t end, bool mark)
 {
@@ -465,6 +494,16 @@ int32_t SettleRange(uint32_t* visited, uint32_t first, uint32_t end, bool mark)
     for (uint64_t index = first; index < end;)
     {
         const uint32_t w = uint32_t(index >> 5);
+        if ((index & 31) == 0 && index + 128 <= end)
+        {
+            // Four whole words: marked, every bit of them is set.
+            const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(visited + w));
+            count += CountBits4(_mm_andnot_si128(words, _mm_set1_epi32(-1)));
+            if (mark)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(visited + w), _mm_set1_epi32(-1));
+            index += 128;
+            continue;
+        }
         const uint64_t wordEnd = (uint64_t(w) + 1) << 5;
         uint32_t open = ~visited[w] & (~0u << (index & 31));
         if (end < wordEnd)
@@ -587,12 +626,27 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
             uint32_t n = 0;
             while (n < kBatchSize && left > 0)
             {
-                uint32_t first = 0, most = std::min(left, kBatchSize - n), piece = kNoRunPiece;
+                uint32_t first = 0, most = std::min(left, kBatchSize - n);
+                bool settles = false, outside = false;
                 if (runs != nullptr && decoder.Fill())
                 {
                     const uint32_t offset = decoder.current - decoder.runStart;
-                    most = std::min(most, kRunPieceObjects - offset % kRunPieceObjects);
-                    piece = runs->PieceOf(decoder.entry, offset);
+                    uint32_t pieceEnd;
+                    const uint32_t piece = runs->PieceOf(decoder.entry, offset, pieceEnd);
+                    if (piece != kNoRunPiece)
+                    {
+                        // The run's pieces are classified a window at a time.
+                        if (piece - window.first >= window.count)
+                            window.Fill(planes, *runs, decoder.entry, piece);
+                        const uint8_t answer = window.answers[piece - window.first];
+                        outside = answer == kObjectOutsideTile;
+                        settles = outside || (answer == kObjectInsideTile && !staticInTile);
+                        // Pieces settled whole take no room in the batch, and
+                        // the ones that follow alike join them.
+                        if (settles)
+                            most = left, pieceEnd = window.SpanEnd(planes, *runs, decoder.entry, piece, answer);
+                    }
+                    most = std::min(most, pieceEnd - offset);
                 }
                 const uint32_t take = decoder.Take(most, first);
                 if (take == 0)
@@ -602,20 +656,12 @@ void PortalTraversal::ProcessCell(uint16_t slotIndex)
                 }
                 left -= take;
                 const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t(first) + take, objectCount));
-                if (piece != kNoRunPiece)
+                if (settles)
                 {
-                    // The run's pieces are classified a window at a time.
-                    if (piece - window.first >= window.count)
-                        window.Fill(planes, *runs, decoder.entry, piece);
-                    const uint8_t answer = window.answers[piece - window.first];
-                    const bool outside = answer == kObjectOutsideTile;
-                    if (outside || (answer == kObjectInsideTile && !staticInTile))
-                    {
-                        const int32_t settled = SettleRange(out.visited, first, end, outside);
-                        QueryStats::Add(context->stats, kObjectsTested, settled);
-                        QueryStats::Add(context->stats, kFrustumCulled, outside ? settled : 0);
-                        continue;
-                    }
+                    const int32_t settled = SettleRange(out.visited, first, end, outside);
+                    QueryStats::Add(context->stats, kObjectsTested, settled);
+                    QueryStats::Add(context->stats, kFrustumCulled, outside ? settled : 0);
+                    continue;
                 }
                 for (uint64_t index = first; index < end;)
                 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "Runtime/Rendering/VisibilityQuery/QueryArena.h"
 
@@ -173,6 +174,28 @@ struct Edge
 {
     float a, b, c;
 };
+
+// Bit row * 4 + column of block (bx, by) for the cells (i, j) where every
+// edge's a i + b j + c has its sign bit set: a block row four cells at a
+// time, each lane in that order of operations.
+uint32_t CoveredCells(const Edge* edges, int bx, int by)
+{
+    const __m128 i = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(4 * bx), _mm_setr_epi32(0, 1, 2, 3)));
+    __m128 ai[4];
+    for (int k = 0; k < 4; ++k)
+        ai[k] = _mm_mul_ps(_mm_set1_ps(edges[k].a), i);
+    uint32_t covered = 0;
+    for (int row = 0; row < 4; ++row)
+    {
+        const float j = float(4 * by + row);
+        __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        for (int k = 0; k < 4; ++k)
+            inside =
+                _mm_and_ps(inside, _mm_add_ps(_mm_add_ps(ai[k], _mm_set1_ps(edges[k].b * j)), _mm_set1_ps(edges[k].c)));
+        covered |= uint32_t(_mm_movemask_ps(inside)) << (4 * row);
+    }
+    return covered;
+}
 } // namespace
 
 bool RasterizePortal(CoverageMask& destination, const int* r, const PortalCorners& p, const FaceCoefficients& face,
@@ -201,15 +224,7 @@ bool RasterizePortal(CoverageMask& destination, const int* r, const PortalCorner
             uint32_t* into = BlockWord(destination, bx, by, destinationShift);
             if (from == nullptr || into == nullptr)
                 continue;
-            uint32_t covered = 0;
-            for (int bit = 0; bit < 16; ++bit)
-            {
-                const float i = float(4 * bx + (bit & 3)), j = float(4 * by + (bit >> 2));
-                bool inside = true;
-                for (const Edge& e : edges)
-                    inside = inside && std::signbit(e.a * i + e.b * j + e.c);
-                covered |= inside ? 1u << bit : 0u;
-            }
+            const uint32_t covered = CoveredCells(edges, bx, by);
             const uint32_t bits = covered & ((*from >> sourceShift) & 0xffff);
             added |= bits & ~(*into >> destinationShift);
             *into |= bits << destinationShift;

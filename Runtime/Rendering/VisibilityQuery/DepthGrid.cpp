@@ -141,6 +141,13 @@ void WriteUnitScalar(float* cells, uint32_t mask, float depth, bool store)
 void WriteUnitVector(float* cells, uint32_t mask, float depth, bool store)
 {
     const __m128 v = _mm_set1_ps(depth);
+    if (mask == ~0u)
+    {
+        // Every cell covered: the selects below reduce to the depth or the max.
+        for (int r = 0; r < 8; ++r)
+            _mm_store_ps(cells + 4 * r, store ? v : _mm_max_ps(_mm_load_ps(cells + 4 * r), v));
+        return;
+    }
     const __m128i lanes = _mm_set_epi32(8, 4, 2, 1);
     for (int r = 0; r < 8; ++r)
     {
@@ -163,23 +170,31 @@ void WriteDepth(const CoverageMask& coverage, DepthTarget& target, float depth)
     const int width = x1 - x0, n = width * (y1 - y0);
     if (n <= 0)
         return;
-    auto cellsOf = [&](int unit)
+    // The units in row-major order, the next one's cells at each call.
+    int ux = x0, uy = y0;
+    auto nextCells = [&]
     {
-        const int ux = x0 + unit % width, uy = y0 + unit / width;
-        return target.grid->cells + uy * 256 + ux * 32;
+        float* cells = target.grid->cells + uy * 256 + ux * 32;
+        if (++ux == x1)
+            ux = x0, ++uy;
+        return cells;
     };
     int unit = 0;
     for (; unit + 4 <= n; unit += 4)
     {
         const uint32_t* m = coverage.words + unit;
         if ((m[0] | m[1] | m[2] | m[3]) == 0)
+        {
+            for (int k = 0; k < 4; ++k)
+                nextCells();
             continue;
+        }
         const bool full = (m[0] & m[1] & m[2] & m[3]) == ~0u;
         for (int k = 0; k < 4; ++k)
-            WriteUnit(cellsOf(unit + k), full ? ~0u : m[k], depth, store);
+            WriteUnit(nextCells(), full ? ~0u : m[k], depth, store);
     }
     for (; unit < n; ++unit)
-        WriteUnit(cellsOf(unit), coverage.words[unit], depth, store);
+        WriteUnit(nextCells(), coverage.words[unit], depth, store);
 }
 } // namespace
 

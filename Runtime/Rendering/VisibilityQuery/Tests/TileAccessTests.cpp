@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -231,6 +234,51 @@ TEST(CoverageMaskTest, RasterizedPortalsTakeTheSourceBitsAndTouchedCells)
     EXPECT_TRUE(AnyCoveredInRect(destination, 32, 0, 33, 1));
     EXPECT_TRUE(AnyCoveredInRect(destination, 31, 0, 32, 1));
     EXPECT_FALSE(AnyCoveredInRect(destination, 30, 0, 31, 1));
+}
+
+// Random perspective quads over the whole raster: a cell is covered exactly
+// where each edge's a i + b j + c (the edge through the corners, lowered to
+// its least over the cell's square) has its sign bit set.
+TEST(CoverageMaskTest, RasterizedPortalsCoverTheCellsEveryEdgeHoldsInside)
+{
+    std::mt19937 random(16);
+    std::uniform_real_distribution<float> coordinate(-1.5f, 1.5f), depth(0.5f, 2.0f);
+    std::vector<uint32_t> all(128, ~0u), words(128);
+    const CoverageMask source = {{0, 0, 8, 16}, all.data()};
+    const FaceCoefficients face = {};
+    const int whole[4] = {0, 0, 64, 64};
+    int coveredCells = 0;
+    for (int round = 0; round < 200; ++round)
+    {
+        PortalCorners p = {};
+        for (int k = 0; k < 4; ++k)
+            p.w[k] = depth(random), p.x[k] = coordinate(random) * p.w[k], p.y[k] = coordinate(random) * p.w[k];
+        std::fill(words.begin(), words.end(), 0u);
+        CoverageMask destination = {{0, 0, 8, 16}, words.data()};
+        RasterizePortal(destination, whole, p, face, source);
+        float edges[4][3];
+        for (int k = 0; k < 4; ++k)
+        {
+            const int n = (k + 1) & 3;
+            const float a = (p.y[k] * p.w[n] - p.y[n] * p.w[k]) / 32.0f,
+                        b = (p.x[n] * p.w[k] - p.x[k] * p.w[n]) / 32.0f;
+            const float c = p.x[k] * p.y[n] - p.x[n] * p.y[k];
+            edges[k][0] = a, edges[k][1] = b;
+            edges[k][2] = c - 31.5f * a - 31.5f * b - 0.5f * std::max(std::fabs(a) + std::fabs(b), 1.1920929e-07f);
+        }
+        for (int j = 0; j < 64; ++j)
+            for (int i = 0; i < 64; ++i)
+            {
+                bool inside = true;
+                for (const auto& e : edges)
+                    inside = inside && std::signbit(e[0] * float(i) + e[1] * float(j) + e[2]);
+                const uint32_t word = words[(j >> 2) * 8 + (i >> 3)];
+                const bool covered = ((word >> (16 * ((i >> 2) & 1) + 4 * (j & 3) + (i & 3))) & 1) != 0;
+                ASSERT_EQ(covered, inside) << "round " << round << " cell " << i << " " << j;
+                coveredCells += covered;
+            }
+    }
+    EXPECT_GT(coveredCells, 1000);
 }
 
 TEST(TileAccessTest, DiagnosticWalksYieldEveryLeafAndFindCellsInPlaneTrees)

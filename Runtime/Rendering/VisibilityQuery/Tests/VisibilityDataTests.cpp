@@ -4,6 +4,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Rendering/VisibilityQuery/ObjectRunBoxes.h"
 #include "Runtime/Rendering/VisibilityQuery/TreeCodes.h"
@@ -118,6 +120,44 @@ TEST(VisibilityDataTest, ShortStreamsGiveNoneAndLeaveNoAllocation)
     FreeVisibilityData(data, &whole);
     EXPECT_EQ(whole.allocations, 2);
     EXPECT_EQ(whole.frees, 2);
+}
+
+// One run of 40 boxes 0.1 wide, 0.2 apart along x, with jumps before some:
+// each block of 16 is cut before its two clearest gaps, so that a piece's
+// box does not span the empty space between its objects.
+TEST(VisibilityDataTest, RunBoxPiecesEndAtTheClearestGapsOfEachBlock)
+{
+    VisibilityDataDescription d = DescribeCellRow(1, 40, 0);
+    const std::pair<uint32_t, float> jumps[] = {{5, 3.0f}, {11, 3.0f}, {20, 1.0f}, {24, 3.0f}, {28, 2.0f}};
+    float x = 0.0f;
+    for (uint32_t o = 0; o < 40; ++o)
+    {
+        for (const auto& [at, jump] : jumps)
+            x += at == o ? jump : 0.0f;
+        const float box[6] = {x, 1, 1, x + 0.1f, 2, 2};
+        std::copy(box, box + 6, d.objectBounds.begin() + 6 * o);
+        x += 0.2f;
+    }
+    d.objectBounds[6 * 37 + 4] = 0.5f; // upside down: its piece has no box
+    LoadedBlock block(WriteVisibilityData(d));
+    const ObjectRunBoxes* runs = GetObjectRunBoxes(block.data);
+    ASSERT_NE(runs, nullptr);
+    ASSERT_EQ(runs->entryCount, 1u);
+    std::vector<uint32_t> ends;
+    for (uint32_t offset = 0, end = 0; offset < 32; offset = end)
+    {
+        const uint32_t piece = runs->PieceOf(0, offset, end);
+        ASSERT_NE(piece, kNoRunPiece) << offset;
+        ends.push_back(end);
+        // The union of its boxes: from the first one's low x to the last one's high x.
+        EXPECT_EQ(runs->boxes[piece * 6], d.objectBounds[6 * offset]);
+        EXPECT_EQ(runs->boxes[piece * 6 + 3], d.objectBounds[6 * (end - 1) + 3]);
+    }
+    EXPECT_EQ(ends, (std::vector<uint32_t>{5, 11, 16, 24, 28, 32}));
+    uint32_t end = 0;
+    EXPECT_EQ(runs->PieceOf(0, 33, end), kNoRunPiece);
+    EXPECT_EQ(end, 48u); // the block's end
+    EXPECT_EQ(runs->PieceOf(1, 0, end), kNoRunPiece);
 }
 
 TEST(VisibilityDataTest, HeaderReadsAnswerWhatTheWriterWrote)
