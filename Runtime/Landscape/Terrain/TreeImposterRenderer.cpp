@@ -153,21 +153,40 @@ bool TreeImpostersNeedRedraw(float lastPitch, float lastYaw, float pitch, float 
 
 bool TreeImposterRenderer::UpdateImposters(Camera& viewCamera)
 {
+    FollowView(viewCamera);
+    return DrawIfDue();
+}
+
+bool TreeImposterRenderer::FollowView(Camera& viewCamera)
+{
     Transform* view = viewCamera.GetTransform();
     if (view == nullptr || m_Camera == nullptr)
         return false;
     const Vector3f angles = QuaternionToEuler(view->GetRotation(), kOrderZXY);
-    if (m_Atlas->IsCreated() && !NeedsRedraw(angles.x, angles.y))
+    // A due atlas counts as drawn at its angles: the rule compares with them.
+    if ((m_Atlas->IsCreated() || m_DrawDue) && !NeedsRedraw(angles.x, angles.y))
         return false;
-    GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
+    if (GetGfxDevice() == nullptr)
         return false;
-    if (!device->IsInsideFrame())
-        device->BeginFrame();
     SetDrawnAngles(angles.x, angles.y);
     Transform* own = m_Camera->GetTransform();
     own->SetLocalRotation(EulerToQuaternion(Vector3f(angles.x, angles.y, 0.0f), kOrderZXY));
     m_CameraToWorld = m_Camera->GetCameraToWorldMatrix();
+    m_DrawDue = true;
+    return true;
+}
+
+bool TreeImposterRenderer::DrawIfDue()
+{
+    if (!m_DrawDue || m_Camera == nullptr)
+        return false;
+    GfxDevice* device = GetGfxDevice();
+    ShaderGlobalState* state = GetShaderGlobalState();
+    if (device == nullptr || state == nullptr)
+        return false;
+    if (!device->IsInsideFrame())
+        device->BeginFrame();
+    m_DrawDue = false;
     if (!m_Atlas->IsCreated())
         m_Atlas->Create();
 
@@ -176,7 +195,7 @@ bool TreeImposterRenderer::UpdateImposters(Camera& viewCamera)
     void* previousState = registry != nullptr ? registry->GetCurrentRenderState() : nullptr;
     if (registry != nullptr)
         registry->SetCurrentCameraOnly(m_Camera->GetInstanceID());
-    ShaderGlobalState& global = *GetShaderGlobalState();
+    ShaderGlobalState& global = *state;
     m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
     m_Camera->SetClearFlags(kClearSolidColor);
     m_Camera->SetupRenderDefault(global, kRenderFlagExplicit | kRenderFlagBindTarget);

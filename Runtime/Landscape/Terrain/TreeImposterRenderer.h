@@ -62,8 +62,19 @@ public:
     TreeImposterRenderer& operator=(const TreeImposterRenderer&) = delete;
 
     // Draws the atlas again for the view camera's rotation when it turned
-    // enough; true when it drew.
+    // enough; true when it drew. The two halves below, in order.
     bool UpdateImposters(Camera& viewCamera);
+    // The redraw rule alone: takes the view camera's angles (and the hidden
+    // camera's rotation and matrix) when the view turned enough, and marks
+    // the atlas as due for drawing at them; true when it did. The angles and
+    // the matrix the billboards read follow the view on every camera render.
+    bool FollowView(Camera& viewCamera);
+    // Draws a due atlas at the angles it became due at; true when it drew.
+    // The tree renderer calls it only before it draws billboards: an atlas
+    // nothing samples is not drawn (nor its mips made), and the one drawn
+    // later shows the view of the render it became due in.
+    bool DrawIfDue();
+    bool IsDrawDue() const { return m_DrawDue; }
     // The rule alone: whether a view at these angles needs a new atlas.
     bool NeedsRedraw(float pitch, float yaw) const
     {
@@ -99,4 +110,5 @@ private:
     float m_LastYaw = std::numeric_limits<float>::infinity();
     Matrix4x4f m_CameraToWorld;
     int m_DrawCount = 0;
+    bool m_DrawDue = false;
 };

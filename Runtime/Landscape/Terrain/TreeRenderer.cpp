@@ -497,7 +497,10 @@ void TreeDrawer::Render(Camera& camera, const std::vector<Light*>& lights, float
     global.SetArray(Named("_TerrainTreeLightDirections"), kShaderPropVector, directions, 16, 4);
     global.SetArray(Named("_TerrainTreeLightColors"), kShaderPropVector, colors, 16, 4);
 
-    if (m_Imposter->UpdateImposters(camera))
+    // The atlas follows the view on every render but is drawn only before
+    // billboards that sample it.
+    m_Imposter->FollowView(camera);
+    if (DrawsBillboards() && m_Imposter->DrawIfDue())
     {
         const FastPropertyName mainTex = Named("_MainTex");
         if (m_BillboardMaterial != nullptr && m_BillboardMaterial->HasProperty(mainTex))
@@ -532,6 +535,16 @@ void TreeDrawer::Render(Camera& camera, const std::vector<Light*>& lights, float
         }
     }
     DrawNearTrees(camera, distances, layer);
+}
+
+bool TreeDrawer::DrawsBillboards() const
+{
+    if (!m_BillboardTrees.empty())
+        return true;
+    for (const TreeCell* cell : m_VisibleCells)
+        if (cell->billboardMesh != nullptr)
+            return true;
+    return false;
 }
 
 void TreeDrawer::DrawNearTrees(Camera& camera, const TreeDrawDistances& distances, int layer)

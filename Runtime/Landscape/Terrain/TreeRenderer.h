@@ -136,6 +136,7 @@ public:
     const std::vector<int>& GetNearTrees() const { return m_NearTrees; }
     const std::vector<int>& GetBillboardTrees() const { return m_BillboardTrees; }
     int GetRenderCount() const { return m_RenderCount; }
+    const TreeImposterRenderer* GetImposter() const { return m_Imposter.get(); }
 
     // The traversal alone: fills the visible cells, the near list and the
     // billboard list for a camera at a position.
@@ -153,6 +154,8 @@ private:
     void PlaceLODNodes(int tree, int first);
     void DrawCellBillboards(TreeCell& cell);
     void SetBillboardCameraProperties(Camera& camera, float treeDistanceSquared);
+    // Whether this render submits billboards: a visible cell's mesh or single trees.
+    bool DrawsBillboards() const;
     void DrawNearTrees(Camera& camera, const TreeDrawDistances& distances, int layer);
     void SubmitBillboardMesh(Mesh& mesh, Camera& camera, int layer);
     void DropExtraFrameMeshes();

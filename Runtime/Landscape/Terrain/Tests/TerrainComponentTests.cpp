@@ -7,7 +7,10 @@
 #include "Runtime/Foundation/Registry/Seam.h"
 #include "Runtime/Foundation/ModuleSlots/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Core/GfxDeviceSetup.h"
+#include "Runtime/Foundation/Math/FloatConversion.h"
+#include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/GfxDevice/Core/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Types/GraphicsCaps.h"
 #include "Runtime/Landscape/Details/DetailRenderer.h"
 #include "Runtime/Landscape/Terrain/DetailDatabase.h"
 #include "Runtime/Landscape/Terrain/Terrain.h"
@@ -16,6 +19,7 @@
 #include "Runtime/Landscape/Terrain/TreeRenderer.h"
 #include "Runtime/Landscape/Terrain/Tests/TerrainTestSupport.h"
 #include "Runtime/Landscape/Terrain/TreeDatabase.h"
+#include "Runtime/Landscape/Terrain/TreeImposterRenderer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Mesh/MeshFilter.h"
 #include "Runtime/Rendering/Shaders/Material.h"
@@ -26,6 +30,7 @@
 #include "Runtime/Rendering/Renderers/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Shaders/FastPropertyName.h"
 #include "Runtime/Rendering/Shaders/PropertyValueSheet.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobalState.h"
 
 namespace
 {
@@ -251,6 +256,69 @@ TEST_F(TerrainComponentTest, ACameraPassingFromOneSideOfACellToTheOtherRewritesI
     EXPECT_EQ(leaf.indexWrites, before + 2);
     drawer.CullCells(leaf, planes, Vector3f(140, 0, 16), distances);
     EXPECT_EQ(leaf.indexWrites, before + 2);
+}
+
+// The imposter atlas follows the view on every render but is drawn only for
+// a render that draws billboards, at the angles it became due at.
+TEST_F(TerrainComponentTest, TheImposterAtlasIsDrawnOnlyBeforeBillboardsAtTheAnglesItBecameDueAt)
+{
+    // One mesh tree at (16, 0, 16), 16 ahead of the camera.
+    Terrain& terrain = MakeTerrain(33);
+    TreeDatabase& database = terrain.GetTerrainData()->GetTreeDatabase();
+    TreePrototype prototype;
+    prototype.prefab = PPtr<GameObject>(MakeMeshPrefab("Pine"));
+    database.SetTreePrototypes({prototype});
+    std::vector<TreeInstance> trees(1);
+    trees[0].position = Vector3f(0.5f, 0, 0.5f);
+    database.SetTreeInstances(trees);
+    TreeDrawer drawer(&database, Vector3f(32, 10, 32), Vector3f(0, 0, 0));
+    const TreeImposterRenderer* imposter = drawer.GetImposter();
+    ASSERT_NE(imposter, nullptr);
+    Camera& camera = MakeCamera(Vector3f(16, 1, 0));
+    Transform& view = *camera.GetTransform();
+    // The atlas can be made, and the passes have a global state to set up.
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    GetGraphicsCaps().maxRenderTextureSize = 4096;
+    GetGraphicsCaps().supportsRenderTextureFormat[0] = true;
+    const bool ownsState = GetShaderGlobalState() == nullptr;
+    if (ownsState)
+        CreateShaderGlobalState(false);
+    struct Restore
+    {
+        GraphicsCaps caps;
+        bool ownsState;
+        ~Restore()
+        {
+            GetGraphicsCaps() = caps;
+            if (ownsState)
+                DestroyShaderGlobalState();
+        }
+    } restore{savedCaps, ownsState};
+
+    // Billboards from 100 on: the tree is a mesh and nothing samples the atlas.
+    drawer.Render(camera, {}, 1000, 100, 5, 0, 0);
+    EXPECT_EQ(imposter->GetDrawCount(), 0);
+    EXPECT_TRUE(imposter->IsDrawDue());
+    // A turn of 0.05 degree keeps the angles the atlas became due at.
+    view.SetRotation(EulerToQuaternion(Vector3f(0, Deg2Rad(0.05f), 0), kOrderZXY));
+    drawer.Render(camera, {}, 1000, 100, 5, 0, 0);
+    EXPECT_EQ(imposter->GetDrawCount(), 0);
+    EXPECT_EQ(imposter->GetCameraToWorld().Get(0, 2), 0.0f) << "the billboards read the unturned view";
+
+    // Billboards from 10 on (faded out at 15): the tree is one, and the atlas
+    // is drawn once, still for the unturned view.
+    drawer.Render(camera, {}, 1000, 10, 5, 0, 0);
+    EXPECT_EQ(imposter->GetDrawCount(), 1);
+    EXPECT_FALSE(imposter->IsDrawDue());
+    EXPECT_EQ(imposter->GetCameraToWorld().Get(0, 2), 0.0f);
+    drawer.Render(camera, {}, 1000, 10, 5, 0, 0);
+    EXPECT_EQ(imposter->GetDrawCount(), 1) << "a still view draws nothing";
+    // A turn of 0.2 degree with billboards in view draws at once.
+    view.SetRotation(EulerToQuaternion(Vector3f(0, Deg2Rad(0.2f), 0), kOrderZXY));
+    drawer.Render(camera, {}, 1000, 10, 5, 0, 0);
+    EXPECT_EQ(imposter->GetDrawCount(), 2);
+    EXPECT_NE(imposter->GetCameraToWorld().Get(0, 2), 0.0f);
+    RenderTexture::SetActive(nullptr);
 }
 
 TEST_F(TerrainComponentTest, LODTreesGetOneNodePerRendererTurnedAboutUpAndScaled)
