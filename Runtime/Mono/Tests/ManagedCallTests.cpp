@@ -350,16 +350,21 @@ TEST(ScriptingExceptionLogTest, AnEntryIdenticalToOneOfTheLastSecondIsHeldBack)
 {
     LogCoreScriptingExceptionLog exceptions;
     LogCapture log;
-    const auto entry = [](const char* message, const char* stack)
-    { return LogEntry{message, stack, stack, 0, "", 0, 0x20104, nullptr, 0, 0}; };
+    const auto entry = [](const std::string& message, const char* stack)
+    { return LogEntry{message.c_str(), stack, stack, 0, "", 0, 0x20104, nullptr, 0, 0}; };
+    // The limiter is the process's: each run logs messages of its own.
+    static int s_Run = 0;
+    const std::string run = " (run " + std::to_string(++s_Run) + ")";
+    const std::string everyFrame = "HeldBackException: thrown every frame" + run;
+    const std::string once = "HeldBackException: thrown once" + run;
     for (int i = 0; i < 50; ++i)
-        exceptions.Log(entry("HeldBackException: thrown every frame", "Probe.Update ()\n"));
-    exceptions.Log(entry("HeldBackException: thrown every frame", "Probe.FixedUpdate ()\n"));
-    exceptions.Log(entry("HeldBackException: thrown once", "Probe.Update ()\n"));
+        exceptions.Log(entry(everyFrame, "Probe.Update ()\n"));
+    exceptions.Log(entry(everyFrame, "Probe.FixedUpdate ()\n"));
+    exceptions.Log(entry(once, "Probe.Update ()\n"));
     // One, or a few more when the machine took more than a second for the loop.
-    const size_t repeated = log.Count("HeldBackException: thrown every frame");
+    const size_t repeated = log.Count(everyFrame.c_str());
     EXPECT_GE(repeated, 2u);
     EXPECT_LE(repeated, 10u);
-    EXPECT_EQ(log.Count("HeldBackException: thrown once"), 1u);
+    EXPECT_EQ(log.Count(once.c_str()), 1u);
 }
 } // namespace

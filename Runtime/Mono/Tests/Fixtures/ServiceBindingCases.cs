@@ -340,6 +340,20 @@ namespace GameCode
                 Check.Raises(() => Graphics.SetRenderTarget(new RenderBuffer[9], none, 0, CubemapFace.Unknown, 0, null, null, 0, 0),
                              "ArgumentException", "Graphics.SetRenderTarget called with bad depth RenderBuffer."));
         }
+        public static string LoadingQueueState()
+        {
+            ThreadPriority old = Application.backgroundLoadingPriority;
+            Application.backgroundLoadingPriority = ThreadPriority.High;
+            ThreadPriority set = Application.backgroundLoadingPriority;
+            Application.backgroundLoadingPriority = old;
+            return Check.All(Check.Equal(ThreadPriority.High, set, "priority"), Check.Equal(false, Application.isLoadingLevel, "loading"));
+        }
+    }
+
+    // The splash sequence is one per process: its test puts it back to "not
+    // begun" before and after the case.
+    public static class SplashBindingCases
+    {
         public static string SplashScreenRunsFromBeginToFinished()
         {
             // Not begun, the splash counts as showing; without the engine's
@@ -351,14 +365,6 @@ namespace GameCode
             return Check.All(before, Check.Equal(true, showing, "showing after Begin"),
                              Check.Equal(false, SorviEngine.Rendering.SplashScreen.isFinished, "fading out after a step"),
                              Check.Equal(false, Application.isShowingSplashScreen, "showing during the fade-out"));
-        }
-        public static string LoadingQueueState()
-        {
-            ThreadPriority old = Application.backgroundLoadingPriority;
-            Application.backgroundLoadingPriority = ThreadPriority.High;
-            ThreadPriority set = Application.backgroundLoadingPriority;
-            Application.backgroundLoadingPriority = old;
-            return Check.All(Check.Equal(ThreadPriority.High, set, "priority"), Check.Equal(false, Application.isLoadingLevel, "loading"));
         }
     }
 
@@ -380,14 +386,18 @@ namespace GameCode
             // Two subscriptions, one forwarder: each entry is heard twice, not four times.
             return Check.Equal("case:seven=Assert;case:seven=Assert;case:one=Assert;case:one=Assert;case:two=Warning;case:two=Warning;", seen, "entries");
         }
+        // An exception identical to one of the last second is held back:
+        // each run throws one of its own.
+        static int s_Booms;
         public static string ExceptionsAreExceptionEntries()
         {
             string seen = "";
+            string boom = "case boom " + (++s_Booms);
             Application.LogCallback callback = (message, trace, type) => { if (message.Contains("case boom")) seen += type + ":" + message; };
             Application.logMessageReceived += callback;
-            Debug.LogException(new InvalidOperationException("case boom"));
+            Debug.LogException(new InvalidOperationException(boom));
             Application.logMessageReceived -= callback;
-            return Check.Equal("Exception:InvalidOperationException: case boom", seen, "entry");
+            return Check.Equal("Exception:InvalidOperationException: " + boom, seen, "entry");
         }
         public static string WorkerThreadsLogWithoutTheirContext()
         {
