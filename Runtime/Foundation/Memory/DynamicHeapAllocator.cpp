@@ -76,7 +76,8 @@ DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t smallBlockThr
     static_assert(CacheClassSize(kMinSpanClass - 1) < kMinSpanBlockSize &&
                   CacheClassSize(kMinSpanClass) >= kMinSpanBlockSize &&
                   CacheClassSize(kMaxSpanClass) == kMaxSpanBlockSize);
-    static_assert(kSegmentHeaderSize + 64 * 63 + kSpanHeaderSize + kMaxSpanBlockSize <= kSpanPageSize * 4,
+    static_assert(kSegmentHeaderSize + 4096 <= kSpanPageSize &&
+                      kSegmentHeaderSize + kMaxSpanBlockSize <= kSpanPageSize * 4,
                   "the segment's first span holds a block of its class");
     m_SmallPools.InitSentinel();
     m_LargePools.InitSentinel();
@@ -346,8 +347,8 @@ void* DynamicHeapAllocator::AllocateFromSpans(int index)
 
     char* memory = reinterpret_cast<char*>(segment) + size_t(slot) * pages * kSpanPageSize;
     char* start = slot == 0 ? reinterpret_cast<char*>(segment) + kSegmentHeaderSize : memory;
-    Span* span = new (start + SpanHeadOffset(index)) Span();
-    span->uncut = reinterpret_cast<char*>(span) + kSpanHeaderSize;
+    Span* span = new (&segment->spans[slot]) Span();
+    span->uncut = start;
     span->end = memory + pages * kSpanPageSize;
     span->segment = segment;
     span->blockSize = static_cast<uint32_t>(blockSize);

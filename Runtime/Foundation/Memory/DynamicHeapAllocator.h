@@ -123,8 +123,10 @@ private:
         size_t cachedBlocks; // of which waiting in the size-class cache
     };
     struct Segment;
-    // The head of a span, a little way into the span's first page.
-    struct Span
+    // The record of a span, in its segment's head beside the records of the
+    // segment's other spans, so that the records a class's blocks touch
+    // share a few pages instead of taking a page (and its translation) each.
+    struct alignas(64) Span
     {
         void* freeList; // blocks given back, linked through their first word
         char* uncut;    // the first block never handed out
@@ -138,14 +140,14 @@ private:
         uint16_t slot; // in its segment, counted in spans of its size
         bool listed;
     };
-    static constexpr size_t kSpanHeaderSize = (sizeof(Span) + 15) & ~size_t(15);
     static constexpr int kPagesPerSegment = static_cast<int>(kSegmentSize / kSpanPageSize);
     // Every span group (spans of 1, 2 or 4 pages) has segments of its own.
     static constexpr int kSpanGroups = 3;
     // The head of a segment, in its first bytes (the first span starts
-    // after it).
+    // after it), with the record of each span slot.
     struct Segment
     {
+        Span spans[kPagesPerSegment];  // at the slot of each span
         Span* pages[kPagesPerSegment]; // the span of each page, or null
         Segment* prev;                 // in its group's list of segments with free slots
         Segment* next;
@@ -156,9 +158,6 @@ private:
         bool listed;
     };
     static constexpr size_t kSegmentHeaderSize = (sizeof(Segment) + 63) & ~size_t(63);
-    // The head sits a class's own number of cache lines into the span, so
-    // that the heads of spans (all equally aligned) do not share cache sets.
-    static size_t SpanHeadOffset(int index) { return size_t(index % 64) * 64; }
     static bool IsSpanClass(int index) { return index >= kMinSpanClass && index <= kMaxSpanClass; }
     bool UsesSpans() const { return !m_UseLocking && !m_Bucket; }
     // The heap's segment holding an address, or null: the masked address
