@@ -329,21 +329,20 @@ inline __attribute__((always_inline)) int DynamicHeapAllocator::CacheClassOfRequ
 {
     if (size >= kMaxCachedBlockSize)
         return -1;
-    size_t rounded = size == 0 ? 16 : (size + 15) & ~size_t(15);
-    if (rounded <= 512)
-    {
-        *roundedOut = rounded;
-        return static_cast<int>(rounded / 16) - 1;
-    }
-    // RoundedSize's granule, a thirty-second of the octave; rounding up to
-    // the next octave lands on that octave's first class.
-    int octave = 63 - __builtin_clzll(static_cast<unsigned long long>(rounded));
-    int shift = octave - 5;
-    rounded = (rounded + (size_t(1) << shift) - 1) & ~((size_t(1) << shift) - 1);
+    // One formula for every size, so that mixed sizes cost no mispredicted
+    // branch. RoundedSize's granule is a thirty-second of the octave, and 16
+    // bytes below 1,024 (the octave of 512 counted from there); rounding up
+    // to the next octave lands on that octave's first class. The classes of
+    // 16 to 512 bytes come one before that count (class 32 repeats 512).
+    const size_t rounded16 = (size + (size == 0) + 15) & ~size_t(15);
+    const int octave = 63 - __builtin_clzll(static_cast<unsigned long long>(rounded16));
+    const int atLeast9 = octave > 9 ? octave : 9;
+    const int shift = atLeast9 - 5;
+    const size_t rounded = (rounded16 + (size_t(1) << shift) - 1) & ~((size_t(1) << shift) - 1);
     if (rounded >= kMaxCachedBlockSize)
         return -1;
     *roundedOut = rounded;
-    return (octave - 9) * 32 + static_cast<int>(rounded >> shift);
+    return (atLeast9 - 9) * 32 + static_cast<int>(rounded >> shift) - static_cast<int>(rounded16 <= 512);
 }
 
 inline __attribute__((always_inline)) void* DynamicHeapAllocator::AllocateCachedUnlocked(size_t size)
