@@ -328,7 +328,7 @@ void DynamicHeapAllocator::UnlistSegment(Segment* segment)
 
 void* DynamicHeapAllocator::AllocateFromSpans(int index)
 {
-    if (void* block = TakeFromSpan(index))
+    if (void* block = TakeFromSpan(index, 0))
         return block;
     const size_t blockSize = CacheClassSize(index);
     const size_t pages = SpanPagesOf(blockSize);
@@ -362,7 +362,25 @@ void* DynamicHeapAllocator::AllocateFromSpans(int index)
     ++m_SpanCount;
     ++m_EmptySpans[index];
     ListSpan(span);
-    return TakeFromSpan(index);
+    return TakeFromSpan(index, 0);
+}
+
+bool DynamicHeapAllocator::FreeCachedToPool(void* p)
+{
+    PoolRecord* pool = FindPoolOfFree(p);
+    if (!pool)
+        return false;
+    size_t blockSize = TlsfUsedBlockSize(p);
+    if (!CacheFreed(p, pool, blockSize))
+        return false;
+    CountDeallocation(blockSize, 0);
+    return true;
+}
+
+void* DynamicHeapAllocator::UnlistFullSpan(Span* span, void* block)
+{
+    UnlistSpan(span);
+    return block;
 }
 
 void DynamicHeapAllocator::ListSpan(Span* span)

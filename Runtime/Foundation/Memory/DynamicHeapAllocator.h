@@ -182,8 +182,12 @@ private:
         return segment->pages[(reinterpret_cast<uintptr_t>(p) & (kSegmentSize - 1)) / kSpanPageSize];
     }
     // A block of the class from a span with free blocks, or null when there
-    // is none (no span is made).
-    inline void* TakeFromSpan(int index);
+    // is none (no span is made); countedBytes (when not 0) are counted as
+    // the block's allocation.
+    inline void* TakeFromSpan(int index, size_t countedBytes);
+    // Unlists a span that TakeFromSpan just filled and returns its block: a
+    // call in tail position, so that the short path needs no frame.
+    __attribute__((noinline, returns_nonnull)) void* UnlistFullSpan(Span* span, void* block);
     // The same, making a span when none has free blocks.
     void* AllocateFromSpans(int index);
     inline void FreeToSpan(Span* span, void* p);
@@ -261,6 +265,9 @@ private:
     // A cached block for a request of this rounded size, and its usable size.
     inline void* TakeCached(size_t rounded, size_t* blockSizeOut);
     inline void* TakeCachedOfClass(int index, size_t rounded, size_t* blockSizeOut);
+    // FreeCachedUnlocked's pool part, kept out of its span part so that
+    // that needs no frame.
+    __attribute__((noinline)) bool FreeCachedToPool(void* p);
     inline bool CacheFreed(void* p, PoolRecord* pool, size_t blockSize);
     // Gives every cached block back to its pool, releasing pools left empty.
     void FlushCache();
@@ -352,12 +359,7 @@ inline __attribute__((always_inline)) void* DynamicHeapAllocator::AllocateCached
     size_t rounded = 0;
     int index = CacheClassOfRequest(size, &rounded);
     if (IsSpanClass(index))
-    {
-        void* block = TakeFromSpan(index);
-        if (block)
-            CountAllocation(rounded, 0);
-        return block;
-    }
+        return TakeFromSpan(index, rounded);
     if (m_CachedBlocks == 0)
         return nullptr;
     size_t blockSize = 0;
@@ -376,14 +378,7 @@ inline __attribute__((always_inline)) bool DynamicHeapAllocator::FreeCachedUnloc
         FreeToSpan(span, p);
         return true;
     }
-    PoolRecord* pool = FindPoolOfFree(p);
-    if (!pool)
-        return false;
-    size_t blockSize = TlsfUsedBlockSize(p);
-    if (!CacheFreed(p, pool, blockSize))
-        return false;
-    CountDeallocation(blockSize, 0);
-    return true;
+    return FreeCachedToPool(p);
 }
 
 inline int DynamicHeapAllocator::CacheClassOf(size_t blockSize)
@@ -454,7 +449,7 @@ inline __attribute__((always_inline)) bool DynamicHeapAllocator::CacheFreed(void
     return true;
 }
 
-inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeFromSpan(int index)
+inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeFromSpan(int index, size_t countedBytes)
 {
     Span* span = m_Spans[index];
     if (!span)
@@ -477,8 +472,10 @@ inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeFromSpan(i
         --m_EmptySpans[index];
         ++span->segment->liveSpans;
     }
+    if (countedBytes != 0)
+        CountAllocation(countedBytes, 0);
     if (__builtin_expect(!span->freeList && span->uncut + span->blockSize > span->end, 0))
-        UnlistSpan(span);
+        return UnlistFullSpan(span, block);
     return block;
 }
 
