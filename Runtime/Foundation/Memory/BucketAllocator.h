@@ -165,7 +165,50 @@ public:
         ThreadCache* cache = CachedCallerCache();
         if (!cache)
             return nullptr;
-        ThreadCache::PerBucket& b = cache->buckets[BucketIndex(size)];
+        return AllocateFromCache(cache, BucketIndexOf(size, m_GranularityLog2));
+    }
+
+    // What the fast paths read of the allocator, for a caller that keeps a
+    // copy beside its own fields (the router), so that a block is reached
+    // without first reading the allocator.
+    struct FastPathCopy
+    {
+        intptr_t cacheOffset = 0;
+        int32_t id = 0;
+        int granularityLog2 = 0;
+        const char* firstBegin = nullptr;
+        const char* firstEnd = nullptr;
+        PageRun* firstRuns = nullptr;
+    };
+    FastPathCopy GetFastPathCopy() const
+    {
+        return {m_CacheOffset,     m_Id, m_GranularityLog2, m_FirstRegion.firstAlignedPage, m_FirstRegion.end,
+                m_FirstRegion.runs};
+    }
+    // AllocateCached through such a copy.
+    static void* AllocateCachedVia(const FastPathCopy& copy, size_t size)
+    {
+        ThreadCache* cache = CacheAt(copy.cacheOffset);
+        if (__builtin_expect(cache->ownerId != copy.id, 0))
+            return nullptr;
+        return AllocateFromCache(cache, BucketIndexOf(size, copy.granularityLog2));
+    }
+    // FreeCachedInFirstRegion through such a copy, for a block known to lie
+    // in the first region; the allocator is read only when the page needs
+    // another look.
+    bool FreeCachedInFirstRegionVia(const FastPathCopy& copy, void* p)
+    {
+        PageRun* run = &copy.firstRuns[static_cast<size_t>(static_cast<const char*>(p) - copy.firstBegin) / kPageSize];
+        ThreadCache* cache = CacheAt(copy.cacheOffset);
+        if (__builtin_expect(run->owner.load(std::memory_order_relaxed) != cache, 0))
+            return false;
+        return ReturnToOwnPage(cache, run, p);
+    }
+
+    // A block from the current page of the cache's bucket, or null.
+    static void* AllocateFromCache(ThreadCache* cache, int index)
+    {
+        ThreadCache::PerBucket& b = cache->buckets[index];
         PageRun* run = b.current;
         if (!run)
             return nullptr;
@@ -297,7 +340,14 @@ private:
     {
         return b.peakBlocks.load(std::memory_order_relaxed) - b.headroomBlocks.load(std::memory_order_relaxed);
     }
-    int BucketIndex(size_t size) const { return size == 0 ? 0 : static_cast<int>((size - 1) >> m_GranularityLog2); }
+    int BucketIndex(size_t size) const { return BucketIndexOf(size, m_GranularityLog2); }
+    // Size 0 shares bucket 0 with size 1, without a branch.
+    static int BucketIndexOf(size_t size, int granularityLog2)
+    {
+        return static_cast<int>((size - (size != 0)) >> granularityLog2);
+    }
+    // The calling thread's cache slot at this byte offset of the array.
+    static inline ThreadCache* CacheAt(intptr_t offset);
     // The calling thread's cache when it serves this allocator already, else null.
     ThreadCache* CachedCallerCache() const;
     // The calling thread's cache, set up on first use; null when the thread
@@ -356,15 +406,20 @@ private:
 extern __thread BucketAllocator::ThreadCache g_BucketThreadCaches[BucketAllocator::kCacheSlotCount + 1]
     __attribute__((tls_model("initial-exec")));
 
+inline BucketAllocator::ThreadCache* BucketAllocator::CacheAt(intptr_t offset)
+{
+    return reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(g_BucketThreadCaches) + offset);
+}
+
 inline BucketAllocator::ThreadCache* BucketAllocator::CachedCallerCache() const
 {
-    ThreadCache* cache = reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(g_BucketThreadCaches) + m_CacheOffset);
+    ThreadCache* cache = CacheAt(m_CacheOffset);
     return __builtin_expect(cache->ownerId == m_Id, 1) ? cache : nullptr;
 }
 
 inline BucketAllocator::ThreadCache* BucketAllocator::CallerCacheSlot() const
 {
-    return reinterpret_cast<ThreadCache*>(reinterpret_cast<char*>(g_BucketThreadCaches) + m_CacheOffset);
+    return CacheAt(m_CacheOffset);
 }
 
 inline bool BucketAllocator::FreeOwned(void* p)

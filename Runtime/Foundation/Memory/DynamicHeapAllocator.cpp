@@ -76,7 +76,8 @@ DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t smallBlockThr
     static_assert(CacheClassSize(kMinSpanClass - 1) < kMinSpanBlockSize &&
                   CacheClassSize(kMinSpanClass) >= kMinSpanBlockSize &&
                   CacheClassSize(kMaxSpanClass) == kMaxSpanBlockSize);
-    static_assert(kSegmentHeaderSize + 64 * 63 + kSpanHeaderSize + kMaxSpanBlockSize <= kSpanPageSize * 4,
+    static_assert(kSegmentHeaderSize + 4096 <= kSpanPageSize &&
+                      kSegmentHeaderSize + kMaxSpanBlockSize <= kSpanPageSize * 4,
                   "the segment's first span holds a block of its class");
     m_SmallPools.InitSentinel();
     m_LargePools.InitSentinel();
@@ -327,7 +328,7 @@ void DynamicHeapAllocator::UnlistSegment(Segment* segment)
 
 void* DynamicHeapAllocator::AllocateFromSpans(int index)
 {
-    if (void* block = TakeFromSpan(index))
+    if (void* block = TakeFromSpan(index, 0))
         return block;
     const size_t blockSize = CacheClassSize(index);
     const size_t pages = SpanPagesOf(blockSize);
@@ -346,8 +347,8 @@ void* DynamicHeapAllocator::AllocateFromSpans(int index)
 
     char* memory = reinterpret_cast<char*>(segment) + size_t(slot) * pages * kSpanPageSize;
     char* start = slot == 0 ? reinterpret_cast<char*>(segment) + kSegmentHeaderSize : memory;
-    Span* span = new (start + SpanHeadOffset(index)) Span();
-    span->uncut = reinterpret_cast<char*>(span) + kSpanHeaderSize;
+    Span* span = new (&segment->spans[slot]) Span();
+    span->uncut = start;
     span->end = memory + pages * kSpanPageSize;
     span->segment = segment;
     span->blockSize = static_cast<uint32_t>(blockSize);
@@ -361,7 +362,25 @@ void* DynamicHeapAllocator::AllocateFromSpans(int index)
     ++m_SpanCount;
     ++m_EmptySpans[index];
     ListSpan(span);
-    return TakeFromSpan(index);
+    return TakeFromSpan(index, 0);
+}
+
+bool DynamicHeapAllocator::FreeCachedToPool(void* p)
+{
+    PoolRecord* pool = FindPoolOfFree(p);
+    if (!pool)
+        return false;
+    size_t blockSize = TlsfUsedBlockSize(p);
+    if (!CacheFreed(p, pool, blockSize))
+        return false;
+    CountDeallocation(blockSize, 0);
+    return true;
+}
+
+void* DynamicHeapAllocator::UnlistFullSpan(Span* span, void* block)
+{
+    UnlistSpan(span);
+    return block;
 }
 
 void DynamicHeapAllocator::ListSpan(Span* span)

@@ -123,8 +123,10 @@ private:
         size_t cachedBlocks; // of which waiting in the size-class cache
     };
     struct Segment;
-    // The head of a span, a little way into the span's first page.
-    struct Span
+    // The record of a span, in its segment's head beside the records of the
+    // segment's other spans, so that the records a class's blocks touch
+    // share a few pages instead of taking a page (and its translation) each.
+    struct alignas(64) Span
     {
         void* freeList; // blocks given back, linked through their first word
         char* uncut;    // the first block never handed out
@@ -138,14 +140,14 @@ private:
         uint16_t slot; // in its segment, counted in spans of its size
         bool listed;
     };
-    static constexpr size_t kSpanHeaderSize = (sizeof(Span) + 15) & ~size_t(15);
     static constexpr int kPagesPerSegment = static_cast<int>(kSegmentSize / kSpanPageSize);
     // Every span group (spans of 1, 2 or 4 pages) has segments of its own.
     static constexpr int kSpanGroups = 3;
     // The head of a segment, in its first bytes (the first span starts
-    // after it).
+    // after it), with the record of each span slot.
     struct Segment
     {
+        Span spans[kPagesPerSegment];  // at the slot of each span
         Span* pages[kPagesPerSegment]; // the span of each page, or null
         Segment* prev;                 // in its group's list of segments with free slots
         Segment* next;
@@ -156,9 +158,6 @@ private:
         bool listed;
     };
     static constexpr size_t kSegmentHeaderSize = (sizeof(Segment) + 63) & ~size_t(63);
-    // The head sits a class's own number of cache lines into the span, so
-    // that the heads of spans (all equally aligned) do not share cache sets.
-    static size_t SpanHeadOffset(int index) { return size_t(index % 64) * 64; }
     static bool IsSpanClass(int index) { return index >= kMinSpanClass && index <= kMaxSpanClass; }
     bool UsesSpans() const { return !m_UseLocking && !m_Bucket; }
     // The heap's segment holding an address, or null: the masked address
@@ -183,8 +182,12 @@ private:
         return segment->pages[(reinterpret_cast<uintptr_t>(p) & (kSegmentSize - 1)) / kSpanPageSize];
     }
     // A block of the class from a span with free blocks, or null when there
-    // is none (no span is made).
-    inline void* TakeFromSpan(int index);
+    // is none (no span is made); countedBytes (when not 0) are counted as
+    // the block's allocation.
+    inline void* TakeFromSpan(int index, size_t countedBytes);
+    // Unlists a span that TakeFromSpan just filled and returns its block: a
+    // call in tail position, so that the short path needs no frame.
+    __attribute__((noinline, returns_nonnull)) void* UnlistFullSpan(Span* span, void* block);
     // The same, making a span when none has free blocks.
     void* AllocateFromSpans(int index);
     inline void FreeToSpan(Span* span, void* p);
@@ -262,6 +265,9 @@ private:
     // A cached block for a request of this rounded size, and its usable size.
     inline void* TakeCached(size_t rounded, size_t* blockSizeOut);
     inline void* TakeCachedOfClass(int index, size_t rounded, size_t* blockSizeOut);
+    // FreeCachedUnlocked's pool part, kept out of its span part so that
+    // that needs no frame.
+    __attribute__((noinline)) bool FreeCachedToPool(void* p);
     inline bool CacheFreed(void* p, PoolRecord* pool, size_t blockSize);
     // Gives every cached block back to its pool, releasing pools left empty.
     void FlushCache();
@@ -330,21 +336,20 @@ inline __attribute__((always_inline)) int DynamicHeapAllocator::CacheClassOfRequ
 {
     if (size >= kMaxCachedBlockSize)
         return -1;
-    size_t rounded = size == 0 ? 16 : (size + 15) & ~size_t(15);
-    if (rounded <= 512)
-    {
-        *roundedOut = rounded;
-        return static_cast<int>(rounded / 16) - 1;
-    }
-    // RoundedSize's granule, a thirty-second of the octave; rounding up to
-    // the next octave lands on that octave's first class.
-    int octave = 63 - __builtin_clzll(static_cast<unsigned long long>(rounded));
-    int shift = octave - 5;
-    rounded = (rounded + (size_t(1) << shift) - 1) & ~((size_t(1) << shift) - 1);
+    // One formula for every size, so that mixed sizes cost no mispredicted
+    // branch. RoundedSize's granule is a thirty-second of the octave, and 16
+    // bytes below 1,024 (the octave of 512 counted from there); rounding up
+    // to the next octave lands on that octave's first class. The classes of
+    // 16 to 512 bytes come one before that count (class 32 repeats 512).
+    const size_t rounded16 = (size + (size == 0) + 15) & ~size_t(15);
+    const int octave = 63 - __builtin_clzll(static_cast<unsigned long long>(rounded16));
+    const int atLeast9 = octave > 9 ? octave : 9;
+    const int shift = atLeast9 - 5;
+    const size_t rounded = (rounded16 + (size_t(1) << shift) - 1) & ~((size_t(1) << shift) - 1);
     if (rounded >= kMaxCachedBlockSize)
         return -1;
     *roundedOut = rounded;
-    return (octave - 9) * 32 + static_cast<int>(rounded >> shift);
+    return (atLeast9 - 9) * 32 + static_cast<int>(rounded >> shift) - static_cast<int>(rounded16 <= 512);
 }
 
 inline __attribute__((always_inline)) void* DynamicHeapAllocator::AllocateCachedUnlocked(size_t size)
@@ -354,12 +359,7 @@ inline __attribute__((always_inline)) void* DynamicHeapAllocator::AllocateCached
     size_t rounded = 0;
     int index = CacheClassOfRequest(size, &rounded);
     if (IsSpanClass(index))
-    {
-        void* block = TakeFromSpan(index);
-        if (block)
-            CountAllocation(rounded, 0);
-        return block;
-    }
+        return TakeFromSpan(index, rounded);
     if (m_CachedBlocks == 0)
         return nullptr;
     size_t blockSize = 0;
@@ -378,14 +378,7 @@ inline __attribute__((always_inline)) bool DynamicHeapAllocator::FreeCachedUnloc
         FreeToSpan(span, p);
         return true;
     }
-    PoolRecord* pool = FindPoolOfFree(p);
-    if (!pool)
-        return false;
-    size_t blockSize = TlsfUsedBlockSize(p);
-    if (!CacheFreed(p, pool, blockSize))
-        return false;
-    CountDeallocation(blockSize, 0);
-    return true;
+    return FreeCachedToPool(p);
 }
 
 inline int DynamicHeapAllocator::CacheClassOf(size_t blockSize)
@@ -456,7 +449,7 @@ inline __attribute__((always_inline)) bool DynamicHeapAllocator::CacheFreed(void
     return true;
 }
 
-inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeFromSpan(int index)
+inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeFromSpan(int index, size_t countedBytes)
 {
     Span* span = m_Spans[index];
     if (!span)
@@ -479,8 +472,10 @@ inline __attribute__((always_inline)) void* DynamicHeapAllocator::TakeFromSpan(i
         --m_EmptySpans[index];
         ++span->segment->liveSpans;
     }
+    if (countedBytes != 0)
+        CountAllocation(countedBytes, 0);
     if (__builtin_expect(!span->freeList && span->uncut + span->blockSize > span->end, 0))
-        UnlistSpan(span);
+        return UnlistFullSpan(span, block);
     return block;
 }
 

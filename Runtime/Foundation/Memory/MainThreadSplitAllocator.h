@@ -54,11 +54,11 @@ public:
     // caller then takes the general path.
     void* AllocateCachedOnMainThread(size_t size)
     {
-        if (!CallerIsMainThread() || FreesArePending())
+        if (!CallerIsKnownMainThread() || FreesArePending())
             return nullptr;
         return m_MainHeap->AllocateCachedUnlocked(size);
     }
-    bool FreeCachedOnMainThread(void* p) { return CallerIsMainThread() && m_MainHeap->FreeCachedUnlocked(p); }
+    bool FreeCachedOnMainThread(void* p) { return CallerIsKnownMainThread() && m_MainHeap->FreeCachedUnlocked(p); }
 
 private:
     struct DeferredFreeQueue
@@ -73,6 +73,14 @@ private:
     };
 
     static bool CallerIsMainThread() { return MainThreadID.load(std::memory_order_relaxed) == GetCurrentThreadID(); }
+    // The same without asking the system: a thread whose id is not known yet
+    // is not taken for the main thread (the short paths then decline, and
+    // the general path asks), so that the short paths make no call.
+    static bool CallerIsKnownMainThread()
+    {
+        ThreadId id = KnownCurrentThreadID();
+        return id != 0 && id == MainThreadID.load(std::memory_order_relaxed);
+    }
     bool FreesArePending() const
     {
         DeferredFreeQueue* queue = m_Queue.load(std::memory_order_acquire);

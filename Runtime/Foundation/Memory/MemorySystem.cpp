@@ -93,8 +93,7 @@ void MemorySystem::MarkBucketLabels()
         m_SplitLabels[label] = split;
     }
     m_BucketMaxSize = m_Bucket ? m_Bucket->GetMaxSize() : 0;
-    m_BucketFirstBegin = m_Bucket ? m_Bucket->FirstRegionBegin() : nullptr;
-    m_BucketFirstEnd = m_Bucket ? m_Bucket->FirstRegionEnd() : nullptr;
+    m_BucketFast = m_Bucket ? m_Bucket->GetFastPathCopy() : BucketAllocator::FastPathCopy();
 }
 
 void MemorySystem::AddAllocator(LabelAllocator* allocator, DynamicHeapAllocator* mainHeap,
@@ -194,7 +193,7 @@ void MemorySystem::CleanupThread()
     for (MainThreadSplitAllocator*& split : m_SplitLabels)
         split = nullptr;
     m_BucketMaxSize = 0;
-    m_BucketFirstBegin = m_BucketFirstEnd = nullptr;
+    m_BucketFast = BucketAllocator::FastPathCopy();
     // Last to first; an allocator leaves the list before it is destroyed, so
     // frees made by the destructors find only live allocators.
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
@@ -697,7 +696,7 @@ void* LabelAlloc(size_t size, size_t alignment, MemoryLabel label, int options, 
             // largest size is 0 and the cache below has no page.)
             if (!router->BucketMayServe(size))
                 return LabelAllocFromMainHeapCache(size, alignment, label, options, file, line);
-            if (void* p = router->GetBucketAllocator()->AllocateCached(size))
+            if (void* p = router->AllocateFromBucketCache(size))
                 return p;
         }
         return LabelAllocRouted(size, alignment, label, options, file, line);
@@ -749,7 +748,7 @@ void LabelFree(void* p, MemoryLabel label)
         {
             if (!router->InBucketFirstRegion(p))
                 return LabelFreeToMainHeapCache(router, split, p, label);
-            if (router->GetBucketAllocator()->FreeCachedInFirstRegion(p))
+            if (router->FreeToBucketCache(p))
                 return;
         }
         LabelFreeRouted(router, p, label);

@@ -99,8 +99,14 @@ public:
     bool BucketMayServe(size_t size) const { return size <= m_BucketMaxSize; }
     bool InBucketFirstRegion(const void* p) const
     {
-        return static_cast<const char*>(p) >= m_BucketFirstBegin && static_cast<const char*>(p) < m_BucketFirstEnd;
+        return static_cast<const char*>(p) >= m_BucketFast.firstBegin &&
+               static_cast<const char*>(p) < m_BucketFast.firstEnd;
     }
+    // The bucket cache's fast paths through the router's copy of what they
+    // read of the bucket allocator (a request BucketMayServe accepts, a block
+    // InBucketFirstRegion finds).
+    void* AllocateFromBucketCache(size_t size) const { return BucketAllocator::AllocateCachedVia(m_BucketFast, size); }
+    bool FreeToBucketCache(void* p) const { return m_Bucket->FreeCachedInFirstRegionVia(m_BucketFast, p); }
     MainThreadSplitAllocator* SplitOfLabel(MemoryLabel label) const
     {
         return static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount) ? m_SplitLabels[label] : nullptr;
@@ -218,13 +224,13 @@ private:
     std::atomic<bool> m_Initialized{false};
     TLSAllocator* m_TLSAllocator = nullptr;
     BucketAllocator* m_Bucket = nullptr;
-    // Copies of the bucket allocator's largest size and first region (empty
-    // without one), in the line the entry points read first, so that they
-    // choose their path one load sooner. Blocks of a region taken later take
-    // the general path.
+    // Copies of the bucket allocator's largest size and of what its fast
+    // paths read (empty without one: no size fits, no block is in the first
+    // region), beside the fields the entry points read first, so that they
+    // choose their path and reach the thread's cache without reading the
+    // allocator. Blocks of a region taken later take the general path.
     size_t m_BucketMaxSize = 0;
-    const char* m_BucketFirstBegin = nullptr;
-    const char* m_BucketFirstEnd = nullptr;
+    BucketAllocator::FastPathCopy m_BucketFast;
     DynamicHeapAllocator* m_Fallback = nullptr;
     LabelAllocator* m_Allocators[kMaxAllocators] = {};
     DynamicHeapAllocator* m_MainHeaps[kMaxAllocators] = {};

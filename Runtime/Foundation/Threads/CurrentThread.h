@@ -24,6 +24,13 @@ inline ThreadId GetCurrentThreadID()
     return id;
 }
 
+// The calling thread's id when it was asked for already, else 0: for fast
+// paths that leave a thread not yet known to their general path.
+inline ThreadId KnownCurrentThreadID()
+{
+    return CurrentThreadDetail::t_ThreadID;
+}
+
 // The main thread's id, recorded by the runtime at start-up (0 until then).
 extern std::atomic<ThreadId> MainThreadID;
 
