@@ -104,6 +104,11 @@ public:
     // takes the general path, which changes nothing of what was tried.
     inline void* AllocateCachedUnlocked(size_t size);
     inline bool FreeCachedUnlocked(void* p);
+    // FreeCachedUnlocked's two steps, for a caller that keeps the second
+    // out of line: a block of a span (true when a span took it), then one
+    // of a pool (for a block no span holds).
+    inline bool FreeCachedToSpanUnlocked(void* p);
+    bool FreeCachedToPoolUnlocked(void* p) { return UsesSpans() && FreeCachedToPool(p); }
 
     // The size-class cache's class of a request of alignment 16 at most and
     // its rounded size (RoundRequestSize), found in one pass; -1 when blocks
@@ -371,14 +376,18 @@ inline __attribute__((always_inline)) void* DynamicHeapAllocator::AllocateCached
 
 inline __attribute__((always_inline)) bool DynamicHeapAllocator::FreeCachedUnlocked(void* p)
 {
-    if (m_UseLocking || m_Bucket)
+    return FreeCachedToSpanUnlocked(p) || FreeCachedToPoolUnlocked(p);
+}
+
+inline __attribute__((always_inline)) bool DynamicHeapAllocator::FreeCachedToSpanUnlocked(void* p)
+{
+    if (!UsesSpans())
         return false;
-    if (Span* span = SpanOf(p))
-    {
-        FreeToSpan(span, p);
-        return true;
-    }
-    return FreeCachedToPool(p);
+    Span* span = SpanOf(p);
+    if (!span)
+        return false;
+    FreeToSpan(span, p);
+    return true;
 }
 
 inline int DynamicHeapAllocator::CacheClassOf(size_t blockSize)

@@ -58,7 +58,17 @@ public:
             return nullptr;
         return m_MainHeap->AllocateCachedUnlocked(size);
     }
-    bool FreeCachedOnMainThread(void* p) { return CallerIsKnownMainThread() && m_MainHeap->FreeCachedUnlocked(p); }
+    bool FreeCachedOnMainThread(void* p) { return FreeCachedToSpanOnMainThread(p) || FreeCachedToPoolOnMainThread(p); }
+    // Its two steps: a block of one of the main heap's spans, then one of
+    // its pools (for a block no span holds).
+    bool FreeCachedToSpanOnMainThread(void* p)
+    {
+        return CallerIsKnownMainThread() && m_MainHeap->FreeCachedToSpanUnlocked(p);
+    }
+    bool FreeCachedToPoolOnMainThread(void* p)
+    {
+        return CallerIsKnownMainThread() && m_MainHeap->FreeCachedToPoolUnlocked(p);
+    }
 
 private:
     struct DeferredFreeQueue

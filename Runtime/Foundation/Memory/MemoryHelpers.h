@@ -27,10 +27,16 @@ inline size_t AlignUp(size_t x, size_t alignment)
 // Fetches the next block of a free list ahead of the allocation that reads its
 // link. At the list's end (null) the block just taken is fetched instead: a
 // prefetch of an unmapped address costs a page walk that holds up the
-// allocation.
+// allocation. On x86 the prefetch is an instruction of its own: inlined into
+// a long fast path, the compiler's prefetch may be dropped.
 inline void PrefetchNextFree(const void* next, const void* taken)
 {
+#if defined(__x86_64__) || defined(__i386__)
+    const char* at = static_cast<const char*>(next ? next : taken);
+    __asm__ volatile("prefetcht0 %0" : : "m"(*at));
+#else
     __builtin_prefetch(next ? next : taken, 1);
+#endif
 }
 
 // Hands out the indices of a small fixed set of thread-local slots, so that

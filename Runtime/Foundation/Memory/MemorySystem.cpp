@@ -661,12 +661,23 @@ __attribute__((noinline)) void LabelFreeRouted(MemorySystem* router, void* p, Me
     router->DeallocateGeneral(p, label);
 }
 
-// A block of a split label outside the buckets' first region.
+// A block of a split label that no span of the main heap holds: its pools'
+// cache, else the routing.
+__attribute__((noinline)) void LabelFreeToMainHeapPool(MemorySystem* router, MainThreadSplitAllocator* split, void* p,
+                                                       MemoryLabel label)
+{
+    if (!split->FreeCachedToPoolOnMainThread(p))
+        router->DeallocateGeneral(p, label);
+}
+
+// A block of a split label outside the buckets' first region. The span step
+// ends in tail calls only, so that it needs no frame.
 __attribute__((noinline)) void LabelFreeToMainHeapCache(MemorySystem* router, MainThreadSplitAllocator* split, void* p,
                                                         MemoryLabel label)
 {
-    if (!split->FreeCachedOnMainThread(p))
-        router->DeallocateGeneral(p, label);
+    if (split->FreeCachedToSpanOnMainThread(p))
+        return;
+    LabelFreeToMainHeapPool(router, split, p, label);
 }
 } // namespace
 
