@@ -112,14 +112,30 @@ function(sorvi_area name)
   endif()
 endfunction()
 
-# sorvi_sub_area(NAME [USES sub-areas...] [AREAS areas...])
+# sorvi_sub_area(NAME [USES sub-areas...] [AREAS areas...] [CAPS_LIST file]
+#                [NO_VPTR_CHECK])
 # Declares a sub-area of the area whose SUB_AREAS list includes this folder:
 # USES names the lower sub-areas of the same area whose headers it includes;
 # AREAS, when given, narrows the other areas its files may include to these
 # (each one among the area's USES).
+# CAPS_LIST names the sub-area's capability list (a file beside it), which the
+# area reads back from SORVI_CAPS_LISTS_<area> once its sub-areas are in.
+# NO_VPTR_CHECK turns the undefined-behaviour sanitizer's vptr check off for
+# the sub-area's sources and its tests: code that calls C objects behind C++
+# declarations (vkd3d's) has no dynamic type the check could see.
 function(sorvi_sub_area name)
   set(_area_uses ${ARG_USES})
-  cmake_parse_arguments(ARG "" "" "USES;AREAS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_VPTR_CHECK" "CAPS_LIST" "USES;AREAS" ${ARGN})
+  if(ARG_CAPS_LIST)
+    set_property(GLOBAL APPEND PROPERTY SORVI_CAPS_LISTS_${_SORVI_SUB_AREA_OF} ${CMAKE_CURRENT_LIST_DIR}/${ARG_CAPS_LIST})
+  endif()
+  if(ARG_NO_VPTR_CHECK AND SORVI_SANITIZE MATCHES "undefined")
+    # The area's library is made in the area's folder, the test programs in
+    # the top folder: the property is set in both.
+    file(GLOB_RECURSE _unchecked CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+    set_source_files_properties(${_unchecked} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}
+                                PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
+  endif()
   foreach(area IN LISTS ARG_AREAS)
     if(NOT area IN_LIST _area_uses)
       message(FATAL_ERROR "Sub-area ${name} of ${_SORVI_SUB_AREA_OF} names ${area} in AREAS, which the area does not use")
