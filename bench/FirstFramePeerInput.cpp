@@ -1,0 +1,443 @@
+#include "bench/FirstFramePeerInput.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Containers/DynamicArray.h"
+#include "Runtime/Foundation/Math/ColorRGBA.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Rotations.h"
+#include "Runtime/GfxDevice/Core/GpuProgram.h"
+#include "Runtime/Landscape/Terrain/Heightmap.h"
+#include "Runtime/Landscape/Terrain/SplatDatabase.h"
+#include "Runtime/Landscape/Terrain/SplatMaterials.h"
+#include "Runtime/Landscape/Terrain/TerrainData.h"
+#include "Runtime/Landscape/Terrain/TerrainIndexLists.h"
+#include "Runtime/Landscape/Terrain/TerrainRenderer.h"
+#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
+#include "Runtime/Rendering/Mesh/Mesh.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Tools/DataFolder/TerrainComposer.h"
+#include "Tools/SerializedFile/BuiltinMeshes.h"
+#include "Tools/ShaderWriter/SampleShaders.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The frame's programs, in the order the input lists them.
+enum ProgramIndex : uint32_t
+{
+    kUnlitColor,
+    kLitColor,
+    kSky,
+    kTree,
+    kTerrainSplat,
+    kVideo,
+    kProgramCount
+};
+
+// FirstFramePeer's draw state bits.
+constexpr uint32_t kCull = 1, kBlend = 2, kDepthTest = 4, kDepthWrite = 8;
+constexpr uint32_t kOpaque = kCull | kDepthTest | kDepthWrite;
+
+// The textures, in the order the input lists them.
+enum TextureIndex : uint32_t
+{
+    kTerrainControl,
+    kTerrainLayer,
+    kVideoFrame,
+    kTextureCount
+};
+
+struct Vertex
+{
+    float position[3] = {};
+    float normal[3] = {};
+    float uv[3] = {};
+    float color[4] = {1, 1, 1, 1};
+};
+
+struct Uniform
+{
+    std::string name;
+    std::vector<float> values;
+};
+
+struct Draw
+{
+    uint32_t program = kLitColor;
+    uint32_t state = kOpaque;
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<std::pair<std::string, uint32_t>> samplers;
+    std::vector<Uniform> uniforms;
+};
+
+struct Picture
+{
+    uint32_t width = 0, height = 0, filter = 1;
+    std::vector<ColorRGBA32> texels;
+};
+
+// The camera of frame 1 at (0, 1, -10) looking along +z, 60 degrees
+// vertically, 0.3 to 1000, over 1024 x 768; the directional light's
+// direction towards it and colour; the ambient colour.
+constexpr float kFar = 1000.0f, kNear = 0.3f, kFocal = 1.0f / 0.57735f, kAspect = 1024.0f / 768.0f;
+const std::vector<float> kViewProjection = {kFocal / kAspect,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            kFocal,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            (kFar + kNear) / (kFar - kNear),
+                                            1,
+                                            0,
+                                            -kFocal,
+                                            (kFar + kNear) / (kFar - kNear) * 10.0f - 2 * kFar* kNear / (kFar - kNear),
+                                            10};
+const Vector3f kCameraPosition(0, 1, -10);
+constexpr float kCameraFieldOfView = 60.0f, kScreenHeight = 768.0f;
+
+std::vector<float> Four(const float* values)
+{
+    return std::vector<float>(values, values + 4);
+}
+
+// The directional light's direction towards it (the light's "rotation 50
+// -30 0" applied to its backward axis, as the composer turns degrees into a
+// rotation) and colour times intensity 1; the ambient the render settings
+// give shaders by default: half their sky colour.
+std::vector<float> LightDirection()
+{
+    constexpr float kDegrees = 3.14159265358979323846f / 180.0f;
+    const Quaternionf rotation = EulerToQuaternion(Vector3f(50 * kDegrees, -30 * kDegrees, 0), kOrderZXY);
+    const Vector3f towards = RotateVectorByQuat(rotation, Vector3f(0, 0, -1));
+    return {towards.x, towards.y, towards.z, 0};
+}
+
+std::vector<Uniform> LitUniforms(const Matrix4x4f& world, const ColorRGBA& color)
+{
+    const float lightColor[4] = {1, 0.96f, 0.84f, 1}, ambient[4] = {0.212f * 0.5f, 0.227f * 0.5f, 0.259f * 0.5f, 0.5f},
+                rgba[4] = {color.r, color.g, color.b, color.a};
+    return {{"hlslcc_mtx4x4sorvi_ObjectToWorld", std::vector<float>(world.m_Data, world.m_Data + 16)},
+            {"hlslcc_mtx4x4sorvi_MatrixVP", kViewProjection},
+            {"_Color", Four(rgba)},
+            {"_WorldSpaceLightPos0", LightDirection()},
+            {"_LightColor0", Four(lightColor)},
+            {"glstate_lightmodel_ambient", Four(ambient)}};
+}
+
+std::string GLCoreProgram(const ShaderText& text)
+{
+    const ShaderPassText& pass = text.subShaders.at(0).passes.at(0);
+    return pass.stages[kShaderStageVertex].at(0).programs.at(kShaderPlatformGLCore).code;
+}
+
+// A built-in primitive's vertices (the texture coordinate its first UV set,
+// or for the sky its normal: the direction the sky program colours by).
+bool PrimitiveDraw(const char* name, bool normalAsUV, Draw& draw)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    if (mesh == nullptr || !BuildBuiltinPrimitiveMesh(name, *mesh))
+        return false;
+    DynamicArray<Vector3f> positions(kMemTempAlloc);
+    mesh->ExtractPositions(positions);
+    const ChannelCursor<Vector3f> normals = mesh->GetNormalCursor();
+    const ChannelCursor<Vector2f> uvs = mesh->GetUVCursor();
+    DynamicArray<uint32_t> indices(kMemTempAlloc);
+    const bool ok = normals.pointer != nullptr && mesh->GetIndices(indices, 0);
+    for (size_t v = 0; ok && v < positions.Size(); ++v)
+    {
+        Vertex vertex;
+        const Vector3f& n = normals[v];
+        for (int k = 0; k < 3; ++k)
+        {
+            vertex.position[k] = positions[v][k];
+            vertex.normal[k] = n[k];
+            vertex.uv[k] = normalAsUV ? n[k] : (uvs.pointer != nullptr && k < 2 ? uvs[v][k] : 0.0f);
+        }
+        draw.vertices.push_back(vertex);
+    }
+    draw.indices.assign(indices.begin(), indices.end());
+    DestroyObjectInstance(mesh);
+    return ok;
+}
+
+// Sample.game's terrain "Hills", as the composer makes its data.
+ComposedTerrain Hills()
+{
+    ComposedTerrain hills;
+    hills.name = "Hills";
+    hills.resolution = 129;
+    hills.size[0] = 40;
+    hills.size[1] = 6;
+    hills.size[2] = 40;
+    hills.heightFormula = "0.3 + 0.12 * sin(x * 12) * cos(z * 9)";
+    ComposedTerrain::Layer layer;
+    layer.color = {0.3f, 0.62f, 0.2f, 1};
+    layer.tileSize[0] = layer.tileSize[1] = 10;
+    hills.layers.push_back(layer);
+    const float trees[6][4] = {{0.175f, 0.2f, 1.2f, 1.6f}, {0.25f, 0.275f, 1.2f, 1.8f}, {0.35f, 0.175f, 1, 1.4f},
+                               {0.65f, 0.175f, 1, 1.4f},   {0.725f, 0.25f, 1.2f, 1.8f}, {0.8f, 0.2f, 1.2f, 1.6f}};
+    for (const auto& t : trees)
+        hills.trees.push_back({0, t[0], t[1], t[2], t[3]});
+    return hills;
+}
+
+const Vector3f kHillsPosition(-20, -3, 5);
+
+Picture PixelsOf(Texture2D& texture)
+{
+    Picture picture;
+    picture.width = uint32_t(texture.GetDataWidth());
+    picture.height = uint32_t(texture.GetDataHeight());
+    picture.texels.resize(size_t(picture.width) * picture.height);
+    texture.GetPixels32(0, picture.texels.data(), int(picture.texels.size()));
+    return picture;
+}
+
+// The terrain's patches as its renderer picks them for frame 1's camera
+// (the Terrain's default pixel error 5, no LOD limit, splat distance 1000:
+// every patch near), each drawn with the splat program; and its trees, the
+// Pine capsule at each instance's foot, scaled by its width and height.
+bool AddTerrain(std::vector<Draw>& draws, std::vector<Picture>& pictures, std::vector<Object*>& made)
+{
+    const ComposedTerrain hills = Hills();
+    GameObject* noPrototype = nullptr;
+    ComposedTerrainContext context;
+    context.solidTexture = [&](const ColorRGBA& color)
+    {
+        Texture2D* texture = Object::Produce<Texture2D>();
+        texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                texture->SetPixel(0, x, y, color);
+        made.push_back(texture);
+        pictures[kTerrainLayer] = PixelsOf(*texture);
+        return texture;
+    };
+    context.findObject = [&](const std::string&) { return noPrototype; };
+    context.add = [&](Object* object) { made.push_back(object); };
+    ComposedTerrain bare = hills;
+    bare.trees.clear();
+    std::string error;
+    TerrainData* data = BuildComposedTerrain(bare, context, error);
+    if (data == nullptr)
+        return false;
+    Texture2D* control = data->GetSplatDatabase().GetAlphamapTexture(0);
+    if (control == nullptr)
+        return false;
+    pictures[kTerrainControl] = PixelsOf(*control);
+
+    const Heightmap& heights = data->GetHeightmap();
+    TerrainRenderer renderer(data->GetInstanceID(), heights.GetLevels(), kHillsPosition);
+    renderer.SetupForView(kCameraPosition, kNear, kCameraFieldOfView, kScreenHeight, 0, 5.0f, 1000.0f);
+    renderer.EnforceNeighborConstraint(renderer.GetRoot());
+    const SplatPrototype& layer = data->GetSplatDatabase().GetSplatPrototypes().at(0);
+    Vector2f scale, offset;
+    ComputeSplatTiling(layer, hills.size[0], hills.size[2], scale, offset);
+    const float splatST[4] = {scale.x, scale.y, offset.x, offset.y};
+    Matrix4x4f world;
+    world.SetTranslate(kHillsPosition);
+    std::vector<uint8_t> block(TerrainRenderer::kStride * TerrainIndexLists::kPatchVertexCount);
+    for (QuadTreeNode& node : renderer.GetNodes())
+    {
+        if (node.state != QuadTreeNode::kDrawn)
+            continue;
+        Draw draw;
+        draw.program = kTerrainSplat;
+        renderer.FillPatchVertices(block.data(), block.data() + TerrainRenderer::kNormalOffset,
+                                   block.data() + TerrainRenderer::kTexCoordOffset, TerrainRenderer::kStride, node.x,
+                                   node.y, node.level);
+        for (int v = 0; v < TerrainIndexLists::kPatchVertexCount; ++v)
+        {
+            Vertex vertex;
+            const uint8_t* at = block.data() + v * TerrainRenderer::kStride;
+            std::memcpy(vertex.position, at, 12);
+            std::memcpy(vertex.normal, at + TerrainRenderer::kNormalOffset, 12);
+            std::memcpy(vertex.uv, at + TerrainRenderer::kTexCoordOffset, 8);
+            draw.vertices.push_back(vertex);
+        }
+        const int mask = renderer.ComputeEdgeMask(node);
+        const std::vector<uint16_t>& triangles = TerrainIndexLists::GetTriangles(mask < 0 ? 15 : mask);
+        draw.indices.assign(triangles.begin(), triangles.end());
+        draw.samplers = {{"_Control", kTerrainControl}, {"_Splat0", kTerrainLayer}};
+        draw.uniforms = LitUniforms(world, ColorRGBA(1, 1, 1, 1));
+        draw.uniforms.push_back({"_Splat0_ST", Four(splatST)});
+        draws.push_back(std::move(draw));
+    }
+
+    Draw pine;
+    if (!PrimitiveDraw("New-Capsule.fbx", false, pine))
+        return false;
+    for (const ComposedTerrain::Tree& tree : hills.trees)
+    {
+        const float ground = heights.GetInterpolatedHeight(tree.x, tree.z) / heights.GetScale().y;
+        const Vector3f foot =
+            kHillsPosition + Vector3f(tree.x * hills.size[0], ground * hills.size[1], tree.z * hills.size[2]);
+        Matrix4x4f matrix;
+        matrix.SetTRS(foot, Quaternionf::Identity(), Vector3f(tree.width, tree.height, tree.width));
+        Draw draw = pine;
+        draw.program = kTree;
+        draw.uniforms = LitUniforms(matrix, ColorRGBA(0.12f, 0.4f, 0.16f, 1));
+        draws.push_back(std::move(draw));
+    }
+    return true;
+}
+
+// The objects Sample.game places, where frame 1 shows them, with their materials.
+bool AddObjects(std::vector<Draw>& draws)
+{
+    struct Placed
+    {
+        const char* mesh;
+        uint32_t program;
+        Vector3f position;
+        float yaw;
+        Vector3f scale;
+    };
+    const Vector3f one(1, 1, 1);
+    const Placed placed[] = {{"Cube.fbx", kUnlitColor, Vector3f(-2, 0, 0), 45, one},
+                             {"New-Sphere.fbx", kLitColor, Vector3f(0, 0, 0), 0, one},
+                             {"New-Capsule.fbx", kLitColor, Vector3f(2, 0, 0), 0, one},
+                             {"Cube.fbx", kLitColor, Vector3f(0, -1.5f, 2), 0, Vector3f(10, 1, 10)},
+                             {"New-Sphere.fbx", kLitColor, Vector3f(0, 3, 2), 0, one},
+                             {"New-Capsule.fbx", kUnlitColor, Vector3f(-3, -1, -2), 0, one},
+                             {"Cube.fbx", kLitColor, Vector3f(4, 5, 0), 0, one},
+                             {"Cube.fbx", kLitColor, Vector3f(4, 2, 0), 0, Vector3f(3, 1, 1)},
+                             {"Cube.fbx", kLitColor, Vector3f(-4, -0.9f, 0), 0, Vector3f(2, 0.2f, 1)},
+                             {"Cube.fbx", kVideo, Vector3f(6.5f, 5.2f, 0), 0, Vector3f(1.2f, 1.2f, 0.05f)}};
+    for (const Placed& p : placed)
+    {
+        Draw draw;
+        if (!PrimitiveDraw(p.mesh, false, draw))
+            return false;
+        draw.program = p.program;
+        Matrix4x4f world;
+        world.SetTRS(p.position, EulerToQuaternion(Vector3f(0, p.yaw * 0.0174532925f, 0), kOrderZXY), p.scale);
+        const ColorRGBA color = p.program == kUnlitColor ? ColorRGBA(1, 0.5f, 0.2f, 1)
+                                : p.program == kVideo    ? ColorRGBA(1, 1, 1, 1)
+                                                         : ColorRGBA(0.8f, 0.8f, 0.8f, 1);
+        draw.uniforms = LitUniforms(world, color);
+        if (p.program == kVideo)
+        {
+            const float st[4] = {1, 1, 0, 0};
+            draw.samplers = {{"_MainTex", kVideoFrame}};
+            draw.uniforms.push_back({"_MainTex_ST", Four(st)});
+        }
+        draws.push_back(std::move(draw));
+    }
+    return true;
+}
+
+// The sky after the opaque objects: a sphere around the camera seen from
+// inside (its winding turned, as the sky draws without culling), depth
+// tested and not written.
+bool AddSky(std::vector<Draw>& draws)
+{
+    Draw sky;
+    if (!PrimitiveDraw("New-Sphere.fbx", true, sky))
+        return false;
+    for (size_t i = 0; i + 2 < sky.indices.size(); i += 3)
+        std::swap(sky.indices[i + 1], sky.indices[i + 2]);
+    sky.program = kSky;
+    sky.state = kDepthTest;
+    Matrix4x4f world;
+    world.SetTRS(kCameraPosition, Quaternionf::Identity(), Vector3f(900, 900, 900));
+    sky.uniforms = LitUniforms(world, ColorRGBA(1, 1, 1, 1));
+    draws.push_back(std::move(sky));
+    return true;
+}
+
+void Put(std::ofstream& out, uint32_t value)
+{
+    out.write(reinterpret_cast<const char*>(&value), 4);
+}
+
+void PutText(std::ofstream& out, const std::string& text)
+{
+    Put(out, uint32_t(text.size()));
+    out.write(text.data(), std::streamsize(text.size()));
+}
+
+void PutDraw(std::ofstream& out, const Draw& draw)
+{
+    Put(out, draw.program);
+    Put(out, draw.state);
+    Put(out, uint32_t(draw.vertices.size()));
+    out.write(reinterpret_cast<const char*>(draw.vertices.data()),
+              std::streamsize(draw.vertices.size() * sizeof(Vertex)));
+    Put(out, uint32_t(draw.indices.size()));
+    out.write(reinterpret_cast<const char*>(draw.indices.data()), std::streamsize(draw.indices.size() * 4));
+    Put(out, uint32_t(draw.samplers.size()));
+    for (const auto& [name, texture] : draw.samplers)
+    {
+        PutText(out, name);
+        Put(out, texture);
+    }
+    Put(out, uint32_t(draw.uniforms.size()));
+    for (const Uniform& uniform : draw.uniforms)
+    {
+        PutText(out, uniform.name);
+        Put(out, uint32_t(uniform.values.size() / 4));
+        out.write(reinterpret_cast<const char*>(uniform.values.data()), std::streamsize(uniform.values.size() * 4));
+    }
+}
+} // namespace
+
+bool WriteFirstFramePeerInput(const fs::path& path)
+{
+    static_assert(sizeof(Vertex) == 13 * 4, "FirstFramePeer reads 13 floats a vertex");
+    SetUpTestTypeSystem(
+        [](TypeRegistry& registry)
+        {
+            Mesh::RegisterClass(registry);
+            Texture::RegisterClass(registry);
+            Texture2D::RegisterClass(registry);
+            TerrainData::RegisterClass(registry);
+        });
+    const std::string programs[kProgramCount] = {
+        GLCoreProgram(MakeUnlitColorShaderText("Sample/Unlit Color")),
+        GLCoreProgram(MakeLitColorShaderText("Sample/Lit Color")),
+        GLCoreProgram(MakeSkyShaderText("Sample/Sky")),
+        GLCoreProgram(MakeTreeShaderText("Sample/Tree")),
+        GLCoreProgram(MakeTerrainSplatShaderText("Nature/Terrain/Diffuse",
+                                                 "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", "Diffuse")),
+        GLCoreProgram(MakeUnlitTextureShaderText("Sample/Video"))};
+    std::vector<Picture> pictures(kTextureCount);
+    // The clip's first frame: a second of blue.
+    pictures[kVideoFrame].width = pictures[kVideoFrame].height = 64;
+    pictures[kVideoFrame].texels.assign(64 * 64, ColorRGBA32(0, 0, 255, 255));
+    std::vector<Draw> draws;
+    std::vector<Object*> made;
+    const bool ok = AddObjects(draws) && AddTerrain(draws, pictures, made) && AddSky(draws);
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        DestroyObjectInstance(*it);
+    if (!ok)
+        return false;
+    std::ofstream out(path, std::ios::binary);
+    Put(out, kProgramCount);
+    for (const std::string& program : programs)
+        PutText(out, program);
+    Put(out, kTextureCount);
+    for (const Picture& picture : pictures)
+    {
+        Put(out, picture.width);
+        Put(out, picture.height);
+        Put(out, picture.filter);
+        out.write(reinterpret_cast<const char*>(picture.texels.data()), std::streamsize(picture.texels.size() * 4));
+    }
+    Put(out, uint32_t(draws.size()));
+    for (const Draw& draw : draws)
+        PutDraw(out, draw);
+    return bool(out);
+}
