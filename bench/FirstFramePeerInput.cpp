@@ -1,5 +1,6 @@
 #include "bench/FirstFramePeerInput.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/GfxDevice/Core/GpuProgram.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Landscape/Terrain/Heightmap.h"
 #include "Runtime/Landscape/Terrain/SplatDatabase.h"
 #include "Runtime/Landscape/Terrain/SplatMaterials.h"
@@ -21,6 +23,11 @@
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/UserInterface/Text/Font.h"
+#include "Runtime/UserInterface/Text/FontFaces.h"
+#include "Runtime/UserInterface/Text/GeneratedTextCache.h"
+#include "Runtime/UserInterface/Text/TextGenerator.h"
+#include "Tools/DataFolder/BuiltinResourceFile.h"
 #include "Tools/DataFolder/TerrainComposer.h"
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
@@ -38,12 +45,16 @@ enum ProgramIndex : uint32_t
     kTree,
     kTerrainSplat,
     kVideo,
+    kFontText,
+    kUIDefault,
+    kGUIBlit,
     kProgramCount
 };
 
 // FirstFramePeer's draw state bits.
 constexpr uint32_t kCull = 1, kBlend = 2, kDepthTest = 4, kDepthWrite = 8;
 constexpr uint32_t kOpaque = kCull | kDepthTest | kDepthWrite;
+constexpr uint32_t kScreenWidth = 1024;
 
 // The textures, in the order the input lists them.
 enum TextureIndex : uint32_t
@@ -51,6 +62,8 @@ enum TextureIndex : uint32_t
     kTerrainControl,
     kTerrainLayer,
     kVideoFrame,
+    kGlyphAtlas,
+    kButton,
     kTextureCount
 };
 
@@ -358,6 +371,279 @@ bool AddSky(std::vector<Draw>& draws)
     return true;
 }
 
+// Pixel-space projections: the immediate-mode GUI's, y down from the top
+// left, and the overlay canvas's, y up from the bottom left.
+std::vector<float> PixelProjection(bool yDown)
+{
+    const float w = float(kScreenWidth), h = kScreenHeight, sy = yDown ? -2.0f / h : 2.0f / h;
+    return {2.0f / w, 0, 0, 0, 0, sy, 0, 0, 0, 0, -1, 0, -1, yDown ? 1.0f : -1.0f, 0, 1};
+}
+
+std::vector<Uniform> ScreenUniforms(const Matrix4x4f& world, const std::vector<float>& projection)
+{
+    const float white[4] = {1, 1, 1, 1};
+    return {{"hlslcc_mtx4x4sorvi_ObjectToWorld", std::vector<float>(world.m_Data, world.m_Data + 16)},
+            {"hlslcc_mtx4x4sorvi_MatrixVP", projection},
+            {"_Color", Four(white)}};
+}
+
+// A laid-out text mesh's quads (positions, colours, first UV set).
+void TextVertices(Mesh& mesh, Draw& draw)
+{
+    DynamicArray<Vector3f> positions(kMemTempAlloc);
+    mesh.ExtractPositions(positions);
+    DynamicArray<ColorRGBA32> colors(kMemTempAlloc);
+    mesh.GetColors32(colors);
+    const ChannelCursor<Vector2f> uvs = mesh.GetUVCursor();
+    for (size_t v = 0; v < positions.Size(); ++v)
+    {
+        Vertex vertex;
+        for (int k = 0; k < 3; ++k)
+            vertex.position[k] = positions[v][k];
+        if (uvs.pointer != nullptr)
+            vertex.uv[0] = uvs[v].x, vertex.uv[1] = uvs[v].y;
+        if (v < colors.Size())
+        {
+            const ColorRGBA32& c = colors[v];
+            const float color[4] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+            std::memcpy(vertex.color, color, sizeof(color));
+        }
+        draw.vertices.push_back(vertex);
+    }
+    for (size_t subMesh = 0; subMesh < mesh.GetSubMeshCount(); ++subMesh)
+    {
+        DynamicArray<uint32_t> indices(kMemTempAlloc);
+        if (mesh.GetIndices(indices, subMesh))
+            draw.indices.insert(draw.indices.end(), indices.begin(), indices.end());
+    }
+}
+
+// The built-in font as the built-in resources make it: DejaVu Sans, dynamic,
+// at size 16, with its own atlas.
+Font* MakeBuiltinFont(std::vector<Object*>& made)
+{
+    std::ifstream file(kBuiltinFontSourcePath, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        return nullptr;
+    Texture2D* atlas = Object::Produce<Texture2D>();
+    atlas->InitTexture(256, 256, kTexFormatAlpha8, 0, 1, 1);
+    made.push_back(atlas);
+    Font* font = Object::Produce<Font>();
+    made.push_back(font);
+    font->Reset();
+    font->SetFontSize(16);
+    font->SetTexture(atlas);
+    FontImpl& impl = font->GetImpl();
+    impl.m_ConvertCase = kDynamicFontConvertCase;
+    impl.m_FontNames = {String("Arial")};
+    impl.SetFontData(bytes.data(), bytes.size());
+    font->OnCreatedOrLoaded(kAwakeModeLoaded);
+    return font;
+}
+
+GeneratedTextKey TextKey(const std::vector<uint16_t>& text, Font& font, int32_t anchor)
+{
+    GeneratedTextKey key;
+    key.text = text.data();
+    key.length = text.size();
+    key.font = &font.GetImpl();
+    key.anchor = anchor;
+    return key;
+}
+
+// The immediate-mode GUI's text in a style's padded rect: the skin's white,
+// its content placed in the rect by the style's alignment, laid out as the
+// text layer does at the content's anchored offset.
+bool GUIText(Font& font, const char* ascii, int32_t anchor, const Rectf& padded, Draw& draw)
+{
+    const std::vector<uint16_t> text(ascii, ascii + std::strlen(ascii));
+    GeneratedTextKey key = TextKey(text, font, anchor);
+    key.alignment = 3;
+    key.tabSize = 16.0f;
+    key.pixelCorrect = true;
+    GeneratedText* generated = GetGeneratedText(key);
+    if (generated == nullptr || generated->GetMesh() == nullptr)
+        return false;
+    const Vector2f size(generated->GetWidth(), generated->GetHeight());
+    // The skin's styles keep the default image position; the content has no image.
+    const Rectf rect =
+        LayOutGUIContent(padded, Vector2f(0, 0), size, GUIStyleData().m_ImagePosition, anchor, Vector2f(0, 0)).textRect;
+    const Vector2f offset = generated->GetAnchoredOffset(rect);
+    Matrix4x4f place;
+    place.SetTranslate(Vector3f(offset.x, offset.y, 0));
+    draw.program = kFontText;
+    draw.state = kBlend;
+    TextVertices(*generated->GetMesh(), draw);
+    draw.samplers = {{"_MainTex", kGlyphAtlas}};
+    draw.uniforms = ScreenUniforms(place, PixelProjection(true));
+    return true;
+}
+
+// The Title's text mesh: "Sorvi Sample" at (0, 2.5, 0), anchored in its
+// middle, character size 0.1, in the font's material.
+bool TitleText(Font& font, Draw& draw)
+{
+    const char* ascii = "Sorvi Sample";
+    const std::vector<uint16_t> text(ascii, ascii + std::strlen(ascii));
+    GeneratedText* generated = GetGeneratedText(TextKey(text, font, 4));
+    if (generated == nullptr || generated->GetMesh() == nullptr)
+        return false;
+    const float w = generated->GetWidth(), h = generated->GetHeight();
+    const Vector2f origin = generated->GetAnchoredOffset(Rectf(0, 0, -w, 2 * h));
+    const float k = 0.1f * font.GetImpl().GetPixelScale();
+    Matrix4x4f local, world, place;
+    local.SetTranslate(Vector3f(k * origin.x, k * origin.y, 0));
+    local.Scale(Vector3f(k, -k, k));
+    place.SetTranslate(Vector3f(0, 2.5f, 0));
+    MultiplyMatrices4x4(place, local, world);
+    draw.program = kFontText;
+    draw.state = kBlend | kDepthTest;
+    TextVertices(*generated->GetMesh(), draw);
+    draw.samplers = {{"_MainTex", kGlyphAtlas}};
+    draw.uniforms = ScreenUniforms(world, kViewProjection);
+    return true;
+}
+
+// SampleCaption's text: laid out by the script's text generator settings,
+// moved down as the script moves it, on the overlay canvas whose origin is
+// the middle of the screen, in the canvases' default material.
+bool CaptionText(Font& font, Draw& draw)
+{
+    TextGenerationSettings settings;
+    settings.text = String("Sorvi Player: overlay canvas");
+    settings.font = &font.GetImpl();
+    settings.color = ColorRGBA32(255, 217, 51, 255);
+    const int32_t fontSize = std::max(16, int32_t(kScreenHeight) / 32);
+    settings.fontSize = fontSize;
+    settings.anchor = 4;
+    settings.verticalOverflow = settings.horizontalOverflow = 1;
+    settings.extents = Vector2f(float(fontSize * 20), float(fontSize * 2));
+    settings.pivot = Vector2f(0.5f, 0.5f);
+    TextGenerator generator;
+    int32_t error = 0;
+    generator.Populate(settings, error);
+    if (!generator.IsPopulated())
+        return false;
+    const float down = kScreenHeight * 0.5f - float(fontSize) * 0.875f;
+    const DynamicArray<UIVertex>& vertices = generator.GetVertices();
+    const uint32_t corners[6] = {0, 1, 2, 2, 3, 0};
+    for (size_t i = 0; i + 3 < vertices.Size(); i += 4)
+    {
+        for (uint32_t corner : corners)
+            draw.indices.push_back(uint32_t(draw.vertices.size()) + corner);
+        for (size_t c = 0; c < 4; ++c)
+        {
+            const UIVertex& in = vertices[i + c];
+            Vertex vertex;
+            vertex.position[0] = in.position.x;
+            vertex.position[1] = in.position.y - down;
+            vertex.position[2] = in.position.z;
+            vertex.uv[0] = in.uv0.x;
+            vertex.uv[1] = in.uv0.y;
+            const float color[4] = {in.color.r / 255.0f, in.color.g / 255.0f, in.color.b / 255.0f, in.color.a / 255.0f};
+            std::memcpy(vertex.color, color, sizeof(color));
+            draw.vertices.push_back(vertex);
+        }
+    }
+    Matrix4x4f centre;
+    centre.SetTranslate(Vector3f(float(kScreenWidth) * 0.5f, kScreenHeight * 0.5f, 0));
+    draw.program = kUIDefault;
+    draw.state = kBlend;
+    draw.samplers = {{"_MainTex", kGlyphAtlas}};
+    draw.uniforms = ScreenUniforms(centre, PixelProjection(false));
+    // An alpha-only texture samples as white plus its coverage.
+    const float sampleAdd[4] = {1, 1, 1, 0};
+    draw.uniforms.push_back({"_TextureSampleAdd", Four(sampleAdd)});
+    return true;
+}
+
+// The skin's button background (8 x 8: grey 0.4 inside a frame of 0.6 of
+// that, point filtered) drawn over (10, 10, 120, 30) in nine parts by its
+// 3-texel border, as the GUI draws a bordered background.
+Picture ButtonTexture()
+{
+    Picture picture;
+    picture.width = picture.height = 8;
+    picture.filter = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const bool frame = x == 0 || y == 0 || x == 7 || y == 7;
+            const float grey = frame ? 0.4f * 0.6f : 0.4f;
+            const uint8_t v = uint8_t(grey * 255.0f + 0.5f);
+            picture.texels.push_back(ColorRGBA32(v, v, v, 255));
+        }
+    return picture;
+}
+
+void ButtonBackground(Draw& draw)
+{
+    const float xs[4] = {10, 13, 127, 130}, ys[4] = {10, 13, 37, 40};
+    const float us[4] = {0, 3.0f / 8, 5.0f / 8, 1}, vs[4] = {1, 5.0f / 8, 3.0f / 8, 0};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+        {
+            const uint32_t first = uint32_t(draw.vertices.size());
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                const int i = column + (corner == 1 || corner == 2), j = row + (corner >= 2);
+                Vertex vertex;
+                vertex.position[0] = xs[i];
+                vertex.position[1] = ys[j];
+                vertex.uv[0] = us[i];
+                vertex.uv[1] = vs[j];
+                draw.vertices.push_back(vertex);
+            }
+            for (uint32_t corner : {0u, 1u, 2u, 2u, 3u, 0u})
+                draw.indices.push_back(first + corner);
+        }
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    draw.program = kGUIBlit;
+    draw.state = kBlend;
+    draw.samplers = {{"_MainTex", kButton}};
+    draw.uniforms = ScreenUniforms(identity, PixelProjection(true));
+}
+
+// The frame's texts in one built-in font, rasterised by the engine's font
+// code: laid out twice, so that every glyph is in the atlas before the
+// quads that are kept point into it.
+bool AddTexts(std::vector<Draw>& transparent, std::vector<Draw>& overlay, std::vector<Picture>& pictures,
+              std::vector<Object*>& made)
+{
+    const bool started = GetFreeTypeLibrary() == nullptr;
+    if (started)
+        StartTextModule();
+    Font* font = MakeBuiltinFont(made);
+    bool ok = font != nullptr;
+    for (int pass = 0; ok && pass < 2; ++pass)
+    {
+        transparent.assign(1, Draw());
+        overlay.assign(4, Draw());
+        ok = TitleText(*font, transparent[0]) && CaptionText(*font, overlay[0]);
+        ButtonBackground(overlay[1]);
+        ok = ok && GUIText(*font, "Press", 4, Rectf(16, 13, 108, 24), overlay[2]) &&
+             GUIText(*font, "Sorvi Sample", 0, Rectf(10, 45, 200, 20), overlay[3]);
+    }
+    if (ok)
+    {
+        Texture2D* atlas = dynamic_cast<Texture2D*>(font->GetTexture());
+        ok = atlas != nullptr;
+        if (ok)
+        {
+            Picture& picture = pictures[kGlyphAtlas] = PixelsOf(*atlas);
+            for (ColorRGBA32& texel : picture.texels)
+                texel = ColorRGBA32(0, 0, 0, texel.a);
+        }
+    }
+    pictures[kButton] = ButtonTexture();
+    DropAllGeneratedTexts();
+    if (started)
+        StopTextModule();
+    return ok;
+}
+
 void Put(std::ofstream& out, uint32_t value)
 {
     out.write(reinterpret_cast<const char*>(&value), 4);
@@ -404,6 +690,7 @@ bool WriteFirstFramePeerInput(const fs::path& path)
             Texture::RegisterClass(registry);
             Texture2D::RegisterClass(registry);
             TerrainData::RegisterClass(registry);
+            Font::RegisterClass(registry);
         });
     const std::string programs[kProgramCount] = {
         GLCoreProgram(MakeUnlitColorShaderText("Sample/Unlit Color")),
@@ -412,14 +699,22 @@ bool WriteFirstFramePeerInput(const fs::path& path)
         GLCoreProgram(MakeTreeShaderText("Sample/Tree")),
         GLCoreProgram(MakeTerrainSplatShaderText("Nature/Terrain/Diffuse",
                                                  "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", "Diffuse")),
-        GLCoreProgram(MakeUnlitTextureShaderText("Sample/Video"))};
+        GLCoreProgram(MakeUnlitTextureShaderText("Sample/Video")),
+        GLCoreProgram(MakeFontShaderText()),
+        GLCoreProgram(MakeUIDefaultShaderText("UI/Default")),
+        GLCoreProgram(MakeGUIShaderText(GUIShaderKind::kBlit))};
     std::vector<Picture> pictures(kTextureCount);
     // The clip's first frame: a second of blue.
     pictures[kVideoFrame].width = pictures[kVideoFrame].height = 64;
     pictures[kVideoFrame].texels.assign(64 * 64, ColorRGBA32(0, 0, 255, 255));
     std::vector<Draw> draws;
     std::vector<Object*> made;
-    const bool ok = AddObjects(draws) && AddTerrain(draws, pictures, made) && AddSky(draws);
+    std::vector<Draw> transparent, overlay;
+    bool ok = AddObjects(draws) && AddTerrain(draws, pictures, made) && AddSky(draws) &&
+              AddTexts(transparent, overlay, pictures, made);
+    for (std::vector<Draw>* later : {&transparent, &overlay})
+        for (Draw& draw : *later)
+            draws.push_back(std::move(draw));
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         DestroyObjectInstance(*it);
     if (!ok)
