@@ -1,9 +1,12 @@
 // The peer of the player's start-up: the least a program does to show the
 // sample's first frame headless. It opens the surfaceless EGL display, makes
 // an OpenGL 4.5 core context on a 1024 x 768 pbuffer (the player's headless
-// drawable), compiles the frame's programs, uploads its textures and meshes
-// and draws each once, in the player's order, into a 2x multisampled target
-// (the camera's MSAA at the default quality level), resolves it into the
+// drawable), compiles the frame's programs, uploads its textures and each
+// draw's mesh and draws it once, in the order the input gives (the player's:
+// the opaque objects, terrain patches and trees, the sky, the title's text,
+// then the overlay's caption and the GUI), with its textures, uniforms and
+// state, into a 2x multisampled target (the camera's MSAA at the default
+// quality level) cleared to the camera's colour, resolves it into the
 // drawable, presents, reads the frame back and writes it as the player's
 // screenshot option does (same PNG settings), then logs one line.
 //
@@ -14,7 +17,7 @@
 // combined GLSL text ("#version" line, then "#ifdef VERTEX" and "#ifdef
 // FRAGMENT" sections); u32 texture count, each u32 width, height and filter
 // (0 point, 1 bilinear) and its RGBA8 texels, bottom row first; u32 draw
-// count, each u32 program index, u32 state bits (kStateBits), u32 vertex
+// count, each u32 program index, u32 state bits (StateBits), u32 vertex
 // count and the vertices (kVertexFloats floats: position, normal, texture
 // coordinate of three, colour of four), u32 index count and the 32-bit
 // indices, u32 sampler count, each a name and a texture index (texture unit
@@ -64,6 +67,18 @@ struct Reader
         uint32_t value = 0;
         Read(&value, 4);
         return value;
+    }
+    // A count of records of at least the given size each; 0 when the rest
+    // of the input cannot hold them.
+    uint32_t Count(size_t leastBytesEach)
+    {
+        const uint32_t count = U32();
+        if (uint64_t(count) * leastBytesEach > bytes.size() - std::min(at, bytes.size()))
+        {
+            ok = false;
+            return 0;
+        }
+        return count;
     }
     std::string Text()
     {
@@ -223,14 +238,14 @@ int main(int argc, char** argv)
     if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT || !eglMakeCurrent(display, surface, surface, context))
         return Fail("no OpenGL 4.5 core context");
 
-    std::vector<GLuint> programs(input.U32());
+    std::vector<GLuint> programs(input.Count(4));
     for (GLuint& program : programs)
     {
         program = Link(input.Text());
         if (program == 0)
             return Fail("a program did not compile");
     }
-    std::vector<GLuint> textures(input.U32());
+    std::vector<GLuint> textures(input.Count(12));
     glGenTextures(GLsizei(textures.size()), textures.data());
     for (GLuint texture : textures)
     {
@@ -275,7 +290,9 @@ int main(int argc, char** argv)
         const uint32_t state = input.U32();
         const std::vector<float> vertices = input.Array<float>(uint64_t(input.U32()) * kVertexFloats);
         const std::vector<uint32_t> indices = input.Array<uint32_t>(input.U32());
-        if (!input.ok || programIndex >= programs.size())
+        const size_t vertexCount = vertices.size() / kVertexFloats;
+        if (!input.ok || programIndex >= programs.size() ||
+            std::any_of(indices.begin(), indices.end(), [&](uint32_t i) { return i >= vertexCount; }))
             return Fail("malformed input");
         const GLuint program = programs[programIndex];
         glUseProgram(program);

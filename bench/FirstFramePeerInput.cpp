@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@
 #include "Runtime/Landscape/Terrain/TerrainData.h"
 #include "Runtime/Landscape/Terrain/TerrainIndexLists.h"
 #include "Runtime/Landscape/Terrain/TerrainRenderer.h"
+#include "Runtime/Media/Video/VideoMediaDecoder.h"
 #include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
+#include "Runtime/Rendering/Image/Image.h"
 #include "Runtime/Rendering/Mesh/Mesh.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/UserInterface/Text/Font.h"
@@ -28,6 +31,7 @@
 #include "Runtime/UserInterface/Text/GeneratedTextCache.h"
 #include "Runtime/UserInterface/Text/TextGenerator.h"
 #include "Tools/DataFolder/BuiltinResourceFile.h"
+#include "Tools/DataFolder/DataFolderComposer.h"
 #include "Tools/DataFolder/TerrainComposer.h"
 #include "Tools/SerializedFile/BuiltinMeshes.h"
 #include "Tools/ShaderWriter/SampleShaders.h"
@@ -97,9 +101,8 @@ struct Picture
     std::vector<ColorRGBA32> texels;
 };
 
-// The camera of frame 1 at (0, 1, -10) looking along +z, 60 degrees
-// vertically, 0.3 to 1000, over 1024 x 768; the directional light's
-// direction towards it and colour; the ambient colour.
+// The sample's camera at (0, 1, -10) looking along +z, 60 degrees
+// vertically, 0.3 to 1000, over the headless 1024 x 768 drawable.
 constexpr float kFar = 1000.0f, kNear = 0.3f, kFocal = 1.0f / 0.57735f, kAspect = 1024.0f / 768.0f;
 const std::vector<float> kViewProjection = {kFocal / kAspect,
                                             0,
@@ -225,7 +228,6 @@ Picture PixelsOf(Texture2D& texture)
 bool AddTerrain(std::vector<Draw>& draws, std::vector<Picture>& pictures, std::vector<Object*>& made)
 {
     const ComposedTerrain hills = Hills();
-    GameObject* noPrototype = nullptr;
     ComposedTerrainContext context;
     context.solidTexture = [&](const ColorRGBA& color)
     {
@@ -238,7 +240,9 @@ bool AddTerrain(std::vector<Draw>& draws, std::vector<Picture>& pictures, std::v
         pictures[kTerrainLayer] = PixelsOf(*texture);
         return texture;
     };
-    context.findObject = [&](const std::string&) { return noPrototype; };
+    // The trees are seated below as the tree database seats them, so the data
+    // is made without them and needs no prototype object.
+    context.findObject = [](const std::string&) -> GameObject* { return nullptr; };
     context.add = [&](Object* object) { made.push_back(object); };
     ComposedTerrain bare = hills;
     bare.trees.clear();
@@ -307,28 +311,32 @@ bool AddTerrain(std::vector<Draw>& draws, std::vector<Picture>& pictures, std::v
     return true;
 }
 
-// The objects Sample.game places, where frame 1 shows them, with their materials.
+// The objects Sample.game places, where the scene places them, with their
+// materials' programs and colours.
 bool AddObjects(std::vector<Draw>& draws)
 {
     struct Placed
     {
         const char* mesh;
         uint32_t program;
+        ColorRGBA color;
         Vector3f position;
         float yaw;
         Vector3f scale;
     };
     const Vector3f one(1, 1, 1);
-    const Placed placed[] = {{"Cube.fbx", kUnlitColor, Vector3f(-2, 0, 0), 45, one},
-                             {"New-Sphere.fbx", kLitColor, Vector3f(0, 0, 0), 0, one},
-                             {"New-Capsule.fbx", kLitColor, Vector3f(2, 0, 0), 0, one},
-                             {"Cube.fbx", kLitColor, Vector3f(0, -1.5f, 2), 0, Vector3f(10, 1, 10)},
-                             {"New-Sphere.fbx", kLitColor, Vector3f(0, 3, 2), 0, one},
-                             {"New-Capsule.fbx", kUnlitColor, Vector3f(-3, -1, -2), 0, one},
-                             {"Cube.fbx", kLitColor, Vector3f(4, 5, 0), 0, one},
-                             {"Cube.fbx", kLitColor, Vector3f(4, 2, 0), 0, Vector3f(3, 1, 1)},
-                             {"Cube.fbx", kLitColor, Vector3f(-4, -0.9f, 0), 0, Vector3f(2, 0.2f, 1)},
-                             {"Cube.fbx", kVideo, Vector3f(6.5f, 5.2f, 0), 0, Vector3f(1.2f, 1.2f, 0.05f)}};
+    // The materials Orange, Grey and Screen (white over the video's texture).
+    const ColorRGBA orange(1, 0.5f, 0.2f, 1), grey(0.8f, 0.8f, 0.8f, 1), white(1, 1, 1, 1);
+    const Placed placed[] = {{"Cube.fbx", kUnlitColor, orange, Vector3f(-2, 0, 0), 45, one},
+                             {"New-Sphere.fbx", kLitColor, grey, Vector3f(0, 0, 0), 0, one},
+                             {"New-Capsule.fbx", kLitColor, grey, Vector3f(2, 0, 0), 0, one},
+                             {"Cube.fbx", kLitColor, grey, Vector3f(0, -1.5f, 2), 0, Vector3f(10, 1, 10)},
+                             {"New-Sphere.fbx", kLitColor, grey, Vector3f(0, 3, 2), 0, one},
+                             {"New-Capsule.fbx", kUnlitColor, orange, Vector3f(-3, -1, -2), 0, one},
+                             {"Cube.fbx", kLitColor, grey, Vector3f(4, 5, 0), 0, one},
+                             {"Cube.fbx", kLitColor, grey, Vector3f(4, 2, 0), 0, Vector3f(3, 1, 1)},
+                             {"Cube.fbx", kLitColor, grey, Vector3f(-4, -0.9f, 0), 0, Vector3f(2, 0.2f, 1)},
+                             {"Cube.fbx", kVideo, white, Vector3f(6.5f, 5.2f, 0), 0, Vector3f(1.2f, 1.2f, 0.05f)}};
     for (const Placed& p : placed)
     {
         Draw draw;
@@ -337,10 +345,7 @@ bool AddObjects(std::vector<Draw>& draws)
         draw.program = p.program;
         Matrix4x4f world;
         world.SetTRS(p.position, EulerToQuaternion(Vector3f(0, p.yaw * 0.0174532925f, 0), kOrderZXY), p.scale);
-        const ColorRGBA color = p.program == kUnlitColor ? ColorRGBA(1, 0.5f, 0.2f, 1)
-                                : p.program == kVideo    ? ColorRGBA(1, 1, 1, 1)
-                                                         : ColorRGBA(0.8f, 0.8f, 0.8f, 1);
-        draw.uniforms = LitUniforms(world, color);
+        draw.uniforms = LitUniforms(world, p.color);
         if (p.program == kVideo)
         {
             const float st[4] = {1, 1, 0, 0};
@@ -368,6 +373,42 @@ bool AddSky(std::vector<Draw>& draws)
     world.SetTRS(kCameraPosition, Quaternionf::Identity(), Vector3f(900, 900, 900));
     sky.uniforms = LitUniforms(world, ColorRGBA(1, 1, 1, 1));
     draws.push_back(std::move(sky));
+    return true;
+}
+
+// The video clip "Loop" as the composer writes it (two seconds of 64 x 64
+// VP8 frames at 30 a second, blue then yellow), its first frame decoded by
+// the engine's WebM decoder into RGBA.
+bool VideoFirstFrame(const fs::path& folder, Picture& picture)
+{
+    ComposedMovie clip;
+    clip.name = "Loop";
+    clip.seconds = 2;
+    clip.framesPerSecond = 30;
+    clip.width = clip.height = 64;
+    clip.colors = {MediaTestColor{0, 0, 255}, MediaTestColor{255, 255, 0}};
+    const fs::path path = folder / "Loop.webm";
+    {
+        const std::vector<uint8_t> bytes = MakeComposedVideoClipBytes(clip);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out)
+            return false;
+    }
+    std::unique_ptr<VideoMediaDecoder> decoder(OpenVideoMediaByPath(path.c_str()));
+    Image image(clip.width, clip.height, kTexFormatRGBA32);
+    const bool decoded = decoder != nullptr && decoder->DecodeNextRGBA(&image, nullptr);
+    decoder.reset();
+    fs::remove(path);
+    if (!decoded)
+        return false;
+    picture.width = uint32_t(clip.width);
+    picture.height = uint32_t(clip.height);
+    for (int y = 0; y < clip.height; ++y)
+    {
+        const ColorRGBA32* row = reinterpret_cast<const ColorRGBA32*>(image.GetRowPtr(y));
+        picture.texels.insert(picture.texels.end(), row, row + clip.width);
+    }
     return true;
 }
 
@@ -704,14 +745,11 @@ bool WriteFirstFramePeerInput(const fs::path& path)
         GLCoreProgram(MakeUIDefaultShaderText("UI/Default")),
         GLCoreProgram(MakeGUIShaderText(GUIShaderKind::kBlit))};
     std::vector<Picture> pictures(kTextureCount);
-    // The clip's first frame: a second of blue.
-    pictures[kVideoFrame].width = pictures[kVideoFrame].height = 64;
-    pictures[kVideoFrame].texels.assign(64 * 64, ColorRGBA32(0, 0, 255, 255));
     std::vector<Draw> draws;
     std::vector<Object*> made;
     std::vector<Draw> transparent, overlay;
-    bool ok = AddObjects(draws) && AddTerrain(draws, pictures, made) && AddSky(draws) &&
-              AddTexts(transparent, overlay, pictures, made);
+    bool ok = VideoFirstFrame(path.parent_path(), pictures[kVideoFrame]) && AddObjects(draws) &&
+              AddTerrain(draws, pictures, made) && AddSky(draws) && AddTexts(transparent, overlay, pictures, made);
     for (std::vector<Draw>* later : {&transparent, &overlay})
         for (Draw& draw : *later)
             draws.push_back(std::move(draw));

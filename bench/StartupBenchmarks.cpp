@@ -1,10 +1,21 @@
 // Exec to the first frame: the player started on the sample game headless
 // (EGL_PLATFORM=surfaceless) until its screenshot of frame 1 is logged, each
 // start a whole new process, against the minimal raw EGL/OpenGL program of
-// FirstFramePeer.cpp, which draws the same frame with the same programs
-// and writes the same screenshot. Both run once before the rounds, so the
-// player's program binary cache and the driver's shader cache are warm for
-// both, as on every start after the first on a user's machine.
+// FirstFramePeer.cpp, which draws the same frame and writes the same
+// screenshot: the objects, the terrain's patches and trees, the sky, the
+// title's text mesh, the video screen, the overlay canvas's caption and the
+// GUI's button and label, with the player's programs for OpenGL core (the
+// GUI's background and text with its blit and the font's program, which
+// draw the same pixels where nothing is clipped). What the player reads or
+// works out from its data folder is worked out here with the engine's own
+// code and handed to the peer (FirstFramePeerInput.cpp); the glyph atlas the
+// player rasterises and the video frame it decodes at run time come ready
+// made, which favours the peer. The objects stand where the scene places
+// them, not where frame 1's step has moved them. The first round logs the
+// share of the two screenshots' pixels that differ by more than 8 in a
+// channel. Both run once before the rounds, so the player's program binary
+// cache and the driver's shader cache are warm for both, as on every start
+// after the first on a user's machine.
 
 #include <algorithm>
 #include <cerrno>
