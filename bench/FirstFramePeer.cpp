@@ -1,19 +1,28 @@
 // The peer of the player's start-up: the least a program does to show the
 // sample's first frame headless. It opens the surfaceless EGL display, makes
 // an OpenGL 4.5 core context on a 1024 x 768 pbuffer (the player's headless
-// drawable), compiles the sample's programs, uploads and draws its meshes
-// once into a 2x multisampled target (the camera's MSAA at the default
-// quality level), resolves it into the drawable, presents, reads the frame
-// back and writes it as the player's screenshot option does (same PNG
-// settings), then logs one line.
+// drawable), compiles the frame's programs, uploads its textures and each
+// draw's mesh and draws it once, in the order the input gives (the player's:
+// the opaque objects, terrain patches and trees, the sky, the title's text,
+// then the overlay's caption and the GUI), with its textures, uniforms and
+// state, into a 2x multisampled target (the camera's MSAA at the default
+// quality level) cleared to the camera's colour, resolves it into the
+// drawable, presents, reads the frame back and writes it as the player's
+// screenshot option does (same PNG settings), then logs one line.
 //
 //   FirstFramePeer INPUT PNG LOG
 //
-// INPUT (written by the start-up benchmark): u32 program count, each a u32
-// length and the combined GLSL text ("#version" line, then "#ifdef VERTEX" and
-// "#ifdef FRAGMENT" sections); u32 mesh count, each u32 program index, u32
-// vertex count, positions and normals (3 floats each), u32 index count and the
-// 32-bit indices, then 16 floats of its object-to-world matrix.
+// INPUT (written by the start-up benchmark, which works out every value with
+// the engine's own code): u32 program count, each a u32 length and the
+// combined GLSL text ("#version" line, then "#ifdef VERTEX" and "#ifdef
+// FRAGMENT" sections); u32 texture count, each u32 width, height and filter
+// (0 point, 1 bilinear) and its RGBA8 texels, bottom row first; u32 draw
+// count, each u32 program index, u32 state bits (StateBits), u32 vertex
+// count and the vertices (kVertexFloats floats: position, normal, texture
+// coordinate of three, colour of four), u32 index count and the 32-bit
+// indices, u32 sampler count, each a name and a texture index (texture unit
+// by order), u32 uniform count, each a name, a u32 vec4 count and the
+// floats. A name is a u32 length and its bytes.
 // It links no engine code.
 
 #define EGL_EGLEXT_PROTOTYPES
@@ -24,6 +33,7 @@
 #include <GL/glext.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +45,17 @@ namespace
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kSamples = 2;
+constexpr int kVertexFloats = 13;
+// A draw's state: culling of back faces (the engine's meshes wind clockwise
+// seen from the front), alpha blending, the depth test (less or equal) and
+// depth writes.
+enum StateBits : uint32_t
+{
+    kCull = 1,
+    kBlend = 2,
+    kDepthTest = 4,
+    kDepthWrite = 8
+};
 
 struct Reader
 {
@@ -46,6 +67,41 @@ struct Reader
         uint32_t value = 0;
         Read(&value, 4);
         return value;
+    }
+    // A count of records of at least the given size each; 0 when the rest
+    // of the input cannot hold them.
+    uint32_t Count(size_t leastBytesEach)
+    {
+        const uint32_t count = U32();
+        if (uint64_t(count) * leastBytesEach > bytes.size() - std::min(at, bytes.size()))
+        {
+            ok = false;
+            return 0;
+        }
+        return count;
+    }
+    std::string Text()
+    {
+        const uint32_t size = U32();
+        if (size > bytes.size() - std::min(at, bytes.size()))
+        {
+            ok = false;
+            return std::string();
+        }
+        std::string text(size, '\0');
+        Read(text.data(), size);
+        return text;
+    }
+    template <class T> std::vector<T> Array(uint64_t count)
+    {
+        if (count > (bytes.size() - std::min(at, bytes.size())) / sizeof(T))
+        {
+            ok = false;
+            return {};
+        }
+        std::vector<T> values(count);
+        Read(values.data(), values.size() * sizeof(T));
+        return values;
     }
     void Read(void* out, size_t size)
     {
@@ -100,8 +156,8 @@ GLuint Link(const std::string& combined)
     glAttachShader(program, fragment);
     glBindAttribLocation(program, 0, "in_POSITION0");
     glBindAttribLocation(program, 1, "in_NORMAL0");
-    // The sky's direction: the peer hands it the sphere's normals.
-    glBindAttribLocation(program, 1, "in_TEXCOORD0");
+    glBindAttribLocation(program, 2, "in_TEXCOORD0");
+    glBindAttribLocation(program, 3, "in_COLOR0");
     glLinkProgram(program);
     GLint status = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &status);
@@ -182,14 +238,30 @@ int main(int argc, char** argv)
     if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT || !eglMakeCurrent(display, surface, surface, context))
         return Fail("no OpenGL 4.5 core context");
 
-    std::vector<GLuint> programs(input.U32());
+    std::vector<GLuint> programs(input.Count(4));
     for (GLuint& program : programs)
     {
-        std::string text(input.U32(), '\0');
-        input.Read(text.data(), text.size());
-        program = Link(text);
+        program = Link(input.Text());
         if (program == 0)
             return Fail("a program did not compile");
+    }
+    std::vector<GLuint> textures(input.Count(12));
+    glGenTextures(GLsizei(textures.size()), textures.data());
+    for (GLuint texture : textures)
+    {
+        const uint32_t width = input.U32(), height = input.U32(), filter = input.U32();
+        const std::vector<uint8_t> texels = input.Array<uint8_t>(uint64_t(width) * height * 4);
+        if (!input.ok || width == 0 || height == 0 || width > 4096 || height > 4096)
+            return Fail("malformed input");
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texels.data());
+        const GLint mode = filter != 0 ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mode);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mode);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     }
 
     GLuint framebuffer, renderbuffers[2];
@@ -206,49 +278,49 @@ int main(int argc, char** argv)
         return Fail("no multisampled target");
 
     glViewport(0, 0, kWidth, kHeight);
-    glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    // The engine's meshes wind clockwise seen from the front.
     glFrontFace(GL_CW);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glClearColor(0.19f, 0.3f, 0.47f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // A camera at (0, 1, -10) looking along +z, 60 degrees vertically.
-    const float f = 1.0f / 0.57735f, aspect = float(kWidth) / kHeight, n = 0.3f, far = 1000.0f;
-    const float viewProjection[16] = {f / aspect,
-                                      0,
-                                      0,
-                                      0,
-                                      0,
-                                      f,
-                                      0,
-                                      0,
-                                      0,
-                                      0,
-                                      (far + n) / (far - n),
-                                      1,
-                                      0,
-                                      -f,
-                                      (far + n) / (far - n) * 10.0f - 2 * far * n / (far - n),
-                                      10};
-    const float light[4] = {0.3f, 0.8f, -0.5f, 0};
-    const float lightColor[4] = {1, 0.96f, 0.84f, 1};
-    const float ambient[4] = {0.2f, 0.2f, 0.2f, 1};
-    const float colors[2][4] = {{1, 0.5f, 0.2f, 1}, {0.8f, 0.8f, 0.8f, 1}};
-
-    const uint32_t meshes = input.U32();
-    for (uint32_t m = 0; m < meshes && input.ok; ++m)
+    const uint32_t draws = input.U32();
+    for (uint32_t d = 0; d < draws && input.ok; ++d)
     {
         const uint32_t programIndex = input.U32();
-        const uint32_t vertexCount = input.U32();
-        std::vector<float> vertices(size_t(vertexCount) * 6);
-        input.Read(vertices.data(), vertices.size() * 4);
-        std::vector<uint32_t> indices(input.U32());
-        input.Read(indices.data(), indices.size() * 4);
-        float world[16];
-        input.Read(world, sizeof(world));
-        if (!input.ok || programIndex >= programs.size())
+        const uint32_t state = input.U32();
+        const std::vector<float> vertices = input.Array<float>(uint64_t(input.U32()) * kVertexFloats);
+        const std::vector<uint32_t> indices = input.Array<uint32_t>(input.U32());
+        const size_t vertexCount = vertices.size() / kVertexFloats;
+        if (!input.ok || programIndex >= programs.size() ||
+            std::any_of(indices.begin(), indices.end(), [&](uint32_t i) { return i >= vertexCount; }))
             return Fail("malformed input");
+        const GLuint program = programs[programIndex];
+        glUseProgram(program);
+        const uint32_t samplers = input.U32();
+        for (uint32_t s = 0; s < samplers && input.ok; ++s)
+        {
+            const std::string name = input.Text();
+            const uint32_t texture = input.U32();
+            if (texture >= textures.size())
+                return Fail("malformed input");
+            glActiveTexture(GL_TEXTURE0 + s);
+            glBindTexture(GL_TEXTURE_2D, textures[texture]);
+            glUniform1i(glGetUniformLocation(program, name.c_str()), GLint(s));
+        }
+        const uint32_t uniforms = input.U32();
+        for (uint32_t u = 0; u < uniforms && input.ok; ++u)
+        {
+            const std::string name = input.Text();
+            const uint32_t count = input.U32();
+            const std::vector<float> values = input.Array<float>(uint64_t(count) * 4);
+            glUniform4fv(glGetUniformLocation(program, name.c_str()), GLsizei(values.size() / 4), values.data());
+        }
+        if (!input.ok)
+            return Fail("malformed input");
+        (state & kCull) != 0 ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        (state & kBlend) != 0 ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        (state & kDepthTest) != 0 ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        glDepthMask((state & kDepthWrite) != 0 ? GL_TRUE : GL_FALSE);
         GLuint array, buffers[2];
         glGenVertexArrays(1, &array);
         glBindVertexArray(array);
@@ -257,20 +329,17 @@ int main(int argc, char** argv)
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * 4), vertices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(12));
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        const GLuint program = programs[programIndex];
-        glUseProgram(program);
-        glUniform4fv(glGetUniformLocation(program, "hlslcc_mtx4x4sorvi_ObjectToWorld"), 4, world);
-        glUniform4fv(glGetUniformLocation(program, "hlslcc_mtx4x4sorvi_MatrixVP"), 4, viewProjection);
-        glUniform4fv(glGetUniformLocation(program, "_Color"), 1, colors[programIndex % 2]);
-        glUniform4fv(glGetUniformLocation(program, "_WorldSpaceLightPos0"), 1, light);
-        glUniform4fv(glGetUniformLocation(program, "_LightColor0"), 1, lightColor);
-        glUniform4fv(glGetUniformLocation(program, "glstate_lightmodel_ambient"), 1, ambient);
+        const int sizes[4] = {3, 3, 3, 4};
+        for (int a = 0, offset = 0; a < 4; offset += sizes[a], ++a)
+        {
+            glVertexAttribPointer(GLuint(a), sizes[a], GL_FLOAT, GL_FALSE, kVertexFloats * 4,
+                                  reinterpret_cast<void*>(intptr_t(offset) * 4));
+            glEnableVertexAttribArray(GLuint(a));
+        }
         glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
     }
+    if (!input.ok)
+        return Fail("malformed input");
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);

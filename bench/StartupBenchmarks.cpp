@@ -1,10 +1,21 @@
 // Exec to the first frame: the player started on the sample game headless
 // (EGL_PLATFORM=surfaceless) until its screenshot of frame 1 is logged, each
 // start a whole new process, against the minimal raw EGL/OpenGL program of
-// FirstFramePeer.cpp, which draws the same frame with the same programs
-// and writes the same screenshot. Both run once before the rounds, so the
-// player's program binary cache and the driver's shader cache are warm for
-// both, as on every start after the first on a user's machine.
+// FirstFramePeer.cpp, which draws the same frame and writes the same
+// screenshot: the objects, the terrain's patches and trees, the sky, the
+// title's text mesh, the video screen, the overlay canvas's caption and the
+// GUI's button and label, with the player's programs for OpenGL core (the
+// GUI's background and text with its blit and the font's program, which
+// draw the same pixels where nothing is clipped). What the player reads or
+// works out from its data folder is worked out here with the engine's own
+// code and handed to the peer (FirstFramePeerInput.cpp); the glyph atlas the
+// player rasterises and the video frame it decodes at run time come ready
+// made, which favours the peer. The objects stand where the scene places
+// them, not where frame 1's step has moved them. The first round logs the
+// share of the two screenshots' pixels that differ by more than 8 in a
+// channel. Both run once before the rounds, so the player's program binary
+// cache and the driver's shader cache are warm for both, as on every start
+// after the first on a user's machine.
 
 #include <algorithm>
 #include <cerrno>
@@ -21,15 +32,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/Foundation/Containers/DynamicArray.h"
-#include "Runtime/Foundation/Math/Matrix4x4.h"
-#include "Runtime/Foundation/Math/Rotations.h"
-#include "Runtime/GfxDevice/Core/GpuProgram.h"
-#include "Runtime/Objects/Tests/TypeSystemTestSetup.h"
-#include "Runtime/Rendering/Mesh/Mesh.h"
-#include "Tools/SerializedFile/BuiltinMeshes.h"
-#include "Tools/ShaderWriter/SampleShaders.h"
+#include <png.h>
+
 #include "bench/BenchSupport.h"
+#include "bench/FirstFramePeerInput.h"
 
 namespace fs = std::filesystem;
 
@@ -50,83 +56,9 @@ struct Work
         fs::remove_all(folder);
         fs::create_directories(folder / "tmp");
         fs::create_directories(folder / "config");
-        if (!WritePeerInput())
-            error = "the sample's programs and meshes could not be made";
+        if (!WriteFirstFramePeerInput(folder / "peer-input"))
+            error = "the sample's first frame could not be worked out";
         Bench::AtEnd([path = folder] { fs::remove_all(path); });
-    }
-
-    static void Put(std::ofstream& out, uint32_t value) { out.write(reinterpret_cast<const char*>(&value), 4); }
-
-    static std::string GLCoreProgram(const ShaderText& text)
-    {
-        const ShaderPassText& pass = text.subShaders.at(0).passes.at(0);
-        return pass.stages[kShaderStageVertex].at(0).programs.at(kShaderPlatformGLCore).code;
-    }
-
-    // The sample's three programs and its first frame's draws where
-    // Sample.game places them: its seven objects, then the sky, a sphere
-    // around the camera seen from inside (its winding turned, as the sky
-    // draws without culling) that the sky program colours by direction.
-    bool WritePeerInput()
-    {
-        SetUpTestTypeSystem([](TypeRegistry& registry) { Mesh::RegisterClass(registry); });
-        std::ofstream out(folder / "peer-input", std::ios::binary);
-        const std::string programs[3] = {GLCoreProgram(MakeUnlitColorShaderText("Sample/Unlit Color")),
-                                         GLCoreProgram(MakeLitColorShaderText("Sample/Lit Color")),
-                                         GLCoreProgram(MakeSkyShaderText("Sample/Sky"))};
-        Put(out, 3);
-        for (const std::string& program : programs)
-        {
-            Put(out, uint32_t(program.size()));
-            out.write(program.data(), std::streamsize(program.size()));
-        }
-        struct Placed
-        {
-            const char* mesh;
-            uint32_t program;
-            Vector3f position;
-            float yaw;
-            Vector3f scale;
-            bool inside;
-        };
-        const Vector3f one(1, 1, 1);
-        const Placed placed[] = {{"Cube.fbx", 0, Vector3f(-2, 0, 0), 45, one, false},
-                                 {"New-Sphere.fbx", 1, Vector3f(0, 0, 0), 0, one, false},
-                                 {"New-Capsule.fbx", 1, Vector3f(2, 0, 0), 0, one, false},
-                                 {"Cube.fbx", 1, Vector3f(0, -1.5f, 2), 0, Vector3f(10, 1, 10), false},
-                                 {"New-Sphere.fbx", 1, Vector3f(0, 3, 2), 0, one, false},
-                                 {"Cube.fbx", 1, Vector3f(4, 5, 0), 0, one, false},
-                                 {"Cube.fbx", 1, Vector3f(4, 2, 0), 0, Vector3f(3, 1, 1), false},
-                                 {"New-Sphere.fbx", 2, Vector3f(0, 1, -10), 0, Vector3f(900, 900, 900), true}};
-        Put(out, uint32_t(std::size(placed)));
-        for (const Placed& p : placed)
-        {
-            Mesh* mesh = Object::Produce<Mesh>();
-            if (mesh == nullptr || !BuildBuiltinPrimitiveMesh(p.mesh, *mesh))
-                return false;
-            DynamicArray<Vector3f> positions(kMemTempAlloc);
-            mesh->ExtractPositions(positions);
-            const ChannelCursor<Vector3f> normals = mesh->GetNormalCursor();
-            DynamicArray<uint32_t> indices(kMemTempAlloc);
-            if (normals.pointer == nullptr || !mesh->GetIndices(indices, 0))
-                return false;
-            if (p.inside)
-                for (size_t i = 0; i + 2 < indices.Size(); i += 3)
-                    std::swap(indices[i + 1], indices[i + 2]);
-            Put(out, p.program);
-            Put(out, uint32_t(positions.Size()));
-            for (size_t v = 0; v < positions.Size(); ++v)
-            {
-                out.write(reinterpret_cast<const char*>(&positions[v]), 12);
-                out.write(reinterpret_cast<const char*>(&normals[v]), 12);
-            }
-            Put(out, uint32_t(indices.Size()));
-            out.write(reinterpret_cast<const char*>(indices.Data()), std::streamsize(indices.Size() * 4));
-            Matrix4x4f world;
-            world.SetTRS(p.position, EulerToQuaternion(Vector3f(0, p.yaw * 0.0174532925f, 0), kOrderZXY), p.scale);
-            out.write(reinterpret_cast<const char*>(world.m_Data), 64);
-        }
-        return bool(out);
     }
 };
 
@@ -221,6 +153,42 @@ double PeerFirstFrame()
                       work.folder / "peer.log", "frame 1 presented");
 }
 
+bool ReadRGB(const fs::path& path, png_image& image, std::vector<uint8_t>& pixels)
+{
+    image = png_image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+}
+
+// How far the peer's frame is from the player's: the share of pixels of the
+// two screenshots that differ by more than 8 in a channel, logged once.
+void LogPictureAgreement()
+{
+    static bool logged = false;
+    if (logged)
+        return;
+    logged = true;
+    const Work& work = TheWork();
+    png_image player, peer;
+    std::vector<uint8_t> a, b;
+    if (!ReadRGB(work.folder / "player.png", player, a) || !ReadRGB(work.folder / "peer.png", peer, b) ||
+        player.width != peer.width || player.height != peer.height)
+    {
+        fprintf(stderr, "exec to first frame: the two screenshots could not be compared\n");
+        return;
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i + 2 < a.size(); i += 3)
+        differing +=
+            std::abs(a[i] - b[i]) > 8 || std::abs(a[i + 1] - b[i + 1]) > 8 || std::abs(a[i + 2] - b[i + 2]) > 8;
+    fprintf(stderr, "exec to first frame: %.2f %% of the pixels of player.png and peer.png differ by more than 8\n",
+            100.0 * double(differing) / double(a.size() / 3));
+}
+
 void MeasureStart(benchmark::State& state, double (*start)(), const char* what)
 {
     if (!TheWork().error.empty())
@@ -231,6 +199,8 @@ void MeasureStart(benchmark::State& state, double (*start)(), const char* what)
     if (!warm && start() < 0)
         return Bench::Fail(state, std::string(what) + " showed no first frame");
     warm = true;
+    if (warmed[0] && warmed[1])
+        LogPictureAgreement();
     for (auto _ : state)
     {
         const double seconds = start();
