@@ -175,38 +175,48 @@ public:
     {
         intptr_t cacheOffset = 0;
         int32_t id = 0;
-        int granularityLog2 = 0;
+        // The first region's pages as their start and length in bytes, so
+        // that one unsigned compare of a block's offset tells whether it
+        // lies there.
         const char* firstBegin = nullptr;
-        const char* firstEnd = nullptr;
+        size_t firstSize = 0;
         PageRun* firstRuns = nullptr;
     };
     FastPathCopy GetFastPathCopy() const
     {
-        return {m_CacheOffset,     m_Id, m_GranularityLog2, m_FirstRegion.firstAlignedPage, m_FirstRegion.end,
-                m_FirstRegion.runs};
+        return {m_CacheOffset, m_Id, m_FirstRegion.firstAlignedPage,
+                static_cast<size_t>(m_FirstRegion.end - m_FirstRegion.firstAlignedPage), m_FirstRegion.runs};
     }
-    // AllocateCached through such a copy.
-    static void* AllocateCachedVia(const FastPathCopy& copy, size_t size)
+    // AllocateCached through such a copy, for a request of 1 byte or more
+    // and a caller that built the allocator with this granularity (so that
+    // the bucket's index takes no shift by a value read at run time).
+    template <int kGranularityLog2> static void* AllocateCachedVia(const FastPathCopy& copy, size_t size)
     {
         ThreadCache* cache = CacheAt(copy.cacheOffset);
         if (__builtin_expect(cache->ownerId != copy.id, 0))
             return nullptr;
-        return AllocateFromCache(cache, BucketIndexOf(size, copy.granularityLog2));
+        return AllocateFromCache(cache, (size - 1) >> kGranularityLog2);
     }
     // FreeCachedInFirstRegion through such a copy, for a block known to lie
     // in the first region; the allocator is read only when the page needs
     // another look.
     bool FreeCachedInFirstRegionVia(const FastPathCopy& copy, void* p)
     {
-        PageRun* run = &copy.firstRuns[static_cast<size_t>(static_cast<const char*>(p) - copy.firstBegin) / kPageSize];
+        PageRun* run = &copy.firstRuns[OffsetIn(copy, p) / kPageSize];
         ThreadCache* cache = CacheAt(copy.cacheOffset);
         if (__builtin_expect(run->owner.load(std::memory_order_relaxed) != cache, 0))
             return false;
         return ReturnToOwnPage(cache, run, p);
     }
 
+    // A block's byte offset from the copy's first region (beyond its size
+    // for a block outside it).
+    static size_t OffsetIn(const FastPathCopy& copy, const void* p)
+    {
+        return reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(copy.firstBegin);
+    }
     // A block from the current page of the cache's bucket, or null.
-    static void* AllocateFromCache(ThreadCache* cache, int index)
+    static void* AllocateFromCache(ThreadCache* cache, size_t index)
     {
         ThreadCache::PerBucket& b = cache->buckets[index];
         PageRun* run = b.current;

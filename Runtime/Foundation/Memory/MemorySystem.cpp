@@ -119,7 +119,7 @@ MainThreadSplitAllocator* MemorySystem::CreateGroup(const char* mainName, const 
 
 void MemorySystem::InitializeDefaultAllocators()
 {
-    m_Bucket = CreateStatic<BucketAllocator>("ALLOC_BUCKET", size_t(16), 8, 4 * kMB, 1, this);
+    m_Bucket = CreateStatic<BucketAllocator>("ALLOC_BUCKET", kBucketGranularity, 8, 4 * kMB, 1, this);
 
     MainThreadSplitAllocator* defaults =
         CreateGroup("ALLOC_DEFAULT_MAIN", "ALLOC_DEFAULT_THREAD", "ALLOC_DEFAULT", 4 * kMB, kMB, 1024);
@@ -640,12 +640,15 @@ __attribute__((noinline)) void* LabelAllocRouted(size_t size, size_t alignment, 
 }
 
 // Requests of a split label above the buckets' sizes: the main heap's cache
-// (main thread only), else the routing. Kept out of the entry point so that
+// (main thread only), else the routing; 0 bytes go to the routing, which
+// serves them as the buckets' smallest. Kept out of the entry point so that
 // the buckets' path needs no frame.
 __attribute__((noinline)) void* LabelAllocFromMainHeapCache(size_t size, size_t alignment, MemoryLabel label,
                                                             int options, const char* file, int line)
 {
     MemorySystem* router = s_Router.load(std::memory_order_relaxed);
+    if (size == 0)
+        return LabelAllocRouted(size, alignment, label, options, file, line);
     if (void* p = router->SplitOfLabel(label)->AllocateCachedOnMainThread(size))
         return p;
     return LabelAllocRouted(size, alignment, label, options, file, line);

@@ -39,6 +39,9 @@ public:
     static constexpr size_t kOverflowMargin = 65536;
     static constexpr size_t kReportBufferSize = 32768;
     static constexpr size_t kReportFallbackBufferSize = 512;
+    // The bucket allocator's size step (16 bytes) and its log2.
+    static constexpr int kBucketGranularityLog2 = 4;
+    static constexpr size_t kBucketGranularity = size_t(1) << kBucketGranularityLog2;
 
     MemorySystem();
     ~MemorySystem();
@@ -95,17 +98,21 @@ public:
     }
     // The entry points' first choice, from the router's copies of the
     // buckets' largest size and first region: a request the buckets may
-    // serve, a block that lies where most bucket blocks are.
-    bool BucketMayServe(size_t size) const { return size <= m_BucketMaxSize; }
+    // serve, a block that lies where most bucket blocks are. A request of 0
+    // bytes is left to the routing, so that the bucket's index is the size
+    // less one with no test.
+    bool BucketMayServe(size_t size) const { return size - 1 < m_BucketMaxSize; }
     bool InBucketFirstRegion(const void* p) const
     {
-        return static_cast<const char*>(p) >= m_BucketFast.firstBegin &&
-               static_cast<const char*>(p) < m_BucketFast.firstEnd;
+        return BucketAllocator::OffsetIn(m_BucketFast, p) < m_BucketFast.firstSize;
     }
     // The bucket cache's fast paths through the router's copy of what they
     // read of the bucket allocator (a request BucketMayServe accepts, a block
     // InBucketFirstRegion finds).
-    void* AllocateFromBucketCache(size_t size) const { return BucketAllocator::AllocateCachedVia(m_BucketFast, size); }
+    void* AllocateFromBucketCache(size_t size) const
+    {
+        return BucketAllocator::AllocateCachedVia<kBucketGranularityLog2>(m_BucketFast, size);
+    }
     bool FreeToBucketCache(void* p) const { return m_Bucket->FreeCachedInFirstRegionVia(m_BucketFast, p); }
     MainThreadSplitAllocator* SplitOfLabel(MemoryLabel label) const
     {

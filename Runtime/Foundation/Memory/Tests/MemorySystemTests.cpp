@@ -630,6 +630,35 @@ TEST(MemoryEntryPointTest, GlobalNewThatCannotAllocateThrows)
 }
 #endif
 
+// The entry points' bucket path serves 1 to 128 bytes; 0 bytes take the
+// routing, which gives the buckets' smallest block just the same.
+TEST(MemoryEntryPointTest, BucketSizesKeepTheirBlocksThroughTheEntryPoints)
+{
+    ThreadInitializeMemory();
+    BucketAllocator* bucket = GetMemorySystem()->GetBucketAllocator();
+    ASSERT_NE(bucket, nullptr);
+    const size_t used = bucket->GetUsedBytes();
+    struct Case
+    {
+        size_t size;
+        size_t bucketBlock; // 0: not a bucket block
+    };
+    const Case cases[] = {{0, 16}, {1, 16}, {17, 32}, {128, 128}, {129, 0}};
+    for (const Case& c : cases)
+    {
+        void* p = LabelAlloc(c.size, 16, kMemDefault, 0, "", __LINE__);
+        ASSERT_NE(p, nullptr) << c.size;
+        EXPECT_EQ(bucket->OwnsPointer(p), c.bucketBlock != 0) << c.size;
+        if (c.bucketBlock != 0)
+        {
+            EXPECT_EQ(bucket->GetBlockSize(p), c.bucketBlock) << c.size;
+            EXPECT_EQ(bucket->GetUsedBytes(), used + c.bucketBlock) << c.size;
+        }
+        LabelFree(p, kMemDefault);
+        EXPECT_EQ(bucket->GetUsedBytes(), used) << c.size;
+    }
+}
+
 // The entry points take a short path for temporary blocks at the top of the
 // calling thread's stack; everything else must still reach the general path.
 TEST(MemoryEntryPointTest, TemporaryBlocksKeepTheStackOrderThroughTheEntryPoints)
