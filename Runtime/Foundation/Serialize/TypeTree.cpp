@@ -1,6 +1,8 @@
 #include "Runtime/Foundation/Serialize/TypeTree.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Strings/CommonStrings.h"
@@ -8,12 +10,19 @@
 
 namespace
 {
-// Offset of the text in the common-string block, or -1.
+// Offset of the text in the common-string block, or -1. The block's final
+// empty string is not a name.
 int32_t FindInCommonBlock(const char* text)
 {
     if (IsCommonString(text))
         return static_cast<int32_t>(text - kCommonStringBlock);
-    // The block's last byte is its final empty string, which is not a name.
+    if (*text == '\0')
+        return -1;
+    if (GetCommonStringTable() != nullptr)
+    {
+        const char* common = FindCommonString(text);
+        return common != nullptr ? static_cast<int32_t>(common - kCommonStringBlock) : -1;
+    }
     for (size_t at = 0; at + 1 < kCommonStringBlockSize;)
     {
         const char* candidate = kCommonStringBlock + at;
@@ -26,9 +35,11 @@ int32_t FindInCommonBlock(const char* text)
     }
     return -1;
 }
+
+constexpr uint32_t kNoName = 0xFFFFFFFFu;
 } // namespace
 
-TypeTree::TypeTree(MemoryLabel label) : m_Nodes(label), m_Strings(label), m_ByteOffsets(label)
+TypeTree::TypeTree(MemoryLabel label) : m_Nodes(label), m_Strings(label), m_ByteOffsets(label), m_NameSlots(label)
 {
     m_Nodes.PushBack(TypeTreeNode());
 }
@@ -38,6 +49,9 @@ void TypeTree::Reset()
     m_Nodes.Clear();
     m_Strings.Clear();
     m_ByteOffsets.Clear();
+    m_NameSlots.Clear();
+    m_IndexedBytes = 0;
+    m_IndexedNames = 0;
     m_Nodes.PushBack(TypeTreeNode());
 }
 
@@ -46,6 +60,9 @@ void TypeTree::Swap(TypeTree& other)
     m_Nodes.Swap(other.m_Nodes);
     m_Strings.Swap(other.m_Strings);
     m_ByteOffsets.Swap(other.m_ByteOffsets);
+    m_NameSlots.Swap(other.m_NameSlots);
+    std::swap(m_IndexedBytes, other.m_IndexedBytes);
+    std::swap(m_IndexedNames, other.m_IndexedNames);
 }
 
 TypeTreeCursor TypeTree::AddChild(const TypeTreeCursor& parent)
@@ -57,17 +74,89 @@ TypeTreeCursor TypeTree::AddChild(const TypeTreeCursor& parent)
     return TypeTreeCursor(this, static_cast<int32_t>(m_Nodes.Size() - 1));
 }
 
+uint32_t TypeTree::FindOwnName(const char* text, uint32_t hash) const
+{
+    if (m_NameSlots.Empty())
+        return kNoName;
+    const size_t mask = m_NameSlots.Size() - 1;
+    for (size_t slot = hash & mask; m_NameSlots[slot] != kNoName; slot = (slot + 1) & mask)
+        if (std::strcmp(m_Strings.Data() + m_NameSlots[slot], text) == 0)
+            return m_NameSlots[slot];
+    return kNoName;
+}
+
+bool TypeTree::AddOwnName(uint32_t offset, uint32_t hash)
+{
+    if ((m_IndexedNames + 1) * 2 > m_NameSlots.Size())
+    {
+        DynamicArray<uint32_t> grown(m_NameSlots.GetLabel());
+        grown.Resize(std::max<size_t>(64, m_NameSlots.Size() * 2), kNoName);
+        if (grown.Empty())
+            return false;
+        grown.Swap(m_NameSlots);
+        m_IndexedNames = 0;
+        for (const uint32_t name : grown)
+            if (name != kNoName)
+                AddOwnName(name, HashCommonString(m_Strings.Data() + name));
+    }
+    const size_t mask = m_NameSlots.Size() - 1;
+    size_t slot = hash & mask;
+    while (m_NameSlots[slot] != kNoName)
+        slot = (slot + 1) & mask;
+    m_NameSlots[slot] = offset;
+    ++m_IndexedNames;
+    return true;
+}
+
+// Brings the index of the tree's own names up to its string store: the names
+// read or added since, each at its first offset. False when the index could
+// not grow.
+bool TypeTree::IndexOwnNames()
+{
+    // A store that shrank or was moved away starts its index again.
+    if (m_NameSlots.Empty() || m_IndexedBytes > m_Strings.Size())
+    {
+        m_NameSlots.Clear();
+        m_IndexedBytes = 0;
+        m_IndexedNames = 0;
+    }
+    while (m_IndexedBytes < m_Strings.Size())
+    {
+        const char* name = m_Strings.Data() + m_IndexedBytes;
+        const void* zero = std::memchr(name, 0, m_Strings.Size() - m_IndexedBytes);
+        if (zero == nullptr)
+            return true; // a name without its zero is never equal to one
+        const uint32_t hash = HashCommonString(name);
+        if (FindOwnName(name, hash) == kNoName && !AddOwnName(static_cast<uint32_t>(m_IndexedBytes), hash))
+            return false;
+        m_IndexedBytes = static_cast<size_t>(static_cast<const char*>(zero) - m_Strings.Data()) + 1;
+    }
+    return true;
+}
+
 uint32_t TypeTree::InternName(const char* text)
 {
     const int32_t common = FindInCommonBlock(text);
     if (common >= 0)
         return static_cast<uint32_t>(common) | kCommonStringBit;
-    for (size_t at = 0; at < m_Strings.Size();)
+    if (IndexOwnNames())
     {
-        const char* candidate = m_Strings.Data() + at;
-        if (std::strcmp(candidate, text) == 0)
-            return static_cast<uint32_t>(at);
-        at += std::strlen(candidate) + 1;
+        const uint32_t own = FindOwnName(text, HashCommonString(text));
+        if (own != kNoName)
+            return own;
+    }
+    else
+    {
+        for (size_t at = 0; at < m_Strings.Size();)
+        {
+            const char* candidate = m_Strings.Data() + at;
+            const void* zero = std::memchr(candidate, 0, m_Strings.Size() - at);
+            if (zero == nullptr)
+                break;
+            if (std::strcmp(candidate, text) == 0)
+                return static_cast<uint32_t>(at);
+            at = static_cast<size_t>(static_cast<const char*>(zero) - m_Strings.Data()) + 1;
+        }
     }
     const size_t at = m_Strings.Size();
     const size_t length = std::strlen(text) + 1;

@@ -103,4 +103,14 @@ private:
     DynamicArray<TypeTreeNode> m_Nodes;
     DynamicArray<char> m_Strings;
     DynamicArray<int32_t> m_ByteOffsets;
+    // The own names' offsets by hash (open addressing, a power of two of
+    // slots), over the first m_IndexedBytes bytes of m_Strings: interning a
+    // tree's names stays linear in their count.
+    DynamicArray<uint32_t> m_NameSlots;
+    size_t m_IndexedBytes = 0;
+    size_t m_IndexedNames = 0;
+
+    uint32_t FindOwnName(const char* text, uint32_t hash) const;
+    bool AddOwnName(uint32_t offset, uint32_t hash);
+    bool IndexOwnNames();
 };

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Files/Tests/LogCapture.h"
 #include "Runtime/Foundation/Serialize/TypeTree.h"
+#include "Runtime/Foundation/Strings/CommonStrings.h"
 
 namespace
 {
@@ -307,4 +308,63 @@ TEST(TypeTreeStoredFormTest, RecursiveNestingAndChildLimits)
     EXPECT_EQ(log.Count(kHeaderInvalid), 3u);
     EXPECT_EQ(refused.GetNodeCount(), 1u);
 }
+// Interning gives each name its first offset in the tree's own strings (a
+// read blob may hold one twice), common names their block offset, and keeps
+// them across growth, copies, moves and resets; with the process's common
+// table and without it.
+TEST(TypeTreeStoredFormTest, InternNameFindsEachNameAtItsFirstOffset)
+{
+    const bool hadTable = GetCommonStringTable() != nullptr;
+    for (const bool withTable : {true, false})
+    {
+        if (withTable)
+            CreateCommonStringTable();
+        else
+            DestroyCommonStringTable();
+        SCOPED_TRACE(withTable ? "common table" : "no common table");
+        Bytes blob;
+        blob.Word(1).Word(14).Node(1, 0, 0, 0, 4, -1, 0, 0);
+        for (const char c : std::string("Dup\0Other\0Dup", 14))
+            blob.Byte(uint8_t(c));
+        TypeTree tree;
+        ASSERT_TRUE(ReadBytes(tree, blob.Data(), 17, false));
+        EXPECT_EQ(tree.InternName("Dup"), 0u);
+        EXPECT_EQ(tree.InternName("Other"), 4u);
+        EXPECT_EQ(tree.InternName("int"), 0x800000DEu);
+        EXPECT_EQ(tree.InternName("New"), 14u);
+        EXPECT_EQ(tree.InternName("New"), 14u);
+        // The empty name is not the block's final empty string.
+        EXPECT_EQ(tree.InternName(""), 18u);
+        EXPECT_EQ(tree.InternName(""), 18u);
+
+        std::vector<uint32_t> offsets;
+        for (int i = 0; i < 1000; ++i)
+            offsets.push_back(tree.InternName(("m_Name" + std::to_string(i)).c_str()));
+        const TypeTree copy = tree;
+        for (int i = 0; i < 1000; ++i)
+        {
+            const std::string name = "m_Name" + std::to_string(i);
+            ASSERT_EQ(tree.InternName(name.c_str()), offsets[size_t(i)]) << name;
+            EXPECT_STREQ(copy.GetName(offsets[size_t(i)]), name.c_str());
+            if (i > 0)
+            {
+                EXPECT_GT(offsets[size_t(i)], offsets[size_t(i) - 1]);
+            }
+        }
+        TypeTree copied = copy;
+        EXPECT_EQ(copied.InternName("m_Name999"), offsets.back());
+        EXPECT_EQ(copied.InternName("Dup"), 0u);
+
+        TypeTree moved = std::move(tree);
+        EXPECT_EQ(moved.InternName("m_Name500"), offsets[500]);
+        EXPECT_EQ(tree.InternName("m_Name500"), 0u); // the moved-from tree starts empty
+        EXPECT_EQ(tree.InternName("Other"), 10u);
+        moved.Reset();
+        EXPECT_EQ(moved.InternName("m_Name7"), 0u);
+        EXPECT_STREQ(moved.GetName(0), "m_Name7");
+    }
+    if (hadTable)
+        CreateCommonStringTable();
+}
+
 } // namespace
