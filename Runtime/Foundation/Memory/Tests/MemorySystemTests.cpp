@@ -634,6 +634,9 @@ TEST(MemoryEntryPointTest, GlobalNewThatCannotAllocateThrows)
 // routing, which gives the buckets' smallest block just the same.
 TEST(MemoryEntryPointTest, BucketSizesKeepTheirBlocksThroughTheEntryPoints)
 {
+#if defined(SORVI_ASAN)
+    GTEST_SKIP() << "sanitizer builds keep the regular labels' blocks on the C heap";
+#else
     ThreadInitializeMemory();
     BucketAllocator* bucket = GetMemorySystem()->GetBucketAllocator();
     ASSERT_NE(bucket, nullptr);
@@ -657,6 +660,7 @@ TEST(MemoryEntryPointTest, BucketSizesKeepTheirBlocksThroughTheEntryPoints)
         LabelFree(p, kMemDefault);
         EXPECT_EQ(bucket->GetUsedBytes(), used) << c.size;
     }
+#endif
 }
 
 // The entry points take a short path for temporary blocks at the top of the
