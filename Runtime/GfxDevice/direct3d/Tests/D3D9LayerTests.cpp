@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/GfxDevice/direct3d9/D3D9DeviceCombos.h"
+#include "Runtime/GfxDevice/direct3d/direct3d9/D3D9DeviceCombos.h"
 #include "Runtime/GfxDevice/d3dplatform/D3D12Library.h"
 #include "Runtime/GfxDevice/d3dplatform/DXGISwapChain.h"
 #include "Runtime/GfxDevice/d3dplatform/d3d11/D3D11Layer.h"

@@ -5,8 +5,8 @@
 
 #include "Runtime/GfxDevice/Core/GfxDeviceImmediate.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
-#include "Runtime/GfxDevice/direct3d11/GfxDeviceD3D11.h"
-#include "Runtime/GfxDevice/direct3d9/GfxDeviceD3D9.h"
+#include "Runtime/GfxDevice/direct3d/direct3d11/GfxDeviceD3D11.h"
+#include "Runtime/GfxDevice/direct3d/direct3d9/GfxDeviceD3D9.h"
 
 namespace
 {
