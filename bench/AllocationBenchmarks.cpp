@@ -96,8 +96,11 @@ Sequence UniformSizes(size_t low, size_t high, uint64_t seed)
 
 // A game-like mix: mostly small objects and strings, some buffers and a few
 // large blocks, freed in no particular order (each step replaces a random
-// slot, so lifetimes vary from one step to thousands).
-Sequence MixedPattern(size_t slotCount, uint64_t seed)
+// slot, so lifetimes vary from one step to thousands). With regularKinds the
+// kinds follow one fixed cycle of 100 steps in the same proportions (sizes
+// and slots stay random): what the mix costs an allocator whose paths
+// differ by kind, beyond the sizes themselves.
+Sequence MixedPattern(size_t slotCount, uint64_t seed, bool regularKinds = false)
 {
     Bench::Random random(seed);
     Sequence s;
@@ -105,7 +108,8 @@ Sequence MixedPattern(size_t slotCount, uint64_t seed)
     s.slots.resize(kSequenceLength);
     for (size_t i = 0; i < kSequenceLength; ++i)
     {
-        const size_t kind = random.Range(0, 99);
+        const size_t drawn = random.Range(0, 99);
+        const size_t kind = regularKinds ? (i * 37) % 100 : drawn;
         if (kind < 60)
             s.sizes[i] = random.Range(16, 128);
         else if (kind < 85)
@@ -233,6 +237,12 @@ const Sequence& Mixed()
     return s;
 }
 
+const Sequence& MixedInRegularOrder()
+{
+    static const Sequence s = MixedPattern(kMixedSlots, 3, true);
+    return s;
+}
+
 const Sequence& TemporarySizes()
 {
     static const Sequence s = UniformSizes(32, 4096, 4);
@@ -250,6 +260,10 @@ template <class A> void MediumChurn(benchmark::State& state, const A& a)
 template <class A> void MixedChurn(benchmark::State& state, const A& a)
 {
     Churn(state, a, Mixed(), kMixedSlots);
+}
+template <class A> void MixedRegularChurn(benchmark::State& state, const A& a)
+{
+    Churn(state, a, MixedInRegularOrder(), kMixedSlots);
 }
 template <class A> void Temporary(benchmark::State& state, const A& a)
 {
@@ -269,6 +283,8 @@ const bool s_Registered = []
                            "<= 1.5");
     RegisterAllocationCase("alloc: mixed game pattern, 1 thread", OurDefault(), SORVI_ALLOCATION_BODY(MixedChurn), "",
                            1, "<= 1.6");
+    RegisterAllocationCase("alloc: mixed game pattern, kinds in a fixed order, 1 thread", OurDefault(),
+                           SORVI_ALLOCATION_BODY(MixedRegularChurn), "", 1);
     RegisterAllocationCase("alloc: temporary scope of 4 blocks", OurTemp(), SORVI_ALLOCATION_BODY(Temporary), "<= 0.25",
                            1);
     return true;
